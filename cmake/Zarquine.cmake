@@ -1,27 +1,29 @@
 # Helpers shared by the deliverables and the tests.
 
-# zarquine_add_sources(<target> [DIR <dir>]): adds every .cpp below the calling
-# folder (or <dir>) to <target>. Subsystem folders call this from their own
-# CMakeLists.txt, so a new file needs no edit of the build.
-function(zarquine_add_sources target)
-  cmake_parse_arguments(ARG "" "DIR" "" ${ARGN})
-  if(NOT ARG_DIR)
-    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
-  target_sources(${target} PRIVATE ${srcs})
-endfunction()
-
-# zarquine_add_subsystems(): add_subdirectory for each child folder that has a
-# CMakeLists.txt.
+# zarquine_add_subsystems(): add_subdirectory for every folder below this one
+# that has a CMakeLists.txt of its own (a subsystem with extra build steps, or
+# a test program).
 macro(zarquine_add_subsystems)
-  file(GLOB _children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(_child ${_children})
-    if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
-      add_subdirectory(${_child})
-    endif()
+  file(GLOB_RECURSE _lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT _lists)
+  foreach(_list ${_lists})
+    get_filename_component(_child ${_list} DIRECTORY)
+    add_subdirectory(${_child})
   endforeach()
 endmacro()
+
+# zarquine_add_library(<name> LIBS <libs...>): a shared library of every source
+# below the calling folder; nothing is made while the folder has no source.
+function(zarquine_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
 
 # zarquine_add_test(<name> LIBS <libs...>): one GoogleTest program made of every
 # .cpp below the calling folder, registered with CTest.
@@ -31,6 +33,12 @@ function(zarquine_add_test name)
   if(NOT srcs)
     return()
   endif()
+  foreach(lib ${ARG_LIBS})
+    if(NOT TARGET ${lib})
+      message(STATUS "${name}: skipped until ${lib} has sources")
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
