@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "zshared/foundation/hashes/crc32.h"
+#include "zshared/foundation/hashes/hex_text.h"
+#include "zshared/foundation/hashes/md5.h"
+#include "zshared/foundation/hashes/murmur_hash.h"
+
+namespace tqr {
+namespace {
+
+uint32_t Murmur(const std::string& s) {
+    MurMurHash h;
+    h.Add(s.data(), static_cast<int32_t>(s.size()));
+    return h.Calculate();
+}
+
+TEST(MurMurHash, KnownValues) {
+    EXPECT_EQ(Murmur(""), 0u);
+    EXPECT_EQ(Murmur("abc"), 0x11589F67u);
+    EXPECT_EQ(Murmur("The quick brown fox jumps over the lazy dog"), 0x53E1B5E5u);
+}
+
+TEST(MurMurHash, PiecewiseEqualsWholeForEverySplit) {
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    const uint32_t whole = Murmur(text);
+    for (size_t a = 0; a <= text.size(); ++a) {
+        for (size_t b = a; b <= text.size(); ++b) {
+            MurMurHash h;
+            h.Add(text.data(), static_cast<int32_t>(a));
+            h.Add(text.data() + a, static_cast<int32_t>(b - a));
+            h.Add(text.data() + b, static_cast<int32_t>(text.size() - b));
+            ASSERT_EQ(h.Calculate(), whole) << a << "," << b;
+        }
+    }
+}
+
+TEST(MurMurHash, CalculateResetsToSeedZero) {
+    MurMurHash h;
+    h.Add("abc", 3);
+    EXPECT_EQ(h.Calculate(), 0x11589F67u);
+    h.Add("ab", 2);
+    h.Add("c", 1);
+    EXPECT_EQ(h.Calculate(), 0x11589F67u);
+    EXPECT_EQ(h.Calculate(), 0u);
+}
+
+TEST(CRC32, CheckValues) {
+    EXPECT_EQ(CRC32("123456789", 9), 0xFC891918u);
+    EXPECT_EQ(CRC32("abc", 3), 0x648CBB73u);
+    EXPECT_EQ(CRC32("abc", 0), 0u);
+    EXPECT_EQ(CRC32(nullptr, 5), 0u);
+}
+
+std::string Md5Hex(const std::string& s) {
+    uint8_t digest[16];
+    Md5Digest(s.data(), s.size(), digest);
+    std::string hex;
+    for (uint8_t b : digest) hex += sHex[b];
+    return hex;
+}
+
+TEST(MD5, DigestsAcrossPaddingBoundaries) {
+    EXPECT_EQ(Md5Hex(""), "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_EQ(Md5Hex("The quick brown fox jumps over the lazy dog"), "9E107D9D372BB6826BD81D3542A419D6");
+    EXPECT_EQ(Md5Hex(std::string(55, 'a')), "EF1772B6DFF9A122358552954AD0DF65");
+    EXPECT_EQ(Md5Hex(std::string(56, 'a')), "3B0C8AC703F828B04C6C197006D17218");
+    EXPECT_EQ(Md5Hex(std::string(64, 'a')), "014842D480B571495A4A0363793F7367");
+}
+
+TEST(HexText, SimpleForm) {
+    const uint8_t bytes[] = {0x0A, 0xFF};
+    EXPECT_EQ(DataToHexText_Simple(bytes, 2), "0A FF");
+    EXPECT_EQ(DataToHexText_Simple(bytes, 0), "");
+    EXPECT_STREQ(sHex[0], "00");
+    EXPECT_STREQ(sHex[0xAB], "AB");
+    EXPECT_STREQ(sHex[255], "FF");
+}
+
+TEST(HexText, DumpLinesWithAndWithoutTextColumn) {
+    uint8_t bytes[17];
+    for (int i = 0; i < 17; ++i) bytes[i] = static_cast<uint8_t>('a' + i);
+    bytes[3] = 0x01;
+
+    const std::string withText = DataToHexText(bytes, 17, true, 0);
+    const size_t firstEnd = withText.find('\n');
+    ASSERT_EQ(firstEnd, 65u);  // 66 characters with the line feed
+    EXPECT_EQ(withText.substr(48, 18), "\tabc.efghijklmnop\n");
+    EXPECT_EQ(withText.substr(66), "71 " + std::string(45, ' ') + "\tq\n");
+    EXPECT_EQ(withText.size(), 17u + 2 * 50);
+
+    const std::string plain = DataToHexText(bytes, 17, false, 2);
+    EXPECT_EQ(plain.size(), 17u * 3 + 3 * 2);
+    EXPECT_EQ(plain.substr(0, 6), "\t\t\t61 ");
+    EXPECT_EQ(plain.substr(3 + 45, 4), "70\n\t");
+    EXPECT_EQ(plain.substr(plain.size() - 6), "\t\t\t71\n");
+    EXPECT_EQ(DataToHexText(bytes, 0, true, 1), "");
+}
+
+TEST(HexText, ReadBackSkipsSpaceAndDropsLoneDigit) {
+    struct Case { const char* text; uint32_t length; std::string bytes; };
+    const Case cases[] = {
+        {"0A  0B  FF", 10, "\x0A\x0B\xFF"},
+        {"0A  0B  F", 9, "\x0A\x0B"},
+        {"0 A\n0B", 6, "\x0A\x0B"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        uint32_t length = c.length;
+        std::unique_ptr<uint8_t[]> bytes(DataFromHexString(c.text, length));
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.get()), length), c.bytes) << c.text;
+
+        std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
+        length = c.length;
+        std::unique_ptr<uint8_t[]> wideBytes(DataFromHexString(wide.c_str(), length));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(wideBytes.get()), length), c.bytes) << c.text;
+    }
+    uint32_t length = 7;
+    EXPECT_EQ(DataFromHexString(static_cast<const char*>(nullptr), length), nullptr);
+    EXPECT_EQ(length, 7u);
+    const uint8_t all[] = {0x00, 0x7F, 0x80, 0xFE, 0xFF};
+    std::string text = DataToHexText(all, 5, false, 0);
+    length = static_cast<uint32_t>(text.size());
+    std::unique_ptr<uint8_t[]> back(DataFromHexString(text.c_str(), length));
+    ASSERT_EQ(length, 5u);
+    EXPECT_EQ(0, std::memcmp(back.get(), all, 5));
+}
+
+}  // namespace
+}  // namespace tqr
