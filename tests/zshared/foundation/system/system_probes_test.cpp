@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,11 +14,13 @@
 namespace tqr {
 namespace {
 
+// A fresh folder of this test's own, so that nothing else writes into it.
 std::string TempFolder() {
     const char* dir = std::getenv("ZARQUINE_TEST_TMP");
-    std::string folder = dir ? dir : "/tmp";
-    std::string cmd = "mkdir -p '" + folder + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::string base = dir ? dir : "/tmp";
+    mkdir(base.c_str(), 0700);
+    std::string folder = base + "/probesXXXXXX";
+    EXPECT_NE(mkdtemp(folder.data()), nullptr);
     return folder;
 }
 
@@ -64,7 +68,9 @@ TEST(SystemProbes, ClassifySpeedBoundaries) {
 TEST(SystemProbes, MemoryAndSpace) {
     EXPECT_GT(getTotalSystemMemory(), 16u * 1024 * 1024);
     EXPECT_EQ(getTotalSystemMemory(), getTotalSystemMemory());
-    EXPECT_GT(GetAvailableWriteSpace(TempFolder().c_str()), 0u);
+    const std::string folder = TempFolder();
+    EXPECT_GT(GetAvailableWriteSpace(folder.c_str()), 0u);
+    rmdir(folder.c_str());
     EXPECT_EQ(GetAvailableWriteSpace(""), 0u);
     EXPECT_EQ(GetAvailableWriteSpace(nullptr), 0u);
     EXPECT_EQ(GetAvailableWriteSpace("/no/such/folder/anywhere"), 0u);
@@ -79,6 +85,7 @@ TEST(SystemProbes, DeviceClassIsStableAndCached) {
     EXPECT_EQ(GetDiskSpeedClass(folder.c_str()), first);
     // A file that does not exist yet is classified by the volume it would live on.
     EXPECT_EQ(GetDiskSpeedClass((folder + "/not-yet-there/x.dat").c_str()), first);
+    rmdir(folder.c_str());
 }
 
 TEST(SystemProbes, MeasurementsLeaveNoFileBehind) {
@@ -87,6 +94,7 @@ TEST(SystemProbes, MeasurementsLeaveNoFileBehind) {
     EXPECT_GT(MeasureDiskWriteSpeed(folder.c_str(), 10), 0u);
     EXPECT_GT(MeasureDiskReadSpeed((folder + "/some-file.dat").c_str(), 5 * 1024 * 1024 + 3), 0u);
     EXPECT_EQ(CountEntries(folder), before);
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
 
     EXPECT_EQ(MeasureDiskWriteSpeed(nullptr, 10), 0u);
     EXPECT_EQ(MeasureDiskWriteSpeed(folder.c_str(), 0), 0u);
