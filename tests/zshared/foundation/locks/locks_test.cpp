@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
+#include "zshared/foundation/locks/semaphore.h"
+#include "zshared/foundation/locks/spinlock.h"
+
+namespace tqr {
+namespace {
+
+bool OtherThreadCanTake(Thread_Mutex_Win& lock) {
+  bool took = false;
+  std::thread([&] {
+    took = lock.try_lock();
+    if (took) lock.unlock();
+  }).join();
+  return took;
+}
+
+TEST(EngineLock, NestedGuardsTakeTheLockOnce) {
+  {
+    StGlobalEngineLock outer;
+    EXPECT_TRUE(outer.owns_lock());
+    {
+      StGlobalEngineLock inner;
+      EXPECT_FALSE(inner.owns_lock());
+    }
+    EXPECT_TRUE(gIsGlobalLockTaken.Get());
+    EXPECT_FALSE(OtherThreadCanTake(GetGlobalEngineLock()));
+  }
+  EXPECT_FALSE(gIsGlobalLockTaken.Get());
+  EXPECT_TRUE(OtherThreadCanTake(GetGlobalEngineLock()));
+}
+
+TEST(EngineLock, DiagnoseWorkerTakesNoLock) {
+  std::thread([] {
+    gIsThisDiagnoseMTThread = true;
+    StGlobalEngineLock guard;
+    EXPECT_FALSE(guard.owns_lock());
+    EXPECT_FALSE(gIsGlobalLockTaken.Get());
+  }).join();
+  EXPECT_TRUE(OtherThreadCanTake(GetGlobalEngineLock()));
+}
+
+TEST(ThreadMutex, TryLockReturnsAtOnceWhenHeldElsewhere) {
+  Thread_Mutex_Win lock;
+  lock.lock();
+  EXPECT_TRUE(lock.try_lock());  // re-entrant on the holder
+  EXPECT_EQ(lock.depth(), 2);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(OtherThreadCanTake(lock));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  lock.unlock();
+  lock.unlock();
+  EXPECT_TRUE(OtherThreadCanTake(lock));
+}
+
+TEST(NamedLocks, EveryGetterReturnsOneObjectToAllThreads) {
+  using Getter = Thread_Mutex_Win& (*)();
+  Getter getters[] = {GetGlobalEngineLock, GetLocalizableLock,      GetReindexMTLock,   GetDiagnoseMTLock,
+                      GetLogFolderCreationLock, GetLogTimeStampLock, GetWarningLogLock, GetTunesLogLock,
+                      GetReportsLogLock,   GetTaskManagerLock,      GetNotificationCenterLock};
+  std::set<Thread_Mutex_Win*> distinct;
+  for (Getter g : getters) {
+    Thread_Mutex_Win* mine = &g();
+    std::vector<Thread_Mutex_Win*> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& s : seen) threads.emplace_back([&s, g] { s = &g(); });
+    for (auto& t : threads) t.join();
+    for (auto* s : seen) EXPECT_EQ(s, mine);
+    distinct.insert(mine);
+  }
+  EXPECT_EQ(distinct.size(), std::size(getters));
+}
+
+TEST(Spinlock, TryLockFailsWhileTakenAndUnlockFrees) {
+  Spinlock spin;
+  EXPECT_TRUE(spin.try_lock());
+  EXPECT_FALSE(spin.try_lock());
+  spin.unlock();
+  EXPECT_TRUE(spin.try_lock());
+  spin.unlock();
+
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10000; ++i) {
+        spin.lock();
+        ++counter;
+        spin.unlock();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 40000);
+}
+
+TEST(TlsVar, EachThreadSeesItsOwnValueDefaultFalse) {
+  TLS_SimpleType_Var<bool> flag(true);
+  EXPECT_TRUE(flag.Get());
+  std::thread([&] {
+    EXPECT_FALSE(flag.Get());
+    flag = true;
+    EXPECT_TRUE(flag.Get());
+  }).join();
+  flag = false;
+  EXPECT_FALSE(flag.Get());
+}
+
+TEST(Semaphore, PostReleasesAWaiter) {
+  Semaphore sem(0);
+  std::atomic<bool> passed{false};
+  std::thread waiter([&] {
+    sem.Wait();
+    passed = true;
+  });
+  sem.Post();
+  waiter.join();
+  EXPECT_TRUE(passed);
+}
+
+}  // namespace
+}  // namespace tqr

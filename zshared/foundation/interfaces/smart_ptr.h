@@ -1,0 +1,59 @@
+// Owning pointer to a reference-counted interface: holds one reference on a
+// non-null pointee for as long as it points at it.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace tqr {
+
+template <class T>
+class smart_ptr {
+ public:
+  smart_ptr() noexcept = default;
+  smart_ptr(std::nullptr_t) noexcept {}
+  smart_ptr(T* p) noexcept : p_(p) { if (p_) p_->AddRef(); }
+  smart_ptr(smart_ptr const& other) noexcept : smart_ptr(other.p_) {}
+  smart_ptr(smart_ptr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  template <class U>
+  smart_ptr(smart_ptr<U> const& other) noexcept : smart_ptr(other.get()) {}
+  ~smart_ptr() { if (p_) p_->Release(); }
+
+  // AddRef the new pointee before releasing the old one: self-assignment is safe.
+  smart_ptr& operator=(T* p) noexcept {
+    if (p) p->AddRef();
+    T* old = std::exchange(p_, p);
+    if (old) old->Release();
+    return *this;
+  }
+  smart_ptr& operator=(smart_ptr const& other) noexcept { return *this = other.p_; }
+  smart_ptr& operator=(smart_ptr&& other) noexcept {
+    if (this != &other) {
+      T* old = std::exchange(p_, std::exchange(other.p_, nullptr));
+      if (old) old->Release();
+    }
+    return *this;
+  }
+  smart_ptr& operator=(std::nullptr_t) noexcept { return *this = static_cast<T*>(nullptr); }
+
+  T* get() const noexcept { return p_; }
+  T* operator->() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+
+  // Hands the reference to the caller; the pointer becomes null.
+  T* detach() noexcept { return std::exchange(p_, nullptr); }
+  // Takes over a reference the caller already owns (no AddRef).
+  void attach(T* p) noexcept {
+    T* old = std::exchange(p_, p);
+    if (old) old->Release();
+  }
+
+  friend bool operator==(smart_ptr const& a, smart_ptr const& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(smart_ptr const& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace tqr

@@ -1,0 +1,22 @@
+// Counting semaphore with an unbounded wait.
+#pragma once
+
+#include <cstdint>
+#include <semaphore>
+
+namespace tqr {
+
+class Semaphore {
+ public:
+  explicit Semaphore(int32_t initial = 0) : sem_(initial < 0 ? 0 : initial) {}
+  Semaphore(Semaphore const&) = delete;
+  Semaphore& operator=(Semaphore const&) = delete;
+
+  void Wait() { sem_.acquire(); }
+  void Post() { sem_.release(); }
+
+ private:
+  std::counting_semaphore<0x7FFFFFFF> sem_;
+};
+
+}  // namespace tqr

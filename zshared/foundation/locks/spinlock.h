@@ -1,0 +1,24 @@
+// Non-re-entrant spin lock that backs off: a few immediate retries, then
+// yields, then short sleeps on every other attempt.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace tqr {
+
+class Spinlock {
+ public:
+  Spinlock() = default;
+  Spinlock(Spinlock const&) = delete;
+  Spinlock& operator=(Spinlock const&) = delete;
+
+  void lock();
+  bool try_lock() { return flag_.exchange(1, std::memory_order_acquire) == 0; }
+  void unlock() { flag_.store(0, std::memory_order_release); }
+
+ private:
+  std::atomic<int32_t> flag_{0};
+};
+
+}  // namespace tqr

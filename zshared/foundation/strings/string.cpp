@@ -1,0 +1,122 @@
+#include "zshared/foundation/strings/string.h"
+
+#include <utility>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/singleton.h"
+
+namespace tqr {
+
+I_StringFactory* String::sFactory = nullptr;
+int32_t String::sFactoryConsumersCount = 0;
+
+namespace {
+
+class EmptyString_Singleton : public Singleton<EmptyString_Singleton> {
+ public:
+  EmptyString_Singleton() : text(new String()) {}
+  ~EmptyString_Singleton() override { delete text; }
+  String* text;
+};
+
+int16_t Narrow(int result) { return result < 0 ? -1 : (result > 0 ? 1 : 0); }
+
+}  // namespace
+
+I_StringFactory& String::Factory() {
+  // Errors of the family cannot carry text yet: no implementation exists.
+  if (!sFactory) throw xInternalError();
+  return *sFactory;
+}
+
+String::String() : impl_(Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
+String::String(String const& other)
+    : impl_(other.impl_ ? other.impl_->Clone() : Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
+String::String(char16_t const* text, int length) : impl_(Factory().MakeString(text, length)) {}
+String::String(char16_t const* first, char16_t const* last) : impl_(Factory().MakeString(first, last)) {}
+String::String(char const* text, int length, char const* encoding, EStringImpType)
+    : impl_(Factory().MakeString(text, length, encoding)) {}
+String::String(char const* text, int length, I_Converter* converter, EStringImpType)
+    : impl_(Factory().MakeString(text, length, converter)) {}
+String::String(int capacity, char fill, int count) : impl_(Factory().MakeString(capacity, fill, count)) {}
+String::String(int capacity, char16_t fill, int count)
+    : impl_(Factory().MakeString(capacity, fill, count)) {}
+
+String::~String() {
+  // After the kernel has gone its implementation code may be unloaded.
+  if (sFactory) delete impl_;
+}
+
+String String::Adopt(I_String* impl) { return String(impl, AdoptTag{}); }
+
+String& String::operator=(String&& other) noexcept {
+  if (this != &other) {
+    if (sFactory) delete impl_;
+    impl_ = std::exchange(other.impl_, nullptr);
+  }
+  return *this;
+}
+
+String& String::operator=(char16_t const* text) {
+  if (!impl_) {
+    impl_ = Factory().MakeString(text);
+  } else {
+    impl_->setTo(text, -1);
+  }
+  return *this;
+}
+
+String& String::operator=(char const* text) {
+  impl_->setTo(text, -1);
+  return *this;
+}
+
+String& String::setTo(String const& other) {
+  if (this == &other) return *this;
+  if (!impl_) {
+    impl_ = other.impl_->Clone();
+  } else {
+    impl_->setTo(*other.impl_);
+  }
+  return *this;
+}
+
+String& String::setTo(char16_t const* text, int length) {
+  impl_->setTo(text, length);
+  return *this;
+}
+
+String& String::setTo(char const* text, int length) {
+  impl_->setTo(text, length);
+  return *this;
+}
+
+char16_t const* String::end() const {
+  char16_t const* buffer = impl_ ? impl_->getBuffer() : nullptr;
+  return buffer ? buffer + impl_->length() : nullptr;
+}
+
+std::u16string_view String::view() const {
+  char16_t const* buffer = impl_ ? impl_->getBuffer() : nullptr;
+  return buffer ? std::u16string_view(buffer, static_cast<size_t>(impl_->length())) : std::u16string_view();
+}
+
+String const& String::sEmpty() { return *EmptyString_Singleton::Instance()->text; }
+
+void String::Cleanup() { EmptyString_Singleton::Destroy(); }
+
+String operator+(String const& a, String const& b) {
+  String result(a);
+  result += b;
+  return result;
+}
+
+int16_t StringCompare(String const& a, String const& b, bool exact) {
+  return Narrow(exact ? a.compare(b) : a.caseCompare(b, 0));
+}
+
+int16_t StringCompare(String const& a, char16_t const* text, int length, bool exact) {
+  return Narrow(exact ? a.compare(text, length) : a.caseCompare(text, length, 0));
+}
+
+}  // namespace tqr

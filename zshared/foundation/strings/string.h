@@ -1,0 +1,183 @@
+// tqr::String: the UTF-16 text type of the whole system. The handle owns one
+// implementation object made by the factory that the kernel installs in
+// String::sFactory; every operation is forwarded to it. Copying a handle
+// clones the implementation. Lengths and positions are UTF-16 code units.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "zshared/foundation/strings/string_interfaces.h"
+
+namespace tqr {
+
+class I_Converter;
+
+// Accepted by the 8-bit constructors and ignored: there is one implementation.
+enum EStringImpType { kStringImpDefault = 0 };
+
+class String {
+ public:
+  static I_StringFactory* sFactory;
+  static int32_t sFactoryConsumersCount;
+
+  String();
+  String(String const& other);
+  String(String&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+  String(char16_t const* text, int length = -1);
+  String(char16_t const* first, char16_t const* last);
+  String(char const* text, int length = -1, char const* encoding = nullptr,
+         EStringImpType type = kStringImpDefault);
+  String(char const* text, int length, I_Converter* converter, EStringImpType type = kStringImpDefault);
+  String(int capacity, char fill, int count);
+  String(int capacity, char16_t fill, int count);
+  ~String();
+
+  // Wraps an implementation the caller hands over (mid, left, right).
+  static String Adopt(I_String* impl);
+
+  String& operator=(String const& other) { return setTo(other); }
+  String& operator=(String&& other) noexcept;
+  String& operator=(char16_t const* text);
+  String& operator=(char const* text);
+  String& setTo(String const& other);
+  String& setTo(char16_t const* text, int length);
+  String& setTo(char const* text, int length);
+
+  // Comparisons by code unit.
+  int compare(String const& other) const { return impl_->compare(*other.impl_); }
+  int compare(char16_t const* text, int length = -1) const { return impl_->compare(text, length); }
+  int compare(char const* text, int length = -1) const { return impl_->compare(text, length); }
+  int caseCompare(String const& other, uint32_t options = 0) const {
+    return impl_->caseCompare(*other.impl_, options);
+  }
+  int caseCompare(char16_t const* text, int length, uint32_t options = 0) const {
+    return impl_->caseCompare(text, length, options);
+  }
+  int caseCompare(char const* text, int length, uint32_t options = 0) const {
+    return impl_->caseCompare(text, length, options);
+  }
+  bool startsWith(String const& other) const { return impl_->startsWith(*other.impl_); }
+  bool endsWith(String const& other) const { return impl_->endsWith(*other.impl_); }
+
+  bool operator==(String const& o) const { return compare(o) == 0; }
+  bool operator!=(String const& o) const { return compare(o) != 0; }
+  bool operator<(String const& o) const { return compare(o) < 0; }
+  bool operator>(String const& o) const { return compare(o) > 0; }
+  bool operator<=(String const& o) const { return compare(o) <= 0; }
+  bool operator>=(String const& o) const { return compare(o) >= 0; }
+  bool operator==(char16_t const* t) const { return compare(t, -1) == 0; }
+  bool operator!=(char16_t const* t) const { return compare(t, -1) != 0; }
+  bool operator==(char const* t) const { return compare(t, -1) == 0; }
+  bool operator!=(char const* t) const { return compare(t, -1) != 0; }
+
+  int getCapacity() const { return impl_->getCapacity(); }
+  int length() const { return impl_->length(); }
+  bool isEmpty() const { return impl_ == nullptr || impl_->isEmpty(); }
+
+  char16_t const* getBuffer() const { return impl_->getBuffer(); }
+  char16_t const* c_str() const { return impl_->getBuffer(); }
+  char16_t const* begin() const { return impl_->getBuffer(); }
+  char16_t const* end() const;
+  char16_t* getBuffer(int size) { return impl_->getBuffer(size); }
+  int releaseBuffer(int newLength = -1) { return impl_->releaseBuffer(newLength); }
+  char16_t* getBufferOwnership() { return impl_->getBufferOwnership(); }
+  // 8-bit copy in the named encoding (null: the default one), owned by the string.
+  char const* getBufferA(char const* encoding = nullptr) const {
+    return impl_->getBufferA(encoding);
+  }
+  char const* getBufferUtf8() const { return impl_->getBufferA("UTF-8"); }
+  char* getBufferA(int size) { return impl_->getBufferA(size); }
+  void releaseBufferA(int newLength = -1) { impl_->releaseBufferA(newLength); }
+  char* getBufferOwnershipA() { return impl_->getBufferOwnershipA(); }
+  // Text view over the UTF-16 buffer (empty when there is none).
+  std::u16string_view view() const;
+
+  String& setInt(int32_t v) { impl_->setInt(v); return *this; }
+  String& setUInt(uint32_t v) { impl_->setUInt(v); return *this; }
+  String& setLLong(int64_t v) { impl_->setLLong(v); return *this; }
+  String& setULLong(uint64_t v) { impl_->setULLong(v); return *this; }
+  String& setIntAsHex(int32_t v) { impl_->setIntAsHex(v); return *this; }
+  String& setLLongAsHex(int64_t v) { impl_->setLLongAsHex(v); return *this; }
+  String& setDouble(double v) { impl_->setDouble(v); return *this; }
+  String& addInt(int32_t v) { impl_->addInt(v); return *this; }
+  String& addUInt(uint32_t v) { impl_->addUInt(v); return *this; }
+  String& addLLong(int64_t v) { impl_->addLLong(v); return *this; }
+  String& addULLong(uint64_t v) { impl_->addULLong(v); return *this; }
+  String& addDouble(double v) { impl_->addDouble(v); return *this; }
+  String& operator<<(int32_t v) { return addInt(v); }
+  String& operator<<(uint32_t v) { return addUInt(v); }
+  String& operator<<(int64_t v) { return addLLong(v); }
+  String& operator<<(uint64_t v) { return addULLong(v); }
+  String& operator<<(double v) { return addDouble(v); }
+  String& operator<<(String const& s) { return *this += s; }
+  int32_t parseInt() const { return impl_->parseInt(); }
+  uint32_t parseUInt() const { return impl_->parseUInt(); }
+  int64_t parseLLong() const { return impl_->parseLLong(); }
+  uint64_t parseULLong() const { return impl_->parseULLong(); }
+  double parseDouble() const { return impl_->parseDouble(); }
+
+  String& operator+=(String const& other) { impl_->append(*other.impl_); return *this; }
+  String& operator+=(char16_t ch) { impl_->append(ch); return *this; }
+  String& operator+=(char16_t const* text) { impl_->append(text, -1); return *this; }
+  String& operator+=(char const* text) { impl_->append(text, -1); return *this; }
+  String& append(char16_t const* text, int length) { impl_->append(text, length); return *this; }
+  String& append(char const* text, int length) { impl_->append(text, length); return *this; }
+  String& append(String const& other) { return *this += other; }
+
+  String mid(int start, int count = -1) const { return Adopt(impl_->mid(start, count)); }
+  String left(int count) const { return Adopt(impl_->left(count)); }
+  String right(int count) const { return Adopt(impl_->right(count)); }
+  String& insert(int position, String const& other) { impl_->insert(position, *other.impl_); return *this; }
+  String& remove(int position, int count = -1) { impl_->remove(position, count); return *this; }
+  String& remove() { impl_->clear(); return *this; }
+  String& clear() { impl_->clear(); return *this; }
+  String& reverse() { impl_->reverse(); return *this; }
+  bool truncate(int length) { return impl_->truncate(length); }
+  String& trim() { impl_->trim(); return *this; }
+  String& replace(int position, int count, String const& other) {
+    impl_->replace(position, count, *other.impl_);
+    return *this;
+  }
+  String& toUpper() { impl_->toUpper(); return *this; }
+  String& toLower() { impl_->toLower(); return *this; }
+
+  int find(char16_t const* text, int start = 0) const { return impl_->find(text, start); }
+  int find(char16_t ch, int start = 0) const { return impl_->find(ch, start); }
+  int reverseFind(char16_t ch) const { return impl_->reverseFind(ch); }
+  int findOneOf(char const* set, int start = 0) const { return impl_->findOneOf(set, start); }
+  int findOneOf(char16_t const* set, int start = 0) const { return impl_->findOneOf(set, start); }
+  int indexOf(String const& other) const { return impl_->indexOf(*other.impl_); }
+  char16_t charAt(int index) const { return impl_->charAt(index); }
+  char16_t operator[](int index) const { return impl_->charAt(index); }
+  String& setCharAt(int index, char ch) { impl_->setCharAt(index, ch); return *this; }
+  String& setCharAt(int index, char16_t ch) { impl_->setCharAt(index, ch); return *this; }
+
+  String& addXmlEncoding() { impl_->addXmlEncoding(); return *this; }
+  String& removeXmlEncoding() { impl_->removeXmlEncoding(); return *this; }
+  String& addJsonEncoding() { impl_->addJsonEncoding(); return *this; }
+  String& escape(char16_t ch) { impl_->escape(ch); return *this; }
+  bool isSingleByte() const { return impl_->isSingleByte(); }
+
+  I_String* get_Impl() const { return impl_; }
+
+  // The shared empty string, made on first use.
+  static String const& sEmpty();
+  // Destroys the shared empty string (when the last factory consumer ends).
+  static void Cleanup();
+
+ private:
+  struct AdoptTag {};
+  String(I_String* impl, AdoptTag) : impl_(impl) {}
+  static I_StringFactory& Factory();
+
+  I_String* impl_;
+};
+
+String operator+(String const& a, String const& b);
+
+// Signed 16-bit result: `exact` compares by code unit, otherwise without regard to case.
+int16_t StringCompare(String const& a, String const& b, bool exact);
+int16_t StringCompare(String const& a, char16_t const* text, int length, bool exact);
+
+}  // namespace tqr
