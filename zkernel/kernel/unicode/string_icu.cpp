@@ -14,6 +14,7 @@
 
 #include "zshared/foundation/converters/st_conversions.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/foundation/text/number_text.h"
 
 namespace tqr {
 namespace {
@@ -37,16 +38,6 @@ int CaseCompareTexts(char16_t const* a, int32_t la, char16_t const* b, int32_t l
   if (la == 0 || lb == 0) return (la == 0 ? 0 : 1) - (lb == 0 ? 0 : 1);
   UErrorCode status = U_ZERO_ERROR;
   return u_strCaseCompare(a, la, b, lb, options, &status);
-}
-
-// Leading units narrowed for the number parsers; non-ASCII units stop the number.
-std::string Narrowed(char16_t const* text, int32_t length, int32_t limit) {
-  std::string out;
-  if (!text) return out;
-  int32_t n = std::min(length, limit);
-  out.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) out += text[i] < 0x80 ? static_cast<char>(text[i]) : '\x01';
-  return out;
 }
 
 bool IsWhite(UChar32 c) { return c == 0x20 || u_isWhitespace(c); }
@@ -261,59 +252,49 @@ char* String_ICU::getBufferOwnershipA() {
   return buffer;
 }
 
-void String_ICU::SetNumberText(char const* text, bool append) {
-  char16_t wide[48];
-  int32_t n = 0;
-  for (; text[n] && n < 47; ++n) wide[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
+void String_ICU::SetNumberText(char16_t const* text, char16_t const* end, bool append) {
   if (append) {
-    Replace(length_, 0, wide, n);
+    Replace(length_, 0, text, static_cast<int32_t>(end - text));
   } else {
-    Assign(wide, n);
+    Assign(text, static_cast<int32_t>(end - text));
   }
 }
 
-void String_ICU::setInt(int32_t v) { char b[16]; std::snprintf(b, sizeof b, "%" PRId32, v); SetNumberText(b, false); }
-void String_ICU::setUInt(uint32_t v) { char b[16]; std::snprintf(b, sizeof b, "%" PRIu32, v); SetNumberText(b, false); }
-void String_ICU::setLLong(int64_t v) { char b[24]; std::snprintf(b, sizeof b, "%" PRId64, v); SetNumberText(b, false); }
-void String_ICU::setULLong(uint64_t v) { char b[24]; std::snprintf(b, sizeof b, "%" PRIu64, v); SetNumberText(b, false); }
+void String_ICU::SetHexText(char const* text) {
+  char16_t wide[24];
+  int32_t n = 0;
+  for (; text[n] && n < 23; ++n) wide[n] = static_cast<char16_t>(text[n]);
+  Assign(wide, n);
+}
+
+void String_ICU::setInt(int32_t v) { char16_t b[12]; SetNumberText(b, u_ltou(v, b), false); }
+void String_ICU::setUInt(uint32_t v) { char16_t b[12]; SetNumberText(b, u_ultous(v, b), false); }
+void String_ICU::setLLong(int64_t v) { char16_t b[22]; SetNumberText(b, u_lltou(v, b), false); }
+void String_ICU::setULLong(uint64_t v) { char16_t b[22]; SetNumberText(b, u_ulltous(v, b), false); }
+void String_ICU::setDouble(double v) { char16_t b[42]; SetNumberText(b, u_ftos(v, b), false); }
+void String_ICU::addInt(int32_t v) { char16_t b[12]; SetNumberText(b, u_ltou(v, b), true); }
+void String_ICU::addUInt(uint32_t v) { char16_t b[12]; SetNumberText(b, u_ultous(v, b), true); }
+void String_ICU::addLLong(int64_t v) { char16_t b[22]; SetNumberText(b, u_lltou(v, b), true); }
+void String_ICU::addULLong(uint64_t v) { char16_t b[22]; SetNumberText(b, u_ulltous(v, b), true); }
+void String_ICU::addDouble(double v) { char16_t b[42]; SetNumberText(b, u_ftos(v, b), true); }
+
 void String_ICU::setIntAsHex(int32_t v) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%" PRIX32, static_cast<uint32_t>(v));
-  SetNumberText(b, false);
+  SetHexText(b);
 }
+
 void String_ICU::setLLongAsHex(int64_t v) {
   char b[24];
   std::snprintf(b, sizeof b, "0x%" PRIX64, static_cast<uint64_t>(v));
-  SetNumberText(b, false);
-}
-void String_ICU::setDouble(double v) { char b[48]; std::snprintf(b, sizeof b, "%g", v); SetNumberText(b, false); }
-void String_ICU::addInt(int32_t v) { char b[16]; std::snprintf(b, sizeof b, "%" PRId32, v); SetNumberText(b, true); }
-void String_ICU::addUInt(uint32_t v) { char b[16]; std::snprintf(b, sizeof b, "%" PRIu32, v); SetNumberText(b, true); }
-void String_ICU::addLLong(int64_t v) { char b[24]; std::snprintf(b, sizeof b, "%" PRId64, v); SetNumberText(b, true); }
-void String_ICU::addULLong(uint64_t v) { char b[24]; std::snprintf(b, sizeof b, "%" PRIu64, v); SetNumberText(b, true); }
-void String_ICU::addDouble(double v) { char b[48]; std::snprintf(b, sizeof b, "%g", v); SetNumberText(b, true); }
-
-int32_t String_ICU::parseInt() const {
-  long long v = std::strtoll(Narrowed(text_, length_, 11).c_str(), nullptr, 10);
-  return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  SetHexText(b);
 }
 
-uint32_t String_ICU::parseUInt() const {
-  unsigned long long v = std::strtoull(Narrowed(text_, length_, 10).c_str(), nullptr, 10);
-  return static_cast<uint32_t>(std::min<unsigned long long>(v, UINT32_MAX));
-}
-
-int64_t String_ICU::parseLLong() const {
-  return std::strtoll(Narrowed(text_, length_, 20).c_str(), nullptr, 10);
-}
-
-uint64_t String_ICU::parseULLong() const {
-  unsigned long long v = 0;
-  if (std::sscanf(Narrowed(text_, length_, 20).c_str(), "%llu", &v) != 1) return 0;
-  return v;
-}
-
-double String_ICU::parseDouble() const { return std::atof(Narrowed(text_, length_, 40).c_str()); }
+int32_t String_ICU::parseInt() const { return u_utol(text_); }
+uint32_t String_ICU::parseUInt() const { return u_ustoul(text_); }
+int64_t String_ICU::parseLLong() const { return u_utoll(text_); }
+uint64_t String_ICU::parseULLong() const { return u_ustoull(text_); }
+double String_ICU::parseDouble() const { return u_utof(text_); }
 
 void String_ICU::append(char16_t ch) {
   if (text_ && length_ + 1 < capacity_) {

@@ -103,7 +103,8 @@ class String_ICU final : public I_String {
   void Assign(char16_t const* text, int32_t length);
 
  private:
-  void SetNumberText(char const* text, bool append);
+  void SetNumberText(char16_t const* text, char16_t const* end, bool append);
+  void SetHexText(char const* text);
   void TakeBuffer(char16_t* buffer, int32_t capacity, int32_t length);
   template <class Map>
   void MapCase(Map map);

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "zshared/values/extensions/engine_extensions.h"
+
+namespace tqr::zsql {
+namespace {
+
+class FakeSqlite final : public UnknownImpl<FakeSqlite, I_SqliteExtension> {
+ public:
+  explicit FakeSqlite(int* alive) : alive_(alive) { ++*alive_; }
+  ~FakeSqlite() override { --*alive_; }
+  INTERFACE_ITEM const* GetInterfaceTable() const {
+    static INTERFACE_ITEM const table[] = {{1, 0}, {0, 0}};
+    return table;
+  }
+  char const* get_LibraryVersion() override { return "fake"; }
+  smart_ptr<I_SqliteDatabase> CreateDatabase(smart_ptr<I_Location>, int32_t, int32_t) override { throw 1; }
+  int32_t get_CurrentStatus(int32_t) override { return 0; }
+  int32_t get_HighestStatus(int32_t) override { return 0; }
+  bool IsMemoryPath(String const&) override { return false; }
+  smart_ptr<I_Unknown> get_CursorRecords(smart_ptr<I_Unknown>) override { return {}; }
+
+ private:
+  int* alive_;
+};
+
+TEST(EngineExtensions, SlotsHoldOneReferenceAndReleaseTheOldOccupant) {
+  EXPECT_FALSE(GetSqliteExtension());
+  EXPECT_FALSE(GetDuckDBExtension());
+  int alive = 0;
+  SetSqliteExtension(smart_ptr<I_SqliteExtension>(new FakeSqlite(&alive)));
+  ASSERT_TRUE(GetSqliteExtension());
+  EXPECT_EQ(GetSqliteExtension()->get_RefsCount(), 2u);  // the slot's and the caller's
+  EXPECT_STREQ(GetSqliteExtension()->get_LibraryVersion(), "fake");
+  SetSqliteExtension(smart_ptr<I_SqliteExtension>(new FakeSqlite(&alive)));
+  EXPECT_EQ(alive, 1);
+  SetSqliteExtension(nullptr);
+  EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(GetSqliteExtension());
+}
+
+TEST(EngineExtensions, ShutdownCallbackAndDatabaseFactoryAreOptional) {
+  OnZarquineShutDown();  // nothing installed: nothing happens
+  static int calls = 0;
+  SetOnZarquineShutDownFunction([] { ++calls; });
+  OnZarquineShutDown();
+  EXPECT_EQ(calls, 1);
+  SetOnZarquineShutDownFunction(nullptr);
+  EXPECT_EQ(GetCreateDatabaseFunction(), nullptr);
+}
+
+TEST(EngineExtensions, OnlyApplications1To3MayCancelLocalSql) {
+  for (int app : {0, 1, 2, 3, 4, -1}) {
+    SetLocalSqlCancellationApp(static_cast<ESpecialApp>(app));
+    EXPECT_EQ(IsLocalSqlCancellationAllowed(), app >= 1 && app <= 3) << app;
+  }
+  SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  SetLocalSqlCancellationApp(static_cast<ESpecialApp>(4));
+  EXPECT_FALSE(IsLocalSqlCancellationAllowed());
+}
+
+}  // namespace
+}  // namespace tqr::zsql

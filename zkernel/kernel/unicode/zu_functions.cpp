@@ -1,0 +1,123 @@
+#include "zkernel/kernel/unicode/zu_functions.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/uchar.h>
+#include <unicode/uenum.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "zshared/foundation/converters/locale.h"
+#include "zshared/foundation/converters/st_conversions.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+namespace {
+
+int Measured(char16_t const* text, int length) {
+  if (!text) return 0;
+  return length < 0 ? u_strlen(text) : length;
+}
+
+template <class Map>
+int MapInPlace(char16_t* text, int length, I_Locale* locale, Map map) {
+  StGlobalEngineLock guard;
+  length = Measured(text, length);
+  if (length == 0) return 0;
+  smart_ptr<I_Localizable> sys;
+  if (!locale) {
+    sys = GetLocalizableSys_Exclusive();
+    locale = sys->get_Locale();
+  }
+  // ICU refuses overlapping source and destination.
+  std::vector<char16_t> source(text, text + length);
+  int32_t status = 0;
+  return map(*locale, text, length, source.data(), length, &status);
+}
+
+I_Collator* CollatorOr(I_Collator* collator, smart_ptr<I_Localizable>& sys) {
+  if (collator) return collator;
+  sys = GetLocalizableSys_Exclusive();
+  return sys->get_Collator();
+}
+
+}  // namespace
+
+int zu_strlwr(char16_t* text, int length, I_Locale* locale) {
+  return MapInPlace(text, length, locale, [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
+    return l.ToLower(d, c, s, n, st);
+  });
+}
+
+int zu_strupr(char16_t* text, int length, I_Locale* locale) {
+  return MapInPlace(text, length, locale, [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
+    return l.ToUpper(d, c, s, n, st);
+  });
+}
+
+bool zu_strStartsWith(char16_t const* text, int length, char16_t const* prefix, int prefixLength,
+                      I_Collator* collator) {
+  StGlobalEngineLock guard;
+  length = Measured(text, length);
+  prefixLength = Measured(prefix, prefixLength);
+  if (length < prefixLength) return false;
+  smart_ptr<I_Localizable> sys;
+  collator = CollatorOr(collator, sys);
+  int32_t status = 0;
+  return collator->Compare(text ? text : u"", prefixLength, prefix ? prefix : u"", prefixLength, &status) == 0;
+}
+
+bool zu_strEndsWith(char16_t const* text, int length, char16_t const* suffix, int suffixLength,
+                    I_Collator* collator) {
+  StGlobalEngineLock guard;
+  length = Measured(text, length);
+  suffixLength = Measured(suffix, suffixLength);
+  if (length < suffixLength) return false;
+  smart_ptr<I_Localizable> sys;
+  collator = CollatorOr(collator, sys);
+  int32_t status = 0;
+  char16_t const* tail = text ? text + (length - suffixLength) : u"";
+  return collator->Compare(tail, suffixLength, suffix ? suffix : u"", suffixLength, &status) == 0;
+}
+
+char16_t const* zu_strContains(char16_t const* text, int length, char16_t const* part, int partLength,
+                               I_Collator*) {
+  StGlobalEngineLock guard;
+  if (!text || !part) return nullptr;
+  return u_strFindFirst(text, length, part, partLength);
+}
+
+bool CaseStartWith(String const& text, char const* prefix, int prefixLength) {
+  StGlobalEngineLock guard;
+  if (!prefix) return false;
+  StToUTF16 wide(prefix, prefixLength, static_cast<char const*>(nullptr));
+  if (text.length() < wide.length()) return false;
+  if (wide.length() == 0) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  return u_strCaseCompare(text.c_str(), wide.length(), wide.c_str(), wide.length(), U_FOLD_CASE_DEFAULT,
+                          &status) == 0;
+}
+
+std::vector<String> GetAvailableEncodings(char const* standard) {
+  StGlobalEngineLock guard;
+  std::vector<String> names;
+  UErrorCode status = U_ZERO_ERROR;
+  UEnumeration* all = ucnv_openAllNames(&status);
+  if (U_FAILURE(status) || !all) return names;
+  while (char const* name = uenum_next(all, nullptr, &status)) {
+    if (U_FAILURE(status)) break;
+    UErrorCode s2 = U_ZERO_ERROR;
+    char const* standardName = ucnv_getStandardName(name, standard, &s2);
+    if (U_SUCCESS(s2) && standardName) names.emplace_back(standardName);
+  }
+  uenum_close(all);
+  return names;
+}
+
+void MarkLocalKernelAsSpecialApp(ESpecialApp app) { zsql::SetLocalSqlCancellationApp(app); }
+
+}  // namespace tqr
