@@ -1,0 +1,62 @@
+#include "zshared/foundation/threads/thread_init.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/locks/thread_flags.h"
+
+namespace tqr {
+namespace {
+
+// Nesting depth of the thread's start calls; the cell exists from the first
+// start to the last end.
+thread_local uint64_t* tStartCount = nullptr;
+
+}  // namespace
+
+void ZarquineThreadInit() {
+    if (tStartCount == nullptr) {
+        tStartCount = new uint64_t(1);
+        if (pZarquineThreadInitEx) pZarquineThreadInitEx();
+        return;
+    }
+    ++*tStartCount;
+}
+
+void ZarquineThreadShutDown() {
+    if (tStartCount == nullptr) return;
+    if (*tStartCount > 1) {
+        --*tStartCount;
+        return;
+    }
+    if (pZarquineThreadShutDownEx) pZarquineThreadShutDownEx();
+    delete tStartCount;
+    tStartCount = nullptr;
+}
+
+void ZarquineThreadInitForServer() {
+    ZarquineThreadInit();
+    gIsThisZServerThread = true;
+}
+
+void ZarquineThreadShutDownForServer() {
+    gIsThisZServerThread = false;
+    ZarquineThreadShutDown();
+}
+
+unsigned GetProcessorCount() {
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count > 0) return static_cast<unsigned>(count);
+    unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? hardware : 1;
+}
+
+unsigned GetOptimalThreadCount() {
+    unsigned count = GetProcessorCount();
+    return count == 1 ? 2 : count;
+}
+
+}  // namespace tqr
