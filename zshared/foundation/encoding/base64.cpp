@@ -1,6 +1,9 @@
 #include "zshared/foundation/encoding/base64.h"
 
-#include <stdexcept>
+#include <string>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -19,8 +22,8 @@ constexpr int SextetOf(char c) {
 }
 
 [[noreturn]] void ThrowMalformed(const char* what, size_t position) {
-    throw std::invalid_argument(std::string("Invalid Base64 text: ") + what + " at position " +
-                                std::to_string(position + 1));
+    throw xValueError(0x62000, std::string("Invalid Base64 text: ") + what + " at position " +
+                                   std::to_string(position + 1));
 }
 
 }  // namespace
@@ -106,6 +109,26 @@ std::string DataFromBase64AsStdString(std::string_view text) {
         out.push_back(static_cast<char>(group >> 2));
     }
     return out;
+}
+
+String DataToBase64(const char* data, uint32_t length, bool lineBreaks) {
+    const std::string text = DataToBase64AsStdString(data, length, lineBreaks);
+    std::u16string wide(text.begin(), text.end());
+    return String(wide.data(), static_cast<int>(wide.size()));
+}
+
+String DataFromBase64(const String& text) {
+    const char16_t* units = text.getBuffer();
+    const size_t length = static_cast<size_t>(text.length());
+    std::string narrow(length, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        // A unit outside ASCII is outside the alphabet too: let the decoder name it.
+        narrow[i] = units[i] < 0x80 ? static_cast<char>(units[i]) : '\x7F';
+    }
+    const std::string bytes = DataFromBase64AsStdString(narrow);
+    std::u16string wide(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
+    return String(wide.data(), static_cast<int>(wide.size()));
 }
 
 }  // namespace tqr

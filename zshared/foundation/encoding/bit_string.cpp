@@ -1,6 +1,9 @@
 #include "zshared/foundation/encoding/bit_string.h"
 
 #include <cstring>
+#include <string>
+
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -23,6 +26,13 @@ uint8_t* ReadBitsToArray(const Char* text, uint32_t& length) {
 }
 
 }  // namespace
+
+String DataToBinString(const uint8_t* data, uint32_t length) {
+    if (data == nullptr) length = 0;
+    std::u16string bits(static_cast<size_t>(length) * 8, u'0');
+    DataToBinString(data, bits.data(), length);
+    return String(bits.data(), static_cast<int>(bits.size()));
+}
 
 void DataToBinString(const uint8_t* data, char16_t* buffer, uint32_t& length) {
     if (data == nullptr || buffer == nullptr) return;

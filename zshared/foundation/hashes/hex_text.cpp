@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "zshared/foundation/strings/string.h"
+
 namespace tqr {
 
 const char* const sHex[256] = {
@@ -21,6 +23,12 @@ bool IsUnicodeSpace(char16_t c) {
     if (c < 0x80) return std::isspace(static_cast<unsigned char>(c)) != 0;
     return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The text column holds only printable ASCII, so bytes widen one to one.
+String ToString(const std::string& text) {
+    std::u16string wide(text.begin(), text.end());
+    return String(wide.data(), static_cast<int>(wide.size()));
 }
 
 bool IsByteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -99,5 +107,13 @@ uint8_t* DataFromHexString(const char16_t* text, uint32_t& length) {
 }
 
 uint8_t* DataFromHexString(const char* text, uint32_t& length) { return ReadHex(text, length, IsByteSpace); }
+
+String DataToHexString(const void* data, uint32_t length, bool withText, uint32_t indent) {
+    return ToString(DataToHexText(data, length, withText, indent));
+}
+
+String DataToHexString_Simple(const void* data, uint32_t length) {
+    return ToString(DataToHexText_Simple(data, length));
+}
 
 }  // namespace tqr

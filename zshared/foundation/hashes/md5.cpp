@@ -1,6 +1,11 @@
 #include "zshared/foundation/hashes/md5.h"
 
 #include <cstring>
+#include <string>
+
+#include "zshared/foundation/hashes/hex_text.h"
+#include "zshared/foundation/hashes/utf8_bytes.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -79,6 +84,13 @@ void Md5Digest(const void* data, size_t length, uint8_t digest[16]) {
 
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(state[i] >> (8 * j));
+}
+
+void GetMD5(const String& text, char* out) {
+    const std::string bytes = Utf16ToUtf8Bytes(text.getBuffer(), static_cast<size_t>(text.length()));
+    uint8_t digest[16];
+    Md5Digest(bytes.data(), bytes.size(), digest);
+    for (int i = 0; i < 16; ++i) std::memcpy(out + i * 2, sHex[digest[i]], 2);
 }
 
 }  // namespace tqr

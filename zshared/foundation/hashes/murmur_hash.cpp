@@ -1,5 +1,8 @@
 #include "zshared/foundation/hashes/murmur_hash.h"
 
+#include "zshared/foundation/hashes/utf8_bytes.h"
+#include "zshared/foundation/strings/string.h"
+
 namespace tqr {
 namespace {
 
@@ -53,6 +56,13 @@ uint32_t MurMurHash::Calculate() {
     h ^= h >> 15;
     Init();
     return h;
+}
+
+uint32_t GetMurMurHash(const String& text) {
+    const std::string bytes = Utf16ToUtf8Bytes(text.getBuffer(), static_cast<size_t>(text.length()));
+    MurMurHash hash;
+    hash.Add(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return hash.Calculate();
 }
 
 }  // namespace tqr

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/text/number_text.h"
 
 namespace tqr {
@@ -25,6 +26,18 @@ const char16_t* ExtractNameFromFullPath(const char16_t* path, char16_t delimiter
 }
 
 const char* ExtractNameFromFullPath(const char* path, char delimiter) { return NameAfterLast(path, delimiter); }
+
+String ExtractExtFromFileName(const String& name) {
+    const int dot = name.find(u'.');
+    if (dot <= 0) return String();
+    return name.mid(dot + 1);
+}
+
+String ExtractBaseFromFileName(const String& name) {
+    const int dot = name.find(u'.');
+    if (dot <= 0) return String(name);
+    return name.left(dot);
+}
 
 const char* ExtractExtFromFileName(const char* name) {
     if (name == nullptr) return nullptr;

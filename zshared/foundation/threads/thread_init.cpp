@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "zshared/foundation/hooks/hooks.h"
-#include "zshared/foundation/locks/thread_flags.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {

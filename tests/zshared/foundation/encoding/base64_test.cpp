@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "support/kernel_strings.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -52,8 +55,27 @@ TEST(Base64, AcceptsMissingPadding) {
 TEST(Base64, RejectsMalformedText) {
     for (const char* bad : {"Z", "Zg=", "Zg===", "Z===", "Zm9v=", "Zg==Zg==", "Zm 9v", "Zm9v!", "Zh==", "Zm9=",
                             "=Zg=", "Zm=8"}) {
-        EXPECT_THROW(DataFromBase64AsStdString(bad), std::exception) << bad;
+        try {
+            DataFromBase64AsStdString(bad);
+            ADD_FAILURE() << bad;
+        } catch (const xValueError& error) {
+            EXPECT_EQ(error.get_ErrorCode(), 0x62000u);
+        }
     }
+}
+
+TEST(Base64, StringForms) {
+    const std::string bytes("\x00\xFF\x80 z", 5);
+    String text = DataToBase64(bytes.data(), 5, false);
+    EXPECT_EQ(text, String(u"AP+AIHo="));
+    String decoded = DataFromBase64(text);
+    ASSERT_EQ(decoded.length(), 5);
+    EXPECT_EQ(decoded.charAt(0), 0);
+    EXPECT_EQ(decoded.charAt(1), 0xFF);
+    EXPECT_EQ(decoded.charAt(2), 0x80);
+    EXPECT_EQ(decoded.charAt(4), u'z');
+    EXPECT_TRUE(DataFromBase64(String()).isEmpty());
+    EXPECT_THROW(DataFromBase64(String(u"Zg\u00E9=")), xValueError);
 }
 
 }  // namespace

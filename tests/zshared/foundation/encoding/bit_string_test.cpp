@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "support/kernel_strings.h"
+#include "zshared/foundation/strings/string.h"
+
 namespace tqr {
 namespace {
 
@@ -22,6 +25,12 @@ TEST(BitString, BytesToBits) {
     length = 1;
     DataToBinString(nullptr, buffer, length);
     EXPECT_EQ(length, 1u);
+}
+
+TEST(BitString, StringForm) {
+    const uint8_t bytes[] = {0xA5, 0x01};
+    EXPECT_EQ(DataToBinString(bytes, 2), String(u"1010010100000001"));
+    EXPECT_TRUE(DataToBinString(nullptr, 3).isEmpty());
 }
 
 TEST(BitString, BitsToBytes) {

@@ -4,10 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "support/kernel_strings.h"
 #include "zshared/foundation/hashes/crc32.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/hashes/md5.h"
 #include "zshared/foundation/hashes/murmur_hash.h"
+#include "zshared/foundation/hashes/random.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -48,6 +52,13 @@ TEST(MurMurHash, CalculateResetsToSeedZero) {
     EXPECT_EQ(h.Calculate(), 0u);
 }
 
+TEST(MurMurHash, StringsHashTheirWholeUtf8Form) {
+    EXPECT_EQ(GetMurMurHash(String(u"abc")), 0x11589F67u);
+    EXPECT_EQ(GetMurMurHash(String(u"Gr\u00FC\u00DFe")), 0x45597984u);
+    // Texts that differ only after their first length-in-units bytes differ.
+    EXPECT_NE(GetMurMurHash(String(u"\u00E9a")), GetMurMurHash(String(u"\u00E9b")));
+}
+
 TEST(CRC32, CheckValues) {
     EXPECT_EQ(CRC32("123456789", 9), 0xFC891918u);
     EXPECT_EQ(CRC32("abc", 3), 0x648CBB73u);
@@ -69,6 +80,48 @@ TEST(MD5, DigestsAcrossPaddingBoundaries) {
     EXPECT_EQ(Md5Hex(std::string(55, 'a')), "EF1772B6DFF9A122358552954AD0DF65");
     EXPECT_EQ(Md5Hex(std::string(56, 'a')), "3B0C8AC703F828B04C6C197006D17218");
     EXPECT_EQ(Md5Hex(std::string(64, 'a')), "014842D480B571495A4A0363793F7367");
+}
+
+TEST(MD5, StringsDigestTheirWholeUtf8Form) {
+    char out[33] = {};
+    GetMD5(String(), out);
+    EXPECT_STREQ(out, "D41D8CD98F00B204E9800998ECF8427E");
+    GetMD5(String(u"Gr\u00FC\u00DFe"), out);
+    EXPECT_STREQ(out, "49C5F675B49037B6044B803AC9D1A6D7");
+    char other[33] = {};
+    GetMD5(String(u"Gr\u00FC\u00DFx"), other);
+    EXPECT_STRNE(out, other);
+}
+
+TEST(HexText, StringForms) {
+    const uint8_t bytes[] = {0x0A, 0xFF};
+    EXPECT_EQ(DataToHexString_Simple(bytes, 2), String(u"0A FF"));
+    EXPECT_EQ(DataToHexString(bytes, 2, true, 0).length(), 2 + 50);
+}
+
+TEST(Random, SequenceFromSeeds) {
+    smart_ptr<Random> generator(new Random());
+    generator->Init(1, 2);
+    EXPECT_DOUBLE_EQ(generator->Value(), 5.0 / 1073741823.0);
+    EXPECT_DOUBLE_EQ(generator->Value(), ((5u * 3 + 40) % 0x3FFFFFFFu) / 1073741823.0);
+    Random a, b;
+    a.Init(0x7FFFFFFF, 12345);
+    b.Init(0x7FFFFFFF, 12345);
+    for (int i = 0; i < 1000; ++i) {
+        double v = a.Value();
+        ASSERT_EQ(v, b.Value());
+        ASSERT_GE(v, 0.0);
+        ASSERT_LT(v, 1.0);
+    }
+    Random clock;
+    clock.Init();
+    double v = clock.Value();
+    EXPECT_GE(v, 0.0);
+    EXPECT_LT(v, 1.0);
+    Random unseeded;
+    EXPECT_DOUBLE_EQ(unseeded.Value(), 0.0);
+    EXPECT_EQ(generator->QueryInterface(1), static_cast<I_Unknown*>(generator.get()));
+    EXPECT_EQ(generator->QueryInterface(2), nullptr);
 }
 
 TEST(HexText, SimpleForm) {
