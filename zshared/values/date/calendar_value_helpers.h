@@ -1,0 +1,38 @@
+// Small helpers shared by the Date, Time and DateTime values and their
+// conversion-matrix entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zshared/values/calendar/date_format.h"
+
+namespace tqr {
+
+class I_Value;
+class String;
+
+// The ISO fallback format (year-month-day, "-"), built once.
+const DTFormat& IsoDTFormat();
+
+// The format a date-like value reads: its own binding when it answers
+// I_ValueDate, I_ValueTime or I_ValueDateTime, else the locale's.
+const DTFormat* DateFormatOf(const I_Value& value);
+
+// Writes a payload word into a fixed-size value without touching its NULL
+// state (converters leave NULL to their callers).
+void StorePayload(I_Value& target, int32_t word);
+void StorePayload(I_Value& target, uint32_t word);
+void StorePayload(I_Value& target, int64_t word);
+
+// Gives a text value the text, cut to its maximal characters.
+void StoreText(I_Value& target, const char* text, int length);
+
+// The bytes of a binary or variant value, at most max, up to a zero byte, as
+// zero-terminated 8-bit text; out holds max + 1 bytes.
+void CopyBytesAsText(const I_Value& source, size_t max, char* out);
+
+// A pattern String as 8-bit text for an error parameter.
+std::string PatternText(const String& pattern);
+
+} // namespace tqr

@@ -1,0 +1,162 @@
+#include "zshared/values/date/date_text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/calendar/date_time_text_check.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_text.h"
+#include "zshared/values/date/calendar_value_helpers.h"
+#include "zshared/values/date/field_scanner.h"
+#include "zshared/values/date/i_value_date.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr size_t kDateTextMax = 11;
+
+// The position of the n-th (1-based) separator, or -1.
+long FindSeparator(const char* text, char sep, int n) {
+    for (long i = 0; text[i]; ++i)
+        if (text[i] == sep && --n == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer) {
+    const long y = static_cast<long>(date.year() % 10000);
+    const unsigned m = date.month();
+    const unsigned d = date.day();
+    int n = 0;
+    switch (order) {
+        case kMDY: n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", m, sep, d, sep, y); break;
+        case kDMY: n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", d, sep, m, sep, y); break;
+        case kYMD: n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, m, sep, d); break;
+        case kMYD: n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", m, sep, y, sep, d); break;
+        case kDYM: n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", d, sep, y, sep, m); break;
+        case kYDM: n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, d, sep, m); break;
+        default: buffer[0] = 0; return 0;
+    }
+    return n > 11 ? 11 : n;
+}
+
+int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer) {
+    char text[12];
+    const int n = Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text);
+    for (int i = 0; i <= n; ++i) buffer[i] = static_cast<unsigned char>(text[i]);
+    return n;
+}
+
+uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, DateEncoded& date) {
+    if (!text || !*text) {
+        date = {};
+        return 4;
+    }
+    const bool negative = (*text == '-');
+    if (negative) ++text;
+
+    uint16_t month = 0, day = 0;
+    int32_t year = 0;
+    FieldScanner scan(text);
+    switch (format->DateFormat) {
+        case kMDY: scan.Number(month) && scan.Separator() && scan.Number(day) && scan.Separator() && scan.Number(year); break;
+        case kDMY: scan.Number(day) && scan.Separator() && scan.Number(month) && scan.Separator() && scan.Number(year); break;
+        case kYMD: scan.Number(year) && scan.Separator() && scan.Number(month) && scan.Separator() && scan.Number(day); break;
+        case kYDM: scan.Number(year) && scan.Separator() && scan.Number(day) && scan.Separator() && scan.Number(month); break;
+        case kMYD: scan.Number(month) && scan.Separator() && scan.Number(year) && scan.Separator() && scan.Number(day); break;
+        case kDYM: scan.Number(day) && scan.Separator() && scan.Number(year) && scan.Separator() && scan.Number(month); break;
+        default: break;
+    }
+
+    const char sep = static_cast<char>(format->DateSep & 0xFF);
+    long yearLength = 0;
+    switch (format->DateFormat) {
+        case kMDY:
+        case kDMY: {
+            const char* last = std::strrchr(text, sep);
+            yearLength = last ? static_cast<long>(std::strlen(last + 1)) : static_cast<long>(std::strlen(text));
+            break;
+        }
+        case kYMD:
+        case kYDM: yearLength = std::max(FindSeparator(text, sep, 1), 0L); break;
+        default: {
+            const long first = FindSeparator(text, sep, 1);
+            const long second = FindSeparator(text, sep, 2);
+            yearLength = (first >= 0 && second >= 0) ? second - first - 1 : 0;
+            break;
+        }
+    }
+    if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
+    date = DateEncoded::Make(year, month & 0xFu, day & 0x1Fu);
+    return static_cast<uint16_t>(std::min(yearLength, 0xFFFFL));
+}
+
+uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
+                                  DateEncoded& date) {
+    char text[kDateTextMax + 1];
+    NarrowValueText(first, last, kDateTextMax, text);
+    return Convert_str_date_aa_fast(text, format, date);
+}
+
+void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date) {
+    if (!text || !*text) {
+        date = {};
+        return;
+    }
+    const DTFormat* inUse = format;
+    if (CheckDateText(text, *format) != 0) {
+        const int isoError = CheckDateText(text, IsoDTFormat());
+        if (isoError != 0) {
+            const std::string position = std::to_string(isoError);
+            const String pattern = GetDateFormatA(format);
+            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, PatternText(pattern));
+        }
+        inUse = &IsoDTFormat();
+    }
+    const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
+    const bool inRange = date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
+    if (!inRange) throw xValueError(kErrDateWrongNumbers, std::string(text));
+    if (yearLength <= 3) {
+        int32_t year = date.year();
+        inUse->AdjustCentury(year);
+        date = DateEncoded::Make(year, date.month(), date.day());
+    }
+}
+
+void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
+                             DateEncoded& date) {
+    if (!first) return;
+    char text[kDateTextMax + 1];
+    NarrowValueText(first, last, kDateTextMax, text);
+    Convert_str_date_aa_aux(text, format, date);
+}
+
+void Convert_str_date(const I_Value* source, I_Value* target) {
+    const String text = source->get_String(-1);
+    DateEncoded date{static_cast<int32_t>(target->get_Long())};
+    Convert_str_date_uu_aux(text.c_str(), nullptr, DateFormatOf(*target), date);
+    StorePayload(*target, date.encoded);
+}
+
+void Convert_date_str(const I_Value* source, I_Value* target) {
+    const DTFormat* format = DateFormatOf(*source);
+    char text[12];
+    const int n = Convert_date_str_fast(DateEncoded{static_cast<int32_t>(source->get_Long())}, format->DateFormat,
+                                        static_cast<char>(format->DateSep & 0xFF), text);
+    StoreText(*target, text, n);
+}
+
+void Convert_bin_date(const I_Value* source, I_Value* target) {
+    char text[kDateTextMax + 1];
+    CopyBytesAsText(*source, kDateTextMax, text);
+    DateEncoded date{static_cast<int32_t>(target->get_Long())};
+    Convert_str_date_aa_aux(text, DateFormatOf(*target), date);
+    StorePayload(*target, date.encoded);
+}
+
+} // namespace tqr

@@ -1,0 +1,44 @@
+// Date text: the writer by date order and separator, the unchecked reader,
+// the validating reader (shape check with an ISO fallback, then a range
+// check), and the conversion-matrix entries between dates and texts or bytes.
+//
+// Text form by order (y = year mod 10000 with its sign, "%.4li"; m, d "%.2u"):
+//   kMDY m s d s y   kDMY d s m s y   kYMD y s m s d
+//   kMYD m s y s d   kDYM d s y s m   kYDM y s d s m
+// at most 11 characters (a negative year adds its minus sign).
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/calendar/date_time_encoding.h"
+
+namespace tqr {
+
+class I_Value;
+
+inline constexpr uint32_t kErrDateNotMatchFormat = 0x62501;
+inline constexpr uint32_t kErrDateWrongNumbers = 0x62502;
+
+// Writes the text into buffer (12 bytes at least); returns its length. An
+// order outside kMDY..kYDM writes the empty text.
+int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer);
+int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer);
+
+// Unchecked reader; returns the length of the year field (4 for empty text).
+uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, DateEncoded& date);
+uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
+                                  DateEncoded& date);
+
+// Validating readers: throw xValueError 0x62501 (text, position, pattern) for a
+// text of the wrong shape and 0x62502 (text) for a month or day out of range.
+void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date);
+void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
+                             DateEncoded& date);
+
+// Conversion matrix entries: texts to Date, Date to texts, bytes to Date.
+void Convert_str_date(const I_Value* source, I_Value* target);
+void Convert_date_str(const I_Value* source, I_Value* target);
+void Convert_bin_date(const I_Value* source, I_Value* target);
+
+} // namespace tqr

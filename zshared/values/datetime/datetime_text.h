@@ -1,0 +1,42 @@
+// Date-time text: the date part as for dates, one blank, then the time as
+// "hh t mm t ss t mmm" with the time separator t; 23 characters, 24 with a
+// negative year. The unchecked and validating readers and the
+// conversion-matrix entries between date-times, dates, times and texts.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/calendar/date_time_encoding.h"
+
+namespace tqr {
+
+class I_Value;
+
+inline constexpr uint32_t kErrDateTimeNotMatchFormat = 0x62505;
+inline constexpr uint32_t kErrDateTimeWrongNumbers = 0x62506;
+
+// buffer holds 25 bytes at least; returns the length.
+int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char dateSep, char timeSep, char* buffer);
+int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char16_t dateSep, char16_t timeSep,
+                              char16_t* buffer);
+
+uint16_t Convert_str_datetime_aa_fast(const char* text, const DTFormat* format, DateTimeEncoded& dt);
+uint16_t Convert_str_datetime_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
+                                      DateTimeEncoded& dt);
+
+// Validating readers: xValueError 0x62505 (text, position, pattern) or
+// 0x62506 (text).
+void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateTimeEncoded& dt);
+void Convert_str_datetime_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
+                                 DateTimeEncoded& dt);
+
+void Convert_str_datetime(const I_Value* source, I_Value* target);
+void Convert_datetime_str(const I_Value* source, I_Value* target);
+void Convert_bin_datetime(const I_Value* source, I_Value* target);
+void Convert_datetime_date(const I_Value* source, I_Value* target);
+void Convert_datetime_time(const I_Value* source, I_Value* target);
+void Convert_date_datetime(const I_Value* source, I_Value* target);
+void Convert_time_datetime(const I_Value* source, I_Value* target);
+
+} // namespace tqr

@@ -1,0 +1,134 @@
+#include "zshared/values/time/value_time.h"
+
+#include "zshared/values/core/value_text.h"
+#include "zshared/values/time/time_text.h"
+
+namespace tqr {
+
+Value_time_imp::Value_time_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
+
+Value_time_imp::Value_time_imp(const DTFormat* format) : mFormat(format) {}
+
+Value_time_imp::Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
+                               const DTFormat* format)
+    : mFormat(format) {
+    this->mValue = TimeEncoded::Make(hours, minutes, seconds, milliseconds).encoded;
+}
+
+Value_time_imp::Value_time_imp(const Value_time_imp& other) : I_ValueTime(), Numeric(other), mFormat(other.mFormat) {}
+
+const INTERFACE_ITEM* Value_time_imp::GetInterfaceTable() const {
+    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                            {kIID_I_ValueTime, FaceOffset<I_ValueTime>(this)},
+                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                            {0, 0}};
+    return kTable;
+}
+
+void Value_time_imp::StoreFields(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millisecond) {
+    this->mValue = TimeEncoded::Make(hour, minute, second, millisecond).encoded;
+}
+
+void Value_time_imp::put_Hours(uint16_t hours) {
+    const TimeEncoded t = Time();
+    StoreFields(hours, t.minute(), t.second(), t.millisecond());
+    SetNotNull();
+}
+
+void Value_time_imp::put_Minutes(uint16_t minutes) {
+    const TimeEncoded t = Time();
+    StoreFields(t.hour(), minutes, t.second(), t.millisecond());
+    SetNotNull();
+}
+
+void Value_time_imp::put_Seconds(uint16_t seconds) {
+    const TimeEncoded t = Time();
+    StoreFields(t.hour(), t.minute(), seconds, t.millisecond());
+    SetNotNull();
+}
+
+void Value_time_imp::put_Milliseconds(uint16_t milliseconds) {
+    const TimeEncoded t = Time();
+    StoreFields(t.hour(), t.minute(), t.second(), milliseconds);
+}
+
+void Value_time_imp::get_Time(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& milliseconds) const {
+    hours = get_Hours();
+    minutes = get_Minutes();
+    seconds = get_Seconds();
+    milliseconds = get_Milliseconds();
+}
+
+void Value_time_imp::put_Time(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds) {
+    StoreFields(hours, minutes, seconds, milliseconds);
+    SetNotNull();
+}
+
+int Value_time_imp::FormatText(char* out) const {
+    return Convert_time_str_aa_fast(Time(), static_cast<char>(mFormat.get()->TimeSep & 0xFF), out);
+}
+
+char16_t* Value_time_imp::get_String(char16_t* buffer, int max) const {
+    if (!buffer || max < 1) return nullptr;
+    char text[13];
+    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+}
+
+char* Value_time_imp::get_String(char* buffer, int max) const {
+    if (!buffer || max < 1) return nullptr;
+    char text[13];
+    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+}
+
+void Value_time_imp::put_String(const char* text, const char*) {
+    TimeEncoded time = Time();
+    Convert_str_time_aa_aux(text, mFormat.get(), time);
+    this->mValue = time.encoded;
+    SetNotNull();
+}
+
+void Value_time_imp::put_String(const char16_t* first, const char16_t* last) {
+    TimeEncoded time = Time();
+    Convert_str_time_uu_aux(first, last, mFormat.get(), time);
+    this->mValue = time.encoded;
+    SetNotNull();
+}
+
+void Value_time_imp::put_String(const String& text) { put_String(text.c_str(), nullptr); }
+
+void Value_time_imp::put_ULong(uint32_t word) {
+    this->mValue = word;
+    SetNotNull();
+}
+
+void Value_time_imp::Init() {
+    put_Hours(0);
+    put_Minutes(0);
+    put_Seconds(0);
+    put_Milliseconds(1);
+}
+
+void Value_time_imp::Increment() {
+    const TimeEncoded t = Time();
+    if (t.encoded == 0) Init();
+    else if (t.millisecond() < 999) StoreFields(t.hour(), t.minute(), t.second(), t.millisecond() + 1);
+    else if (t.second() < 59) StoreFields(t.hour(), t.minute(), t.second() + 1, 0);
+    else if (t.minute() < 59) StoreFields(t.hour(), t.minute() + 1, 0, 0);
+    else if (t.hour() < 24) StoreFields(t.hour() + 1, 0, 0, 0);
+    else Init();
+}
+
+smart_ptr<I_Value> Value_time::Clone(bool copyData) const {
+    auto* copy = new Value_time(*this);
+    if (!copyData) copy->put_IsNull(true);
+    copy->put_IsRemote(get_IsRemote());
+    return smart_ptr<I_Value>(copy);
+}
+
+Value_time_null::Value_time_null(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
+                                 const DTFormat* format)
+    : ValueNullable(format) {
+    put_Time(hours, minutes, seconds, milliseconds);
+}
+
+} // namespace tqr
