@@ -106,11 +106,13 @@ void Value2StringAlg(uint32_t type, const I_Value* value, uint16_t flags, String
             const char* bytes = value->begin();
             const uint32_t length = bytes ? value->get_Length() : 0;
             if (json) {
+                const std::string base64 = DataToBase64AsStdString(bytes, length, false);
                 out += u'"';
-                out += DataToBase64(bytes, length, false);
+                out.append(base64.c_str(), static_cast<int>(base64.size()));
                 out += u'"';
             } else {
-                const String hex = DataToHexString_Simple(bytes, length);
+                const std::string hexText = DataToHexText_Simple(bytes, length);
+                const String hex(hexText.c_str(), static_cast<int>(hexText.size()));
                 if (typedOrSql) AppendKeywordQuoted(type, hex, out);
                 else {
                     out += u'X';

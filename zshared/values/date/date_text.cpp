@@ -113,8 +113,7 @@ void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncod
         const int isoError = CheckDateText(text, IsoDTFormat());
         if (isoError != 0) {
             const std::string position = std::to_string(isoError);
-            const String pattern = GetDateFormatA(format);
-            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, PatternText(pattern));
+            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, DatePatternText(*format));
         }
         inUse = &IsoDTFormat();
     }

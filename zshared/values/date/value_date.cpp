@@ -5,7 +5,6 @@
 
 namespace tqr {
 
-Value_date_imp::Value_date_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
 
 Value_date_imp::Value_date_imp(const DTFormat* format) : mFormat(format) {}
 

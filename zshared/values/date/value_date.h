@@ -4,6 +4,7 @@
 // of the signed 32-bit numeric family.
 #pragma once
 
+#include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/format_binding.h"
 #include "zshared/values/date/i_value_date.h"
 #include "zshared/values/numeric/value_nullable.h"
@@ -15,8 +16,7 @@ class Value_date_imp : public I_ValueDate,
     using Numeric = Value_Numeric<kTypeDate, VALUE_CATEGORY::Date, policyInPlace<type_traits<int>>>;
 
 public:
-    explicit Value_date_imp(smart_ptr<I_Database> database = nullptr);
-    explicit Value_date_imp(const DTFormat* format);
+    explicit Value_date_imp(const DTFormat* format = nullptr);
     Value_date_imp(const Value_date_imp& other);
 
     uint32_t AddRef() const override { return Numeric::AddRef(); }
@@ -81,8 +81,7 @@ protected:
 
 class Value_date : public Value_date_imp {
 public:
-    explicit Value_date(smart_ptr<I_Database> database = nullptr) : Value_date_imp(std::move(database)) {}
-    explicit Value_date(const DTFormat* format) : Value_date_imp(format) {}
+    explicit Value_date(const DTFormat* format = nullptr) : Value_date_imp(format) {}
     Value_date(int32_t year, uint16_t month, uint16_t day, const DTFormat* format = nullptr);
     Value_date(const Value_date&) = default;
 
@@ -93,8 +92,7 @@ class Value_date_null : public ValueNullable<Value_date_null, Value_date> {
 public:
     static constexpr bool kTerminatesNullText = true;
 
-    explicit Value_date_null(smart_ptr<I_Database> database = nullptr) : ValueNullable(std::move(database)) {}
-    explicit Value_date_null(const DTFormat* format) : ValueNullable(format) {}
+    explicit Value_date_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
     Value_date_null(int32_t year, uint16_t month, uint16_t day, const DTFormat* format = nullptr);
     Value_date_null(const Value_date_null&) = default;
     explicit Value_date_null(const Value_date& other);

@@ -134,7 +134,7 @@ void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateT
         const int isoError = CheckDateTimeText(text, IsoDTFormat());
         if (isoError != 0) {
             throw xValueError(kErrDateTimeNotMatchFormat, std::string(text), std::to_string(isoError),
-                              PatternText(GetDateTimeFormat(format)));
+                              DateTimePatternText(*format));
         }
         inUse = &IsoDTFormat();
     }

@@ -5,7 +5,6 @@
 
 namespace tqr {
 
-Value_datetime_imp::Value_datetime_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
 
 Value_datetime_imp::Value_datetime_imp(const DTFormat* format) : mFormat(format) {}
 

@@ -3,6 +3,7 @@
 // Stored, index and packet forms are those of the signed 64-bit numeric family.
 #pragma once
 
+#include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/format_binding.h"
 #include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/numeric/value_nullable.h"
@@ -15,8 +16,7 @@ class Value_datetime_imp
     using Numeric = Value_Numeric<kTypeDateTime, VALUE_CATEGORY::DateTime, policyInPlace<type_traits<long long>>>;
 
 public:
-    explicit Value_datetime_imp(smart_ptr<I_Database> database = nullptr);
-    explicit Value_datetime_imp(const DTFormat* format);
+    explicit Value_datetime_imp(const DTFormat* format = nullptr);
     Value_datetime_imp(const Value_datetime_imp& other);
 
     uint32_t AddRef() const override { return Numeric::AddRef(); }
@@ -108,8 +108,7 @@ class Value_datetime_null : public ValueNullable<Value_datetime_null, Value_date
 public:
     static constexpr bool kTerminatesNullText = true;
 
-    explicit Value_datetime_null(smart_ptr<I_Database> database = nullptr) : ValueNullable(std::move(database)) {}
-    explicit Value_datetime_null(const DTFormat* format) : ValueNullable(format) {}
+    explicit Value_datetime_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
     Value_datetime_null(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
                         uint16_t seconds, uint16_t milliseconds, const DTFormat* format = nullptr);
     Value_datetime_null(const Value_datetime_null&) = default;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/text/number_text.h"
 #include "zshared/values/core/value_text.h"
 
 namespace tqr {
@@ -83,9 +84,8 @@ void Value_money_imp::put_String(const char16_t* text, const char16_t*) {
         this->mValue = 0;
         return;
     }
-    char narrow[numparse::kUnitsAtof + 1];
-    NarrowValueText(text, nullptr, numparse::kUnitsAtof, narrow);
-    put_String(narrow, nullptr);
+    if (numparse::StartsWithTrue(text)) this->mValue = kMoneyScale;
+    else put_Double(u_utof(text));
 }
 
 smart_ptr<I_Value> Value_money::Clone(bool copyData) const {

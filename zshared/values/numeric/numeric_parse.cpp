@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "zshared/foundation/text/number_text.h"
+
 namespace tqr::numparse {
 
 namespace {
@@ -48,22 +50,9 @@ bool TrueRule(const C* text) {
 bool StartsWithTrue(const char* text) { return TrueRule(text); }
 bool StartsWithTrue(const char16_t* text) { return TrueRule(text); }
 
-int32_t Atol(const char* text) {
-    const Scanned s = ScanDecimal(text);
-    if (s.negative) {
-        if (s.overflow || s.magnitude > 2147483648ull) return std::numeric_limits<int32_t>::min();
-        return static_cast<int32_t>(-static_cast<int64_t>(s.magnitude));
-    }
-    if (s.overflow || s.magnitude > 2147483647ull) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(s.magnitude);
-}
+int32_t Atol(const char* text) { return va_atol(text); }
 
-uint32_t Strtoul(const char* text) {
-    const Scanned s = ScanDecimal(text);
-    if (s.overflow || s.magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-    const uint32_t m = static_cast<uint32_t>(s.magnitude);
-    return s.negative ? static_cast<uint32_t>(0u - m) : m;
-}
+uint32_t Strtoul(const char* text) { return va_atoul(text); }
 
 int64_t Atoi64(const char* text) {
     const Scanned s = ScanDecimal(text);
@@ -84,7 +73,7 @@ bool ScanULLong(const char* text, uint64_t& value) {
     return true;
 }
 
-double Atof(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+double Atof(const char* text) { return va_atof(text); }
 
 int32_t TruncToInt32(double x) {
     if (!(x > -2147483649.0 && x < 2147483648.0)) return std::numeric_limits<int32_t>::min();

@@ -19,11 +19,8 @@ int64_t Atoi64(const char* text);        // 64-bit atol
 bool ScanULLong(const char* text, uint64_t& value);
 double Atof(const char* text);
 
-// How many UTF-16 code units each UTF-16 reader looks at.
+// How many UTF-16 code units the Byte reader and the money reader look at.
 inline constexpr int kUnitsAtol = 11;
-inline constexpr int kUnitsStrtoul = 10;
-inline constexpr int kUnitsAtoi64 = 20;
-inline constexpr int kUnitsULLong = 20;
 inline constexpr int kUnitsAtof = 40;
 
 // Conversions of a floating-point number toward zero into integers; a NaN

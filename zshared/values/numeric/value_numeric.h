@@ -16,6 +16,7 @@
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/foundation/text/number_text.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_serializable.h"
 #include "zshared/values/core/i_value.h"
@@ -165,9 +166,7 @@ public:
             if (!get_IsNullable()) this->mValue = T{};
             return;
         }
-        char narrow[numparse::kUnitsAtof + 1];
-        NarrowValueText(text, nullptr, UnitsRead(), narrow);
-        ParseText(narrow);
+        ParseWideText(text);
     }
     void put_String(const String& text) override { put_String(text.c_str(), nullptr); }
 
@@ -304,11 +303,21 @@ protected:
         else return static_cast<int64_t>(this->mValue);
     }
 
-    static constexpr int UnitsRead() {
-        if constexpr (std::is_floating_point_v<T>) return numparse::kUnitsAtof;
-        else if constexpr (std::is_same_v<T, uint32_t>) return numparse::kUnitsStrtoul;
-        else if constexpr (sizeof(T) == 8) return numparse::kUnitsAtoi64;
-        else return numparse::kUnitsAtol;
+    // Parses UTF-16 text by the type's reader (the TRUE rule first).
+    void ParseWideText(const char16_t* text) {
+        if constexpr (std::is_same_v<T, bool> || Code == kTypeByte) {
+            char narrow[numparse::kUnitsAtol + 1];
+            NarrowValueText(text, nullptr, numparse::kUnitsAtol, narrow);
+            ParseText(narrow);
+        } else if (numparse::StartsWithTrue(text)) {
+            this->mValue = T(1);
+        } else {
+            if constexpr (std::is_floating_point_v<T>) this->mValue = static_cast<T>(u_utof(text));
+            else if constexpr (std::is_same_v<T, uint64_t>) this->mValue = u_ustoull(text);
+            else if constexpr (std::is_same_v<T, int64_t>) this->mValue = u_utoll(text);
+            else if constexpr (std::is_same_v<T, uint32_t>) this->mValue = u_ustoul(text);
+            else this->mValue = static_cast<T>(u_utol(text));
+        }
     }
 
     // Parses 8-bit text by the type's reader (the TRUE rule first).

@@ -1,6 +1,5 @@
 #include "zshared/values/registry/standard_factories.h"
 
-#include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/approximate/value_double.h"
 #include "zshared/values/approximate/value_float.h"
 #include "zshared/values/date/value_date.h"
@@ -17,11 +16,11 @@ I_Value* Make(bool nullable) {
     if (nullable) return new Nullable();
     return new Plain();
 }
+// Calendar values use their own format record (defaults, then the locale).
 template <class Plain, class Nullable>
-I_Value* MakeForDatabase(bool nullable, void* database) {
-    smart_ptr<I_Database> db(static_cast<I_Database*>(database));
-    if (nullable) return new Nullable(db);
-    return new Plain(db);
+I_Value* MakeForDatabase(bool nullable, void*) {
+    if (nullable) return new Nullable();
+    return new Plain();
 }
 } // namespace
 

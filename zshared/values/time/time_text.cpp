@@ -66,7 +66,7 @@ void Convert_str_time_aa_aux(const char* text, const DTFormat* format, TimeEncod
     }
     if (const int position = CheckTimeText(text, *format)) {
         throw xValueError(kErrTimeNotMatchFormat, std::string(text), std::to_string(position),
-                          PatternText(GetTimeFormatA(format)));
+                          TimePatternText(*format));
     }
     const TimeFields f = ScanTime(text);
     if (f.hour > 24 || f.minute > 59 || f.second > 59 || f.millisecond > 999)

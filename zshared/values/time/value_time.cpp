@@ -5,7 +5,6 @@
 
 namespace tqr {
 
-Value_time_imp::Value_time_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
 
 Value_time_imp::Value_time_imp(const DTFormat* format) : mFormat(format) {}
 

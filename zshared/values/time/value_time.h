@@ -3,6 +3,7 @@
 // of the unsigned 32-bit numeric family.
 #pragma once
 
+#include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/format_binding.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/time/i_value_time.h"
@@ -15,8 +16,7 @@ class Value_time_imp
     using Numeric = Value_Numeric<kTypeTime, VALUE_CATEGORY::Time, policyInPlace<type_traits<unsigned int>>>;
 
 public:
-    explicit Value_time_imp(smart_ptr<I_Database> database = nullptr);
-    explicit Value_time_imp(const DTFormat* format);
+    explicit Value_time_imp(const DTFormat* format = nullptr);
     Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                    const DTFormat* format = nullptr);
     Value_time_imp(const Value_time_imp& other);
@@ -95,8 +95,7 @@ class Value_time_null : public ValueNullable<Value_time_null, Value_time> {
 public:
     static constexpr bool kTerminatesNullText = true;
 
-    explicit Value_time_null(smart_ptr<I_Database> database = nullptr) : ValueNullable(std::move(database)) {}
-    explicit Value_time_null(const DTFormat* format) : ValueNullable(format) {}
+    explicit Value_time_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
     Value_time_null(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                     const DTFormat* format = nullptr);
     Value_time_null(const Value_time_null&) = default;
