@@ -1,0 +1,34 @@
+// A callable object over a native function, for tests of the object core.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/core/handles.h"
+
+namespace quon::testing {
+
+class lambda_callable : public internal::object_value_callable {
+public:
+    using body_t = std::function<Any(std::span<Any const>)>;
+    lambda_callable(int parameters, body_t body) : m_parameters(parameters), m_body(std::move(body)) {}
+    Any generate_signature() const override { return Any(); }
+    bool has_variadic_parameters() const override { return false; }
+    int parameter_count() const override { return m_parameters; }
+    Any result_type() const override { return Any(); }
+    bool is_same(object_value_callable const& other) const override { return &other == this; }
+
+protected:
+    Any call_span(std::span<Any const> args) override { return m_body(args); }
+
+private:
+    int m_parameters;
+    body_t m_body;
+};
+
+inline I_Callable_Generic make_callable(int parameters, lambda_callable::body_t body) {
+    return I_Callable_Generic(Any(internal::instance_ptr{new lambda_callable(parameters, std::move(body))}));
+}
+
+} // namespace quon::testing

@@ -1,0 +1,35 @@
+// Instances of classes: a strong reference to the class and one field slot per
+// field of the class, inline behind the object. Slots are read and written
+// under the instance's lock; a replaced value is released after the lock.
+#pragma once
+
+#include "zshared/quon/core/any.h"
+
+namespace quon::internal {
+
+class object_value_class;
+
+class object_value_instance : public object_value {
+public:
+    ~object_value_instance() override;
+    ObjectType type() const noexcept override { return ObjectType::INSTANCE; }
+
+    // A new instance of `cls` with empty slots; null on exhausted memory.
+    static object_value_instance* create(object_value_class* cls) noexcept;
+
+    object_value_class* class_value() const noexcept;
+    unsigned slot_count() const noexcept { return m_slots; }
+    Any* raw_fields_ptr_unsafe() noexcept { return m_fields; }
+    Any raw_field_unsafe(unsigned index) const;
+    void set_raw_field_unsafe(unsigned index, Any value) const;
+
+protected:
+    object_value_instance(Any&& cls, unsigned slots) noexcept;
+
+private:
+    Any m_class;
+    unsigned m_slots;
+    Any* m_fields;
+};
+
+} // namespace quon::internal

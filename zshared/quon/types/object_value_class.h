@@ -1,0 +1,203 @@
+// The class object: identity, inheritance, member tables keyed by interned
+// member keys, instance hooks and generic parameters. An instantiation of a
+// generic class reads most tables from its tables owner (the generic
+// definition) instead of holding copies. Tables are written only while a class
+// is built (the _unsafe members) and read without locks afterwards; the
+// annotations, children, type mask and field types have locks of their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zshared/quon/core/any.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/small_vector.h"
+#include "zshared/quon/members/field_info.h"
+#include "zshared/quon/members/meta_key.h"
+
+namespace quon::internal {
+
+// Cast-mask bits of the built-in classes and interfaces.
+namespace cast_bits {
+inline constexpr uint64_t BOXED = uint64_t(1) << 1;
+inline constexpr uint64_t ERROR = uint64_t(1) << 6;
+inline constexpr uint64_t CALLABLE = uint64_t(1) << 8;
+inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
+inline constexpr uint64_t TYPE = uint64_t(1) << 41;
+inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
+inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;
+} // namespace cast_bits
+
+class object_value_class : public object_value {
+public:
+    struct stored_function {
+        I_Callable_Generic callable;
+        bool independent = false;
+    };
+    using field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key);
+    using method_hook_t = Any (*)(Any const& object, meta_method_untyped key);
+    using property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key);
+    using set_field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key, Any value);
+    using set_property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key, Any const& value);
+
+    template <class K, class V>
+    using key_map = std::unordered_map<K, V>;
+
+    explicit object_value_class(String name);
+    ~object_value_class() override;
+    ObjectType type() const noexcept override { return ObjectType::CLASS; }
+    void on_release_last_strong() override { destroy_and_release(); }
+
+    // ---- identity and flags
+    String name() const { return m_name; }
+    void set_name_unsafe(String name) { m_name = std::move(name); }
+    String doc() const { return source()->m_doc; }
+    void set_doc_unsafe(String doc) { m_doc = std::move(doc); }
+    uint64_t cast_mask() const noexcept { return m_cast_mask; }
+    void set_cast_mask_flag(uint64_t bits) noexcept { m_cast_mask |= bits; }
+    bool is_extension() const noexcept { return m_is_extension; }
+    bool finalized() const noexcept { return m_finalized; }
+    void set_finalized_unsafe(bool finalized) noexcept { m_finalized = finalized; }
+    // Own value when set, else the tables owner's, else 30.
+    int importance() const noexcept;
+    void set_importance(int importance) noexcept { m_importance = importance; }
+
+    // ---- inheritance
+    std::vector<Any> const& ancestors() const noexcept { return m_ancestors; }
+    std::vector<Any> const& parent_classes() const noexcept { return m_parent_classes; }
+    bool is_ancestor(object_value_class const* cls) const { return m_ancestor_set.count(cls) != 0; }
+    // Appends without checking duplicates and ORs the parent's cast mask.
+    void add_parent_unsafe(Class_Generic parent);
+    // Registers `child` among this class's children (weakly).
+    void add_child(object_value_class* child);
+    // One strong handle per registered child; empty for a child being destroyed.
+    small_vector<Any, 6> children() const;
+    object_value_class* parent_generic() const noexcept { return m_parent_generic; }
+    object_value_class* tables_owner() const noexcept { return m_tables_owner; }
+
+    // ---- generic parameters
+    int parameter_count() const noexcept { return m_parameter_count; }
+    std::vector<String> const& parameter_names() const noexcept { return source()->m_parameter_names; }
+    void set_parameter_names_unsafe(std::vector<String>&& names);
+    small_vector<Type, 2> const& parameter_defaults() const noexcept { return m_parameter_defaults; }
+    void set_parameter_defaults(small_vector<Type, 2>&& defaults) { m_parameter_defaults = std::move(defaults); }
+    small_vector<Type, 2> const& parameter_values() const noexcept { return m_parameter_values; }
+
+    // ---- instance hooks
+    std::optional<I_Callable_Generic> const& factory() const noexcept { return m_factory; }
+    void set_factory_unsafe(I_Callable<Any>&& factory) { m_factory = std::move(factory); }
+    std::vector<I_Callable_Generic> const& finalizers() const noexcept { return source()->m_finalizers; }
+    std::vector<I_Callable_Generic> const& post_initializers() const noexcept { return source()->m_post_initializers; }
+    std::vector<I_Callable_Generic> const& static_watchers() const noexcept { return source()->m_static_watchers; }
+    std::vector<I_Callable_Generic> const& validators() const noexcept { return source()->m_validators; }
+    void add_static_watcher_unsafe(I_Callable_Generic watcher) { m_static_watchers.push_back(std::move(watcher)); }
+    std::optional<I_Immutable> const& initial_value() const noexcept { return m_initial_value; }
+    void set_initial_value_for_fields(I_Immutable value) { m_initial_value = std::move(value); }
+    std::unordered_map<int64_t, Any> const& enum_items() const noexcept { return m_enum_items; }
+    void set_enum_items(std::unordered_map<int64_t, Any>&& items) {
+        if (&items != &m_enum_items) m_enum_items.swap(items);
+    }
+    bool has_type_factory() const noexcept { return type_factory_class()->m_type_factory.has_value(); }
+    void set_type_factory_unsafe(I_Callable_Generic factory) { m_type_factory = std::move(factory); }
+    // The cached type mask, made by the type factory on first request.
+    Any typemask() const;
+    void set_typemask(Any value);
+
+    // ---- fields
+    std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
+    unsigned fields_count() const noexcept { return m_fields_count; }
+    // Appends a field in the next slot; the key must not be a field yet.
+    unsigned add_field_unsafe(field_info info);
+    int find_field(meta_field_untyped key) const;
+    object_value_class* defining_class_of_field(meta_field_untyped key) const;
+    Union<Type, None> field_type(unsigned slot) const;
+
+    // ---- methods and properties
+    I_Callable_Generic const* find_method(meta_method_untyped key) const;
+    I_Callable_Generic const* find_abstract_method(meta_method_untyped key) const;
+    Property const* find_property(meta_property_untyped key) const;
+    Property const* find_abstract_property(meta_property_untyped key) const;
+    stored_function const* find_property_getter(meta_property_untyped key) const;
+    stored_function const* find_property_setter(meta_property_untyped key) const;
+    object_value_class* defining_class_of_method(meta_method_untyped key) const;
+    object_value_class* defining_class_of_property(meta_property_untyped key) const;
+    bool is_method_final(meta_method_untyped key) const { return m_methods_final.count(key) != 0; }
+    bool is_abstract() const noexcept;
+    key_map<meta_method_untyped, I_Callable_Generic> const& methods() const noexcept { return source()->m_methods; }
+    key_map<meta_property_untyped, Property> const& properties() const noexcept { return m_properties; }
+
+    void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining, I_Callable_Generic callable);
+    void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
+    void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
+    void add_abstract_property_unsafe(meta_property_untyped key, Property property);
+    void remove_abstract_method_unsafe(meta_method_untyped key) { m_methods_abstract.erase(key); }
+    void remove_abstract_property_unsafe(meta_property_untyped key) { m_properties_abstract.erase(key); }
+    void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
+    void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
+    void patch_property_unsafe(meta_property_untyped key, Property property);
+
+    // ---- annotations (locked cell)
+    Union<Any, None> annotation_value(String const& name) const;
+    bool has_annotation(String const& name) const;
+    void set_annotation(String name, Any value);
+
+    // ---- native hooks
+    field_value_hook_t field_value_hook = nullptr;
+    method_hook_t method_hook = nullptr;
+    property_value_hook_t property_value_hook = nullptr;
+    set_field_value_hook_t set_field_value_hook = nullptr;
+    set_property_value_hook_t set_property_value_hook = nullptr;
+
+private:
+    // The class whose shared tables this class reads: the end of the owner chain.
+    object_value_class const* source() const noexcept;
+    object_value_class const* type_factory_class() const noexcept;
+
+    uint64_t m_cast_mask = 0;
+    Any m_declaring_context;
+    std::optional<I_Immutable> m_initial_value;
+    std::vector<Any> m_instantiations;
+    Any m_typemask;
+    std::vector<Any> m_ancestors;
+    std::unordered_set<object_value_class const*> m_ancestor_set;
+    alignas(object_alignment) mutable spinlock m_annotations_lock;
+    annotation_map m_annotations;
+    std::vector<Any> m_children; // weak-reference objects
+    String m_doc;
+    bool m_is_extension = false;
+    std::optional<I_Callable_Generic> m_factory;
+    bool m_finalized = false;
+    std::vector<I_Callable_Generic> m_finalizers;
+    int m_importance = -1;
+    String m_name;
+    small_vector<Type, 2> m_parameter_values;
+    std::vector<Any> m_parent_classes;
+    object_value_class* m_parent_generic = nullptr;
+    Any m_parent_generic_handle;
+    object_value_class* m_tables_owner = nullptr;
+    std::vector<I_Callable_Generic> m_post_initializers;
+    std::vector<I_Callable_Generic> m_static_watchers;
+    std::optional<I_Callable_Generic> m_type_factory;
+    std::vector<I_Callable_Generic> m_validators;
+    std::unordered_map<int64_t, Any> m_enum_items;
+    std::vector<field_info> m_fields;
+    unsigned m_fields_count = 0;
+    key_map<meta_field_untyped, unsigned> m_fields_indexes;
+    int m_parameter_count = 0;
+    small_vector<Type, 2> m_parameter_defaults;
+    std::vector<String> m_parameter_names;
+    key_map<meta_method_untyped, I_Callable_Generic> m_methods;
+    key_map<meta_method_untyped, I_Callable_Generic> m_methods_abstract;
+    std::unordered_set<meta_method_untyped> m_methods_final;
+    key_map<meta_method_untyped, object_value_class*> m_methods_origins;
+    key_map<meta_property_untyped, Property> m_properties;
+    key_map<meta_property_untyped, Property> m_properties_abstract;
+    key_map<meta_property_untyped, stored_function> m_properties_getters;
+    key_map<meta_property_untyped, stored_function> m_properties_setters;
+    key_map<meta_property_untyped, object_value_class*> m_properties_origins;
+};
+
+} // namespace quon::internal
