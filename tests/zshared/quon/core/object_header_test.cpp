@@ -97,6 +97,7 @@ TEST(ObjectHeader, StaticObjectsSurviveAnyNumberOfReleasesAndAlwaysResolve) {
 }
 
 TEST(ObjectHeader, SmallValuesNeverAllocate) {
+    Any first_use(1); // the small-integer block is built on first request
     uint64_t before = object_value::thread_allocation_count();
     for (int v = small_integer_min; v <= small_integer_max; ++v) {
         Any a(v);
