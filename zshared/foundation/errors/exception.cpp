@@ -131,9 +131,9 @@ String LocationText(char const* file, char const* function, unsigned line) {
 
 void ThrowInternalError(uint32_t code, char const* file, char const* function, unsigned line, char const* text) {
   String location = LocationText(file, function, line);
-  xInternalError error(code, location.c_str());
-  if (text) error = xInternalError(code, location.c_str(), String(text, -1).c_str());
-  throw error;
+  if (!text) throw xInternalError(code, location.c_str());
+  String extra(text, -1);
+  throw xInternalError(code, location.c_str(), extra.c_str() ? extra.c_str() : u"");
 }
 
 void ThrowInternalError(uint32_t code, char const* file, char const* function, unsigned line,

@@ -123,4 +123,5 @@ TQR_ERROR_CLASS(xConfigError, xException, 0xF0000)
 
 }  // namespace tqr
 
-#define TQR_THROW_INTERNAL(code, ...) ::tqr::ThrowInternalError((code), __FILE__, __func__, __LINE__, ##__VA_ARGS__)
+#define TQR_THROW_INTERNAL(code, ...) \
+  ::tqr::ThrowInternalError((code), __FILE__, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -67,6 +67,7 @@ String& String::operator=(char16_t const* text) {
 }
 
 String& String::operator=(char const* text) {
+  if (!impl_) impl_ = Factory().MakeString(static_cast<char16_t const*>(nullptr));
   impl_->setTo(text, -1);
   return *this;
 }
