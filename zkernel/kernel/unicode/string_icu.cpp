@@ -15,6 +15,7 @@
 #include "zshared/foundation/converters/st_conversions.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/text/number_text.h"
+#include "zshared/foundation/text/xml_text.h"
 
 namespace tqr {
 namespace {
@@ -492,66 +493,22 @@ void String_ICU::setCharAt(int index, char16_t ch) {
 }
 
 void String_ICU::addXmlEncoding() {
-  int64_t room = 0;
-  for (int32_t i = 0; i < length_; ++i) {
+  bool needed = false;
+  for (int32_t i = 0; i < length_ && !needed; ++i) {
     char16_t c = text_[i];
-    if (c < 0x20 || c == u'"' || (c >= 0x7F && c <= 0x9F)) room += 6;
-    else if (c == u'&') room += 5;
-    else if (c == u'<' || c == u'>') room += 4;
+    needed = c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>' || (c >= 0x7F && c <= 0x9F);
   }
-  if (room == 0) return;
-  std::u16string out;
-  out.reserve(static_cast<size_t>(length_ + room));
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  for (int32_t i = 0; i < length_; ++i) {
-    char16_t c = text_[i];
-    if (c == u'"') out += u"&quot;";
-    else if (c == u'&') out += u"&amp;";
-    else if (c == u'<') out += u"&lt;";
-    else if (c == u'>') out += u"&gt;";
-    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      out += u"&#x";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-      out += u';';
-    } else {
-      out += c;
-    }
-  }
-  Assign(out.data(), static_cast<int32_t>(out.size()));
+  if (!needed) return;
+  String out;
+  AddXmlEncoding_(text_, text_ + length_, out);
+  Assign(out.c_str(), out.length());
 }
 
 void String_ICU::removeXmlEncoding() {
   if (length_ == 0 || !u_memchr(text_, u'&', length_)) return;
-  auto hexValue = [](char16_t c) -> int {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  };
-  std::u16string out;
-  out.reserve(static_cast<size_t>(length_));
-  std::u16string_view text(text_, static_cast<size_t>(length_));
-  for (size_t i = 0; i < text.size();) {
-    std::u16string_view rest = text.substr(i);
-    struct Entity { std::u16string_view name; char16_t ch; };
-    static constexpr Entity kEntities[] = {{u"&amp", u'&'}, {u"&lt", u'<'}, {u"&gt", u'>'}, {u"&quot", u'"'}};
-    bool done = false;
-    if (rest.size() >= 5 && rest.substr(0, 3) == u"&#x" && hexValue(rest[3]) >= 0 && hexValue(rest[4]) >= 0) {
-      out += static_cast<char16_t>(hexValue(rest[3]) * 16 + hexValue(rest[4]));
-      i += rest.size() >= 6 && rest[5] == u';' ? 6 : 5;
-      done = true;
-    }
-    for (Entity const& e : kEntities) {
-      if (done) break;
-      if (rest.substr(0, e.name.size()) == e.name) {
-        out += e.ch;
-        i += e.name.size() + (rest.size() > e.name.size() && rest[e.name.size()] == u';' ? 1 : 0);
-        done = true;
-      }
-    }
-    if (!done) out += text[i++];
-  }
-  Assign(out.data(), static_cast<int32_t>(out.size()));
+  String out;
+  RemoveXmlEncoding_(text_, text_ + length_, out);
+  Assign(out.c_str(), out.length());
 }
 
 void String_ICU::addJsonEncoding() {

@@ -102,9 +102,9 @@ bool CaseStartWith(String const& text, char const* prefix, int prefixLength) {
                           &status) == 0;
 }
 
-std::vector<String> GetAvailableEncodings(char const* standard) {
+smart_ptr<ArrayOfClasses<String>> GetAvailableEncodings(char const* standard) {
   StGlobalEngineLock guard;
-  std::vector<String> names;
+  smart_ptr<ArrayOfClasses<String>> names(new ArrayOfClasses<String>());
   UErrorCode status = U_ZERO_ERROR;
   UEnumeration* all = ucnv_openAllNames(&status);
   if (U_FAILURE(status) || !all) return names;
@@ -112,7 +112,7 @@ std::vector<String> GetAvailableEncodings(char const* standard) {
     if (U_FAILURE(status)) break;
     UErrorCode s2 = U_ZERO_ERROR;
     char const* standardName = ucnv_getStandardName(name, standard, &s2);
-    if (U_SUCCESS(s2) && standardName) names.emplace_back(standardName);
+    if (U_SUCCESS(s2) && standardName) names->Append(String(standardName));
   }
   uenum_close(all);
   return names;

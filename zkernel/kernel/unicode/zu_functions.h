@@ -4,15 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "zshared/foundation/arrays/array.h"
+#include "zshared/foundation/strings/string.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
 namespace tqr {
 
 class I_Collator;
 class I_Locale;
-class String;
 
 // Case mapping in place with the locale (null: the thread's system locale);
 // the buffer's capacity is the length. Returns the full mapped length.
@@ -29,7 +29,7 @@ char16_t const* zu_strContains(char16_t const* text, int length, char16_t const*
 // Case-insensitive prefix test with an 8-bit prefix in the default encoding.
 bool CaseStartWith(String const& text, char const* prefix, int prefixLength);
 // Every converter name that has a name under the given standard (e.g. "MIME", "IANA").
-std::vector<String> GetAvailableEncodings(char const* standard);
+smart_ptr<ArrayOfClasses<String>> GetAvailableEncodings(char const* standard);
 void MarkLocalKernelAsSpecialApp(ESpecialApp app);
 
 }  // namespace tqr

@@ -47,12 +47,12 @@ TEST(ZuFunctions, CaseStartWith) {
 }
 
 TEST(ZuFunctions, AvailableEncodingsByStandard) {
-  std::vector<String> mime = GetAvailableEncodings("MIME");
-  EXPECT_FALSE(mime.empty());
+  smart_ptr<ArrayOfClasses<String>> mime = GetAvailableEncodings("MIME");
+  ASSERT_GT(mime->get_Count(), 0u);
   bool utf8 = false;
-  for (auto const& name : mime) utf8 = utf8 || name == "UTF-8";
+  for (uint32_t i = 1; i <= mime->get_Count(); ++i) utf8 = utf8 || mime->get_ItemAt(i) == "UTF-8";
   EXPECT_TRUE(utf8);
-  EXPECT_TRUE(GetAvailableEncodings("NO-SUCH-STANDARD").empty());
+  EXPECT_EQ(GetAvailableEncodings("NO-SUCH-STANDARD")->get_Count(), 0u);
 }
 
 TEST(ZuFunctions, SpecialAppDecidesLocalCancellation) {

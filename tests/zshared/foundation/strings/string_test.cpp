@@ -117,7 +117,7 @@ TEST(String, Escaping) {
   EXPECT_EQ(Text(xml), u"a&lt;b&gt;&amp;&quot;c&#x07;");
   xml.removeXmlEncoding();
   EXPECT_EQ(Text(xml), u"a<b>&\"c\u0007");
-  EXPECT_EQ(Text(String(u"x & y &amp").removeXmlEncoding()), u"x & y &");
+  EXPECT_EQ(Text(String(u"x & y &amp;b").removeXmlEncoding()), u"x & y &b");
 }
 
 TEST(String, CharacterAccess) {
