@@ -1,0 +1,71 @@
+// Messages by code and language, with the catalogue's misses and user errors.
+#include "zkernel/errors/error_message_formatter.h"
+
+#include <gtest/gtest.h>
+
+#include "zkernel/errors/message_language.h"
+
+namespace tqr {
+namespace {
+
+class ErrorMessageFormatter : public ::testing::Test {
+protected:
+    void TearDown() override { SetGlobalLanguageID(kLanguageEnglish); }
+};
+
+struct Case {
+    uint32_t code;
+    uint32_t language;
+    const char16_t* params[4];
+    std::u16string_view expected;
+};
+
+TEST_F(ErrorMessageFormatter, GivesTheRowTextInTheCurrentLanguage) {
+    const Case cases[] = {
+        {0x70503, 1, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+        {0x70503, 2, {u"T1", nullptr, nullptr, nullptr}, u"Таблица \"T1\" не найдена."},
+        {0x23501, 1, {u"c", u"t", nullptr, nullptr}, u"The column \"c\" in table \"t\" does not allow null values."},
+        {0x23501, 2, {u"c", u"t", nullptr, nullptr}, u"Колонка \"c\" в таблице \"t\" не допускает null значений."},
+        {0x23501, 1, {nullptr, u"t", nullptr, nullptr}, u"The column \"%S\" in table \"t\" does not allow null values."},
+        {0x0A000, 1, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" is not supported."},
+        {0x0A000, 2, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" не поддерживается."},
+        {0x00000, 2, {nullptr, nullptr, nullptr, nullptr}, u"Успешное завершение."},
+        {0x83531, 2, {u"ix", nullptr, nullptr, nullptr}, u"FTS catalog: индекс \"ix\" не найден."},
+        {0x42501, 1, {u"3", u"FROM", nullptr, nullptr}, u"Row 3. Incorrect syntax near \"FROM\". "},
+        {0x42501, 2, {u"3", u"FROM", nullptr, nullptr}, u"Строка 3. Некорректный синтаксис в районе \"FROM\". "},
+        {0x71000, 2, {u"unexpected token", nullptr, nullptr, nullptr}, u"unexpected token"},
+        {0x9952D, 1, {u"a", u"b", u"c", u"d"},
+         u"Journal page not unique. Page type: \"a\", Volume: \"b\", File: \"c\", FileOffset: \"d\", "
+         u"JournalOffset: \"%S\"."},
+        {0xF0000, 1, {nullptr, nullptr, nullptr, nullptr}, u"Error in configuration file."},
+        {0x74500, 1, {nullptr, nullptr, nullptr, nullptr}, u"No admin credentials found required to create master db."},
+        // Rows without a Russian text, and unknown languages, fall back to English.
+        {0x65501, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
+        {0x70503, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+        {0x70503, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+        // The catalogue's general row of user exceptions is formatted like any row.
+        {0x50000, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
+    };
+    for (const Case& c : cases) {
+        SetGlobalLanguageID(c.language);
+        EXPECT_EQ(FormatErrorMessageText(c.code, c.params), c.expected)
+            << std::hex << c.code << " language " << c.language;
+    }
+}
+
+TEST_F(ErrorMessageFormatter, CodesOutsideTheCatalogueGiveParameterOne) {
+    const Case cases[] = {
+        {0x12345, 2, {u"as is %S", u"ignored", nullptr, nullptr}, u"as is %S"},
+        {0x12345, 1, {nullptr, u"ignored", nullptr, nullptr}, u""},
+        {0x50001, 2, {u"Raised by user.", nullptr, nullptr, nullptr}, u"Raised by user."},
+        {0x50FFF, 1, {u"", nullptr, nullptr, nullptr}, u""},
+        {0xFFFFFFFF, 1, {u"x", nullptr, nullptr, nullptr}, u"x"},
+    };
+    for (const Case& c : cases) {
+        SetGlobalLanguageID(c.language);
+        EXPECT_EQ(FormatErrorMessageText(c.code, c.params), c.expected) << std::hex << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace tqr
