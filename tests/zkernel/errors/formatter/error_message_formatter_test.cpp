@@ -1,12 +1,19 @@
-// Messages by code and language, with the catalogue's misses and user errors.
+// Messages by code and language, the catalogue's misses and user errors, and
+// the formatter installed as the foundation's hook behind every error.
 #include "zkernel/errors/error_message_formatter.h"
 
 #include <gtest/gtest.h>
 
+#include "support/kernel_strings.h"
 #include "zkernel/errors/message_language.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/hooks/hooks.h"
 
 namespace tqr {
 namespace {
+
+std::u16string Text(const String& s) { return std::u16string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
 class ErrorMessageFormatter : public ::testing::Test {
 protected:
@@ -43,12 +50,12 @@ TEST_F(ErrorMessageFormatter, GivesTheRowTextInTheCurrentLanguage) {
         {0x65501, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
         {0x70503, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
         {0x70503, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-        // The catalogue's general row of user exceptions is formatted like any row.
+        // The general row of user exceptions is formatted like any other row.
         {0x50000, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
     };
     for (const Case& c : cases) {
         SetGlobalLanguageID(c.language);
-        EXPECT_EQ(FormatErrorMessageText(c.code, c.params), c.expected)
+        EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected)
             << std::hex << c.code << " language " << c.language;
     }
 }
@@ -63,8 +70,41 @@ TEST_F(ErrorMessageFormatter, CodesOutsideTheCatalogueGiveParameterOne) {
     };
     for (const Case& c : cases) {
         SetGlobalLanguageID(c.language);
-        EXPECT_EQ(FormatErrorMessageText(c.code, c.params), c.expected) << std::hex << c.code;
+        EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected) << std::hex << c.code;
     }
+}
+
+// Errors reach the formatter through the hook; absent parameters arrive as
+// "UNKNOWN", and SQL user errors keep their own text.
+class InstalledFormatter : public ErrorMessageFormatter {
+protected:
+    void SetUp() override {
+        saved_ = gpFormatErrorMessage;
+        InstallErrorMessageFormatter();
+    }
+    void TearDown() override {
+        gpFormatErrorMessage = saved_;
+        ErrorMessageFormatter::TearDown();
+    }
+
+private:
+    FormatErrorMessageFunction saved_ = nullptr;
+};
+
+TEST_F(InstalledFormatter, ErrorsTakeTheirMessagesFromTheCatalogue) {
+    EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);
+    EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Table \"T1\" not found.");
+    EXPECT_EQ(Text(xConstraintError(0x23501, u"c").get_ErrorString()),
+              u"The column \"c\" in table \"UNKNOWN\" does not allow null values.");
+    EXPECT_EQ(Text(xConfigError().get_ErrorString()), u"Error in configuration file.");
+    EXPECT_EQ(Text(xException(0x12345).get_ErrorString()), u"UNKNOWN");
+
+    SetGlobalLanguageID(kLanguageRussian);
+    EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Таблица \"T1\" не найдена.");
+    EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42501, u"2", u"WHERE").get_ErrorString()),
+              u"Строка 2. Некорректный синтаксис в районе \"WHERE\". ");
+    EXPECT_EQ(Text(zsql::xUserError(0x50000, u"Stop here.").get_ErrorString()), u"Stop here.");
+    EXPECT_EQ(Text(zsql::xUserError(0x50123, u"Custom %S").get_ErrorString()), u"Custom %S");
 }
 
 }  // namespace
