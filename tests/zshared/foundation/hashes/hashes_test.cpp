@@ -66,6 +66,23 @@ TEST(CRC32, CheckValues) {
     EXPECT_EQ(CRC32(nullptr, 5), 0u);
 }
 
+// Bit by bit, straight from the definition.
+uint32_t ReferenceCrc(const std::string& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return ~crc;
+}
+
+TEST(CRC32, WordStepsAgreeWithBitwiseForEveryTail) {
+    std::string data;
+    for (int i = 0; i < 67; ++i) data.push_back(static_cast<char>(i * 97 + 13));
+    for (size_t n = 1; n <= data.size(); ++n)
+        EXPECT_EQ(CRC32(data.data(), static_cast<uint32_t>(n)), ReferenceCrc(data.substr(0, n))) << n;
+}
+
 std::string Md5Hex(const std::string& s) {
     uint8_t digest[16];
     Md5Digest(s.data(), s.size(), digest);
