@@ -16,7 +16,7 @@ class Singleton {
   static T* Instance() {
     T* p = sInstance.load(std::memory_order_acquire);
     if (p) return p;
-    std::lock_guard<Thread_Mutex_Win> guard(sLock);
+    std::lock_guard<Thread_Mutex_Win> guard(Lock());
     p = sInstance.load(std::memory_order_relaxed);
     if (!p) {
       p = new T();
@@ -30,11 +30,15 @@ class Singleton {
 
   // Destroys the current instance, if any, under the class's lock.
   static void Destroy() {
-    std::lock_guard<Thread_Mutex_Win> guard(sLock);
+    std::lock_guard<Thread_Mutex_Win> guard(Lock());
     delete sInstance.load(std::memory_order_acquire);
   }
 
-  static Thread_Mutex_Win& Lock() { return sLock; }
+  // The class's own lock, usable from static initialisers of other libraries.
+  static Thread_Mutex_Win& Lock() {
+    static Thread_Mutex_Win lock;
+    return lock;
+  }
 
   virtual ~Singleton() {
     // Upcast the published pointer: `this` is no longer a T here.
@@ -51,7 +55,6 @@ class Singleton {
 
  private:
   static inline std::atomic<T*> sInstance{nullptr};
-  static inline Thread_Mutex_Win sLock;
 };
 
 // A singleton that nothing destroys while the process runs.

@@ -6,12 +6,15 @@
 namespace tqr {
 namespace {
 
-Thread_Mutex_Win gCreationLock;
+Thread_Mutex_Win& CreationLock() {
+  static Thread_Mutex_Win lock;
+  return lock;
+}
 
 Thread_Mutex_Win& Lazy(std::atomic<Thread_Mutex_Win*>& slot) {
   Thread_Mutex_Win* p = slot.load(std::memory_order_acquire);
   if (p) return *p;
-  std::lock_guard<Thread_Mutex_Win> guard(gCreationLock);
+  std::lock_guard<Thread_Mutex_Win> guard(CreationLock());
   p = slot.load(std::memory_order_relaxed);
   if (!p) {
     p = new Thread_Mutex_Win;  // never destroyed: threads may still hold it at exit
