@@ -86,26 +86,43 @@ bool DateOrderOf(const PatternShape& shape, EDateFormat& order) {
 
 }  // namespace
 
-void GetCurrentDateTimeFormat(DTFormat& format) {
-    std::lock_guard guard(FormatLock());
-    format.DateSep = u'/';
-    format.TimeSep = u':';
-    format.DateFormat = kMDY;
+namespace {
 
+struct LocaleConventions {
+    char16_t dateSep = u'/';
+    char16_t timeSep = u':';
+    EDateFormat order = kMDY;
+};
+
+LocaleConventions QueryLocale() {
+    LocaleConventions result;
     locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr))
         locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return;
+    if (locale == static_cast<locale_t>(nullptr)) return result;
 
     PatternShape date = ReadPattern(nl_langinfo_l(D_FMT, locale));
-    if (date.separator != 0) format.DateSep = static_cast<unsigned char>(date.separator);
+    if (date.separator != 0) result.dateSep = static_cast<unsigned char>(date.separator);
     EDateFormat order;
-    if (DateOrderOf(date, order)) format.DateFormat = order;
+    if (DateOrderOf(date, order)) result.order = order;
 
     PatternShape time = ReadPattern(nl_langinfo_l(T_FMT, locale));
-    if (time.separator != 0) format.TimeSep = static_cast<unsigned char>(time.separator);
+    if (time.separator != 0) result.timeSep = static_cast<unsigned char>(time.separator);
 
     freelocale(locale);
+    return result;
+}
+
+}  // namespace
+
+void GetCurrentDateTimeFormat(DTFormat& format) {
+    std::lock_guard guard(FormatLock());
+    // The environment's locale is read once: every value without a database
+    // asks for it, and it does not change while the process runs.
+    static const LocaleConventions conventions = QueryLocale();
+    format.DateSep = conventions.dateSep;
+    format.TimeSep = conventions.timeSep;
+    format.DateFormat = conventions.order;
 }
 
 DTFormat MakeLocaleDTFormat() {
