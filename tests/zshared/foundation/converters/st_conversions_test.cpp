@@ -90,6 +90,14 @@ TEST(StToUTF16, RoundTripsShortAndLongTexts) {
   EXPECT_EQ(none.length(), 0);
 }
 
+TEST(StToUTF16, MalformedBytesBecomeSubstitutes) {
+  StToUTF16 wide("a\xFF\x80\xC3", -1, "UTF-8");
+  ASSERT_GE(wide.length(), 2);
+  EXPECT_EQ(wide.c_str()[0], u'a');
+  EXPECT_EQ(wide.c_str()[1], u'\uFFFD');
+  EXPECT_EQ(wide.c_str()[wide.length()], 0);
+}
+
 TEST(StConversions, UnknownEncodingThrowsInvalidCharSet) {
   try {
     StToUTF16 wide("x", 1, "no-such-encoding-42");
