@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "files/temp_folder.h"
+#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/files/file_win.h"
+#include "zshared/foundation/locations/i_location.h"
+
+namespace tqr {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+smart_ptr<I_File> FileAt(const std::string& nativePath) {
+  String path(nativePath.c_str());
+  return smart_ptr<I_File>(CreateFile(path.c_str()));
+}
+
+template <class Body>
+uint32_t ErrorCodeOf(Body body) {
+  try {
+    body();
+  } catch (const xException& e) {
+    return e.get_ErrorCode();
+  }
+  return 0;
+}
+
+TEST(FileWin, WrittenBytesReadBackAfterReopening) {
+  TempFolder dir;
+  smart_ptr<I_File> file = FileAt(dir / "a.bin");
+  file->Create();
+  EXPECT_TRUE(file->get_IsOpen());
+  EXPECT_EQ(file->Write("hello", 0, 5), 5u);
+  EXPECT_EQ(file->Write("!", 5, 1), 1u);
+  file->Flush();
+  file->Close();
+  EXPECT_FALSE(file->get_IsOpen());
+
+  file->Open();
+  EXPECT_EQ(file->get_Length(), 6u);
+  char buffer[16] = {};
+  EXPECT_EQ(file->Read(buffer, 0, sizeof buffer), 6u);  // short at the end
+  EXPECT_STREQ(buffer, "hello!");
+  file->Close();
+  std::vector<unsigned char> onDisk = ReadBytes(dir / "a.bin");
+  EXPECT_EQ(std::string(onDisk.begin(), onDisk.end()), "hello!");
+}
+
+TEST(FileWin, WritingPastTheEndExtendsWithZeros) {
+  TempFolder dir;
+  smart_ptr<I_File> file = FileAt(dir / "b.bin");
+  file->Create();
+  file->Write("xy", 10000, 2);
+  EXPECT_EQ(file->get_Length(), 10002u);
+  file->Write("", 20000, 0);  // an empty write still reaches its position
+  EXPECT_EQ(file->get_Length(), 20000u);
+  char gap[4] = {1, 1, 1, 1};
+  file->Read(gap, 9998, 4);
+  EXPECT_EQ(gap[0], 0);
+  EXPECT_EQ(gap[2], 'x');
+  file->put_Length(5);
+  EXPECT_EQ(file->get_Length(), 5u);
+  file->Close();
+  EXPECT_EQ(ReadBytes(dir / "b.bin").size(), 5u);
+}
+
+TEST(FileWin, CreateEmptiesAnExistingFileButNotOneHeldElsewhere) {
+  TempFolder dir;
+  WriteBytes(dir / "c.bin", "old contents");
+  smart_ptr<I_File> file = FileAt(dir / "c.bin");
+  file->Create();
+  EXPECT_EQ(file->get_Length(), 0u);
+  file->Close();
+  EXPECT_TRUE(ReadBytes(dir / "c.bin").empty());
+
+  smart_ptr<I_File> holder = FileAt(dir / "c.bin");
+  holder->Open();
+  EXPECT_TRUE(file->get_IsOpenExternally());
+  EXPECT_FALSE(holder->get_IsOpenExternally());
+  EXPECT_EQ(ErrorCodeOf([&] { file->Create(); }), 0x59501u);
+  holder->Close();
+  EXPECT_FALSE(file->get_IsOpenExternally());
+}
+
+TEST(FileWin, SecondWriterFallsBackToReading) {
+  TempFolder dir;
+  WriteBytes(dir / "d.bin", "data");
+  smart_ptr<I_File> first = FileAt(dir / "d.bin"), second = FileAt(dir / "d.bin");
+  first->Open();
+  second->Open();
+  EXPECT_FALSE(first->get_IsReadOnly());
+  EXPECT_TRUE(second->get_IsReadOnly());
+  EXPECT_EQ(ErrorCodeOf([&] { second->Write("x", 0, 1); }), 0x59508u);
+  first->Close();
+  second->Close();
+}
+
+TEST(FileWin, OpenFailures) {
+  TempFolder dir;
+  smart_ptr<I_File> missing = FileAt(dir / "nothing.bin");
+  EXPECT_EQ(ErrorCodeOf([&] { missing->Open(); }), 0x59502u);
+  smart_ptr<I_File> nowhere = FileAt(dir / "no/such/dir.bin");
+  EXPECT_EQ(ErrorCodeOf([&] { nowhere->Open(); }), 0x59502u);
+
+  smart_ptr<I_File> file = FileAt(dir / "e.bin");
+  file->Create();
+  EXPECT_EQ(ErrorCodeOf([&] { file->Open(); }), 0x59504u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), 0x59504u);
+  file->Close();
+}
+
+TEST(FileWin, ReadOnlyAttributeOpensForReadingOnly) {
+  TempFolder dir;
+  WriteBytes(dir / "ro.bin", "0123456789");
+  ::chmod((dir / "ro.bin").c_str(), 0444);
+  smart_ptr<I_File> file = FileAt(dir / "ro.bin");
+  file->Open();
+  EXPECT_TRUE(file->get_IsReadOnly());
+  char c = 0;
+  EXPECT_EQ(file->Read(&c, 3, 1), 1u);
+  EXPECT_EQ(c, '3');
+  EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", 2, 1); }), 0x59508u);
+  file->Close();
+  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), 0x59508u);
+}
+
+TEST(FileWin, SizeLengthAndDeletion) {
+  TempFolder dir;
+  WriteBytes(dir / "f.bin", "12345");
+  smart_ptr<I_File> file = FileAt(dir / "f.bin");
+  EXPECT_EQ(file->get_Size(), 0u);  // never opened: nothing cached
+  EXPECT_EQ(file->get_Length(), 5u);
+  EXPECT_TRUE(file->get_Exists());
+  file->ThrowOut();
+  EXPECT_FALSE(file->get_Exists());
+  file->ThrowOut();  // a missing file is fine
+  EXPECT_EQ(file->get_Length(), 0u);
+}
+
+TEST(FileWin, SystemErrorNamesSourceAndFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  TempFolder dir;
+  ::mkdir((dir / "folder").c_str(), 0777);
+  smart_ptr<I_File> file = FileAt(dir / "folder/sub");
+  // Creating a file where a folder of that name cannot be written.
+  ::chmod((dir / "folder").c_str(), 0555);
+  try {
+    file->Create();
+    FAIL();
+  } catch (const xException& e) {
+    EXPECT_EQ(e.get_ErrorCode(), 5u);
+    std::string text = e.get_Param(1).getBufferUtf8();
+    EXPECT_NE(text.find("Source: 'DoCreate'"), std::string::npos) << text;
+  }
+}
+
+TEST(FileRam, KeepsItsTrueLengthAcrossCloseAndOpen) {
+  smart_ptr<File_RAM> file(new File_RAM);
+  uint32_t before = File_RAM::get_TotalSize();
+  file->Create();
+  EXPECT_EQ(File_RAM::get_TotalSize(), before + 4096);
+  EXPECT_EQ(file->get_Length(), 0u);
+  file->Write("0123456789", 0, 10);
+  EXPECT_EQ(file->get_Length(), 10u);
+  file->Close();
+  file->Open();
+  EXPECT_EQ(file->get_Length(), 10u);
+  file->Write("z", 9000, 1);
+  EXPECT_EQ(file->get_Length(), 9001u);
+  EXPECT_EQ(File_RAM::get_TotalSize(), before + 3 * 4096);
+  file->put_Length(4);
+  file->put_Length(100);
+  char tail[10];
+  file->Read(tail, 0, 10);
+  EXPECT_EQ(std::string(tail, 4), "0123");
+  EXPECT_EQ(tail[4], 0);  // cut bytes read back as zeros
+  file->Close();
+  file = nullptr;
+  EXPECT_EQ(File_RAM::get_TotalSize(), before);
+}
+
+TEST(FileRam, ReadingAMissingPageFailsAfterTheBytesBefore) {
+  smart_ptr<File_RAM> file(new File_RAM);
+  file->Create();
+  std::string page(4096, 'p');
+  file->Write(page.data(), 0, 4096);
+  char buffer[100] = {};
+  EXPECT_EQ(ErrorCodeOf([&] { file->Read(buffer, 4090, 100); }), static_cast<uint32_t>(-39));
+  EXPECT_EQ(std::string(buffer, 6), "pppppp");
+  EXPECT_EQ(file->Read(buffer, 5000, 0), 0u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", uint64_t(1) << 33, 1); }), static_cast<uint32_t>(-39));
+  file->Close();
+}
+
+class RecordingAspect : public I_Aspect {
+ public:
+  explicit RecordingAspect(uint16_t id) : mId(id) {}
+  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t Release() const override {
+    uint32_t left = --mRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+  void* QueryInterface(uint32_t) const override { return nullptr; }
+  uint32_t get_RefsCount() const override { return mRefs; }
+  uint16_t get_ID() const override { return mId; }
+  smart_ptr<I_AspectHost> get_Host() const override { return smart_ptr<I_AspectHost>(); }
+  int OnMessage(int message, void*) override {
+    messages.push_back(message);
+    return 0;
+  }
+  std::vector<int> messages;
+
+ private:
+  mutable std::atomic<uint32_t> mRefs{0};
+  uint16_t mId;
+};
+
+TEST(FileAspects, PlacesAreCheckedAndClosingIsAnnounced) {
+  TempFolder dir;
+  smart_ptr<I_File> file = FileAt(dir / "g.bin");
+  auto* host = static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kInterfaceId));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->get_KnownAspectCount(), 3);
+
+  smart_ptr<RecordingAspect> cache(new RecordingAspect(0));
+  host->AddAspect(smart_ptr<I_Aspect>(cache.get()));
+  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(3))); }), 0x98501u);
+  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(0))); }), 0x98502u);
+  EXPECT_EQ(ErrorCodeOf([&] { host->get_Aspect(3); }), 0x98501u);
+  EXPECT_EQ(host->get_Aspect(0).get(), cache.get());
+  EXPECT_FALSE(host->get_Aspect(1));
+
+  file->Create();
+  file->Close();
+  EXPECT_EQ(cache->messages, std::vector<int>{1});
+  host->RemoveAspect(0);
+  EXPECT_EQ(cache->get_RefsCount(), 1u);
+}
+
+TEST(FileInterfaces, QueryAnswersFileAndHost) {
+  smart_ptr<I_File> file(new File_RAM);
+  EXPECT_EQ(file->QueryInterface(1), static_cast<void*>(file.get()));
+  EXPECT_EQ(file->QueryInterface(602), static_cast<void*>(file.get()));
+  EXPECT_EQ(file->QueryInterface(1003), nullptr);
+  EXPECT_EQ(file->get_RefsCount(), 1u);
+}
+
+}  // namespace
+}  // namespace tqr

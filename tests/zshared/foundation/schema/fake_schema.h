@@ -1,0 +1,176 @@
+// Small in-memory stand-ins for the kernel's schema objects.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/schema/i_type.h"
+
+namespace tqr {
+
+class I_Link : public I_Unknown {};
+class I_KeyValue : public I_Unknown {};
+class I_IndexStyle : public I_Unknown {};
+
+namespace test {
+
+// Reference counting for a fake that implements `Base`.
+template <class Base>
+class Counted : public Base {
+ public:
+  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t Release() const override {
+    uint32_t left = --mRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+  void* QueryInterface(uint32_t id) const override {
+    return id == 1 ? const_cast<Counted*>(this) : nullptr;
+  }
+  uint32_t get_RefsCount() const override { return mRefs; }
+
+ private:
+  mutable std::atomic<uint32_t> mRefs{0};
+};
+
+class FakeLink : public Counted<I_Link> {};
+class FakeKeyValue : public Counted<I_KeyValue> {};
+class FakeIndexStyle : public Counted<I_IndexStyle> {};
+
+// An enumerated type: identifiers must start with a letter.
+class FakeEnumType : public I_Type, public I_Type_Enumerated {
+ public:
+  explicit FakeEnumType(const String& name) : mName(name) {}
+
+  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t Release() const override {
+    uint32_t left = --mRefs;
+    if (left == 0) delete this;
+    return left;
+  }
+  void* QueryInterface(uint32_t id) const override {
+    if (id == 1 || id == I_Type::kInterfaceId) return const_cast<I_Type*>(static_cast<const I_Type*>(this));
+    if (id == I_Type_Enumerated::kInterfaceId)
+      return const_cast<I_Type_Enumerated*>(static_cast<const I_Type_Enumerated*>(this));
+    return nullptr;
+  }
+  uint32_t get_RefsCount() const override { return mRefs; }
+
+  const String& get_TypeName() const override { return mName; }
+  uint32_t get_MaxChars() const override { return 0; }
+  const String& get_DefaultValue() const override { return String::sEmpty(); }
+
+  void put_MaxIdentCount(uint16_t count) override { mMax = count; }
+  uint16_t get_MaxIdentCount() const override { return mMax; }
+  void AddIdent(const String& ident) override {
+    char16_t first = ident.isEmpty() ? 0 : ident.charAt(0);
+    if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
+      throw xValueError(0x62509, ident.c_str(), mName.c_str());
+    mIdents.push_back(ident);
+  }
+  const String& get_IdentAsString(uint16_t index) const override {
+    return index >= 1 && index <= mIdents.size() ? mIdents[index - 1] : String::sEmpty();
+  }
+  String get_LocaleIdentAsString(const String&, uint16_t index) const override { return get_IdentAsString(index); }
+  uint16_t get_IdentAsLong(const String& name) const override {
+    for (size_t i = 0; i < mIdents.size(); ++i)
+      if (mIdents[i] == name) return static_cast<uint16_t>(i + 1);
+    return 0;
+  }
+  uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override { return get_IdentAsLong(name); }
+
+  size_t IdentCount() const { return mIdents.size(); }
+
+ private:
+  mutable std::atomic<uint32_t> mRefs{0};
+  String mName;
+  uint16_t mMax = 0;
+  std::vector<String> mIdents;
+};
+
+// A table without fields: the checks only compare its address.
+class FakeTable : public Counted<I_Table> {
+ public:
+  smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) override {
+    throw xFieldError(0x80000, name.c_str());
+  }
+  uint16_t get_FieldCount() const override { return 0; }
+  smart_ptr<I_Field> get_Field(uint16_t) const override { return smart_ptr<I_Field>(); }
+};
+
+// A database that registers itself on Open and unregisters on Close.
+class FakeDatabase : public Counted<I_Database> {
+ public:
+  explicit FakeDatabase(const char16_t* name, bool remote = false)
+      : mName(name), mRemote(remote), mTables(new ArrayOfTables(0)), mLinks(new ArrayOfLinks(0)),
+        mKeyValues(new ArrayOfKeyValues(0)), mStyles(new ArrayOfIndexStyles(0)) {
+    String path(u"/db/");
+    path += mName;
+    mLocation = smart_ptr<I_Location>(CreateDiskLocation(path.c_str()));
+  }
+
+  void Open() {
+    mOpen = true;
+    DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
+  }
+
+  smart_ptr<I_Type> CreateType(const String& name, uint32_t kind) override {
+    lastKind = kind;
+    smart_ptr<I_Type> type(new FakeEnumType(name));
+    mTypes.push_back(type);
+    return type;
+  }
+  void DropType(smart_ptr<I_Type> type) override {
+    for (size_t i = 0; i < mTypes.size(); ++i)
+      if (mTypes[i].get() == type.get()) mTypes.erase(mTypes.begin() + static_cast<long>(i));
+  }
+  bool get_IsOpen() const override { return mOpen; }
+  void Close() override {
+    ++closeCount;
+    mOpen = false;
+    DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+    if (failOnClose) throw xDBError(0x51000, u"close failed");
+  }
+  bool get_IsRemote() const override { return mRemote; }
+  const String& get_Name() const override { return mName; }
+  smart_ptr<I_Location> get_Location() const override { return mLocation; }
+  DTFormat* get_DTFormat() const override { return nullptr; }
+  uint32_t get_TypeCount() const override { return static_cast<uint32_t>(mTypes.size()); }
+  smart_ptr<I_Type> get_Type(uint32_t position) const override {
+    return position >= 1 && position <= mTypes.size() ? mTypes[position - 1] : smart_ptr<I_Type>();
+  }
+  const ArrayOfTables* get_Tables() const override { return mTables.get(); }
+  const ArrayOfLinks* get_Links() const override { return mLinks.get(); }
+  const ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
+  const ArrayOfIndexStyles* get_IndexStyles() const override { return mStyles.get(); }
+
+  ArrayOfTables& tables() { return *mTables; }
+  ArrayOfLinks& links() { return *mLinks; }
+  ArrayOfKeyValues& keyValues() { return *mKeyValues; }
+  ArrayOfIndexStyles& styles() { return *mStyles; }
+  FakeEnumType* type(size_t i) { return static_cast<FakeEnumType*>(mTypes[i].get()); }
+
+  uint32_t lastKind = 0;
+  int closeCount = 0;
+  bool failOnClose = false;
+
+ private:
+  String mName;
+  bool mRemote;
+  bool mOpen = false;
+  smart_ptr<I_Location> mLocation;
+  std::vector<smart_ptr<I_Type>> mTypes;
+  smart_ptr<ArrayOfTables> mTables;
+  smart_ptr<ArrayOfLinks> mLinks;
+  smart_ptr<ArrayOfKeyValues> mKeyValues;
+  smart_ptr<ArrayOfIndexStyles> mStyles;
+};
+
+}  // namespace test
+}  // namespace tqr

@@ -1,0 +1,133 @@
+#include "zshared/foundation/files/file.h"
+
+#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locks/thread_mutex.h"
+
+namespace tqr {
+
+File::File() : AspectHost_imp(3) {}
+
+File::~File() {
+  if (mLocation) mLocation->Release();
+  ReleaseAspects();
+}
+
+uint32_t File::AddRef() const { return ++mRefs; }
+
+uint32_t File::Release() const {
+  uint32_t left = --mRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+void* File::QueryInterface(uint32_t id) const {
+  const char* self = reinterpret_cast<const char*>(static_cast<const I_File*>(this));
+  const char* host = reinterpret_cast<const char*>(static_cast<const I_AspectHost*>(this));
+  if (id == 1 || id == I_File::kInterfaceId) return const_cast<char*>(self);
+  if (id == I_AspectHost::kInterfaceId) return const_cast<char*>(host);
+  return nullptr;
+}
+
+uint32_t File::get_RefsCount() const { return mRefs; }
+
+bool File::get_Exists() const {
+  StGlobalEngineLock lock;
+  return mLocation && mLocation->get_Exists();
+}
+
+void File::put_IsReadOnly(bool readOnly) {
+  StGlobalEngineLock lock;
+  if (readOnly)
+    mReadOnly |= kReadOnlyByOwner;
+  else
+    mReadOnly &= ~kReadOnlyByOwner;
+}
+
+uint64_t File::get_Size() const {
+  StGlobalEngineLock lock;
+  return mLength == kLengthUnset ? 0 : mLength;
+}
+
+void File::Create() {
+  StGlobalEngineLock lock;
+  if (get_IsOpen()) ThrowFileException(ERR_OS_FILE_OPEN, get_Path());
+  if (get_Exists()) {
+    if (get_IsOpenExternally()) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
+    ThrowOut();
+  }
+  ClearDataMembers();
+  DoCreate();
+}
+
+void File::Open() {
+  StGlobalEngineLock lock;
+  if (get_IsOpen()) ThrowFileException(ERR_OS_FILE_OPEN, get_Path());
+  DoOpen();
+  mLength = DoGetLengthOfOpened();
+}
+
+void File::Close() {
+  StGlobalEngineLock lock;
+  if (get_IsOpen()) DoClose();
+}
+
+void File::ThrowOut() {
+  StGlobalEngineLock lock;
+  if (!get_Exists()) return;
+  if (get_IsReadOnly()) {
+    if (mLocation) ThrowFileException(ERR_OS_FILE_READ_ONLY, mLocation->get_Path());
+    ThrowFileException(ERR_OS_FILE_READ_ONLY);
+  }
+  if (get_IsOpen()) ThrowFileException(ERR_OS_FILE_OPEN, get_Path());
+  DoThrowOut();
+  ClearDataMembers();
+}
+
+smart_ptr<I_Location> File::get_Location() const { return smart_ptr<I_Location>(mLocation); }
+
+void File::put_Location(smart_ptr<I_Location> location) {
+  I_Disk_Location* disk =
+      location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId)) : nullptr;
+  if (disk) disk->AddRef();
+  if (mLocation) mLocation->Release();
+  mLocation = disk;
+}
+
+uint64_t File::get_Length() const {
+  return mLength != kLengthUnset ? mLength : const_cast<File*>(this)->DoGetLengthOfClosed();
+}
+
+void File::put_Length(uint64_t length, bool resize) {
+  if (resize) DoPutLength(length);
+  mLength = length;
+}
+
+void File::EnsureLength(uint64_t length, bool resize) {
+  if (mLength != kLengthUnset && mLength >= length) return;
+  put_Length(length, resize);
+}
+
+uint32_t File::Read(void* buffer, uint64_t position, uint32_t count) { return DoRead(buffer, position, count); }
+
+uint32_t File::Write(const void* buffer, uint64_t position, uint32_t count) {
+  if ((mLength == kLengthUnset || mLength < position) && position != 0) put_Length(position, true);
+  uint32_t written = DoWrite(buffer, position, count);
+  if (mLength == kLengthUnset || mLength < position + count) mLength = position + written;
+  return written;
+}
+
+String File::get_Name() const { return mLocation ? mLocation->get_FileName() : String(); }
+
+String File::get_Path() const { return mLocation ? mLocation->get_Path() : String(); }
+
+void File::ClearDataMembers() {
+  mReadOnly = 0;
+  mLength = kLengthUnset;
+}
+
+void File::ThrowFileException(uint32_t code) const { throw xOSFileError(code); }
+
+void File::ThrowFileException(uint32_t code, const String& text) const { throw xOSFileError(code, text.c_str()); }
+
+}  // namespace tqr

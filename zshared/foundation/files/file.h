@@ -1,0 +1,86 @@
+// What every kind of file shares: the location, the read-only marks, the
+// cached length, the rules of create, open, close and delete, and a host of
+// three aspects. Concrete kinds supply the Do* operations.
+//
+// Read-only marks: bit 0 (kReadOnlyBySystem) is set when the system refused
+// writing, bit 1 (kReadOnlyByOwner) when the owner asked for it. Create, Open,
+// Close, ThrowOut, get_Exists, put_IsReadOnly and get_Size run under the
+// global engine lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "zshared/foundation/files/aspects.h"
+#include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class I_Disk_Location;
+
+class File : public I_File, public AspectHost_imp, public noncopyable {
+ public:
+  static constexpr uint16_t kReadOnlyBySystem = 1;
+  static constexpr uint16_t kReadOnlyByOwner = 2;
+  static constexpr uint64_t kLengthUnset = ~uint64_t(0);
+
+  static constexpr uint32_t ERR_OS_FILE_BUSY = 0x59501;
+  static constexpr uint32_t ERR_OS_FILE_NOT_FOUND = 0x59502;
+  static constexpr uint32_t ERR_OS_FILE_OPEN = 0x59504;
+  static constexpr uint32_t ERR_OS_FILE_READ_ONLY = 0x59508;
+
+  File();
+  ~File() override;
+
+  uint32_t AddRef() const override;
+  uint32_t Release() const override;
+  void* QueryInterface(uint32_t id) const override;
+  uint32_t get_RefsCount() const override;
+
+  bool get_Exists() const override;
+  bool get_IsReadOnly() const override { return mReadOnly != 0; }
+  void put_IsReadOnly(bool readOnly) override;
+  uint64_t get_Size() const override;
+  void Create() override;
+  void Open() override;
+  void Close() override;
+  void ThrowOut() override;
+
+  smart_ptr<I_Location> get_Location() const override;
+  void put_Location(smart_ptr<I_Location> location) override;
+  uint64_t get_Length() const override;
+  void put_Length(uint64_t length, bool resize = true) override;
+  bool get_IsEmpty() const override { return get_Length() == 0; }
+  uint32_t Read(void* buffer, uint64_t position, uint32_t count) override;
+  uint32_t Write(const void* buffer, uint64_t position, uint32_t count) override;
+  void EnsureLength(uint64_t length, bool resize = true) override;
+
+ protected:
+  virtual String get_Name() const;
+  virtual String get_Path() const;
+  virtual void DoClose() = 0;
+  virtual void DoCreate() = 0;
+  virtual void DoOpen() = 0;
+  virtual void DoPutLength(uint64_t length) = 0;
+  virtual uint64_t DoGetLengthOfClosed() = 0;
+  virtual uint64_t DoGetLengthOfOpened() = 0;
+  virtual void DoThrowOut() = 0;
+  virtual uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) = 0;
+  virtual uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) = 0;
+
+  void SetLength(uint64_t length) { mLength = length; }
+  void ClearDataMembers();
+  [[noreturn]] void ThrowFileException(uint32_t code) const;
+  [[noreturn]] void ThrowFileException(uint32_t code, const String& text) const;
+
+  uint16_t mReadOnly = 0;
+  I_Disk_Location* mLocation = nullptr;  // held with a reference
+  uint64_t mLength = kLengthUnset;
+
+ private:
+  mutable std::atomic<uint32_t> mRefs{0};
+};
+
+}  // namespace tqr

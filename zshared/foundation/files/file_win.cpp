@@ -1,0 +1,221 @@
+#include "zshared/foundation/files/file_win.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/locations/native_path.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr uint32_t kFileNotFound = 2;
+constexpr uint32_t kPathNotFound = 3;
+constexpr uint32_t kAccessDenied = 5;
+constexpr uint32_t kWriteProtect = 19;
+constexpr uint32_t kSharingViolation = 32;
+
+// The text of a system error number, as the error numbers above stand for
+// errno values.
+std::string SystemMessage(uint32_t error) {
+  switch (error) {
+    case kFileNotFound: return "The system cannot find the file specified.";
+    case kPathNotFound: return "The system cannot find the path specified.";
+    case kAccessDenied: return "Access is denied.";
+    case kWriteProtect: return "The media is write protected.";
+    case kSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    default: {
+      const char* text = std::strerror(static_cast<int>(error));
+      return text ? text : "Unknown system error.";
+    }
+  }
+}
+
+bool HasReadOnlyAttribute(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+uint32_t SystemErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
+    case EROFS: return kWriteProtect;
+    case EWOULDBLOCK: return kSharingViolation;
+    default: return static_cast<uint32_t>(err);
+  }
+}
+
+FileWin::~FileWin() {
+  // Owners close files before releasing them; a forgotten one must not leak
+  // its descriptor and lock.
+  if (mHandle >= 0) ::close(mHandle);
+}
+
+void FileWin::ThrowWinException(uint32_t error, const char* source) const {
+  std::string text = "Windows error: Source: '";
+  text += source;
+  text += "' File: '";
+  String path = get_Path();
+  if (!path.isEmpty()) text += path.getBufferUtf8();
+  text += "' - " + SystemMessage(error);
+  throw xOSFileError(error, String(text.c_str(), static_cast<int>(text.size()), "UTF-8").c_str());
+}
+
+// Opens the file with its advisory lock; -1 and the system error number on
+// failure. Descriptors are not inherited by child processes: a child would
+// otherwise keep the lock alive after we close.
+int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
+  std::string path = NativePath(get_Path());
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) {
+    *error = SystemErrorFromErrno(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && !readOnly) {
+    ::close(fd);
+    *error = kAccessDenied;
+    return -1;
+  }
+  if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && !readOnly) {
+    ::close(fd);
+    *error = kSharingViolation;
+    return -1;
+  }
+  return fd;
+}
+
+void FileWin::DoCreate() {
+  mWrittenSinceFlush = 1;
+  std::string path = NativePath(get_Path());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    ThrowWinException(kSharingViolation, "DoCreate");
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    ThrowWinException(SystemErrorFromErrno(err), "DoCreate");
+  }
+  mHandle = fd;
+}
+
+void FileWin::DoOpen() {
+  std::string path = NativePath(get_Path());
+  if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
+  uint32_t error = 0;
+  mHandle = OpenHandle(mReadOnly != 0, &error);
+  if (mHandle >= 0) return;
+  if (error == kFileNotFound || error == kPathNotFound) ThrowFileException(ERR_OS_FILE_NOT_FOUND, get_Path());
+  if (!(mReadOnly & kReadOnlyBySystem) &&
+      (error == kAccessDenied || error == kWriteProtect || error == kSharingViolation)) {
+    mReadOnly |= kReadOnlyBySystem;
+    mHandle = OpenHandle(true, &error);
+    if (mHandle >= 0) return;
+  }
+  ThrowWinException(error, "DoOpen");
+}
+
+void FileWin::DoClose() {
+  SendMessageToAll(1, nullptr);
+  int fd = mHandle;
+  mHandle = -1;
+  if (::close(fd) != 0) ThrowWinException(SystemErrorFromErrno(errno), "DoClose");
+}
+
+uint32_t FileWin::DoRead(void* buffer, uint64_t position, uint32_t count) {
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(mHandle, out + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoRead");
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+uint32_t FileWin::DoWrite(const void* buffer, uint64_t position, uint32_t count) {
+  mWrittenSinceFlush = 1;
+  if (mReadOnly) ThrowFileException(ERR_OS_FILE_READ_ONLY, get_Path());
+  auto* in = static_cast<const char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(mHandle, in + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ThrowWinException(SystemErrorFromErrno(n < 0 ? errno : EIO), "DoWrite");
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+void FileWin::DoPutLength(uint64_t length) {
+  mWrittenSinceFlush = 1;
+  if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0)
+    ThrowWinException(SystemErrorFromErrno(errno), "DoPutLength");
+}
+
+uint64_t FileWin::DoGetLengthOfOpened() {
+  struct stat st;
+  if (::fstat(mHandle, &st) != 0) ThrowWinException(SystemErrorFromErrno(errno), "DoGetLengthOfOpened");
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t FileWin::DoGetLengthOfClosed() {
+  struct stat st;
+  if (get_Path().isEmpty() || ::stat(NativePath(get_Path()).c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void FileWin::DoThrowOut() {
+  std::string path = NativePath(get_Path());
+  struct stat st;
+  bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if ((folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0)
+    ThrowWinException(SystemErrorFromErrno(errno), "DoThrowOut");
+}
+
+void FileWin::Flush() {
+  if (mHandle < 0 || !mWrittenSinceFlush) return;
+  if (::fsync(mHandle) != 0) ThrowWinException(SystemErrorFromErrno(errno), "Flush");
+  mWrittenSinceFlush = 0;
+}
+
+bool FileWin::get_IsOpenExternally() const {
+  if (mHandle >= 0) return false;
+  std::string path = NativePath(get_Path());
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    uint32_t error = SystemErrorFromErrno(errno);
+    return error != kFileNotFound && error != kPathNotFound;
+  }
+  bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return busy;
+}
+
+uint64_t FileWin::Seek(int64_t position, int method) {
+  int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
+  off_t result = ::lseek(mHandle, static_cast<off_t>(position), whence);
+  if (result < 0) ThrowWinException(SystemErrorFromErrno(errno), "Seek");
+  return static_cast<uint64_t>(result);
+}
+
+}  // namespace tqr

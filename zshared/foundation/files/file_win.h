@@ -1,0 +1,52 @@
+// A file of the operating system, read and written at positions (pread and
+// pwrite), so no file position is shared between readers and writers.
+//
+// Sharing: an open for writing holds an exclusive advisory lock, an open for
+// reading a shared one; a second writer therefore meets a sharing violation
+// and falls back to reading, and get_IsOpenExternally sees any other holder.
+// System failures are thrown as xOSFileError whose code is the error number
+// of the system (2 file not found, 3 path not found, 5 access denied,
+// 19 write protected, 32 sharing violation; others pass as errno).
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/files/file.h"
+
+namespace tqr {
+
+class FileWin : public File {
+ public:
+  FileWin() = default;
+  ~FileWin() override;
+
+  bool get_IsOpen() const override { return mHandle >= 0; }
+  bool get_IsOpenExternally() const override;
+  // Reaches the disk only when the file was written since the last flush.
+  void Flush() override;
+  // Method 0 from the beginning, 1 from the current position, 2 from the end.
+  uint64_t Seek(int64_t position, int method);
+
+ protected:
+  void DoClose() override;
+  void DoCreate() override;
+  void DoOpen() override;
+  void DoPutLength(uint64_t length) override;
+  uint64_t DoGetLengthOfClosed() override;
+  uint64_t DoGetLengthOfOpened() override;
+  void DoThrowOut() override;
+  uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
+  uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
+
+ private:
+  [[noreturn]] void ThrowWinException(uint32_t error, const char* source) const;
+  int OpenHandle(bool readOnly, uint32_t* error) const;
+
+  int mHandle = -1;
+  uint8_t mWrittenSinceFlush = 0;
+};
+
+// The system's error number for an errno value.
+uint32_t SystemErrorFromErrno(int err);
+
+}  // namespace tqr

@@ -1,0 +1,60 @@
+#include "zshared/foundation/resources/resource_manager.h"
+
+#include <mutex>
+
+namespace tqr {
+
+namespace {
+
+std::atomic<ResourceManager*> gInstance{nullptr};
+std::mutex gInstanceLock;
+
+const char16_t* const kDefaults[] = {u".zdb", u".dat", u".ind", u".blb", u".tmp"};
+
+}  // namespace
+
+ResourceManager* ResourceManager::get_ResourceManager() {
+  ResourceManager* instance = gInstance.load(std::memory_order_acquire);
+  if (instance) return instance;
+  std::lock_guard<std::mutex> guard(gInstanceLock);
+  instance = gInstance.load(std::memory_order_relaxed);
+  if (!instance) {
+    instance = new ResourceManager;
+    gInstance.store(instance, std::memory_order_release);
+  }
+  return instance;
+}
+
+void ResourceManager::CleanUp() {
+  std::lock_guard<std::mutex> guard(gInstanceLock);
+  delete gInstance.exchange(nullptr);
+}
+
+const char16_t* ResourceManager::Get(Slot slot) {
+  std::lock_guard<Thread_Mutex_Win> guard(mLock);
+  return mExt[slot];
+}
+
+void ResourceManager::Put(Slot slot, const char16_t* ext) {
+  std::lock_guard<Thread_Mutex_Win> guard(mLock);
+  if (!ext || !*ext) ext = kDefaults[slot];
+  char16_t* out = mExt[slot];
+  int n = 0;
+  if (*ext != u'.') out[n++] = u'.';
+  while (*ext && n < mExtSize - 1) out[n++] = *ext++;
+  out[n] = 0;
+}
+
+const char16_t* ResourceManager::get_DescriptionExt() { return Get(kDescription); }
+const char16_t* ResourceManager::get_MainDataFileExt() { return Get(kMainData); }
+const char16_t* ResourceManager::get_IndexDataFileExt() { return Get(kIndex); }
+const char16_t* ResourceManager::get_BlobsDataFileExt() { return Get(kBlobs); }
+const char16_t* ResourceManager::get_TmpDataFileExt() { return Get(kTmp); }
+
+void ResourceManager::put_DescriptionExt(const char16_t* ext) { Put(kDescription, ext); }
+void ResourceManager::put_MainDataFileExt(const char16_t* ext) { Put(kMainData, ext); }
+void ResourceManager::put_IndexDataFileExt(const char16_t* ext) { Put(kIndex, ext); }
+void ResourceManager::put_BlobsDataFileExt(const char16_t* ext) { Put(kBlobs, ext); }
+void ResourceManager::put_TmpDataFileExt(const char16_t* ext) { Put(kTmp, ext); }
+
+}  // namespace tqr

@@ -1,0 +1,58 @@
+// A database as the foundation sees it: its name, location, open state, the
+// creation of user types and the lists of its schema objects. The kernel
+// implements it; creating or opening a database registers it with the
+// DatabaseManager and closing it unregisters it.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/arrays/arrays.h"
+#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class I_Location;
+class I_Link;
+class I_KeyValue;
+class I_IndexStyle;
+struct DTFormat;
+
+using ArrayOfTables = ArrayOfSmartPtrs<smart_ptr<I_Table>>;
+using ArrayOfLinks = ArrayOfSmartPtrs<smart_ptr<I_Link>>;
+using ArrayOfKeyValues = ArrayOfSmartPtrs<smart_ptr<I_KeyValue>>;
+using ArrayOfIndexStyles = ArrayOfSmartPtrs<smart_ptr<I_IndexStyle>>;
+
+class I_Database : public I_Unknown {
+ public:
+  static constexpr uint32_t kInterfaceId = 401;
+
+  // Kind 11 makes an enumerated type.
+  virtual smart_ptr<I_Type> CreateType(const String& name, uint32_t kind) = 0;
+  virtual void DropType(smart_ptr<I_Type> type) = 0;
+
+  virtual bool get_IsOpen() const = 0;
+  // Unregisters the database from the DatabaseManager; may throw.
+  virtual void Close() = 0;
+  virtual bool get_IsRemote() const = 0;
+  // The description file's name with its extension, e.g. "master.zdb".
+  virtual const String& get_Name() const = 0;
+  virtual smart_ptr<I_Location> get_Location() const = 0;
+  // Lives as long as the database.
+  virtual DTFormat* get_DTFormat() const = 0;
+
+  // User types by position from 1 (a new reference).
+  virtual uint32_t get_TypeCount() const = 0;
+  virtual smart_ptr<I_Type> get_Type(uint32_t position) const = 0;
+
+  // The database's own lists, no reference added; readable without calling
+  // the objects they hold. May be null when the database has none.
+  virtual const ArrayOfTables* get_Tables() const = 0;
+  virtual const ArrayOfLinks* get_Links() const = 0;
+  virtual const ArrayOfKeyValues* get_KeyValues() const = 0;
+  virtual const ArrayOfIndexStyles* get_IndexStyles() const = 0;
+};
+
+}  // namespace tqr
