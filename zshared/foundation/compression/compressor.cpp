@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 

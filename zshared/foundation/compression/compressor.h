@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 
 namespace tqr {
 

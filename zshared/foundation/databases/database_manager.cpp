@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "zshared/foundation/databases/db_file_names.h"
-#include "zshared/foundation/errors/exceptions.h"
-#include "zshared/foundation/locks/thread_mutex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 
 namespace {
-
-std::atomic<DatabaseManager*> gInstance{nullptr};
-std::mutex gInstanceLock;
 
 // The name up to its first ".", compared whole with the asked name.
 bool NameMatches(I_Database* db, const String& name) {
@@ -29,21 +26,10 @@ DatabaseManager::DatabaseManager() : mRegister(new DatabaseRegister(0, 0)) {}
 DatabaseManager::~DatabaseManager() = default;
 
 DatabaseManager* DatabaseManager::get_DatabaseManager() {
-  DatabaseManager* instance = gInstance.load(std::memory_order_acquire);
-  if (instance) return instance;
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  instance = gInstance.load(std::memory_order_relaxed);
-  if (!instance) {
-    instance = new DatabaseManager;
-    gInstance.store(instance, std::memory_order_release);
-  }
-  return instance;
+  return Instance();
 }
 
-void DatabaseManager::CleanUp() {
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  delete gInstance.exchange(nullptr);
-}
+void DatabaseManager::CleanUp() { Destroy(); }
 
 void DatabaseManager::RegisterDatabase(I_Database* db) {
   StGlobalEngineLock lock;

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "zshared/foundation/arrays/arrays.h"
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/arrays/array.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/singleton.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/i_database.h"
 
 namespace tqr {
@@ -48,6 +51,8 @@ class DatabaseManager : public SingletonEternal<DatabaseManager> {
   void Destroy_Databases(bool remote);
 
  private:
+  friend class Singleton<DatabaseManager>;
+
   DatabaseManager();
   ~DatabaseManager() override;
 

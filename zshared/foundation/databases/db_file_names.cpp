@@ -1,7 +1,7 @@
 #include "zshared/foundation/databases/db_file_names.h"
 
 #include "zshared/foundation/locations/i_location.h"
-#include "zshared/foundation/locks/thread_mutex.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/resources/resource_manager.h"
 #include "zshared/foundation/schema/i_database.h"
 

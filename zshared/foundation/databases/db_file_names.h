@@ -3,7 +3,8 @@
 // extensions, and the test whether a path or a database is a project.
 #pragma once
 
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {

@@ -1,6 +1,6 @@
 #include "zshared/foundation/files/aspects.h"
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 

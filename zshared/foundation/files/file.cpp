@@ -1,8 +1,8 @@
 #include "zshared/foundation/files/file.h"
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
-#include "zshared/foundation/locks/thread_mutex.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 

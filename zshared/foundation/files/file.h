@@ -13,7 +13,9 @@
 
 #include "zshared/foundation/files/aspects.h"
 #include "zshared/foundation/files/i_file.h"
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/noncopyable.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {

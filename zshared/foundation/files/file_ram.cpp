@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zshared/foundation/errors/exceptions.h"
-#include "zshared/foundation/locks/thread_mutex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/native_path.h"
 
 namespace tqr {

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {

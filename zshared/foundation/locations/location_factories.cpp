@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location.h"
 #include "zshared/foundation/locations/native_path.h"
 

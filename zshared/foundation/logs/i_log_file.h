@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 
 namespace tqr {
 

@@ -6,29 +6,15 @@ namespace tqr {
 
 namespace {
 
-std::atomic<ResourceManager*> gInstance{nullptr};
-std::mutex gInstanceLock;
-
 const char16_t* const kDefaults[] = {u".zdb", u".dat", u".ind", u".blb", u".tmp"};
 
 }  // namespace
 
 ResourceManager* ResourceManager::get_ResourceManager() {
-  ResourceManager* instance = gInstance.load(std::memory_order_acquire);
-  if (instance) return instance;
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  instance = gInstance.load(std::memory_order_relaxed);
-  if (!instance) {
-    instance = new ResourceManager;
-    gInstance.store(instance, std::memory_order_release);
-  }
-  return instance;
+  return Instance();
 }
 
-void ResourceManager::CleanUp() {
-  std::lock_guard<std::mutex> guard(gInstanceLock);
-  delete gInstance.exchange(nullptr);
-}
+void ResourceManager::CleanUp() { Destroy(); }
 
 const char16_t* ResourceManager::Get(Slot slot) {
   std::lock_guard<Thread_Mutex_Win> guard(mLock);

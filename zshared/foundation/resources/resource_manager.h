@@ -7,7 +7,9 @@
 
 #include <atomic>
 
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/singleton.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
@@ -36,6 +38,8 @@ class ResourceManager : public SingletonEternal<ResourceManager> {
   void put_TmpDataFileExt(const char16_t* ext);
 
  private:
+  friend class Singleton<ResourceManager>;
+
   enum Slot { kDescription, kMainData, kIndex, kBlobs, kTmp, kSlotCount };
 
   ResourceManager() = default;

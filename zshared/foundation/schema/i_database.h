@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-#include "zshared/foundation/arrays/arrays.h"
-#include "zshared/foundation/interfaces/i_unknown.h"
+#include "zshared/foundation/arrays/array.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"

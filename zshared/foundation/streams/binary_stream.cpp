@@ -80,8 +80,9 @@ I_OStream& Binary_Stream::put(const void* buffer, uint32_t bytes) {
 }
 
 uint8_t* Binary_Stream::AllocSpaceWBack(uint32_t n) {
-  std::vector<uint8_t> block(n + (mBack.size() - mBackPos));
-  std::memcpy(block.data() + n, mBack.data() + mBackPos, mBack.size() - mBackPos);
+  const size_t rest = mBack.size() - mBackPos;
+  std::vector<uint8_t> block(n + rest);
+  if (rest) std::memcpy(block.data() + n, mBack.data() + mBackPos, rest);
   mBack.swap(block);
   mBackPos = 0;
   return mBack.data();

@@ -1,6 +1,6 @@
 #include "zshared/foundation/types/enum_type_factory.h"
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_type.h"
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/kernel_strings.h"
+
 #include <cstring>
 #include <vector>
 
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/kernel_strings.h"
+
 #include "../schema/fake_schema.h"
 
 namespace tqr {

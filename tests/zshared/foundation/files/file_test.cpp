@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
+
+#include "support/kernel_strings.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "files/temp_folder.h"
-#include "zshared/foundation/errors/exceptions.h"
+#include "../files/temp_folder.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/files/file_win.h"

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
+
+#include "support/kernel_strings.h"
 #include <sys/stat.h>
 
 #include <set>
 #include <string>
 
-#include "files/temp_folder.h"
-#include "zshared/foundation/errors/exceptions.h"
+#include "../files/temp_folder.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/directory.h"
 #include "zshared/foundation/locations/location.h"
 #include "zshared/foundation/locations/location_factories.h"

@@ -1,6 +1,8 @@
 #include "zshared/foundation/logs/log_file.h"
 
 #include <gtest/gtest.h>
+
+#include "support/kernel_strings.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/temp_folder.h"
+#include "../files/temp_folder.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/kernel_strings.h"
+
 #include <string>
 
 namespace tqr {

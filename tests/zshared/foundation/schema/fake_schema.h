@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zshared/foundation/databases/database_manager.h"
-#include "zshared/foundation/errors/exceptions.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "support/kernel_strings.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "files/temp_folder.h"
-#include "zshared/foundation/errors/exceptions.h"
+#include "../files/temp_folder.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/files/file_ram.h"
