@@ -24,20 +24,10 @@ Compressor::Compressor(int16_t level, uint32_t bufferSize) : mLevel(level) { Mak
 
 Compressor::~Compressor() = default;
 
-uint32_t Compressor::AddRef() const { return ++mRefs; }
-
-uint32_t Compressor::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void* Compressor::QueryInterface(uint32_t id) const {
+const INTERFACE_ITEM* Compressor::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
-  return InterfaceTableQueryInterface(this, table, id);
+  return table;
 }
-
-uint32_t Compressor::get_RefsCount() const { return mRefs; }
 
 uint32_t Compressor::EstimateMaxCompressedBytesFor(uint32_t n) const {
   return static_cast<uint32_t>(n * 1.001 + n + 12);

@@ -37,15 +37,13 @@ class I_Compressor : public I_Unknown {
 };
 
 // What every compressor shares: the level and the work buffer.
-class Compressor : public I_Compressor {
+class Compressor : public UnknownImpl<Compressor, I_Compressor> {
  public:
   Compressor(int16_t level, uint32_t bufferSize);
   ~Compressor() override;
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  // Answers only the base interface.
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
   int16_t get_Level() const override { return mLevel; }
   void put_Level(int16_t level) override { mLevel = level; }
@@ -63,9 +61,6 @@ class Compressor : public I_Compressor {
   int16_t mLevel;
   std::unique_ptr<uint8_t[]> mBuffer;
   uint32_t mBufferSize = 0;
-
- private:
-  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 // Compression with zlib.

@@ -26,26 +26,16 @@ void Wipe(uint8_t* bytes, uint32_t size) {
 EncryptionKey::EncryptionKey(const uint8_t* key, uint32_t size) : mSize(size), mBytes(CopyBytes(key, size)) {}
 
 EncryptionKey::EncryptionKey(const EncryptionKey& other)
-    : I_Unknown(), mSize(other.mSize), mBytes(CopyBytes(other.mBytes.get(), other.mSize)) {}
+    : UnknownImpl(), mSize(other.mSize), mBytes(CopyBytes(other.mBytes.get(), other.mSize)) {}
 
 EncryptionKey::~EncryptionKey() {
   if (mBytes) Wipe(mBytes.get(), mSize);
 }
 
-uint32_t EncryptionKey::AddRef() const { return ++mRefs; }
-
-uint32_t EncryptionKey::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void* EncryptionKey::QueryInterface(uint32_t id) const {
+const INTERFACE_ITEM* EncryptionKey::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
-  return InterfaceTableQueryInterface(this, table, id);
+  return table;
 }
-
-uint32_t EncryptionKey::get_RefsCount() const { return mRefs; }
 
 String EncryptionKey::ToString() const {
   std::vector<char16_t> units(mSize + 1, 0);

@@ -3,7 +3,6 @@
 // goes, so no key material stays behind in freed memory.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +12,7 @@
 
 namespace tqr {
 
-class EncryptionKey : public I_Unknown {
+class EncryptionKey : public UnknownImpl<EncryptionKey, I_Unknown> {
  public:
   // Copies `size` bytes from `key`; with size 0 nothing is read.
   EncryptionKey(const uint8_t* key, uint32_t size);
@@ -21,10 +20,7 @@ class EncryptionKey : public I_Unknown {
   EncryptionKey& operator=(const EncryptionKey&) = delete;
   ~EncryptionKey() override;
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
   // Null for an empty key.
   const uint8_t* Key() const { return mBytes.get(); }
@@ -33,7 +29,6 @@ class EncryptionKey : public I_Unknown {
   String ToString() const;
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
   uint32_t mSize;
   std::unique_ptr<uint8_t[]> mBytes;
 };

@@ -42,7 +42,7 @@ Location::Location(const char16_t* path) {
 }
 
 Location::Location(const Location& other)
-    : I_Disk_Location(), mPath(other.mPath), mFileName(other.mFileName), mFolderState(kUndecided) {}
+    : UnknownImpl(), mPath(other.mPath), mFileName(other.mFileName), mFolderState(kUndecided) {}
 
 Location& Location::operator=(const Location& other) {
   mPath = other.mPath;
@@ -50,20 +50,10 @@ Location& Location::operator=(const Location& other) {
   return *this;
 }
 
-uint32_t Location::AddRef() const { return ++mRefs; }
-
-uint32_t Location::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void* Location::QueryInterface(uint32_t id) const {
+const INTERFACE_ITEM* Location::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{I_Disk_Location::kInterfaceId, 0}, {I_Location::kInterfaceId, 0}, {0, 0}};
-  return InterfaceTableQueryInterface(this, table, id);
+  return table;
 }
-
-uint32_t Location::get_RefsCount() const { return mRefs; }
 
 smart_ptr<I_Location> Location::Clone() const { return smart_ptr<I_Location>(new Location(*this)); }
 

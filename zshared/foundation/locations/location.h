@@ -4,14 +4,13 @@
 // are clones with a changed path.
 #pragma once
 
-#include <atomic>
 #include <optional>
 
 #include "zshared/foundation/locations/i_location.h"
 
 namespace tqr {
 
-class Location : public I_Disk_Location {
+class Location : public UnknownImpl<Location, I_Disk_Location> {
  public:
   Location() = default;
   // Null gives an undefined location.
@@ -22,10 +21,7 @@ class Location : public I_Disk_Location {
   // Keeps the target's folder state.
   Location& operator=(const Location& other);
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
   smart_ptr<I_Location> Clone() const override;
   const String& get_Path() const override;
@@ -48,7 +44,6 @@ class Location : public I_Disk_Location {
  private:
   enum FolderState { kUndecided = 0, kFolder = 1, kNotFolder = 2 };
 
-  mutable std::atomic<uint32_t> mRefs{0};
   std::optional<String> mPath;
   mutable String mFileName;
   int mFolderState = kUndecided;

@@ -37,20 +37,10 @@ void LogFile_Imp::OpenOn(smart_ptr<I_Location> location) {
   mStream = out;
 }
 
-uint32_t LogFile_Imp::AddRef() const { return ++mRefs; }
-
-uint32_t LogFile_Imp::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void* LogFile_Imp::QueryInterface(uint32_t id) const {
+const INTERFACE_ITEM* LogFile_Imp::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{I_LogFile::kInterfaceId, 0}, {0, 0}};
-  return InterfaceTableQueryInterface(this, table, id);
+  return table;
 }
-
-uint32_t LogFile_Imp::get_RefsCount() const { return mRefs; }
 
 void LogFile_Imp::put_VerboseLevel(uint8_t level) {
   std::lock_guard<Thread_Mutex_Win> guard(mMutex);

@@ -12,7 +12,7 @@
 
 namespace tqr {
 
-class LogFile_Imp : public I_LogFile {
+class LogFile_Imp : public UnknownImpl<LogFile_Imp, I_LogFile> {
  public:
   // Creates (or empties) the file at the location.
   LogFile_Imp(smart_ptr<I_Location> location, uint8_t level, bool flush);
@@ -20,10 +20,7 @@ class LogFile_Imp : public I_LogFile {
   LogFile_Imp(const String& name, uint8_t level, bool flush);
   ~LogFile_Imp() override;
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
   uint8_t get_VerboseLevel() const override { return mLevel; }
   void put_VerboseLevel(uint8_t level) override;
@@ -48,7 +45,6 @@ class LogFile_Imp : public I_LogFile {
   template <class Write>
   I_LogFile& Put(Write write);
 
-  mutable std::atomic<uint32_t> mRefs{0};
   std::atomic<uint8_t> mLevel;
   uint8_t mFlush;
   I_OStream* mStream = nullptr;  // held with a reference

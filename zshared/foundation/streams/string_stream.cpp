@@ -4,21 +4,11 @@
 
 namespace tqr {
 
-uint32_t String_Stream::AddRef() const { return ++mRefs; }
-
-uint32_t String_Stream::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
+const INTERFACE_ITEM* String_Stream::GetInterfaceTable() const {
+  static const INTERFACE_ITEM table[] = {
+      {I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)}, {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)}, {0, 0}};
+  return table;
 }
-
-void* String_Stream::QueryInterface(uint32_t id) const {
-  if (id == 1 || id == I_IStream::kInterfaceId) return const_cast<I_IStream*>(static_cast<const I_IStream*>(this));
-  if (id == I_OStream::kInterfaceId) return const_cast<I_OStream*>(static_cast<const I_OStream*>(this));
-  return nullptr;
-}
-
-uint32_t String_Stream::get_RefsCount() const { return mRefs; }
 
 uint64_t String_Stream::get_ByteSize() const { return static_cast<uint64_t>(mString.length()); }
 

@@ -2,22 +2,19 @@
 // must outlive the stream. Reading gives nothing.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
-class String_Stream : public I_IStream, public I_OStream {
+class String_Stream : public UnknownImpl<String_Stream, I_IStream, I_OStream> {
  public:
   explicit String_Stream(String& target) : mString(target) {}
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
   int get_LastError() const override { return 0; }
   uint32_t get_LastCount() const override { return 0; }
@@ -70,7 +67,6 @@ class String_Stream : public I_IStream, public I_OStream {
   I_OStream& WriteIndent() override;
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
   String& mString;
   int mIndent = 0;
 };
