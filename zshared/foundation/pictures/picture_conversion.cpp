@@ -5,6 +5,9 @@
 #include <string>
 
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/pictures/picture_kit.h"
 
 namespace tqr {
@@ -126,6 +129,21 @@ PictType GetPictureType(const char* bytes, uint32_t length) {
     }
     if (at(0, {0xFF, 0xD8})) return length > 2 && uint8_t(bytes[2]) == 0xFF ? kPictJPEG : kPictUnknown;
     return kPictUnknown;
+}
+
+PictType GetPictureType(smart_ptr<I_Location> location) {
+    smart_ptr<I_File> file(CreateFile(std::move(location)));
+    file->Open();
+    std::vector<char> head;
+    try {
+        head.resize(size_t(std::min<uint64_t>(file->get_Length(), 1024)));
+        head.resize(head.empty() ? 0 : file->Read(head.data(), 0, uint32_t(head.size())));
+    } catch (...) {
+        file->Close();
+        throw;
+    }
+    file->Close();
+    return GetPictureType(head.data(), uint32_t(head.size()));
 }
 
 HGLOBAL ConvertAny2DIB(const char* bytes, uint32_t length, uint32_t& outLength) {
@@ -295,5 +313,6 @@ uint32_t CreateMacPictFromDIB(HGLOBAL dib, char* buffer, uint32_t size) {
 
 void ReleasePaintlibBuffer(char* buffer) { delete[] buffer; }
 void ReleasePaintlibBuffer(uint8_t* pixels) { delete[] pixels; }
+void FreeStringA(char* text) { delete[] text; }
 
 } // namespace tqr

@@ -34,6 +34,8 @@ inline constexpr uint32_t ERR_PICTURE_UNKNOWN_TYPE = 0x65501;
 inline constexpr uint32_t ERR_PICTURE_UNKNOWN_ERROR = 0x65502;
 
 PictType GetPictureType(const char* bytes, uint32_t length);
+// The kind of a picture file from its first 1024 bytes; file errors pass through.
+PictType GetPictureType(smart_ptr<I_Location> location);
 
 // A DIB of the picture; outLength receives the size of the same picture as a BMP file.
 HGLOBAL ConvertAny2DIB(const char* bytes, uint32_t length, uint32_t& outLength);
@@ -71,6 +73,7 @@ uint32_t CreateMacPictFromBmp(const pictkit::Bitmap& bitmap, char* buffer, uint3
 uint32_t CreateMacPictFromDIB(HGLOBAL dib, char* buffer, uint32_t size);
 
 void ReleasePaintlibBuffer(char* buffer);
+void FreeStringA(char* text);
 void ReleasePaintlibBuffer(uint8_t* pixels);
 
 } // namespace tqr

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "support/kernel_strings.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/pictures/picture_kit.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -73,6 +76,26 @@ TEST(PictureConversion, GetPictureType) {
         {pictAt10, kPictMac},
     };
     for (const Case& c : cases) EXPECT_EQ(GetPictureType(c.bytes.data(), uint32_t(c.bytes.size())), c.kind) << c.bytes;
+}
+
+TEST(PictureConversion, GetPictureTypeOfAFile) {
+    const char* base = std::getenv("ZARQUINE_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "picture_test";
+    std::filesystem::create_directories(dir);
+    const std::string bmp = Bmp(40, 40); // longer than the 1024 bytes read
+    std::filesystem::path path = dir / "picture.bmp";
+    std::ofstream(path, std::ios::binary) << bmp;
+    std::filesystem::path empty = dir / "empty.bin";
+    std::ofstream(empty, std::ios::binary).flush();
+
+    EXPECT_EQ(GetPictureType(smart_ptr<I_Location>(CreateDiskLocation(path.string().c_str()))), kPictBMP);
+    EXPECT_EQ(GetPictureType(smart_ptr<I_Location>(CreateDiskLocation(empty.string().c_str()))), kPictUnknown);
+    try {
+        GetPictureType(smart_ptr<I_Location>(CreateDiskLocation((dir / "missing.bmp").string().c_str())));
+        FAIL();
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x59502u);
+    }
 }
 
 TEST(PictureConversion, AnyToDibAndBack) {
