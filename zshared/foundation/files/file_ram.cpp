@@ -30,6 +30,13 @@ bool File_RAM::get_IsOpen() const {
   return mOpen != 0;
 }
 
+void File_RAM::put_IsReadOnly(bool) { throw xFeatureError(0x0A000, u"Read-only access for RAM file"); }
+
+uint8_t* File_RAM::GetPageDataFromPos(uint64_t position) const {
+  uint64_t page = position / kPageSize;
+  return page < mPages.size() ? mPages[page] : nullptr;
+}
+
 void File_RAM::ResizePages(uint64_t pageCount) {
   while (mPages.size() > pageCount) {
     delete[] mPages.back();

@@ -25,7 +25,13 @@ class File_RAM : public File {
   bool ExistsOnDisk() const { return !mPages.empty(); }
   bool get_IsOpen() const override;
   bool get_IsOpenExternally() const override { return false; }
+  bool get_IsReadOnly() const override { return false; }
+  // A memory file cannot be made read-only: xFeatureError 0xA000.
+  void put_IsReadOnly(bool readOnly) override;
   void Flush() override {}
+
+  // The page holding the position, or null past the pages.
+  uint8_t* GetPageDataFromPos(uint64_t position) const;
 
   static uint32_t get_TotalSize() { return sTotalSize; }
 

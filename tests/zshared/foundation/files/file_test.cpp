@@ -185,6 +185,10 @@ TEST(FileRam, KeepsItsTrueLengthAcrossCloseAndOpen) {
   file->Read(tail, 0, 10);
   EXPECT_EQ(std::string(tail, 4), "0123");
   EXPECT_EQ(tail[4], 0);  // cut bytes read back as zeros
+  EXPECT_NE(file->GetPageDataFromPos(99), nullptr);
+  EXPECT_EQ(file->GetPageDataFromPos(4096), nullptr);
+  EXPECT_FALSE(file->get_IsReadOnly());
+  EXPECT_EQ(ErrorCodeOf([&] { file->put_IsReadOnly(true); }), 0x0A000u);
   file->Close();
   file = nullptr;
   EXPECT_EQ(File_RAM::get_TotalSize(), before);

@@ -146,6 +146,16 @@ TEST(Directory, ListsEveryEntry) {
   EXPECT_TRUE(names.count(u"one") && names.count(u"two"));
   EXPECT_TRUE(walk.NextItem());  // an ended search starts over
 
+  // A copy takes the running search over; the original starts afresh.
+  Directory original(Disk(dir.path()));
+  ASSERT_TRUE(original.NextItem());
+  Directory copy(original);
+  int rest = 0;
+  while (copy.NextItem()) ++rest;
+  int all = 0;
+  while (original.NextItem()) ++all;
+  EXPECT_EQ(rest + 1, all);
+
   Directory missing(Disk(dir / "missing"));
   EXPECT_FALSE(missing.NextItem());
 }

@@ -23,14 +23,14 @@ namespace {
 // A binary stream over a byte vector; `limit` caps what one DoPut accepts.
 class VectorStream : public Binary_Stream {
  public:
-  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t AddRef() const override { return mRefs.Increment(); }
   uint32_t Release() const override {
-    uint32_t left = --mRefs;
+    uint32_t left = mRefs.Decrement();
     if (left == 0) delete this;
     return left;
   }
   void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs; }
+  uint32_t get_RefsCount() const override { return mRefs.Get(); }
   uint64_t Seek(uint64_t, ESeekMode) override { return 0; }
   uint64_t Tell() const override { return 0; }
   void Flush() override {}
@@ -57,7 +57,7 @@ class VectorStream : public Binary_Stream {
   }
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
+  RefCounter mRefs;
 };
 
 TEST(BinaryStream, WritesLittleEndianBytes) {
@@ -111,6 +111,16 @@ TEST(BinaryStream, PushedBackBytesComeFirst) {
   s.get(got, 4u);
   EXPECT_EQ(std::string(got, 4), "abcd");
   EXPECT_EQ(s.get_LastCount(), 4u);
+}
+
+TEST(BinaryStream, CopyOwnsItsPushedBackBytes) {
+  auto* original = new VectorStream;
+  original->PushBack("xy");
+  VectorStream copy(*original);
+  delete original;
+  char got[2] = {};
+  copy.get(got, 2u);
+  EXPECT_EQ(std::string(got, 2), "xy");
 }
 
 TEST(BinaryStream, CopiesBetweenStreamsInBlocks) {
