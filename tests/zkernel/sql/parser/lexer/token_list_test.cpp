@@ -1,0 +1,169 @@
+#include "zkernel/sql/parser/token_list.h"
+#include "zkernel/sql/parser/token_stream.h"
+#include "zkernel/sql/parser/parser_test_support.h"
+
+#include <antlr/TokenStreamIOException.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tqr::zsql {
+namespace {
+
+using test::TokenList;
+using Tokens = std::vector<std::string>;
+
+struct FoldCase
+{
+    std::string sql;
+    Tokens tokens; // without the final EOF
+};
+
+class Folding : public ::testing::TestWithParam<FoldCase>
+{
+};
+
+TEST_P(Folding, FoldsCommandKeywords)
+{
+    Tokens expected = GetParam().tokens;
+    expected.push_back("EOF");
+    EXPECT_EQ(TokenList(GetParam().sql), expected) << GetParam().sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Create, Folding,
+    ::testing::Values(
+        FoldCase{"create or replace view v as select 1",
+                 {"IMG_CREATE_VIEW", "\"or\"", "\"replace\"", "identifier(v)", "\"as\"", "\"select\"", "UINT(1)"}},
+        FoldCase{"create unique index", {"IMG_CREATE_INDEX", "\"unique\""}},
+        FoldCase{"create fts index", {"IMG_CREATE_INDEX", "IMG_FTS"}},
+        FoldCase{"CREATE FTS INDEX", {"IMG_CREATE_INDEX", "IMG_FTS"}},
+        FoldCase{"create \"fts\" index", {"IMG_CREATE_INDEX", "identifier(\"fts\")"}},
+        FoldCase{"create binary link l", {"IMG_CREATE_BINARY_LINK", "identifier(l)"}},
+        // "binary" not followed by "link" is an ordinary modifier, kept for the grammar to judge.
+        FoldCase{"create binary x table t", {"IMG_CREATE_TABLE", "\"binary\"", "identifier(x)", "identifier(t)"}},
+        FoldCase{"create a b c d e f g h table t",
+                 {"\"create\"", "identifier(a)", "identifier(b)", "identifier(c)", "identifier(d)",
+                  "identifier(e)", "identifier(f)", "identifier(g)", "identifier(h)", "\"table\"", "identifier(t)"}},
+        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, Folding,
+    ::testing::Values(
+        FoldCase{"drop table if exists t", {"IMG_DROP_TABLE", "\"if\"", "\"exists\"", "identifier(t)"}},
+        FoldCase{"drop aggregate f", {"IMG_DROP_FUNCTION_AGGR", "identifier(f)"}},
+        FoldCase{"drop x", {"\"drop\"", "identifier(x)"}},
+        FoldCase{"alter table t", {"IMG_ALTER_TABLE", "identifier(t)"}},
+        FoldCase{"alter drop table", {"\"alter\"", "\"drop\"", "\"table\""}},
+        FoldCase{"begin transaction", {"IMG_BEGIN_TRANSACTION"}},
+        FoldCase{"begin tran", {"IMG_BEGIN_TRANSACTION"}},
+        FoldCase{"backup database d", {"IMG_BACKUP_DATABASE", "identifier(d)"}},
+        FoldCase{"backup sqlite database", {"IMG_BACKUP_DATABASE_SQLITE"}},
+        FoldCase{"restore duckdb database", {"IMG_RESTORE_BACKUP_DATABASE_DUCKDB"}},
+        FoldCase{"backup sqlite x", {"\"backup\"", "\"sqlite\"", "identifier(x)"}},
+        FoldCase{"show index styles", {"IMG_SHOW_INDEX_STYLES"}},
+        FoldCase{"show server status", {"\"show\"", "\"server\"", "\"status\""}},
+        FoldCase{"show server log", {"IMG_SHOW_SERVER_LOG"}},
+        FoldCase{"show log", {"IMG_SHOW_SERVER_LOG"}},
+        FoldCase{"show backup", {"IMG_SHOW_BACKUPS"}},
+        FoldCase{"insert into t", {"IMG_INSERT_INTO", "identifier(t)"}},
+        FoldCase{"insert t values (1)", {"IMG_INSERT_INTO", "identifier(t)", "\"values\"", "'('", "UINT(1)", "')'"}},
+        FoldCase{"insert('abc', 1)", {"\"insert\"", "'('", "STRING_LITERAL('abc')", "','", "UINT(1)", "')'"}},
+        FoldCase{"current row", {"IMG_CURRENT_ROW"}},
+        FoldCase{"unbounded following", {"IMG_UNBOUNDED_FOLLOWING"}},
+        FoldCase{"set password", {"IMG_SET_PASSWORD"}},
+        FoldCase{"set x = 1", {"\"set\"", "identifier(x)", "'='", "UINT(1)"}},
+        FoldCase{"get property", {"IMG_GET_PROPERTY"}},
+        FoldCase{"link records", {"IMG_LINK_RECORDS"}},
+        FoldCase{"unregister project", {"IMG_UNREGISTER_PROJECT"}},
+        // The token read after a command keyword is not itself folded.
+        FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Folding,
+    ::testing::Values(
+        FoldCase{"if a then b; end if", {"\"if\"", "identifier(a)", "\"then\"", "identifier(b)", "';'", "IMG_END_IF"}},
+        FoldCase{"case when a then b end", {"\"case\"", "\"when\"", "identifier(a)", "\"then\"", "identifier(b)", "\"end\""}},
+        FoldCase{"case when a then b; end case", {"\"case\"", "\"when\"", "identifier(a)", "\"then\"", "identifier(b)",
+                                                   "';'", "IMG_END_CASE"}},
+        FoldCase{"while a do b; end while", {"\"while\"", "identifier(a)", "\"do\"", "identifier(b)", "';'", "IMG_END_WHILE"}},
+        FoldCase{"loop end loop", {"\"loop\"", "IMG_END_LOOP"}},
+        FoldCase{"repeat end repeat", {"\"repeat\"", "IMG_END_REPEAT"}},
+        FoldCase{"begin select 1; end", {"\"begin\"", "\"select\"", "UINT(1)", "';'", "\"end\""}},
+        FoldCase{"end end", {"\"end\"", "\"end\""}},
+        // "if exists" opens no block, so the "end" closes the "begin".
+        FoldCase{"begin drop table if exists t; end if", {"\"begin\"", "IMG_DROP_TABLE", "\"if\"", "\"exists\"",
+                                                          "identifier(t)", "';'", "\"end\"", "\"if\""}}));
+
+TEST(TokenStream, DeliversNormalTextsAndPositions)
+{
+    const std::string sql = "'it''s' 'it\\'s' 'a\\b' \"a b\" $$d$$ x'0F' 'x' 'y'";
+    ZLexerToAntlr stream(sql.data(), sql.data() + sql.size());
+    std::vector<std::string> texts;
+    for (antlr::RefToken t = stream.nextToken(); t->getType() != ZSQLTokenTypes::EOF_; t = stream.nextToken())
+        texts.push_back(t->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"it's", "it's", "a\\b", "a b", "d", "0F", "x", "y"}));
+
+    // Past the list the stream keeps answering the end of input.
+    antlr::RefToken eof = stream.nextToken();
+    EXPECT_EQ(eof->getType(), ZSQLTokenTypes::EOF_);
+    EXPECT_EQ(eof->getText(), "EOF");
+}
+
+TEST(TokenStream, TokenPositionsSpanUtf16Units)
+{
+    const std::string sql = "/*\xf0\x9f\x98\x80*/ 'h\xc3\xa9' x";
+    ZLexerToAntlr stream(sql.data(), sql.data() + sql.size());
+    antlr::RefToken token = stream.nextToken();
+    const auto& s = static_cast<const ParserToken&>(*token);
+    EXPECT_EQ(s.get_StartPosition(), 8u);
+    EXPECT_EQ(s.get_EndPosition(), 12u);
+}
+
+TEST(TokenStream, RefusesInvalidTokensWithTheirPlace)
+{
+    const std::string sql = "select\n  'abc";
+    ZLexerToAntlr stream(sql.data(), sql.data() + sql.size());
+    stream.nextToken();
+    try
+    {
+        stream.nextToken();
+        FAIL() << "no exception";
+    }
+    catch (const antlr::TokenStreamIOException& e)
+    {
+        EXPECT_EQ(e.getMessage(), "line 2:3: unterminated literal or comment");
+    }
+}
+
+TEST(TokenStream, RewindsToTheFirstTokenAfterAPosition)
+{
+    const std::string sql = "a; b; c";
+    ZLexerToAntlr stream(sql.data(), sql.data() + sql.size());
+    stream.put_ReadIndex(static_cast<std::uint32_t>(stream.get_Tokens().size()));
+    stream.RewindTo(3); // after "a;"
+    EXPECT_EQ(stream.nextToken()->getText(), "b");
+    stream.RewindTo(0);
+    EXPECT_EQ(stream.nextToken()->getText(), "a");
+}
+
+TEST(TokenList, ResetKeepsOneArenaBlockForTheNextText)
+{
+    ZLexerWithAllocator lexer;
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += "select 'abc''d' from t; ";
+    lexer.put_SqlString(big.data(), big.data() + big.size());
+    lexer.GetAllTokens();
+    EXPECT_GT(lexer.get_MemPool().get_BlockCount(), 1u);
+    const std::string small = "select 1";
+    lexer.put_SqlString(small.data(), small.data() + small.size());
+    EXPECT_EQ(lexer.get_MemPool().get_BlockCount(), 1u);
+    lexer.GetAllTokens();
+    EXPECT_EQ(lexer.get_MemPool().get_BlockCount(), 1u);
+    EXPECT_EQ(lexer.get_Tokens().size(), 3u);
+}
+
+} // namespace
+} // namespace tqr::zsql
