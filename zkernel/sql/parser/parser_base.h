@@ -56,7 +56,10 @@ protected:
     std::uint32_t tokenStart(const antlr::RefToken& t) const { return Tok(t).get_StartPosition(); }
     std::uint32_t lastEndPosition() const { return lastEnd_; }
     void appendPosition(std::uint32_t p) { positions_.push_back(p); }
+    // Appends the end of the last token matched as a statement's end.
     void recordStatementEnd();
+    // Notes where the last statement ended in bytes, without a position.
+    void noteStatementEnd() { lastStatementEnd_ = lastEndByte_; }
 
     // An imaginary node carries its own token name as text.
     antlr::RefAST makeNode(int type);

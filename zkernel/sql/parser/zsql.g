@@ -69,7 +69,7 @@ sql_statement
             unsigned p = tokenStart(s);
             appendPosition(p);
             appendPosition(p + 1);
-            recordStatementEnd();
+            noteStatementEnd();
             ## = makeNode(NODE_SQL_STATEMENT_EMPTY);
         }
     |   {
@@ -86,10 +86,7 @@ sql_statement
             if (!allCommands_ && !terminated_)
                 throw ANTLR_USE_NAMESPACE(antlr)NoViableAltException(LT(1), getFilename());
             if (terminated_)
-            {
                 recordStatementEnd();
-                statementOpen_ = false;
-            }
             if (!allCommands_)
                 stop_ = terminated_;
             ## = makeRoot(NODE_SQL_STATEMENT, ##);
@@ -193,350 +190,437 @@ statement
 
 alter_domain
     : { notSupportedYet("ALTER DOMAIN") }? IMG_ALTER_DOMAIN
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_event
     : { notSupportedYet("ALTER EVENT") }? IMG_ALTER_EVENT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_link
     : { notSupportedYet("ALTER LINK") }? IMG_ALTER_LINK
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_schema
     : { notSupportedYet("ALTER SCHEMA") }? IMG_ALTER_SCHEMA
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_table
     : { notSupportedYet("ALTER TABLE") }? IMG_ALTER_TABLE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_trigger
     : { notSupportedYet("ALTER TRIGGER") }? IMG_ALTER_TRIGGER
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_type
     : { notSupportedYet("ALTER TYPE") }? IMG_ALTER_TYPE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 alter_view
     : { notSupportedYet("ALTER VIEW") }? IMG_ALTER_VIEW
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 backup_database
     : { notSupportedYet("BACKUP DATABASE") }? IMG_BACKUP_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 backup_database_sqlite
     : { notSupportedYet("BACKUP DATABASE SQLITE") }? IMG_BACKUP_DATABASE_SQLITE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 backup_database_duckdb
     : { notSupportedYet("BACKUP DATABASE DUCKDB") }? IMG_BACKUP_DATABASE_DUCKDB
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 backup_project
     : { notSupportedYet("BACKUP PROJECT") }? IMG_BACKUP_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 restore_backup_database
     : { notSupportedYet("RESTORE BACKUP DATABASE") }? IMG_RESTORE_BACKUP_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 restore_backup_database_sqlite
     : { notSupportedYet("RESTORE BACKUP DATABASE SQLITE") }? IMG_RESTORE_BACKUP_DATABASE_SQLITE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 restore_backup_database_duckdb
     : { notSupportedYet("RESTORE BACKUP DATABASE DUCKDB") }? IMG_RESTORE_BACKUP_DATABASE_DUCKDB
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 restore_backup_project
     : { notSupportedYet("RESTORE BACKUP PROJECT") }? IMG_RESTORE_BACKUP_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 begin_transaction
     : { notSupportedYet("BEGIN TRANSACTION") }? IMG_BEGIN_TRANSACTION
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 set_transaction
     : { notSupportedYet("SET TRANSACTION") }? IMG_SET_TRANSACTION
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 commit_statement
     : { notSupportedYet("COMMIT STATEMENT") }? "commit"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 rollback_statement
     : { notSupportedYet("ROLLBACK STATEMENT") }? "rollback"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 clone_database
     : { notSupportedYet("CLONE DATABASE") }? IMG_CLONE_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 clone_project
     : { notSupportedYet("CLONE PROJECT") }? IMG_CLONE_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_binary_link
     : { notSupportedYet("CREATE BINARY LINK") }? IMG_CREATE_BINARY_LINK
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_database
     : { notSupportedYet("CREATE DATABASE") }? IMG_CREATE_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_domain
     : { notSupportedYet("CREATE DOMAIN") }? IMG_CREATE_DOMAIN
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_event
     : { notSupportedYet("CREATE EVENT") }? IMG_CREATE_EVENT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_function
     : { notSupportedYet("CREATE FUNCTION") }? IMG_CREATE_FUNCTION
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_function_aggr
     : { notSupportedYet("CREATE FUNCTION AGGR") }? IMG_CREATE_FUNCTION_AGGR
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_index
     : { notSupportedYet("CREATE INDEX") }? IMG_CREATE_INDEX
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_keyvalue
     : { notSupportedYet("CREATE KEYVALUE") }? IMG_CREATE_KEYVALUE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_procedure
     : { notSupportedYet("CREATE PROCEDURE") }? IMG_CREATE_PROCEDURE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_sequence
     : { notSupportedYet("CREATE SEQUENCE") }? IMG_CREATE_SEQUENCE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_schema
     : { notSupportedYet("CREATE SCHEMA") }? IMG_CREATE_SCHEMA
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_table
     : { notSupportedYet("CREATE TABLE") }? IMG_CREATE_TABLE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_trigger
     : { notSupportedYet("CREATE TRIGGER") }? IMG_CREATE_TRIGGER
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_type
     : { notSupportedYet("CREATE TYPE") }? IMG_CREATE_TYPE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 create_view
     : { notSupportedYet("CREATE VIEW") }? IMG_CREATE_VIEW
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 user_create
     : { notSupportedYet("USER CREATE") }? IMG_CREATE_USER
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_connections
     : { notSupportedYet("DROP CONNECTIONS") }? IMG_DROP_CONNECTIONS
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_database
     : { notSupportedYet("DROP DATABASE") }? IMG_DROP_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_domain
     : { notSupportedYet("DROP DOMAIN") }? IMG_DROP_DOMAIN
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_event
     : { notSupportedYet("DROP EVENT") }? IMG_DROP_EVENT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_function
     : { notSupportedYet("DROP FUNCTION") }? IMG_DROP_FUNCTION
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_function_aggr
     : { notSupportedYet("DROP FUNCTION AGGR") }? IMG_DROP_FUNCTION_AGGR
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_index
     : { notSupportedYet("DROP INDEX") }? IMG_DROP_INDEX
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_keyvalue
     : { notSupportedYet("DROP KEYVALUE") }? IMG_DROP_KEYVALUE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_link
     : { notSupportedYet("DROP LINK") }? IMG_DROP_LINK
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_log
     : { notSupportedYet("DROP LOG") }? IMG_DROP_LOG
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_procedure
     : { notSupportedYet("DROP PROCEDURE") }? IMG_DROP_PROCEDURE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_project
     : { notSupportedYet("DROP PROJECT") }? IMG_DROP_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_schema
     : { notSupportedYet("DROP SCHEMA") }? IMG_DROP_SCHEMA
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_sequence
     : { notSupportedYet("DROP SEQUENCE") }? IMG_DROP_SEQUENCE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_table
     : { notSupportedYet("DROP TABLE") }? IMG_DROP_TABLE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_trigger
     : { notSupportedYet("DROP TRIGGER") }? IMG_DROP_TRIGGER
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_type
     : { notSupportedYet("DROP TYPE") }? IMG_DROP_TYPE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 user_drop
     : { notSupportedYet("USER DROP") }? IMG_DROP_USER
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 drop_view
     : { notSupportedYet("DROP VIEW") }? IMG_DROP_VIEW
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 insert_into
     : { notSupportedYet("INSERT INTO") }? IMG_INSERT_INTO
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 delete_statement
     : { notSupportedYet("DELETE STATEMENT") }? "delete"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 update_statement
     : { notSupportedYet("UPDATE STATEMENT") }? "update"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 merge_statement
     : { notSupportedYet("MERGE STATEMENT") }? "merge"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 truncate_statement
     : { notSupportedYet("TRUNCATE STATEMENT") }? "truncate"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 with_statement
     : { notSupportedYet("WITH STATEMENT") }? "with"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 link_records
     : { notSupportedYet("LINK RECORDS") }? IMG_LINK_RECORDS
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 unlink_records
     : { notSupportedYet("UNLINK RECORDS") }? IMG_UNLINK_RECORDS
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 register_database
     : { notSupportedYet("REGISTER DATABASE") }? IMG_REGISTER_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 register_project
     : { notSupportedYet("REGISTER PROJECT") }? IMG_REGISTER_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 unregister_database
     : { notSupportedYet("UNREGISTER DATABASE") }? IMG_UNREGISTER_DATABASE
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 unregister_project
     : { notSupportedYet("UNREGISTER PROJECT") }? IMG_UNREGISTER_PROJECT
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 set_password
     : { notSupportedYet("SET PASSWORD") }? IMG_SET_PASSWORD
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 set_property
     : { notSupportedYet("SET PROPERTY") }? IMG_SET_PROPERTY
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 grant_statement
     : { notSupportedYet("GRANT STATEMENT") }? "grant"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 revoke_statement
     : { notSupportedYet("REVOKE STATEMENT") }? "revoke"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 begin_block
     : { notSupportedYet("BEGIN BLOCK") }? "begin"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 keyvalue_statement
     : { notSupportedYet("KEYVALUE STATEMENT") }? "keyvalue"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 use_statement
     : { notSupportedYet("USE STATEMENT") }? "use"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 print_statement
     : { notSupportedYet("PRINT STATEMENT") }? "print"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 convert_rdblink
     : { notSupportedYet("CONVERT RDBLINK") }? "convert"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 copy_links
     : { notSupportedYet("COPY LINKS") }? "copy"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 report_statement
     : { notSupportedYet("REPORT STATEMENT") }? "report"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 diagnose_statement
     : { notSupportedYet("DIAGNOSE STATEMENT") }? "diagnose"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 repair_statement
     : { notSupportedYet("REPAIR STATEMENT") }? "repair"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 reindex_statement
     : { notSupportedYet("REINDEX STATEMENT") }? "reindex"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 send_udp_message_statement
     : { notSupportedYet("SEND UDP MESSAGE STATEMENT") }? "__send_udp_message"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 mail_statement
     : { notSupportedYet("MAIL STATEMENT") }? "__mail"
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 channel_statement
     : { notSupportedYet("CHANNEL STATEMENT") }? ( "subscribe" | "unsubscribe" | "notify" )
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 assignment_statement
     : { notSupportedYet("ASSIGNMENT") }? ( IDENT | DELIMITED | "x" | "new" | "old" | "set" )
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 query_statement
@@ -584,6 +668,7 @@ query_statement
       | "ancestors"
       | "brothers"
       )
+      ( options { greedy = true; } : ~SEMI )*
     ;
 
 // ---------------------------------------------------------------- literals
