@@ -1,4 +1,5 @@
 #include "zkernel/sql/parser/token_list.h"
+#include "zkernel/sql/parser/token_list_cmd.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/sql/parser/parser_test_support.h"
 
@@ -163,6 +164,36 @@ TEST(TokenList, ResetKeepsOneArenaBlockForTheNextText)
     lexer.GetAllTokens();
     EXPECT_EQ(lexer.get_MemPool().get_BlockCount(), 1u);
     EXPECT_EQ(lexer.get_Tokens().size(), 3u);
+}
+
+} // namespace
+} // namespace tqr::zsql
+
+namespace tqr::zsql {
+namespace {
+
+TEST(TokenList, CopiesShareRecordsAndMovesTakeTheArena)
+{
+    const std::string sql = "drop table t; 'it''s'";
+    ZLexer3_Cmd source;
+    source.put_SqlString(sql.data(), sql.data() + sql.size());
+    source.GetAllTokens();
+    source.get_Commands().push_back(7);
+
+    ZLexer3_Cmd copy(source);
+    EXPECT_EQ(copy.get_Tokens(), source.get_Tokens());
+    EXPECT_EQ(copy.get_Commands(), source.get_Commands());
+    EXPECT_EQ(copy.get_MemPool().get_BlockCount(), 0u);
+
+    ZLexer3_Cmd moved(std::move(source));
+    EXPECT_EQ(moved.get_Tokens(), copy.get_Tokens());
+    EXPECT_EQ(moved.get_Commands(), std::vector<std::int32_t>{7});
+    EXPECT_EQ(moved.get_MemPool().get_BlockCount(), 1u);
+    unsigned length = 0;
+    const ZToken* literal = moved.get_Tokens()[3];
+    EXPECT_EQ(test::Name(literal->type), "STRING_LITERAL");
+    const char* text = moved.GetNormalTokenStr(*literal, length);
+    EXPECT_EQ(std::string(text, length), "it's");
 }
 
 } // namespace
