@@ -16,6 +16,7 @@ uint32_t TextLength(const Char* text, int length) {
 }  // namespace
 
 I_IStream& Binary_Stream::get(char16_t* buffer, int count) {
+  if (count <= 0) return *this;
   return get(static_cast<void*>(buffer), static_cast<uint32_t>(count) * 2);
 }
 

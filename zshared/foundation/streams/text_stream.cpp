@@ -173,6 +173,7 @@ I_IStream& Text_Stream::get(void* buffer, uint32_t bytes) {
 }
 
 I_IStream& Text_Stream::get(char16_t* buffer, int count) {
+  if (count <= 0) return *this;
   return get(static_cast<void*>(buffer), static_cast<uint32_t>(count) * 2);
 }
 

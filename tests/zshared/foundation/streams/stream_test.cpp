@@ -86,6 +86,9 @@ TEST(BinaryStream, ValuesReadBackAsWritten) {
   EXPECT_TRUE(j);
   EXPECT_EQ(std::u16string(text, 2), u"hi");
   EXPECT_EQ(std::string(narrow, 2), "ab");
+  char16_t none[1] = {u'z'};
+  s.get(none, -1);  // a negative count reads nothing rather than 8 GiB
+  EXPECT_EQ(none[0], u'z');
   uint32_t beyond = 0;
   s.get(beyond);
   EXPECT_EQ(s.get_LastCount(), 0u);  // short reads set no error
