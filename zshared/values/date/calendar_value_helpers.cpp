@@ -52,28 +52,13 @@ void CopyBytesAsText(const I_Value& source, size_t max, char* out) {
     out[n] = 0;
 }
 
-std::string DatePatternText(const DTFormat& format) {
-    const char* parts[3];
-    switch (format.DateFormat) {
-        case kMDY: parts[0] = "MM", parts[1] = "DD", parts[2] = "YYYY"; break;
-        case kDMY: parts[0] = "DD", parts[1] = "MM", parts[2] = "YYYY"; break;
-        case kYMD: parts[0] = "YYYY", parts[1] = "MM", parts[2] = "DD"; break;
-        case kMYD: parts[0] = "MM", parts[1] = "YYYY", parts[2] = "DD"; break;
-        case kDYM: parts[0] = "DD", parts[1] = "YYYY", parts[2] = "MM"; break;
-        case kYDM: parts[0] = "YYYY", parts[1] = "DD", parts[2] = "MM"; break;
-        default: return std::string();
+std::string PatternText(const String& pattern) {
+    std::string text;
+    if (const char16_t* units = pattern.c_str()) {
+        for (int i = 0, n = pattern.length(); i < n; ++i)
+            text.push_back(units[i] < 0x80 ? static_cast<char>(units[i]) : '?');
     }
-    const char sep = static_cast<char>(format.DateSep & 0xFF);
-    return std::string(parts[0]) + sep + parts[1] + sep + parts[2];
-}
-
-std::string TimePatternText(const DTFormat& format) {
-    const char sep = static_cast<char>(format.TimeSep & 0xFF);
-    return std::string("hh") + sep + "mm" + sep + "ss" + sep + "ms";
-}
-
-std::string DateTimePatternText(const DTFormat& format) {
-    return DatePatternText(format) + ' ' + TimePatternText(format);
+    return text;
 }
 
 } // namespace tqr

@@ -32,10 +32,8 @@ void StoreText(I_Value& target, const char* text, int length);
 // zero-terminated 8-bit text; out holds max + 1 bytes.
 void CopyBytesAsText(const I_Value& source, size_t max, char* out);
 
-// The patterns that name a format in error messages: "DD/MM/YYYY",
-// "hh:mm:ss:ms" and the two joined by a blank.
-std::string DatePatternText(const DTFormat& format);
-std::string TimePatternText(const DTFormat& format);
-std::string DateTimePatternText(const DTFormat& format);
+// A pattern String (GetDateFormatA and its kin) as 8-bit text for an error
+// parameter.
+std::string PatternText(const String& pattern);
 
 } // namespace tqr

@@ -6,6 +6,7 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/calendar/date_format_pattern.h"
 #include "zshared/values/calendar/date_time_text_check.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_text.h"
@@ -113,7 +114,7 @@ void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncod
         const int isoError = CheckDateText(text, IsoDTFormat());
         if (isoError != 0) {
             const std::string position = std::to_string(isoError);
-            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, DatePatternText(*format));
+            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, PatternText(GetDateFormatA(format)));
         }
         inUse = &IsoDTFormat();
     }

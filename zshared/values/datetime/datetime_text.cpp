@@ -7,6 +7,7 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/calendar/date_format_pattern.h"
 #include "zshared/values/calendar/date_time_text_check.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_text.h"
@@ -134,7 +135,7 @@ void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateT
         const int isoError = CheckDateTimeText(text, IsoDTFormat());
         if (isoError != 0) {
             throw xValueError(kErrDateTimeNotMatchFormat, std::string(text), std::to_string(isoError),
-                              DateTimePatternText(*format));
+                              PatternText(GetDateTimeFormat(format)));
         }
         inUse = &IsoDTFormat();
     }

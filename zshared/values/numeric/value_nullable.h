@@ -37,7 +37,7 @@ public:
         if (isNull) Base::put_IsNull(true);
     }
 
-    int Compare(const I_Value& other, COMPARE_TYPE type) const override {
+    int Compare(const I_Value& other, COMPARE_TYPE type = NatureCompare) const override {
         if (this->mIsNull) return other.get_IsNull() ? 0 : -1;
         return Base::Compare(other, type);
     }

@@ -126,7 +126,7 @@ public:
         std::memcpy(this->get_ValuePtr(), key, sizeof(T));
         if (swap) this->SwapOwnPayload();
     }
-    int Compare(const I_Value& other, COMPARE_TYPE) const override {
+    int Compare(const I_Value& other, COMPARE_TYPE = NatureCompare) const override {
         if (other.get_IsNull()) return 1;
         if (other.get_Type() != get_Type()) return CompareConverted(other);
         return Order(this->mValue, Load(other.begin()));

@@ -5,6 +5,7 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/calendar/date_format_pattern.h"
 #include "zshared/values/calendar/date_time_text_check.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_text.h"
@@ -66,7 +67,7 @@ void Convert_str_time_aa_aux(const char* text, const DTFormat* format, TimeEncod
     }
     if (const int position = CheckTimeText(text, *format)) {
         throw xValueError(kErrTimeNotMatchFormat, std::string(text), std::to_string(position),
-                          TimePatternText(*format));
+                          PatternText(GetTimeFormatA(format)));
     }
     const TimeFields f = ScanTime(text);
     if (f.hour > 24 || f.minute > 59 || f.second > 59 || f.millisecond > 999)
