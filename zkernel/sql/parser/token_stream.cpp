@@ -32,8 +32,18 @@ std::string Describe(const ZToken& t)
         what = "malformed number '" + std::string(t.start, t.get_ByteLength()) + "'";
         break;
     default:
-        what = "unexpected character '" + std::string(t.start, t.get_ByteLength() ? 1 : 0) + "'";
+    {
+        // Control and non-ASCII bytes are shown by value, never raw.
+        const unsigned char c = t.get_ByteLength() ? static_cast<unsigned char>(*t.start) : 0;
+        if (c >= 0x20 && c < 0x7F)
+            what = std::string("unexpected character '") + static_cast<char>(c) + "'";
+        else
+        {
+            static const char kHex[] = "0123456789ABCDEF";
+            what = std::string("unexpected byte 0x") + kHex[c >> 4] + kHex[c & 15];
+        }
         break;
+    }
     }
     return "line " + std::to_string(t.line) + ":" + std::to_string(t.column) + ": " + what;
 }

@@ -124,17 +124,29 @@ TEST(TokenStream, TokenPositionsSpanUtf16Units)
 
 TEST(TokenStream, RefusesInvalidTokensWithTheirPlace)
 {
-    const std::string sql = "select\n  'abc";
-    ZLexerToAntlr stream(sql.data(), sql.data() + sql.size());
-    stream.nextToken();
-    try
+    struct Case
     {
+        std::string sql, message;
+    };
+    const Case cases[] = {
+        {"select\n  'abc", "line 2:3: unterminated literal or comment"},
+        {"select ~", "line 1:8: unexpected character '~'"},
+        {std::string("select \0", 8), "line 1:8: unexpected byte 0x00"},
+        {"select 12ab", "line 1:8: malformed number '12ab'"},
+    };
+    for (const Case& c : cases)
+    {
+        ZLexerToAntlr stream(c.sql.data(), c.sql.data() + c.sql.size());
         stream.nextToken();
-        FAIL() << "no exception";
-    }
-    catch (const antlr::TokenStreamIOException& e)
-    {
-        EXPECT_EQ(e.getMessage(), "line 2:3: unterminated literal or comment");
+        try
+        {
+            stream.nextToken();
+            ADD_FAILURE() << "no exception for " << c.sql;
+        }
+        catch (const antlr::TokenStreamIOException& e)
+        {
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
     }
 }
 
