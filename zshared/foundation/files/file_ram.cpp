@@ -82,9 +82,9 @@ uint32_t File_RAM::DoWrite(const void* buffer, uint64_t position, uint32_t count
   while (done < count) {
     uint64_t at = position + done;
     uint32_t offset = static_cast<uint32_t>(at % kPageSize);
-    uint32_t piece = std::min<uint32_t>(count - done, kPageSize - offset);
-    std::memcpy(mPages[at / kPageSize] + offset, in + done, piece);
-    done += piece;
+    uint32_t chunk = std::min<uint32_t>(count - done, kPageSize - offset);
+    std::memcpy(mPages[at / kPageSize] + offset, in + done, chunk);
+    done += chunk;
   }
   mTrueLength = std::max(mTrueLength, position + count);
   return count;
@@ -98,9 +98,9 @@ uint32_t File_RAM::DoRead(void* buffer, uint64_t position, uint32_t count) {
     uint64_t at = position + done;
     if (at / kPageSize >= mPages.size()) throw xOSFileError(ERR_RAM_FILE_EOF);
     uint32_t offset = static_cast<uint32_t>(at % kPageSize);
-    uint32_t piece = std::min<uint32_t>(count - done, kPageSize - offset);
-    std::memcpy(out + done, mPages[at / kPageSize] + offset, piece);
-    done += piece;
+    uint32_t chunk = std::min<uint32_t>(count - done, kPageSize - offset);
+    std::memcpy(out + done, mPages[at / kPageSize] + offset, chunk);
+    done += chunk;
   }
   return done;
 }
