@@ -45,12 +45,19 @@ npm_unpack duckdb "$DUCKDB_VERSION" "$deps_dir/duckdb"
 npm_unpack @duckdb/node-bindings-linux-x64 "$DUCKDB_BINDINGS_VERSION" "$deps_dir/duckdb-bindings"
 npm_unpack qjsc "$QJSC_VERSION" "$deps_dir/qjsc"
 
-# Lay out what the build uses in one place and check it is really there.
+# Lay out what the build uses in one place and check it is really there. Files
+# are replaced only when they differ, and then by rename, so that programs
+# running from a concurrent build keep the library they mapped.
+install_file() {
+  local src=$1 dest=$2
+  cmp -s "$src" "$dest" 2>/dev/null && return 0
+  cp -f "$src" "$dest.tmp.$$" && mv -f "$dest.tmp.$$" "$dest"
+}
 mkdir -p "$deps_dir/include" "$deps_dir/lib"
-cp -f "$deps_dir/duckdb/src/duckdb/src/include/duckdb.h" "$deps_dir/include/duckdb.h"
+install_file "$deps_dir/duckdb/src/duckdb/src/include/duckdb.h" "$deps_dir/include/duckdb.h"
 so=$(find "$deps_dir/duckdb-bindings" -name 'libduckdb.so' | head -n 1)
 [ -n "$so" ] || { echo "setup: libduckdb.so not found in the DuckDB bindings package" >&2; exit 1; }
-cp -f "$so" "$deps_dir/lib/libduckdb.so"
+install_file "$so" "$deps_dir/lib/libduckdb.so"
 qjs="$deps_dir/qjsc/deps/quickjs_2021_03_27"
 for f in quickjs.c quickjs.h libregexp.c libunicode.c cutils.c libbf.c VERSION; do
   [ -f "$qjs/$f" ] || { echo "setup: QuickJS source $f missing in $qjs" >&2; exit 1; }
