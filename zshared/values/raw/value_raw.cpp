@@ -75,6 +75,12 @@ void Value_Raw_imp::AllocateExactly(uint32_t size) {
     mDataEnd = mBegin;
 }
 
+uint8_t* Value_Raw_imp::ResetBuffer(uint32_t size) {
+    AllocateExactly(size);
+    mDataEnd = mReserveEnd;
+    return mBegin;
+}
+
 void Value_Raw_imp::SetEmptyNull() {
     mIsNull = true;
     mDataEnd = mBegin;

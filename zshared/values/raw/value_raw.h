@@ -113,6 +113,11 @@ protected:
     // Clone's common tail: an empty copy becomes NULL, and the remote flag follows.
     smart_ptr<I_Value> FinishClone(Value_Raw_imp* copy, bool copyData) const;
     void SetNullable(bool nullable) { mIsNullable = nullable; }
+    // The NULL flag as stored, also where get_IsNull does not report it.
+    bool get_NullFlag() const { return mIsNull; }
+    void put_NullFlag(bool isNull) { mIsNull = isNull; }
+    // Replaces the buffer by one of exactly size bytes, all in use (zeroed).
+    uint8_t* ResetBuffer(uint32_t size);
     // Lexicographic order of unsigned byte runs: -1, 0 or 1.
     static int CompareBytes(const uint8_t* a, uint32_t lengthA, const uint8_t* b, uint32_t lengthB);
 

@@ -100,7 +100,9 @@ TEST(Property, FactoryMakesEveryKind) {
                          Case{kPropIUnknown, true}, Case{static_cast<PROPERTY_TYPE>(7), false}}) {
         smart_ptr<I_Property> p(CreateProperty(c.type, u"n"));
         EXPECT_EQ(p != nullptr, c.made) << c.type;
-        if (p && c.type != kPropMethod) EXPECT_EQ(p->get_Type(), c.type);
+        if (p && c.type != kPropMethod) {
+            EXPECT_EQ(p->get_Type(), c.type);
+        }
     }
     smart_ptr<I_Property> method(CreateProperty(kPropMethod, String(u"SELECT 1")));
     EXPECT_EQ(method->get_Type(), kPropMethod);
