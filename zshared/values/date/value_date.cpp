@@ -8,6 +8,8 @@ namespace tqr {
 
 Value_date_imp::Value_date_imp(const DTFormat* format) : mFormat(format) {}
 
+Value_date_imp::Value_date_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
+
 Value_date_imp::Value_date_imp(const Value_date_imp& other)
     : I_ValueDate(), Numeric(other), mFormat(other.mFormat) {}
 

@@ -17,6 +17,7 @@ class Value_date_imp : public I_ValueDate,
 
 public:
     explicit Value_date_imp(const DTFormat* format = nullptr);
+    explicit Value_date_imp(smart_ptr<I_Database> database);
     Value_date_imp(const Value_date_imp& other);
 
     uint32_t AddRef() const override { return Numeric::AddRef(); }
@@ -82,6 +83,7 @@ protected:
 class Value_date : public Value_date_imp {
 public:
     explicit Value_date(const DTFormat* format = nullptr) : Value_date_imp(format) {}
+    explicit Value_date(smart_ptr<I_Database> database) : Value_date_imp(std::move(database)) {}
     Value_date(int32_t year, uint16_t month, uint16_t day, const DTFormat* format = nullptr);
     Value_date(const Value_date&) = default;
 
@@ -93,6 +95,7 @@ public:
     static constexpr bool kTerminatesNullText = true;
 
     explicit Value_date_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
+    explicit Value_date_null(smart_ptr<I_Database> database) : ValueNullable(std::move(database)) {}
     Value_date_null(int32_t year, uint16_t month, uint16_t day, const DTFormat* format = nullptr);
     Value_date_null(const Value_date_null&) = default;
     explicit Value_date_null(const Value_date& other);

@@ -8,6 +8,8 @@ namespace tqr {
 
 Value_datetime_imp::Value_datetime_imp(const DTFormat* format) : mFormat(format) {}
 
+Value_datetime_imp::Value_datetime_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
+
 Value_datetime_imp::Value_datetime_imp(const Value_datetime_imp& other)
     : I_ValueDateTime(), Numeric(other), mFormat(other.mFormat) {}
 

@@ -17,6 +17,7 @@ class Value_datetime_imp
 
 public:
     explicit Value_datetime_imp(const DTFormat* format = nullptr);
+    explicit Value_datetime_imp(smart_ptr<I_Database> database);
     Value_datetime_imp(const Value_datetime_imp& other);
 
     uint32_t AddRef() const override { return Numeric::AddRef(); }
@@ -109,6 +110,7 @@ public:
     static constexpr bool kTerminatesNullText = true;
 
     explicit Value_datetime_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
+    explicit Value_datetime_null(smart_ptr<I_Database> database) : ValueNullable(std::move(database)) {}
     Value_datetime_null(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
                         uint16_t seconds, uint16_t milliseconds, const DTFormat* format = nullptr);
     Value_datetime_null(const Value_datetime_null&) = default;

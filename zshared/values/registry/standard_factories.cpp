@@ -1,5 +1,6 @@
 #include "zshared/values/registry/standard_factories.h"
 
+#include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/approximate/value_double.h"
 #include "zshared/values/approximate/value_float.h"
 #include "zshared/values/date/value_date.h"
@@ -16,11 +17,12 @@ I_Value* Make(bool nullable) {
     if (nullable) return new Nullable();
     return new Plain();
 }
-// Calendar values use their own format record (defaults, then the locale).
+// Calendar values read their database's format (an own record without one).
 template <class Plain, class Nullable>
-I_Value* MakeForDatabase(bool nullable, void*) {
-    if (nullable) return new Nullable();
-    return new Plain();
+I_Value* MakeForDatabase(bool nullable, void* database) {
+    smart_ptr<I_Database> db(static_cast<I_Database*>(database));
+    if (nullable) return new Nullable(db);
+    return new Plain(db);
 }
 } // namespace
 

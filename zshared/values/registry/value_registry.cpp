@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/standard_factories.h"
 
@@ -12,7 +15,18 @@ std::unordered_map<uint32_t, ValueFactory>& Registry() {
     static std::unordered_map<uint32_t, ValueFactory> registry;
     return registry;
 }
+EnumValueFactory& EnumFactory() {
+    static EnumValueFactory factory = nullptr;
+    return factory;
+}
+
 } // namespace
+
+bool RegisterEnumValueFactory(EnumValueFactory factory) {
+    if (!factory || EnumFactory()) return false;
+    EnumFactory() = factory;
+    return true;
+}
 
 bool RegisterValue(uint32_t code, ValueFactory factory) {
     if (!factory) return false;
@@ -50,6 +64,32 @@ I_Value* CreateValue(uint32_t code, uint16_t flags, void* arg1, void* arg2, bool
     const auto found = registry.find(code);
     if (found == registry.end()) return nullptr;
     I_Value* value = found->second((flags & kValueNullable) != 0, arg1, arg2);
+    if (value && remote) value->put_IsRemote(true);
+    return value;
+}
+
+I_Value* CreateValue_String(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale, bool remote) {
+    return CreateValue(kTypeString, flags, &maxLength, locale.get(), remote);
+}
+
+I_Value* CreateValue_VarChar(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale, bool remote) {
+    return CreateValue(kTypeVarChar, flags, &maxLength, locale.get(), remote);
+}
+
+I_Value* CreateValue_Text(uint16_t flags, smart_ptr<I_Localizable> locale, bool remote) {
+    return CreateValue(kTypeText, flags, nullptr, locale.get(), remote);
+}
+
+I_Value* CreateValue_JSON(uint16_t flags, smart_ptr<I_Localizable> locale, bool remote) {
+    return CreateValue(kTypeJSON, flags, nullptr, locale.get(), remote);
+}
+
+I_Value* CreateValue_Enum(smart_ptr<I_Type_Enumerated> type, uint16_t flags, bool remote) {
+    const uint16_t maxIdents = type ? type->get_MaxIdentCount() : 0;
+    if (maxIdents != 255 && maxIdents != 65535) throw xFeatureError(0xA000, "Not enum8 or enum16");
+    const EnumValueFactory factory = EnumFactory();
+    if (!factory) return nullptr;
+    I_Value* value = factory(type.get(), maxIdents == 255, (flags & kValueNullable) != 0);
     if (value && remote) value->put_IsRemote(true);
     return value;
 }

@@ -8,6 +8,8 @@ namespace tqr {
 
 Value_time_imp::Value_time_imp(const DTFormat* format) : mFormat(format) {}
 
+Value_time_imp::Value_time_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
+
 Value_time_imp::Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                                const DTFormat* format)
     : mFormat(format) {

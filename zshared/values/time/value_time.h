@@ -17,6 +17,7 @@ class Value_time_imp
 
 public:
     explicit Value_time_imp(const DTFormat* format = nullptr);
+    explicit Value_time_imp(smart_ptr<I_Database> database);
     Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                    const DTFormat* format = nullptr);
     Value_time_imp(const Value_time_imp& other);
@@ -96,6 +97,7 @@ public:
     static constexpr bool kTerminatesNullText = true;
 
     explicit Value_time_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
+    explicit Value_time_null(smart_ptr<I_Database> database) : ValueNullable(std::move(database)) {}
     Value_time_null(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                     const DTFormat* format = nullptr);
     Value_time_null(const Value_time_null&) = default;
