@@ -5,6 +5,7 @@
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
+#include "zshared/values/variant/value_variant.h"
 
 namespace tqr {
 
@@ -71,6 +72,7 @@ void RegisterTextAndBinaryValues() {
     RegisterValue(kTypeFixedBinary, CreateValueFixedBinary);
     RegisterValue(kTypeVarBinary, CreateValueVarBinary);
     RegisterValue(kTypeJSONB, CreateValueJSONB);
+    internal::RegisterVariantValues();
 }
 } // namespace internal
 

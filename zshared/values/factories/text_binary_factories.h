@@ -21,7 +21,8 @@ I_Value* CreateValueVarBinary(bool nullable, void* arg1, void* arg2);
 I_Value* CreateValueJSONB(bool nullable, void* arg1, void* arg2);
 
 namespace internal {
-// Adds the factories above under their type codes (19, 20, 24, 21, 22, 41).
+// Adds the factories above under their type codes (19, 20, 24, 21, 22, 41),
+// and the Variant's (38).
 void RegisterTextAndBinaryValues();
 } // namespace internal
 
