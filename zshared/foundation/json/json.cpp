@@ -13,6 +13,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_types.h"
+#include "zshared/values/factories/text_binary_factories.h"
 #include "zshared/values/registry/standard_factories.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -305,7 +306,7 @@ smart_ptr<I_Value> Json::GetValueFrom(const cJSON* node, bool asVariant, bool ne
     } else if (cJSON_IsString(node)) {
         const String text = FromUtf8(node->valuestring);
         int32_t maxLength = text.length();
-        value = internal::CreateValue(kTypeString, 0, &maxLength, nullptr);
+        value = CreateValueString(false, &maxLength, nullptr);
         if (value) {
             value->put_CompareType(NatureCompare);
             value->put_String(text);

@@ -188,6 +188,11 @@ TEST(JsonDocument, ScalarValuesByKind) {
             EXPECT_EQ(Utf8(value->get_String()), c.asText) << c.text;
         }
     }
+    smart_ptr<I_Value> text = Json("\"Zo\\u00eb\"").get_Value(false);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->get_Type(), kTypeString);
+    EXPECT_EQ(text->get_MaxChars(), 3u);
+    EXPECT_EQ(Utf8(text->get_String()), "Zo\xc3\xab");
     EXPECT_TRUE(Json("true").get_Value(false)->get_Boolean());
     EXPECT_FALSE(Json("false").get_Value(false)->get_Boolean());
     EXPECT_TRUE(Json("null").get_Value(false)->get_IsNullable());
@@ -228,6 +233,7 @@ TEST(JsonDocument, MatricesOfText) {
     EXPECT_EQ(Utf8(first->get_ItemAt(1)), "1");
     EXPECT_EQ(Utf8(first->get_ItemAt(2)), Utf8(Json("2.5").get_Value(true)->get_String()));
     EXPECT_EQ(Utf8(rows->get_ItemAt(2)->get_ItemAt(1)), "x");
+    EXPECT_EQ(Utf8(rows->get_ItemAt(2)->get_ItemAt(3)), Utf8(Json("false").get_Value(true)->get_String()));
     EXPECT_FALSE(json.get_Strings_Matrix("nothing"));
 }
 
