@@ -198,10 +198,6 @@ int Value_Compound::CompareIndexValues(const void* keyA, const void* keyB, bool 
     return 0;
 }
 
-smart_ptr<ArrayOfSmartPtrs<I_Value>> Value_Compound::get_SubValues() const {
-    throw xFeatureError(0x0A000, "get_SubValues() for Compound-type value");
-}
-
 void Value_Compound::FromBinaryRepresentation(const char*) {
     throw xFeatureError(0x0A000, "FromBinaryRepresentation() for Compound-type value");
 }

@@ -107,11 +107,8 @@ public:
     uint16_t get_SubValueCount() const override { return static_cast<uint16_t>(Count()); }
     uint16_t get_EffectiveSubValueCount() const override { return static_cast<uint16_t>(mEffective); }
     void put_EffectiveValueCount(uint32_t count) override { mEffective = count; }
-    // The interface's array type cannot hold values: this raises xFeatureError;
-    // get_SubValueArray gives the sub-values.
-    smart_ptr<ArrayOfSmartPtrs<I_Value>> get_SubValues() const override;
     // The sub-values themselves, shared.
-    smart_ptr<ValueArray> get_SubValueArray() const { return mItems; }
+    smart_ptr<ValueArray> get_SubValues() const override { return mItems; }
 
     // I_Serializable
     void From(I_PacketRcv* packet, bool flag) override;

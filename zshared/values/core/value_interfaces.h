@@ -26,7 +26,7 @@ public:
     virtual uint16_t get_SubValueCount() const = 0;
     virtual uint16_t get_EffectiveSubValueCount() const = 0;
     virtual void put_EffectiveValueCount(uint32_t count) = 0;
-    virtual smart_ptr<ArrayOfSmartPtrs<I_Value>> get_SubValues() const = 0;
+    virtual smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>> get_SubValues() const = 0;
 };
 
 class I_ValueVariant : public I_Unknown {

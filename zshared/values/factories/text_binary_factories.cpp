@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "zshared/values/enumerated/value_enum.h"
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
@@ -73,6 +74,9 @@ void RegisterTextAndBinaryValues() {
     RegisterValue(kTypeVarBinary, CreateValueVarBinary);
     RegisterValue(kTypeJSONB, CreateValueJSONB);
     internal::RegisterVariantValues();
+    RegisterEnumValueFactory([](I_Type_Enumerated* type, bool, bool nullable) {
+        return CreateEnumValue(smart_ptr<I_Type_Enumerated>(type), nullable);
+    });
 }
 } // namespace internal
 

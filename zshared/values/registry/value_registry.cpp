@@ -7,6 +7,7 @@
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/standard_factories.h"
+#include "zshared/values/factories/text_binary_factories.h"
 
 namespace tqr {
 
@@ -57,6 +58,7 @@ void RegisterStandardValues() {
     RegisterValue(kTypeRecID, CreateValueULong);
     RegisterValue(kTypeOID, CreateValueULLong);
     RegisterValue(kTypeMoney, CreateValueMoney);
+    RegisterTextAndBinaryValues();
 }
 
 I_Value* CreateValue(uint32_t code, uint16_t flags, void* arg1, void* arg2, bool remote) {

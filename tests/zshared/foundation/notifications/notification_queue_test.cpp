@@ -79,16 +79,29 @@ TEST(NotificationQueue, ManyProducersAndConsumersLoseNothing) {
     smart_ptr<NotificationQueue> q(new NotificationQueue(0));
     constexpr int kPerProducer = 200;
     std::atomic<int> received{0};
-    std::vector<std::thread> threads;
+    std::atomic<bool> producersDone{false};
+    // A consumer stops only once the producers are done and a wait finds the
+    // queue empty, so a slow machine cannot end the test early.
+    std::vector<std::thread> consumers;
     for (int c = 0; c < 3; ++c)
-        threads.emplace_back([&] {
-            while (q->WaitForNotification(200)) ++received;
+        consumers.emplace_back([&] {
+            for (;;) {
+                const bool done = producersDone.load();
+                if (q->WaitForNotification(20)) {
+                    ++received;
+                } else if (done) {
+                    return;
+                }
+            }
         });
+    std::vector<std::thread> producers;
     for (int p = 0; p < 3; ++p)
-        threads.emplace_back([&] {
+        producers.emplace_back([&] {
             for (int i = 0; i < kPerProducer; ++i) q->AddNotification(Make(i));
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : producers) t.join();
+    producersDone = true;
+    for (auto& t : consumers) t.join();
     EXPECT_EQ(received.load(), 3 * kPerProducer);
 }
 

@@ -59,6 +59,10 @@ TEST_F(CompoundValue, ShapeFromTemplates) {
     Value_Compound copy(c);
     EXPECT_TRUE(copy.get_SubValue(2)->get_IsNull());
 
+    auto subValues = c.get_SubValues();
+    ASSERT_EQ(subValues->get_Count(), 2u);
+    EXPECT_EQ(subValues->get_ItemAt(1)->get_Long(), 7) << "the array shares the sub-values";
+
     c.put_IsNull(true);
     EXPECT_TRUE(c.get_SubValue(1)->get_IsNull() || c.get_SubValue(1)->get_Long() == 0);
     EXPECT_TRUE(c.get_SubValue(2)->get_IsNull());

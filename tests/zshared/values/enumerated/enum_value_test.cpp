@@ -148,3 +148,22 @@ TEST(EnumFunctions, TranslateBetweenNamesNumbersAndLocales) {
 
 } // namespace
 } // namespace tqr
+
+namespace tqr {
+namespace {
+
+// The registry's entry for enumerated types must reach these classes once
+// the standard values are registered.
+TEST(EnumValue, MadeThroughTheRegistry) {
+    test::UseKernelStrings();
+    internal::RegisterStandardValues();
+    for (uint16_t maximum : {uint16_t{255}, uint16_t{65535}}) {
+        smart_ptr<I_Value> value(internal::CreateValue_Enum(Colors(maximum), internal::kValueNullable));
+        ASSERT_NE(value, nullptr) << maximum;
+        EXPECT_EQ(value->get_Type(), maximum == 255 ? kTypeEnum8 : kTypeEnum16);
+        EXPECT_TRUE(value->get_IsNull());
+    }
+}
+
+}  // namespace
+}  // namespace tqr
