@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace tqr {
 
@@ -29,6 +30,12 @@ public:
     Bits& operator=(const char* text);
 
     void InitSelf(uint32_t maxValue);
+    void Swap(Bits& other) noexcept {
+        std::swap(mMaxValue, other.mMaxValue);
+        std::swap(mSize, other.mSize);
+        std::swap(mBytes, other.mBytes);
+        std::swap(mCount_1, other.mCount_1);
+    }
 
     uint32_t get_MaxValue() const { return mMaxValue; }
     uint32_t get_Size() const { return mSize; }

@@ -1,0 +1,123 @@
+// The face of a record-id set that the kernel hands out: a row set holds one
+// set of any kind (or none) and forwards to it, so the holder may exchange
+// the set underneath. Copies share the held set. Its packet form is the held
+// set's, or the single field 0 without one (set_wire_form.h).
+#pragma once
+
+#include "zshared/foundation/attachments/foreign_plugin.h"
+#include "zshared/values/core/i_serializable.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+class I_RowSet : public I_Unknown {
+public:
+    virtual smart_ptr<I_RowSet> Clone(bool copyItems = true) const = 0;
+    virtual uint32_t get_Count() const = 0;
+    virtual bool get_IsEmpty() const = 0;
+    virtual uint32_t get_Kind() const = 0;
+    virtual bool get_IsSorted() const = 0;
+    virtual bool IsEqual(smart_ptr<const I_Set> other) const = 0;
+    virtual smart_ptr<I_SetIterator> MakeNewIterator() const = 0;
+    virtual void Append(ID_TYPE id) = 0;
+    virtual bool Include(ID_TYPE id) const = 0;
+    virtual void Remove(ID_TYPE id) = 0;
+    virtual ID_TYPE& operator()(uint32_t index) = 0;
+    virtual void AppendSorted_123(const ID_TYPE* first, const ID_TYPE* last) = 0;
+    virtual void AppendSorted_321(const ID_TYPE* first, const ID_TYPE* last) = 0;
+    virtual void AppendSortedRange(const ID_TYPE* first, const ID_TYPE* last) = 0;
+    virtual void Clear() = 0;
+    virtual void SetItemsInRange(ID_TYPE from, ID_TYPE to) = 0;
+    virtual void Sort() = 0;
+    virtual smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const = 0;
+    // Sorts a held array set that is not sorted.
+    virtual void EnsureSortedSetForRead() = 0;
+    virtual smart_ptr<I_Set> get_Set() const = 0;
+    virtual smart_ptr<I_RowSet> Union(smart_ptr<const I_RowSet> other) const = 0;
+    virtual smart_ptr<I_RowSet> Intersection(smart_ptr<const I_RowSet> other) const = 0;
+    virtual smart_ptr<I_RowSet> Difference(smart_ptr<const I_RowSet> other) const = 0;
+    virtual smart_ptr<I_RowSet> SymmetricDifference(smart_ptr<const I_RowSet> other) const = 0;
+    virtual void UnionInPlace(smart_ptr<const I_RowSet> other) = 0;
+    virtual void IntersectionInPlace(smart_ptr<const I_RowSet> other) = 0;
+    virtual void DifferenceInPlace(smart_ptr<const I_RowSet> other) = 0;
+    virtual void SymmetricDifferenceInPlace(smart_ptr<const I_RowSet> other) = 0;
+
+protected:
+    I_RowSet() = default;
+    I_RowSet(const I_RowSet&) = default;
+    I_RowSet& operator=(const I_RowSet&) = default;
+};
+
+class RowSet : public I_RowSet, public I_Serializable, public ForeignPlugin_imp {
+public:
+    RowSet(const RowSet& other) : I_RowSet(other), I_Serializable(other), ForeignPlugin_imp(), mSet(other.mSet) {}
+
+    uint32_t AddRef() const override { return mRefs.Increment(); }
+    uint32_t Release() const override;
+    void* QueryInterface(uint32_t id) const override;
+    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+
+    smart_ptr<I_RowSet> Clone(bool copyItems = true) const override;
+    uint32_t get_Count() const override { return mSet ? mSet->get_Count() : 0; }
+    bool get_IsEmpty() const override { return mSet ? mSet->get_IsEmpty() : true; }
+    uint32_t get_Kind() const override { return mSet ? mSet->get_Kind() : 0; }
+    bool get_IsSorted() const override { return mSet ? mSet->get_IsSorted() : false; }
+    bool IsEqual(smart_ptr<const I_Set> other) const override { return mSet && mSet->IsEqual(other); }
+    smart_ptr<I_SetIterator> MakeNewIterator() const override { return mSet ? mSet->MakeNewIterator() : nullptr; }
+    void Append(ID_TYPE id) override { if (mSet) mSet->Append(id); }
+    bool Include(ID_TYPE id) const override { return mSet && mSet->Include(id); }
+    void Remove(ID_TYPE id) override { if (mSet) mSet->Remove(id); }
+    ID_TYPE& operator()(uint32_t index) override;
+    void AppendSorted_123(const ID_TYPE* first, const ID_TYPE* last) override {
+        if (mSet) mSet->AppendSorted_123(first, last);
+    }
+    void AppendSorted_321(const ID_TYPE* first, const ID_TYPE* last) override {
+        if (mSet) mSet->AppendSorted_321(first, last);
+    }
+    void AppendSortedRange(const ID_TYPE* first, const ID_TYPE* last) override {
+        if (mSet) mSet->AppendSortedRange(first, last);
+    }
+    void Clear() override { if (mSet) mSet->Clear(); }
+    void SetItemsInRange(ID_TYPE from, ID_TYPE to) override { if (mSet) mSet->SetItemsInRange(from, to); }
+    void Sort() override { if (mSet) mSet->Sort(); }
+    smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const override {
+        return mSet ? mSet->Subset(from, to) : nullptr;
+    }
+    void EnsureSortedSetForRead() override;
+    smart_ptr<I_Set> get_Set() const override { return mSet; }
+    smart_ptr<I_RowSet> Union(smart_ptr<const I_RowSet> other) const override;
+    smart_ptr<I_RowSet> Intersection(smart_ptr<const I_RowSet> other) const override;
+    smart_ptr<I_RowSet> Difference(smart_ptr<const I_RowSet> other) const override;
+    smart_ptr<I_RowSet> SymmetricDifference(smart_ptr<const I_RowSet> other) const override;
+    void UnionInPlace(smart_ptr<const I_RowSet> other) override;
+    void IntersectionInPlace(smart_ptr<const I_RowSet> other) override;
+    void DifferenceInPlace(smart_ptr<const I_RowSet> other) override;
+    void SymmetricDifferenceInPlace(smart_ptr<const I_RowSet> other) override;
+
+    // A 1..N set has no packet form: it travels as the bit set of 1..N.
+    void From(I_PacketRcv* packet, bool flag) override;
+    void To(I_PacketSnd* packet, bool flag) const override;
+
+protected:
+    explicit RowSet(smart_ptr<I_Set> set) : mSet(std::move(set)) {}
+    friend smart_ptr<I_RowSet> MakeNewRowSet(smart_ptr<I_Set> set);
+
+private:
+    RefCounter mRefs;
+    smart_ptr<I_Set> mSet;
+};
+
+// No row set for no set.
+smart_ptr<I_RowSet> MakeNewRowSet(smart_ptr<I_Set> set);
+smart_ptr<ArraySet> toArraySet(smart_ptr<I_RowSet> rows);
+smart_ptr<const ArraySet> toArraySet(smart_ptr<const I_RowSet> rows);
+smart_ptr<BitSet> toBitSet(smart_ptr<I_RowSet> rows);
+smart_ptr<const BitSet> toBitSet(smart_ptr<const I_RowSet> rows);
+// Appends src's items to dst when both hold array sets.
+void Append(smart_ptr<I_RowSet> dst, smart_ptr<I_RowSet> src);
+// n ids from `ids` onwards, or backwards (ids, ids - 1, ...) when !forward.
+void AppendItems(smart_ptr<I_Set> set, const ID_TYPE* ids, uint32_t n, bool forward);
+
+}  // namespace tqr

@@ -1,0 +1,35 @@
+// New sets from two operands. Every combination with a bit set passes
+// through the word-wise bit-set forms below, which touch only the words
+// between the operands' first and last non-zero words. A bit set only knows
+// ids 1..MaxValue: an array set that meets one is first made a bit set of
+// that maximum, so its items 0 and above it drop out.
+#pragma once
+
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet_BitSet(const BitSet& a, const BitSet& b);
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_BitSet(const BitSet& a, const BitSet& b);
+// A copy of a when b has no storage; no set when a has none.
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_BitSet(const BitSet& a, const BitSet& b);
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_BitSet(const BitSet& a, const BitSet& b);
+
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
+
+// Dispatch to the first operand's own operation; no set when it is absent.
+smart_ptr<I_Set> Union(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b);
+smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b);
+smart_ptr<I_Set> Difference(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b);
+smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b);
+
+namespace internal {
+// A 1..N operand as the full bit set it stands for; other sets unchanged.
+smart_ptr<const I_Set> AsBitSetWhenRange(smart_ptr<const I_Set> set);
+}  // namespace internal
+
+}  // namespace tqr
