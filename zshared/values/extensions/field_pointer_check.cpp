@@ -1,0 +1,36 @@
+#include "zshared/values/extensions/field_pointer_check.h"
+
+#include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr::zsql {
+namespace {
+
+bool TableHasField(I_Table const& table, I_Field const* field) {
+  uint16_t count = table.get_FieldCount();
+  for (uint16_t i = 1; i <= count; ++i) {
+    if (table.get_Field(i).get() == field) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsValidFieldPointer(I_Field const* field) {
+  if (!field) return false;
+  smart_ptr<DatabaseRegister> databases = DatabaseManager::get_DatabaseManager()->get_Databases();
+  if (!databases) return false;
+  for (uint32_t d = 1; d <= databases->get_Count(); ++d) {
+    I_Database* db = databases->get_ItemAt(d);
+    ArrayOfTables const* tables = db ? db->get_Tables() : nullptr;
+    if (!tables) continue;
+    for (uint32_t t = 1; t <= tables->get_Count(); ++t) {
+      I_Table const* table = tables->get_ItemAt(t).get();
+      if (table && TableHasField(*table, field)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tqr::zsql
