@@ -51,13 +51,11 @@ private:
     std::unordered_map<std::string_view, object_value_string*> m_map;
 };
 
+// The tables outlive every static destructor: keys in static handles stay
+// valid until the process ends.
 symbol_table& table_of(member_kind kind) {
-    static symbol_table fields, methods, properties;
-    switch (kind) {
-    case member_kind::FIELD: return fields;
-    case member_kind::METHOD: return methods;
-    default: return properties;
-    }
+    static symbol_table* const tables = new symbol_table[3];
+    return tables[static_cast<int>(kind)];
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/support/test_callable.h"
+#include "zshared/quon/types/object_value_class.h"
+
+using namespace quon;
+using namespace quon::internal;
+using quon::testing::make_callable;
+
+namespace {
+
+Class_Generic new_class(char const* name) { return Class_Generic(Any(instance_ptr{new object_value_class(String(name))})); }
+
+I_Callable_Generic returning(int v) {
+    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
+}
+
+} // namespace
+
+TEST(ClassObject, FreshClassDefaults) {
+    Class_Generic c = new_class("Fresh");
+    auto* cls = c.object();
+    EXPECT_EQ(cls->type(), ObjectType::CLASS);
+    EXPECT_EQ(cls->importance(), 30);
+    cls->set_importance(0);
+    EXPECT_EQ(cls->importance(), 0);
+    EXPECT_EQ(cls->find_field(meta_field_untyped("nothing")), -1);
+    EXPECT_EQ(cls->defining_class_of_field(meta_field_untyped("nothing")), nullptr);
+    EXPECT_FALSE(cls->is_ancestor(builtin_class(builtin::ERROR)));
+    EXPECT_FALSE(cls->is_abstract());
+    EXPECT_TRUE(cls->typemask().empty());
+}
+
+TEST(ClassObject, AddingKeepsTheFirstEntryAndPatchingReplaces) {
+    Class_Generic c = new_class("Adder");
+    auto* cls = c.object();
+    meta_method_untyped run("run");
+    I_Callable_Generic first = returning(1);
+    cls->add_class_method_unsafe(run, cls, first);
+    cls->add_class_method_unsafe(run, builtin_class(builtin::ERROR), returning(2));
+    EXPECT_TRUE(cls->find_method(run)->same_object(first));
+    EXPECT_EQ(cls->defining_class_of_method(run), cls);
+    cls->patch_method_unsafe(run, returning(3));
+    EXPECT_EQ(Integer((*cls->find_method(run))()).value(), 3);
+    cls->patch_method_unsafe(meta_method_untyped("absent"), returning(4));
+    EXPECT_EQ(cls->find_method(meta_method_untyped("absent")), nullptr);
+
+    I_Callable_Generic abstract_first = returning(5);
+    cls->add_abstract_method_unsafe(run, abstract_first);
+    cls->add_abstract_method_unsafe(run, returning(6));
+    EXPECT_TRUE(cls->find_abstract_method(run)->same_object(abstract_first));
+    EXPECT_TRUE(cls->is_abstract());
+    cls->remove_abstract_method_unsafe(run);
+    EXPECT_FALSE(cls->is_abstract());
+}
+
+TEST(ClassObject, PropertiesRecordGetterAndSetter) {
+    Class_Generic c = new_class("Props");
+    auto* cls = c.object();
+    meta_property_untyped size("size");
+    cls->add_class_property_unsafe(size, cls, Property::create(returning(1), returning(0)));
+    ASSERT_NE(cls->find_property_getter(size), nullptr);
+    ASSERT_NE(cls->find_property_setter(size), nullptr);
+    cls->patch_property_unsafe(size, Property::create(returning(2)));
+    EXPECT_EQ(cls->find_property_setter(size), nullptr);
+    EXPECT_EQ(Integer(cls->find_property_getter(size)->callable()).value(), 2);
+}
+
+TEST(ClassObject, ParentsMergeCastMasksAndChildrenUnregisterOnDestruction) {
+    Class_Generic parent = new_class("Parent");
+    parent.object()->set_cast_mask_flag(cast_bits::SEQUENCE);
+    {
+        Class_Generic child = new_class("Child");
+        child.object()->add_parent_unsafe(parent);
+        parent.object()->add_child(child.object());
+        EXPECT_TRUE(child.object()->is_ancestor(parent.object()));
+        EXPECT_EQ(child.object()->cast_mask() & cast_bits::SEQUENCE, cast_bits::SEQUENCE);
+        auto kids = parent.object()->children();
+        ASSERT_EQ(kids.size(), 1u);
+        EXPECT_TRUE(kids[0].same_object(child));
+    }
+    EXPECT_EQ(parent.object()->children().size(), 0u);
+}
+
+TEST(ClassObject, ParameterNamesSetTheCount) {
+    Class_Generic c = new_class("Generic");
+    c.object()->set_parameter_names_unsafe({});
+    EXPECT_EQ(c.object()->parameter_count(), -1);
+    c.object()->set_parameter_names_unsafe({String("K"), String("V"), String("X")});
+    EXPECT_EQ(c.object()->parameter_count(), 3);
+}
+
+TEST(ClassObject, AnnotationsWithEmptyValuesReadAsNone) {
+    Class_Generic c = new_class("Annotated");
+    c.object()->set_annotation(String("empty"), Any());
+    c.object()->set_annotation(String("full"), Any(1));
+    EXPECT_TRUE(c.object()->has_annotation(String("empty")));
+    EXPECT_TRUE(c.object()->annotation_value(String("empty")).empty());
+    EXPECT_EQ(Integer(c.object()->annotation_value(String("full"))).value(), 1);
+    EXPECT_FALSE(c.object()->has_annotation(String("absent")));
+}
+
+TEST(ClassObject, TypeFactoryRunsOnceAndFieldTypesResolveLazily) {
+    Class_Generic c = new_class("Typed");
+    int calls = 0;
+    c.object()->set_type_factory_unsafe(make_callable(1, [&calls](std::span<Any const> args) {
+        ++calls;
+        return Any(args[0]);
+    }));
+    Any mask = c.object()->typemask();
+    EXPECT_TRUE(mask.same_object(c));
+    EXPECT_TRUE(c.object()->typemask().same_object(c));
+    EXPECT_EQ(calls, 1);
+    c.object()->set_typemask(Any()); // break the class's cycle with itself
+
+    field_info f(meta_field_untyped("amount"));
+    f.set_type_spec(Any("Integer"));
+    unsigned slot = c.object()->add_field_unsafe(std::move(f));
+    EXPECT_EQ(c.object()->find_field(meta_field_untyped("amount")), static_cast<int>(slot));
+    EXPECT_EQ(c.object()->defining_class_of_field(meta_field_untyped("amount")), c.object());
+    EXPECT_EQ(Type(c.object()->field_type(slot)).name().u8(), "Integer");
+    EXPECT_THROW(c.object()->field_type(slot + 1), std::out_of_range);
+}
+
+TEST(ClassObject, InstancesHaveOneSlotPerField) {
+    Class_Generic c = new_class("Point");
+    c.object()->add_field_unsafe(field_info(meta_field_untyped("x")));
+    c.object()->add_field_unsafe(field_info(meta_field_untyped("y")));
+    Any p{instance_ptr{object_value_instance::create(c.object())}};
+    auto* inst = static_cast<object_value_instance*>(p.get());
+    EXPECT_EQ(inst->slot_count(), 2u);
+    EXPECT_TRUE(inst->raw_field_unsafe(1).empty());
+    Any big(1000);
+    inst->set_raw_field_unsafe(1, big);
+    EXPECT_EQ(big.get()->strong_count(), 2);
+    inst->set_raw_field_unsafe(1, Any(2));
+    EXPECT_EQ(big.get()->strong_count(), 1);
+    EXPECT_EQ(Integer(inst->raw_field_unsafe(1)).value(), 2);
+    EXPECT_TRUE(class_of(p).same_object(c));
+    EXPECT_EQ(class_of(Any(1)).name().u8(), "Integer");
+}
