@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/scalars.h"
+#include "zshared/quon/formats/error.h"
+#include "zshared/quon/runtime/compare.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+TEST(Handles, CopyMoveAndSelfAssignmentKeepCountsExact) {
+    Any a(1.5);
+    object_value* obj = a.get();
+    Any& alias = a;
+    a = alias;
+    EXPECT_EQ(obj->strong_count(), 1);
+    Any b(a);
+    EXPECT_EQ(obj->strong_count(), 2);
+    Any c(std::move(b));
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(obj->strong_count(), 2);
+    Any d(2.5);
+    d = std::move(c); // swaps: c now holds 2.5
+    EXPECT_TRUE(d.same_object(a));
+    EXPECT_EQ(Float(c).value(), 2.5);
+    Untyped u = Untyped::cast(std::move(d));
+    EXPECT_TRUE(d.empty());
+    EXPECT_TRUE(u.same_object(a));
+}
+
+TEST(Handles, NativeValuesPickTheirObjects) {
+    EXPECT_TRUE(Untyped(true).same_object(Untyped(true)));
+    EXPECT_FALSE(Untyped(true).same_object(Untyped(false)));
+    EXPECT_EQ(Untyped(0.0).get(), g_value_float_zero);
+    EXPECT_EQ(Untyped(-0.0).get(), g_value_float_zero);
+    EXPECT_NE(Untyped(1.5).get(), g_value_float_zero);
+    EXPECT_TRUE(None().empty());
+    Any max(std::numeric_limits<unsigned long long>::max());
+    EXPECT_TRUE(static_cast<object_value_integer*>(max.get())->is_unsigned());
+    EXPECT_EQ(display(max).u8(), "18446744073709551615");
+}
+
+TEST(Handles, ComparisonFollowsTheValueOrder) {
+    struct Case {
+        Any a, b;
+        int expected;
+    } cases[] = {
+        {Any(1), Any(2), -1},
+        {Any(2), Any(1.5), 1},
+        {Any(3), Any(3.0), 0},
+        {Any(-1), Any(std::numeric_limits<unsigned long long>::max()), -1},
+        {Any("a"), Any(u"a"), 0},
+        {Any("b"), Any("a"), 1},
+        {Any(false), Any(true), -1},
+        {Any(), Any(None::value()), 0},
+        {Any("1"), Any(1), unordered_comparison},
+        {Any(std::nan("")), Any(1.0), unordered_comparison},
+        {Any(ByteArray("ab", 2)), Any(ByteArray("abc", 3)), -1},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(compare_objects_value(c.a, c.b), c.expected) << display(c.a).u8() << " vs " << display(c.b).u8();
+        EXPECT_EQ(c.a == c.b, c.expected == 0);
+    }
+    EXPECT_TRUE((Any("x") <=> Any(1)) == std::partial_ordering::unordered);
+    EXPECT_TRUE((Any(1) <=> Any(2)) == std::partial_ordering::less);
+    EXPECT_EQ(hash_of(I_Immutable(Any(3))), hash_of(I_Immutable(Any(3.0))));
+    EXPECT_EQ(hash_of(I_Immutable(Any(-7))), hash_of(I_Immutable(Any(-7.0))));
+}
+
+TEST(Handles, CallingANonCallableGivesAnError) {
+    Any result = Any(5)();
+    EXPECT_TRUE(is_error_result(result));
+    EXPECT_STREQ(Error::cast(result).what(), "The object is not callable.");
+}
