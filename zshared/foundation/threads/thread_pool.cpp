@@ -8,47 +8,52 @@ namespace tqr {
 ThreadPool::ThreadPool(unsigned count) { Resize(count); }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard guard(mPoolMutex);
-        for (auto& stop : mStopFlags) stop->store(true);
-    }
-    mWake.notify_all();
-    for (std::thread& thread : mThreads)
-        if (thread.joinable()) thread.join();
-    mThreads.clear();
-    mStopFlags.clear();
+    StopWorkersFrom(0);
     std::lock_guard guard(mQueueMutex);
     while (!mQueue.empty()) mQueue.pop();
 }
 
-unsigned ThreadPool::get_Size() const { return static_cast<unsigned>(mThreads.size()); }
+unsigned ThreadPool::get_Size() const { return static_cast<unsigned>(mSize); }
 
 void ThreadPool::Resize(unsigned count) {
     if (count == 0) count = 1;
-    std::unique_lock lock(mPoolMutex);
-    const size_t old = mThreads.size();
-    if (count >= old) {
-        mThreads.reserve(count);
-        mStopFlags.reserve(count);
-        for (size_t i = old; i < count; ++i) StartWorker();
+    if (count < mSize) {
+        StopWorkersFrom(count);
         return;
     }
-    for (size_t i = old; i-- > count;) mStopFlags[i]->store(true);
-    lock.unlock();
-    mWake.notify_all();
-    for (size_t i = old; i-- > count;)
-        if (mThreads[i].joinable()) mThreads[i].join();
-    lock.lock();
-    mThreads.resize(count);
-    mStopFlags.resize(count);
+    std::lock_guard guard(mPoolMutex);
+    while (mSize < count) StartWorker(mSize);
 }
 
-void ThreadPool::StartWorker() {
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+// Stops the workers from `first` on, last first, and joins them; a worker
+// finishes the job it is running.
+void ThreadPool::StopWorkersFrom(size_t first) {
+    const size_t old = mSize;
+    {
+        std::lock_guard guard(mPoolMutex);
+        for (size_t i = old; i-- > first;) At(i).stop.store(true);
+    }
+    mWake.notify_all();
+    for (size_t i = old; i-- > first;) {
+        std::thread& thread = At(i).thread;
+        if (thread.joinable()) thread.join();
+    }
+    std::lock_guard guard(mPoolMutex);
+    while (mOverflow.size() + kInlineWorkers > first && !mOverflow.empty()) mOverflow.pop_back();
+    mSize = first;
+}
+
+void ThreadPool::StartWorker(size_t index) {
+    Worker& worker = index < kInlineWorkers ? mInline[index] : mOverflow.emplace_back();
+    worker.stop.store(false);
     // A failed start throws std::system_error (resource unavailable, try again).
-    std::thread worker(&ThreadPool::WorkerLoop, this, stop);
-    mStopFlags.push_back(std::move(stop));
-    mThreads.push_back(std::move(worker));
+    try {
+        worker.thread = std::thread(&ThreadPool::WorkerLoop, this, &worker.stop);
+    } catch (...) {
+        if (index >= kInlineWorkers) mOverflow.pop_back();
+        throw;
+    }
+    ++mSize;
 }
 
 void ThreadPool::Enqueue(std::unique_ptr<Job> job) {
@@ -78,7 +83,7 @@ bool ThreadPool::IsFuncQueueEmpty() {
     return mQueue.empty();
 }
 
-void ThreadPool::WorkerLoop(ThreadPool* pool, std::shared_ptr<std::atomic<bool>> stop) {
+void ThreadPool::WorkerLoop(ThreadPool* pool, std::atomic<bool>* stop) {
     ZarquineThreadInit();
     std::unique_ptr<Job> job = pool->TakeJob();
     for (;;) {

@@ -5,6 +5,7 @@
 // discarded without being run.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <queue>
 #include <thread>
 #include <type_traits>
-#include <vector>
+#include <deque>
 
 namespace tqr {
 
@@ -48,18 +49,31 @@ public:
     bool IsFuncQueueEmpty();
     unsigned get_Size() const;
     int32_t get_IdleThreadCount() const { return mIdle.load(); }
-    std::thread& get_thread(int index) { return mThreads[static_cast<size_t>(index)]; }
+    std::thread& get_thread(int index) { return At(static_cast<size_t>(index)).thread; }
 
 private:
     using Job = std::function<void()>;
 
+    // A worker's thread and its stop flag; the flag stays at one address for
+    // the worker's whole life.
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> stop{false};
+    };
+    // The first workers live inside the pool; more go to a deque, whose
+    // elements never move.
+    static constexpr size_t kInlineWorkers = 32;
+
+    Worker& At(size_t index) { return index < kInlineWorkers ? mInline[index] : mOverflow[index - kInlineWorkers]; }
     void Enqueue(std::unique_ptr<Job> job);
     std::unique_ptr<Job> TakeJob();
-    void StartWorker();
-    static void WorkerLoop(ThreadPool* pool, std::shared_ptr<std::atomic<bool>> stop);
+    void StartWorker(size_t index);
+    void StopWorkersFrom(size_t first);
+    static void WorkerLoop(ThreadPool* pool, std::atomic<bool>* stop);
 
-    std::vector<std::thread> mThreads;
-    std::vector<std::shared_ptr<std::atomic<bool>>> mStopFlags;
+    std::array<Worker, kInlineWorkers> mInline;
+    std::deque<Worker> mOverflow;
+    size_t mSize = 0;
 
     std::mutex mQueueMutex;
     std::queue<std::unique_ptr<Job>> mQueue;

@@ -26,6 +26,20 @@ TEST(ThreadPool, SizeNeverDropsBelowOne) {
     EXPECT_EQ(pool.get_Size(), 1u);
 }
 
+TEST(ThreadPool, GrowsPastTheInlineWorkersAndShrinksBack) {
+    ThreadPool pool(2);
+    for (unsigned size : {40u, 33u, 32u, 35u, 3u}) {
+        pool.Resize(size);
+        EXPECT_EQ(pool.get_Size(), size);
+        std::atomic<int> ran{0};
+        std::vector<std::future<void>> futures;
+        for (int i = 0; i < 50; ++i) futures.push_back(pool.push([&ran] { ++ran; }));
+        for (auto& f : futures) f.get();
+        EXPECT_EQ(ran, 50);
+        EXPECT_TRUE(pool.get_thread(static_cast<int>(size) - 1).joinable());
+    }
+}
+
 TEST(ThreadPool, ResultsAndErrorsTravelInFutures) {
     ThreadPool pool(3);
     auto sum = pool.push([](int a, int b) { return a + b; }, 2, 40);
