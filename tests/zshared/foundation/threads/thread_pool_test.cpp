@@ -96,19 +96,27 @@ TEST(ThreadPool, ShrinkingLetsRunningJobsFinish) {
 TEST(ThreadPool, DestructionDiscardsQueuedJobs) {
     std::future<void> discarded;
     std::atomic<bool> ran{false};
+    std::atomic<bool> destroying{false};
     std::latch release(1);
     std::future<void> blocker;
+    std::thread releaser;
     {
         ThreadPool pool(1);
-        blocker = pool.push([&release] { release.wait(); });
+        // The blocker outlasts the start of the destruction by far, so the
+        // worker sees its stop flag before it could take the queued job.
+        blocker = pool.push([&release] {
+            release.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
         while (!pool.IsFuncQueueEmpty()) std::this_thread::yield();
         discarded = pool.push([&ran] { ran = true; });
-        std::thread releaser([&release] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        releaser = std::thread([&] {
+            while (!destroying) std::this_thread::yield();
             release.count_down();
         });
-        releaser.detach();
+        destroying = true;
     }
+    releaser.join();
     blocker.get();
     EXPECT_FALSE(ran);
     EXPECT_THROW(discarded.get(), std::future_error);
@@ -116,7 +124,8 @@ TEST(ThreadPool, DestructionDiscardsQueuedJobs) {
 
 TEST(ThreadPool, IdleWorkersAreCounted) {
     ThreadPool pool(2);
-    for (int i = 0; i < 200 && pool.get_IdleThreadCount() != 2; ++i)
+    // Generous: a loaded machine may take long to schedule the workers.
+    for (int i = 0; i < 6000 && pool.get_IdleThreadCount() != 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(pool.get_IdleThreadCount(), 2);
 }

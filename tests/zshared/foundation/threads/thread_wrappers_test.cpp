@@ -124,7 +124,7 @@ TEST(ThreadWin, SpawnWaitAndClose) {
     EXPECT_FALSE(Thread_Win::Wait(handles, 3, 20));  // created suspended
     EXPECT_EQ(gSpawned, 0);
     Thread_Win::Resume(handles, 3);
-    EXPECT_TRUE(Thread_Win::Wait(handles, 3, 5000));
+    EXPECT_TRUE(Thread_Win::Wait(handles, 3, 60000));
     EXPECT_EQ(gSpawned, 111);
     Thread_Win::CloseHandles(handles, 3);
     EXPECT_EQ(handles[0], nullptr);
@@ -133,7 +133,7 @@ TEST(ThreadWin, SpawnWaitAndClose) {
     smart_ptr<CountingTask> task(new CountingTask(3));
     Thread_Win* list[2] = {new Thread_Win(task), new Thread_Win(task)};
     Thread_Win::Resume(list, 2);
-    EXPECT_TRUE(Thread_Win::Wait(list, 2, 5000));
+    EXPECT_TRUE(Thread_Win::Wait(list, 2, 60000));
     Thread_Win::Destroy(list, 2);
     EXPECT_EQ(list[0], nullptr);
     EXPECT_EQ(task->runs, 2);

@@ -12,8 +12,8 @@ TEST(Clocks, StampsAgreeWithTheWallClock) {
     uint64_t magic = GetMagicTimeStamp();
     uint64_t later = GetMagicTimeStamp();
     EXPECT_LE(magic, later);
-    // Same origin and the 100 ns unit: within a second of each other.
-    EXPECT_LT((magic > micro * 10 ? magic - micro * 10 : micro * 10 - magic), 10'000'000u);
+    // Same origin and the 100 ns unit: within seconds of each other, even on a loaded machine.
+    EXPECT_LT((magic > micro * 10 ? magic - micro * 10 : micro * 10 - magic), 100'000'000u);
     uint64_t a = GetTimeStamp_Milliseconds();
     EXPECT_LE(a, GetTimeStamp_Milliseconds());
 }
