@@ -19,14 +19,14 @@ std::string Utf8(String const& s) {
 }
 
 TEST(XmlDocument, ValuesAtXPaths) {
-    XML xml(String("<root><query id=\"7\">select 1</query><empty/></root>"));
+    XML xml(String("<doc><query id=\"7\">select 1</query><empty/></doc>"));
     ASSERT_TRUE(xml.isValid());
     EXPECT_TRUE(xml.get_ErrorStr().isEmpty());
-    EXPECT_EQ(Utf8(xml.get_Value("/root/query")), "select 1");
-    EXPECT_TRUE(xml.get_Value("/root/missing").isEmpty());
-    EXPECT_TRUE(xml.get_Value("/root/empty").isEmpty());
-    EXPECT_TRUE(xml.get_Value("/root/query/@id").isEmpty());  // attributes give nothing
-    EXPECT_THROW(xml.get_Value("/root/["), pugi::xpath_exception);
+    EXPECT_EQ(Utf8(xml.get_Value("/doc/query")), "select 1");
+    EXPECT_TRUE(xml.get_Value("/doc/missing").isEmpty());
+    EXPECT_TRUE(xml.get_Value("/doc/empty").isEmpty());
+    EXPECT_TRUE(xml.get_Value("/doc/query/@id").isEmpty());  // attributes give nothing
+    EXPECT_THROW(xml.get_Value("/doc/["), pugi::xpath_exception);
 
     XML copy(xml);  // copies share the document
     EXPECT_EQ(Utf8(copy.get_Value("//query")), "select 1");
