@@ -68,11 +68,32 @@ enum UColAttributeValue : int32_t {
     kColAttr_UpperFirst = 25
 };
 
+// What a link does to the records that point at a deleted record.
+enum EOnDeletion : int32_t {
+    kOnDelete_SetNull = 1,
+    kOnDelete_Cascade = 2,
+    kOnDelete_Restrict = 3,
+    kOnDelete_Default = 4
+};
+
 enum EOnUpdate : int32_t {
     kOnUpdate_SetNull = 1,
     kOnUpdate_Cascade = 2,
     kOnUpdate_Restrict = 3,
     kOnUpdate_Default = 4
+};
+
+// Kind of index a field gets; only the hash kind changes how it is built.
+enum EIndexType : int32_t {
+    kIndex_Default = 0,
+    kIndex_BTree = 1,
+    kIndex_Hash = 2
+};
+
+// Where a link's pairs live: 0 with permanent tables, 1 marks a system link.
+enum ELinkStorageKind : uint32_t {
+    kLinkStorage_Permanent = 0,
+    kLinkStorage_System = 1
 };
 
 enum ELinkKind : int32_t {

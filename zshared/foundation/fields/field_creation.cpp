@@ -95,7 +95,7 @@ FieldPtr CreatePictureField(TablePtr table, const String& name, uint32_t segment
     return SegmentField(table, name, kTypePicture, segmentSize, flags, String());
 }
 
-FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, int32_t onDeletion, uint16_t flags,
+FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, EOnDeletion onDeletion, uint16_t flags,
                          const String& linkName) {
     Options options;
     options.Add(new Prop_Target(target)).Add(new Prop_OnDeletion(onDeletion));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -37,7 +38,7 @@ FieldPtr CreateTextField(TablePtr table, const String& name, uint32_t segmentSiz
                          const String& methodText = String());
 FieldPtr CreatePictureField(TablePtr table, const String& name, uint32_t segmentSize, uint16_t flags = 0);
 // onDeletion: the on-deletion kind's number.
-FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, int32_t onDeletion, uint16_t flags = 0,
+FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, EOnDeletion onDeletion, uint16_t flags = 0,
                          const String& linkName = String());
 // An 8-bit (255 members) or 16-bit (65535) enumeration; any other maximum
 // raises xFeatureError 0xA000 "Not enum8 or enum16".

@@ -52,10 +52,9 @@ TQR_LONG_PROPERTY(Prop_ArrayItemCount, u"arrayitemcount", uint32_t)
 TQR_LONG_PROPERTY(Prop_ArrayItemType, u"arrayitemtype", uint32_t)
 TQR_LONG_PROPERTY(Prop_Precision, u"Precision", uint16_t)
 TQR_LONG_PROPERTY(Prop_Scale, u"Scale", uint16_t)
-// The on-deletion and index kinds are passed as their numbers.
-TQR_LONG_PROPERTY(Prop_OnDeletion, u"OnDeletion", int32_t)
+TQR_LONG_PROPERTY(Prop_OnDeletion, u"OnDeletion", EOnDeletion)
 TQR_LONG_PROPERTY(Prop_OnUpdate, u"OnUpdate", EOnUpdate)
-TQR_LONG_PROPERTY(Prop_IndexType, u"IndexType", int32_t)
+TQR_LONG_PROPERTY(Prop_IndexType, u"IndexType", EIndexType)
 
 TQR_OBJECT_PROPERTY(Prop_Target, u"Target")
 TQR_OBJECT_PROPERTY(Prop_Key, u"Key")

@@ -43,14 +43,14 @@ smart_ptr<I_PropertyContainer> Create_Export_PropertiesA(const char* fieldDelimi
 }
 
 smart_ptr<I_PropertyContainer> Create_Link_On_Value_Properties(smart_ptr<I_Unknown> key, smart_ptr<I_Unknown> pointer,
-                                                               int32_t onDeletion, EOnUpdate onUpdate) {
+                                                               EOnDeletion onDeletion, EOnUpdate onUpdate) {
     return (Bundle() << new Prop_Key(std::move(key)) << new Prop_Ptr(std::move(pointer))
                      << new Prop_OnDeletion(onDeletion) << new Prop_OnUpdate(onUpdate))
         .Get();
 }
 
 smart_ptr<I_PropertyContainer> Create_Link_On_Values_N_Properties(smart_ptr<I_Unknown> keys,
-                                                                  smart_ptr<I_Unknown> pointers, int32_t onDeletion,
+                                                                  smart_ptr<I_Unknown> pointers, EOnDeletion onDeletion,
                                                                   EOnUpdate onUpdate) {
     return (Bundle() << new Prop_RDB_Keys(std::move(keys)) << new Prop_RDB_Ptrs(std::move(pointers))
                      << new Prop_OnDeletion(onDeletion) << new Prop_OnUpdate(onUpdate))
@@ -58,20 +58,20 @@ smart_ptr<I_PropertyContainer> Create_Link_On_Values_N_Properties(smart_ptr<I_Un
 }
 
 smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(smart_ptr<I_Unknown> keys, smart_ptr<I_Unknown> pointers,
-                                                            int32_t onDeletion, EOnUpdate onUpdate, bool arrays) {
+                                                            EOnDeletion onDeletion, EOnUpdate onUpdate, bool arrays) {
     if (arrays) return Create_Link_On_Values_N_Properties(std::move(keys), std::move(pointers), onDeletion, onUpdate);
     return Create_Link_On_Value_Properties(std::move(keys), std::move(pointers), onDeletion, onUpdate);
 }
 
 smart_ptr<I_PropertyContainer> Create_Binary_Link_Properties(smart_ptr<I_Unknown> leftTable,
                                                              smart_ptr<I_Unknown> rightTable, uint16_t leftType,
-                                                             uint16_t rightType, int32_t onDeletion,
-                                                             EStorageType storageType, int32_t storageKind) {
+                                                             uint16_t rightType, EOnDeletion onDeletion,
+                                                             EStorageType storageType, ELinkStorageKind storageKind) {
     return (Bundle() << new Prop_LeftTable(std::move(leftTable)) << new Prop_RightTable(std::move(rightTable))
                      << new PropertyLong(String(u"LeftType"), leftType)
                      << new PropertyLong(String(u"RightType"), rightType) << new Prop_OnDeletion(onDeletion)
                      << new PropertyLong(String(u"StorageType"), storageType)
-                     << new PropertyLong(String(u"StorageKind"), storageKind))
+                     << new PropertyLong(String(u"StorageKind"), static_cast<int32_t>(storageKind)))
         .Get();
 }
 

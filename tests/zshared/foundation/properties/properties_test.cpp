@@ -213,16 +213,19 @@ TEST(PropertyBundles, EntriesInTheirOrder) {
     EXPECT_EQ(Names(*Create_Export_Properties(u"", u"", false, u"")), Names(*exported));
 
     smart_ptr<I_PropertyContainer> field(new PropertyContainer());  // any object stands for a field here
-    auto single = Create_ForeignKey_Properties(field, field, 1, kOnUpdate_Cascade, false);
+    auto single = Create_ForeignKey_Properties(field, field, kOnDelete_SetNull, kOnUpdate_Cascade, false);
     EXPECT_EQ(Names(*single), (std::vector<std::u16string>{u"Key", u"Ptr", u"OnDeletion", u"OnUpdate"}));
     EXPECT_EQ(single->get_Property(u"onupdate")->get_Long(), kOnUpdate_Cascade);
-    auto arrays = Create_ForeignKey_Properties(field, field, 1, kOnUpdate_Cascade, true);
+    auto arrays = Create_ForeignKey_Properties(field, field, kOnDelete_SetNull, kOnUpdate_Cascade, true);
     EXPECT_EQ(Names(*arrays), (std::vector<std::u16string>{u"Keys", u"Ptrs", u"OnDeletion", u"OnUpdate"}));
 
-    auto link = Create_Binary_Link_Properties(nullptr, nullptr, 1, 0, 2, kStorage_RAM, 1);
+    auto link = Create_Binary_Link_Properties(nullptr, nullptr, 1, 0, kOnDelete_Cascade, kStorage_RAM,
+                                              kLinkStorage_System);
     EXPECT_EQ(link->get_Count(), 7u);
     EXPECT_EQ(link->get_Property(u"lefttype")->get_Long(), 1);
     EXPECT_EQ(link->get_Property(u"StorageType")->get_Long(), kStorage_RAM);
+    EXPECT_EQ(link->get_Property(u"OnDeletion")->get_Long(), kOnDelete_Cascade);
+    EXPECT_EQ(link->get_Property(u"StorageKind")->get_Long(), static_cast<int32_t>(kLinkStorage_System));
 }
 
 } // namespace
