@@ -1,7 +1,9 @@
 #include "zshared/values/date/calendar_value_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/date/i_value_date.h"
@@ -24,6 +26,14 @@ const DTFormat* DateFormatOf(const I_Value& value) {
 }
 
 namespace {
+
+// The position of the n-th (1-based) separator, or -1.
+long FindSeparator(const char* text, char sep, int n) {
+    for (long i = 0; text[i]; ++i)
+        if (text[i] == sep && --n == 0) return i;
+    return -1;
+}
+
 template <typename W>
 void Store(I_Value& target, W word) {
     if (target.get_ByteLength() != sizeof(W) || !target.begin()) return;
@@ -59,6 +69,50 @@ std::string PatternText(const String& pattern) {
             text.push_back(units[i] < 0x80 ? static_cast<char>(units[i]) : '?');
     }
     return text;
+}
+
+int WidenText(const char* text, int n, char16_t* out) {
+    for (int i = 0; i <= n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+    return n;
+}
+
+const DTFormat* ReadingFormat(const char* text, const DTFormat* format, int (*check)(const char*, const DTFormat&),
+                              uint32_t errorCode, String (*pattern)(const DTFormat*)) {
+    if (check(text, *format) == 0) return format;
+    if (const int isoError = check(text, IsoDTFormat()))
+        throw xValueError(errorCode, std::string(text), std::to_string(isoError), PatternText(pattern(format)));
+    return &IsoDTFormat();
+}
+
+long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows) {
+    const char sep = static_cast<char>(format.DateSep & 0xFF);
+    switch (format.DateFormat) {
+        case kMDY:
+        case kDMY: {
+            const char* last = std::strrchr(text, sep);
+            const char* start = last ? last + 1 : text;
+            const char* blank = timeFollows ? std::strrchr(start, ' ') : nullptr;
+            return blank ? static_cast<long>(blank - start) : static_cast<long>(std::strlen(start));
+        }
+        case kYMD:
+        case kYDM: return std::max(FindSeparator(text, sep, 1), 0L);
+        default: {
+            const long first = FindSeparator(text, sep, 1);
+            const long second = FindSeparator(text, sep, 2);
+            return (first >= 0 && second >= 0) ? second - first - 1 : 0;
+        }
+    }
+}
+
+bool DateInRange(DateEncoded date) {
+    return date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
+}
+
+DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format) {
+    if (yearLength > 3) return date;
+    int32_t year = date.year();
+    format.AdjustCentury(year);
+    return DateEncoded::Make(year, date.month(), date.day());
 }
 
 } // namespace tqr

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zshared/values/calendar/date_format.h"
+#include "zshared/values/calendar/date_time_encoding.h"
 
 namespace tqr {
 
@@ -35,5 +36,25 @@ void CopyBytesAsText(const I_Value& source, size_t max, char* out);
 // A pattern String (GetDateFormatA and its kin) as 8-bit text for an error
 // parameter.
 std::string PatternText(const String& pattern);
+
+// Copies n characters of 8-bit text and its terminator to UTF-16; returns n.
+int WidenText(const char* text, int n, char16_t* out);
+
+// The format a text is read by: format when check accepts its shape, else the
+// ISO format. When neither does: xValueError errorCode with the text, the
+// position the ISO check failed at and the pattern of format.
+const DTFormat* ReadingFormat(const char* text, const DTFormat* format, int (*check)(const char*, const DTFormat&),
+                              uint32_t errorCode, String (*pattern)(const DTFormat*));
+
+// The length of the year field of a date text (after any leading minus) in
+// the format's order. With timeFollows a blank ends a year that closes the
+// date.
+long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows);
+
+// The empty date, or a month of 1 to 12 with a day.
+bool DateInRange(DateEncoded date);
+
+// A year written with three digits or fewer takes the format's century.
+DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format);
 
 } // namespace tqr

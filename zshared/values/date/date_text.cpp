@@ -1,7 +1,7 @@
 #include "zshared/values/date/date_text.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "zshared/foundation/errors/exception.h"
@@ -19,13 +19,6 @@ namespace tqr {
 namespace {
 
 constexpr size_t kDateTextMax = 11;
-
-// The position of the n-th (1-based) separator, or -1.
-long FindSeparator(const char* text, char sep, int n) {
-    for (long i = 0; text[i]; ++i)
-        if (text[i] == sep && --n == 0) return i;
-    return -1;
-}
 
 } // namespace
 
@@ -48,9 +41,24 @@ int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, 
 
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer) {
     char text[12];
-    const int n = Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text);
-    for (int i = 0; i <= n; ++i) buffer[i] = static_cast<unsigned char>(text[i]);
-    return n;
+    return WidenText(text, Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text), buffer);
+}
+
+uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time) {
+    const bool negative = (*text == '-');
+    if (negative) ++text;
+    uint16_t month = 0, day = 0;
+    int32_t year = 0;
+    FieldScanner scan(text);
+    const bool dateRead = scan.Date(format.DateFormat, year, month, day);
+    if (time) {
+        uint16_t hh = 0, mi = 0, ss = 0, ms = 0;
+        if (dateRead) scan.Separator() && scan.Time(hh, mi, ss, ms);
+        *time = TimeEncoded::Make(hh, mi, ss, ms);
+    }
+    if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
+    date = DateEncoded::Make(year, month, day);
+    return static_cast<uint16_t>(std::min(YearFieldLength(text, format, time != nullptr), 0xFFFFL));
 }
 
 uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, DateEncoded& date) {
@@ -58,43 +66,7 @@ uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, Date
         date = {};
         return 4;
     }
-    const bool negative = (*text == '-');
-    if (negative) ++text;
-
-    uint16_t month = 0, day = 0;
-    int32_t year = 0;
-    FieldScanner scan(text);
-    switch (format->DateFormat) {
-        case kMDY: scan.Number(month) && scan.Separator() && scan.Number(day) && scan.Separator() && scan.Number(year); break;
-        case kDMY: scan.Number(day) && scan.Separator() && scan.Number(month) && scan.Separator() && scan.Number(year); break;
-        case kYMD: scan.Number(year) && scan.Separator() && scan.Number(month) && scan.Separator() && scan.Number(day); break;
-        case kYDM: scan.Number(year) && scan.Separator() && scan.Number(day) && scan.Separator() && scan.Number(month); break;
-        case kMYD: scan.Number(month) && scan.Separator() && scan.Number(year) && scan.Separator() && scan.Number(day); break;
-        case kDYM: scan.Number(day) && scan.Separator() && scan.Number(year) && scan.Separator() && scan.Number(month); break;
-        default: break;
-    }
-
-    const char sep = static_cast<char>(format->DateSep & 0xFF);
-    long yearLength = 0;
-    switch (format->DateFormat) {
-        case kMDY:
-        case kDMY: {
-            const char* last = std::strrchr(text, sep);
-            yearLength = last ? static_cast<long>(std::strlen(last + 1)) : static_cast<long>(std::strlen(text));
-            break;
-        }
-        case kYMD:
-        case kYDM: yearLength = std::max(FindSeparator(text, sep, 1), 0L); break;
-        default: {
-            const long first = FindSeparator(text, sep, 1);
-            const long second = FindSeparator(text, sep, 2);
-            yearLength = (first >= 0 && second >= 0) ? second - first - 1 : 0;
-            break;
-        }
-    }
-    if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
-    date = DateEncoded::Make(year, month & 0xFu, day & 0x1Fu);
-    return static_cast<uint16_t>(std::min(yearLength, 0xFFFFL));
+    return ScanDateText(text, *format, date, nullptr);
 }
 
 uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
@@ -109,23 +81,10 @@ void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncod
         date = {};
         return;
     }
-    const DTFormat* inUse = format;
-    if (CheckDateText(text, *format) != 0) {
-        const int isoError = CheckDateText(text, IsoDTFormat());
-        if (isoError != 0) {
-            const std::string position = std::to_string(isoError);
-            throw xValueError(kErrDateNotMatchFormat, std::string(text), position, PatternText(GetDateFormatA(format)));
-        }
-        inUse = &IsoDTFormat();
-    }
+    const DTFormat* inUse = ReadingFormat(text, format, CheckDateText, kErrDateNotMatchFormat, GetDateFormatA);
     const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
-    const bool inRange = date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
-    if (!inRange) throw xValueError(kErrDateWrongNumbers, std::string(text));
-    if (yearLength <= 3) {
-        int32_t year = date.year();
-        inUse->AdjustCentury(year);
-        date = DateEncoded::Make(year, date.month(), date.day());
-    }
+    if (!DateInRange(date)) throw xValueError(kErrDateWrongNumbers, std::string(text));
+    date = ApplyCentury(date, yearLength, *inUse);
 }
 
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,

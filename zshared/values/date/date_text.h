@@ -30,6 +30,12 @@ uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, Date
 uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
                                   DateEncoded& date);
 
+// The unchecked readers' core, shared with date-times: the date at the start
+// of a non-empty text (a leading minus makes the year negative) and, when time
+// is given, the time after one more separator. Returns the length of the year
+// field.
+uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time);
+
 // Validating readers: throw xValueError 0x62501 (text, position, pattern) for a
 // text of the wrong shape and 0x62502 (text) for a month or day out of range.
 void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date);

@@ -46,4 +46,21 @@ bool FieldScanner::Separator() {
     return true;
 }
 
+bool FieldScanner::Date(EDateFormat order, int32_t& year, uint16_t& month, uint16_t& day) {
+    switch (order) {
+        case kMDY: return Number(month) && Separator() && Number(day) && Separator() && Number(year);
+        case kDMY: return Number(day) && Separator() && Number(month) && Separator() && Number(year);
+        case kYMD: return Number(year) && Separator() && Number(month) && Separator() && Number(day);
+        case kYDM: return Number(year) && Separator() && Number(day) && Separator() && Number(month);
+        case kMYD: return Number(month) && Separator() && Number(year) && Separator() && Number(day);
+        case kDYM: return Number(day) && Separator() && Number(year) && Separator() && Number(month);
+        default: return false;
+    }
+}
+
+bool FieldScanner::Time(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& millisecond) {
+    return Number(hour) && Separator() && Number(minute) && Separator() && Number(second) && Separator() &&
+           Number(millisecond);
+}
+
 } // namespace tqr

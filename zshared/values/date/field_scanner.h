@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "zshared/values/calendar/date_format.h"
+
 namespace tqr {
 
 class FieldScanner {
@@ -17,6 +19,12 @@ public:
     bool Number(int32_t& out);
     // Any one character; false at the end of the text.
     bool Separator();
+
+    // Day, month and year in the given order, one separator between them;
+    // false when any of them is missing or the order is unknown.
+    bool Date(EDateFormat order, int32_t& year, uint16_t& month, uint16_t& day);
+    // Hours, minutes, seconds and milliseconds, one separator between them.
+    bool Time(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& millisecond);
 
     bool stopped() const { return mStopped; }
 

@@ -1,4 +1,5 @@
-// What a Date value adds to I_Value: its format and its parts.
+// What a Date value adds to I_Value: its format and its parts. The DateTime
+// face begins with the same operations.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ public:
     virtual uint16_t get_Day() const = 0;
     virtual void put_Day(uint16_t day) = 0;
     virtual void get_Date(int32_t& year, uint16_t& month, uint16_t& day) const = 0;
-    // Stores the three parts as given, without the century rule.
+    // A Date stores the three parts as given, without the century rule; a
+    // DateTime applies the rule and keeps its time.
     virtual void put_Date(int32_t year, uint16_t month, uint16_t day) = 0;
 };
 

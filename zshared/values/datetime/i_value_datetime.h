@@ -1,25 +1,15 @@
-// What a DateTime value adds to I_Value: its format, its date and time parts.
+// What a DateTime value adds to I_Value: the operations of a Date (its
+// format and date parts), then its time parts and all seven at once.
 #pragma once
 
 #include <cstdint>
 
-#include "zshared/foundation/interfaces/unknown.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/i_value_date.h"
 
 namespace tqr {
 
-class I_ValueDateTime : public I_Unknown {
+class I_ValueDateTime : public I_ValueDate {
 public:
-    virtual const DTFormat* get_DTFormat() const = 0;
-    virtual int32_t get_Year() const = 0;
-    virtual void put_Year(int32_t year) = 0;
-    virtual uint16_t get_Month() const = 0;
-    virtual void put_Month(uint16_t month) = 0;
-    virtual uint16_t get_Day() const = 0;
-    virtual void put_Day(uint16_t day) = 0;
-    virtual void get_Date(int32_t& year, uint16_t& month, uint16_t& day) const = 0;
-    // Applies the century rule of the current format; the time stays.
-    virtual void put_Date(int32_t year, uint16_t month, uint16_t day) = 0;
     virtual uint16_t get_Hours() const = 0;
     virtual void put_Hours(uint16_t hours) = 0;
     virtual uint16_t get_Minutes() const = 0;

@@ -5,26 +5,7 @@
 
 namespace tqr {
 
-
-Value_datetime_imp::Value_datetime_imp(const DTFormat* format) : mFormat(format) {}
-
-Value_datetime_imp::Value_datetime_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
-
-Value_datetime_imp::Value_datetime_imp(const Value_datetime_imp& other)
-    : I_ValueDateTime(), Numeric(other), mFormat(other.mFormat) {}
-
-const INTERFACE_ITEM* Value_datetime_imp::GetInterfaceTable() const {
-    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                            {kIID_I_ValueDateTime, FaceOffset<I_ValueDateTime>(this)},
-                                            {0, 0}};
-    return kTable;
-}
-
-void Value_datetime_imp::Store(DateEncoded date, TimeEncoded time) {
-    this->mValue = DateTimeEncoded::Make(date, time).encoded;
-    SetNotNull();
-}
+void Value_datetime_imp::Store(DateEncoded date, TimeEncoded time) { StoreWord(DateTimeEncoded::Make(date, time).encoded); }
 
 void Value_datetime_imp::put_Year(int32_t year) {
     mFormat.get()->AdjustCentury(year);
@@ -32,11 +13,11 @@ void Value_datetime_imp::put_Year(int32_t year) {
 }
 
 void Value_datetime_imp::put_Month(uint16_t month) {
-    Store(DateEncoded::Make(Date().year(), month & 0xFu, Date().day()), Time());
+    Store(DateEncoded::Make(Date().year(), month, Date().day()), Time());
 }
 
 void Value_datetime_imp::put_Day(uint16_t day) {
-    Store(DateEncoded::Make(Date().year(), Date().month(), day & 0x1Fu), Time());
+    Store(DateEncoded::Make(Date().year(), Date().month(), day), Time());
 }
 
 void Value_datetime_imp::get_Date(int32_t& year, uint16_t& month, uint16_t& day) const {
@@ -47,7 +28,7 @@ void Value_datetime_imp::get_Date(int32_t& year, uint16_t& month, uint16_t& day)
 
 void Value_datetime_imp::put_Date(int32_t year, uint16_t month, uint16_t day) {
     mFormat.get()->AdjustCentury(year);
-    Store(DateEncoded::Make(year, month & 0xFu, day & 0x1Fu), Time());
+    Store(DateEncoded::Make(year, month, day), Time());
 }
 
 void Value_datetime_imp::put_Hours(uint16_t hours) {
@@ -90,7 +71,7 @@ void Value_datetime_imp::get_DateTime(int32_t& year, uint16_t& month, uint16_t& 
 
 void Value_datetime_imp::put_DateTime(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
                                       uint16_t seconds, uint16_t milliseconds) {
-    Store(DateEncoded::Make(year, month & 0xFu, day & 0x1Fu), TimeEncoded::Make(hours, minutes, seconds, milliseconds));
+    Store(DateEncoded::Make(year, month, day), TimeEncoded::Make(hours, minutes, seconds, milliseconds));
 }
 
 int Value_datetime_imp::FormatText(char* out) const {
@@ -100,37 +81,16 @@ int Value_datetime_imp::FormatText(char* out) const {
                                      static_cast<char>(format->TimeSep & 0xFF), out);
 }
 
-char16_t* Value_datetime_imp::get_String(char16_t* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[25];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
-}
-
-char* Value_datetime_imp::get_String(char* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[25];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
-}
-
 void Value_datetime_imp::put_String(const char* text, const char*) {
     DateTimeEncoded dt{this->mValue};
     Convert_str_datetime_aa_aux(text, mFormat.get(), dt);
-    this->mValue = dt.encoded;
-    SetNotNull();
+    StoreWord(dt.encoded);
 }
 
 void Value_datetime_imp::put_String(const char16_t* first, const char16_t* last) {
     DateTimeEncoded dt{this->mValue};
     Convert_str_datetime_uu_aux(first, last, mFormat.get(), dt);
-    this->mValue = dt.encoded;
-    SetNotNull();
-}
-
-void Value_datetime_imp::put_String(const String& text) { put_String(text.c_str(), nullptr); }
-
-void Value_datetime_imp::put_LLong(int64_t word) {
-    this->mValue = word;
-    SetNotNull();
+    StoreWord(dt.encoded);
 }
 
 void Value_datetime_imp::Init() {
@@ -167,13 +127,6 @@ Value_datetime::Value_datetime(int32_t year, uint16_t month, uint16_t day, uint1
                                uint16_t seconds, uint16_t milliseconds, const DTFormat* format)
     : Value_datetime_imp(format) {
     put_DateTime(year, month, day, hours, minutes, seconds, milliseconds);
-}
-
-smart_ptr<I_Value> Value_datetime::Clone(bool copyData) const {
-    auto* copy = new Value_datetime(*this);
-    if (!copyData) copy->put_IsNull(true);
-    copy->put_IsRemote(get_IsRemote());
-    return smart_ptr<I_Value>(copy);
 }
 
 Value_datetime_null::Value_datetime_null(int32_t year, uint16_t month, uint16_t day, uint16_t hours,

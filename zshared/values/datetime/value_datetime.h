@@ -4,30 +4,22 @@
 #pragma once
 
 #include "zshared/values/calendar/date_time_encoding.h"
-#include "zshared/values/date/format_binding.h"
+#include "zshared/values/date/value_calendar.h"
 #include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/numeric/value_nullable.h"
 
 namespace tqr {
 
-class Value_datetime_imp
-    : public I_ValueDateTime,
-      public Value_Numeric<kTypeDateTime, VALUE_CATEGORY::DateTime, policyInPlace<type_traits<long long>>> {
-    using Numeric = Value_Numeric<kTypeDateTime, VALUE_CATEGORY::DateTime, policyInPlace<type_traits<long long>>>;
+class Value_datetime_imp : public Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime,
+                                                  VALUE_CATEGORY::DateTime, long long> {
+    using Calendar =
+        Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime, VALUE_CATEGORY::DateTime, long long>;
 
 public:
-    explicit Value_datetime_imp(const DTFormat* format = nullptr);
-    explicit Value_datetime_imp(smart_ptr<I_Database> database);
-    Value_datetime_imp(const Value_datetime_imp& other);
-
-    uint32_t AddRef() const override { return Numeric::AddRef(); }
-    uint32_t Release() const override { return Numeric::Release(); }
-    void* QueryInterface(uint32_t id) const override { return Numeric::QueryInterface(id); }
-    uint32_t get_RefsCount() const override { return Numeric::get_RefsCount(); }
-    const INTERFACE_ITEM* GetInterfaceTable() const override;
+    using Calendar::Calendar;
+    Value_datetime_imp(const Value_datetime_imp&) = default;
 
     // I_ValueDateTime
-    const DTFormat* get_DTFormat() const override { return mFormat.get(); }
     int32_t get_Year() const override { return Date().year(); }
     void put_Year(int32_t year) override;
     uint16_t get_Month() const override { return static_cast<uint16_t>(Date().month()); }
@@ -53,35 +45,12 @@ public:
 
     // I_Value
     uint32_t get_MaxChars() const override { return this->mValue < 0 ? 24 : 23; }
-    char16_t* get_String(char16_t* buffer, int max) const override;
-    char* get_String(char* buffer, int max) const override;
-    using Numeric::get_String;
+    using Calendar::put_String;
     void put_String(const char* text, const char* end) override;
     void put_String(const char16_t* first, const char16_t* last) override;
-    void put_String(const String& text) override;
 
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(uint8_t) override {}
-    uint8_t get_Byte() const override { return 0; }
-    void put_Short(int16_t) override {}
-    int16_t get_Short() const override { return 0; }
-    void put_UShort(uint16_t) override {}
-    uint16_t get_UShort() const override { return 0; }
-    void put_Medium(int32_t) override {}
-    int32_t get_Medium() const override { return 0; }
-    void put_Long(int32_t) override {}
-    int32_t get_Long() const override { return 0; }
-    void put_ULong(uint32_t) override {}
-    uint32_t get_ULong() const override { return 0; }
-    void put_LLong(int64_t word) override;
+    void put_LLong(int64_t word) override { StoreWord(word); }
     int64_t get_LLong() const override { return this->mValue; }
-    void put_ULLong(uint64_t) override {}
-    uint64_t get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
 
     void Init() override;
     void Increment() override;
@@ -91,8 +60,6 @@ protected:
     TimeEncoded Time() const { return DateTimeEncoded{this->mValue}.time(); }
     void Store(DateEncoded date, TimeEncoded time);
     int FormatText(char* out) const override;
-
-    FormatBinding mFormat;
 };
 
 class Value_datetime : public Value_datetime_imp {
@@ -102,7 +69,7 @@ public:
                    uint16_t milliseconds, const DTFormat* format = nullptr);
     Value_datetime(const Value_datetime&) = default;
 
-    smart_ptr<I_Value> Clone(bool copyData) const override;
+    smart_ptr<I_Value> Clone(bool copyData) const override { return CloneAs<Value_datetime>(copyData); }
 };
 
 class Value_datetime_null : public ValueNullable<Value_datetime_null, Value_datetime> {

@@ -23,12 +23,7 @@ public:
         if (this->mIsNull) Base::put_IsNull(true);
     }
 
-    smart_ptr<I_Value> Clone(bool copyData) const override {
-        auto* copy = new Derived(static_cast<const Derived&>(*this));
-        if (!copyData) copy->put_IsNull(true);
-        copy->put_IsRemote(this->get_IsRemote());
-        return smart_ptr<I_Value>(copy);
-    }
+    smart_ptr<I_Value> Clone(bool copyData) const override { return this->template CloneAs<Derived>(copyData); }
 
     bool get_IsNullable() const override { return true; }
     bool get_IsNull() const override { return this->mIsNull; }

@@ -62,12 +62,7 @@ public:
         return kTable;
     }
 
-    smart_ptr<I_Value> Clone(bool copyData) const override {
-        auto* copy = new Value_Numeric(*this);
-        if (!copyData) copy->put_IsNull(true);
-        copy->put_IsRemote(mIsRemote);
-        return smart_ptr<I_Value>(copy);
-    }
+    smart_ptr<I_Value> Clone(bool copyData) const override { return CloneAs<Value_Numeric>(copyData); }
 
     // Sizes
     uint32_t get_Allocated() const override { return sizeof(T); }
@@ -248,6 +243,16 @@ public:
     T get_Payload() const { return this->mValue; }
 
 protected:
+    // A copy as the class D that *this is; without copyData it holds the
+    // type's empty value. The remote flag follows either way.
+    template <class D>
+    smart_ptr<I_Value> CloneAs(bool copyData) const {
+        auto* copy = new D(static_cast<const D&>(*this));
+        if (!copyData) copy->put_IsNull(true);
+        copy->put_IsRemote(mIsRemote);
+        return smart_ptr<I_Value>(copy);
+    }
+
     // Nullable classes clear their flag here; the plain classes have none.
     virtual void SetNotNull() {}
 

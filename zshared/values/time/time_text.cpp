@@ -24,9 +24,7 @@ struct TimeFields {
 
 TimeFields ScanTime(const char* text) {
     TimeFields f;
-    FieldScanner scan(text);
-    scan.Number(f.hour) && scan.Separator() && scan.Number(f.minute) && scan.Separator() &&
-        scan.Number(f.second) && scan.Separator() && scan.Number(f.millisecond);
+    FieldScanner(text).Time(f.hour, f.minute, f.second, f.millisecond);
     return f;
 }
 
@@ -40,9 +38,7 @@ int Convert_time_str_aa_fast(const TimeEncoded& time, char separator, char* out)
 
 int Convert_time_str_uu_fast(const TimeEncoded& time, char16_t separator, char16_t* out) {
     char text[13];
-    const int n = Convert_time_str_aa_fast(time, static_cast<char>(separator & 0xFF), text);
-    for (int i = 0; i <= n; ++i) out[i] = static_cast<unsigned char>(text[i]);
-    return n;
+    return WidenText(text, Convert_time_str_aa_fast(time, static_cast<char>(separator & 0xFF), text), out);
 }
 
 void Convert_str_time_aa_fast(const char* text, const DTFormat*, TimeEncoded& time) {

@@ -5,25 +5,10 @@
 
 namespace tqr {
 
-
-Value_time_imp::Value_time_imp(const DTFormat* format) : mFormat(format) {}
-
-Value_time_imp::Value_time_imp(smart_ptr<I_Database> database) : mFormat(std::move(database)) {}
-
 Value_time_imp::Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                                const DTFormat* format)
-    : mFormat(format) {
+    : Calendar(format) {
     this->mValue = TimeEncoded::Make(hours, minutes, seconds, milliseconds).encoded;
-}
-
-Value_time_imp::Value_time_imp(const Value_time_imp& other) : I_ValueTime(), Numeric(other), mFormat(other.mFormat) {}
-
-const INTERFACE_ITEM* Value_time_imp::GetInterfaceTable() const {
-    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                            {kIID_I_ValueTime, FaceOffset<I_ValueTime>(this)},
-                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                            {0, 0}};
-    return kTable;
 }
 
 void Value_time_imp::StoreFields(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millisecond) {
@@ -69,37 +54,16 @@ int Value_time_imp::FormatText(char* out) const {
     return Convert_time_str_aa_fast(Time(), static_cast<char>(mFormat.get()->TimeSep & 0xFF), out);
 }
 
-char16_t* Value_time_imp::get_String(char16_t* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[13];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
-}
-
-char* Value_time_imp::get_String(char* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[13];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
-}
-
 void Value_time_imp::put_String(const char* text, const char*) {
     TimeEncoded time = Time();
     Convert_str_time_aa_aux(text, mFormat.get(), time);
-    this->mValue = time.encoded;
-    SetNotNull();
+    StoreWord(time.encoded);
 }
 
 void Value_time_imp::put_String(const char16_t* first, const char16_t* last) {
     TimeEncoded time = Time();
     Convert_str_time_uu_aux(first, last, mFormat.get(), time);
-    this->mValue = time.encoded;
-    SetNotNull();
-}
-
-void Value_time_imp::put_String(const String& text) { put_String(text.c_str(), nullptr); }
-
-void Value_time_imp::put_ULong(uint32_t word) {
-    this->mValue = word;
-    SetNotNull();
+    StoreWord(time.encoded);
 }
 
 void Value_time_imp::Init() {
@@ -117,13 +81,6 @@ void Value_time_imp::Increment() {
     else if (t.minute() < 59) StoreFields(t.hour(), t.minute() + 1, 0, 0);
     else if (t.hour() < 24) StoreFields(t.hour() + 1, 0, 0, 0);
     else Init();
-}
-
-smart_ptr<I_Value> Value_time::Clone(bool copyData) const {
-    auto* copy = new Value_time(*this);
-    if (!copyData) copy->put_IsNull(true);
-    copy->put_IsRemote(get_IsRemote());
-    return smart_ptr<I_Value>(copy);
 }
 
 Value_time_null::Value_time_null(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,

@@ -4,32 +4,23 @@
 #pragma once
 
 #include "zshared/values/calendar/date_time_encoding.h"
-#include "zshared/values/date/format_binding.h"
+#include "zshared/values/date/value_calendar.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/time/i_value_time.h"
 
 namespace tqr {
 
 class Value_time_imp
-    : public I_ValueTime,
-      public Value_Numeric<kTypeTime, VALUE_CATEGORY::Time, policyInPlace<type_traits<unsigned int>>> {
-    using Numeric = Value_Numeric<kTypeTime, VALUE_CATEGORY::Time, policyInPlace<type_traits<unsigned int>>>;
+    : public Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int> {
+    using Calendar = Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int>;
 
 public:
-    explicit Value_time_imp(const DTFormat* format = nullptr);
-    explicit Value_time_imp(smart_ptr<I_Database> database);
+    using Calendar::Calendar;
     Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                    const DTFormat* format = nullptr);
-    Value_time_imp(const Value_time_imp& other);
-
-    uint32_t AddRef() const override { return Numeric::AddRef(); }
-    uint32_t Release() const override { return Numeric::Release(); }
-    void* QueryInterface(uint32_t id) const override { return Numeric::QueryInterface(id); }
-    uint32_t get_RefsCount() const override { return Numeric::get_RefsCount(); }
-    const INTERFACE_ITEM* GetInterfaceTable() const override;
+    Value_time_imp(const Value_time_imp&) = default;
 
     // I_ValueTime
-    const DTFormat* get_DTFormat() const override { return mFormat.get(); }
     uint16_t get_Hours() const override { return static_cast<uint16_t>(Time().hour()); }
     void put_Hours(uint16_t hours) override;
     uint16_t get_Minutes() const override { return static_cast<uint16_t>(Time().minute()); }
@@ -43,35 +34,15 @@ public:
 
     // I_Value
     uint32_t get_MaxChars() const override { return 12; }
-    char16_t* get_String(char16_t* buffer, int max) const override;
-    char* get_String(char* buffer, int max) const override;
-    using Numeric::get_String;
+    using Calendar::put_String;
     void put_String(const char* text, const char* end) override;
     void put_String(const char16_t* first, const char16_t* last) override;
-    void put_String(const String& text) override;
 
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(uint8_t) override {}
-    uint8_t get_Byte() const override { return 0; }
-    void put_Short(int16_t) override {}
-    int16_t get_Short() const override { return 0; }
-    void put_UShort(uint16_t) override {}
-    uint16_t get_UShort() const override { return 0; }
-    void put_Medium(int32_t) override {}
-    int32_t get_Medium() const override { return 0; }
     void put_Long(int32_t word) override { this->mValue = static_cast<uint32_t>(word); }
     int32_t get_Long() const override { return static_cast<int32_t>(this->mValue); }
-    void put_ULong(uint32_t word) override;
+    void put_ULong(uint32_t word) override { StoreWord(word); }
     uint32_t get_ULong() const override { return this->mValue; }
-    void put_LLong(int64_t) override {}
     int64_t get_LLong() const override { return this->mValue; }
-    void put_ULLong(uint64_t) override {}
-    uint64_t get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
 
     void Init() override;
     void Increment() override;
@@ -80,8 +51,6 @@ protected:
     TimeEncoded Time() const { return TimeEncoded{this->mValue}; }
     void StoreFields(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millisecond);
     int FormatText(char* out) const override;
-
-    FormatBinding mFormat;
 };
 
 class Value_time : public Value_time_imp {
@@ -89,7 +58,7 @@ public:
     using Value_time_imp::Value_time_imp;
     Value_time(const Value_time&) = default;
 
-    smart_ptr<I_Value> Clone(bool copyData) const override;
+    smart_ptr<I_Value> Clone(bool copyData) const override { return CloneAs<Value_time>(copyData); }
 };
 
 class Value_time_null : public ValueNullable<Value_time_null, Value_time> {
