@@ -18,6 +18,14 @@ object_value_hash_map::~object_value_hash_map() {
     m_keys_type = Any();
 }
 
+object_value_hash_map* object_value_hash_map::create(Any keys, Any values, immutable_map&& entries) noexcept {
+    return new object_value_hash_map(std::move(keys), std::move(values), std::move(entries));
+}
+
+object_value_hash_set* object_value_hash_set::create(Any type, immutable_set&& elements) noexcept {
+    return new object_value_hash_set(std::move(type), std::move(elements));
+}
+
 void object_value_hash_map::reserve_unsafe(unsigned n) { reserve_table(m_entries, n); }
 
 void object_value_hash_map::set_unsafe(I_Immutable key, Any value) { m_entries.try_emplace(std::move(key), std::move(value)); }

@@ -21,6 +21,9 @@ public:
     object_value_hash_map(Type keys, Type values, immutable_map&& entries) noexcept
         : m_keys_type(std::move(keys)), m_values_type(std::move(values)), m_entries(std::move(entries)) {}
     ~object_value_hash_map() override;
+
+    // A map whose key and value types are given as plain handles.
+    static object_value_hash_map* create(Any keys, Any values, immutable_map&& entries) noexcept;
     ObjectType type() const noexcept override { return ObjectType::HASH_MAP; }
 
     Any const& keys_type_unsafe() const noexcept { return m_keys_type; }
@@ -35,6 +38,9 @@ public:
     Any get(Any const& key) const; // empty when absent
 
 private:
+    object_value_hash_map(Any keys, Any values, immutable_map&& entries) noexcept
+        : m_keys_type(std::move(keys)), m_values_type(std::move(values)), m_entries(std::move(entries)) {}
+
     Any m_keys_type;
     Any m_values_type;
     immutable_map m_entries;
@@ -48,12 +54,18 @@ public:
     ~object_value_hash_set() override;
     ObjectType type() const noexcept override { return ObjectType::HASH_SET; }
 
+    // A set whose element type is given as a plain handle.
+    static object_value_hash_set* create(Any type, immutable_set&& elements) noexcept;
+
     Type elements_type() const { return Type(m_type); }
     immutable_set const& elements_unsafe() const noexcept { return m_elements; }
     void insert_unsafe(I_Immutable element);
     void reserve_unsafe(unsigned n);
 
 private:
+    object_value_hash_set(Any type, immutable_set&& elements) noexcept
+        : m_type(std::move(type)), m_elements(std::move(elements)) {}
+
     Any m_type;
     immutable_set m_elements;
 };

@@ -36,11 +36,14 @@ object_value_tuple::object_value_tuple(unsigned count) noexcept
     for (unsigned i = 0; i < count; ++i) ::new (m_items + i) Any();
 }
 
-object_value_tuple::object_value_tuple(Any type, small_vector<Any, 6>&& items) noexcept
-    : object_value_tuple(items.size()) {
-    m_type = std::move(type);
+object_value_tuple::object_value_tuple(small_vector<Any, 6>&& items) noexcept : object_value_tuple(items.size()) {
     for (unsigned i = 0; i < m_count; ++i) m_items[i] = std::move(items[i]);
-    small_vector<Any, 6> released(std::move(items));
+    small_vector<Any, 6> released(std::move(items)); // leaves the vector empty, storage freed
+}
+
+object_value_tuple::object_value_tuple(Type&& type, small_vector<Any, 6>&& items) noexcept
+    : object_value_tuple(std::move(items)) {
+    m_type = std::move(type);
 }
 
 object_value_tuple::~object_value_tuple() {
@@ -48,10 +51,15 @@ object_value_tuple::~object_value_tuple() {
     m_type = Any();
 }
 
-object_value_tuple* object_value_tuple::create(small_vector<Any, 6>&& items, Any type) noexcept {
+object_value_tuple* object_value_tuple::create(small_vector<Any, 6>&& items, Type type) noexcept {
     void* block = object_value::allocate(sizeof(object_value_tuple) + sizeof(Any) * items.size());
     if (!block) return nullptr;
+    if (type.empty()) return ::new (block) object_value_tuple(std::move(items));
     return ::new (block) object_value_tuple(std::move(type), std::move(items));
+}
+
+object_value_list* object_value_list::create(Any type, items_t&& items) noexcept {
+    return new object_value_list(std::move(type), std::move(items));
 }
 
 } // namespace quon::internal

@@ -20,6 +20,9 @@ public:
     explicit object_value_list(Type type) noexcept : m_type(std::move(type)) {}
     object_value_list(Type type, items_t&& items) noexcept : m_type(std::move(type)), m_items(std::move(items)) {}
     ~object_value_list() override;
+
+    // A list whose element type is given as a plain handle.
+    static object_value_list* create(Any type, items_t&& items) noexcept;
     ObjectType type() const noexcept override { return ObjectType::LIST; }
 
     Any const& element_type_unsafe() const noexcept { return m_type; }
@@ -35,6 +38,9 @@ public:
     items_t snapshot() const;
 
 private:
+    explicit object_value_list(Any type) noexcept : m_type(std::move(type)) {}
+    object_value_list(Any type, items_t&& items) noexcept : m_type(std::move(type)), m_items(std::move(items)) {}
+
     Any m_type;
     items_t m_items;
 };
@@ -45,15 +51,17 @@ public:
     ObjectType type() const noexcept override { return ObjectType::TUPLE; }
 
     // A tuple taking over the items; null on exhausted memory.
-    static object_value_tuple* create(small_vector<Any, 6>&& items, Any type = Any()) noexcept;
+    static object_value_tuple* create(small_vector<Any, 6>&& items, Type type = Type()) noexcept;
     unsigned length() const noexcept { return m_count; }
     bool is_empty() const noexcept { return m_count == 0; }
     Any const* items() const noexcept { return m_items; }
     Any const& type_unsafe() const noexcept { return m_type; }
 
 protected:
+    // Empty slots, filled by the caller before the tuple is shared.
     explicit object_value_tuple(unsigned count) noexcept;
-    object_value_tuple(Any type, small_vector<Any, 6>&& items) noexcept;
+    explicit object_value_tuple(small_vector<Any, 6>&& items) noexcept;
+    object_value_tuple(Type&& type, small_vector<Any, 6>&& items) noexcept;
 
 private:
     Any m_type;

@@ -29,11 +29,13 @@ object_value_class* object_value_instance::class_value() const noexcept {
 }
 
 Any object_value_instance::raw_field_unsafe(unsigned index) const {
+    if (index >= m_slots) return Any();
     data_lock_guard guard(data_spinlock());
     return m_fields[index];
 }
 
 void object_value_instance::set_raw_field_unsafe(unsigned index, Any value) const {
+    if (index >= m_slots) return;
     lock_data();
     std::swap(m_fields[index], value);
     unlock_data();

@@ -20,6 +20,7 @@ public:
     object_value_class* class_value() const noexcept;
     unsigned slot_count() const noexcept { return m_slots; }
     Any* raw_fields_ptr_unsafe() noexcept { return m_fields; }
+    // A slot beyond the instance's reads as empty and refuses writes.
     Any raw_field_unsafe(unsigned index) const;
     void set_raw_field_unsafe(unsigned index, Any value) const;
 

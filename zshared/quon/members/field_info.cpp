@@ -77,16 +77,22 @@ Any field_info::type_spec() const {
     return m_type;
 }
 
-Union<Type, None> field_info::type() const {
-    Any spec = type_spec();
-    if (spec.empty()) return Union<Type, None>();
-    if (is_type_value(spec)) return Union<Type, None>(spec);
+Any resolve_type_spec(Any const& spec) {
+    if (is_type_value(spec)) return spec;
     Any resolved;
     if (spec.is_kind(ObjectType::STRING))
         resolved = parse_type_name(String(spec));
     else if (spec.is_kind(ObjectType::CALLABLE))
         resolved = spec();
-    if (!is_type_value(resolved)) return Union<Type, None>();
+    return is_type_value(resolved) ? resolved : Any();
+}
+
+Union<Type, None> field_info::type() const {
+    Any spec = type_spec();
+    if (spec.empty()) return Union<Type, None>();
+    Any resolved = resolve_type_spec(spec);
+    if (resolved.empty()) return Union<Type, None>();
+    if (resolved.same_object(spec)) return Union<Type, None>(resolved);
     Any replaced; // released after the lock
     {
         data_lock_guard guard(m_type_lock);

@@ -12,6 +12,12 @@ namespace quon {
 
 class Any;
 class String;
+class None;
+class Error;
+template <class T>
+class Computed;
+template <class... T>
+class Union;
 
 namespace internal {
 class object_value_string;
@@ -76,6 +82,17 @@ class meta_method : public meta_method_untyped {
 public:
     using meta_method_untyped::meta_method_untyped;
     explicit meta_method(meta_method_untyped k) noexcept : meta_method_untyped(k) {}
+};
+// A method key of result None calls the method it names on an object: an
+// independent method without arguments, any other with the object. A method
+// that is missing, is the None object or declares a result that does not
+// conform to None gives the method-not-found error.
+template <>
+class meta_method<None> : public meta_method_untyped {
+public:
+    using meta_method_untyped::meta_method_untyped;
+    explicit meta_method(meta_method_untyped k) noexcept : meta_method_untyped(k) {}
+    Union<None, Computed<None>, Error> operator()(Any const& object) const;
 };
 template <class T>
 class meta_property : public meta_property_untyped {

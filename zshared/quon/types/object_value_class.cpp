@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_callable_abstract.h"
+#include "zshared/quon/callables/object_value_getter_field.h"
+#include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
 
 namespace quon::internal {
 
@@ -101,13 +105,25 @@ void object_value_class::set_typemask(Any value) {
     unlock_data();
 }
 
-unsigned object_value_class::add_field_unsafe(field_info info) {
+int object_value_class::add_field_unsafe(field_info info, field_marks marks) {
+    if (m_fields_indexes.count(info.key)) return -1;
     unsigned slot = static_cast<unsigned>(m_fields.size());
-    m_fields_indexes.emplace(info.key, slot);
+    meta_field_untyped key = info.key;
     if (!info.defining_class) info.defining_class = this;
+    Any spec = info.type_spec();
     m_fields.push_back(std::move(info));
+    m_fields_indexes.emplace(key, slot);
+    if (marks.indexed) m_fields_indexed.insert(key);
+    if (marks.local) m_fields_local.insert(key);
+    if (marks.persistent) m_fields_persistent.insert(key);
+    if (marks.versioned) m_fields_versioned.insert(key);
+    if (marks.fixed_index) m_fields_fixed.emplace(key, *marks.fixed_index);
     m_fields_count = slot + 1;
-    return slot;
+    m_fields_methods_getters.resize(m_fields_count);
+    m_fields_properties_getters.resize(m_fields_count);
+    data_lock_guard guard(m_fields_raw.fields_types_lock);
+    m_fields_raw.fields_types.push_back(std::move(spec));
+    return static_cast<int>(slot);
 }
 
 int object_value_class::find_field(meta_field_untyped key) const {
@@ -122,9 +138,48 @@ object_value_class* object_value_class::defining_class_of_field(meta_field_untyp
 }
 
 Union<Type, None> object_value_class::field_type(unsigned slot) const {
-    auto const& f = source()->m_fields;
-    if (slot >= f.size()) throw std::out_of_range("field slot out of range");
-    return f[slot].type();
+    fields_raw_t const& raw = source()->m_fields_raw;
+    Any spec;
+    {
+        data_lock_guard guard(raw.fields_types_lock);
+        if (slot >= raw.fields_types.size()) throw std::out_of_range("field slot out of range");
+        spec = raw.fields_types[slot];
+    }
+    if (spec.empty()) return Union<Type, None>();
+    // Resolved without the lock: a type callable may run script code.
+    Any resolved = resolve_type_spec(spec);
+    if (resolved.empty() || resolved.same_object(spec)) return Union<Type, None>(resolved);
+    Any replaced; // released after the lock
+    {
+        data_lock_guard guard(raw.fields_types_lock);
+        Any& cell = const_cast<fields_raw_t&>(raw).fields_types[slot];
+        if (cell.same_object(spec)) {
+            replaced = std::move(cell);
+            cell = resolved;
+        }
+    }
+    return Union<Type, None>(resolved);
+}
+
+void object_value_class::set_field_initializer_unsafe(meta_field_untyped key, I_Callable<Any> initializer) {
+    int slot = find_field(key);
+    if (slot < 0) return;
+    bool without_arguments = accepts_no_arguments(initializer);
+    for (field_initializer& entry : m_fields_initializers)
+        if (entry.slot == static_cast<unsigned>(slot)) {
+            entry.initializer = std::move(initializer);
+            entry.call_without_arguments = without_arguments;
+            return;
+        }
+    m_fields_initializers.push_back(field_initializer{without_arguments, static_cast<unsigned>(slot), std::move(initializer)});
+}
+
+bool object_value_class::accepts_no_arguments(I_Callable_Generic const& callable) {
+    if (callable.is_kind(ObjectType::CLASS)) return true;
+    object_value_callable* fn = callable.object();
+    if (!fn) return callable.parameterCount() < 1;
+    int parameters = fn->parameter_count();
+    return parameters < 1 || static_cast<int>(fn->defaults_unsafe().size()) >= parameters;
 }
 
 template <class Map, class Key>
@@ -192,7 +247,9 @@ void object_value_class::add_abstract_property_unsafe(meta_property_untyped key,
 
 void object_value_class::patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable) {
     auto it = m_methods.find(key);
-    if (it != m_methods.end()) it->second = std::move(callable);
+    if (it == m_methods.end()) return;
+    it->second = std::move(callable);
+    cache_methods(key);
 }
 
 void object_value_class::patch_property_unsafe(meta_property_untyped key, Property property) {
@@ -206,6 +263,7 @@ void object_value_class::patch_property_unsafe(meta_property_untyped key, Proper
     else
         m_properties_setters[key] = stored_function{setter, setter.isIndependent()};
     it->second = std::move(property);
+    cache_properties(key);
 }
 
 Union<Any, None> object_value_class::annotation_value(String const& name) const {
@@ -234,6 +292,126 @@ void object_value_class::set_annotation(String name, Any value) {
     auto [it, inserted] = m_annotations.try_emplace(std::move(name), Any());
     old = std::exchange(it->second, std::move(value));
     (void)inserted;
+}
+
+Any object_value_class::declaring_context() const {
+    Any held;
+    {
+        data_lock_guard guard(data_spinlock());
+        held = m_declaring_context;
+    }
+    return unwrap(std::move(held));
+}
+
+void object_value_class::set_declaring_context(Any const& context) {
+    Any made;
+    if (!context.empty()) {
+        auto* weak = new object_value_weak_ref(context);
+        if (!weak) return; // stays as it was when memory is exhausted
+        made = Any(instance_ptr{weak});
+    }
+    lock_data();
+    std::swap(m_declaring_context, made);
+    unlock_data();
+}
+
+HashMap<String, Any> object_value_class::annotations() const {
+    immutable_map entries;
+    {
+        data_lock_guard guard(m_annotations_lock);
+        for (auto const& [name, value] : m_annotations) entries.try_emplace(I_Immutable(Any(name)), value);
+    }
+    if (m_tables_owner) {
+        // One lock at a time: the owner's after the class's.
+        data_lock_guard guard(m_tables_owner->m_annotations_lock);
+        for (auto const& [name, value] : m_tables_owner->m_annotations)
+            entries.try_emplace(I_Immutable(Any(name)), value);
+    }
+    auto* map = new object_value_hash_map(Type(builtin_class_handle(builtin::STRING)), Type(), std::move(entries));
+    if (!map) throw std::bad_alloc();
+    return HashMap<String, Any>(HashMap_Generic(Any(instance_ptr{map})));
+}
+
+// ---- member caches ---------------------------------------------------------------
+
+// An entry follows the table: it points at the stored implementation, and is
+// cleared when the name is absent or only abstract, so that it never refers
+// to a placeholder or to a table node that has gone.
+void object_value_class::refresh_method_entry(raw_method which) {
+    auto it = m_methods.find(raw_method_key(which));
+    bool usable = it != m_methods.end() && !is_abstract_callable(it->second);
+    m_methods_raw.entries[std::size_t(which)] = usable ? &it->second : nullptr;
+}
+
+void object_value_class::refresh_property_entry(raw_property which) {
+    I_Callable_Generic getter;
+    auto it = m_properties.find(raw_property_key(which));
+    if (it != m_properties.end()) getter = it->second.getter();
+    if (is_abstract_callable(getter)) getter = I_Callable_Generic();
+    m_properties_raw.getters[std::size_t(which)] = std::move(getter);
+}
+
+void object_value_class::cache_methods(meta_method_untyped key) {
+    bool all = key.name().u8().empty();
+    auto matches = [&](raw_method which) { return all || key == raw_method_key(which); };
+    for (std::size_t i = 0; i < raw_method_count; ++i)
+        if (is_protocol_method(raw_method(i)) && matches(raw_method(i))) refresh_method_entry(raw_method(i));
+    bool dynamic = m_methods_raw[raw_method::METHOD] != nullptr ||
+                   m_properties.count(raw_property_key(raw_property::CLASS)) != 0;
+    for (std::size_t i = 0; i < raw_method_count; ++i) {
+        if (is_protocol_method(raw_method(i))) continue;
+        if (dynamic)
+            m_methods_raw.entries[i] = nullptr;
+        else if (matches(raw_method(i)))
+            refresh_method_entry(raw_method(i));
+    }
+}
+
+void object_value_class::cache_properties(meta_property_untyped key) {
+    bool all = key.name().u8().empty();
+    auto matches = [&](raw_property which) { return all || key == raw_property_key(which); };
+    for (std::size_t i = 0; i < raw_property_count; ++i)
+        if (is_protocol_property(raw_property(i)) && matches(raw_property(i))) refresh_property_entry(raw_property(i));
+    bool dynamic = m_methods.count(raw_method_key(raw_method::METHOD)) != 0 ||
+                   !m_properties_raw[raw_property::CLASS].empty();
+    for (std::size_t i = 0; i < raw_property_count; ++i) {
+        if (is_protocol_property(raw_property(i))) continue;
+        if (dynamic)
+            m_properties_raw.getters[i] = I_Callable_Generic();
+        else if (matches(raw_property(i)))
+            refresh_property_entry(raw_property(i));
+    }
+}
+
+void object_value_class::cache_fields() {
+    if (m_methods_raw[raw_method::FIELD_VALUE] || m_methods_raw[raw_method::SET_FIELD_VALUE]) return;
+    static meta_field_untyped const items = helpers::create_literal_meta_field("_items", 6);
+    m_fields_raw.items_slot = find_field(items);
+}
+
+void object_value_class::collect_field_types() {
+    std::vector<Any> types;
+    types.reserve(m_fields_count);
+    for (field_info const& f : m_fields) types.push_back(f.type_spec());
+    data_lock_guard guard(m_fields_raw.fields_types_lock);
+    m_fields_raw.fields_types.swap(types);
+}
+
+void object_value_class::collect_getters() {
+    std::vector<std::vector<String>> methods(m_fields_count), properties(m_fields_count);
+    auto slot_of = [this](Any const& callable) -> int {
+        if (!callable.is_kind(ObjectType::CALLABLE)) return -1;
+        auto const* getter = dynamic_cast<object_value_getter_field_base const*>(callable.get());
+        if (!getter) return -1;
+        auto it = m_fields_indexes.find(getter->field_key());
+        return it == m_fields_indexes.end() || it->second >= m_fields_count ? -1 : static_cast<int>(it->second);
+    };
+    for (auto const& [key, callable] : m_methods)
+        if (int slot = slot_of(callable); slot >= 0) methods[slot].push_back(key.name());
+    for (auto const& [key, property] : m_properties)
+        if (int slot = slot_of(property.getter()); slot >= 0) properties[slot].push_back(key.name());
+    m_fields_methods_getters.swap(methods);
+    m_fields_properties_getters.swap(properties);
 }
 
 } // namespace quon::internal

@@ -4,6 +4,7 @@
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/support/test_callable.h"
 
 using namespace quon;
 using namespace quon::internal;
@@ -50,4 +51,44 @@ TEST(CollectionKinds, HashSetAndListTypes) {
     object_value_list untyped{Any(1), Any(2)};
     EXPECT_TRUE(untyped.element_type_unsafe().empty());
     EXPECT_EQ(untyped.length(), 2u);
+}
+
+TEST(CollectionKinds, TypesGivenAsPlainHandles) {
+    Type integer(builtin_class_handle(builtin::INTEGER));
+    small_vector<Any, 6> items{Any(1), Any(2)};
+    Any list{instance_ptr{object_value_list::create(Any(integer), std::move(items))}};
+    EXPECT_TRUE(static_cast<object_value_list*>(list.get())->element_type_unsafe().same_object(integer));
+    EXPECT_EQ(static_cast<object_value_list*>(list.get())->length(), 2u);
+
+    immutable_map entries;
+    entries.emplace(I_Immutable(Any("k")), Any(1));
+    Any map{instance_ptr{object_value_hash_map::create(Any(), Any(integer), std::move(entries))}};
+    auto* m = static_cast<object_value_hash_map*>(map.get());
+    EXPECT_TRUE(m->keys_type_unsafe().empty());
+    EXPECT_TRUE(m->values_type_unsafe().same_object(integer));
+    EXPECT_EQ(m->length(), 1u);
+
+    Any set{instance_ptr{object_value_hash_set::create(Any(integer), immutable_set{I_Immutable(Any(1))})}};
+    EXPECT_TRUE(static_cast<object_value_hash_set*>(set.get())->elements_type().same_object(integer));
+
+    Any tuple{instance_ptr{object_value_tuple::create(small_vector<Any, 6>{Any(1)}, integer)}};
+    EXPECT_TRUE(static_cast<object_value_tuple*>(tuple.get())->type_unsafe().same_object(integer));
+}
+
+TEST(CollectionKinds, ContainersTellTheirWatchersOfTheirEnd) {
+    int told = 0;
+    auto watcher = [&told]() {
+        return I_Callable<None>(quon::testing::make_callable(1, [&told](std::span<Any const> args) {
+            if (Integer(args[0]).value() == static_cast<int>(MessageId::DESTROYING)) ++told;
+            return Any();
+        }));
+    };
+    {
+        Any list{instance_ptr{new object_value_list()}};
+        Any map{instance_ptr{new object_value_hash_map()}};
+        Any set{instance_ptr{new object_value_hash_set(Type())}};
+        Any tuple{instance_ptr{object_value_tuple::create(small_vector<Any, 6>{Any(1)})}};
+        for (Any* c : {&list, &map, &set, &tuple}) c->get()->watch(watcher());
+    }
+    EXPECT_EQ(told, 4);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
@@ -74,4 +75,29 @@ TEST(Handles, CallingANonCallableGivesAnError) {
     Any result = Any(5)();
     EXPECT_TRUE(is_error_result(result));
     EXPECT_STREQ(Error::cast(result).what(), "The object is not callable.");
+}
+
+TEST(Handles, TextOfAGivenLengthIsNotReadPastItsEnd) {
+    // A buffer without a terminating zero: only the given bytes may be read.
+    std::unique_ptr<char[]> bytes(new char[3]{'a', 'b', 'c'});
+    Any u8(static_cast<char const*>(bytes.get()), 3);
+    EXPECT_EQ(String(u8).u8(), "abc");
+    EXPECT_EQ(String(u8).u8().data()[3], '\0');
+    std::unique_ptr<char16_t[]> units(new char16_t[2]{u'x', u'y'});
+    Any u16(static_cast<char16_t const*>(units.get()), 2);
+    EXPECT_EQ(String(u16).u16(), u"xy");
+    EXPECT_EQ(String(u16).u16().data()[2], u'\0');
+    Any view(std::string_view("abc", 2));
+    EXPECT_EQ(String(view).u8(), "ab");
+    EXPECT_EQ(String(view).u8().data()[2], '\0');
+    struct Case {
+        Any made;
+        bool empty;
+    } refused[] = {
+        {Any("abc", -1), true},
+        {Any(u"abc", -5), true},
+        {Any(static_cast<char const*>(nullptr), 4), false},
+    };
+    for (auto const& c : refused) EXPECT_EQ(c.made.empty(), c.empty);
+    EXPECT_EQ(refused[2].made.get(), g_value_string_empty);
 }

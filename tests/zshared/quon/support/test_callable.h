@@ -16,7 +16,8 @@ public:
     Any generate_signature() const override { return Any(); }
     bool has_variadic_parameters() const override { return false; }
     int parameter_count() const override { return m_parameters; }
-    Any result_type() const override { return Any(); }
+    Any result_type() const override { return m_result_type; }
+    void set_result_type(Any type) { m_result_type = std::move(type); }
     bool is_same(object_value_callable const& other) const override { return &other == this; }
 
 protected:
@@ -25,6 +26,7 @@ protected:
 private:
     int m_parameters;
     body_t m_body;
+    Any m_result_type;
 };
 
 inline I_Callable_Generic make_callable(int parameters, lambda_callable::body_t body) {

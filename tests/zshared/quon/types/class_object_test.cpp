@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/test_callable.h"
@@ -140,4 +141,140 @@ TEST(ClassObject, InstancesHaveOneSlotPerField) {
     EXPECT_EQ(Integer(inst->raw_field_unsafe(1)).value(), 2);
     EXPECT_TRUE(class_of(p).same_object(c));
     EXPECT_EQ(class_of(Any(1)).name().u8(), "Integer");
+}
+
+TEST(ClassObject, FieldMarksFillTheirTables) {
+    Class_Generic c = new_class("Row");
+    auto* cls = c.object();
+    field_marks id_marks;
+    id_marks.indexed = id_marks.persistent = true;
+    id_marks.fixed_index = 7;
+    field_marks cache_marks;
+    cache_marks.local = cache_marks.versioned = true;
+    meta_field_untyped id("id"), cache("cache");
+    EXPECT_EQ(cls->add_field_unsafe(field_info(id), id_marks), 0);
+    EXPECT_EQ(cls->add_field_unsafe(field_info(cache), cache_marks), 1);
+    EXPECT_EQ(cls->add_field_unsafe(field_info(id)), -1); // a key is one field
+    EXPECT_EQ(cls->fields_count(), 2u);
+    EXPECT_EQ(cls->fields().size(), 2u);
+    EXPECT_EQ(cls->fields_indexes().at(cache), 1u);
+    EXPECT_EQ(cls->fields_fixed().at(id), 7u);
+    EXPECT_EQ(cls->fields_fixed().count(cache), 0u);
+    EXPECT_TRUE(cls->fields_indexed().count(id) && cls->fields_persistent().count(id));
+    EXPECT_TRUE(cls->fields_local().count(cache) && cls->fields_versioned().count(cache));
+    EXPECT_FALSE(cls->fields_local().count(id) || cls->fields_indexed().count(cache));
+    EXPECT_EQ(cls->fields_methods_getters().size(), 2u);
+    EXPECT_EQ(cls->fields_properties_getters().size(), 2u);
+}
+
+TEST(ClassObject, FieldTypesResolveOnceAndFailuresRetry) {
+    Class_Generic c = new_class("Typed");
+    auto* cls = c.object();
+    int calls = 0;
+    struct Case {
+        char const* field;
+        Any spec;
+        char const* resolved; // null: no type
+    } cases[] = {
+        {"text", Any("String"), "String"},
+        {"made", make_callable(0, [&calls](std::span<Any const>) { return ++calls, Any(builtin_class_handle(builtin::FLOAT)); }), "Float"},
+        {"unknown", Any("NoSuchType"), nullptr},
+        {"failing", make_callable(0, [](std::span<Any const>) { return Any(3); }), nullptr},
+        {"untyped", Any(), nullptr},
+    };
+    for (auto const& k : cases) {
+        field_info f{meta_field_untyped(k.field)};
+        f.set_type_spec(k.spec);
+        int slot = cls->add_field_unsafe(std::move(f));
+        for (int round = 0; round < 2; ++round) {
+            Union<Type, None> type = cls->field_type(static_cast<unsigned>(slot));
+            if (!k.resolved) {
+                EXPECT_TRUE(type.isNone()) << k.field;
+                // The specification stays for the next attempt.
+                EXPECT_TRUE(cls->fields_raw().fields_types[slot].same_object(k.spec)) << k.field;
+                continue;
+            }
+            EXPECT_EQ(Type(type).name().u8(), k.resolved) << k.field;
+            EXPECT_TRUE(is_type_value(cls->fields_raw().fields_types[slot])) << k.field;
+        }
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_THROW(cls->field_type(static_cast<unsigned>(std::size(cases))), std::out_of_range);
+
+    // Collecting again takes the records' specifications afresh.
+    cls->fields_unsafe()[0].set_type_spec(Any("Integer"));
+    cls->collect_field_types();
+    EXPECT_EQ(cls->fields_raw().fields_types.size(), std::size(cases));
+    EXPECT_EQ(Type(cls->field_type(0)).name().u8(), "Integer");
+}
+
+TEST(ClassObject, FieldInitializersAreReplacedPerSlot) {
+    Class_Generic c = new_class("Defaults");
+    auto* cls = c.object();
+    meta_field_untyped a("a"), b("b");
+    cls->add_field_unsafe(field_info(a));
+    cls->add_field_unsafe(field_info(b));
+    I_Callable_Generic needs_self = make_callable(1, [](std::span<Any const>) { return Any(1); });
+    I_Callable_Generic defaulted = make_callable(1, [](std::span<Any const>) { return Any(2); });
+    defaulted.object()->set_defaults({Any(0)});
+
+    cls->set_field_initializer_unsafe(meta_field_untyped("nofield"), returning(0));
+    EXPECT_TRUE(cls->fields_initializers().empty());
+    cls->set_field_initializer_unsafe(b, needs_self);
+    cls->set_field_initializer_unsafe(a, returning(0));
+    ASSERT_EQ(cls->fields_initializers().size(), 2u);
+    EXPECT_EQ(cls->fields_initializers()[0].slot, 1u);
+    EXPECT_FALSE(cls->fields_initializers()[0].call_without_arguments);
+    EXPECT_TRUE(cls->fields_initializers()[1].call_without_arguments);
+    cls->set_field_initializer_unsafe(b, defaulted);
+    ASSERT_EQ(cls->fields_initializers().size(), 2u);
+    EXPECT_TRUE(cls->fields_initializers()[0].initializer.same_object(defaulted));
+    EXPECT_TRUE(cls->fields_initializers()[0].call_without_arguments);
+    EXPECT_TRUE(object_value_class::accepts_no_arguments(I_Callable_Generic(Any(c))));
+}
+
+TEST(ClassObject, AnnotationsAsAMapAndUnderTheGuard) {
+    Class_Generic c = new_class("Annotated");
+    c.object()->set_annotation(String("empty"), Any());
+    c.object()->set_annotation(String("size"), Any(4));
+    {
+        auto guard = c.object()->annotations_unsafe();
+        guard->emplace(String("added"), Any(5));
+    }
+    HashMap<String, Any> map = c.object()->annotations();
+    EXPECT_EQ(map.length(), 3u);
+    EXPECT_EQ(Integer(map.get(Any("size"))).value(), 4);
+    EXPECT_EQ(Integer(map.get(Any(u"added"))).value(), 5);
+    EXPECT_EQ(Type(map.object()->keys_type_unsafe()).name().u8(), "String");
+    EXPECT_TRUE(map.object()->values_type_unsafe().empty());
+    // The map is a copy: later changes of the class do not show in it.
+    c.object()->set_annotation(String("late"), Any(6));
+    EXPECT_TRUE(map.get(Any("late")).empty());
+}
+
+TEST(ClassObject, DeclaringContextIsHeldWeakly) {
+    Class_Generic c = new_class("Inner");
+    EXPECT_TRUE(c.object()->declaring_context().empty());
+    {
+        Class_Generic outer = new_class("Outer");
+        c.object()->set_declaring_context(outer);
+        EXPECT_TRUE(c.object()->declaring_context().same_object(outer));
+        EXPECT_EQ(outer.get()->strong_count(), 1);
+    }
+    EXPECT_TRUE(c.object()->declaring_context().empty());
+    Any module = Any("module");
+    c.object()->set_declaring_context(WeakRef_Generic(module));
+    EXPECT_TRUE(c.object()->declaring_context().same_object(module));
+    c.object()->set_declaring_context(Any());
+    EXPECT_TRUE(c.object()->declaring_context().empty());
+}
+
+TEST(ClassObject, SlotsBeyondTheInstanceAreRefused) {
+    Class_Generic c = new_class("One");
+    c.object()->add_field_unsafe(field_info(meta_field_untyped("only")));
+    Any p{instance_ptr{object_value_instance::create(c.object())}};
+    auto* inst = static_cast<object_value_instance*>(p.get());
+    inst->set_raw_field_unsafe(5, Any(1));
+    EXPECT_TRUE(inst->raw_field_unsafe(5).empty());
+    EXPECT_TRUE(inst->raw_field_unsafe(0).empty());
 }
