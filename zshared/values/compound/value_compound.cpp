@@ -29,7 +29,7 @@ uint16_t LoadLength(const uint8_t* key) { return static_cast<uint16_t>(key[0] | 
 Value_Compound::Value_Compound(const smart_ptr<ValueArray>& templates) { AddClones(templates.get(), false); }
 
 Value_Compound::Value_Compound(const Value_Compound& other)
-    : I_Value(other), I_ValueCompound(), I_Serializable(other) {
+    : UnknownImpl(other) {
     AddClones(other.mItems.get(), false);
 }
 
@@ -46,18 +46,12 @@ void Value_Compound::AddClones(const ValueArray* source, bool copyData) {
     mEffective = count;
 }
 
-uint32_t Value_Compound::Release() const {
-    const uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
-void* Value_Compound::QueryInterface(uint32_t id) const {
-    const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                    {kIID_I_ValueCompound, FaceOffset<I_ValueCompound>(this)},
-                                    {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                    {0, 0}};
-    return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Compound::GetInterfaceTable() const {
+    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                            {kIID_I_ValueCompound, FaceOffset<I_ValueCompound>(this)},
+                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                            {0, 0}};
+    return kTable;
 }
 
 smart_ptr<I_Value> Value_Compound::Clone(bool copyData) const {

@@ -13,12 +13,14 @@
 #include "zshared/values/core/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/numeric/value_no_numbers.h"
 
 namespace tqr {
 
 using ValueArray = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
 
-class Value_Compound : public I_Value, public I_ValueCompound, public I_Serializable {
+class Value_Compound
+    : public UnknownImpl<Value_Compound, Value_NoNumbers<I_Value>, I_ValueCompound, I_Serializable> {
 public:
     // Each given value contributes Clone(false) of itself; null gives no sub-values.
     explicit Value_Compound(const smart_ptr<ValueArray>& templates);
@@ -26,11 +28,8 @@ public:
     Value_Compound(const Value_Compound& other);
     Value_Compound& operator=(const Value_Compound&) = delete;
 
-    // I_Unknown
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+    // I_Value, I_ValueCompound and I_Serializable, found by QueryInterface.
+    const INTERFACE_ITEM* GetInterfaceTable() const;
 
     // I_Value
     smart_ptr<I_Value> Clone(bool copyData) const override;
@@ -68,29 +67,6 @@ public:
     void put_String(const char16_t*, const char16_t*) override {}
     void put_String(const String&) override {}
 
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(uint8_t) override {}
-    uint8_t get_Byte() const override { return 0; }
-    void put_Short(int16_t) override {}
-    int16_t get_Short() const override { return 0; }
-    void put_UShort(uint16_t) override {}
-    uint16_t get_UShort() const override { return 0; }
-    void put_Medium(int32_t) override {}
-    int32_t get_Medium() const override { return 0; }
-    void put_Long(int32_t) override {}
-    int32_t get_Long() const override { return 0; }
-    void put_ULong(uint32_t) override {}
-    uint32_t get_ULong() const override { return 0; }
-    void put_LLong(int64_t) override {}
-    int64_t get_LLong() const override { return 0; }
-    void put_ULLong(uint64_t) override {}
-    uint64_t get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
-
     void SwapBytes(const void*, void*) override {}
     void SwapBytes(void*) const override {}
     void SwapBytes() override {}
@@ -124,7 +100,6 @@ private:
     // The other compound's interface, with at least `count` sub-values.
     static const I_ValueCompound& PeerOf(const I_Value& other, uint32_t count);
 
-    RefCounter mRefs;
     smart_ptr<ValueArray> mItems;
     std::vector<uint32_t> mFixedSizes;
     bool mVariable = false;

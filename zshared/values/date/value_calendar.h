@@ -5,13 +5,14 @@
 #pragma once
 
 #include "zshared/values/date/format_binding.h"
+#include "zshared/values/numeric/value_no_numbers.h"
 #include "zshared/values/numeric/value_numeric_face.h"
 
 namespace tqr {
 
 template <class Face, uint32_t FaceId, uint32_t Code, VALUE_CATEGORY Category, class T>
-class Value_Calendar : public Value_NumericFace<Face, FaceId, Code, Category, T> {
-    using Base = Value_NumericFace<Face, FaceId, Code, Category, T>;
+class Value_Calendar : public Value_NoNumbers<Value_NumericFace<Face, FaceId, Code, Category, T>> {
+    using Base = Value_NoNumbers<Value_NumericFace<Face, FaceId, Code, Category, T>>;
 
 public:
     explicit Value_Calendar(const DTFormat* format = nullptr) : mFormat(format) {}
@@ -26,29 +27,6 @@ public:
     using Base::get_String;
     using Base::put_String;
     void put_String(const String& text) override { this->put_String(text.c_str(), nullptr); }
-
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(uint8_t) override {}
-    uint8_t get_Byte() const override { return 0; }
-    void put_Short(int16_t) override {}
-    int16_t get_Short() const override { return 0; }
-    void put_UShort(uint16_t) override {}
-    uint16_t get_UShort() const override { return 0; }
-    void put_Medium(int32_t) override {}
-    int32_t get_Medium() const override { return 0; }
-    void put_Long(int32_t) override {}
-    int32_t get_Long() const override { return 0; }
-    void put_ULong(uint32_t) override {}
-    uint32_t get_ULong() const override { return 0; }
-    void put_LLong(int64_t) override {}
-    int64_t get_LLong() const override { return 0; }
-    void put_ULLong(uint64_t) override {}
-    uint64_t get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
 
 protected:
     // Replaces the packed word; the value is no longer NULL.

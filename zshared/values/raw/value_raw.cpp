@@ -38,7 +38,7 @@ Value_Raw_imp::Value_Raw_imp(const uint8_t* first, const uint8_t* last) {
 }
 
 Value_Raw_imp::Value_Raw_imp(const Value_Raw_imp& other)
-    : I_Value(other), I_ValueBinary(), I_Serializable(other), mIsNullable(other.mIsNullable),
+    : UnknownImpl(other), mIsNullable(other.mIsNullable),
       mIsNull(other.mIsNull), mIsRemote(other.mIsRemote), mStoragePrefix(other.mStoragePrefix) {
     AllocateExactly(other.get_Allocated());
     const uint32_t length = other.get_Length();
@@ -48,18 +48,12 @@ Value_Raw_imp::Value_Raw_imp(const Value_Raw_imp& other)
 
 Value_Raw_imp::~Value_Raw_imp() { FreeBuffer(); }
 
-uint32_t Value_Raw_imp::Release() const {
-    const uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
-void* Value_Raw_imp::QueryInterface(uint32_t id) const {
-    const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                    {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
-                                    {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                    {0, 0}};
-    return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Raw_imp::GetInterfaceTable() const {
+    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                            {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
+                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                            {0, 0}};
+    return kTable;
 }
 
 void Value_Raw_imp::FreeBuffer() {

@@ -13,10 +13,12 @@
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/numeric/value_no_numbers.h"
 
 namespace tqr {
 
-class Value_Raw_imp : public I_Value, public I_ValueBinary, public I_Serializable {
+class Value_Raw_imp
+    : public UnknownImpl<Value_Raw_imp, Value_NoNumbers<I_Value>, I_ValueBinary, I_Serializable> {
 public:
     Value_Raw_imp() = default;
     Value_Raw_imp(uint32_t reservation, unsigned storagePrefix);
@@ -25,11 +27,8 @@ public:
     Value_Raw_imp& operator=(const Value_Raw_imp&) = delete;
     ~Value_Raw_imp() override;
 
-    // I_Unknown
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+    // I_Value, I_ValueBinary and I_Serializable, found by QueryInterface.
+    const INTERFACE_ITEM* GetInterfaceTable() const;
 
     // I_Value
     uint32_t get_Allocated() const override { return static_cast<uint32_t>(mReserveEnd - mBegin); }
@@ -61,29 +60,6 @@ public:
     void put_String(const char* first, const char* last) override;
     void put_String(const char16_t* first, const char16_t* last) override;
     void put_String(const String& text) override;
-
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(uint8_t) override {}
-    uint8_t get_Byte() const override { return 0; }
-    void put_Short(int16_t) override {}
-    int16_t get_Short() const override { return 0; }
-    void put_UShort(uint16_t) override {}
-    uint16_t get_UShort() const override { return 0; }
-    void put_Medium(int32_t) override {}
-    int32_t get_Medium() const override { return 0; }
-    void put_Long(int32_t) override {}
-    int32_t get_Long() const override { return 0; }
-    void put_ULong(uint32_t) override {}
-    uint32_t get_ULong() const override { return 0; }
-    void put_LLong(int64_t) override {}
-    int64_t get_LLong() const override { return 0; }
-    void put_ULLong(uint64_t) override {}
-    uint64_t get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
 
     void SwapBytes(const void*, void*) override {}
     void SwapBytes(void*) const override {}
@@ -126,7 +102,6 @@ private:
     void AllocateExactly(uint32_t size);
     void SetEmptyNull();
 
-    RefCounter mRefs;
     bool mIsNullable = false;
     bool mIsNull = false;
     bool mIsRemote = false;
