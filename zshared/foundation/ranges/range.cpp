@@ -1,7 +1,6 @@
 #include "zshared/foundation/ranges/range.h"
 
 #include "zshared/values/conversion/convert_value.h"
-#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -10,36 +9,12 @@ smart_ptr<const I_Value> ClonedOrNull(const smart_ptr<const I_Value>& value) {
   return value ? smart_ptr<const I_Value>(value->Clone(true)) : nullptr;
 }
 
-// A new value of the code holding the source converted; null when the code
-// has no factory, the value as created when the pair does not convert.
-smart_ptr<const I_Value> ConvertedTo(const I_Value& source, uint32_t code) {
-  uint32_t length = 0;
-  void* argument = nullptr;
-  bool const takesNoArgument = code == 16 || code == 17 || code == 18 || code == 38 || code == 39;
-  if (!takesNoArgument) {
-    switch (source.get_Category()) {
-      case VALUE_CATEGORY::String:
-      case VALUE_CATEGORY::Binary:
-        length = source.get_Length();
-        argument = &length;
-        break;
-      case VALUE_CATEGORY::Date:
-      case VALUE_CATEGORY::Time:
-      case VALUE_CATEGORY::DateTime:
-      case VALUE_CATEGORY::Variant:
-        break;
-      default:
-        length = source.get_MaxChars();
-        argument = &length;
-        break;
-    }
-  }
-  bool const isNull = source.get_IsNull();
-  smart_ptr<I_Value> target(
-      internal::CreateValue(code, isNull ? internal::kValueNullable : 0, argument, nullptr, source.get_IsRemote()));
-  if (target && !isNull && ConvertValue(source.get_Type(), target->get_Type(), &source, target.get()))
-    target->put_IsNull(false);
-  return target;
+// An end value in another type. A code without a factory gives no value,
+// which must not silently leave the end unbounded.
+smart_ptr<const I_Value> ConvertedEnd(const I_Value& value, uint32_t code) {
+  smart_ptr<const I_Value> converted = ConvertValue(value, code);
+  if (!converted) ThrowNotConvertible(value.get_Type(), code);
+  return converted;
 }
 
 }  // namespace
@@ -118,8 +93,8 @@ String Range::get_String() const {
 }
 
 smart_ptr<Range> Range::ConvertToType(uint32_t typeCode) const {
-  smart_ptr<const I_Value> left = mLeft ? ConvertedTo(*mLeft, typeCode) : nullptr;
-  smart_ptr<const I_Value> right = mRight ? ConvertedTo(*mRight, typeCode) : nullptr;
+  smart_ptr<const I_Value> left = mLeft ? ConvertedEnd(*mLeft, typeCode) : nullptr;
+  smart_ptr<const I_Value> right = mRight ? ConvertedEnd(*mRight, typeCode) : nullptr;
   return smart_ptr<Range>(new Range(mLeftIncluded, left, right, mRightIncluded));
 }
 

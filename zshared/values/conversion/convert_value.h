@@ -1,29 +1,48 @@
-// Conversion of a value into an existing value of another type: the cells of
-// the conversion matrix that the numeric, floating-point, money and calendar
-// values need. Converters write the target's payload and leave its NULL
-// state to the caller; texts go through the target's own text reader.
+// Conversion of values between type codes through the conversion matrix.
+// A converter overwrites the target's payload with the source's content in
+// the target's type and never touches either value's NULL state; the entry
+// points below decide about NULL. No entry point throws for a pair that does
+// not convert: the bool forms answer false and leave the target untouched.
+// Errors of a text or enumeration reader pass through.
 #pragma once
 
 #include <cstdint>
 
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
 namespace tqr {
 
+class I_Type_Enumerated;
 class I_Value;
-
-// Converts source (of sourceType) into target (of targetType); false when the
-// pair does not convert. Errors of a text reader pass through.
-bool ConvertValue(uint32_t sourceType, uint32_t targetType, const I_Value* source, I_Value* target);
-bool ConvertValue(const I_Value* source, I_Value* target);
 
 // A cell of the matrix: writes source into target.
 using ValueConverter = void (*)(const I_Value* source, I_Value* target);
 
-// Lets a value family add the cells of its own types (registered at start-up,
-// before values are converted); false when the pair already has a converter.
+// The converter for the pair, or null when the pair does not convert.
+ValueConverter get_Convertor(uint32_t sourceType, uint32_t targetType);
+
+// Lets a value family fill a cell that the built-in matrix leaves empty
+// (at start-up, before values are converted); false when the cell already
+// has a converter or a code lies outside the matrix.
 bool RegisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter converter);
 
-// The error Assign raises for a pair that does not convert: xValueError
-// 0x62000 naming both types.
+// Converts source (of sourceType) into target (of targetType). A Variant
+// source converts its content; a Variant target takes the source as content.
+bool ConvertValue(uint32_t sourceType, uint32_t targetType, const I_Value* source, I_Value* target);
+// The same with the two values' own type codes.
+bool ConvertValue(const I_Value* source, I_Value* target);
+
+// A new value of the code holding the source's content: NULL and nullable
+// for a NULL source, not nullable otherwise; as created (0, empty) when the
+// pair does not convert; null when the code has no factory.
+smart_ptr<I_Value> ConvertValue(const I_Value& source, uint32_t targetType);
+// A new enumerated value of the type holding the source's content; null when
+// the source does not convert.
+smart_ptr<I_Value> ConvertValue(const I_Value& source, smart_ptr<I_Type_Enumerated> type);
+
+// The error for a pair that does not convert: xValueError 0x62000 naming
+// both types.
+[[noreturn]] void ThrowNotConvertible(uint32_t sourceType, uint32_t targetType);
 [[noreturn]] void ThrowNotConvertible(const I_Value& source, const I_Value& target);
 
 } // namespace tqr
