@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/ranges/range_algebra.h"
 #include "zshared/values/numeric/value_numeric.h"
 #include "zshared/values/registry/value_registry.h"
@@ -194,6 +195,15 @@ TEST_F(RangeTest, ConvertToTypeConvertsEndsAndKeepsFlags) {
   EXPECT_FALSE(converted->get_IsLeftIncluded());
   EXPECT_TRUE(converted->get_IsRightIncluded());
   EXPECT_TRUE(converted->DoesInclude(smart_ptr<const I_Value>(converted->get_RightValue())));
+
+  smart_ptr<Range> text = R("[-3, +inf)")->ConvertToType(kTypeString);
+  EXPECT_EQ(text->get_Type(), kTypeString);
+  EXPECT_EQ(text->get_RightValue(), nullptr);
+  EXPECT_EQ(Text(text), "[-3, +inf)");
+
+  // A type without values must not turn a bounded range into an unbounded one.
+  EXPECT_THROW(R("[1, 5]")->ConvertToType(kTypeLDouble), xValueError);
+  EXPECT_TRUE(R("(-inf, +inf)")->ConvertToType(kTypeLDouble));
 }
 
 }  // namespace
