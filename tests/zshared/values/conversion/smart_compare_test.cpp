@@ -11,7 +11,12 @@ using test::From;
 
 smart_ptr<const I_Value> C(const smart_ptr<I_Value>& v) { return smart_ptr<const I_Value>(v); }
 
-TEST(SmartCompare, TheWiderTextKeepsItsType) {
+class SmartCompareTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::MakeValue(kTypeLong); }
+};
+
+TEST_F(SmartCompareTest, TheWiderTextKeepsItsType) {
     struct Case {
         uint32_t aType;
         const char* a;
@@ -35,7 +40,7 @@ TEST(SmartCompare, TheWiderTextKeepsItsType) {
     }
 }
 
-TEST(SmartCompare, EnumerationsKeepTheirType) {
+TEST_F(SmartCompareTest, EnumerationsKeepTheirType) {
     for (uint16_t width : {255, 65535}) {
         smart_ptr<I_Value> green(internal::CreateValue_Enum(test::ColorType(width), 0));
         green->put_String(String(u"green"));
@@ -47,7 +52,7 @@ TEST(SmartCompare, EnumerationsKeepTheirType) {
     }
 }
 
-TEST(SmartCompare, NullsAndMissingValues) {
+TEST_F(SmartCompareTest, NullsAndMissingValues) {
     smart_ptr<I_Value> nullLong = test::MakeValue(kTypeLong, true);
     smart_ptr<I_Value> five = From(kTypeShort, "5");
     EXPECT_EQ(SmartCompare(C(five), C(nullLong)), 1);
