@@ -35,6 +35,12 @@ instance_ptr u16_text(char16_t const* text, std::size_t length) {
     return instance_ptr{s};
 }
 
+// Lengths of the 32-bit texts travel as int.
+int checked_length(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long");
+    return static_cast<int>(length);
+}
+
 std::size_t u32_length(char32_t const* text) {
     std::size_t n = 0;
     if (text)
@@ -85,14 +91,14 @@ Any::Any(char16_t const* text, int length) {
     *this = Any(u16_text(text, text ? static_cast<std::size_t>(length) : 0));
 }
 
-Any::Any(char32_t const* text) : Any(String::fromUtf32(text, static_cast<int>(u32_length(text)))) {}
+Any::Any(char32_t const* text) : Any(String::fromUtf32(text, checked_length(u32_length(text)))) {}
 
 Any::Any(char32_t const* text, int length) {
     if (length < 0) return;
     *this = String::fromUtf32(text, length);
 }
 
-Any::Any(wchar_t const* text) : Any(String::fromWideString(text, text ? static_cast<int>(std::wcslen(text)) : 0)) {}
+Any::Any(wchar_t const* text) : Any(String::fromWideString(text, text ? checked_length(std::wcslen(text)) : 0)) {}
 
 Any::Any(wchar_t const* text, int length) {
     if (length < 0) return;
@@ -103,10 +109,10 @@ Any::Any(std::string const& text) : Any(u8_text(text.data(), text.size(), true))
 Any::Any(std::string_view const& text) : Any(u8_text(text.data(), text.size(), false)) {}
 Any::Any(std::u16string const& text) : Any(u16_text(text.data(), text.size())) {}
 Any::Any(std::u16string_view const& text) : Any(u16_text(text.data(), text.size())) {}
-Any::Any(std::u32string const& text) : Any(String::fromUtf32(text.data(), static_cast<int>(text.size()))) {}
-Any::Any(std::u32string_view const& text) : Any(String::fromUtf32(text.data(), static_cast<int>(text.size()))) {}
-Any::Any(std::wstring const& text) : Any(String::fromWideString(text.data(), static_cast<int>(text.size()))) {}
-Any::Any(std::wstring_view const& text) : Any(String::fromWideString(text.data(), static_cast<int>(text.size()))) {}
+Any::Any(std::u32string const& text) : Any(String::fromUtf32(text.data(), checked_length(text.size()))) {}
+Any::Any(std::u32string_view const& text) : Any(String::fromUtf32(text.data(), checked_length(text.size()))) {}
+Any::Any(std::wstring const& text) : Any(String::fromWideString(text.data(), checked_length(text.size()))) {}
+Any::Any(std::wstring_view const& text) : Any(String::fromWideString(text.data(), checked_length(text.size()))) {}
 
 bool Any::operator==(Any const& other) const { return compare_objects_value(*this, other) == 0; }
 

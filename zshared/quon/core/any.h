@@ -142,6 +142,14 @@ public:
     I_Immutable(std::string_view const& t) : Any(t) {}
     I_Immutable(std::u16string const& t) : Any(t) {}
     I_Immutable(std::u16string_view const& t) : Any(t) {}
+    I_Immutable(char32_t const* t) : Any(t) {}
+    I_Immutable(char32_t const* t, int n) : Any(t, n) {}
+    I_Immutable(wchar_t const* t) : Any(t) {}
+    I_Immutable(wchar_t const* t, int n) : Any(t, n) {}
+    I_Immutable(std::u32string const& t) : Any(t) {}
+    I_Immutable(std::u32string_view const& t) : Any(t) {}
+    I_Immutable(std::wstring const& t) : Any(t) {}
+    I_Immutable(std::wstring_view const& t) : Any(t) {}
 };
 
 class I_RuntimeOnly : public virtual Any {

@@ -166,9 +166,14 @@ object_value_byte_array* object_value_string_u16::u8_as_bytearray() const {
         auto* bytes = object_value_byte_array::create(nullptr, static_cast<uint32_t>(n));
         if (!bytes) throw std::bad_alloc();
         utf::utf16_to_utf8(m_data, m_length, static_cast<object_value_byte_array_with_null*>(bytes)->mutable_data());
-        m_u8 = bytes;
+        set_u8_as_bytearray_unsafe(bytes);
     }
     return m_u8;
+}
+
+void object_value_string_u16::set_u8_as_bytearray_unsafe(object_value_byte_array* bytes) const noexcept {
+    object_value_byte_array* old = std::exchange(m_u8, bytes);
+    if (old) old->release_strong();
 }
 
 char const* object_value_string_u16::u8_data() const { return u8_as_bytearray()->data(); }

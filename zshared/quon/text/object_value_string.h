@@ -96,6 +96,9 @@ public:
     // Over the caller's text, which must outlive the string.
     static object_value_string_u16* create_literal(char16_t const* text, uint32_t n) noexcept;
     char16_t* mutable_data() noexcept { return const_cast<char16_t*>(m_data); }
+    // Stores the UTF-8 form, taking over the caller's reference; the code that
+    // makes the form holds the lock or the only reference.
+    void set_u8_as_bytearray_unsafe(object_value_byte_array* bytes) const noexcept;
 
 protected:
     object_value_string_u16(char16_t const* text, uint32_t count) noexcept : m_data(text), m_length(count) {}

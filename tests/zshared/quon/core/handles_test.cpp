@@ -101,3 +101,15 @@ TEST(Handles, TextOfAGivenLengthIsNotReadPastItsEnd) {
     for (auto const& c : refused) EXPECT_EQ(c.made.empty(), c.empty);
     EXPECT_EQ(refused[2].made.get(), g_value_string_empty);
 }
+
+TEST(Handles, ImmutablesTakeEveryTextForm) {
+    I_Immutable expected("h\u00e9!");
+    I_Immutable forms[] = {
+        I_Immutable(U"h\u00e9!"),       I_Immutable(U"h\u00e9!?", 3), I_Immutable(L"h\u00e9!"),
+        I_Immutable(L"h\u00e9!?", 3),   I_Immutable(std::u32string(U"h\u00e9!")),
+        I_Immutable(std::u32string_view(U"h\u00e9!")), I_Immutable(std::wstring(L"h\u00e9!")),
+        I_Immutable(std::wstring_view(L"h\u00e9!")),   I_Immutable(std::u16string_view(u"h\u00e9!")),
+    };
+    for (auto const& f : forms) EXPECT_TRUE(f == expected) << display(f).u8();
+    EXPECT_TRUE(I_Immutable(U"", 0).same_object(String()));
+}
