@@ -136,6 +136,24 @@ public:
 
     instantiation_map const& instantiation_data() const noexcept { return m_instantiation_data; }
 
+    // ---- generic instantiation
+    using type_arguments = small_vector<Type, 2>;
+    // The instantiation of this generic definition for the arguments (missing
+    // trailing ones taken from the defaults), made once per distinct argument
+    // list and kept; an Error for a class that is not generic, a count
+    // mismatch, a failing generic parent or a refusing validator.
+    Union<Class_Generic, Computed<Class_Generic>, Error> instantiate(type_arguments&& arguments);
+    // The same without the checks, for arguments that cannot fail; empty when
+    // the instantiation fails anyway.
+    Class_Generic instantiate_unsafe(type_arguments&& arguments);
+    // A new instantiation outside the cache, not validated; null on exhausted
+    // memory.
+    object_value_class* create_instance_unsafe(type_arguments&& arguments, String name);
+    std::vector<Any> instantiations() const;
+    Any instantiation_error() const { return m_instantiation_error; }
+    instantiation_map& instantiation_data_unsafe() noexcept { return m_instantiation_data; }
+    void add_validator_unsafe(I_Callable_Generic validator) { m_validators.push_back(std::move(validator)); }
+
     // ---- declaring context (held weakly)
     // Empty when unset or gone; wrappers are looked through.
     Any declaring_context() const;
@@ -272,6 +290,14 @@ public:
     set_property_value_hook_t set_property_value_hook = nullptr;
 
 private:
+    // An instantiation of `generic`: shares its tables through the owner.
+    object_value_class(object_value_class& generic, type_arguments&& arguments, String name);
+    void add_generic_parents();
+    // A cached instantiation for equal arguments, searched from `from` on;
+    // the caller holds the lock.
+    Any find_instantiation_unsafe(type_arguments const& arguments, std::size_t from) const;
+    Any build_instantiation(type_arguments&& arguments, bool checked);
+
     // The class whose shared tables this class reads: the end of the owner chain.
     object_value_class const* source() const noexcept;
     object_value_class const* type_factory_class() const noexcept;
@@ -289,6 +315,7 @@ private:
     mutable annotation_map m_annotations;
     std::vector<Any> m_children; // weak-reference objects
     String m_doc;
+    Any m_instantiation_error;
     bool m_is_extension = false;
     std::optional<I_Callable<Any>> m_factory;
     bool m_finalized = false;
