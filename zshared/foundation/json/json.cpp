@@ -8,10 +8,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "zshared/foundation/converters/converter.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/array/value_array.h"
 #include "zshared/values/core/value_types.h"
 #include "zshared/values/factories/text_binary_factories.h"
 #include "zshared/values/registry/standard_factories.h"
@@ -312,12 +314,18 @@ smart_ptr<I_Value> Json::GetValueFrom(const cJSON* node, bool asVariant, bool ne
             value->put_String(text);
         }
     } else if (cJSON_IsArray(node)) {
-        // Typed items need the array value's own interface; until that
-        // class is part of the build an array gives no value rather than an
-        // empty one.
-        (void)asVariant;
-        (void)nested;
-        return nullptr;
+        // Arrays of arrays do not exist: a nested array is a NULL item.
+        if (nested) return nullptr;
+        value = internal::CreateValue(kTypeArray, 0, nullptr);
+        auto* array = dynamic_cast<Value_Array_imp*>(value.get());
+        if (array == nullptr) return nullptr;
+        array->put_ItemsType(asVariant ? kTypeVariant : GetMostCommonValueTypeFrom(node));
+        array->put_DimSize(static_cast<uint32_t>(cJSON_GetArraySize(node)));
+        std::vector<smart_ptr<I_Value>> items;
+        items.reserve(array->get_DimSize());
+        for (const cJSON* child = node->child; child != nullptr; child = child->next)
+            items.push_back(GetValueFrom(child, asVariant, true));
+        array->put_Values(items);
     } else if (cJSON_IsObject(node)) {
         value = internal::CreateValue(kTypeJSON, 0, nullptr, nullptr);
         if (value) {

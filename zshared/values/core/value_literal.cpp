@@ -103,8 +103,10 @@ void Value2StringAlg(uint32_t type, const I_Value* value, uint16_t flags, String
             }
             return;
         case 21: case 22: case 25: {
+            // The payload's own extent: get_Length of a value that is not raw
+            // bytes counts characters of its text, not bytes.
             const char* bytes = value->begin();
-            const uint32_t length = bytes ? value->get_Length() : 0;
+            const uint32_t length = bytes ? static_cast<uint32_t>(value->end() - bytes) : 0;
             if (json) {
                 const std::string base64 = DataToBase64AsStdString(bytes, length, false);
                 out += u'"';

@@ -5,7 +5,9 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/array/array_registration.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/json/value_json.h"
 #include "zshared/values/registry/standard_factories.h"
 #include "zshared/values/factories/text_binary_factories.h"
 
@@ -59,6 +61,8 @@ void RegisterStandardValues() {
     RegisterValue(kTypeOID, CreateValueULLong);
     RegisterValue(kTypeMoney, CreateValueMoney);
     RegisterTextAndBinaryValues();
+    RegisterArrayValues();
+    RegisterJsonValues();
 }
 
 I_Value* CreateValue(uint32_t code, uint16_t flags, void* arg1, void* arg2, bool remote) {
