@@ -11,6 +11,7 @@
 #include "zshared/values/array/array_format.h"
 #include "zshared/values/array/array_item_types.h"
 #include "zshared/values/conversion/convert_value.h"
+#include "zshared/values/conversion/smart_compare.h"
 #include "zshared/values/core/varint.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
@@ -52,16 +53,6 @@ bool IsSizedItemsType(uint32_t type) { return (type >= 19 && type <= 22) || (typ
 
 I_Serializable* WireOf(const I_Value& value) {
     return static_cast<I_Serializable*>(value.QueryInterface(kIID_I_Serializable));
-}
-
-// Items of the same type compare by their own rule; otherwise the other item
-// is first converted into this item's type.
-int CompareItems(const I_Value& mine, const I_Value& theirs) {
-    if (mine.get_Type() == theirs.get_Type()) return mine.Compare(theirs, NatureCompare);
-    smart_ptr<I_Value> converted = mine.Clone(false);
-    converted->put_IsNull(false);
-    if (!ConvertValue(&theirs, converted.get())) return mine.get_Type() < theirs.get_Type() ? -1 : 1;
-    return mine.Compare(*converted, NatureCompare);
 }
 
 } // namespace
@@ -422,7 +413,7 @@ int Value_Array_imp::Compare(const I_Value& other, COMPARE_TYPE type) const {
             if (mineNull == theirsNull) continue;
             return mineNull ? 1 : -1;
         }
-        if (const int order = CompareItems(*mine, *item)) return order < 0 ? -1 : 1;
+        if (const int order = SmartCompare(mine, item)) return order < 0 ? -1 : 1;
     }
     if (mDimSize == otherSize) return 0;
     return mDimSize < otherSize ? -1 : 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zshared/foundation/encoding/base64.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
@@ -54,6 +55,21 @@ void AppendEscapedText(const String& text, String& out) {
     }
     out += u'\'';
 }
+
+// Arrays of variants may hold arrays again: bytes from a file or a peer can
+// nest them deeper than the stack allows, so nesting stops at a fixed depth.
+constexpr int kMaxNesting = 64;
+thread_local int tNesting = 0;
+
+struct NestingGuard {
+    NestingGuard() {
+        if (tNesting >= kMaxNesting) throw xValueError(0x62000, "values nested too deeply to be written");
+        ++tNesting;
+    }
+    ~NestingGuard() { --tNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
 
 } // namespace
 
@@ -130,6 +146,7 @@ void Value2StringAlg(uint32_t type, const I_Value* value, uint16_t flags, String
             else out += value->get_String(-1);
             return;
         case 38: {
+            const NestingGuard nesting;
             auto* variant = static_cast<I_ValueVariant*>(value->QueryInterface(kIID_I_ValueVariant));
             smart_ptr<I_Value> content = variant ? variant->get_VariantValue() : smart_ptr<I_Value>();
             if (!content) {
@@ -140,6 +157,7 @@ void Value2StringAlg(uint32_t type, const I_Value* value, uint16_t flags, String
             return;
         }
         case 39: {
+            const NestingGuard nesting;
             out += (flags & kLiteralSql) ? "ARRAY[" : "[";
             if (auto* array = static_cast<I_ValueArray*>(value->QueryInterface(kIID_I_ValueArray))) {
                 const uint32_t items = array->get_DimSize();

@@ -2,7 +2,8 @@
 // typed literals KEYWORD'text' (1), SQL (2) or JSON (4; JSON drops 1 and 2).
 // Floating-point numbers are written with round-trip precision, so a dump
 // reads back the same number; dates and times are single-quoted in SQL and
-// double-quoted in JSON.
+// double-quoted in JSON. Arrays and variants nested more than 64 deep throw
+// xValueError rather than run out of stack.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "zshared/values/value_test_support.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/values/array/value_array.h"
 #include "zshared/values/core/value_literal.h"
 #include "zshared/values/raw/value_raw.h"
@@ -123,6 +124,25 @@ TEST(CompositeLiteral, ArraysWriteTheirItems) {
         {half.get(), kTypeArray, 0, "[]"},
     };
     Check(std::begin(cases), std::end(cases));
+}
+
+// Each array holds a variant holding the array before it.
+smart_ptr<I_Value> NestedArrays(int depth) {
+    MakeValue(kTypeLong);
+    smart_ptr<I_Value> inner(new Value_Array(kTypeVariant, 1));
+    for (int level = 1; level < depth; ++level) {
+        smart_ptr<Value_Array> outer(new Value_Array(kTypeVariant, 1));
+        outer->put_ValueAt(1, inner);
+        inner = outer;
+    }
+    return inner;
+}
+
+TEST(CompositeLiteral, NestingStopsBeforeTheStackRunsOut) {
+    EXPECT_EQ(Literal(NestedArrays(3).get(), 4, kTypeArray), "[[[null]]]");
+    EXPECT_THROW(Literal(NestedArrays(40).get(), 0, kTypeArray), xValueError);
+    // The depth count starts again after a refusal.
+    EXPECT_EQ(Literal(NestedArrays(2).get(), 2, kTypeArray), "ARRAY[ARRAY[NULL]]");
 }
 
 } // namespace
