@@ -14,6 +14,12 @@
 
 namespace quon {
 
+class Error;
+template <class T>
+class Computed;
+template <class... T>
+class Union;
+
 class Any {
 public:
     Any() noexcept = default;
@@ -91,6 +97,10 @@ public:
     }
     Any call_n(Any const* args, unsigned count) const;
 
+    // Member reads by key: the value, a pending computation or an Error.
+    Union<Any, Computed<Any>, Error> fieldValue(meta_field_untyped const& key) const;
+    Union<Any, Computed<Any>, Error> propertyValue(meta_property_untyped const& key) const;
+
 private:
     internal::object_value* m_ptr = nullptr;
 };
@@ -103,6 +113,9 @@ public:
     Untyped(Any const& a) noexcept : Any(a) {}
     Untyped(Any&& a) noexcept : Any(std::move(a)) {}
     static Untyped cast(Any&& value) noexcept { return Untyped(std::move(value)); }
+    // What the read gives, the error object included, as an untyped value.
+    Untyped fieldValue(meta_field_untyped const& key) const;
+    Untyped propertyValue(meta_property_untyped const& key) const;
 };
 
 // The no-object value. A default None handle is empty.
