@@ -36,7 +36,10 @@ void BM_Algebra(benchmark::State& state) {
     smart_ptr<I_Set> a = Make(static_cast<uint32_t>(state.range(0)), 2);
     smart_ptr<I_Set> b = Make(static_cast<uint32_t>(state.range(1)), 3);
     for (auto _ : state) {
-        smart_ptr<I_Set> r = Op == 0 ? a->Union(b) : Op == 1 ? a->Intersection(b) : a->Difference(b);
+        smart_ptr<I_Set> r = Op == 0   ? a->Union(b)
+                             : Op == 1 ? a->Intersection(b)
+                             : Op == 2 ? a->Difference(b)
+                                       : a->SymmetricDifference(b);
         benchmark::DoNotOptimize(r.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (StorageBytes(*a) + StorageBytes(*b))));
@@ -51,6 +54,7 @@ void KindPairs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Algebra<0>)->Name("Union")->Apply(KindPairs);
 BENCHMARK(BM_Algebra<1>)->Name("Intersection")->Apply(KindPairs);
 BENCHMARK(BM_Algebra<2>)->Name("Difference")->Apply(KindPairs);
+BENCHMARK(BM_Algebra<3>)->Name("SymmetricDifference")->Apply(KindPairs);
 
 void BM_CountBits(benchmark::State& state) {
     Bits bits(kIds * 8);

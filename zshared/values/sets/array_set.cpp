@@ -10,7 +10,9 @@
 #include "zshared/foundation/packets/i_packet_snd.h"
 #include "zshared/foundation/threads/zasync.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/set_algebra.h"
 #include "zshared/values/sets/set_wire_form.h"
+#include "zshared/values/sets/sorted_items.h"
 
 namespace tqr {
 
@@ -81,23 +83,35 @@ void ArraySet::InitSelf(uint32_t capacity) {
     if (capacity != 0) Resize(capacity);
 }
 
+void ArraySet::Allocate(uint32_t capacity) {
+    Free();
+    mIsSorted = true;
+    if (capacity == 0) return;
+    mItems = new ID_TYPE[capacity];
+    mCapacity = capacity;
+    sTotalSize.fetch_add(capacity * 4, std::memory_order_relaxed);
+}
+
+void ArraySet::ZeroTail() {
+    if (mCapacity > mCount) memset_mt(mItems + mCount, 0, (mCapacity - mCount) * 4);
+}
+
 void ArraySet::InitSelfWithArraySet(const ArraySet& source) {
-    InitSelf(source.mCount);
+    Allocate(source.mCount);
     if (source.mCount != 0) memcpy_mt(mItems, source.mItems, source.mCount * 4);
     mCount = source.mCount;
     mIsSorted = source.mIsSorted;
 }
 
 void ArraySet::InitSelfWithBitSet(const BitSet& bits, uint32_t maxCount) {
-    InitSelf(bits.get_Count());
-    if (maxCount == 0 || bits.get_Count() == 0) return;
-    if (bits.get_Count() == bits.get_MaxValue()) return InitSelf_BySeq_1N(std::min(maxCount, bits.get_Count()));
-    const Bits& raw = bits.get_Bits();
-    uint32_t taken = 0;
-    for (uint32_t id = raw.FindNext(1, true); id != 0 && taken < maxCount; ++taken) {
-        mItems[mCount++] = id;
-        id = id < raw.get_MaxValue() ? raw.FindNext(id + 1, true) : 0;
+    Allocate(bits.get_Count());
+    if (maxCount != 0 && bits.get_Count() != 0) {
+        if (bits.get_Count() == bits.get_MaxValue())
+            InitSelf_BySeq_1N(std::min(maxCount, bits.get_Count()));
+        else
+            mCount = bits.get_Bits().CopyIds(mItems, std::min(maxCount, bits.get_Count()));
     }
+    ZeroTail();
 }
 
 void ArraySet::InitSelf_BySeq_1N(uint32_t n) {
@@ -275,11 +289,7 @@ void ArraySet::AppendItemsReverse(const ID_TYPE* ids, uint32_t n) {
 void ArraySet::AppendBitSetPositions(const BitSet& bits) {
     if (bits.get_IsEmpty()) return;
     Grow(bits.get_Count());
-    const Bits& raw = bits.get_Bits();
-    for (uint32_t id = raw.FindNext(1, true); id != 0;) {
-        mItems[mCount++] = id;
-        id = id < raw.get_MaxValue() ? raw.FindNext(id + 1, true) : 0;
-    }
+    mCount += bits.get_Bits().CopyIds(mItems + mCount, bits.get_Count());
 }
 
 void ArraySet::InsertItem(uint32_t index, ID_TYPE id) {
@@ -338,9 +348,33 @@ const ID_TYPE* ArraySet::FindItem_NotSorted_MT_alg(ID_TYPE id) const {
     return found.load(std::memory_order_acquire);
 }
 
+namespace {
+
+// One pass over two ascending arrays that writes the head of x when it is
+// the smaller (kLess), the common value when the heads are equal (kEqual) and
+// the head of y when it is the smaller (kGreater); stops when either ends.
+template <bool kLess, bool kEqual, bool kGreater>
+ID_TYPE* Merge(const ID_TYPE*& x, const ID_TYPE* xe, const ID_TYPE*& y, const ID_TYPE* ye, ID_TYPE* out) {
+    while (x != xe && y != ye) {
+        if (*x < *y) {
+            if (kLess) *out++ = *x;
+            ++x;
+        } else if (*y < *x) {
+            if (kGreater) *out++ = *y;
+            ++y;
+        } else {
+            if (kEqual) *out++ = *x;
+            ++x;
+            ++y;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, const ArraySet* b) {
     if (b == nullptr) {
-        if (op == SetOperation::kIntersection) return nullptr;
         if (op == SetOperation::kUnion || op == SetOperation::kDifference || op == SetOperation::kSymmetricDifference)
             return new ArraySet(a);
         return nullptr;
@@ -358,47 +392,61 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
     }
     if (room == 0) return nullptr;
     if (room > 0xFFFFFFFFu) ThrowStorageOverflow();
-    smart_ptr<ArraySet> result = new ArraySet(static_cast<uint32_t>(room));
+    smart_ptr<ArraySet> result = new ArraySet();
+    result->Allocate(static_cast<uint32_t>(room));
     ID_TYPE* out = result->mItems;
     switch (op) {
-        case SetOperation::kUnion:
-            while (x != xe && y != ye) {
-                if (*x < *y) *out++ = *x++;
-                else if (*y < *x) *out++ = *y++;
-                else { *out++ = *x++; ++y; }
-            }
-            out = std::copy(x, xe, out);
-            out = std::copy(y, ye, out);
-            break;
-        case SetOperation::kIntersection:
-            while (x != xe && y != ye) {
-                if (*x < *y) ++x;
-                else if (*y < *x) ++y;
-                else { *out++ = *x++; ++y; }
-            }
-            break;
-        case SetOperation::kDifference:
-            while (x != xe && y != ye) {
-                if (*x < *y) *out++ = *x++;
-                else if (*y < *x) ++y;
-                else { ++x; ++y; }
-            }
-            out = std::copy(x, xe, out);
-            break;
-        default:
-            while (x != xe && y != ye) {
-                if (*x < *y) *out++ = *x++;
-                else if (*y < *x) *out++ = *y++;
-                else { ++x; ++y; }
-            }
-            out = std::copy(x, xe, out);
-            out = std::copy(y, ye, out);
-            break;
+        case SetOperation::kUnion: out = Merge<true, true, true>(x, xe, y, ye, out); break;
+        case SetOperation::kIntersection: out = Merge<false, true, false>(x, xe, y, ye, out); break;
+        case SetOperation::kDifference: out = Merge<true, false, false>(x, xe, y, ye, out); break;
+        default: out = Merge<true, false, true>(x, xe, y, ye, out); break;
     }
+    if (op != SetOperation::kIntersection) out = std::copy(x, xe, out);
+    if (op == SetOperation::kUnion || op == SetOperation::kSymmetricDifference) out = std::copy(y, ye, out);
     result->mCount = static_cast<uint32_t>(out - result->mItems);
-    result->mIsSorted = true;
     if (result->mCount == 0) return nullptr;
+    result->ZeroTail();
     return result;
+}
+
+smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, const BitSet& b) {
+    const uint32_t max = b.get_MaxValue();
+    const Bits& bits = b.get_Bits();
+    if (op == SetOperation::kIntersection) {
+        SortOperand(a);
+        uint32_t room = std::min(a.mCount, b.get_Count());
+        if (room == 0) return nullptr;
+        smart_ptr<ArraySet> result = new ArraySet();
+        result->Allocate(room);
+        ID_TYPE* out = result->mItems;
+        ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { out = WriteIds(w, mask & bits.LoadWord(w), out); });
+        result->mCount = static_cast<uint32_t>(out - result->mItems);
+        if (result->mCount == 0) return nullptr;
+        result->ZeroTail();
+        return result;
+    }
+    if (op == SetOperation::kDifference && a.mIsSorted) {
+        uint32_t count = 0;
+        ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { count += CountOnes(mask & ~bits.LoadWord(w)); });
+        smart_ptr<ArraySet> result = new ArraySet();
+        result->Allocate(count);
+        ID_TYPE* out = result->mItems;
+        ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { out = WriteIds(w, mask & ~bits.LoadWord(w), out); });
+        result->mCount = count;
+        return result;
+    }
+    smart_ptr<BitSet> combined;
+    switch (op) {
+        case SetOperation::kUnion: combined = NewBitSet_As_Union_BitSet_ArraySet(b, a); break;
+        case SetOperation::kSymmetricDifference: combined = NewBitSet_As_SymmetricDifference_BitSet_ArraySet(b, a); break;
+        case SetOperation::kDifference:
+            combined = new BitSet(max);
+            for (ID_TYPE id : a)
+                if (!bits.Include(id)) combined->Append(id);
+            break;
+        default: return nullptr;
+    }
+    return combined ? new ArraySet(*combined, 0xFFFFFFFFu) : new ArraySet(0);
 }
 
 smart_ptr<ArraySet> ArraySet::UnionWithArraySet(const ArraySet* other) const {

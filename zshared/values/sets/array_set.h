@@ -13,8 +13,6 @@ namespace tqr {
 
 class BitSet;
 
-enum class SetOperation : uint32_t { kIntersection = 1, kUnion = 2, kDifference = 3, kSymmetricDifference = 4 };
-
 class ArraySet : public Set {
 public:
     explicit ArraySet(uint32_t capacity = 0) { InitSelf(capacity); }
@@ -47,10 +45,6 @@ public:
     void Sort() override;
     smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const override;
     uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const override;
-    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override;
     void UnionInPlace(smart_ptr<const I_Set> other) override;
     void IntersectionInPlace(smart_ptr<const I_Set> other) override;
     void DifferenceInPlace(smart_ptr<const I_Set> other) override;
@@ -76,6 +70,11 @@ public:
     smart_ptr<ArraySet> DifferenceWithArraySet(const ArraySet* other) const;
     smart_ptr<ArraySet> SymmetricDifferenceWithArraySet(const ArraySet* other) const;
     static smart_ptr<ArraySet> MakeOperation(const ArraySet& a, SetOperation op, const ArraySet* b);
+    // The array-set receiver's forms with a bit set: the ids of b's range
+    // 1..MaxValue, ascending and distinct, with room for exactly the result,
+    // except the intersection, which is the merge with b's ids (a is sorted in
+    // place; no set when empty).
+    static smart_ptr<ArraySet> MakeOperation(const ArraySet& a, SetOperation op, const BitSet& b);
 
     void AppendItems(const ID_TYPE* ids, uint32_t n);
     void AppendItemsReverse(const ID_TYPE* ids, uint32_t n);
@@ -110,6 +109,10 @@ protected:
 
 private:
     void Free();
+    // A block of that many items left unfilled, count 0, sorted: for callers
+    // that write the items and then ZeroTail the room they leave.
+    void Allocate(uint32_t capacity);
+    void ZeroTail();
     void Grow(uint32_t extra);  // room for `extra` more, exactly
     // Sorts an operand in place although it is taken as const.
     static void SortOperand(const ArraySet& set) { const_cast<ArraySet&>(set).Sort(); }

@@ -11,6 +11,21 @@
 
 namespace tqr {
 
+namespace {
+
+// Calls apply with the operand as the bit set or array set it is (a 1..N set
+// as the bit set of 1..N); false for no set.
+template <class Apply>
+bool WithOperand(smart_ptr<const I_Set> other, Apply apply) {
+    if (!other) return false;
+    other = internal::AsBitSetWhenRange(other);
+    if (other->get_Kind() == kBitSetKind) apply(static_cast<const BitSet&>(*other));
+    if (other->get_Kind() == kArraySetKind) apply(static_cast<const ArraySet&>(*other));
+    return true;
+}
+
+}  // namespace
+
 BitSet::BitSet(uint32_t maxValue, smart_ptr<const ArraySet> items) : mBits(maxValue) {
     if (items) UnionInPlace(*items);
 }
@@ -54,31 +69,19 @@ smart_ptr<I_SetIterator> BitSet::MakeNewIterator() const {
 }
 
 void BitSet::UnionInPlace(smart_ptr<const I_Set> other) {
-    if (!other) return;
-    other = internal::AsBitSetWhenRange(other);
-    if (other->get_Kind() == kBitSetKind) UnionInPlace(static_cast<const BitSet&>(*other));
-    if (other->get_Kind() == kArraySetKind) UnionInPlace(static_cast<const ArraySet&>(*other));
+    WithOperand(other, [this](const auto& operand) { UnionInPlace(operand); });
 }
 
 void BitSet::IntersectionInPlace(smart_ptr<const I_Set> other) {
-    if (!other) return Clear();
-    other = internal::AsBitSetWhenRange(other);
-    if (other->get_Kind() == kBitSetKind) IntersectionInPlace(static_cast<const BitSet&>(*other));
-    if (other->get_Kind() == kArraySetKind) IntersectionInPlace(static_cast<const ArraySet&>(*other));
+    if (!WithOperand(other, [this](const auto& operand) { IntersectionInPlace(operand); })) Clear();
 }
 
 void BitSet::DifferenceInPlace(smart_ptr<const I_Set> other) {
-    if (!other) return;
-    other = internal::AsBitSetWhenRange(other);
-    if (other->get_Kind() == kBitSetKind) DifferenceInPlace(static_cast<const BitSet&>(*other));
-    if (other->get_Kind() == kArraySetKind) DifferenceInPlace(static_cast<const ArraySet&>(*other));
+    WithOperand(other, [this](const auto& operand) { DifferenceInPlace(operand); });
 }
 
 void BitSet::SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) {
-    if (!other) return;
-    other = internal::AsBitSetWhenRange(other);
-    if (other->get_Kind() == kBitSetKind) SymmetricDifferenceInPlace(static_cast<const BitSet&>(*other));
-    if (other->get_Kind() == kArraySetKind) SymmetricDifferenceInPlace(static_cast<const ArraySet&>(*other));
+    WithOperand(other, [this](const auto& operand) { SymmetricDifferenceInPlace(operand); });
 }
 
 void BitSet::UnionInPlace(const ArraySet& items) {

@@ -41,10 +41,6 @@ public:
     void Sort() override {}
     smart_ptr<I_Set> Subset(uint32_t, uint32_t) const override { return nullptr; }
     uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const override { return mBits.CountInRange(from, to); }
-    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override;
     void UnionInPlace(smart_ptr<const I_Set> other) override;
     void IntersectionInPlace(smart_ptr<const I_Set> other) override;
     void DifferenceInPlace(smart_ptr<const I_Set> other) override;

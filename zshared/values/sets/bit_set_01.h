@@ -42,10 +42,16 @@ public:
     void Sort() override { DoNotCallThisMethod(); }
     smart_ptr<I_Set> Subset(uint32_t, uint32_t) const override { DoNotCallThisMethod(); }
     uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const override;
-    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override;
-    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override;
+    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override { return Combine(SetOperation::kUnion, other); }
+    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override {
+        return Combine(SetOperation::kIntersection, other);
+    }
+    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override {
+        return Combine(SetOperation::kDifference, other);
+    }
+    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override {
+        return Combine(SetOperation::kSymmetricDifference, other);
+    }
     void UnionInPlace(smart_ptr<const I_Set>) override { DoNotCallThisMethod(); }
     void IntersectionInPlace(smart_ptr<const I_Set>) override { DoNotCallThisMethod(); }
     void DifferenceInPlace(smart_ptr<const I_Set>) override { DoNotCallThisMethod(); }
@@ -56,6 +62,9 @@ public:
 
 private:
     bool HasItems() const { return mState == kRange && mN >= 1; }
+    smart_ptr<I_Set> Combine(SetOperation op, smart_ptr<const I_Set> other) const {
+        return internal::Combine(op, *this, std::move(other));
+    }
     [[noreturn]] static void DoNotCallThisMethod();
 
     EKind mState;

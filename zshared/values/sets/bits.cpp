@@ -39,6 +39,11 @@ uint32_t WordMask(uint32_t lo, uint32_t hi) {
     return upper & ~((1u << lo) - 1);
 }
 
+// Built twice on x86-64, once with the popcnt instruction, chosen at load
+// time: without it every word's count is a library call.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
 uint32_t CountPlain(const uint8_t* bytes, uint32_t size) {
     uint64_t total = 0;
     uint32_t i = 0;
@@ -154,14 +159,6 @@ Bits& Bits::operator=(const char* text) {
     return *this;
 }
 
-uint32_t Bits::LoadWord(uint32_t index) const {
-    uint32_t word;
-    std::memcpy(&word, mBytes + index * 4, 4);
-    return word;
-}
-
-void Bits::StoreWord(uint32_t index, uint32_t word) { std::memcpy(mBytes + index * 4, &word, 4); }
-
 void Bits::AppendSorted_123(const uint32_t* first, const uint32_t* last) {
     for (; first != last; ++first) Append(*first);
 }
@@ -170,55 +167,35 @@ void Bits::AppendSorted_321(const uint32_t* first, const uint32_t* last) {
     for (; last != first; --last) Append(*last);
 }
 
-void Bits::SetBits(uint32_t from, uint32_t to) {
+void Bits::SetBits(uint32_t from, uint32_t to) { ChangeBits(from, to, true); }
+
+void Bits::ClearBits(uint32_t from, uint32_t to) { ChangeBits(from, to, false); }
+
+void Bits::ChangeBits(uint32_t from, uint32_t to, bool set) {
     if (to < from || from > mMaxValue) return;
     to = std::max<uint32_t>(std::min(to, mMaxValue), 1);
     from = std::max<uint32_t>(from, 1);
     uint32_t lo = from - 1, hi = to - 1;
     uint32_t firstWord = lo / 32, lastWord = hi / 32;
-    auto setMasked = [this](uint32_t w, uint32_t mask) {
+    auto changeMasked = [this, set](uint32_t w, uint32_t mask) {
         uint32_t old = LoadWord(w);
-        mCount_1 += static_cast<uint32_t>(std::popcount(mask & ~old));
-        StoreWord(w, old | mask);
+        uint32_t changed = static_cast<uint32_t>(std::popcount(mask & (set ? ~old : old)));
+        mCount_1 = set ? mCount_1 + changed : mCount_1 - changed;
+        StoreWord(w, set ? old | mask : old & ~mask);
     };
     if (firstWord == lastWord) {
-        setMasked(firstWord, WordMask(lo % 32, hi % 32));
+        changeMasked(firstWord, WordMask(lo % 32, hi % 32));
         return;
     }
-    setMasked(firstWord, WordMask(lo % 32, 31));
+    changeMasked(firstWord, WordMask(lo % 32, 31));
     uint32_t middle = lastWord - firstWord - 1;
     if (middle != 0) {
         uint8_t* start = mBytes + (firstWord + 1) * 4;
         uint32_t present = CountBitsInBlock(start, middle * 4);
-        memset_mt(start, 0xFF, middle * 4);
-        mCount_1 += middle * 32 - present;
+        memset_mt(start, set ? 0xFF : 0, middle * 4);
+        mCount_1 = set ? mCount_1 + (middle * 32 - present) : mCount_1 - present;
     }
-    setMasked(lastWord, WordMask(0, hi % 32));
-}
-
-void Bits::ClearBits(uint32_t from, uint32_t to) {
-    if (to < from || from > mMaxValue) return;
-    to = std::max<uint32_t>(std::min(to, mMaxValue), 1);
-    from = std::max<uint32_t>(from, 1);
-    uint32_t lo = from - 1, hi = to - 1;
-    uint32_t firstWord = lo / 32, lastWord = hi / 32;
-    auto clearMasked = [this](uint32_t w, uint32_t mask) {
-        uint32_t old = LoadWord(w);
-        mCount_1 -= static_cast<uint32_t>(std::popcount(mask & old));
-        StoreWord(w, old & ~mask);
-    };
-    if (firstWord == lastWord) {
-        clearMasked(firstWord, WordMask(lo % 32, hi % 32));
-        return;
-    }
-    clearMasked(firstWord, WordMask(lo % 32, 31));
-    uint32_t middle = lastWord - firstWord - 1;
-    if (middle != 0) {
-        uint8_t* start = mBytes + (firstWord + 1) * 4;
-        mCount_1 -= CountBitsInBlock(start, middle * 4);
-        memset_mt(start, 0, middle * 4);
-    }
-    clearMasked(lastWord, WordMask(0, hi % 32));
+    changeMasked(lastWord, WordMask(0, hi % 32));
 }
 
 void Bits::SetAll() {
@@ -246,29 +223,44 @@ bool Bits::IsEqual(const Bits& other) const {
     return (LoadWord(fullWords) & mask) == (other.LoadWord(fullWords) & mask);
 }
 
-void Bits::UnionInPlace(const Bits& other) {
+template <class F>
+void Bits::CombineInPlace(const Bits& other, F f) {
     uint32_t words = std::min(WordCount(), other.WordCount());
-    for (uint32_t w = 0; w < words; ++w) StoreWord(w, LoadWord(w) | other.LoadWord(w));
+    for (uint32_t w = 0; w < words; ++w) StoreWord(w, f(LoadWord(w), other.LoadWord(w)));
     RefreshCount_1();
+}
+
+void Bits::UnionInPlace(const Bits& other) {
+    CombineInPlace(other, [](uint32_t x, uint32_t y) { return x | y; });
 }
 
 void Bits::IntersectionInPlace(const Bits& other) {
-    uint32_t words = std::min(WordCount(), other.WordCount());
-    for (uint32_t w = 0; w < words; ++w) StoreWord(w, LoadWord(w) & other.LoadWord(w));
-    if (mSize > words * 4) memset_mt(mBytes + words * 4, 0, mSize - words * 4);
-    RefreshCount_1();
+    uint32_t common = std::min(mSize, other.mSize);
+    if (mSize > common) memset_mt(mBytes + common, 0, mSize - common);
+    CombineInPlace(other, [](uint32_t x, uint32_t y) { return x & y; });
 }
 
 void Bits::DifferenceInPlace(const Bits& other) {
-    uint32_t words = std::min(WordCount(), other.WordCount());
-    for (uint32_t w = 0; w < words; ++w) StoreWord(w, LoadWord(w) & ~other.LoadWord(w));
-    RefreshCount_1();
+    CombineInPlace(other, [](uint32_t x, uint32_t y) { return x & ~y; });
 }
 
 void Bits::SymmetricDifferenceInPlace(const Bits& other) {
-    uint32_t words = std::min(WordCount(), other.WordCount());
-    for (uint32_t w = 0; w < words; ++w) StoreWord(w, LoadWord(w) ^ other.LoadWord(w));
-    RefreshCount_1();
+    CombineInPlace(other, [](uint32_t x, uint32_t y) { return x ^ y; });
+}
+
+uint32_t Bits::CopyIds(uint32_t* out, uint32_t limit) const {
+    if (mMaxValue == 0 || limit == 0) return 0;
+    uint32_t written = 0;
+    uint32_t lastWord = (mMaxValue - 1) / 32;
+    for (uint32_t w = 0; w <= lastWord; ++w) {
+        uint32_t word = LoadWord(w);
+        if (w == lastWord) word &= WordMask(0, (mMaxValue - 1) % 32);
+        for (uint32_t base = w * 32 + 1; word != 0; word &= word - 1) {
+            out[written++] = base + static_cast<uint32_t>(std::countr_zero(word));
+            if (written == limit) return written;
+        }
+    }
+    return written;
 }
 
 uint32_t Bits::FindFirst_1_Bit() const { return FindNext(1, true); }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace tqr {
@@ -85,6 +86,10 @@ public:
     void DifferenceInPlace(const Bits& other);
     void SymmetricDifferenceInPlace(const Bits& other);
 
+    // Writes the ids present, ascending, at most `limit` of them; answers how
+    // many were written.
+    uint32_t CopyIds(uint32_t* out, uint32_t limit) const;
+
     uint32_t FindFirst_1_Bit() const;
     uint32_t FindNth_1_Bit(uint32_t n) const;
     uint32_t CountBits_1() const;
@@ -109,6 +114,15 @@ public:
 
     static uint32_t get_TotalSize() { return sTotalSize.load(std::memory_order_relaxed); }
 
+    // The index-th 32-bit word of the storage (ids index * 32 + 1 upwards, in
+    // ascending bit order); the caller keeps within the storage and Count_1.
+    uint32_t LoadWord(uint32_t index) const {
+        uint32_t word;
+        std::memcpy(&word, mBytes + uint64_t{index} * 4, 4);
+        return word;
+    }
+    void StoreWord(uint32_t index, uint32_t word) { std::memcpy(mBytes + uint64_t{index} * 4, &word, 4); }
+
     static uint32_t Loc(uint32_t bit) { return bit >> 3; }
     static uint8_t Mask(uint32_t bit) { return static_cast<uint8_t>(1u << (bit & 7)); }
     // Bytes of storage for ids 1..maxValue.
@@ -116,8 +130,11 @@ public:
 
 private:
     uint32_t WordCount() const { return mSize / 4; }
-    uint32_t LoadWord(uint32_t index) const;
-    void StoreWord(uint32_t index, uint32_t word);
+    // Sets (or clears) the ids from..to, keeping Count_1 right.
+    void ChangeBits(uint32_t from, uint32_t to, bool set);
+    // word := f(word, other's word) over the common length, then a recount.
+    template <class F>
+    void CombineInPlace(const Bits& other, F f);
     void Free();
 
     static std::atomic<uint32_t> sTotalSize;

@@ -7,6 +7,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/values/core/i_serializable.h"
 #include "zshared/values/sets/i_set.h"
+#include "zshared/values/sets/set_operation.h"
 
 namespace tqr {
 
@@ -16,6 +17,19 @@ public:
     uint32_t Release() const override;
     void* QueryInterface(uint32_t id) const override;
     uint32_t get_RefsCount() const override { return mRefs.Get(); }
+
+    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override {
+        return internal::Combine(SetOperation::kUnion, *this, std::move(other));
+    }
+    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override {
+        return internal::Combine(SetOperation::kIntersection, *this, std::move(other));
+    }
+    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override {
+        return internal::Combine(SetOperation::kDifference, *this, std::move(other));
+    }
+    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override {
+        return internal::Combine(SetOperation::kSymmetricDifference, *this, std::move(other));
+    }
 
 protected:
     Set() = default;
