@@ -11,31 +11,18 @@ namespace tqr {
 
 namespace {
 
-using SetOp = smart_ptr<I_Set> (I_Set::*)(smart_ptr<const I_Set>) const;
-using SetInPlaceOp = void (I_Set::*)(smart_ptr<const I_Set>);
-
 smart_ptr<const I_Set> HeldBy(const smart_ptr<const I_RowSet>& rows) {
     return rows ? rows->get_Set() : nullptr;
 }
 
 }  // namespace
 
-uint32_t RowSet::Release() const {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
-void* RowSet::QueryInterface(uint32_t id) const {
-    switch (id) {
-        case kIID_Unknown:
-        case kIID_RowSet: return const_cast<I_RowSet*>(static_cast<const I_RowSet*>(this));
-        case kIID_ForeignPlugin:
-            return const_cast<I_ForeignPlugin*>(static_cast<const I_ForeignPlugin*>(this));
-        case kIID_Serializable:
-            return const_cast<I_Serializable*>(static_cast<const I_Serializable*>(this));
-        default: return nullptr;
-    }
+const INTERFACE_ITEM* RowSet::GetInterfaceTable() const {
+    static const INTERFACE_ITEM table[] = {{kIID_RowSet, FaceOffset<I_RowSet>(this)},
+                                           {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                           {kIID_Serializable, FaceOffset<I_Serializable>(this)},
+                                           {0, 0}};
+    return table;
 }
 
 smart_ptr<I_RowSet> RowSet::Clone(bool copyItems) const {

@@ -12,26 +12,8 @@
 
 namespace tqr {
 
-class I_RowSet : public I_Unknown {
+class I_RowSet : public I_SetContent<I_RowSet> {
 public:
-    virtual smart_ptr<I_RowSet> Clone(bool copyItems = true) const = 0;
-    virtual uint32_t get_Count() const = 0;
-    virtual bool get_IsEmpty() const = 0;
-    virtual uint32_t get_Kind() const = 0;
-    virtual bool get_IsSorted() const = 0;
-    virtual bool IsEqual(smart_ptr<const I_Set> other) const = 0;
-    virtual smart_ptr<I_SetIterator> MakeNewIterator() const = 0;
-    virtual void Append(ID_TYPE id) = 0;
-    virtual bool Include(ID_TYPE id) const = 0;
-    virtual void Remove(ID_TYPE id) = 0;
-    virtual ID_TYPE& operator()(uint32_t index) = 0;
-    virtual void AppendSorted_123(const ID_TYPE* first, const ID_TYPE* last) = 0;
-    virtual void AppendSorted_321(const ID_TYPE* first, const ID_TYPE* last) = 0;
-    virtual void AppendSortedRange(const ID_TYPE* first, const ID_TYPE* last) = 0;
-    virtual void Clear() = 0;
-    virtual void SetItemsInRange(ID_TYPE from, ID_TYPE to) = 0;
-    virtual void Sort() = 0;
-    virtual smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const = 0;
     // Sorts a held array set that is not sorted.
     virtual void EnsureSortedSetForRead() = 0;
     virtual smart_ptr<I_Set> get_Set() const = 0;
@@ -50,14 +32,12 @@ protected:
     I_RowSet& operator=(const I_RowSet&) = default;
 };
 
-class RowSet : public I_RowSet, public I_Serializable, public ForeignPlugin_imp {
+class RowSet : public UnknownImpl<RowSet, I_RowSet, I_Serializable, ForeignPlugin_imp> {
 public:
-    RowSet(const RowSet& other) : I_RowSet(other), I_Serializable(other), ForeignPlugin_imp(), mSet(other.mSet) {}
+    // Shares the held set; the copy has its own count and no attachment.
+    RowSet(const RowSet& other) : UnknownImpl(), mSet(other.mSet) {}
 
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+    const INTERFACE_ITEM* GetInterfaceTable() const;
 
     smart_ptr<I_RowSet> Clone(bool copyItems = true) const override;
     uint32_t get_Count() const override { return mSet ? mSet->get_Count() : 0; }
@@ -105,7 +85,6 @@ protected:
     friend smart_ptr<I_RowSet> MakeNewRowSet(smart_ptr<I_Set> set);
 
 private:
-    RefCounter mRefs;
     smart_ptr<I_Set> mSet;
 };
 

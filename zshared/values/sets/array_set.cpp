@@ -462,25 +462,16 @@ smart_ptr<ArraySet> ArraySet::SymmetricDifferenceWithArraySet(const ArraySet* ot
     return MakeOperation(*this, SetOperation::kSymmetricDifference, other);
 }
 
-void ArraySet::TakeResult(smart_ptr<I_Set> result) {
+void ArraySet::CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) {
+    if (!other) {
+        if (op == SetOperation::kIntersection) Resize(0);
+        return;
+    }
+    smart_ptr<I_Set> result = internal::Combine(op, *this, std::move(other));
     if (result && result->get_Kind() == kArraySetKind)
         InitSelfWithArraySet(static_cast<const ArraySet&>(*result));
     else
         Resize(0);
-}
-
-void ArraySet::UnionInPlace(smart_ptr<const I_Set> other) {
-    if (other) TakeResult(Union(other));
-}
-void ArraySet::IntersectionInPlace(smart_ptr<const I_Set> other) {
-    if (other) TakeResult(Intersection(other));
-    else Resize(0);
-}
-void ArraySet::DifferenceInPlace(smart_ptr<const I_Set> other) {
-    if (other) TakeResult(Difference(other));
-}
-void ArraySet::SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) {
-    if (other) TakeResult(SymmetricDifference(other));
 }
 
 void ArraySet::To(I_PacketSnd* packet, bool) const {

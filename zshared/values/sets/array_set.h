@@ -45,10 +45,6 @@ public:
     void Sort() override;
     smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const override;
     uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const override;
-    void UnionInPlace(smart_ptr<const I_Set> other) override;
-    void IntersectionInPlace(smart_ptr<const I_Set> other) override;
-    void DifferenceInPlace(smart_ptr<const I_Set> other) override;
-    void SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) override;
 
     // I_Serializable
     void From(I_PacketRcv* packet, bool flag) override;
@@ -102,6 +98,9 @@ public:
     const ID_TYPE* FindItem_NotSorted(ID_TYPE id) const;
 
 protected:
+    // Takes the content of the new set of the same operation (room for
+    // exactly its items); empties this set when that is no set.
+    void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) override;
     void put_IsSorted(bool sorted) { mIsSorted = sorted; }
     const ID_TYPE* FindItem_NotSorted_ST_alg(ID_TYPE id) const;
     const ID_TYPE* FindItem_NotSorted_MT_alg(ID_TYPE id) const;
@@ -116,7 +115,6 @@ private:
     void Grow(uint32_t extra);  // room for `extra` more, exactly
     // Sorts an operand in place although it is taken as const.
     static void SortOperand(const ArraySet& set) { const_cast<ArraySet&>(set).Sort(); }
-    void TakeResult(smart_ptr<I_Set> result);
 
     static std::atomic<uint32_t> sTotalSize;
 

@@ -68,20 +68,16 @@ smart_ptr<I_SetIterator> BitSet::MakeNewIterator() const {
     return new BitSetIterator(const_cast<BitSet*>(this));
 }
 
-void BitSet::UnionInPlace(smart_ptr<const I_Set> other) {
-    WithOperand(other, [this](const auto& operand) { UnionInPlace(operand); });
-}
-
-void BitSet::IntersectionInPlace(smart_ptr<const I_Set> other) {
-    if (!WithOperand(other, [this](const auto& operand) { IntersectionInPlace(operand); })) Clear();
-}
-
-void BitSet::DifferenceInPlace(smart_ptr<const I_Set> other) {
-    WithOperand(other, [this](const auto& operand) { DifferenceInPlace(operand); });
-}
-
-void BitSet::SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) {
-    WithOperand(other, [this](const auto& operand) { SymmetricDifferenceInPlace(operand); });
+void BitSet::CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) {
+    bool given = WithOperand(other, [this, op](const auto& operand) {
+        switch (op) {
+            case SetOperation::kUnion: UnionInPlace(operand); break;
+            case SetOperation::kIntersection: IntersectionInPlace(operand); break;
+            case SetOperation::kDifference: DifferenceInPlace(operand); break;
+            case SetOperation::kSymmetricDifference: SymmetricDifferenceInPlace(operand); break;
+        }
+    });
+    if (!given && op == SetOperation::kIntersection) Clear();
 }
 
 void BitSet::UnionInPlace(const ArraySet& items) {

@@ -41,10 +41,10 @@ public:
     void Sort() override {}
     smart_ptr<I_Set> Subset(uint32_t, uint32_t) const override { return nullptr; }
     uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const override { return mBits.CountInRange(from, to); }
-    void UnionInPlace(smart_ptr<const I_Set> other) override;
-    void IntersectionInPlace(smart_ptr<const I_Set> other) override;
-    void DifferenceInPlace(smart_ptr<const I_Set> other) override;
-    void SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) override;
+    using Set::UnionInPlace;
+    using Set::IntersectionInPlace;
+    using Set::DifferenceInPlace;
+    using Set::SymmetricDifferenceInPlace;
 
     // I_Serializable
     void From(I_PacketRcv* packet, bool flag) override;
@@ -83,6 +83,9 @@ public:
     void IntersectionInPlace(const ArraySet& items);
     void DifferenceInPlace(const ArraySet& items);
     void SymmetricDifferenceInPlace(const ArraySet& items);
+
+protected:
+    void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) override;
 
 private:
     Bits mBits;

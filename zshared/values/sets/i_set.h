@@ -17,10 +17,15 @@ enum SetKind : uint32_t { kBitSetKind = 1, kArraySetKind = 2, kBitSet01Kind = 3 
 
 class I_SetIterator;
 
-class I_Set : public I_Unknown {
+class I_Set;
+
+// The operations that a set and the row set that wraps one share, in slot
+// order after those of I_Unknown; Clone answers a new Self.
+template <class Self>
+class I_SetContent : public I_Unknown {
 public:
     // A new set of the same kind: with the items, or empty with the same room.
-    virtual smart_ptr<I_Set> Clone(bool copyItems = true) const = 0;
+    virtual smart_ptr<Self> Clone(bool copyItems = true) const = 0;
     virtual uint32_t get_Count() const = 0;
     virtual bool get_IsEmpty() const = 0;
     virtual uint32_t get_Kind() const = 0;
@@ -41,6 +46,15 @@ public:
     virtual void SetItemsInRange(ID_TYPE from, ID_TYPE to) = 0;
     virtual void Sort() = 0;
     virtual smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const = 0;
+
+protected:
+    I_SetContent() = default;
+    I_SetContent(const I_SetContent&) = default;
+    I_SetContent& operator=(const I_SetContent&) = default;
+};
+
+class I_Set : public I_SetContent<I_Set> {
+public:
     virtual uint32_t CountInRange(ID_TYPE from, ID_TYPE to) const = 0;
 
     virtual smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const = 0;

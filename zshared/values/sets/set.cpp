@@ -2,38 +2,19 @@
 
 namespace tqr {
 
-uint32_t Set::Release() const {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+const INTERFACE_ITEM* Set::GetInterfaceTable() const {
+    static const INTERFACE_ITEM table[] = {{kIID_Set, FaceOffset<I_Set>(this)},
+                                           {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                           {kIID_Serializable, FaceOffset<I_Serializable>(this)},
+                                           {0, 0}};
+    return table;
 }
 
-void* Set::QueryInterface(uint32_t id) const {
-    switch (id) {
-        case kIID_Unknown:
-        case kIID_Set: return const_cast<I_Set*>(static_cast<const I_Set*>(this));
-        case kIID_ForeignPlugin:
-            return const_cast<I_ForeignPlugin*>(static_cast<const I_ForeignPlugin*>(this));
-        case kIID_Serializable:
-            return const_cast<I_Serializable*>(static_cast<const I_Serializable*>(this));
-        default: return nullptr;
-    }
-}
-
-uint32_t SetIterator::Release() const {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
-}
-
-void* SetIterator::QueryInterface(uint32_t id) const {
-    switch (id) {
-        case kIID_Unknown:
-        case kIID_SetIterator: return const_cast<I_SetIterator*>(static_cast<const I_SetIterator*>(this));
-        case kIID_ForeignPlugin:
-            return const_cast<I_ForeignPlugin*>(static_cast<const I_ForeignPlugin*>(this));
-        default: return nullptr;
-    }
+const INTERFACE_ITEM* SetIterator::GetInterfaceTable() const {
+    static const INTERFACE_ITEM table[] = {{kIID_SetIterator, FaceOffset<I_SetIterator>(this)},
+                                           {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                           {0, 0}};
+    return table;
 }
 
 }  // namespace tqr

@@ -1,7 +1,10 @@
 // Shared bases of the changeable set kinds and of every set iterator: the
-// reference count, the foreign attachment and (for sets) the packet face.
+// reference count, the foreign attachment and (for sets) the packet face and
+// the algebra, which every kind runs through one entry (set_operation.h).
 // The packet forms are described in set_wire_form.h.
 #pragma once
+
+#include <utility>
 
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -11,12 +14,9 @@
 
 namespace tqr {
 
-class Set : public I_Set, public I_Serializable, public ForeignPlugin_imp {
+class Set : public UnknownImpl<Set, I_Set, I_Serializable, ForeignPlugin_imp> {
 public:
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+    const INTERFACE_ITEM* GetInterfaceTable() const;
 
     smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override {
         return internal::Combine(SetOperation::kUnion, *this, std::move(other));
@@ -30,28 +30,31 @@ public:
     smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override {
         return internal::Combine(SetOperation::kSymmetricDifference, *this, std::move(other));
     }
+    void UnionInPlace(smart_ptr<const I_Set> other) override { CombineInPlace(SetOperation::kUnion, other); }
+    void IntersectionInPlace(smart_ptr<const I_Set> other) override {
+        CombineInPlace(SetOperation::kIntersection, other);
+    }
+    void DifferenceInPlace(smart_ptr<const I_Set> other) override { CombineInPlace(SetOperation::kDifference, other); }
+    void SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) override {
+        CombineInPlace(SetOperation::kSymmetricDifference, other);
+    }
 
 protected:
     Set() = default;
-    Set(const Set& other) : I_Set(other), I_Serializable(other), ForeignPlugin_imp() {}
+    // A copy starts with its own count and without an attachment.
+    Set(const Set&) : UnknownImpl() {}
     Set& operator=(const Set&) { return *this; }
 
-private:
-    RefCounter mRefs;
+    // The in-place form of op with any argument, no set included.
+    virtual void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) = 0;
 };
 
-class SetIterator : public I_SetIterator, public ForeignPlugin_imp {
+class SetIterator : public UnknownImpl<SetIterator, I_SetIterator, ForeignPlugin_imp> {
 public:
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+    const INTERFACE_ITEM* GetInterfaceTable() const;
 
 protected:
     SetIterator() = default;
-
-private:
-    RefCounter mRefs;
 };
 
 }  // namespace tqr

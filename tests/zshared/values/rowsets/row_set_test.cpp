@@ -41,6 +41,16 @@ smart_ptr<I_RowSet> RoundTrip(const smart_ptr<I_RowSet>& rows, uint16_t& params)
     return back;
 }
 
+TEST(RowSet, AnswersItsThreeInterfaces) {
+    smart_ptr<I_RowSet> rows = ArrayRows({1});
+    const auto& row = static_cast<const RowSet&>(*rows);
+    EXPECT_EQ(row.QueryInterface(1), static_cast<const I_RowSet*>(&row));
+    EXPECT_EQ(row.QueryInterface(kIID_RowSet), static_cast<const I_RowSet*>(&row));
+    EXPECT_EQ(row.QueryInterface(kIID_ForeignPlugin), static_cast<const I_ForeignPlugin*>(&row));
+    EXPECT_EQ(row.QueryInterface(kIID_Serializable), static_cast<const I_Serializable*>(&row));
+    EXPECT_EQ(row.QueryInterface(kIID_Set), nullptr);
+}
+
 TEST(RowSet, ForwardsAndAnswersWithoutASet) {
     EXPECT_FALSE(MakeNewRowSet(nullptr));
     smart_ptr<I_RowSet> rows = ArrayRows({3, 1});

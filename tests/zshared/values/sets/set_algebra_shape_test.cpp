@@ -15,6 +15,7 @@
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/set_algebra.h"
+#include "tests/zshared/values/sets/set_operations.h"
 
 namespace tqr {
 namespace {
@@ -76,13 +77,7 @@ std::set<ID_TYPE> InRange(const Ids& items, uint32_t max) {
 
 Ids Combine(SetOperation op, const std::set<ID_TYPE>& a, const std::set<ID_TYPE>& b) {
     Ids out;
-    auto to = std::back_inserter(out);
-    switch (op) {
-        case SetOperation::kUnion: std::set_union(a.begin(), a.end(), b.begin(), b.end(), to); break;
-        case SetOperation::kIntersection: std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), to); break;
-        case SetOperation::kDifference: std::set_difference(a.begin(), a.end(), b.begin(), b.end(), to); break;
-        default: std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), to); break;
-    }
+    test::Model(op, a, b, std::back_inserter(out));
     return out;
 }
 
@@ -116,26 +111,10 @@ Shape ExpectedArrayArray(SetOperation op, Ids r, Ids q) {
     std::sort(r.begin(), r.end());
     std::sort(q.begin(), q.end());
     Ids out;
-    auto to = std::back_inserter(out);
-    uint64_t room = 0;
-    switch (op) {
-        case SetOperation::kUnion:
-            std::set_union(r.begin(), r.end(), q.begin(), q.end(), to);
-            room = r.size() + q.size();
-            break;
-        case SetOperation::kIntersection:
-            std::set_intersection(r.begin(), r.end(), q.begin(), q.end(), to);
-            room = std::min(r.size(), q.size());
-            break;
-        case SetOperation::kDifference:
-            std::set_difference(r.begin(), r.end(), q.begin(), q.end(), to);
-            room = r.size();
-            break;
-        default:
-            std::set_symmetric_difference(r.begin(), r.end(), q.begin(), q.end(), to);
-            room = r.size() + q.size();
-            break;
-    }
+    test::Model(op, r, q, std::back_inserter(out));
+    uint64_t room = op == SetOperation::kIntersection ? std::min(r.size(), q.size())
+                    : op == SetOperation::kDifference ? r.size()
+                                                      : r.size() + q.size();
     if (out.empty()) return {};
     return ArrayShape(static_cast<uint32_t>(room), out);
 }
@@ -186,24 +165,15 @@ smart_ptr<ArraySet> ArrayOf(const Ids& ids) {
     return set;
 }
 
-smart_ptr<I_Set> Apply(SetOperation op, const smart_ptr<I_Set>& a, const smart_ptr<I_Set>& b) {
-    switch (op) {
-        case SetOperation::kUnion: return a->Union(b);
-        case SetOperation::kIntersection: return a->Intersection(b);
-        case SetOperation::kDifference: return a->Difference(b);
-        default: return a->SymmetricDifference(b);
-    }
-}
-
-const SetOperation kOps[] = {SetOperation::kUnion, SetOperation::kIntersection, SetOperation::kDifference,
-                             SetOperation::kSymmetricDifference};
+using test::Apply;
+using test::kOperations;
 
 TEST(SetAlgebraShape, MixedKindsMatchTheRulesExactly) {
     Operands random(20261216);
     for (int round = 0; round < 200; ++round) {
         smart_ptr<BitSet> bits = random.MakeBits();
         Ids items = random.MakeItems(), others = random.MakeItems();
-        for (SetOperation op : kOps) {
+        for (SetOperation op : kOperations) {
             SCOPED_TRACE("round " + std::to_string(round) + " op " + std::to_string(static_cast<int>(op)) + " max " +
                          std::to_string(bits->get_MaxValue()) + " items " + std::to_string(items.size()));
             Shape got = ShapeOf(Apply(op, bits, ArrayOf(items)));
@@ -234,7 +204,7 @@ TEST(SetAlgebraShape, OperandBitSetsStayUnchanged) {
         smart_ptr<BitSet> bits = random.MakeBits();
         Ids items = random.MakeItems();
         smart_ptr<BitSet> before = new BitSet(*bits);
-        for (SetOperation op : kOps) {
+        for (SetOperation op : kOperations) {
             Apply(op, bits, ArrayOf(items));
             Apply(op, ArrayOf(items), bits);
             EXPECT_TRUE(bits->IsEqual(*before));

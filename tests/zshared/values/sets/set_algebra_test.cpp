@@ -14,6 +14,7 @@
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/bit_set_01.h"
 #include "zshared/values/sets/set_algebra.h"
+#include "tests/zshared/values/sets/set_operations.h"
 
 namespace tqr {
 namespace {
@@ -72,40 +73,14 @@ Model Clamp(const Model& ids, uint32_t max) {
     return kept;
 }
 
-enum class Op { kUnion, kIntersection, kDifference, kSymmetricDifference };
+using test::Apply;
+using test::ApplyInPlace;
+using test::kOperations;
 
-Model Expected(Op op, const Model& a, const Model& b) {
+Model Expected(SetOperation op, const Model& a, const Model& b) {
     Model out;
-    switch (op) {
-        case Op::kUnion: std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end())); break;
-        case Op::kIntersection:
-            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-            break;
-        case Op::kDifference:
-            std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-            break;
-        default:
-            std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-    }
+    test::Model(op, a, b, std::inserter(out, out.end()));
     return out;
-}
-
-smart_ptr<I_Set> RunOp(Op op, const smart_ptr<I_Set>& a, const smart_ptr<I_Set>& b) {
-    switch (op) {
-        case Op::kUnion: return a->Union(b);
-        case Op::kIntersection: return a->Intersection(b);
-        case Op::kDifference: return a->Difference(b);
-        default: return a->SymmetricDifference(b);
-    }
-}
-
-void RunInPlace(Op op, I_Set& a, const smart_ptr<I_Set>& b) {
-    switch (op) {
-        case Op::kUnion: return a.UnionInPlace(b);
-        case Op::kIntersection: return a.IntersectionInPlace(b);
-        case Op::kDifference: return a.DifferenceInPlace(b);
-        default: return a.SymmetricDifferenceInPlace(b);
-    }
 }
 
 // The operands' models after the domain rule.
@@ -117,18 +92,16 @@ void Operands(const I_Set& a, const I_Set& b, Model& ma, Model& mb) {
     if (bArray && !aArray) mb = Clamp(mb, Domain(a));
 }
 
-const Op kOps[] = {Op::kUnion, Op::kIntersection, Op::kDifference, Op::kSymmetricDifference};
-
 TEST(SetAlgebra, EveryPairOfKindsMatchesTheModel) {
     for (const Sample& left : Samples()) {
         for (const Sample& right : Samples()) {
-            for (Op op : kOps) {
+            for (SetOperation op : kOperations) {
                 SCOPED_TRACE(left.name + " op" + std::to_string(static_cast<int>(op)) + " " + right.name);
                 smart_ptr<I_Set> a = left.make(), b = right.make();
                 Model ma, mb;
                 Operands(*a, *b, ma, mb);
                 Model before = Members(a), beforeB = Members(b);
-                smart_ptr<I_Set> result = RunOp(op, a, b);
+                smart_ptr<I_Set> result = Apply(op, a, b);
                 EXPECT_EQ(Members(result), Expected(op, ma, mb));
                 if (result) {
                     uint32_t kind = a->get_Kind() == kArraySetKind ? kArraySetKind : kBitSetKind;
@@ -142,9 +115,9 @@ TEST(SetAlgebra, EveryPairOfKindsMatchesTheModel) {
 
                 if (a->get_Kind() == kBitSet01Kind) continue;  // cannot change
                 // In place, a bit set flips an id once per repeated array item.
-                if (op == Op::kSymmetricDifference && a->get_Kind() == kBitSetKind && right.name == "arrayUnsorted")
+                if (op == SetOperation::kSymmetricDifference && a->get_Kind() == kBitSetKind && right.name == "arrayUnsorted")
                     continue;
-                RunInPlace(op, *a, b);
+                ApplyInPlace(op, *a, b);
                 Model inPlace = Expected(op, ma, mb);
                 if (a->get_Kind() == kBitSetKind) inPlace = Clamp(inPlace, Domain(*a));
                 EXPECT_EQ(Members(a), inPlace) << "in place";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "zshared/foundation/errors/exception.h"
@@ -182,6 +183,28 @@ TEST(ArraySet, LargeWorkSplitsOverThePool) {
     EXPECT_EQ(seq.begin()[1'999'999], 2'000'000u);
     EXPECT_TRUE(found);
     EXPECT_FALSE(missing);
+}
+
+// Each face answers its own id; id 1 answers the first; others are unknown.
+template <class Object>
+void ExpectFaces(const Object& object, const std::vector<std::pair<uint32_t, const void*>>& faces) {
+    EXPECT_EQ(object.QueryInterface(1), faces.front().second);
+    for (const auto& [id, face] : faces) EXPECT_EQ(object.QueryInterface(id), face) << id;
+    EXPECT_EQ(object.QueryInterface(kIID_RowSet), nullptr);
+}
+
+TEST(SetFaces, SetsAndIteratorsAnswerTheirInterfaces) {
+    for (smart_ptr<I_Set> set : {smart_ptr<I_Set>(new BitSet(10)), smart_ptr<I_Set>(new ArraySet(3))}) {
+        const auto& base = static_cast<const Set&>(*set);
+        ExpectFaces(base, {{kIID_Set, static_cast<const I_Set*>(&base)},
+                           {kIID_ForeignPlugin, static_cast<const I_ForeignPlugin*>(&base)},
+                           {kIID_Serializable, static_cast<const I_Serializable*>(&base)}});
+        smart_ptr<I_SetIterator> it = set->MakeNewIterator();
+        const auto& cursor = static_cast<const SetIterator&>(*it);
+        ExpectFaces(cursor, {{kIID_SetIterator, static_cast<const I_SetIterator*>(&cursor)},
+                             {kIID_ForeignPlugin, static_cast<const I_ForeignPlugin*>(&cursor)}});
+        EXPECT_EQ(cursor.QueryInterface(kIID_Serializable), nullptr);
+    }
 }
 
 TEST(BitSet01, RangeAndEmptyStates) {
