@@ -7,30 +7,27 @@
 #include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/i_value_date.h"
 #include "zshared/values/date/value_calendar.h"
+#include "zshared/values/date/value_calendar_parts.h"
 #include "zshared/values/numeric/value_nullable.h"
 
 namespace tqr {
 
-class Value_date_imp : public Value_Calendar<I_ValueDate, kIID_I_ValueDate, kTypeDate, VALUE_CATEGORY::Date, int> {
-    using Calendar = Value_Calendar<I_ValueDate, kIID_I_ValueDate, kTypeDate, VALUE_CATEGORY::Date, int>;
+class Value_date_imp
+    : public Value_DateParts<Value_Calendar<I_ValueDate, kIID_I_ValueDate, kTypeDate, VALUE_CATEGORY::Date, int>> {
+    using Body = Value_DateParts<Value_Calendar<I_ValueDate, kIID_I_ValueDate, kTypeDate, VALUE_CATEGORY::Date, int>>;
 
 public:
-    using Calendar::Calendar;
+    using Body::Body;
     Value_date_imp(const Value_date_imp&) = default;
 
     // I_ValueDate
-    int32_t get_Year() const override { return Date().year(); }
-    void put_Year(int32_t year) override;
-    uint16_t get_Month() const override { return static_cast<uint16_t>(Date().month()); }
-    void put_Month(uint16_t month) override;
-    uint16_t get_Day() const override { return static_cast<uint16_t>(Date().day()); }
-    void put_Day(uint16_t day) override;
-    void get_Date(int32_t& year, uint16_t& month, uint16_t& day) const override;
-    void put_Date(int32_t year, uint16_t month, uint16_t day) override;
+    void put_Date(int32_t year, uint16_t month, uint16_t day) override {
+        StoreDate(DateEncoded::Make(year, month, day));
+    }
 
     // I_Value
     uint32_t get_MaxChars() const override { return this->mValue < 0 ? 11 : 10; }
-    using Calendar::put_String;
+    using Body::put_String;
     void put_String(const char* text, const char* end) override;
     void put_String(const char16_t* first, const char16_t* last) override;
 
@@ -40,11 +37,10 @@ public:
     uint32_t get_ULong() const override { return static_cast<uint32_t>(this->mValue); }
     int64_t get_LLong() const override { return this->mValue; }
 
-    void Init() override;
-    void Increment() override;
+    void Init() override { FirstDate(); }
+    void Increment() override { NextDate(); }
 
 protected:
-    DateEncoded Date() const { return DateEncoded{this->mValue}; }
     int FormatText(char* out) const override;
 };
 

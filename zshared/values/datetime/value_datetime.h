@@ -5,47 +5,32 @@
 
 #include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/value_calendar.h"
+#include "zshared/values/date/value_calendar_parts.h"
 #include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/numeric/value_nullable.h"
 
 namespace tqr {
 
-class Value_datetime_imp : public Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime,
-                                                  VALUE_CATEGORY::DateTime, long long> {
-    using Calendar =
-        Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime, VALUE_CATEGORY::DateTime, long long>;
+class Value_datetime_imp
+    : public Value_TimeParts<Value_DateParts<
+          Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime, VALUE_CATEGORY::DateTime, long long>>> {
+    using Body = Value_TimeParts<Value_DateParts<
+        Value_Calendar<I_ValueDateTime, kIID_I_ValueDateTime, kTypeDateTime, VALUE_CATEGORY::DateTime, long long>>>;
 
 public:
-    using Calendar::Calendar;
+    using Body::Body;
     Value_datetime_imp(const Value_datetime_imp&) = default;
 
     // I_ValueDateTime
-    int32_t get_Year() const override { return Date().year(); }
-    void put_Year(int32_t year) override;
-    uint16_t get_Month() const override { return static_cast<uint16_t>(Date().month()); }
-    void put_Month(uint16_t month) override;
-    uint16_t get_Day() const override { return static_cast<uint16_t>(Date().day()); }
-    void put_Day(uint16_t day) override;
-    void get_Date(int32_t& year, uint16_t& month, uint16_t& day) const override;
     void put_Date(int32_t year, uint16_t month, uint16_t day) override;
-    uint16_t get_Hours() const override { return static_cast<uint16_t>(Time().hour()); }
-    void put_Hours(uint16_t hours) override;
-    uint16_t get_Minutes() const override { return static_cast<uint16_t>(Time().minute()); }
-    void put_Minutes(uint16_t minutes) override;
-    uint16_t get_Seconds() const override { return static_cast<uint16_t>(Time().second()); }
-    void put_Seconds(uint16_t seconds) override;
-    uint16_t get_Milliseconds() const override { return static_cast<uint16_t>(Time().millisecond()); }
-    void put_Milliseconds(uint16_t milliseconds) override;
-    void get_Time(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& milliseconds) const override;
-    void put_Time(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds) override;
     void get_DateTime(int32_t& year, uint16_t& month, uint16_t& day, uint16_t& hours, uint16_t& minutes,
                       uint16_t& seconds, uint16_t& milliseconds) const override;
-    void put_DateTime(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
-                      uint16_t seconds, uint16_t milliseconds) override;
+    void put_DateTime(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes, uint16_t seconds,
+                      uint16_t milliseconds) override;
 
     // I_Value
     uint32_t get_MaxChars() const override { return this->mValue < 0 ? 24 : 23; }
-    using Calendar::put_String;
+    using Body::put_String;
     void put_String(const char* text, const char* end) override;
     void put_String(const char16_t* first, const char16_t* last) override;
 
@@ -56,9 +41,7 @@ public:
     void Increment() override;
 
 protected:
-    DateEncoded Date() const { return DateTimeEncoded{this->mValue}.date(); }
-    TimeEncoded Time() const { return DateTimeEncoded{this->mValue}.time(); }
-    void Store(DateEncoded date, TimeEncoded time);
+    void Store(DateEncoded date, TimeEncoded time) { StoreWord(DateTimeEncoded::Make(date, time).encoded); }
     int FormatText(char* out) const override;
 };
 
@@ -78,8 +61,8 @@ public:
 
     explicit Value_datetime_null(const DTFormat* format = nullptr) : ValueNullable(format) {}
     explicit Value_datetime_null(smart_ptr<I_Database> database) : ValueNullable(std::move(database)) {}
-    Value_datetime_null(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
-                        uint16_t seconds, uint16_t milliseconds, const DTFormat* format = nullptr);
+    Value_datetime_null(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes, uint16_t seconds,
+                        uint16_t milliseconds, const DTFormat* format = nullptr);
     Value_datetime_null(const Value_datetime_null&) = default;
     explicit Value_datetime_null(const Value_datetime& other) : ValueNullable(FromPlain{}, other) {}
 };

@@ -7,7 +7,7 @@ namespace tqr {
 
 Value_time_imp::Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                                const DTFormat* format)
-    : Calendar(format) {
+    : Body(format) {
     this->mValue = TimeEncoded::Make(hours, minutes, seconds, milliseconds).encoded;
 }
 
@@ -15,39 +15,9 @@ void Value_time_imp::StoreFields(uint32_t hour, uint32_t minute, uint32_t second
     this->mValue = TimeEncoded::Make(hour, minute, second, millisecond).encoded;
 }
 
-void Value_time_imp::put_Hours(uint16_t hours) {
-    const TimeEncoded t = Time();
-    StoreFields(hours, t.minute(), t.second(), t.millisecond());
-    SetNotNull();
-}
-
-void Value_time_imp::put_Minutes(uint16_t minutes) {
-    const TimeEncoded t = Time();
-    StoreFields(t.hour(), minutes, t.second(), t.millisecond());
-    SetNotNull();
-}
-
-void Value_time_imp::put_Seconds(uint16_t seconds) {
-    const TimeEncoded t = Time();
-    StoreFields(t.hour(), t.minute(), seconds, t.millisecond());
-    SetNotNull();
-}
-
 void Value_time_imp::put_Milliseconds(uint16_t milliseconds) {
     const TimeEncoded t = Time();
     StoreFields(t.hour(), t.minute(), t.second(), milliseconds);
-}
-
-void Value_time_imp::get_Time(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& milliseconds) const {
-    hours = get_Hours();
-    minutes = get_Minutes();
-    seconds = get_Seconds();
-    milliseconds = get_Milliseconds();
-}
-
-void Value_time_imp::put_Time(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds) {
-    StoreFields(hours, minutes, seconds, milliseconds);
-    SetNotNull();
 }
 
 int Value_time_imp::FormatText(char* out) const {

@@ -5,36 +5,30 @@
 
 #include "zshared/values/calendar/date_time_encoding.h"
 #include "zshared/values/date/value_calendar.h"
+#include "zshared/values/date/value_calendar_parts.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/time/i_value_time.h"
 
 namespace tqr {
 
 class Value_time_imp
-    : public Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int> {
-    using Calendar = Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int>;
+    : public Value_TimeParts<
+          Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int>> {
+    using Body =
+        Value_TimeParts<Value_Calendar<I_ValueTime, kIID_I_ValueTime, kTypeTime, VALUE_CATEGORY::Time, unsigned int>>;
 
 public:
-    using Calendar::Calendar;
+    using Body::Body;
     Value_time_imp(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds,
                    const DTFormat* format = nullptr);
     Value_time_imp(const Value_time_imp&) = default;
 
-    // I_ValueTime
-    uint16_t get_Hours() const override { return static_cast<uint16_t>(Time().hour()); }
-    void put_Hours(uint16_t hours) override;
-    uint16_t get_Minutes() const override { return static_cast<uint16_t>(Time().minute()); }
-    void put_Minutes(uint16_t minutes) override;
-    uint16_t get_Seconds() const override { return static_cast<uint16_t>(Time().second()); }
-    void put_Seconds(uint16_t seconds) override;
-    uint16_t get_Milliseconds() const override { return static_cast<uint16_t>(Time().millisecond()); }
+    // I_ValueTime; setting the milliseconds leaves the NULL state alone.
     void put_Milliseconds(uint16_t milliseconds) override;
-    void get_Time(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& milliseconds) const override;
-    void put_Time(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t milliseconds) override;
 
     // I_Value
     uint32_t get_MaxChars() const override { return 12; }
-    using Calendar::put_String;
+    using Body::put_String;
     void put_String(const char* text, const char* end) override;
     void put_String(const char16_t* first, const char16_t* last) override;
 
@@ -48,7 +42,6 @@ public:
     void Increment() override;
 
 protected:
-    TimeEncoded Time() const { return TimeEncoded{this->mValue}; }
     void StoreFields(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millisecond);
     int FormatText(char* out) const override;
 };
