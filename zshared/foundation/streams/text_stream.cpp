@@ -29,6 +29,13 @@ uint32_t Ustoul32(const std::string& text) {
   return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
+double Atof(const std::string& text) { return std::atof(text.c_str()); }
+
+int64_t Atoll(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// A minus sign reads as 0.
+uint64_t Atoull(const std::string& text) { return text[0] == '-' ? 0 : std::strtoull(text.c_str(), nullptr, 10); }
+
 }  // namespace
 
 Text_Stream::Text_Stream() : mLineEnd(u"\r\n") {}
@@ -76,75 +83,27 @@ I_OStream& Text_Stream::put(const char* text, int length) {
 
 I_OStream& Text_Stream::put(char value) { return put(&value, 1); }
 
-void Text_Stream::PutNumber(const char* text) {
+template <class T>
+I_OStream& Text_Stream::PutNumber(const char* format, T value) {
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, format, value);
   char16_t units[48];
   int n = 0;
-  for (; text[n] && n < 47; ++n) units[n] = static_cast<unsigned char>(text[n]);
+  for (; n < length && n < 47; ++n) units[n] = static_cast<unsigned char>(text[n]);
   PutIt(units, n);
-}
-
-I_OStream& Text_Stream::put(bool value) {
-  PutNumber(value ? "1" : "0");
   return *this;
 }
 
-I_OStream& Text_Stream::put(uint8_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(int16_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(uint16_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%u", value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(int32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%" PRId32, value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%" PRIu32, value);
-  PutNumber(text);
-  return *this;
-}
-
+I_OStream& Text_Stream::put(bool value) { return PutNumber("%d", value ? 1 : 0); }
+I_OStream& Text_Stream::put(uint8_t value) { return PutNumber("%d", value); }
+I_OStream& Text_Stream::put(int16_t value) { return PutNumber("%d", value); }
+I_OStream& Text_Stream::put(uint16_t value) { return PutNumber("%u", value); }
+I_OStream& Text_Stream::put(int32_t value) { return PutNumber("%" PRId32, value); }
+I_OStream& Text_Stream::put(uint32_t value) { return PutNumber("%" PRIu32, value); }
 I_OStream& Text_Stream::put(float value) { return put(static_cast<double>(value)); }
-
-I_OStream& Text_Stream::put(double value) {
-  char text[41];
-  std::snprintf(text, sizeof text, "%g", value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(int64_t value) {
-  char text[21];
-  std::snprintf(text, sizeof text, "%" PRId64, value);
-  PutNumber(text);
-  return *this;
-}
-
-I_OStream& Text_Stream::put(uint64_t value) {
-  char text[21];
-  std::snprintf(text, sizeof text, "%" PRIu64, value);
-  PutNumber(text);
-  return *this;
-}
+I_OStream& Text_Stream::put(double value) { return PutNumber("%g", value); }
+I_OStream& Text_Stream::put(int64_t value) { return PutNumber("%" PRId64, value); }
+I_OStream& Text_Stream::put(uint64_t value) { return PutNumber("%" PRIu64, value); }
 
 I_OStream& Text_Stream::IndentRight() {
   ++mIndent;
@@ -227,55 +186,21 @@ std::string Text_Stream::ReadNumber(int limit) {
   return text;
 }
 
-I_IStream& Text_Stream::get(bool& value) {
-  value = Atol32(ReadNumber(7)) != 0;
+template <class T, class Parse>
+I_IStream& Text_Stream::GetNumber(T& value, int limit, Parse parse) {
+  value = static_cast<T>(parse(ReadNumber(limit)));
   return *this;
 }
 
-I_IStream& Text_Stream::get(uint8_t& value) {
-  value = static_cast<uint8_t>(Atol32(ReadNumber(3)));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(int16_t& value) {
-  value = static_cast<int16_t>(Atol32(ReadNumber(6)));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(uint16_t& value) {
-  value = static_cast<uint16_t>(Ustoul32(ReadNumber(5)));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(int32_t& value) {
-  value = Atol32(ReadNumber(11));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(uint32_t& value) {
-  value = Ustoul32(ReadNumber(10));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(float& value) {
-  value = static_cast<float>(std::atof(ReadNumber(20).c_str()));
-  return *this;
-}
-
-I_IStream& Text_Stream::get(double& value) {
-  value = std::atof(ReadNumber(40).c_str());
-  return *this;
-}
-
-I_IStream& Text_Stream::get(int64_t& value) {
-  value = std::strtoll(ReadNumber(20).c_str(), nullptr, 10);
-  return *this;
-}
-
-I_IStream& Text_Stream::get(uint64_t& value) {
-  std::string text = ReadNumber(20);
-  value = text[0] == '-' ? 0 : std::strtoull(text.c_str(), nullptr, 10);
-  return *this;
-}
+I_IStream& Text_Stream::get(bool& value) { return GetNumber(value, 7, Atol32); }
+I_IStream& Text_Stream::get(uint8_t& value) { return GetNumber(value, 3, Atol32); }
+I_IStream& Text_Stream::get(int16_t& value) { return GetNumber(value, 6, Atol32); }
+I_IStream& Text_Stream::get(uint16_t& value) { return GetNumber(value, 5, Ustoul32); }
+I_IStream& Text_Stream::get(int32_t& value) { return GetNumber(value, 11, Atol32); }
+I_IStream& Text_Stream::get(uint32_t& value) { return GetNumber(value, 10, Ustoul32); }
+I_IStream& Text_Stream::get(float& value) { return GetNumber(value, 20, Atof); }
+I_IStream& Text_Stream::get(double& value) { return GetNumber(value, 40, Atof); }
+I_IStream& Text_Stream::get(int64_t& value) { return GetNumber(value, 20, Atoll); }
+I_IStream& Text_Stream::get(uint64_t& value) { return GetNumber(value, 20, Atoull); }
 
 }  // namespace tqr

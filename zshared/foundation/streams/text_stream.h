@@ -77,9 +77,14 @@ class Text_Stream : public Stream_Imp, public I_IStream, public I_OStream {
   void PutIt(const char16_t* text, int length);
 
  private:
-  void PutNumber(const char* text);
+  // Writes a number in the printf form `format`.
+  template <class T>
+  I_OStream& PutNumber(const char* format, T value);
   // Reads the units of a number (at most `limit`) as 8-bit text.
   std::string ReadNumber(int limit);
+  // Reads a number of at most `limit` units and converts its text by `parse`.
+  template <class T, class Parse>
+  I_IStream& GetNumber(T& value, int limit, Parse parse);
 
   int mIndent = 0;
   String mLineEnd;

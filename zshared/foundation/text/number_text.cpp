@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace tqr {
 namespace {
@@ -51,6 +52,26 @@ char16_t* Widen(const char* text, char16_t* out) {
 
 char* Print(char* buffer, int length) { return buffer + (length > 0 ? length : 0); }
 
+// A UTF-16 text read by an 8-bit reader from at most Units leading code units;
+// a null text reads as 0.
+template <size_t Units, class Read>
+auto ReadNarrow(const char16_t* text, Read read) -> decltype(read("")) {
+    if (text == nullptr) return 0;
+    char narrow[Units + 1];
+    Narrow(text, Units, narrow);
+    return read(narrow);
+}
+
+// A number written by an 8-bit writer, widened into buffer; returns the end.
+template <class T>
+char16_t* WriteWide(T value, char* (*write)(T, char*), char16_t* buffer) {
+    char narrow[48];
+    write(value, narrow);
+    return Widen(narrow, buffer);
+}
+
+int64_t ReadDecimalLLong(const char* text) { return std::strtoll(text, nullptr, 10); }
+
 }  // namespace
 
 int32_t va_atol(const char* text) {
@@ -93,119 +114,41 @@ uint64_t va_atoull(const char* text) {
 
 char* va_ulltoa(uint64_t value, char* buffer) { return Print(buffer, std::sprintf(buffer, "%" PRIu64, value)); }
 
-int32_t u_utol(const char16_t* text) {
-    if (text == nullptr) return 0;
-    char narrow[12];
-    Narrow(text, 11, narrow);
-    return va_atol(narrow);
+int32_t u_utol(const char16_t* text) { return ReadNarrow<11>(text, va_atol); }
+char16_t* u_ltou(int32_t value, char16_t* buffer) { return WriteWide(value, va_ltoa, buffer); }
+uint32_t u_ustoul(const char16_t* text) { return ReadNarrow<10>(text, va_atoul); }
+char16_t* u_ultous(uint32_t value, char16_t* buffer) { return WriteWide(value, va_ultoa, buffer); }
+double u_utof(const char16_t* text) { return ReadNarrow<40>(text, va_atof); }
+char16_t* u_ftos(double value, char16_t* buffer) { return WriteWide(value, va_ftoa, buffer); }
+int64_t u_utoll(const char16_t* text) { return ReadNarrow<20>(text, ReadDecimalLLong); }
+char16_t* u_lltou(int64_t value, char16_t* buffer) { return WriteWide(value, va_lltoa, buffer); }
+uint64_t u_ustoull(const char16_t* text) { return ReadNarrow<20>(text, va_atoull); }
+char16_t* u_ulltous(uint64_t value, char16_t* buffer) { return WriteWide(value, va_ulltoa, buffer); }
+
+template <class C>
+template <class T>
+void IntegerText<C>::Print(const char* format, T value) {
+    char text[sizeof mBuffer / sizeof(C)];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    text[(length >= 0 && static_cast<size_t>(length) < sizeof text) ? length : sizeof text - 1] = 0;
+    if constexpr (std::is_same_v<C, char>) std::memcpy(mBuffer, text, sizeof text);
+    else Widen(text, mBuffer);
 }
 
-char16_t* u_ltou(int32_t value, char16_t* buffer) {
-    char narrow[12];
-    va_ltoa(value, narrow);
-    return Widen(narrow, buffer);
-}
+template <class C>
+IntegerText<C>::IntegerText(short value) { Print("%d", static_cast<int>(value)); }
+template <class C>
+IntegerText<C>::IntegerText(int value) { Print("%d", value); }
+template <class C>
+IntegerText<C>::IntegerText(long long value) { Print("%lld", value); }
+template <class C>
+IntegerText<C>::IntegerText(unsigned short value) { Print("%u", static_cast<unsigned>(value)); }
+template <class C>
+IntegerText<C>::IntegerText(unsigned int value) { Print("%u", value); }
+template <class C>
+IntegerText<C>::IntegerText(unsigned long long value) { Print("%llu", value); }
 
-uint32_t u_ustoul(const char16_t* text) {
-    if (text == nullptr) return 0;
-    char narrow[11];
-    Narrow(text, 10, narrow);
-    return va_atoul(narrow);
-}
-
-char16_t* u_ultous(uint32_t value, char16_t* buffer) {
-    char narrow[11];
-    va_ultoa(value, narrow);
-    return Widen(narrow, buffer);
-}
-
-double u_utof(const char16_t* text) {
-    if (text == nullptr) return 0.0;
-    char narrow[41];
-    Narrow(text, 40, narrow);
-    return std::atof(narrow);
-}
-
-char16_t* u_ftos(double value, char16_t* buffer) {
-    char narrow[41];
-    std::snprintf(narrow, sizeof narrow, "%g", value);
-    return Widen(narrow, buffer);
-}
-
-int64_t u_utoll(const char16_t* text) {
-    if (text == nullptr) return 0;
-    char narrow[21];
-    Narrow(text, 20, narrow);
-    return std::strtoll(narrow, nullptr, 10);
-}
-
-char16_t* u_lltou(int64_t value, char16_t* buffer) {
-    char narrow[21];
-    va_lltoa(value, narrow);
-    return Widen(narrow, buffer);
-}
-
-uint64_t u_ustoull(const char16_t* text) {
-    if (text == nullptr) return 0;
-    char narrow[21];
-    Narrow(text, 20, narrow);
-    return va_atoull(narrow);
-}
-
-char16_t* u_ulltous(uint64_t value, char16_t* buffer) {
-    char narrow[21];
-    va_ulltoa(value, narrow);
-    return Widen(narrow, buffer);
-}
-
-namespace {
-
-template <size_t N, typename T>
-void PrintInto(char (&buffer)[N], const char* format, T value) {
-    int length = std::snprintf(buffer, N, format, value);
-    buffer[(length >= 0 && static_cast<size_t>(length) < N) ? length : N - 1] = 0;
-}
-
-}  // namespace
-
-ToCharPtr::ToCharPtr(short value) { PrintInto(mBuffer, "%d", static_cast<int>(value)); }
-ToCharPtr::ToCharPtr(int value) { PrintInto(mBuffer, "%d", value); }
-ToCharPtr::ToCharPtr(long long value) { PrintInto(mBuffer, "%lld", value); }
-ToCharPtr::ToCharPtr(unsigned short value) { PrintInto(mBuffer, "%u", static_cast<unsigned>(value)); }
-ToCharPtr::ToCharPtr(unsigned int value) { PrintInto(mBuffer, "%u", value); }
-ToCharPtr::ToCharPtr(unsigned long long value) { PrintInto(mBuffer, "%llu", value); }
-
-void ToUCharPtr::Widen(const char* text) { tqr::Widen(text, mBuffer); }
-
-ToUCharPtr::ToUCharPtr(short value) {
-    char narrow[12];
-    PrintInto(narrow, "%d", static_cast<int>(value));
-    Widen(narrow);
-}
-ToUCharPtr::ToUCharPtr(int value) {
-    char narrow[12];
-    PrintInto(narrow, "%d", value);
-    Widen(narrow);
-}
-ToUCharPtr::ToUCharPtr(long long value) {
-    char narrow[21];
-    PrintInto(narrow, "%lld", value);
-    Widen(narrow);
-}
-ToUCharPtr::ToUCharPtr(unsigned short value) {
-    char narrow[11];
-    PrintInto(narrow, "%u", static_cast<unsigned>(value));
-    Widen(narrow);
-}
-ToUCharPtr::ToUCharPtr(unsigned int value) {
-    char narrow[11];
-    PrintInto(narrow, "%u", value);
-    Widen(narrow);
-}
-ToUCharPtr::ToUCharPtr(unsigned long long value) {
-    char narrow[21];
-    PrintInto(narrow, "%llu", value);
-    Widen(narrow);
-}
+template class IntegerText<char>;
+template class IntegerText<char16_t>;
 
 }  // namespace tqr

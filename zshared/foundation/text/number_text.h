@@ -31,37 +31,31 @@ char16_t* u_lltou(int64_t value, char16_t* buffer);
 uint64_t u_ustoull(const char16_t* text);  // first 20 code units
 char16_t* u_ulltous(uint64_t value, char16_t* buffer);
 
-// The decimal text of one integer in an 8-bit buffer of its own.
-class ToCharPtr {
+// The decimal text of one integer in a buffer of its own, of 8-bit (C char)
+// or UTF-16 (C char16_t) units.
+template <class C>
+class IntegerText {
 public:
-    explicit ToCharPtr(short value);
-    explicit ToCharPtr(int value);
-    explicit ToCharPtr(long long value);
-    explicit ToCharPtr(unsigned short value);
-    explicit ToCharPtr(unsigned int value);
-    explicit ToCharPtr(unsigned long long value);
+    explicit IntegerText(short value);
+    explicit IntegerText(int value);
+    explicit IntegerText(long long value);
+    explicit IntegerText(unsigned short value);
+    explicit IntegerText(unsigned int value);
+    explicit IntegerText(unsigned long long value);
 
-    const char* c_str() const { return mBuffer; }
+    const C* c_str() const { return mBuffer; }
 
 private:
-    char mBuffer[22];
+    template <class T>
+    void Print(const char* format, T value);
+
+    C mBuffer[22];
 };
 
-// The decimal text of one integer in a UTF-16 buffer of its own.
-class ToUCharPtr {
-public:
-    explicit ToUCharPtr(short value);
-    explicit ToUCharPtr(int value);
-    explicit ToUCharPtr(long long value);
-    explicit ToUCharPtr(unsigned short value);
-    explicit ToUCharPtr(unsigned int value);
-    explicit ToUCharPtr(unsigned long long value);
+extern template class IntegerText<char>;
+extern template class IntegerText<char16_t>;
 
-    const char16_t* c_str() const { return mBuffer; }
-
-private:
-    void Widen(const char* text);
-    char16_t mBuffer[21];
-};
+using ToCharPtr = IntegerText<char>;
+using ToUCharPtr = IntegerText<char16_t>;
 
 }  // namespace tqr
