@@ -4,6 +4,16 @@
 
 namespace tqr {
 
+template <class Call>
+int Converter_ICU::Run(int32_t* status, Call call) const {
+  UErrorCode code = U_ZERO_ERROR;
+  int n = 0;
+  if (!converter_) code = U_ILLEGAL_ARGUMENT_ERROR;
+  else n = call(&code);
+  if (status) *status = code;
+  return n;
+}
+
 Converter_ICU::Converter_ICU(char const* name) {
   UErrorCode status = U_ZERO_ERROR;
   converter_ = ucnv_open(name, &status);
@@ -39,39 +49,24 @@ int Converter_ICU::get_MaxCharSize() const { return converter_ ? ucnv_getMaxChar
 
 int Converter_ICU::FromUnicode(char* destination, int capacity, char16_t const* source, int length,
                                int32_t* status) {
-  UErrorCode code = U_ZERO_ERROR;
-  int n = 0;
-  if (!converter_) {
-    code = U_ILLEGAL_ARGUMENT_ERROR;
-  } else {
-    n = ucnv_fromUChars(converter_, destination, capacity, source, length, &code);
-  }
-  if (status) *status = code;
-  return n;
+  return Run(status, [&](UErrorCode* code) {
+    return ucnv_fromUChars(converter_, destination, capacity, source, length, code);
+  });
 }
 
 void Converter_ICU::ToUnicodeStream(char16_t** target, char16_t const* targetLimit, char const** source,
                                     char const* sourceLimit, bool flush, int32_t* status) {
-  UErrorCode code = U_ZERO_ERROR;
-  if (!converter_) {
-    code = U_ILLEGAL_ARGUMENT_ERROR;
-  } else {
-    ucnv_toUnicode(converter_, target, targetLimit, source, sourceLimit, nullptr, flush, &code);
-  }
-  if (status) *status = code;
+  Run(status, [&](UErrorCode* code) {
+    ucnv_toUnicode(converter_, target, targetLimit, source, sourceLimit, nullptr, flush, code);
+    return 0;
+  });
 }
 
 int Converter_ICU::ToUnicode(char16_t* destination, int capacity, char const* source, int length,
                              int32_t* status) {
-  UErrorCode code = U_ZERO_ERROR;
-  int n = 0;
-  if (!converter_) {
-    code = U_ILLEGAL_ARGUMENT_ERROR;
-  } else {
-    n = ucnv_toUChars(converter_, destination, capacity, source, length, &code);
-  }
-  if (status) *status = code;
-  return n;
+  return Run(status, [&](UErrorCode* code) {
+    return ucnv_toUChars(converter_, destination, capacity, source, length, code);
+  });
 }
 
 I_Converter* CreateConverter_ICU() { return new Converter_ICU(nullptr); }

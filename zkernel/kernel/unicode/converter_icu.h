@@ -29,6 +29,11 @@ class Converter_ICU final : public I_Converter {
   int32_t get_OpenStatus() const { return openStatus_; }
 
  private:
+  // Runs one ICU call and reports its status; without a converter the status
+  // is U_ILLEGAL_ARGUMENT_ERROR and the answer 0.
+  template <class Call>
+  int Run(int32_t* status, Call call) const;
+
   UConverter* converter_ = nullptr;
   bool notUTF16_ = true;
   String displayName_;

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "zshared/foundation/converters/converter.h"
 #include "zshared/foundation/errors/exception.h"
@@ -15,6 +16,46 @@ constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
 
 [[noreturn]] void Fail(char const* function, unsigned line) {
   ThrowInternalError(0x99000, __FILE__, function, line);
+}
+
+// Runs a conversion of `length` source units into `local`, or into a heap
+// block when the result needs more room, and retries with the size the
+// converter asks for. Returns the zero-terminated result and sets `outLength`.
+// Toward 8-bit text a unit may take up to maxCharSize bytes: a converter that
+// reports a short buffer without asking for more gets that much, and an
+// error status is fatal only with a result that fit.
+template <class Out, class Call>
+Out* ConvertGrowing(Out (&local)[ConverterBase::LOCAL_LEN], std::unique_ptr<Out[]>& heap, int length,
+                    uint8_t maxCharSize, int& outLength, Call call) {
+  constexpr bool kToBytes = std::is_same_v<Out, char>;
+  int64_t capacity = static_cast<int64_t>(length) + 1;
+  for (;;) {
+    if (capacity < 1 || capacity > kMaxCapacity) Fail(__func__, __LINE__);
+    Out* buffer = local;
+    if (capacity > ConverterBase::LOCAL_LEN) {
+      heap.reset(new Out[static_cast<size_t>(capacity)]);
+      buffer = heap.get();
+    }
+    int32_t status = 0;
+    int64_t n = call(buffer, static_cast<int>(capacity), &status);
+    if (n < 0) {
+      heap.reset();
+      Fail(__func__, __LINE__);
+    }
+    // A result that fills the buffer exactly leaves no room for the terminator.
+    if (status <= 0 && n < capacity) {
+      outLength = static_cast<int>(n);
+      buffer[n] = 0;
+      return buffer;
+    }
+    if (status > 0 && status != kStatusBufferOverflow && (!kToBytes || n < capacity)) {
+      heap.reset();
+      Fail(__func__, __LINE__);
+    }
+    if (kToBytes && n <= capacity - 1) n = capacity * (maxCharSize ? maxCharSize : 1);
+    heap.reset();
+    capacity = n + 1;
+  }
 }
 
 }  // namespace
@@ -93,34 +134,10 @@ void StFromUTF16::Convert(char16_t const* text, int length) {
   if (!text) return;
   if (length == -1) length = static_cast<int>(std::char_traits<char16_t>::length(text));
   if (!converter_) Fail(__func__, __LINE__);
-  int64_t capacity = static_cast<int64_t>(length) + 1;
-  for (;;) {
-    if (capacity < 1 || capacity > kMaxCapacity) Fail(__func__, __LINE__);
-    char* buffer = local_;
-    if (capacity > LOCAL_LEN) {
-      heap_.reset(new char[static_cast<size_t>(capacity)]);
-      buffer = heap_.get();
-    }
-    int32_t status = 0;
-    int64_t n = converter_->FromUnicode(buffer, static_cast<int>(capacity), text, length, &status);
-    if (n < 0) {
-      heap_.reset();
-      Fail(__func__, __LINE__);
-    }
-    if (status <= 0 && n < capacity) {
-      result_ = buffer;
-      length_ = static_cast<int>(n);
-      buffer[n] = 0;
-      return;
-    }
-    if (status > 0 && status != kStatusBufferOverflow && n < capacity) {
-      heap_.reset();
-      Fail(__func__, __LINE__);
-    }
-    if (n <= capacity - 1) n = capacity * (maxCharSize_ ? maxCharSize_ : 1);
-    heap_.reset();
-    capacity = n + 1;
-  }
+  result_ = ConvertGrowing(local_, heap_, length, maxCharSize_, length_,
+                           [&](char* out, int capacity, int32_t* status) {
+                             return converter_->FromUnicode(out, capacity, text, length, status);
+                           });
 }
 
 char* StFromUTF16::c_str_move() {
@@ -160,34 +177,10 @@ void StToUTF16::Convert(char const* text, int length) {
   if (!text) return;
   if (length == -1) length = static_cast<int>(std::char_traits<char>::length(text));
   if (!converter_) Fail(__func__, __LINE__);
-  int64_t capacity = static_cast<int64_t>(length) + 1;
-  for (;;) {
-    if (capacity < 1 || capacity > kMaxCapacity) Fail(__func__, __LINE__);
-    char16_t* buffer = local_;
-    if (capacity > LOCAL_LEN) {
-      heap_.reset(new char16_t[static_cast<size_t>(capacity)]);
-      buffer = heap_.get();
-    }
-    int32_t status = 0;
-    int64_t n = converter_->ToUnicode(buffer, static_cast<int>(capacity), text, length, &status);
-    if (n < 0) {
-      heap_.reset();
-      Fail(__func__, __LINE__);
-    }
-    // A result that fills the buffer exactly leaves no room for the terminator.
-    if (status <= 0 && n < capacity) {
-      result_ = buffer;
-      length_ = static_cast<int>(n);
-      buffer[n] = 0;
-      return;
-    }
-    if (status > 0 && status != kStatusBufferOverflow) {
-      heap_.reset();
-      Fail(__func__, __LINE__);
-    }
-    heap_.reset();
-    capacity = n + 1;
-  }
+  result_ = ConvertGrowing(local_, heap_, length, maxCharSize_, length_,
+                           [&](char16_t* out, int capacity, int32_t* status) {
+                             return converter_->ToUnicode(out, capacity, text, length, status);
+                           });
 }
 
 // ---- Wide characters
