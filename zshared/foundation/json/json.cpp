@@ -373,6 +373,12 @@ JsonStringRow Json::get_Strings_Array(const cJSON* array) {
     if (!cJSON_IsArray(array) || array->child == nullptr) return nullptr;
     JsonStringRow row(new ArrayOfClasses<String>(cJSON_GetArraySize(array)));
     for (const cJSON* item = array->child; item != nullptr; item = item->next) {
+        // An array value's own text is its stored bytes: an array is written
+        // as compact JSON, as an object is.
+        if (cJSON_IsArray(item)) {
+            row->Append(PrintWith(item, -1, false));
+            continue;
+        }
         const smart_ptr<I_Value> value = GetValueFrom(item, true, false);
         // Without a value class for the kind the node's own text stands in.
         row->Append(value ? value->get_String() : GetStringValueFrom(item));

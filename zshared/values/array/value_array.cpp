@@ -543,6 +543,14 @@ void Value_Array_imp::From(I_PacketRcv* packet, bool flag) {
     if (packet->get_BoolParam() == kPacketRaw) {
         Value_Raw_imp::From(packet, flag);
         TakeNewBytes();
+        // Bytes from a peer are read at once: a broken form is refused at
+        // the packet and leaves an empty array behind.
+        try {
+            Build();
+        } catch (const xValueError&) {
+            put_Data(nullptr, 0);
+            throw;
+        }
         return;
     }
     ReadItemByItem(packet);

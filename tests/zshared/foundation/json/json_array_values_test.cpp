@@ -82,6 +82,13 @@ TEST_F(JsonArrayValues, ObjectsAreJsonValues) {
     ASSERT_EQ(rows->get_Count(), 1u);
     EXPECT_EQ(rows->get_ItemAt(1)->get_ItemAt(1)->get_Type(), kTypeArray);
     EXPECT_EQ(rows->get_ItemAt(1)->get_ItemAt(2)->get_Type(), kTypeJSON);
+
+    JsonStringMatrix texts = Json("{\"m\": [[[1, \"a\"], {\"o\": 2}, 3]]}").get_Strings_Matrix("m");
+    ASSERT_TRUE(texts);
+    ASSERT_EQ(texts->get_ItemAt(1)->get_Count(), 3u);
+    EXPECT_EQ(Utf8(texts->get_ItemAt(1)->get_ItemAt(1)), "[1,\"a\"]");
+    EXPECT_EQ(Utf8(texts->get_ItemAt(1)->get_ItemAt(2)), "{\"o\":2}");
+    EXPECT_EQ(Utf8(texts->get_ItemAt(1)->get_ItemAt(3)), "3");
 }
 
 }  // namespace

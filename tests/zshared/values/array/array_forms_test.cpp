@@ -154,7 +154,7 @@ TEST(ArrayForms, CorruptStoredFormsAreRefused) {
 }
 
 // The same stored form with every length cut short never reads past the bytes.
-TEST(ArrayForms, EveryTruncationIsRefusedOrRead) {
+TEST(ArrayForms, EveryTruncationIsRefused) {
     for (const smart_ptr<Value_Array_imp>& array : SampleArrays()) {
         const Bytes whole = StoredBytes(*array);
         for (size_t length = 1; length < whole.size(); ++length) {
@@ -162,6 +162,34 @@ TEST(ArrayForms, EveryTruncationIsRefusedOrRead) {
             Value_Array copy;
             copy.put_Data(cut.data(), static_cast<uint32_t>(cut.size()));
             EXPECT_THROW(copy.get_DimSize(), xValueError) << length << " of " << whole.size();
+        }
+    }
+}
+
+// Bytes changed at random either read as some array or are refused with
+// 0x62511; nothing is read past the bytes.
+TEST(ArrayForms, DamagedStoredFormsNeverReadPastTheirBytes) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const smart_ptr<Value_Array_imp>& array : SampleArrays()) {
+        const Bytes whole = StoredBytes(*array);
+        for (int round = 0; round < 300; ++round) {
+            Bytes damaged = whole;
+            for (int flips = 1 + static_cast<int>(next() % 3); flips > 0; --flips)
+                damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
+            Value_Array copy;
+            copy.put_Data(damaged.data(), static_cast<uint32_t>(damaged.size()));
+            try {
+                for (uint32_t i = 1; i <= copy.get_DimSize(); ++i) copy.get_ValueAt(i);
+                EXPECT_TRUE(copy.Invariant());
+            } catch (const xValueError& error) {
+                EXPECT_EQ(error.get_ErrorCode(), 0x62511u);
+            } catch (const xFeatureError&) {
+                // a damaged Variant item may name a type that cannot be its payload
+            }
         }
     }
 }
@@ -229,6 +257,7 @@ TEST(ArrayForms, CorruptPacketsAreRefused) {
     Bytes longItem = itemByItem(kTypeString, 1);
     longItem.insert(longItem.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1});
     Bytes rawTooLong{1, 0, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
+    Bytes rawBroken{1, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5};
 
     struct Case {
         const char* what;
@@ -239,6 +268,7 @@ TEST(ArrayForms, CorruptPacketsAreRefused) {
         {"more positions than bytes", huge},
         {"item longer than the packet", longItem},
         {"raw bytes longer than the packet", rawTooLong},
+        {"raw bytes that are no array", rawBroken},
         {"cut after the head", Bytes(good.begin(), good.begin() + 9)},
         {"cut inside an item", Bytes(good.begin(), good.end() - 2)},
         {"empty", Bytes{}},
@@ -253,6 +283,9 @@ TEST(ArrayForms, CorruptPacketsAreRefused) {
         if (c.body.size() > 1 && c.body[0] == 0) {
             EXPECT_EQ(StoredBytes(*target), before) << c.what << ": a refused packet changes nothing";
             EXPECT_EQ(AsJson(target.get()), "[1,2]") << c.what;
+        }
+        if (c.body.size() > 1 && c.body[0] == 1) {
+            EXPECT_NO_THROW(target->get_DimSize()) << c.what << ": no broken bytes stay behind";
         }
     }
 }

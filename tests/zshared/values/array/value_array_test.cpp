@@ -7,6 +7,9 @@
 #include "zshared/values/array/array_test_support.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/array/array_item_types.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/values/calendar/date_format.h"
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/variant/value_variant.h"
 
@@ -333,6 +336,46 @@ TEST(ArrayValue, ItemsOfEveryFamily) {
         back.put_Data(reinterpret_cast<const uint8_t*>(array.begin()), array.get_Length());
         EXPECT_EQ(AsJson(&back), c.expectedJson) << c.type;
     }
+}
+
+class FormatDatabase final : public UnknownImpl<FormatDatabase, I_Database> {
+public:
+    const INTERFACE_ITEM* GetInterfaceTable() const {
+        static const INTERFACE_ITEM kTable[] = {{401, 0}, {0, 0}};
+        return kTable;
+    }
+    smart_ptr<I_Type> CreateType(const String&, uint32_t) override { return nullptr; }
+    void DropType(smart_ptr<I_Type>) override {}
+    bool get_IsOpen() const override { return true; }
+    void Close() override {}
+    bool get_IsRemote() const override { return false; }
+    const String& get_Name() const override { return String::sEmpty(); }
+    smart_ptr<I_Location> get_Location() const override { return nullptr; }
+    DTFormat* get_DTFormat() const override { return &mFormat; }
+    uint32_t get_TypeCount() const override { return 0; }
+    smart_ptr<I_Type> get_Type(uint32_t) const override { return nullptr; }
+    const ArrayOfTables* get_Tables() const override { return nullptr; }
+    const ArrayOfLinks* get_Links() const override { return nullptr; }
+    const ArrayOfKeyValues* get_KeyValues() const override { return nullptr; }
+    const ArrayOfIndexStyles* get_IndexStyles() const override { return nullptr; }
+
+    mutable DTFormat mFormat;
+};
+
+TEST(ArrayValue, CalendarItemsFollowTheDatabaseFormat) {
+    MakeValue(kTypeLong);
+    smart_ptr<FormatDatabase> db(new FormatDatabase());
+    db->mFormat.DateFormat = kYMD;
+    db->mFormat.DateSep = u'-';
+    smart_ptr<I_Value> array(internal::CreateValue(kTypeArray, 0, db.get()));
+    auto* items = static_cast<I_ValueArray*>(array->QueryInterface(kIID_I_ValueArray));
+    items->put_ItemsType(kTypeDate);
+    items->put_DimSize(2);
+    items->put_ValueAt(1, TextValue("2020-03-04"));
+    EXPECT_EQ(AsString(array.get()), "['2020-03-04',NULL]");
+    db->mFormat.DateSep = u'/';
+    EXPECT_EQ(AsString(array.get()), "['2020/03/04',NULL]");
+    EXPECT_GE(db->get_RefsCount(), 2u) << "the array keeps its database";
 }
 
 } // namespace

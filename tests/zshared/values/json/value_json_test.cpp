@@ -120,6 +120,11 @@ TEST_F(JsonValue, ChangesArePrintedBack) {
     value->set_Value(String("name"), inner.get(), false);
     EXPECT_EQ(Utf8(value->get_JsonValue(String("name"))), "{\"deep\":[true]}");
 
+    smart_ptr<I_Value> numbers = JSON2Array(String("[1, 2.5]"), false);
+    value->set_Value(String("numbers"), numbers.get(), true);
+    EXPECT_EQ(Utf8(value->get_JsonValue(String("numbers"))), "[1,2.5]");
+    value->remove_Value(String("numbers"));
+
     value->insert_Value(Path({"list", "1"}), Text("mid").get());
     EXPECT_EQ(Utf8(value->get_JsonValue(String("list"))), "[1,\"mid\",2]");
     value->insert_Value(String("list"), Text("ignored").get());
