@@ -27,8 +27,8 @@ instance_ptr u8_text(char const* text, std::size_t length, bool share_empty) {
     return instance_ptr{s};
 }
 
-instance_ptr u16_text(char16_t const* text, std::size_t length) {
-    if (length == 0) return shared(g_value_string_empty);
+instance_ptr u16_text(char16_t const* text, std::size_t length, bool share_empty) {
+    if (length == 0 && share_empty) return shared(g_value_string_empty);
     if (length > UINT32_MAX) throw std::length_error("text too long");
     object_value_string_u16* s = object_value_string_u16::create(text, static_cast<uint32_t>(length));
     if (!s) throw std::bad_alloc();
@@ -84,11 +84,11 @@ Any::Any(char const* text, int length) {
     *this = Any(u8_text(text, text ? static_cast<std::size_t>(length) : 0, true));
 }
 
-Any::Any(char16_t const* text) : Any(u16_text(text, text ? std::char_traits<char16_t>::length(text) : 0)) {}
+Any::Any(char16_t const* text) : Any(u16_text(text, text ? std::char_traits<char16_t>::length(text) : 0, true)) {}
 
 Any::Any(char16_t const* text, int length) {
     if (length < 0) return;
-    *this = Any(u16_text(text, text ? static_cast<std::size_t>(length) : 0));
+    *this = Any(u16_text(text, text ? static_cast<std::size_t>(length) : 0, true));
 }
 
 Any::Any(char32_t const* text) : Any(String::fromUtf32(text, checked_length(u32_length(text)))) {}
@@ -105,10 +105,11 @@ Any::Any(wchar_t const* text, int length) {
     *this = String::fromWideString(text, length);
 }
 
-Any::Any(std::string const& text) : Any(u8_text(text.data(), text.size(), true)) {}
+// The standard strings and views always make a string object of their own.
+Any::Any(std::string const& text) : Any(u8_text(text.data(), text.size(), false)) {}
 Any::Any(std::string_view const& text) : Any(u8_text(text.data(), text.size(), false)) {}
-Any::Any(std::u16string const& text) : Any(u16_text(text.data(), text.size())) {}
-Any::Any(std::u16string_view const& text) : Any(u16_text(text.data(), text.size())) {}
+Any::Any(std::u16string const& text) : Any(u16_text(text.data(), text.size(), false)) {}
+Any::Any(std::u16string_view const& text) : Any(u16_text(text.data(), text.size(), false)) {}
 Any::Any(std::u32string const& text) : Any(String::fromUtf32(text.data(), checked_length(text.size()))) {}
 Any::Any(std::u32string_view const& text) : Any(String::fromUtf32(text.data(), checked_length(text.size()))) {}
 Any::Any(std::wstring const& text) : Any(String::fromWideString(text.data(), checked_length(text.size()))) {}

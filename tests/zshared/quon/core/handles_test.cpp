@@ -113,3 +113,16 @@ TEST(Handles, ImmutablesTakeEveryTextForm) {
     for (auto const& f : forms) EXPECT_TRUE(f == expected) << display(f).u8();
     EXPECT_TRUE(I_Immutable(U"", 0).same_object(String()));
 }
+
+TEST(Handles, StandardStringsMakeObjectsOfTheirOwnEvenWhenEmpty) {
+    EXPECT_EQ(Any("").get(), g_value_string_empty);
+    EXPECT_EQ(Any(u"").get(), g_value_string_empty);
+    Any made[] = {Any(std::string()), Any(std::u16string()), Any(std::u16string_view()), Any(std::string_view())};
+    for (Any const& m : made) {
+        EXPECT_NE(m.get(), g_value_string_empty);
+        EXPECT_EQ(String(m).length(), 0);
+        EXPECT_TRUE(m == Any(""));
+    }
+    std::u16string longer = u"abcdef";
+    EXPECT_EQ(String(Any(std::u16string_view(longer).substr(2, 3))).u16(), u"cde");
+}
