@@ -307,8 +307,7 @@ void object_value_class::set_declaring_context(Any const& context) {
     Any made;
     if (!context.empty()) {
         auto* weak = new object_value_weak_ref(context);
-        if (!weak) return; // stays as it was when memory is exhausted
-        made = Any(instance_ptr{weak});
+        if (weak) made = Any(instance_ptr{weak}); // exhausted memory leaves the context unset
     }
     lock_data();
     std::swap(m_declaring_context, made);
