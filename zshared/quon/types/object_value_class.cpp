@@ -22,7 +22,7 @@ object_value_class::~object_value_class() {
         parent->lock_data();
         auto& list = parent->m_children;
         auto it = std::find_if(list.begin(), list.end(), [this](Any const& w) {
-            return static_cast<weak_ref_builtin*>(w.get())->is_target(this);
+            return !w.empty() && static_cast<weak_ref_builtin*>(w.get())->is_target(this);
         });
         if (it != list.end()) {
             std::rotate(it, it + 1, list.end());
@@ -61,12 +61,13 @@ void object_value_class::add_parent_unsafe(Class_Generic parent) {
     m_parent_classes.push_back(std::move(parent));
 }
 
+// Exhausted memory registers an empty entry, which reads as a child that has
+// gone.
 void object_value_class::add_child(object_value_class* child) {
     child->add_strong();
     Any child_ref(instance_ptr{child});
     auto* weak = new object_value_weak_ref(child_ref);
-    if (!weak) throw std::bad_alloc();
-    Any held(instance_ptr{weak});
+    Any held = weak ? Any(instance_ptr{weak}) : Any();
     data_lock_guard guard(data_spinlock());
     m_children.push_back(std::move(held));
 }
@@ -74,7 +75,7 @@ void object_value_class::add_child(object_value_class* child) {
 small_vector<Any, 6> object_value_class::children() const {
     small_vector<Any, 6> out;
     data_lock_guard guard(data_spinlock());
-    for (Any const& w : m_children) out.push_back(static_cast<weak_ref_builtin*>(w.get())->resolve());
+    for (Any const& w : m_children) out.push_back(w.empty() ? Any() : static_cast<weak_ref_builtin*>(w.get())->resolve());
     return out;
 }
 

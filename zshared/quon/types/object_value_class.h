@@ -26,6 +26,8 @@ class List;
 
 namespace quon::internal {
 
+struct class_info;
+
 // Cast-mask bits of the built-in classes and interfaces.
 namespace cast_bits {
 inline constexpr uint64_t BOXED = uint64_t(1) << 1;
@@ -262,6 +264,18 @@ public:
     void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
     void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
     void patch_property_unsafe(meta_property_untyped key, Property property);
+
+    // ---- filling (while no other thread uses the class)
+    // Takes over the description's tables (the description is left with the
+    // class's previous ones), registers the class with its parents and
+    // rebuilds the caches. An extension keeps the name, the documentation and
+    // the parameters, and adds only the parents the class does not have yet.
+    void init_from(class_info& info);
+    // Brings the class up to date with a parent that changed: new ancestors,
+    // cast bits, and methods and properties that the parent added or replaced
+    // where the class inherited them from the same origin. True when anything
+    // changed, and always for an instantiation (which is never updated).
+    bool update_from_parent(object_value_class* parent);
 
     // ---- member caches (refreshed while the class is built or patched)
     // One key, or every entry for a key with the empty name.
