@@ -41,8 +41,11 @@ bool IsSameArrayBinaryRepresentationFor(uint32_t a, uint32_t b) { return a == b 
 smart_ptr<I_Value> MakeArrayItem(uint32_t itemsType, I_Database* database, bool singleByte, bool remote) {
     smart_ptr<I_Value> item;
     switch (itemsType) {
+        // No items of these; an array's own factory would also take the size
+        // argument below for a database.
         case kTypeEmpty: case kTypeEnum: case kTypeObjectPtr: case kTypeObjectsPtr: case kTypeEnum8:
-        case kTypeEnum16: case kTypeCompound: case kTypeUserDefined:
+        case kTypeEnum16: case kTypeSerial32: case kTypeSerial64: case kTypeArray: case kTypeCompound:
+        case kTypeUserDefined: case 101:
             return item;
         case kTypeDate: case kTypeTime: case kTypeDateTime: case kTypeVariant:
             item = internal::CreateValue(itemsType, internal::kValueNullable, database);

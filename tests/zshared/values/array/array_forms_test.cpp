@@ -2,7 +2,10 @@
 // and stored forms or packets that lie about their lengths are refused.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "zshared/values/array/array_test_support.h"
+#include "zshared/foundation/converters/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
@@ -238,6 +241,34 @@ TEST(ArrayForms, RemoteTextsTravelItemByItem) {
     FromPacket(numbers, lengths);
     EXPECT_EQ(lengths.get_ItemsType(), kTypeLong);
     EXPECT_EQ(AsJson(&lengths), "[12,null]");
+}
+
+// A server writes text items item by item, each in its own 8-bit form.
+TEST(ArrayForms, TextsTravelInThePeersEncoding) {
+    smart_ptr<Value_Array_imp> array(new Value_Array(kTypeText, 2));
+    array->put_ValueAt(2, TextValue("h\xC3\xA9"));  // h and e-acute
+    std::unique_ptr<I_Converter> latin1(CreateConverter("ISO-8859-1"));
+    MemoryPacketSnd snd;
+    snd.put_Converter(latin1.get());
+    static_cast<I_Serializable*>(array->QueryInterface(kIID_I_Serializable))->To(&snd, false);
+    const Bytes body = snd.get_Body();
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body[0], 0) << "item by item";
+
+    MemoryPacketRcv rcv(body);
+    rcv.put_Converter(latin1.get());
+    Value_Array back;
+    static_cast<I_Serializable*>(back.QueryInterface(kIID_I_Serializable))->From(&rcv, false);
+    EXPECT_EQ(rcv.get_RemainingBytes(), 0u);
+    EXPECT_EQ(back.get_ItemsType(), kTypeText);
+    EXPECT_TRUE(back.get_ValueAt(1)->get_IsNull());
+    EXPECT_EQ(back.get_ValueAt(2)->get_String(-1).compare(String(u"h\u00E9")), 0);
+
+    // Items of other types never go item by item.
+    MemoryPacketSnd numbers;
+    numbers.put_Converter(latin1.get());
+    static_cast<I_Serializable*>(LongArray({1})->QueryInterface(kIID_I_Serializable))->To(&numbers, false);
+    EXPECT_EQ(numbers.get_Body().at(0), 1) << "raw";
 }
 
 TEST(ArrayForms, CorruptPacketsAreRefused) {

@@ -145,6 +145,11 @@ TEST(ArrayValue, SupportedItemTypes) {
     for (uint32_t type : {2u, 8u, 13u, 16u, 19u, 22u, 25u, 37u, 38u, 40u, 102u})
         EXPECT_NO_THROW(CheckSupportedArrayTypes(type)) << type;
 
+    // The constructor takes any items type; types without items hand out none.
+    Value_Array arrays(kTypeArray, 2);
+    EXPECT_FALSE(arrays.get_ValueAt(1));
+    EXPECT_EQ(AsString(&arrays), "[NULL,NULL]");
+
     EXPECT_TRUE(IsSameArrayBinaryRepresentationFor(19, 40));
     EXPECT_TRUE(IsSameArrayBinaryRepresentationFor(24, 20));
     EXPECT_TRUE(IsSameArrayBinaryRepresentationFor(8, 8));
