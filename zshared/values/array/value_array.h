@@ -36,8 +36,9 @@ public:
     uint32_t put_Length(uint32_t length) override;
     void Assign(const I_Value& source) override;
     void CopyFromIndex(const void* key, bool swap) override;
-    // Item by item: NULL items first, other items by their own comparison;
-    // on equal common positions the longer array is the greater.
+    // Item by item: a NULL item sorts after any other item, other items
+    // compare across types; on equal common positions the longer array is
+    // the greater. Index keys compare as the stored bytes (raw value rule).
     int Compare(const I_Value& other, COMPARE_TYPE type) const override;
     void FromBinaryRepresentation(const char* bytes) override;
     void Init() override;
