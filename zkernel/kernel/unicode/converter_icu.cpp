@@ -2,16 +2,15 @@
 
 #include <unicode/uloc.h>
 
+#include "zkernel/kernel/unicode/icu_status.h"
+
 namespace tqr {
 
 template <class Call>
 int Converter_ICU::Run(int32_t* status, Call call) const {
-  UErrorCode code = U_ZERO_ERROR;
-  int n = 0;
-  if (!converter_) code = U_ILLEGAL_ARGUMENT_ERROR;
-  else n = call(&code);
-  if (status) *status = code;
-  return n;
+  if (converter_) return WithIcuStatus(status, call);
+  if (status) *status = U_ILLEGAL_ARGUMENT_ERROR;
+  return 0;
 }
 
 Converter_ICU::Converter_ICU(char const* name) {

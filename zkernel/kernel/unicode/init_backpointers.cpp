@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "zkernel/kernel/unicode/converter_icu.h"
+#include "zkernel/kernel/unicode/icu_status.h"
 #include "zkernel/kernel/unicode/locale_icu.h"
 #include "zkernel/kernel/unicode/localizable_sys.h"
 #include "zkernel/kernel/unicode/string_factory.h"
@@ -47,18 +48,16 @@ char16_t* StrcpyUA(char16_t* destination, char const* text) { return u_strcpy(de
 
 char16_t* StrFromWCS(char16_t* destination, int32_t capacity, int32_t* destinationLength, wchar_t const* source,
                      int32_t sourceLength, int32_t* status) {
-  UErrorCode code = U_ZERO_ERROR;
-  char16_t* result = u_strFromWCS(destination, capacity, destinationLength, source, sourceLength, &code);
-  if (status) *status = code;
-  return result;
+  return WithIcuStatus(status, [&](UErrorCode* code) {
+    return u_strFromWCS(destination, capacity, destinationLength, source, sourceLength, code);
+  });
 }
 
 wchar_t* StrToWCS(wchar_t* destination, int32_t capacity, int32_t* destinationLength, char16_t const* source,
                   int32_t sourceLength, int32_t* status) {
-  UErrorCode code = U_ZERO_ERROR;
-  wchar_t* result = u_strToWCS(destination, capacity, destinationLength, source, sourceLength, &code);
-  if (status) *status = code;
-  return result;
+  return WithIcuStatus(status, [&](UErrorCode* code) {
+    return u_strToWCS(destination, capacity, destinationLength, source, sourceLength, code);
+  });
 }
 
 void U2A(char16_t const* source, char* destination, int32_t count, bool terminate) {

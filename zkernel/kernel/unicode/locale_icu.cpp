@@ -6,6 +6,7 @@
 #include <unicode/usearch.h>
 #include <unicode/ustring.h>
 
+#include "zkernel/kernel/unicode/icu_status.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/localizable.h"
 
@@ -30,18 +31,16 @@ I_Collator* Locale_ICU::CreateCollator() const {
 
 int Locale_ICU::ToLower(char16_t* destination, int capacity, char16_t const* source, int length,
                         int32_t* status) const {
-  UErrorCode code = U_ZERO_ERROR;
-  int n = u_strToLower(destination, capacity, source, length, name_.c_str(), &code);
-  if (status) *status = code;
-  return n;
+  return WithIcuStatus(status, [&](UErrorCode* code) {
+    return u_strToLower(destination, capacity, source, length, name_.c_str(), code);
+  });
 }
 
 int Locale_ICU::ToUpper(char16_t* destination, int capacity, char16_t const* source, int length,
                         int32_t* status) const {
-  UErrorCode code = U_ZERO_ERROR;
-  int n = u_strToUpper(destination, capacity, source, length, name_.c_str(), &code);
-  if (status) *status = code;
-  return n;
+  return WithIcuStatus(status, [&](UErrorCode* code) {
+    return u_strToUpper(destination, capacity, source, length, name_.c_str(), code);
+  });
 }
 
 I_Locale* CreateLocale_ICU(char const* name) { return new Locale_ICU(name); }

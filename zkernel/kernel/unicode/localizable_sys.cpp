@@ -7,6 +7,22 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+namespace {
+
+// Runs a conversion into target: a failure answers the end of the buffer; a
+// success is cut to the buffer, terminated where room is left, and answers
+// the end of the result.
+template <class Out, class Call>
+Out* Terminated(Out* target, int32_t targetCapacity, Call convert) {
+  int32_t status = 0;
+  int n = convert(&status);
+  if (status > 0 || n < 0) return target + targetCapacity;
+  if (n > targetCapacity) n = targetCapacity;
+  if (n < targetCapacity) target[n] = 0;
+  return target + n;
+}
+
+}  // namespace
 
 Localizable_Sys::Localizable_Sys()
     : locale_(new Locale_ICU(nullptr)),
@@ -54,24 +70,18 @@ char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLeng
                                           int32_t targetCapacity, I_Converter* converter) const {
   if (!converter) converter = ioConverter_.get();
   if (!converter || !target || targetCapacity <= 0) return target;
-  int32_t status = 0;
-  int n = converter->ToUnicode(target, targetCapacity, source, sourceLength, &status);
-  if (status > 0 || n < 0) return target + targetCapacity;
-  if (n > targetCapacity) n = targetCapacity;
-  if (n < targetCapacity) target[n] = 0;
-  return target + n;
+  return Terminated(target, targetCapacity, [&](int32_t* status) {
+    return converter->ToUnicode(target, targetCapacity, source, sourceLength, status);
+  });
 }
 
 char* Localizable_Sys::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
                                         int32_t targetCapacity, I_Converter* converter) const {
   if (!converter) converter = ioConverter_.get();
   if (!converter || !target || targetCapacity <= 0) return target;
-  int32_t status = 0;
-  int n = converter->FromUnicode(target, targetCapacity, source, sourceLength, &status);
-  if (status > 0 || n < 0) return target + targetCapacity;
-  if (n > targetCapacity) n = targetCapacity;
-  if (n < targetCapacity) target[n] = 0;
-  return target + n;
+  return Terminated(target, targetCapacity, [&](int32_t* status) {
+    return converter->FromUnicode(target, targetCapacity, source, sourceLength, status);
+  });
 }
 
 smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl() {

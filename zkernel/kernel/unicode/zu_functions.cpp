@@ -45,6 +45,21 @@ I_Collator* CollatorOr(I_Collator* collator, smart_ptr<I_Localizable>& sys) {
   return sys->get_Collator();
 }
 
+// Whether part equals, as the collator compares, the start of text (or its
+// end, atEnd).
+bool CollatesAt(char16_t const* text, int length, char16_t const* part, int partLength, I_Collator* collator,
+                bool atEnd) {
+  StGlobalEngineLock guard;
+  length = Measured(text, length);
+  partLength = Measured(part, partLength);
+  if (length < partLength) return false;
+  smart_ptr<I_Localizable> sys;
+  collator = CollatorOr(collator, sys);
+  int32_t status = 0;
+  char16_t const* from = !text ? u"" : atEnd ? text + (length - partLength) : text;
+  return collator->Compare(from, partLength, part ? part : u"", partLength, &status) == 0;
+}
+
 }  // namespace
 
 int zu_strlwr(char16_t* text, int length, I_Locale* locale) {
@@ -61,27 +76,12 @@ int zu_strupr(char16_t* text, int length, I_Locale* locale) {
 
 bool zu_strStartsWith(char16_t const* text, int length, char16_t const* prefix, int prefixLength,
                       I_Collator* collator) {
-  StGlobalEngineLock guard;
-  length = Measured(text, length);
-  prefixLength = Measured(prefix, prefixLength);
-  if (length < prefixLength) return false;
-  smart_ptr<I_Localizable> sys;
-  collator = CollatorOr(collator, sys);
-  int32_t status = 0;
-  return collator->Compare(text ? text : u"", prefixLength, prefix ? prefix : u"", prefixLength, &status) == 0;
+  return CollatesAt(text, length, prefix, prefixLength, collator, false);
 }
 
 bool zu_strEndsWith(char16_t const* text, int length, char16_t const* suffix, int suffixLength,
                     I_Collator* collator) {
-  StGlobalEngineLock guard;
-  length = Measured(text, length);
-  suffixLength = Measured(suffix, suffixLength);
-  if (length < suffixLength) return false;
-  smart_ptr<I_Localizable> sys;
-  collator = CollatorOr(collator, sys);
-  int32_t status = 0;
-  char16_t const* tail = text ? text + (length - suffixLength) : u"";
-  return collator->Compare(tail, suffixLength, suffix ? suffix : u"", suffixLength, &status) == 0;
+  return CollatesAt(text, length, suffix, suffixLength, collator, true);
 }
 
 char16_t const* zu_strContains(char16_t const* text, int length, char16_t const* part, int partLength,

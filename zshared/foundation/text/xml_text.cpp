@@ -80,7 +80,13 @@ void Decode(const Char* first, const Char* last, bool eightBit, std::u16string& 
     }
 }
 
-void Append(String& out, const std::u16string& text) {
+// Runs the encoder or the decoder over a text (8-bit when Char is char) and
+// appends the result to out.
+template <class Char>
+void AppendRecoded(void (*recode)(const Char*, const Char*, bool, std::u16string&), const Char* first,
+                   const Char* last, String& out) {
+    std::u16string text;
+    recode(first, last, sizeof(Char) == 1, text);
     if (!text.empty()) out.append(text.data(), static_cast<int>(text.size()));
 }
 
@@ -103,27 +109,17 @@ const std::array<uint8_t, 65536>& XmlCharClasses() {
 }  // namespace
 
 void AddXmlEncoding_(const char16_t* first, const char16_t* last, String& out) {
-    std::u16string text;
-    Encode(first, last, false, text);
-    Append(out, text);
+    AppendRecoded(Encode<char16_t>, first, last, out);
 }
 
-void AddXmlEncoding_(const char* first, const char* last, String& out) {
-    std::u16string text;
-    Encode(first, last, true, text);
-    Append(out, text);
-}
+void AddXmlEncoding_(const char* first, const char* last, String& out) { AppendRecoded(Encode<char>, first, last, out); }
 
 void RemoveXmlEncoding_(const char16_t* first, const char16_t* last, String& out) {
-    std::u16string text;
-    Decode(first, last, false, text);
-    Append(out, text);
+    AppendRecoded(Decode<char16_t>, first, last, out);
 }
 
 void RemoveXmlEncoding_(const char* first, const char* last, String& out) {
-    std::u16string text;
-    Decode(first, last, true, text);
-    Append(out, text);
+    AppendRecoded(Decode<char>, first, last, out);
 }
 
 bool ContainInvalidXMLChar(String& text) {
