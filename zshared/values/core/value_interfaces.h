@@ -48,7 +48,4 @@ public:
     virtual void put_ValueAt(uint32_t index, smart_ptr<I_Value> value) = 0;
 };
 
-// Marks the JSON value family; its operations are those of I_Value.
-class I_ValueJson : public I_Unknown {};
-
 } // namespace tqr

@@ -15,7 +15,7 @@ namespace tqr {
 void* Value_JSON_null::QueryInterface(uint32_t id) const {
     const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
                                     {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                    {kIID_I_ValueJson, FaceOffset<I_ValueJsonPaths>(this)},
+                                    {kIID_I_ValueJson, FaceOffset<I_ValueJson>(this)},
                                     {0, 0}};
     return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
 }

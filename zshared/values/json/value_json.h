@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "zshared/values/core/type_names.h"
-#include "zshared/values/json/i_value_json_paths.h"
+#include "zshared/values/json/i_value_json.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
-class Value_JSON_null : public Value_text_null, public I_ValueJsonPaths {
+class Value_JSON_null : public Value_text_null, public I_ValueJson {
 public:
     // No buffer, the shared locale, NULL.
     Value_JSON_null() = default;
@@ -36,7 +36,7 @@ public:
     void put_String(const String& text) override;
     void put_String(const char* first, const char* last, I_Converter* converter) override;
 
-    // I_ValueJsonPaths
+    // I_ValueJson
     bool isValid() const override { return true; }
     String get_JsonValue(const JsonPath& path) const override;
     String get_JsonValue(const String& key) const override { return get_JsonValue(KeyToArray(key)); }

@@ -102,7 +102,7 @@ Value_string* Value_string::MakeEmptyLike() const {
 }
 
 smart_ptr<I_Value> Value_string::Clone(bool copyData) const {
-    Value_string* copy = copyData ? new Value_string(*this) : MakeEmptyLike();
+    Value_string* copy = copyData ? MakeCopy() : MakeEmptyLike();
     smart_ptr<I_Value> result(copy);
     copy->mIsRemote = mIsRemote;
     copy->mIsSingleByte = mIsSingleByte;

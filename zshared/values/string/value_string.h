@@ -127,6 +127,8 @@ protected:
     // The nullable classes keep a NULL flag; the plain class has none.
     virtual void SetNullFlag(bool) {}
     virtual Value_string* MakeEmptyLike() const;
+    // A copy of the same class, so a clone keeps its nullability and type.
+    virtual Value_string* MakeCopy() const { return new Value_string(*this); }
 
     uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
     void Allocate(uint32_t bytes);
@@ -182,6 +184,7 @@ public:
 protected:
     void SetNullFlag(bool isNull) override { mIsNull = isNull; }
     Value_string* MakeEmptyLike() const override;
+    Value_string* MakeCopy() const override { return new Value_string_null(*this); }
 
 private:
     bool mIsNull = false;
@@ -205,6 +208,7 @@ protected:
     void NeedBytes(uint32_t bytes) override { Resize(bytes); }
     bool CanGrow() const override { return true; }
     Value_string* MakeEmptyLike() const override;
+    Value_string* MakeCopy() const override { return new Value_text_null(*this); }
 };
 
 } // namespace tqr

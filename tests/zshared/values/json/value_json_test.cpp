@@ -189,7 +189,7 @@ TEST_F(JsonValue, CopiesAndForms) {
     EXPECT_GE(empty->get_Allocated(), value->get_Allocated());
 
     EXPECT_NE(value->QueryInterface(kIID_I_ValueJson), nullptr);
-    EXPECT_EQ(value->QueryInterface(kIID_I_ValueJson), static_cast<I_ValueJsonPaths*>(value.get()));
+    EXPECT_EQ(value->QueryInterface(kIID_I_ValueJson), static_cast<I_ValueJson*>(value.get()));
     EXPECT_EQ(value->QueryInterface(kIID_I_ValueArray), nullptr);
 
     value->put_IsRemote(false);

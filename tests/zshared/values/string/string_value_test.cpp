@@ -286,6 +286,17 @@ TEST_F(StringValue, ClonesAndNullState) {
     EXPECT_TRUE(empty->get_IsRemote());
     auto full = v->Clone(true);
     EXPECT_EQ(test::Text(*full), "abc");
+    EXPECT_TRUE(full->get_IsNullable());
+    full->put_IsNull(true);
+    EXPECT_TRUE(full->get_IsNull());
+    auto nullCopy = full->Clone(true);
+    EXPECT_TRUE(nullCopy->get_IsNull());
+
+    smart_ptr<I_Value> text(internal::CreateValue(kTypeText, internal::kValueNullable));
+    text->put_String(String(u"long text"));
+    auto textCopy = text->Clone(true);
+    EXPECT_EQ(textCopy->get_Type(), kTypeText);
+    EXPECT_EQ(test::Text(*textCopy), "long text");
     v->put_String(static_cast<const char16_t*>(nullptr), nullptr);
     EXPECT_TRUE(v->get_IsNull());
 

@@ -12,7 +12,7 @@
 
 namespace tqr {
 
-class I_ValueJsonPaths : public I_ValueJson {
+class I_ValueJson : public I_Unknown {
 public:
     virtual bool isValid() const = 0;
     // The node printed compactly; empty when there is no such node.
