@@ -59,7 +59,9 @@ struct properties_raw_t {
 struct fields_raw_t {
     int items_slot = -1;
     alignas(object_alignment) mutable spinlock fields_types_lock;
-    std::vector<Any> fields_types;
+    // Resolved entries replace their specifications, also through a const
+    // class.
+    mutable std::vector<Any> fields_types;
 };
 
 } // namespace quon::internal

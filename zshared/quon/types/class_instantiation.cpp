@@ -18,6 +18,16 @@ bool same_arguments(small_vector<Type, 2> const& a, small_vector<Type, 2> const&
     return true;
 }
 
+// Instantiations being built on this thread: generic parents that lead back
+// to their own definition would otherwise recurse without end.
+thread_local int t_instantiation_depth = 0;
+constexpr int max_instantiation_depth = 64;
+
+struct depth_guard {
+    depth_guard() noexcept { ++t_instantiation_depth; }
+    ~depth_guard() { --t_instantiation_depth; }
+};
+
 Any share(object_value_class const* cls) {
     cls->add_strong();
     return Any(instance_ptr{const_cast<object_value_class*>(cls)});
@@ -43,6 +53,12 @@ object_value_class::object_value_class(object_value_class& generic, type_argumen
 // the parent's mapping makes of them; the first failure is recorded.
 void object_value_class::add_generic_parents() {
     object_value_class const* generic = m_parent_generic;
+    if (generic->m_instantiation_data.empty()) return;
+    depth_guard depth;
+    if (t_instantiation_depth > max_instantiation_depth) {
+        m_instantiation_error = Error(String("[{}] Cyclic generic parents.").arg(generic->m_name));
+        return;
+    }
     for (auto const& [parent, mapping] : generic->m_instantiation_data) {
         type_arguments arguments;
         if (!mapping.empty()) {

@@ -153,7 +153,7 @@ Union<Type, None> object_value_class::field_type(unsigned slot) const {
     Any replaced; // released after the lock
     {
         data_lock_guard guard(raw.fields_types_lock);
-        Any& cell = const_cast<fields_raw_t&>(raw).fields_types[slot];
+        Any& cell = raw.fields_types[slot];
         if (cell.same_object(spec)) {
             replaced = std::move(cell);
             cell = resolved;

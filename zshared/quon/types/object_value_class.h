@@ -1,9 +1,11 @@
 // The class object: identity, inheritance, member tables keyed by interned
-// member keys, instance hooks and generic parameters. An instantiation of a
-// generic class reads most tables from its tables owner (the generic
-// definition) instead of holding copies. Tables are written only while a class
-// is built (the _unsafe members) and read without locks afterwards; the
-// annotations, children, type mask and field types have locks of their own.
+// member keys, member caches, instance hooks and generic parameters. An
+// instantiation of a generic class reads most tables from its tables owner
+// (the generic definition) instead of holding copies. Tables are written only
+// while a class is built, extended or patched (init_from, update_from_parent,
+// the _unsafe members) and read without locks afterwards; the annotations,
+// the field types, and the children, instantiations and type mask (under the
+// object's own lock) are guarded separately.
 #pragma once
 
 #include <cstdint>

@@ -169,3 +169,13 @@ TEST(ClassInstantiation, GenericParentsAreInstantiatedThroughTheirMappings) {
     EXPECT_EQ(error_text(failing.object()->instantiate({integer})), "bad mapping");
     EXPECT_TRUE(failing.object()->instantiations().empty());
 }
+
+TEST(ClassInstantiation, GenericParentsLeadingBackToTheirDefinitionAreRefused) {
+    Class_Generic a = generic_class("Ping", {String("T")});
+    Class_Generic b = generic_class("Pong", {String("T")});
+    a.object()->instantiation_data_unsafe().emplace(b, Union<I_Callable<List<Type>>, None>());
+    b.object()->instantiation_data_unsafe().emplace(a, Union<I_Callable<List<Type>>, None>());
+    EXPECT_EQ(error_text(a.object()->instantiate({builtin_type(builtin::INTEGER)})), "[Ping] Cyclic generic parents.");
+    EXPECT_TRUE(a.object()->instantiations().empty());
+    EXPECT_TRUE(b.object()->instantiations().empty());
+}
