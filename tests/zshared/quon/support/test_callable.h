@@ -1,4 +1,5 @@
-// A callable object over a native function, for tests of the object core.
+// A callable object over a native function, and a bare class, for tests of
+// the object core.
 #pragma once
 
 #include <functional>
@@ -6,6 +7,7 @@
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/types/object_value_class.h"
 
 namespace quon::testing {
 
@@ -31,6 +33,16 @@ private:
 
 inline I_Callable_Generic make_callable(int parameters, lambda_callable::body_t body) {
     return I_Callable_Generic(Any(internal::instance_ptr{new lambda_callable(parameters, std::move(body))}));
+}
+
+// A callable of no parameters that answers v.
+inline I_Callable_Generic returning(int v) {
+    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
+}
+
+// A new class with no members or parents.
+inline Class_Generic new_class(char const* name) {
+    return Class_Generic(Any(internal::instance_ptr{new internal::object_value_class(String(name))}));
 }
 
 } // namespace quon::testing

@@ -11,14 +11,10 @@
 using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
+using quon::testing::new_class;
+using quon::testing::returning;
 
 namespace {
-
-Class_Generic new_class(char const* name) { return Class_Generic(Any(instance_ptr{new object_value_class(String(name))})); }
-
-I_Callable_Generic returning(int v) {
-    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
-}
 
 I_Callable_Generic abstract_method() {
     return I_Callable_Generic(Any(instance_ptr{new object_value_callable_abstract(I_Callable_Generic())}));

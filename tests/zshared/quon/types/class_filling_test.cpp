@@ -8,14 +8,10 @@
 using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
+using quon::testing::new_class;
+using quon::testing::returning;
 
 namespace {
-
-Class_Generic new_class(char const* name) { return Class_Generic(Any(instance_ptr{new object_value_class(String(name))})); }
-
-I_Callable_Generic returning(int v) {
-    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
-}
 
 int result_of(I_Callable_Generic const* fn) { return fn ? static_cast<int>(Integer((*fn)()).value()) : -1; }
 

@@ -9,16 +9,8 @@
 using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
-
-namespace {
-
-Class_Generic new_class(char const* name) { return Class_Generic(Any(instance_ptr{new object_value_class(String(name))})); }
-
-I_Callable_Generic returning(int v) {
-    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
-}
-
-} // namespace
+using quon::testing::new_class;
+using quon::testing::returning;
 
 TEST(ClassObject, FreshClassDefaults) {
     Class_Generic c = new_class("Fresh");
