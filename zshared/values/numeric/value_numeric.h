@@ -118,7 +118,7 @@ public:
     }
     void CopyFromIndex(const void* key, bool swap) override {
         SetNotNull();
-        std::memcpy(this->get_ValuePtr(), key, sizeof(T));
+        this->mValue = Load(key);
         if (swap) this->SwapOwnPayload();
     }
     int Compare(const I_Value& other, COMPARE_TYPE = NatureCompare) const override {
@@ -198,7 +198,7 @@ public:
     void SwapBytes() override { this->SwapOwnPayload(); }
     void FromBinaryRepresentation(const char* bytes) override {
         SetNotNull();
-        std::memcpy(this->get_ValuePtr(), bytes, sizeof(T));
+        this->mValue = Load(bytes);
     }
     void ToBinaryRepresentation(char* bytes) const override { std::memcpy(bytes, this->get_ValuePtr(), sizeof(T)); }
 
@@ -265,7 +265,10 @@ protected:
         else return numtext::FormatUnsigned(this->mValue, out);
     }
 
+    // Stored bytes may be damaged: a Boolean takes any byte but 0 as true
+    // rather than holding a byte that is neither.
     static T Load(const void* raw) {
+        if constexpr (std::is_same_v<T, bool>) return *static_cast<const uint8_t*>(raw) != 0;
         T v;
         std::memcpy(&v, raw, sizeof(T));
         return v;

@@ -1,7 +1,8 @@
 // Byte layouts of a string value:
 //   index key:  uint8 n, then the first n bytes of the buffer (UTF-16 units in
 //               machine order, or 8-bit text); n is at most 255 (127 for 8-bit)
-//   disk form:  uint32 byte length in machine order, then the text bytes
+//   disk form:  uint32 byte length in machine order (at most
+//               kMaxDiskTextBytes), then the text bytes
 //   packet:     uint32 n (big-endian); when n > 0: one kind byte (1 = 8-bit
 //               text, 0 = UTF-16 units), then the n text bytes. NULL travels
 //               as n = 0. The whole is one parameter.
@@ -14,6 +15,9 @@ namespace tqr::stringformat {
 inline constexpr uint32_t kMaxKeyBytesUtf16 = 255;
 inline constexpr uint32_t kMaxKeyBytesSingleByte = 127;
 inline constexpr uint32_t kDiskLengthBytes = 4;
+// The largest byte count a disk form may state: lengths are signed 32-bit,
+// with room for the terminating unit.
+inline constexpr uint32_t kMaxDiskTextBytes = 0x7FFFFFFFu - 2;
 inline constexpr uint8_t kKindUtf16 = 0;
 inline constexpr uint8_t kKindSingleByte = 1;
 // Conversion buffers up to this size live on the stack.

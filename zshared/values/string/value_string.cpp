@@ -580,6 +580,9 @@ void Value_string::ToBinaryRepresentation(char* bytes) const {
 void Value_string::FromBinaryRepresentation(const char* bytes) {
     uint32_t n = 0;
     std::memcpy(&n, bytes, kDiskLengthBytes);
+    // A count past any text's size means damaged bytes; it must not wrap the
+    // room for the terminator either.
+    if (n > kMaxDiskTextBytes) throw xValueError(0x62000, "stored text longer than any text");
     if (Capacity() < n + 2) Reallocate(n + 2);
     if (n) std::memcpy(mBegin, bytes + kDiskLengthBytes, n);
     SetTextBytes(n);

@@ -1,0 +1,314 @@
+// Corrupted disk, packet and text forms of every value type: each type code
+// that has a factory in the registry (found by asking the registry for codes
+// 0..255), plus the enumerated and compound values, which are made from a
+// type or from templates rather than by code.
+//
+// Disk forms carry no outer length (the caller knows the record's size), so
+// they are not cut short; forms that begin with their own 32-bit byte count
+// are checked for counts that cannot be real and for every shorter count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zshared/values/robustness/corruption.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/packets/memory_packet_rcv.h"
+#include "zshared/foundation/packets/memory_packet_snd.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/compound/value_compound.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/enumerated/value_enum.h"
+#include "zshared/values/value_test_support.h"
+
+namespace tqr {
+namespace {
+
+using namespace test::corrupt;
+
+// An enumerated type of two members, enough for values to name them.
+class TwoMembers : public UnknownImpl<TwoMembers, I_Type_Enumerated, I_Type> {
+public:
+    explicit TwoMembers(uint16_t maximum) : mMax(maximum) {}
+    const INTERFACE_ITEM* GetInterfaceTable() const {
+        static const INTERFACE_ITEM kTable[] = {{I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
+                                                {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
+                                                {0, 0}};
+        return kTable;
+    }
+    const String& get_TypeName() const override { return mName; }
+    uint32_t get_MaxChars() const override { return 5; }
+    const String& get_DefaultValue() const override { return mEmpty; }
+    void put_MaxIdentCount(uint16_t count) override { mMax = count; }
+    uint16_t get_MaxIdentCount() const override { return mMax; }
+    void AddIdent(const String&) override {}
+    const String& get_IdentAsString(uint16_t index) const override {
+        return index >= 1 && index <= 2 ? mNames[index - 1] : mEmpty;
+    }
+    String get_LocaleIdentAsString(const String&, uint16_t index) const override { return get_IdentAsString(index); }
+    uint16_t get_IdentAsLong(const String& name) const override {
+        for (uint16_t i = 0; i < 2; ++i)
+            if (name.c_str() && std::u16string(mNames[i].c_str()) == name.c_str()) return i + 1;
+        return 0;
+    }
+    uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override { return get_IdentAsLong(name); }
+
+private:
+    uint16_t mMax;
+    String mName{u"Pair"};
+    String mEmpty{u""};
+    String mNames[2] = {String(u"left"), String(u"right")};
+};
+
+enum class Form { Disk, Packet, PacketRemote, Text };
+
+const char* Name(Form f) {
+    switch (f) {
+        case Form::Disk: return "Disk";
+        case Form::Packet: return "Packet";
+        case Form::PacketRemote: return "PacketRemote";
+        case Form::Text: return "Text";
+    }
+    return "?";
+}
+
+// A kind of value under test: a name for the test and a maker of a filled,
+// not NULL sample.
+struct Subject {
+    std::string name;
+    std::function<smart_ptr<I_Value>()> make;
+};
+
+smart_ptr<I_Value> Filled(smart_ptr<I_Value> value) {
+    if (value->get_Category() == VALUE_CATEGORY::Variant) {
+        auto text = test::MakeValue(kTypeString, true);
+        text->put_String(String(u"payload"));
+        static_cast<I_ValueVariant*>(value->QueryInterface(kIID_I_ValueVariant))->put_VariantValue(text);
+        return value;
+    }
+    if (value->get_Category() == VALUE_CATEGORY::String) {
+        value->put_String(String(u"sample \u00e9\u4e2d text"));
+        return value;
+    }
+    value->Init();
+    if (value->get_IsNull() || value->get_ByteLength() == 0) value->put_String(String(u"sample 12"));
+    return value;
+}
+
+std::vector<Subject> Subjects() {
+    std::vector<Subject> subjects;
+    test::MakeValue(kTypeLong);  // registers the standard values
+    for (uint32_t code = 0; code < 256; ++code) {
+        for (bool nullable : {false, true}) {
+            smart_ptr<I_Value> probe(internal::CreateValue(code, nullable ? internal::kValueNullable : 0));
+            if (!probe) continue;
+            subjects.push_back({"code" + std::to_string(code) + (nullable ? "_null" : ""), [code, nullable] {
+                                    return Filled(test::MakeValue(code, nullable));
+                                }});
+        }
+    }
+    for (uint16_t maximum : {uint16_t{255}, uint16_t{65535}}) {
+        subjects.push_back({"enum" + std::to_string(maximum), [maximum] {
+                                smart_ptr<I_Type_Enumerated> type(new TwoMembers(maximum));
+                                smart_ptr<I_Value> value(internal::CreateValue_Enum(type, internal::kValueNullable));
+                                value->put_String(String(u"right"));
+                                return value;
+                            }});
+    }
+    subjects.push_back({"compound", [] {
+                            smart_ptr<ValueArray> items(new ValueArray());
+                            items->AddItem(test::MakeValue(kTypeLong, true));
+                            items->AddItem(test::MakeValue(kTypeString, true));
+                            items->AddItem(test::MakeValue(kTypeDate, true));
+                            smart_ptr<I_Value> value(CreateValueCompound(items));
+                            auto* compound = static_cast<Value_Compound*>(value.get());
+                            compound->get_SubValue(1)->put_Long(-7);
+                            compound->get_SubValue(2)->put_String(String(u"ab"));
+                            compound->get_SubValue(3)->Init();
+                            return value;
+                        }});
+    return subjects;
+}
+
+// Disk forms that begin with their own 32-bit byte count.
+bool IsCountedDiskForm(const I_Value& value) {
+    switch (value.get_Category()) {
+        case VALUE_CATEGORY::String:
+        case VALUE_CATEGORY::Binary:
+        case VALUE_CATEGORY::Variant: return true;
+        default: return false;
+    }
+}
+
+// What a good read leads to: every reading of the value must stay inside it.
+void Exercise(I_Value& value) {
+    (void)value.get_String();
+    char16_t units[24];
+    value.get_String(units, 23);
+    char bytes[24];
+    value.get_String(bytes, 23);
+    (void)value.Compare(value);
+    MemoryPacketSnd packet;
+    test::Wire(value).To(&packet, false);
+    if (value.get_Category() != VALUE_CATEGORY::Compound) {
+        std::vector<char> disk(value.get_BinaryRepresentationByteLength());
+        value.ToBinaryRepresentation(disk.data());
+    }
+    std::vector<char> key(value.get_ByteLengthForIndex() + 8);
+    if (value.get_ByteLengthForIndex() != 0) value.CopyToIndex(key.data(), false);
+    if (auto* variant = static_cast<I_ValueVariant*>(value.QueryInterface(kIID_I_ValueVariant))) {
+        if (smart_ptr<I_Value> payload = variant->get_VariantValue()) (void)payload->get_String();
+    }
+}
+
+// Cases known to crash in readers owned elsewhere, left out of the sweep
+// until mended there: subject (a code's name covers its nullable twin), form,
+// mutation, and the fault. Each shows as a skipped test that names it.
+struct KnownFault {
+    const char* subject;
+    Form form;
+    Mutation mutation;
+    const char* fault;
+};
+
+const std::vector<KnownFault>& KnownFaults() {
+    static const char* const kRawCount =
+        "Value_Raw_imp::FromBinaryRepresentation (zshared/values/raw) allocates and copies whatever count the "
+        "disk form states, 0x80000000..0xFFFFFFFF too: a damaged count reads gigabytes past the form";
+    static const std::vector<KnownFault> faults = {
+        {"code21", Form::Disk, Mutation::Number, kRawCount},
+        {"code22", Form::Disk, Mutation::Number, kRawCount},
+        {"code38", Form::Disk, Mutation::Number, kRawCount},
+        {"code41", Form::Disk, Mutation::Number, kRawCount},
+    };
+    return faults;
+}
+
+bool IsKnownFault(const std::string& subject, Form form, Mutation mutation) {
+    for (const KnownFault& known : KnownFaults()) {
+        const std::string code = known.subject;
+        const bool named = subject == code || subject.rfind(code + "_", 0) == 0;
+        if (named && form == known.form && mutation == known.mutation) return true;
+    }
+    return false;
+}
+
+const std::vector<Subject>& AllSubjects() {
+    static const std::vector<Subject> subjects = Subjects();
+    return subjects;
+}
+
+// A subject's good form in one of its forms, how to damage it and how to read it.
+struct Target {
+    Bytes good;
+    Plan plan;
+    std::function<void(const Bytes&)> read;
+};
+
+// False when the subject has no such form.
+bool MakeTarget(const smart_ptr<I_Value>& sample, Form form, Target& target) {
+    switch (form) {
+        case Form::Disk: {
+            std::vector<char> disk;
+            try {
+                disk.resize(sample->get_BinaryRepresentationByteLength());
+                sample->ToBinaryRepresentation(disk.data());
+            } catch (const xException&) {
+                return false;
+            }
+            target.good.assign(disk.begin(), disk.end());
+            target.plan.truncate = false;
+            target.plan.keepLength = true;
+            if (IsCountedDiskForm(*sample)) {
+                target.plan.protect = 4;
+                target.plan.numberOffsets = {0};
+                target.plan.bigEndian = false;
+                target.plan.numbers = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 0x80000000u, 0x80000001u};
+                for (uint32_t shorter = 0; shorter + 4 < target.good.size(); ++shorter)
+                    target.plan.numbers.push_back(shorter);
+            }
+            target.read = [sample](const Bytes& bytes) {
+                smart_ptr<I_Value> value = sample->Clone(false);
+                value->FromBinaryRepresentation(reinterpret_cast<const char*>(bytes.data()));
+                Exercise(*value);
+            };
+            return true;
+        }
+        case Form::Packet:
+        case Form::PacketRemote: {
+            const bool remote = form == Form::PacketRemote;
+            smart_ptr<I_Value> sender = sample->Clone(true);
+            sender->put_IsRemote(remote);
+            target.good = test::PacketOf(*sender);
+            target.read = [sample, remote](const Bytes& bytes) {
+                smart_ptr<I_Value> value = sample->Clone(false);
+                value->put_IsRemote(remote);
+                MemoryPacketRcv packet(bytes.data(), bytes.size());
+                test::Wire(*value).From(&packet, false);
+                Exercise(*value);
+            };
+            return true;
+        }
+        case Form::Text: {
+            const std::string text = test::Text(*sample);
+            target.good.assign(text.begin(), text.end());
+            target.read = [sample](const Bytes& bytes) {
+                smart_ptr<I_Value> value = sample->Clone(false);
+                // Number and calendar readers take text to its zero, as the
+                // interface allows; the end bounds the others.
+                const std::string text(bytes.begin(), bytes.end());
+                value->put_String(text.c_str(), text.c_str() + text.size());
+                Exercise(*value);
+            };
+            return true;
+        }
+    }
+    return false;
+}
+
+class CorruptValue : public ::testing::TestWithParam<Form> {};
+
+TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
+    const Form form = GetParam();
+    int subjects = 0;
+    for (const Subject& subject : AllSubjects()) {
+        const smart_ptr<I_Value> sample = subject.make();
+        ASSERT_FALSE(sample->get_IsNull()) << subject.name;
+        Target target;
+        if (!MakeTarget(sample, form, target)) continue;
+        ++subjects;
+        const std::string name = subject.name + " " + Name(form);
+        // The good form itself must read (texts of some kinds do not read back).
+        const bool readsBack = ReadsOrRefuses(name, {Mutation::Flip, "unchanged", target.good}, target.read);
+        if (form != Form::Text) {
+            EXPECT_TRUE(readsBack) << name;
+        }
+        for (Mutation mutation : AllMutations()) {
+            if (IsKnownFault(subject.name, form, mutation)) continue;
+            Sweep(name, target.good, target.plan, {mutation}, target.read);
+        }
+    }
+    EXPECT_GT(subjects, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
+                         ::testing::Values(Form::Disk, Form::Packet, Form::PacketRemote, Form::Text),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(Name(info.param)); });
+
+class CorruptValueKnownFault : public ::testing::TestWithParam<KnownFault> {};
+
+TEST_P(CorruptValueKnownFault, LeftOutOfTheSweep) {
+    const KnownFault& known = GetParam();
+    GTEST_SKIP() << known.subject << " " << Name(known.form) << " " << Name(known.mutation) << ": " << known.fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pending, CorruptValueKnownFault, ::testing::ValuesIn(KnownFaults()),
+                         [](const ::testing::TestParamInfo<KnownFault>& info) {
+                             return std::string(info.param.subject) + "_" + Name(info.param.form) + "_" +
+                                    Name(info.param.mutation);
+                         });
+
+}  // namespace
+}  // namespace tqr
