@@ -1,6 +1,7 @@
 // Corrupted forms of the record-id sets (packet forms of bit and array sets,
 // row sets, the bit array's binary form), the JSON and XML texts, and the
-// packet reader's own text parameters.
+// packet reader's own text parameters, and the variable-length integers of
+// stored records.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/xml/xml_document.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/varint.h"
 #include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
@@ -167,6 +169,18 @@ std::vector<Reader> Readers() {
              (void)bits.FindNth_1_Bit(1);
              Bytes again(bits.get_BinaryRepresentationByteLength());
              bits.ToBinaryRepresentation(again.data());
+         }},
+        {"VarInt",
+         [] {
+             uint8_t bytes[9];
+             const int n = PutVarInt64(bytes, 0x0123456789ABCDEFull);
+             return Bytes(bytes, bytes + n);
+         },
+         [](const Bytes& bytes) {
+             uint64_t wide = 0;
+             uint32_t narrow = 0;
+             GetVarInt64(bytes.data(), bytes.data() + bytes.size(), &wide);
+             GetVarInt32_(bytes.data(), bytes.data() + bytes.size(), &narrow);
          }},
         {"JsonDocument", [] { return BytesOf(kJsonSample); },
          [](const Bytes& bytes) {

@@ -8,6 +8,7 @@
 // are checked for counts that cannot be real and for every shorter count.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,11 +82,34 @@ struct Subject {
     std::function<smart_ptr<I_Value>()> make;
 };
 
+smart_ptr<I_Value> TextOf(uint32_t code, const char16_t* text) {
+    smart_ptr<I_Value> value = test::MakeValue(code, true);
+    value->put_String(String(text));
+    return value;
+}
+
+// An array of the items type: the first and third positions hold the
+// texts, the second is NULL.
+smart_ptr<I_Value> ArrayOf(smart_ptr<I_Value> array, uint32_t itemsType, const char16_t* first,
+                           const char16_t* third) {
+    auto* items = static_cast<I_ValueArray*>(array->QueryInterface(kIID_I_ValueArray));
+    items->put_ItemsType(itemsType);
+    items->put_DimSize(3);
+    items->put_ValueAt(1, TextOf(itemsType, first));
+    items->put_ValueAt(3, TextOf(itemsType, third));
+    return array;
+}
+
+smart_ptr<I_Value> VariantOf(smart_ptr<I_Value> variant, smart_ptr<I_Value> payload) {
+    static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_I_ValueVariant))->put_VariantValue(payload);
+    return variant;
+}
+
 smart_ptr<I_Value> Filled(smart_ptr<I_Value> value) {
-    if (value->get_Category() == VALUE_CATEGORY::Variant) {
-        auto text = test::MakeValue(kTypeString, true);
-        text->put_String(String(u"payload"));
-        static_cast<I_ValueVariant*>(value->QueryInterface(kIID_I_ValueVariant))->put_VariantValue(text);
+    if (value->get_Category() == VALUE_CATEGORY::Variant) return VariantOf(value, TextOf(kTypeString, u"payload"));
+    if (value->get_Category() == VALUE_CATEGORY::Array) return ArrayOf(value, kTypeVarChar, u"ab", u"\u00e9xyz");
+    if (value->get_Type() == kTypeJSON) {
+        value->put_String(String(u"{\"a\":[1,2.5,\"x\\u00e9\"],\"b\":{\"c\":null}}"));
         return value;
     }
     if (value->get_Category() == VALUE_CATEGORY::String) {
@@ -117,6 +141,22 @@ std::vector<Subject> Subjects() {
                                 return value;
                             }});
     }
+    // Payloads and items that carry their own forms inside a Variant or an Array.
+    subjects.push_back({"variant_date", [] {
+                            smart_ptr<I_Value> date = test::MakeValue(kTypeDate, true);
+                            date->Init();
+                            return VariantOf(test::MakeValue(kTypeVariant, true), date);
+                        }});
+    subjects.push_back({"variant_array", [] {
+                            smart_ptr<I_Value> array = ArrayOf(test::MakeValue(kTypeArray, true), kTypeLong, u"7", u"-9");
+                            return VariantOf(test::MakeValue(kTypeVariant, true), array);
+                        }});
+    subjects.push_back({"array_variants", [] {
+                            return ArrayOf(test::MakeValue(kTypeArray, true), kTypeVariant, u"seven", u"8");
+                        }});
+    subjects.push_back({"array_dates", [] {
+                            return ArrayOf(test::MakeValue(kTypeArray, true), kTypeDate, u"01/02/2020", u"12/31/1999");
+                        }});
     subjects.push_back({"compound", [] {
                             smart_ptr<ValueArray> items(new ValueArray());
                             items->AddItem(test::MakeValue(kTypeLong, true));
@@ -137,7 +177,8 @@ bool IsCountedDiskForm(const I_Value& value) {
     switch (value.get_Category()) {
         case VALUE_CATEGORY::String:
         case VALUE_CATEGORY::Binary:
-        case VALUE_CATEGORY::Variant: return true;
+        case VALUE_CATEGORY::Variant:
+        case VALUE_CATEGORY::Array: return true;
         default: return false;
     }
 }
@@ -182,6 +223,11 @@ const std::vector<KnownFault>& KnownFaults() {
         {"code22", Form::Disk, Mutation::Number, kRawCount},
         {"code38", Form::Disk, Mutation::Number, kRawCount},
         {"code41", Form::Disk, Mutation::Number, kRawCount},
+        {"code39", Form::Disk, Mutation::Number, kRawCount},
+        {"array_variants", Form::Disk, Mutation::Number, kRawCount},
+        {"array_dates", Form::Disk, Mutation::Number, kRawCount},
+        {"variant_date", Form::Disk, Mutation::Number, kRawCount},
+        {"variant_array", Form::Disk, Mutation::Number, kRawCount},
     };
     return faults;
 }
@@ -273,6 +319,7 @@ class CorruptValue : public ::testing::TestWithParam<Form> {};
 TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
     const Form form = GetParam();
     int subjects = 0;
+    Tally total;
     for (const Subject& subject : AllSubjects()) {
         const smart_ptr<I_Value> sample = subject.make();
         ASSERT_FALSE(sample->get_IsNull()) << subject.name;
@@ -287,10 +334,16 @@ TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
         }
         for (Mutation mutation : AllMutations()) {
             if (IsKnownFault(subject.name, form, mutation)) continue;
-            Sweep(name, target.good, target.plan, {mutation}, target.read);
+            const Tally tally = Sweep(name, target.good, target.plan, {mutation}, target.read);
+            total.good += tally.good;
+            total.refused += tally.refused;
         }
     }
     EXPECT_GT(subjects, 20);
+    // Damage must reach both outcomes, or the driver is not reading at all.
+    EXPECT_GT(total.good, 0);
+    EXPECT_GT(total.refused, 0);
+    if (TraceCases()) std::fprintf(stderr, "%s: %d read, %d refused\n", Name(form), total.good, total.refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
