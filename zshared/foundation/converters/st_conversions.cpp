@@ -22,7 +22,7 @@ constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
 // block when the result needs more room, and retries with the size the
 // converter asks for. Returns the zero-terminated result and sets `outLength`.
 // Toward 8-bit text a unit may take up to maxCharSize bytes: a converter that
-// reports a short buffer without asking for more gets that much, and an
+// reports a short buffer without asking for more gets that much once, and an
 // error status is fatal only with a result that fit.
 template <class Out, class Call>
 Out* ConvertGrowing(Out (&local)[ConverterBase::LOCAL_LEN], std::unique_ptr<Out[]>& heap, int length,
@@ -52,7 +52,16 @@ Out* ConvertGrowing(Out (&local)[ConverterBase::LOCAL_LEN], std::unique_ptr<Out[
       heap.reset();
       Fail(__func__, __LINE__);
     }
-    if (kToBytes && n <= capacity - 1) n = capacity * (maxCharSize ? maxCharSize : 1);
+    // A converter that asks for no more room than it had gets the worst case
+    // once; asking again would retry the same call forever.
+    if (n <= capacity - 1) {
+      int64_t worst = static_cast<int64_t>(length) * (kToBytes && maxCharSize ? maxCharSize : 1) + 1;
+      if (capacity >= worst) {
+        heap.reset();
+        Fail(__func__, __LINE__);
+      }
+      n = worst - 1;
+    }
     heap.reset();
     capacity = n + 1;
   }

@@ -98,6 +98,35 @@ TEST(StToUTF16, MalformedBytesBecomeSubstitutes) {
   EXPECT_EQ(wide.c_str()[wide.length()], 0);
 }
 
+// Reports a full buffer on every call without asking for more room.
+class StuckConverter final : public I_Converter {
+ public:
+  String const& get_DisplayName() override { return name_; }
+  bool get_IsNotUTF16() const override { return true; }
+  int get_Type() const override { return 0; }
+  int get_MaxCharSize() const override { return 1; }
+  int FromUnicode(char*, int, char16_t const*, int, int32_t* status) override {
+    *status = kStatusBufferOverflow;
+    return 0;
+  }
+  void ToUnicodeStream(char16_t**, char16_t const*, char const**, char const*, bool, int32_t* status) override {
+    *status = kStatusBufferOverflow;
+  }
+  int ToUnicode(char16_t*, int, char const*, int, int32_t* status) override {
+    *status = kStatusBufferOverflow;
+    return 0;
+  }
+
+ private:
+  String name_;
+};
+
+TEST(StConversions, ConverterThatNeverFitsFailsInsteadOfLooping) {
+  StuckConverter converter;
+  EXPECT_THROW(StToUTF16("abc", 3, &converter), xException);
+  EXPECT_THROW(StFromUTF16(u"abc", 3, &converter), xException);
+}
+
 TEST(StConversions, UnknownEncodingThrowsInvalidCharSet) {
   try {
     StToUTF16 wide("x", 1, "no-such-encoding-42");
