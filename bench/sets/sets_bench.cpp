@@ -64,4 +64,14 @@ void BM_CountBits(benchmark::State& state) {
 }
 BENCHMARK(BM_CountBits)->Unit(benchmark::kMillisecond);
 
+// The ids of a bit set as an ascending array set, as every array-set result
+// with a bit set is made; bytes are those written.
+void BM_BitSetToArraySet(benchmark::State& state) {
+    smart_ptr<I_Set> bits = Make(kBitSetKind, 2);
+    bits->UnionInPlace(Make(kBitSetKind, 3));
+    for (auto _ : state) benchmark::DoNotOptimize(ArraySet(bits, 0xFFFFFFFFu).get_Count());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * uint64_t{bits->get_Count()} * 4));
+}
+BENCHMARK(BM_BitSetToArraySet)->Unit(benchmark::kMillisecond);
+
 }  // namespace

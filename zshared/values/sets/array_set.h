@@ -66,10 +66,11 @@ public:
     smart_ptr<ArraySet> DifferenceWithArraySet(const ArraySet* other) const;
     smart_ptr<ArraySet> SymmetricDifferenceWithArraySet(const ArraySet* other) const;
     static smart_ptr<ArraySet> MakeOperation(const ArraySet& a, SetOperation op, const ArraySet* b);
-    // The array-set receiver's forms with a bit set: the ids of b's range
-    // 1..MaxValue, ascending and distinct, with room for exactly the result,
-    // except the intersection, which is the merge with b's ids (a is sorted in
-    // place; no set when empty).
+    // With a bit set, whose ids 1..MaxValue are all that take part: the
+    // result ascends without repeats and has room for exactly its ids (an
+    // empty result is an empty set), except the intersection, which is the
+    // merge with b's ids: a is sorted in place, the room is the smaller count,
+    // and an empty result is no set.
     static smart_ptr<ArraySet> MakeOperation(const ArraySet& a, SetOperation op, const BitSet& b);
 
     void AppendItems(const ID_TYPE* ids, uint32_t n);

@@ -1,8 +1,9 @@
-// New sets from two operands. Every combination with a bit set passes
-// through the word-wise bit-set forms below, which touch only the words
-// between the operands' first and last non-zero words. A bit set only knows
-// ids 1..MaxValue: an array set that meets one is first made a bit set of
-// that maximum, so its items 0 and above it drop out.
+// New sets from two operands. Two bit sets combine word by word over the
+// words between the operands' first and last non-zero words. A bit set only
+// knows ids 1..MaxValue: where an array set meets one, the result is as if
+// the array set were first made a bit set of that maximum (its items 0 and
+// above it drop out), but the items go straight into the result, 32 ids at a
+// time when they ascend. The result kind is the receiver's.
 #pragma once
 
 #include "zshared/values/sets/array_set.h"
