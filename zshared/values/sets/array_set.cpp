@@ -357,13 +357,13 @@ template <bool kLess, bool kEqual, bool kGreater>
 ID_TYPE* Merge(const ID_TYPE*& x, const ID_TYPE* xe, const ID_TYPE*& y, const ID_TYPE* ye, ID_TYPE* out) {
     while (x != xe && y != ye) {
         if (*x < *y) {
-            if (kLess) *out++ = *x;
+            if constexpr (kLess) *out++ = *x;
             ++x;
         } else if (*y < *x) {
-            if (kGreater) *out++ = *y;
+            if constexpr (kGreater) *out++ = *y;
             ++y;
         } else {
-            if (kEqual) *out++ = *x;
+            if constexpr (kEqual) *out++ = *x;
             ++x;
             ++y;
         }
@@ -425,7 +425,9 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
         result->ZeroTail();
         return result;
     }
-    if (op == SetOperation::kDifference && a.mIsSorted) {
+    // A sorted array smaller than the bit set is walked twice (to count, then
+    // to write); a larger one once, into a bit set read back below.
+    if (op == SetOperation::kDifference && a.mIsSorted && uint64_t{a.mCount} * 4 < b.get_Size()) {
         uint32_t count = 0;
         ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { count += CountOnes(mask & ~bits.LoadWord(w)); });
         smart_ptr<ArraySet> result = new ArraySet();
@@ -439,11 +441,18 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
     switch (op) {
         case SetOperation::kUnion: combined = NewBitSet_As_Union_BitSet_ArraySet(b, a); break;
         case SetOperation::kSymmetricDifference: combined = NewBitSet_As_SymmetricDifference_BitSet_ArraySet(b, a); break;
-        case SetOperation::kDifference:
+        case SetOperation::kDifference: {
             combined = new BitSet(max);
-            for (ID_TYPE id : a)
-                if (!bits.Include(id)) combined->Append(id);
+            Bits& out = combined->get_Bits();
+            if (a.mIsSorted) {
+                ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { out.StoreWord(w, mask & ~bits.LoadWord(w)); });
+                out.RefreshCount_1();
+            } else {
+                for (ID_TYPE id : a)
+                    if (!bits.Include(id)) out.Append(id);
+            }
             break;
+        }
         default: return nullptr;
     }
     return combined ? new ArraySet(*combined, 0xFFFFFFFFu) : new ArraySet(0);
