@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "zshared/values/value_test_support.h"
 #include "zshared/values/robustness/corruption.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/json/json.h"
@@ -237,6 +239,46 @@ std::vector<Reader> Readers() {
 const std::vector<Reader>& AllReaders() {
     static const std::vector<Reader> readers = Readers();
     return readers;
+}
+
+const Reader& ReaderNamed(const std::string& name) {
+    for (const Reader& reader : AllReaders())
+        if (reader.name == name) return reader;
+    throw std::out_of_range(name);
+}
+
+// Nesting far deeper than any document has must not exhaust the stack.
+TEST(CorruptDocument, DeepNestingReadsOrRefuses) {
+    constexpr size_t kDepth = 200000;
+    const std::string brackets = std::string(kDepth, '[') + std::string(kDepth, ']');
+    const std::string members = [] {
+        std::string text;
+        for (size_t i = 0; i < kDepth; ++i) text += "{\"a\":";
+        return text + "1" + std::string(kDepth, '}');
+    }();
+    std::string elements;
+    for (size_t i = 0; i < kDepth; ++i) elements += "<a>";
+    for (size_t i = 0; i < kDepth; ++i) elements += "</a>";
+    const struct {
+        const char* reader;
+        const std::string& text;
+    } cases[] = {{"JsonDocument", brackets}, {"JsonDocument", members}, {"JsonInPlace", brackets},
+                 {"JsonInPlace", members},   {"XmlDocument", elements}};
+    for (const auto& c : cases)
+        ReadsOrRefuses(c.reader, {Mutation::Random, "deep", BytesOf(c.text)}, ReaderNamed(c.reader).read);
+    // Values that parse nested texts: JSON, and array literals.
+    const std::string braces = std::string(kDepth, '{') + std::string(kDepth, '}');
+    for (uint32_t code : {kTypeJSON, kTypeArray, kTypeVariant}) {
+        for (const std::string* text : {&brackets, &members, &braces}) {
+            const auto read = [code](const Bytes& bytes) {
+                smart_ptr<I_Value> value = test::MakeValue(code, true);
+                const std::string zero(bytes.begin(), bytes.end());
+                value->put_String(zero.c_str(), zero.c_str() + zero.size());
+                (void)value->get_String();
+            };
+            ReadsOrRefuses("value " + std::to_string(code), {Mutation::Random, "deep", BytesOf(*text)}, read);
+        }
+    }
 }
 
 class CorruptForm : public ::testing::TestWithParam<Mutation> {};

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "zshared/values/robustness/corruption.h"
+#include "zshared/foundation/converters/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
@@ -63,11 +65,16 @@ private:
     String mNames[2] = {String(u"left"), String(u"right")};
 };
 
-enum class Form { Disk, Packet, PacketRemote, Text };
+// Disk: the stored form; Data: the bytes given to put_Data; Packet: the wire
+// form between servers (no converter); PacketRemote: a client's; Packet8Bit:
+// a server's with a peer of an 8-bit encoding; Text: put_String.
+enum class Form { Disk, Data, Packet, PacketRemote, Packet8Bit, Text };
 
 const char* Name(Form f) {
     switch (f) {
         case Form::Disk: return "Disk";
+        case Form::Data: return "Data";
+        case Form::Packet8Bit: return "Packet8Bit";
         case Form::Packet: return "Packet";
         case Form::PacketRemote: return "PacketRemote";
         case Form::Text: return "Text";
@@ -297,6 +304,32 @@ bool MakeTarget(const smart_ptr<I_Value>& sample, Form form, Target& target) {
             };
             return true;
         }
+        case Form::Data: {
+            if (!sample->QueryInterface(kIID_I_ValueBinary)) return false;
+            target.good.assign(sample->begin(), sample->end());
+            target.read = [sample](const Bytes& bytes) {
+                smart_ptr<I_Value> value = sample->Clone(false);
+                static_cast<I_ValueBinary*>(value->QueryInterface(kIID_I_ValueBinary))
+                    ->put_Data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                Exercise(*value);
+            };
+            return true;
+        }
+        case Form::Packet8Bit: {
+            static I_Converter* const latin1 = CreateConverter("ISO-8859-1");
+            MemoryPacketSnd packet;
+            packet.put_Converter(latin1);
+            test::Wire(*sample).To(&packet, false);
+            target.good = packet.get_Body();
+            target.read = [sample](const Bytes& bytes) {
+                smart_ptr<I_Value> value = sample->Clone(false);
+                MemoryPacketRcv packet(bytes.data(), bytes.size());
+                packet.put_Converter(latin1);
+                test::Wire(*value).From(&packet, false);
+                Exercise(*value);
+            };
+            return true;
+        }
         case Form::Text: {
             const std::string text = test::Text(*sample);
             target.good.assign(text.begin(), text.end());
@@ -339,7 +372,7 @@ TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
             total.refused += tally.refused;
         }
     }
-    EXPECT_GT(subjects, 20);
+    EXPECT_GT(subjects, form == Form::Data ? 5 : 20);
     // Damage must reach both outcomes, or the driver is not reading at all.
     EXPECT_GT(total.good, 0);
     EXPECT_GT(total.refused, 0);
@@ -347,8 +380,11 @@ TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
-                         ::testing::Values(Form::Disk, Form::Packet, Form::PacketRemote, Form::Text),
+                         ::testing::Values(Form::Disk, Form::Data, Form::Packet, Form::PacketRemote,
+                                           Form::Packet8Bit, Form::Text),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(Name(info.param)); });
+
+void PrintTo(const KnownFault& known, std::ostream* out) { *out << known.subject << " " << Name(known.form); }
 
 class CorruptValueKnownFault : public ::testing::TestWithParam<KnownFault> {};
 
