@@ -29,8 +29,6 @@ inline constexpr uint32_t kMapFlagOffset = 8;
 inline constexpr uint32_t kHeaderBytes = 9;
 inline constexpr uint8_t kNoNullMap = 0;
 inline constexpr uint8_t kNullMap = 1;
-// Texts, bytes and variants begin their binary representation with this count.
-inline constexpr uint32_t kItemCountBytes = 4;
 
 inline constexpr bool kPacketRaw = true;
 inline constexpr bool kPacketItemByItem = false;

@@ -7,12 +7,14 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/array/array_format.h"
 #include "zshared/values/array/array_item_types.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/conversion/smart_compare.h"
 #include "zshared/values/core/varint.h"
+#include "zshared/values/raw/stored_form.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
 
@@ -29,11 +31,6 @@ uint32_t LoadU32(const uint8_t* at) {
 }
 
 void StoreU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
-
-// Texts, bytes and variants begin their binary representation with a count.
-bool IsCounted(const I_Value& item) {
-    return dynamic_cast<const Value_string*>(&item) || dynamic_cast<const Value_Raw_imp*>(&item);
-}
 
 bool IsSupportedType(uint32_t type) {
     try {
@@ -181,15 +178,8 @@ void Value_Array_imp::BuildFrom(const uint8_t* bytes, uint32_t length) const {
                 if (map.Include(position)) continue;
                 smart_ptr<I_Value> item = MakeArrayItem(type, mDatabase.get(), mSingleByte, get_IsRemote());
                 if (!item) ThrowInvalid();
-                const uint32_t available = length - at;
-                uint32_t needed = item->get_BinaryRepresentationByteLength();
-                if (IsCounted(*item)) {
-                    if (available < kItemCountBytes) ThrowInvalid();
-                    const uint32_t count = LoadU32(bytes + at);
-                    if (count > available - kItemCountBytes) ThrowInvalid();
-                    needed = kItemCountBytes + count;
-                }
-                if (needed == 0 || needed > available) ThrowInvalid();
+                const uint32_t needed = StoredFormLength(*item, bytes + at, length - at);
+                if (needed == 0) ThrowInvalid();
                 item->FromBinaryRepresentation(reinterpret_cast<const char*>(bytes + at));
                 at += needed;
                 if (item->get_IsNull()) map.Append(position);
@@ -512,12 +502,7 @@ void Value_Array_imp::To(I_PacketSnd* packet, bool flag) const {
     // array always goes raw, so that it arrives NULL.
     const bool itemByItem = TravelsItemByItem(mItemsType) && !get_IsNull() &&
                             (get_IsRemote() ? mSingleByte : packet->get_Converter() != nullptr);
-    const uint16_t count = packet->get_ParamCount();
-    struct CountAsOne {
-        I_PacketSnd* packet;
-        uint16_t count;
-        ~CountAsOne() { packet->put_ParamCount(static_cast<uint16_t>(count + 1)); }
-    } guard{packet, count};
+    OneParameter guard(packet);
     packet->put_BoolParam(itemByItem ? kPacketItemByItem : kPacketRaw);
     if (itemByItem) WriteItemByItem(packet);
     else Value_Raw_imp::To(packet, flag);

@@ -6,6 +6,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/varint.h"
@@ -268,6 +269,8 @@ void Value_Raw_imp::FromBinaryRepresentation(const char* bytes) {
         mIsNull = true;
         return;
     }
+    // A length past any value's size means damaged bytes.
+    if (length > rawformat::kMaxDiskBytes) throw xValueError(0x62000, "stored bytes longer than any value");
     mIsNull = false;
     AllocateExactly(length);
     std::memcpy(mBegin, bytes + rawformat::kDiskLengthBytes, length);
@@ -275,12 +278,7 @@ void Value_Raw_imp::FromBinaryRepresentation(const char* bytes) {
 }
 
 void Value_Raw_imp::To(I_PacketSnd* packet, bool) const {
-    const uint16_t count = packet->get_ParamCount();
-    struct CountAsOne {
-        I_PacketSnd* packet;
-        uint16_t count;
-        ~CountAsOne() { packet->put_ParamCount(static_cast<uint16_t>(count + 1)); }
-    } guard{packet, count};
+    OneParameter guard(packet);
     packet->put_BoolParam(mBegin == nullptr);
     if (!mBegin) return;
     const uint32_t length = get_Length();

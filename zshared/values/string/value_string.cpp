@@ -11,6 +11,7 @@
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/text/number_text.h"
 #include "zshared/values/conversion/convert_value.h"
@@ -42,17 +43,6 @@ private:
     T mStack[kStackBufferBytes / sizeof(T)];
     std::vector<T> mHeap;
     T* mData = mStack;
-};
-
-// Counts a composite write as one parameter of the packet.
-class OneParameter {
-public:
-    explicit OneParameter(I_PacketSnd* packet) : mPacket(packet), mCount(packet->get_ParamCount()) {}
-    ~OneParameter() { mPacket->put_ParamCount(static_cast<uint16_t>(mCount + 1)); }
-
-private:
-    I_PacketSnd* mPacket;
-    uint16_t mCount;
 };
 
 int Sign(int x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }

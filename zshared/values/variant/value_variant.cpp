@@ -8,8 +8,10 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/core/value_literal.h"
 #include "zshared/values/core/varint.h"
+#include "zshared/values/raw/stored_form.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
 #include "zshared/values/variant/variant_format.h"
@@ -45,11 +47,6 @@ smart_ptr<I_Value> MakePayload(uint32_t code, I_Database* database, bool textSin
             return smart_ptr<I_Value>(internal::CreateValue(code, 0, &zero));
         }
     }
-}
-
-// Payloads of texts and bytes begin with their own 32-bit byte count.
-bool IsCounted(const I_Value& payload) {
-    return dynamic_cast<const Value_string*>(&payload) || dynamic_cast<const Value_Raw_imp*>(&payload);
 }
 
 } // namespace
@@ -110,13 +107,8 @@ smart_ptr<I_Value> Value_Variant_imp::get_VariantValue() const {
     // The bytes may come from a peer: the payload must lie inside them.
     const uint8_t* data = Bytes(*this) + codeBytes;
     const uint32_t available = get_Length() - codeBytes;
-    uint32_t needed = payload->get_BinaryRepresentationByteLength();
-    if (IsCounted(*payload)) {
-        uint32_t count = 0;
-        if (available >= 4) std::memcpy(&count, data, 4);
-        needed = available >= 4 && count <= available - 4 ? 4 + count : available + 1;
-    }
-    if (needed > available) throw xValueError(0x62000, "Variant payload runs past its bytes");
+    if (StoredFormLength(*payload, data, available) == 0)
+        throw xValueError(0x62000, "Variant payload runs past its bytes");
     payload->FromBinaryRepresentation(reinterpret_cast<const char*>(data));
     return payload;
 }
@@ -186,11 +178,7 @@ void Value_Variant_null::Assign(const I_Value& source) {
 }
 
 void Value_Variant_imp::To(I_PacketSnd* packet, bool) const {
-    struct CountAsOne {
-        I_PacketSnd* packet;
-        uint16_t count;
-        ~CountAsOne() { packet->put_ParamCount(static_cast<uint16_t>(count + 1)); }
-    } guard{packet, packet->get_ParamCount()};
+    OneParameter guard(packet);
     if (get_NullFlag() || get_Length() == 0) {
         packet->put_ByteParam(kNoPayload);
         return;

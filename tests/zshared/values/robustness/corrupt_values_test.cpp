@@ -211,43 +211,6 @@ void Exercise(I_Value& value) {
     }
 }
 
-// Cases known to crash in readers owned elsewhere, left out of the sweep
-// until mended there: subject (a code's name covers its nullable twin), form,
-// mutation, and the fault. Each shows as a skipped test that names it.
-struct KnownFault {
-    const char* subject;
-    Form form;
-    Mutation mutation;
-    const char* fault;
-};
-
-const std::vector<KnownFault>& KnownFaults() {
-    static const char* const kRawCount =
-        "Value_Raw_imp::FromBinaryRepresentation (zshared/values/raw) allocates and copies whatever count the "
-        "disk form states, 0x80000000..0xFFFFFFFF too: a damaged count reads gigabytes past the form";
-    static const std::vector<KnownFault> faults = {
-        {"code21", Form::Disk, Mutation::Number, kRawCount},
-        {"code22", Form::Disk, Mutation::Number, kRawCount},
-        {"code38", Form::Disk, Mutation::Number, kRawCount},
-        {"code41", Form::Disk, Mutation::Number, kRawCount},
-        {"code39", Form::Disk, Mutation::Number, kRawCount},
-        {"array_variants", Form::Disk, Mutation::Number, kRawCount},
-        {"array_dates", Form::Disk, Mutation::Number, kRawCount},
-        {"variant_date", Form::Disk, Mutation::Number, kRawCount},
-        {"variant_array", Form::Disk, Mutation::Number, kRawCount},
-    };
-    return faults;
-}
-
-bool IsKnownFault(const std::string& subject, Form form, Mutation mutation) {
-    for (const KnownFault& known : KnownFaults()) {
-        const std::string code = known.subject;
-        const bool named = subject == code || subject.rfind(code + "_", 0) == 0;
-        if (named && form == known.form && mutation == known.mutation) return true;
-    }
-    return false;
-}
-
 const std::vector<Subject>& AllSubjects() {
     static const std::vector<Subject> subjects = Subjects();
     return subjects;
@@ -366,7 +329,6 @@ TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
             EXPECT_TRUE(readsBack) << name;
         }
         for (Mutation mutation : AllMutations()) {
-            if (IsKnownFault(subject.name, form, mutation)) continue;
             const Tally tally = Sweep(name, target.good, target.plan, {mutation}, target.read);
             total.good += tally.good;
             total.refused += tally.refused;
@@ -383,21 +345,6 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
                          ::testing::Values(Form::Disk, Form::Data, Form::Packet, Form::PacketRemote,
                                            Form::Packet8Bit, Form::Text),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(Name(info.param)); });
-
-void PrintTo(const KnownFault& known, std::ostream* out) { *out << known.subject << " " << Name(known.form); }
-
-class CorruptValueKnownFault : public ::testing::TestWithParam<KnownFault> {};
-
-TEST_P(CorruptValueKnownFault, LeftOutOfTheSweep) {
-    const KnownFault& known = GetParam();
-    GTEST_SKIP() << known.subject << " " << Name(known.form) << " " << Name(known.mutation) << ": " << known.fault;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pending, CorruptValueKnownFault, ::testing::ValuesIn(KnownFaults()),
-                         [](const ::testing::TestParamInfo<KnownFault>& info) {
-                             return std::string(info.param.subject) + "_" + Name(info.param.form) + "_" +
-                                    Name(info.param.mutation);
-                         });
 
 }  // namespace
 }  // namespace tqr
