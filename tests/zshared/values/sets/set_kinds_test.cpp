@@ -165,6 +165,17 @@ TEST(ArraySet, FromFullAndPartialBitSets) {
     EXPECT_EQ(Items(ArraySet(*full, 0xFFFFFFFF)), (std::vector<ID_TYPE>{1, 2, 3, 4, 5}));
     EXPECT_EQ(Items(ArraySet(*full, 3)), (std::vector<ID_TYPE>{1, 2, 3}));
     EXPECT_EQ(Items(ArraySet(*Bits(100, {7, 64, 99}), 2)), (std::vector<ID_TYPE>{7, 64}));
+
+    // Spare bits above the maximum are never taken as ids.
+    smart_ptr<BitSet> ends = Bits(70, {});
+    ends->SetBits(2, 69);
+    ends->Invert();
+    ArraySet limited(*ends, 0xFFFFFFFF);
+    EXPECT_EQ(Items(limited), (std::vector<ID_TYPE>{1, 70}));
+    EXPECT_EQ(limited.get_MaxCount(), 2u);
+    smart_ptr<ArraySet> appended = Array({5});
+    appended->AppendBitSetPositions(*ends);
+    EXPECT_EQ(Items(*appended), (std::vector<ID_TYPE>{5, 1, 70}));
 }
 
 TEST(ArraySet, LargeWorkSplitsOverThePool) {
