@@ -5,6 +5,7 @@
 #include "ZSQL_Parser.hpp"
 
 #include <antlr/AST.hpp>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
@@ -37,6 +38,20 @@ inline std::vector<std::string> TokenList(std::string_view sql)
     for (const ZToken* t : lexer.get_Tokens())
         out.push_back(Describe(t->type, std::string_view(t->start, t->get_ByteLength())));
     return out;
+}
+
+// A text and the token list it must scan to, without the final EOF.
+struct TokensCase
+{
+    std::string sql;
+    std::vector<std::string> tokens;
+};
+
+inline void ExpectTokens(const TokensCase& c)
+{
+    std::vector<std::string> expected = c.tokens;
+    expected.push_back("EOF");
+    EXPECT_EQ(TokenList(c.sql), expected) << c.sql;
 }
 
 // A tree as NAME or NAME[text], children in parentheses, siblings by spaces.

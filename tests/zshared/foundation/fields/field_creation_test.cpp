@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/two_member_enum.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/fields/field_creation.h"
 #include "zshared/foundation/properties/i_property.h"
@@ -69,26 +70,6 @@ public:
     std::vector<smart_ptr<I_Field>> fields;
 };
 
-class FakeEnumType : public UnknownImpl<FakeEnumType, I_Type_Enumerated> {
-public:
-    explicit FakeEnumType(uint16_t maximum) : mMax(maximum) {}
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{2006, 0}, {0, 0}};
-        return kTable;
-    }
-    void put_MaxIdentCount(uint16_t count) override { mMax = count; }
-    uint16_t get_MaxIdentCount() const override { return mMax; }
-    void AddIdent(const String&) override {}
-    const String& get_IdentAsString(uint16_t) const override { return mEmpty; }
-    String get_LocaleIdentAsString(const String&, uint16_t) const override { return String(); }
-    uint16_t get_IdentAsLong(const String&) const override { return 0; }
-    uint16_t get_LocaleIdentAsLong(const String&, const String&) const override { return 0; }
-
-private:
-    uint16_t mMax;
-    String mEmpty;
-};
-
 using Strings = std::vector<std::string>;
 
 TEST(FieldCreation, EachHelperPassesItsOptions) {
@@ -118,9 +99,9 @@ TEST(FieldCreation, EachHelperPassesItsOptions) {
         {[&] { CreateMoneyField(table, name, 7); }, kTypeMoney, {}},
         {[&] { CreateVariantField(table, name, 7); }, kTypeVariant, {"<null>"}},
         {[&] { CreateArrayField(table, name, kTypeLong, 5, 7); }, kTypeArray, {"arrayitemtype=8", "arrayitemcount=5"}},
-        {[&] { CreateEnumField(table, name, smart_ptr<I_Type_Enumerated>(new FakeEnumType(255)), 7); }, kTypeEnum8,
+        {[&] { CreateEnumField(table, name, test::MakeTwoMemberEnum({.maximum = 255}), 7); }, kTypeEnum8,
          {"EnumType"}},
-        {[&] { CreateEnumField(table, name, smart_ptr<I_Type_Enumerated>(new FakeEnumType(65535)), 7); },
+        {[&] { CreateEnumField(table, name, test::MakeTwoMemberEnum({.maximum = 65535}), 7); },
          kTypeEnum16, {"EnumType"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -130,7 +111,7 @@ TEST(FieldCreation, EachHelperPassesItsOptions) {
         EXPECT_EQ(table->Options(), cases[i].options) << i;
     }
     try {
-        CreateEnumField(table, name, smart_ptr<I_Type_Enumerated>(new FakeEnumType(1000)));
+        CreateEnumField(table, name, test::MakeTwoMemberEnum({.maximum = 1000}));
         FAIL() << "no error";
     } catch (const xException& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0xA000u);

@@ -1,7 +1,6 @@
 // Small in-memory stand-ins for the kernel's schema objects.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,23 +19,24 @@ class I_IndexStyle : public I_Unknown {};
 
 namespace test {
 
-// Reference counting for a fake that implements `Base`.
-template <class Base>
-class Counted : public Base {
+// Reference counting for a fake that implements `Faces`; id 1 answers with
+// the first face.
+template <class First, class... Faces>
+class Counted : public First, public Faces... {
  public:
-  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t AddRef() const override { return mRefs.Increment(); }
   uint32_t Release() const override {
-    uint32_t left = --mRefs;
+    uint32_t left = mRefs.Decrement();
     if (left == 0) delete this;
     return left;
   }
   void* QueryInterface(uint32_t id) const override {
-    return id == 1 ? const_cast<Counted*>(this) : nullptr;
+    return id == 1 ? const_cast<First*>(static_cast<const First*>(this)) : nullptr;
   }
-  uint32_t get_RefsCount() const override { return mRefs; }
+  uint32_t get_RefsCount() const override { return mRefs.Get(); }
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
+  RefCounter mRefs;
 };
 
 class FakeLink : public Counted<I_Link> {};
@@ -44,23 +44,16 @@ class FakeKeyValue : public Counted<I_KeyValue> {};
 class FakeIndexStyle : public Counted<I_IndexStyle> {};
 
 // An enumerated type: identifiers must start with a letter.
-class FakeEnumType : public I_Type, public I_Type_Enumerated {
+class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
  public:
   explicit FakeEnumType(const String& name) : mName(name) {}
 
-  uint32_t AddRef() const override { return ++mRefs; }
-  uint32_t Release() const override {
-    uint32_t left = --mRefs;
-    if (left == 0) delete this;
-    return left;
-  }
   void* QueryInterface(uint32_t id) const override {
-    if (id == 1 || id == I_Type::kInterfaceId) return const_cast<I_Type*>(static_cast<const I_Type*>(this));
+    if (id == I_Type::kInterfaceId) return Counted::QueryInterface(1);
     if (id == I_Type_Enumerated::kInterfaceId)
       return const_cast<I_Type_Enumerated*>(static_cast<const I_Type_Enumerated*>(this));
-    return nullptr;
+    return Counted::QueryInterface(id);
   }
-  uint32_t get_RefsCount() const override { return mRefs; }
 
   const String& get_TypeName() const override { return mName; }
   uint32_t get_MaxChars() const override { return 0; }
@@ -88,7 +81,6 @@ class FakeEnumType : public I_Type, public I_Type_Enumerated {
   size_t IdentCount() const { return mIdents.size(); }
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
   String mName;
   uint16_t mMax = 0;
   std::vector<String> mIdents;

@@ -5,10 +5,9 @@
 #include <functional>
 
 #include "zshared/values/array/array_test_support.h"
+#include "zshared/values/support/format_database.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/array/array_item_types.h"
-#include "zshared/foundation/locations/i_location.h"
-#include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/calendar/date_format.h"
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/variant/value_variant.h"
@@ -343,33 +342,9 @@ TEST(ArrayValue, ItemsOfEveryFamily) {
     }
 }
 
-class FormatDatabase final : public UnknownImpl<FormatDatabase, I_Database> {
-public:
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{401, 0}, {0, 0}};
-        return kTable;
-    }
-    smart_ptr<I_Type> CreateType(const String&, uint32_t) override { return nullptr; }
-    void DropType(smart_ptr<I_Type>) override {}
-    bool get_IsOpen() const override { return true; }
-    void Close() override {}
-    bool get_IsRemote() const override { return false; }
-    const String& get_Name() const override { return String::sEmpty(); }
-    smart_ptr<I_Location> get_Location() const override { return nullptr; }
-    DTFormat* get_DTFormat() const override { return &mFormat; }
-    uint32_t get_TypeCount() const override { return 0; }
-    smart_ptr<I_Type> get_Type(uint32_t) const override { return nullptr; }
-    const ArrayOfTables* get_Tables() const override { return nullptr; }
-    const ArrayOfLinks* get_Links() const override { return nullptr; }
-    const ArrayOfKeyValues* get_KeyValues() const override { return nullptr; }
-    const ArrayOfIndexStyles* get_IndexStyles() const override { return nullptr; }
-
-    mutable DTFormat mFormat;
-};
-
 TEST(ArrayValue, CalendarItemsFollowTheDatabaseFormat) {
     MakeValue(kTypeLong);
-    smart_ptr<FormatDatabase> db(new FormatDatabase());
+    smart_ptr<test::FormatDatabase> db(new test::FormatDatabase());
     db->mFormat.DateFormat = kYMD;
     db->mFormat.DateSep = u'-';
     smart_ptr<I_Value> array(internal::CreateValue(kTypeArray, 0, db.get()));

@@ -2,9 +2,8 @@
 // database alive and read its current format at every conversion.
 #include <gtest/gtest.h>
 
+#include "zshared/values/support/format_database.h"
 #include "zshared/values/value_test_support.h"
-#include "zshared/foundation/locations/i_location.h"
-#include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/date/value_date.h"
 #include "zshared/values/datetime/value_datetime.h"
 #include "zshared/values/time/value_time.h"
@@ -14,42 +13,12 @@ namespace {
 
 using test::Text;
 
-class FakeDatabase final : public UnknownImpl<FakeDatabase, I_Database> {
-public:
-    FakeDatabase(bool* destroyed) : mDestroyed(destroyed) {}
-    ~FakeDatabase() override { *mDestroyed = true; }
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{401, 0}, {0, 0}};
-        return kTable;
-    }
-
-    smart_ptr<I_Type> CreateType(const String&, uint32_t) override { return nullptr; }
-    void DropType(smart_ptr<I_Type>) override {}
-    bool get_IsOpen() const override { return true; }
-    void Close() override {}
-    bool get_IsRemote() const override { return false; }
-    const String& get_Name() const override { return String::sEmpty(); }
-    smart_ptr<I_Location> get_Location() const override { return nullptr; }
-    DTFormat* get_DTFormat() const override { return &mFormat; }
-    uint32_t get_TypeCount() const override { return 0; }
-    smart_ptr<I_Type> get_Type(uint32_t) const override { return nullptr; }
-    const ArrayOfTables* get_Tables() const override { return nullptr; }
-    const ArrayOfLinks* get_Links() const override { return nullptr; }
-    const ArrayOfKeyValues* get_KeyValues() const override { return nullptr; }
-    const ArrayOfIndexStyles* get_IndexStyles() const override { return nullptr; }
-
-    mutable DTFormat mFormat;
-
-private:
-    bool* mDestroyed;
-};
-
 TEST(DatabaseFormat, ValuesKeepTheirDatabaseAndFollowItsFormat) {
     test::UseKernelStrings();
     bool destroyed = false;
     smart_ptr<I_Value> date, time, dateTime;
     {
-        smart_ptr<FakeDatabase> db(new FakeDatabase(&destroyed));
+        smart_ptr<test::FormatDatabase> db(new test::FormatDatabase(&destroyed));
         db->mFormat.DateFormat = kYMD;
         db->mFormat.DateSep = u'-';
         date = test::MakeValue(kTypeDate);  // registers the factories

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/two_member_enum.h"
 #include "zshared/values/value_test_support.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/enumerated/enum_functions.h"
@@ -11,48 +12,10 @@
 namespace tqr {
 namespace {
 
-// An enumerated type with the members red (1) and green (2); German names
-// for the locale "de".
-class ColorType : public UnknownImpl<ColorType, I_Type_Enumerated, I_Type> {
-public:
-    ColorType(uint16_t maximum, const char16_t* defaultValue) : mMax(maximum), mDefault(defaultValue) {}
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
-                                                {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
-                                                {0, 0}};
-        return kTable;
-    }
-    const String& get_TypeName() const override { return mName; }
-    uint32_t get_MaxChars() const override { return 5; }
-    const String& get_DefaultValue() const override { return mDefault; }
-    void put_MaxIdentCount(uint16_t count) override { mMax = count; }
-    uint16_t get_MaxIdentCount() const override { return mMax; }
-    void AddIdent(const String&) override {}
-    const String& get_IdentAsString(uint16_t index) const override {
-        return index >= 1 && index <= 2 ? mNames[index - 1] : mEmpty;
-    }
-    String get_LocaleIdentAsString(const String&, uint16_t index) const override {
-        return index >= 1 && index <= 2 ? mGerman[index - 1] : mEmpty;
-    }
-    uint16_t get_IdentAsLong(const String& name) const override { return Find(mNames, name); }
-    uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override { return Find(mGerman, name); }
-
-private:
-    static uint16_t Find(const String (&names)[2], const String& name) {
-        for (uint16_t i = 0; i < 2; ++i)
-            if (name.c_str() && std::u16string(names[i].c_str()) == name.c_str()) return i + 1;
-        return 0;
-    }
-    uint16_t mMax;
-    String mDefault;
-    String mName{u"Color"};
-    String mEmpty{u""};
-    String mNames[2] = {String(u"red"), String(u"green")};
-    String mGerman[2] = {String(u"rot"), String(u"gruen")};
-};
-
+// The members red (1) and green (2); German names for the locale "de".
 smart_ptr<I_Type_Enumerated> Colors(uint16_t maximum = 65535, const char16_t* defaultValue = u"") {
-    return smart_ptr<I_Type_Enumerated>(new ColorType(maximum, defaultValue));
+    return test::MakeTwoMemberEnum(
+        {.maximum = maximum, .localeMembers = {u"rot", u"gruen"}, .defaultValue = defaultValue});
 }
 
 TEST(EnumValue, TextsSetMembersOrRaise) {

@@ -3,33 +3,14 @@
 
 #include "zshared/values/value_test_support.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/schema/i_type.h"
+#include "support/two_member_enum.h"
 
 namespace tqr {
 namespace {
 
-class FakeEnumType final : public UnknownImpl<FakeEnumType, I_Type_Enumerated> {
-public:
-    explicit FakeEnumType(uint16_t maxIdents) : mMax(maxIdents) {}
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{2006, 0}, {0, 0}};
-        return kTable;
-    }
-    void put_MaxIdentCount(uint16_t count) override { mMax = count; }
-    uint16_t get_MaxIdentCount() const override { return mMax; }
-    void AddIdent(const String&) override {}
-    const String& get_IdentAsString(uint16_t) const override { return String::sEmpty(); }
-    String get_LocaleIdentAsString(const String&, uint16_t) const override { return String(); }
-    uint16_t get_IdentAsLong(const String&) const override { return 0; }
-    uint16_t get_LocaleIdentAsLong(const String&, const String&) const override { return 0; }
-
-private:
-    uint16_t mMax;
-};
-
 TEST(EnumRegistry, RefusesTypesThatAreNeitherEightNorSixteenBit) {
     test::UseKernelStrings();
-    smart_ptr<I_Type_Enumerated> type(new FakeEnumType(1000));
+    smart_ptr<I_Type_Enumerated> type = test::MakeTwoMemberEnum({.maximum = 1000});
     try {
         delete internal::CreateValue_Enum(type, 0);
         ADD_FAILURE() << "no error";

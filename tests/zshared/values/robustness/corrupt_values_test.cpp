@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zshared/values/robustness/corruption.h"
+#include "support/two_member_enum.h"
 #include "zshared/foundation/converters/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
@@ -30,40 +31,6 @@ namespace tqr {
 namespace {
 
 using namespace test::corrupt;
-
-// An enumerated type of two members, enough for values to name them.
-class TwoMembers : public UnknownImpl<TwoMembers, I_Type_Enumerated, I_Type> {
-public:
-    explicit TwoMembers(uint16_t maximum) : mMax(maximum) {}
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM kTable[] = {{I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
-                                                {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
-                                                {0, 0}};
-        return kTable;
-    }
-    const String& get_TypeName() const override { return mName; }
-    uint32_t get_MaxChars() const override { return 5; }
-    const String& get_DefaultValue() const override { return mEmpty; }
-    void put_MaxIdentCount(uint16_t count) override { mMax = count; }
-    uint16_t get_MaxIdentCount() const override { return mMax; }
-    void AddIdent(const String&) override {}
-    const String& get_IdentAsString(uint16_t index) const override {
-        return index >= 1 && index <= 2 ? mNames[index - 1] : mEmpty;
-    }
-    String get_LocaleIdentAsString(const String&, uint16_t index) const override { return get_IdentAsString(index); }
-    uint16_t get_IdentAsLong(const String& name) const override {
-        for (uint16_t i = 0; i < 2; ++i)
-            if (name.c_str() && std::u16string(mNames[i].c_str()) == name.c_str()) return i + 1;
-        return 0;
-    }
-    uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override { return get_IdentAsLong(name); }
-
-private:
-    uint16_t mMax;
-    String mName{u"Pair"};
-    String mEmpty{u""};
-    String mNames[2] = {String(u"left"), String(u"right")};
-};
 
 // Disk: the stored form; Data: the bytes given to put_Data; Packet: the wire
 // form between servers (no converter); PacketRemote: a client's; Packet8Bit:
@@ -142,7 +109,8 @@ std::vector<Subject> Subjects() {
     }
     for (uint16_t maximum : {uint16_t{255}, uint16_t{65535}}) {
         subjects.push_back({"enum" + std::to_string(maximum), [maximum] {
-                                smart_ptr<I_Type_Enumerated> type(new TwoMembers(maximum));
+                                smart_ptr<I_Type_Enumerated> type = test::MakeTwoMemberEnum(
+                                    {.maximum = maximum, .name = u"Pair", .members = {u"left", u"right"}});
                                 smart_ptr<I_Value> value(internal::CreateValue_Enum(type, internal::kValueNullable));
                                 value->put_String(String(u"right"));
                                 return value;

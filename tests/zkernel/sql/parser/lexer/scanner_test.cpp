@@ -12,13 +12,8 @@ namespace tqr::zsql {
 namespace {
 
 using test::TokenList;
-using Tokens = std::vector<std::string>;
 
-struct ScanCase
-{
-    std::string sql;
-    Tokens tokens; // without the final EOF
-};
+using ScanCase = test::TokensCase;
 
 class ScannerTable : public ::testing::TestWithParam<ScanCase>
 {
@@ -26,9 +21,7 @@ class ScannerTable : public ::testing::TestWithParam<ScanCase>
 
 TEST_P(ScannerTable, YieldsTokens)
 {
-    Tokens expected = GetParam().tokens;
-    expected.push_back("EOF");
-    EXPECT_EQ(TokenList(GetParam().sql), expected) << GetParam().sql;
+    test::ExpectTokens(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,14 +12,7 @@
 namespace tqr::zsql {
 namespace {
 
-using test::TokenList;
-using Tokens = std::vector<std::string>;
-
-struct FoldCase
-{
-    std::string sql;
-    Tokens tokens; // without the final EOF
-};
+using FoldCase = test::TokensCase;
 
 class Folding : public ::testing::TestWithParam<FoldCase>
 {
@@ -27,9 +20,7 @@ class Folding : public ::testing::TestWithParam<FoldCase>
 
 TEST_P(Folding, FoldsCommandKeywords)
 {
-    Tokens expected = GetParam().tokens;
-    expected.push_back("EOF");
-    EXPECT_EQ(TokenList(GetParam().sql), expected) << GetParam().sql;
+    test::ExpectTokens(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
