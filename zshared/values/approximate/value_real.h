@@ -6,30 +6,19 @@
 
 #include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/numeric/value_nullable.h"
+#include "zshared/values/numeric/value_numeric_face.h"
 
 namespace tqr {
 
 template <uint32_t Code, typename T, uint16_t DefaultPrecision, uint16_t DefaultScale, int TextBuffer>
-class Value_real_imp : public Value_Approximate_Imp,
-                       public Value_Numeric<Code, VALUE_CATEGORY::Real, policyInPlace<type_traits<T>>> {
-    using Numeric = Value_Numeric<Code, VALUE_CATEGORY::Real, policyInPlace<type_traits<T>>>;
+class Value_real_imp
+    : public Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code, VALUE_CATEGORY::Real, T> {
+    using Base = Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code, VALUE_CATEGORY::Real, T>;
+    using Numeric = typename Base::Numeric;
 
 public:
-    Value_real_imp() : Value_Approximate_Imp(DefaultPrecision, DefaultScale) {}
-    Value_real_imp(uint16_t precision, uint16_t scale) : Value_Approximate_Imp(precision, scale) {}
-    Value_real_imp(const Value_real_imp& other) : Value_Approximate_Imp(other), Numeric(other) {}
-
-    uint32_t AddRef() const override { return Numeric::AddRef(); }
-    uint32_t Release() const override { return Numeric::Release(); }
-    void* QueryInterface(uint32_t id) const override { return Numeric::QueryInterface(id); }
-    uint32_t get_RefsCount() const override { return Numeric::get_RefsCount(); }
-    const INTERFACE_ITEM* GetInterfaceTable() const override {
-        static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                                {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                                {kIID_I_ValueApproximate, FaceOffset<I_ValueApproximate>(this)},
-                                                {0, 0}};
-        return kTable;
-    }
+    Value_real_imp() : Base(std::in_place, DefaultPrecision, DefaultScale) {}
+    Value_real_imp(uint16_t precision, uint16_t scale) : Base(std::in_place, precision, scale) {}
 
     char16_t* get_String(char16_t* buffer, int max) const override {
         if (!buffer || max < 1) return nullptr;
@@ -45,7 +34,7 @@ public:
 
 protected:
     int FormatText(char* out) const override {
-        return FormatFixed(static_cast<double>(this->mValue), mPrecision, mScale, out, TextBuffer);
+        return FormatFixed(static_cast<double>(this->mValue), this->mPrecision, this->mScale, out, TextBuffer);
     }
 };
 

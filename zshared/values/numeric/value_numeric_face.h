@@ -2,8 +2,12 @@
 // time or date-time face) beside I_Value. The face sits first in the object
 // and brings a second I_Unknown; its counting and query operations forward to
 // the numeric part, so the object keeps one count and one interface table:
-// I_Value (also the answer to id 1), I_Serializable, then the face.
+// I_Value (also the answer to id 1), I_Serializable, then the face. A face
+// with state of its own (precision and scale) is built from the arguments
+// given after std::in_place and copied with the value.
 #pragma once
+
+#include <utility>
 
 #include "zshared/values/numeric/value_numeric.h"
 
@@ -16,7 +20,9 @@ protected:
 
 public:
     Value_NumericFace() = default;
-    Value_NumericFace(const Value_NumericFace& other) : Face(), Numeric(other) {}
+    template <class... FaceArgs>
+    explicit Value_NumericFace(std::in_place_t, FaceArgs... faceArgs) : Face(faceArgs...) {}
+    Value_NumericFace(const Value_NumericFace& other) : Face(other), Numeric(other) {}
 
     uint32_t AddRef() const override { return Numeric::AddRef(); }
     uint32_t Release() const override { return Numeric::Release(); }
