@@ -3,6 +3,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/sets/bit_set_01.h"
 #include "zshared/values/sets/set_algebra.h"
 #include "zshared/values/sets/set_wire_form.h"
@@ -53,7 +54,7 @@ TQR_ROWSET_OP(SymmetricDifference)
 #undef TQR_ROWSET_OP
 
 void RowSet::To(I_PacketSnd* packet, bool flag) const {
-    set_wire::OneParameter guard(packet);
+    OneParameter guard(packet);
     smart_ptr<const I_Set> held = internal::AsBitSetWhenRange(mSet);
     auto* serializable = held ? static_cast<I_Serializable*>(held->QueryInterface(kIID_Serializable)) : nullptr;
     if (serializable != nullptr)

@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/foundation/threads/zasync.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/set_algebra.h"
@@ -484,7 +485,7 @@ void ArraySet::CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) {
 }
 
 void ArraySet::To(I_PacketSnd* packet, bool) const {
-    set_wire::OneParameter guard(packet);
+    OneParameter guard(packet);
     packet->put_ULongParam(kArraySetKind);
     packet->put_ULongParam(get_Size());
     if (mCapacity == 0) return;

@@ -5,6 +5,7 @@
 
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/set_algebra.h"
 #include "zshared/values/sets/set_wire_form.h"
@@ -114,7 +115,7 @@ void BitSet::SymmetricDifferenceInPlace(const ArraySet& items) {
 }
 
 void BitSet::To(I_PacketSnd* packet, bool) const {
-    set_wire::OneParameter guard(packet);
+    OneParameter guard(packet);
     packet->put_ULongParam(kBitSetKind);
     packet->put_ULongParam(mBits.get_Size());
     if (mBits.get_Size() == 0) return;

@@ -19,19 +19,4 @@ namespace tqr::set_wire {
 
 [[noreturn]] inline void ThrowBroken() { throw xConnectionError(0x82515, "Received packet is broken."); }
 
-// Remembers the writer's parameter count and, however the writing ends, leaves
-// it one above that.
-template <class Writer>
-class OneParameter {
-public:
-    explicit OneParameter(Writer* writer) : mWriter(writer), mCount(writer->get_ParamCount()) {}
-    ~OneParameter() { mWriter->put_ParamCount(static_cast<uint16_t>(mCount + 1)); }
-    OneParameter(const OneParameter&) = delete;
-    OneParameter& operator=(const OneParameter&) = delete;
-
-private:
-    Writer* mWriter;
-    uint16_t mCount;
-};
-
 }  // namespace tqr::set_wire
