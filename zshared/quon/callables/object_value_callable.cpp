@@ -120,13 +120,6 @@ Any object_value_callable::call(A a) QUON_ARGS(a)
 Any object_value_callable::call() { return call_span({}); }
 #undef QUON_ARGS
 
-object_value_callable* object_value_callable_constant::clone() const {
-    auto* copy = new object_value_callable_constant(m_value);
-    if (!copy) throw std::bad_alloc();
-    copy->copy_from_unsafe(*this);
-    return copy;
-}
-
 bool object_value_callable_constant::is_same(object_value_callable const& other) const {
     auto const* c = dynamic_cast<object_value_callable_constant const*>(&other);
     return c && c->m_value.same_object(m_value);

@@ -76,6 +76,11 @@ protected:
     virtual bool check_generated_signature() const { return true; }
     // Every call slot lands here unless a kind overrides the slot itself.
     virtual Any call_span(std::span<Any const> args);
+    // Gives `copy`, a callable just made by clone(), this callable's base state.
+    object_value_callable* with_state_of_this(object_value_callable* copy) const {
+        copy->copy_from_unsafe(*this);
+        return copy;
+    }
 
 private:
     void* m_annotations = nullptr;
@@ -89,21 +94,38 @@ private:
     Any m_signature;
 };
 
-// Gives the value it was made with, whatever the arguments.
-class object_value_callable_constant : public object_value_callable {
+// A callable of a fixed shape: the arity it was made with, its result type as
+// its whole signature, and nothing generated to check.
+class object_value_callable_fixed : public object_value_callable {
 public:
-    explicit object_value_callable_constant(Any value) noexcept : m_value(std::move(value)) {}
-    Any const& value() const noexcept { return m_value; }
-    Any generate_signature() const override { return Any(); }
-    bool has_variadic_parameters() const override { return true; }
-    bool is_value() const override { return true; }
-    int parameter_count() const override { return 0; }
+    object_value_callable_fixed(bool variadic, int parameters) noexcept
+        : m_variadic(variadic), m_parameters(parameters) {}
+    Any generate_signature() const override { return result_type(); }
+    bool has_variadic_parameters() const override { return m_variadic; }
+    int parameter_count() const override { return m_parameters; }
     Any result_type() const override { return Any(); }
-    object_value_callable* clone() const override;
-    bool is_same(object_value_callable const& other) const override;
 
 protected:
     bool check_generated_signature() const override { return false; }
+
+private:
+    bool m_variadic;
+    int m_parameters;
+};
+
+// Gives the value it was made with, whatever the arguments.
+class object_value_callable_constant : public object_value_callable_fixed {
+public:
+    explicit object_value_callable_constant(Any value) noexcept
+        : object_value_callable_fixed(true, 0), m_value(std::move(value)) {}
+    Any const& value() const noexcept { return m_value; }
+    bool is_value() const override { return true; }
+    object_value_callable* clone() const override {
+        return with_state_of_this(new object_value_callable_constant(m_value));
+    }
+    bool is_same(object_value_callable const& other) const override;
+
+protected:
     Any call_span(std::span<Any const>) override { return m_value; }
 
 private:

@@ -13,13 +13,6 @@ Any object_value_callable_abstract::result_type() const {
     return is_type_value(type) ? type : Any();
 }
 
-object_value_callable* object_value_callable_abstract::clone() const {
-    auto* copy = new object_value_callable_abstract(m_result_type_function);
-    if (!copy) throw std::bad_alloc();
-    copy->copy_from_unsafe(*this);
-    return copy;
-}
-
 bool object_value_callable_abstract::is_same(object_value_callable const& other) const {
     auto const* o = dynamic_cast<object_value_callable_abstract const*>(&other);
     return o && o->m_result_type_function.same_object(m_result_type_function);

@@ -9,23 +9,21 @@
 
 namespace quon::internal {
 
-class object_value_callable_abstract : public object_value_callable {
+class object_value_callable_abstract : public object_value_callable_fixed {
 public:
     // `result_type_function` is called without arguments; empty for an
     // untyped result.
     explicit object_value_callable_abstract(I_Callable_Generic result_type_function) noexcept
-        : m_result_type_function(std::move(result_type_function)) {}
+        : object_value_callable_fixed(true, 0), m_result_type_function(std::move(result_type_function)) {}
     ~object_value_callable_abstract() override;
 
-    Any generate_signature() const override { return result_type(); }
-    bool has_variadic_parameters() const override { return true; }
-    int parameter_count() const override { return 0; }
     Any result_type() const override;
-    object_value_callable* clone() const override;
+    object_value_callable* clone() const override {
+        return with_state_of_this(new object_value_callable_abstract(m_result_type_function));
+    }
     bool is_same(object_value_callable const& other) const override;
 
 protected:
-    bool check_generated_signature() const override { return false; }
     Any call_span(std::span<Any const> args) override;
 
 private:

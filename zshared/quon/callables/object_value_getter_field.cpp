@@ -9,13 +9,6 @@ namespace quon::internal {
 
 object_value_getter_field_base::~object_value_getter_field_base() = default;
 
-object_value_callable* object_value_getter_field_base::clone() const {
-    auto* copy = new object_value_getter_field_base(m_key);
-    if (!copy) throw std::bad_alloc();
-    copy->copy_from_unsafe(*this);
-    return copy;
-}
-
 bool object_value_getter_field_base::is_same(object_value_callable const& other) const {
     auto const* o = dynamic_cast<object_value_getter_field_base const*>(&other);
     return o && o->m_key == m_key;

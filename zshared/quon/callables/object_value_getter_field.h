@@ -8,22 +8,20 @@
 
 namespace quon::internal {
 
-class object_value_getter_field_base : public object_value_callable {
+class object_value_getter_field_base : public object_value_callable_fixed {
 public:
-    explicit object_value_getter_field_base(meta_field_untyped key) noexcept : m_key(key) {}
+    explicit object_value_getter_field_base(meta_field_untyped key) noexcept
+        : object_value_callable_fixed(false, 1), m_key(key) {}
     ~object_value_getter_field_base() override;
 
     meta_field_untyped field_key() const noexcept { return m_key; }
 
-    Any generate_signature() const override { return Any(); }
-    bool has_variadic_parameters() const override { return false; }
-    int parameter_count() const override { return 1; }
-    Any result_type() const override { return Any(); }
-    object_value_callable* clone() const override;
+    object_value_callable* clone() const override {
+        return with_state_of_this(new object_value_getter_field_base(m_key));
+    }
     bool is_same(object_value_callable const& other) const override;
 
 protected:
-    bool check_generated_signature() const override { return false; }
     // One argument, the instance; an object without the field gives
     // "A field not found: <class>.<field>, in <object>.".
     Any call_span(std::span<Any const> args) override;

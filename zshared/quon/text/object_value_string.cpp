@@ -449,53 +449,36 @@ object_value_string* object_value_string_u8::trim(bool left, bool right) const {
 
 // ---- slices ----------------------------------------------------------------
 
-object_value_string_u8_slice::object_value_string_u8_slice(object_value_string_u8 const* parent, char const* data,
-                                                           uint32_t length, bool ends_at_terminator) noexcept
-    : object_value_string_u8(data, length), m_parent(parent), m_terminated(ends_at_terminator) {
-    m_parent->add_strong();
-}
-
-object_value_string_u8_slice::~object_value_string_u8_slice() { m_parent->release_strong(); }
-
 object_value const* object_value_string_u8_slice::bytes_keeper(bool& weak) const noexcept {
     weak = false;
     return m_parent;
 }
 
-object_value_string_u16_slice::object_value_string_u16_slice(object_value_string_u16 const* parent,
-                                                             char16_t const* data, uint32_t count,
-                                                             bool ends_at_terminator) noexcept
-    : object_value_string_u16(data, count), m_parent(parent), m_terminated(ends_at_terminator) {
-    m_parent->add_strong();
+namespace {
+
+// The run [from, to) of a string of one kind, made over the string's root.
+template <class Slice, class Kind, class Unit>
+object_value_string* slice_of(Kind const* source, Unit const* data, uint32_t length, bool source_terminated,
+                              uint32_t from, uint32_t to) {
+    if (from == 0 && to == length) {
+        source->add_strong();
+        return const_cast<Kind*>(source);
+    }
+    Kind const* root = source;
+    if (auto const* slice = dynamic_cast<Slice const*>(source)) root = slice->parent();
+    return new Slice(root, data + from, to - from, to == length && source_terminated);
 }
 
-object_value_string_u16_slice::~object_value_string_u16_slice() { m_parent->release_strong(); }
+} // namespace
 
 object_value_string* make_slice(object_value_string const* source, uint32_t from, uint32_t to) {
     if (from >= to) return object_value_string::empty_string();
-    if (auto const* u8 = dynamic_cast<object_value_string_u8 const*>(source)) {
-        if (from == 0 && to == u8->u8_length()) {
-            u8->add_strong();
-            return const_cast<object_value_string_u8*>(u8);
-        }
-        bool terminated = to == u8->u8_length() && u8->has_u8_implicit_null_terminator();
-        object_value_string_u8 const* root = u8;
-        if (auto const* slice = dynamic_cast<object_value_string_u8_slice const*>(u8)) root = slice->parent();
-        auto* s = new object_value_string_u8_slice(root, u8->u8_data() + from, to - from, terminated);
-        if (!s) throw std::bad_alloc();
-        return s;
-    }
+    if (auto const* u8 = dynamic_cast<object_value_string_u8 const*>(source))
+        return slice_of<object_value_string_u8_slice>(u8, u8->u8_data(), u8->u8_length(),
+                                                      u8->has_u8_implicit_null_terminator(), from, to);
     auto const* u16 = static_cast<object_value_string_u16 const*>(source);
-    if (from == 0 && to == u16->u16_length()) {
-        u16->add_strong();
-        return const_cast<object_value_string_u16*>(u16);
-    }
-    bool terminated = to == u16->u16_length() && u16->has_u16_implicit_null_terminator();
-    object_value_string_u16 const* root = u16;
-    if (auto const* slice = dynamic_cast<object_value_string_u16_slice const*>(u16)) root = slice->parent();
-    auto* s = new object_value_string_u16_slice(root, u16->u16_data() + from, to - from, terminated);
-    if (!s) throw std::bad_alloc();
-    return s;
+    return slice_of<object_value_string_u16_slice>(u16, u16->u16_data(), u16->u16_length(),
+                                                   u16->has_u16_implicit_null_terminator(), from, to);
 }
 
 } // namespace quon::internal

@@ -38,14 +38,14 @@ public:
     virtual uint32_t hash() const;
     // The transformations give one reference to the caller: the string itself
     // when nothing changes, the shared empty string when the result is empty.
-    virtual object_value_string* ltrimmed() const = 0;
+    virtual object_value_string* ltrimmed() const { return trim(true, false); }
     virtual object_value_string* replaced(char16_t from, char16_t to) const;
     virtual object_value_string* reversed() const = 0;
-    virtual object_value_string* rtrimmed() const = 0;
+    virtual object_value_string* rtrimmed() const { return trim(false, true); }
     virtual bool starts_with(char16_t const* text, uint32_t count) const = 0;
     virtual bool starts_with(char const* text, uint32_t count) const = 0;
     virtual bool starts_with(char16_t unit) const = 0;
-    virtual object_value_string* trimmed() const = 0;
+    virtual object_value_string* trimmed() const { return trim(true, true); }
 
     // The shared empty string with a reference for the caller.
     static object_value_string* empty_string() noexcept;
@@ -54,6 +54,8 @@ protected:
     object_value_string() noexcept = default;
     object_value_string* self_ref() const noexcept;
     void release_caches() noexcept;
+    // White space cut at the chosen ends, as the transformations give it.
+    virtual object_value_string* trim(bool left, bool right) const = 0;
 
     mutable object_value_byte_array* m_u8 = nullptr; // cached UTF-8 form
 };
@@ -80,13 +82,10 @@ public:
     bool ends_with(char const* text, uint32_t count) const override;
     bool ends_with(char16_t unit) const override;
     int64_t find(char16_t unit, int64_t start) const override;
-    object_value_string* ltrimmed() const override { return trim(true, false); }
     object_value_string* reversed() const override;
-    object_value_string* rtrimmed() const override { return trim(false, true); }
     bool starts_with(char16_t const* text, uint32_t count) const override;
     bool starts_with(char const* text, uint32_t count) const override;
     bool starts_with(char16_t unit) const override;
-    object_value_string* trimmed() const override { return trim(true, true); }
 
     // Room for n units, terminator set; the caller fills the units before the
     // string is shared. Null on exhausted memory.
@@ -102,7 +101,7 @@ public:
 
 protected:
     object_value_string_u16(char16_t const* text, uint32_t count) noexcept : m_data(text), m_length(count) {}
-    object_value_string* trim(bool left, bool right) const;
+    object_value_string* trim(bool left, bool right) const override;
 
     char16_t const* m_data;
     uint32_t m_length;
@@ -127,14 +126,11 @@ public:
     bool ends_with(char16_t unit) const override;
     int64_t find(char16_t unit, int64_t start) const override;
     uint32_t hash() const override;
-    object_value_string* ltrimmed() const override { return trim(true, false); }
     object_value_string* replaced(char16_t from, char16_t to) const override;
     object_value_string* reversed() const override;
-    object_value_string* rtrimmed() const override { return trim(false, true); }
     bool starts_with(char16_t const* text, uint32_t count) const override;
     bool starts_with(char const* text, uint32_t count) const override;
     bool starts_with(char16_t unit) const override;
-    object_value_string* trimmed() const override { return trim(true, true); }
 
     bool is_ascii() const noexcept;
 
@@ -148,7 +144,7 @@ protected:
     ~object_value_string_u8() override;
     // The UTF-16 form, made under the data lock on first use.
     void prepare_u16() const;
-    object_value_string* trim(bool left, bool right) const;
+    object_value_string* trim(bool left, bool right) const override;
     // The object that keeps this string's bytes alive for a byte-array view,
     // and whether it is held weakly (bytes inline in its own block).
     virtual object_value const* bytes_keeper(bool& weak) const noexcept;
@@ -160,35 +156,36 @@ protected:
     mutable std::atomic<uint8_t> m_ascii{0xFF};
 };
 
-// A run of a UTF-8 string's bytes, holding the parent (never itself a slice).
-class object_value_string_u8_slice : public object_value_string_u8 {
+// A run of a string's text that keeps its parent (never itself a slice)
+// alive, and knows whether the run ends at the parent's terminator.
+template <class Kind, class Unit>
+class object_value_string_slice : public Kind {
 public:
-    object_value_string_u8_slice(object_value_string_u8 const* parent, char const* data, uint32_t length,
-                                 bool ends_at_terminator) noexcept;
-    ~object_value_string_u8_slice() override;
-    bool has_u8_implicit_null_terminator() const noexcept override { return m_terminated; }
-    object_value_string_u8 const* parent() const noexcept { return m_parent; }
+    object_value_string_slice(Kind const* parent, Unit const* data, uint32_t length, bool ends_at_terminator) noexcept
+        : Kind(data, length), m_parent(parent), m_terminated(ends_at_terminator) {
+        m_parent->add_strong();
+    }
+    ~object_value_string_slice() override { m_parent->release_strong(); }
+    Kind const* parent() const noexcept { return m_parent; }
 
 protected:
-    object_value const* bytes_keeper(bool& weak) const noexcept override;
-
-private:
-    object_value_string_u8 const* m_parent;
+    Kind const* m_parent;
     bool m_terminated;
 };
 
-// A run of a UTF-16 string's units, holding the parent (never itself a slice).
-class object_value_string_u16_slice : public object_value_string_u16 {
+class object_value_string_u8_slice : public object_value_string_slice<object_value_string_u8, char> {
 public:
-    object_value_string_u16_slice(object_value_string_u16 const* parent, char16_t const* data, uint32_t count,
-                                  bool ends_at_terminator) noexcept;
-    ~object_value_string_u16_slice() override;
-    bool has_u16_implicit_null_terminator() const noexcept override { return m_terminated; }
-    object_value_string_u16 const* parent() const noexcept { return m_parent; }
+    using object_value_string_slice::object_value_string_slice;
+    bool has_u8_implicit_null_terminator() const noexcept override { return m_terminated; }
 
-private:
-    object_value_string_u16 const* m_parent;
-    bool m_terminated;
+protected:
+    object_value const* bytes_keeper(bool& weak) const noexcept override;
+};
+
+class object_value_string_u16_slice : public object_value_string_slice<object_value_string_u16, char16_t> {
+public:
+    using object_value_string_slice::object_value_string_slice;
+    bool has_u16_implicit_null_terminator() const noexcept override { return m_terminated; }
 };
 
 // Creates a slice of a string of either kind; `from`/`to` in the kind's units.
