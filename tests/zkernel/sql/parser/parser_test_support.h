@@ -54,6 +54,11 @@ inline void ExpectTokens(const TokensCase& c)
     EXPECT_EQ(TokenList(c.sql), expected) << c.sql;
 }
 
+// A table of such cases; each suite names it for its own subject.
+class TokensTable : public ::testing::TestWithParam<TokensCase>
+{
+};
+
 // A tree as NAME or NAME[text], children in parentheses, siblings by spaces.
 inline std::string Tree(const antlr::RefAST& node)
 {

@@ -14,10 +14,7 @@ namespace {
 using test::TokenList;
 
 using ScanCase = test::TokensCase;
-
-class ScannerTable : public ::testing::TestWithParam<ScanCase>
-{
-};
+using ScannerTable = test::TokensTable;
 
 TEST_P(ScannerTable, YieldsTokens)
 {

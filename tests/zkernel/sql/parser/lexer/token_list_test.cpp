@@ -13,10 +13,7 @@ namespace tqr::zsql {
 namespace {
 
 using FoldCase = test::TokensCase;
-
-class Folding : public ::testing::TestWithParam<FoldCase>
-{
-};
+using Folding = test::TokensTable;
 
 TEST_P(Folding, FoldsCommandKeywords)
 {
