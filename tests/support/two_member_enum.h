@@ -23,11 +23,11 @@ struct TwoMembers {
 
 class TwoMemberEnum : public UnknownImpl<TwoMemberEnum, I_Type_Enumerated, I_Type> {
 public:
-    explicit TwoMemberEnum(const TwoMembers& spec)
-        : mMax(spec.maximum), mName(spec.name), mDefault(spec.defaultValue),
-          mNames{String(spec.members[0]), String(spec.members[1])},
-          mLocaleNames{String(spec.localeMembers[0] ? spec.localeMembers[0] : spec.members[0]),
-                       String(spec.localeMembers[1] ? spec.localeMembers[1] : spec.members[1])} {}
+    explicit TwoMemberEnum(const TwoMembers& shape)
+        : mMax(shape.maximum), mName(shape.name), mDefault(shape.defaultValue),
+          mNames{String(shape.members[0]), String(shape.members[1])},
+          mLocaleNames{String(shape.localeMembers[0] ? shape.localeMembers[0] : shape.members[0]),
+                       String(shape.localeMembers[1] ? shape.localeMembers[1] : shape.members[1])} {}
 
     const INTERFACE_ITEM* GetInterfaceTable() const {
         static const INTERFACE_ITEM kTable[] = {{I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
@@ -66,8 +66,8 @@ private:
     String mLocaleNames[2];
 };
 
-inline smart_ptr<I_Type_Enumerated> MakeTwoMemberEnum(const TwoMembers& spec = {}) {
-    return smart_ptr<I_Type_Enumerated>(new TwoMemberEnum(spec));
+inline smart_ptr<I_Type_Enumerated> MakeTwoMemberEnum(const TwoMembers& shape = {}) {
+    return smart_ptr<I_Type_Enumerated>(new TwoMemberEnum(shape));
 }
 
 } // namespace tqr::test
