@@ -22,9 +22,9 @@ struct string_key_equal {
 };
 using annotation_map = std::unordered_map<String, Any, string_key_hash, string_key_equal>;
 
-// The type that a field's type specification stands for: a type as it is, a
-// type text parsed, a callable called without arguments; empty when the
-// specification yields no type.
+// The type that a field's declared type stands for: a type as it is, a type
+// text parsed, a callable called without arguments; empty when the
+// declaration yields no type.
 Any resolve_type_spec(Any const& spec);
 
 class field_info {

@@ -1,6 +1,6 @@
 // The member caches of a class object: direct pointers to the implementations
 // of well-known methods, copies of well-known property getters, and the
-// per-slot field data (the items slot and the field type specifications).
+// per-slot field data (the items slot and the fields' declared types).
 //
 // Each cache has an object-protocol group (the special methods and
 // properties) and an interface group. A class that resolves its methods
@@ -55,11 +55,11 @@ struct properties_raw_t {
 };
 
 // The slot of the list-items field "_items" (-1 without one) and each slot's
-// type specification, resolved lazily under its own lock.
+// declared type, resolved lazily under its own lock.
 struct fields_raw_t {
     int items_slot = -1;
     alignas(object_alignment) mutable spinlock fields_types_lock;
-    // Resolved entries replace their specifications, also through a const
+    // Resolved entries replace their declared types, also through a const
     // class.
     mutable std::vector<Any> fields_types;
 };

@@ -182,7 +182,7 @@ TEST(ClassObject, FieldTypesResolveOnceAndFailuresRetry) {
             Union<Type, None> type = cls->field_type(static_cast<unsigned>(slot));
             if (!k.resolved) {
                 EXPECT_TRUE(type.isNone()) << k.field;
-                // The specification stays for the next attempt.
+                // The declared type stays for the next attempt.
                 EXPECT_TRUE(cls->fields_raw().fields_types[slot].same_object(k.spec)) << k.field;
                 continue;
             }
@@ -193,7 +193,7 @@ TEST(ClassObject, FieldTypesResolveOnceAndFailuresRetry) {
     EXPECT_EQ(calls, 1);
     EXPECT_THROW(cls->field_type(static_cast<unsigned>(std::size(cases))), std::out_of_range);
 
-    // Collecting again takes the records' specifications afresh.
+    // Collecting again takes the records' declared types afresh.
     cls->fields_unsafe()[0].set_type_spec(Any("Integer"));
     cls->collect_field_types();
     EXPECT_EQ(cls->fields_raw().fields_types.size(), std::size(cases));

@@ -121,8 +121,8 @@ Reader RowSetReader(const std::string& name, std::function<smart_ptr<I_Set>()> s
 
 const char* const kJsonSample = R"({"a":[1,2.5e3,"x\u00e9\"",true,null,-0.0],"b":{"c":"d","e":[[1],[2,3]]}})";
 const char* const kXmlSample =
-    "<?xml version=\"1.0\"?><root><row><cell Type=\"Long\">12</cell><cell Type=\"String\">a&amp;b</cell>"
-    "</row><row><cell Type=\"Double\">1.5</cell><cell>x</cell></row></root>";
+    "<?xml version=\"1.0\"?><doc><row><cell Type=\"Long\">12</cell><cell Type=\"String\">a&amp;b</cell>"
+    "</row><row><cell Type=\"Double\">1.5</cell><cell>x</cell></row></doc>";
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -208,8 +208,8 @@ std::vector<Reader> Readers() {
              const std::string text(bytes.begin(), bytes.end());
              XML xml{String(text.c_str(), static_cast<int>(text.size()))};
              if (!xml.isValid()) return;
-             (void)xml.get_Value("/root/row/cell");
-             (void)xml.get_Matrix("/root");
+             (void)xml.get_Value("/doc/row/cell");
+             (void)xml.get_Matrix("/doc");
          }},
         {"PacketStringParam", StringForm, FromPacket([](MemoryPacketRcv& p) {
              String out;
