@@ -20,9 +20,10 @@ namespace tqr {
 namespace {
 
 constexpr uint32_t kPieceItems = 1000000;
-// Room that a received set may hold beyond its items: a packet cannot make
-// the reader reserve gigabytes that nothing will fill.
-constexpr uint32_t kMaxSpareRoomBytes = 16u << 20;
+// Room that a received set may hold beyond its items: the room field is only a
+// hint, and a packet of a few bytes must not make the reader reserve megabytes
+// that nothing will fill. The set grows as usual when items are added.
+constexpr uint32_t kMaxSpareRoomBytes = 64u << 10;
 
 [[noreturn]] void ThrowStorageOverflow() {
     ThrowInternalError(0x99000, __FILE__, "tqr::ArraySet::Grow", __LINE__, u"ArraySet", u"storage overflow", nullptr);

@@ -73,10 +73,10 @@ struct Reader {
     Plan plan = {};
 };
 
-// An array set's reader grants a spare room of up to 16 MiB to whatever room
-// field it is sent, and every such case costs a tenth of a second under the
-// sanitizers; so the high bytes of the room field (big-endian, at roomAt)
-// are damaged only by the cases of this plan's one offset.
+// An array set's reader grants spare room (up to 64 KiB) to whatever room
+// field it is sent, which costs time under the sanitizers; so the high bytes
+// of the room field (big-endian, at roomAt) are damaged only by the cases of
+// this plan's one offset.
 Plan ArraySetPlan(size_t roomAt) {
     Plan plan;
     plan.protect = roomAt + 2;

@@ -94,6 +94,8 @@ TEST(SetWireForm, CorruptLengthsAreRefused) {
         EXPECT_THROW(set.From(&packet, false), xConnectionError);
     }
     EXPECT_EQ(ReadBack<ArraySet>(fourIds)->get_Count(), 4u);
+    // The room field is a hint: an empty set claiming gigabytes gets modest room.
+    EXPECT_LE(ReadBack<ArraySet>(Be({7, 2, 0xFFFFFFF0, 0}))->get_MaxCount(), 16384u);
 
     const std::vector<std::vector<uint8_t>> bits = {
         Be({7, 1, 0xFFFFFFFF}),     // more bytes than the packet holds
