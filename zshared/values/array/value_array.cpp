@@ -16,7 +16,6 @@
 #include "zshared/values/core/varint.h"
 #include "zshared/values/raw/stored_form.h"
 #include "zshared/values/registry/value_registry.h"
-#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
