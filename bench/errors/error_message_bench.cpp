@@ -5,7 +5,7 @@
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/errors/error_table.h"
 #include "zkernel/errors/message_language.h"
-#include "zkernel/kernel/unicode/init_backpointers.h"
+#include "zkernel/strings/init_backpointers.h"
 
 namespace {
 

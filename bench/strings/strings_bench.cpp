@@ -5,8 +5,8 @@
 #include <string>
 
 #include "support/kernel_strings.h"
-#include "zshared/foundation/converters/converter.h"
-#include "zshared/foundation/converters/st_conversions.h"
+#include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // tested without starting the whole kernel.
 #pragma once
 
-#include "zkernel/kernel/unicode/init_backpointers.h"
+#include "zkernel/strings/init_backpointers.h"
 
 namespace tqr::test {
 

@@ -11,7 +11,7 @@
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 

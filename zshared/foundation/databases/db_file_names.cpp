@@ -2,7 +2,7 @@
 
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locks/engine_lock.h"
-#include "zshared/foundation/resources/resource_manager.h"
+#include "zshared/foundation/databases/resource_manager.h"
 #include "zshared/foundation/schema/i_database.h"
 
 namespace tqr {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "zshared/foundation/enums/enum_types.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/foundation/enums/dt_format.h"
 
 namespace tqr {
 

@@ -1,6 +1,6 @@
 #include "zshared/foundation/hashes/random.h"
 
-#include "zshared/values/calendar/clocks.h"
+#include "zshared/foundation/system/clocks.h"
 
 namespace tqr {
 namespace {

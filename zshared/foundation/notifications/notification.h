@@ -8,7 +8,7 @@
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 
 namespace tqr {
 

@@ -9,8 +9,8 @@
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/core/i_serializable.h"
-#include "zshared/values/core/value_types.h"
+#include "zshared/foundation/packets/i_serializable.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 

@@ -1,6 +1,6 @@
 #include "zshared/quon/callables/object_value_callable.h"
 
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 
 namespace quon::internal {
 

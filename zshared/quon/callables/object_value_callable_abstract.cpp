@@ -1,6 +1,6 @@
 #include "zshared/quon/callables/object_value_callable_abstract.h"
 
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 
 namespace quon::internal {

@@ -1,7 +1,7 @@
 #include "zshared/quon/callables/object_value_getter_field.h"
 
 #include "zshared/quon/core/object_value_instance.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
 

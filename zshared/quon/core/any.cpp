@@ -5,7 +5,7 @@
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/core/scalars.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"

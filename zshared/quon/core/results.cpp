@@ -2,7 +2,7 @@
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/union.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon::internal {

@@ -6,7 +6,7 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/union.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
 

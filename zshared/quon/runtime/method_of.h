@@ -8,7 +8,7 @@
 #include "zshared/quon/core/any.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/union.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/meta_key.h"
 
 namespace quon {

@@ -6,7 +6,7 @@
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/scalars.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/utf.h"
 #include "zshared/quon/types/object_value_class.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "zshared/quon/collections/object_value_list.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
 

@@ -1,6 +1,6 @@
 #include "zshared/values/array/array_text.h"
 
-#include "zshared/foundation/json/json.h"
+#include "zshared/values/documents/json_document.h"
 #include "zshared/values/array/value_array.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_literal.h"

@@ -10,7 +10,7 @@
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/numeric/value_no_numbers.h"

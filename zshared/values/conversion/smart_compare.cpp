@@ -2,7 +2,7 @@
 
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
-#include "zshared/values/enumerated/value_enum.h"
+#include "zshared/values/enums/value_enum.h"
 
 namespace tqr {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "zshared/foundation/text/number_text.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/conversion/number_converters.h"
 #include "zshared/values/conversion/text_buffer.h"
 #include "zshared/values/date/calendar_value_helpers.h"

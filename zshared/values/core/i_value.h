@@ -10,7 +10,7 @@
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
-#include "zshared/values/core/value_types.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 

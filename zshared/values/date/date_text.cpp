@@ -6,8 +6,8 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/calendar/date_format_pattern.h"
-#include "zshared/values/calendar/date_time_text_check.h"
+#include "zshared/values/date/date_format_pattern.h"
+#include "zshared/values/date/date_time_text_check.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_text.h"
 #include "zshared/values/date/calendar_value_helpers.h"

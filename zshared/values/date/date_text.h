@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "zshared/values/calendar/date_format.h"
-#include "zshared/values/calendar/date_time_encoding.h"
+#include "zshared/values/date/date_format.h"
+#include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
 

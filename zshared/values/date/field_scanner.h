@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/date_format.h"
 
 namespace tqr {
 

@@ -9,7 +9,7 @@
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/date_format.h"
 
 namespace tqr {
 

@@ -5,7 +5,7 @@
 // NULL; put_Year applies the century rule of the value's format.
 #pragma once
 
-#include "zshared/values/calendar/date_time_encoding.h"
+#include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
 

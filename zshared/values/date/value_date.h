@@ -4,7 +4,7 @@
 // of the signed 32-bit numeric family.
 #pragma once
 
-#include "zshared/values/calendar/date_time_encoding.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/date/i_value_date.h"
 #include "zshared/values/date/value_calendar.h"
 #include "zshared/values/date/value_calendar_parts.h"

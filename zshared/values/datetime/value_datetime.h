@@ -3,7 +3,7 @@
 // Stored, index and packet forms are those of the signed 64-bit numeric family.
 #pragma once
 
-#include "zshared/values/calendar/date_time_encoding.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/date/value_calendar.h"
 #include "zshared/values/date/value_calendar_parts.h"
 #include "zshared/values/datetime/i_value_datetime.h"

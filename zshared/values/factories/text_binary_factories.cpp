@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "zshared/values/enumerated/value_enum.h"
+#include "zshared/values/enums/value_enum.h"
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"

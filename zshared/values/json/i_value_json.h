@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "zshared/foundation/json/json.h"
+#include "zshared/values/documents/json_document.h"
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {

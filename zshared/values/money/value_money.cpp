@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/text/number_text.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/core/value_text.h"
 
 namespace tqr {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "zshared/foundation/text/number_text.h"
+#include "zshared/foundation/strings/number_text.h"
 
 namespace tqr::numparse {
 

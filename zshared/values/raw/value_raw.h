@@ -9,7 +9,7 @@
 
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "zshared/foundation/attachments/foreign_plugin.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"

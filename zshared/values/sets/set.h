@@ -8,7 +8,7 @@
 
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/sets/i_set.h"
 #include "zshared/values/sets/set_operation.h"
 

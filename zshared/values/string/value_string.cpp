@@ -6,17 +6,17 @@
 #include <cstring>
 #include <vector>
 
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
 #include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/foundation/text/number_text.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/type_names.h"
-#include "zshared/values/core/value_types.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/string/string_format.h"
 
 namespace tqr {

@@ -11,7 +11,7 @@
 
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/unknown.h"
-#include "zshared/values/core/i_serializable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {

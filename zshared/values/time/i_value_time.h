@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "zshared/foundation/interfaces/unknown.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/date_format.h"
 
 namespace tqr {
 

@@ -3,7 +3,7 @@
 // of the unsigned 32-bit numeric family.
 #pragma once
 
-#include "zshared/values/calendar/date_time_encoding.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/date/value_calendar.h"
 #include "zshared/values/date/value_calendar_parts.h"
 #include "zshared/values/numeric/value_nullable.h"

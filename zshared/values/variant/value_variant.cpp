@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"

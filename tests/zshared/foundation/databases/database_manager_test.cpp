@@ -4,7 +4,7 @@
 
 #include "support/kernel_strings.h"
 
-#include "../schema/fake_schema.h"
+#include "support/fake_schema.h"
 
 namespace tqr {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "zshared/foundation/resources/resource_manager.h"
+#include "zshared/foundation/databases/resource_manager.h"
 
 namespace tqr {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "../files/temp_folder.h"
+#include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/files/file_ram.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "../files/temp_folder.h"
+#include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/directory.h"
 #include "zshared/foundation/locations/location.h"

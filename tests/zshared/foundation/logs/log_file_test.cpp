@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../files/temp_folder.h"
+#include "support/temp_folder.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
 

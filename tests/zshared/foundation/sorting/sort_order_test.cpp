@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../schema/fake_schema.h"
+#include "support/fake_schema.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
 

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "../files/temp_folder.h"
+#include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"

@@ -6,7 +6,7 @@
 
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/compare.h"
 
 using namespace quon;

@@ -8,7 +8,7 @@
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/scalars.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 
 using namespace quon;
 using namespace quon::internal;

@@ -5,7 +5,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/core/object_value_instance.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/support/test_callable.h"

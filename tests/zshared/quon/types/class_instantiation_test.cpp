@@ -4,7 +4,7 @@
 
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
-#include "zshared/quon/formats/error.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/object_value_class.h"

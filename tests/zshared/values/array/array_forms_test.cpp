@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "zshared/values/array/array_test_support.h"
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"

@@ -8,7 +8,7 @@
 #include "zshared/values/support/format_database.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/array/array_item_types.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/date_format.h"
 #include "zshared/values/raw/value_raw.h"
 #include "zshared/values/variant/value_variant.h"
 

@@ -7,7 +7,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/conversion/conversion_test_support.h"
 #include "zshared/values/conversion/convert_value.h"
-#include "zshared/values/enumerated/value_enum.h"
+#include "zshared/values/enums/value_enum.h"
 
 namespace tqr {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "zshared/values/value_test_support.h"
 #include "zshared/values/core/type_names.h"
-#include "zshared/values/core/value_types.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../../foundation/schema/fake_schema.h"
+#include "support/fake_schema.h"
 #include "support/kernel_strings.h"
 #include "zshared/foundation/schema/i_field.h"
 

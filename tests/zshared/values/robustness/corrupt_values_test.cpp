@@ -17,14 +17,14 @@
 
 #include "zshared/values/robustness/corruption.h"
 #include "support/two_member_enum.h"
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/values/compound/value_compound.h"
 #include "zshared/values/core/value_interfaces.h"
-#include "zshared/values/enumerated/value_enum.h"
+#include "zshared/values/enums/value_enum.h"
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {

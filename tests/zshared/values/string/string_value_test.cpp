@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zshared/values/value_test_support.h"
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/factories/text_binary_factories.h"
 #include "zshared/values/core/value_interfaces.h"

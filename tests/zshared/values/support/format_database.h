@@ -5,7 +5,7 @@
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/schema/i_database.h"
-#include "zshared/values/calendar/date_format.h"
+#include "zshared/values/date/date_format.h"
 
 namespace tqr::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zshared/values/value_test_support.h"
-#include "zshared/foundation/converters/converter.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/compound/value_compound.h"
 #include "zshared/values/factories/text_binary_factories.h"

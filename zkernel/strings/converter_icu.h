@@ -1,0 +1,46 @@
+// The kernel's encoding converter over one ICU converter. A name that ICU
+// does not know still gives an object: it holds no converter, reports type
+// -1 and maximum size 0, and its conversions fail with a status.
+#pragma once
+
+#include <unicode/ucnv.h>
+
+#include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class Converter_ICU final : public I_Converter {
+ public:
+  // Null name: ICU's default converter.
+  explicit Converter_ICU(char const* name);
+  ~Converter_ICU() override;
+
+  String const& get_DisplayName() override;
+  bool get_IsNotUTF16() const override { return notUTF16_; }
+  int get_Type() const override;
+  int get_MaxCharSize() const override;
+  int FromUnicode(char* destination, int capacity, char16_t const* source, int length, int32_t* status) override;
+  void ToUnicodeStream(char16_t** target, char16_t const* targetLimit, char const** source,
+                       char const* sourceLimit, bool flush, int32_t* status) override;
+  int ToUnicode(char16_t* destination, int capacity, char const* source, int length, int32_t* status) override;
+
+  // ICU's answer when the converter was opened (a warning for ambiguous aliases).
+  int32_t get_OpenStatus() const { return openStatus_; }
+
+ private:
+  // Runs one ICU call and reports its status; without a converter the status
+  // is U_ILLEGAL_ARGUMENT_ERROR and the answer 0.
+  template <class Call>
+  int Run(int32_t* status, Call call) const;
+
+  UConverter* converter_ = nullptr;
+  bool notUTF16_ = true;
+  String displayName_;
+  int32_t openStatus_ = 0;
+};
+
+I_Converter* CreateConverter_ICU();
+I_Converter* CreateConverter_ICU(char const* name);
+
+}  // namespace tqr

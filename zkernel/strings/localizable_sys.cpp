@@ -1,0 +1,102 @@
+#include "zkernel/strings/localizable_sys.h"
+
+#include "zkernel/strings/converter_icu.h"
+#include "zkernel/strings/locale_icu.h"
+#include "zshared/foundation/encoding/st_conversions.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+namespace {
+
+// Runs a conversion into target: a failure answers the end of the buffer; a
+// success is cut to the buffer, terminated where room is left, and answers
+// the end of the result.
+template <class Out, class Call>
+Out* Terminated(Out* target, int32_t targetCapacity, Call convert) {
+  int32_t status = 0;
+  int n = convert(&status);
+  if (status > 0 || n < 0) return target + targetCapacity;
+  if (n > targetCapacity) n = targetCapacity;
+  if (n < targetCapacity) target[n] = 0;
+  return target + n;
+}
+
+}  // namespace
+
+Localizable_Sys::Localizable_Sys()
+    : locale_(new Locale_ICU(nullptr)),
+      collator_(locale_->CreateCollator()),
+      ioConverter_(new Converter_ICU(gDefaultSysEncoding)) {}
+
+INTERFACE_ITEM const* Localizable_Sys::GetInterfaceTable() const {
+  static INTERFACE_ITEM const table[] = {{1004, FaceOffset<I_Localizable>(this)}, {0, 0}};
+  return table;
+}
+
+void Localizable_Sys::put_LocaleName(String const& name) { put_LocaleName(name.getBufferA()); }
+
+void Localizable_Sys::put_LocaleName(char const* name) {
+  auto locale = std::make_unique<Locale_ICU>(name);
+  std::unique_ptr<I_Collator> collator(locale->CreateCollator());
+  locale_ = std::move(locale);
+  collator_ = std::move(collator);
+}
+
+int32_t Localizable_Sys::get_CollationAttribute(int32_t attribute) const {
+  if (!collator_) return -1;
+  int32_t status = 0;
+  int32_t value = collator_->get_Attribute(attribute, &status);
+  return status > 0 ? -1 : value;
+}
+
+void Localizable_Sys::put_CollationAttribute(int32_t attribute, int32_t value) {
+  if (!collator_) return;
+  int32_t status = 0;
+  collator_->put_Attribute(attribute, value, &status);
+}
+
+String Localizable_Sys::get_IOEncoding() const {
+  return ioConverter_ ? String(ioConverter_->get_DisplayName()) : String(u"UTF-16");
+}
+
+void Localizable_Sys::put_IOEncoding(String const& name) { put_IOEncoding(name.getBufferA()); }
+
+void Localizable_Sys::put_IOEncoding(char const* name) { ioConverter_.reset(new Converter_ICU(name)); }
+
+String Localizable_Sys::get_StorageEncoding() const { return String(u"UTF-16"); }
+
+char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
+                                          int32_t targetCapacity, I_Converter* converter) const {
+  if (!converter) converter = ioConverter_.get();
+  if (!converter || !target || targetCapacity <= 0) return target;
+  return Terminated(target, targetCapacity, [&](int32_t* status) {
+    return converter->ToUnicode(target, targetCapacity, source, sourceLength, status);
+  });
+}
+
+char* Localizable_Sys::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
+                                        int32_t targetCapacity, I_Converter* converter) const {
+  if (!converter) converter = ioConverter_.get();
+  if (!converter || !target || targetCapacity <= 0) return target;
+  return Terminated(target, targetCapacity, [&](int32_t* status) {
+    return converter->FromUnicode(target, targetCapacity, source, sourceLength, status);
+  });
+}
+
+smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl() {
+  // Kept for the whole process: strings and values refer to it until exit.
+  static Localizable_Sys* shared = [] {
+    auto* sys = new Localizable_Sys();
+    sys->AddRef();
+    return sys;
+  }();
+  return smart_ptr<I_Localizable>(shared);
+}
+
+smart_ptr<I_Localizable> GetLocalizableSys_ExclusiveImpl() {
+  thread_local smart_ptr<I_Localizable> mine(new Localizable_Sys());
+  return mine;
+}
+
+}  // namespace tqr
