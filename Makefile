@@ -5,16 +5,25 @@ BUILD_DIR ?= build
 TEST_DIR ?= build-sanitize
 CMAKE_ARGS ?=
 
-.PHONY: setup build test bench clean
+.PHONY: setup check build test bench format clean
 
 setup:
 	@bash scripts/setup.sh >/dev/null
+
+# Source checks that need no build: every file formatted, no include that runs
+# from a lower layer up to a higher one.
+check: setup
+	python3 scripts/format.py --check
+	python3 scripts/check_layers.py
+
+format:
+	python3 scripts/format.py
 
 build: setup
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: setup
+test: check
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_SANITIZE=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -16,48 +16,48 @@ using namespace quon::internal;
 namespace {
 
 class noop_callable : public object_value_callable {
-public:
-    Any generate_signature() const override { return Any(); }
-    bool has_variadic_parameters() const override { return true; }
-    int parameter_count() const override { return 1; }
-    Any result_type() const override { return Any(); }
-    bool is_same(object_value_callable const& other) const override { return &other == this; }
+ public:
+  Any generate_signature() const override { return Any(); }
+  bool has_variadic_parameters() const override { return true; }
+  int parameter_count() const override { return 1; }
+  Any result_type() const override { return Any(); }
+  bool is_same(object_value_callable const& other) const override { return &other == this; }
 
-protected:
-    Any call_span(std::span<Any const>) override { return Any(); }
+ protected:
+  Any call_span(std::span<Any const>) override { return Any(); }
 };
 
 struct fixture {
-    Class_Generic cls{Any(instance_ptr{new object_value_class(String("Bench"))})};
-    Any object;
+  Class_Generic cls{Any(instance_ptr{new object_value_class(String("Bench"))})};
+  Any object;
 
-    fixture() {
-        for (char const* name : {"append", "clear", "at", "get", "set", "pop", "next", "toString"})
-            cls.object()->add_class_method_unsafe(meta_method_untyped(name), cls.object(),
-                                                  I_Callable_Generic(Any(instance_ptr{new noop_callable})));
-        cls.object()->cache_methods(meta_method_untyped(""));
-        object = Any(instance_ptr{object_value_instance::create(cls.object())});
-    }
+  fixture() {
+    for (char const* name : {"append", "clear", "at", "get", "set", "pop", "next", "toString"})
+      cls.object()->add_class_method_unsafe(meta_method_untyped(name), cls.object(),
+                                            I_Callable_Generic(Any(instance_ptr{new noop_callable})));
+    cls.object()->cache_methods(meta_method_untyped(""));
+    object = Any(instance_ptr{object_value_instance::create(cls.object())});
+  }
 };
 
 void BM_MethodOfTable(benchmark::State& state) {
-    fixture f;
-    meta_method_untyped key("clear");
-    for (auto _ : state) benchmark::DoNotOptimize(method_of(f.object, key).get());
+  fixture f;
+  meta_method_untyped key("clear");
+  for (auto _ : state) benchmark::DoNotOptimize(method_of(f.object, key).get());
 }
 
 void BM_MethodCache(benchmark::State& state) {
-    fixture f;
-    for (auto _ : state) benchmark::DoNotOptimize(f.cls.object()->methods_raw()[raw_method::CLEAR]);
+  fixture f;
+  for (auto _ : state) benchmark::DoNotOptimize(f.cls.object()->methods_raw()[raw_method::CLEAR]);
 }
 
 void BM_CallByNoneKey(benchmark::State& state) {
-    fixture f;
-    meta_method<None> clear("clear");
-    for (auto _ : state) benchmark::DoNotOptimize(clear(f.object).get());
+  fixture f;
+  meta_method<None> clear("clear");
+  for (auto _ : state) benchmark::DoNotOptimize(clear(f.object).get());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_MethodOfTable);
 BENCHMARK(BM_MethodCache);

@@ -1,25 +1,16 @@
 // One real call into every outside library, so that a missing install step
 // fails here first rather than deep inside a subsystem's tests.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Acceptor.h>
-#include <antlr/CommonToken.hpp>
 #include <civetweb.h>
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 #include <dns_sd.h>
 #include <duckdb.h>
 #include <expat.h>
+#include <gtest/gtest.h>
 #include <openssl/sha.h>
 #include <png.h>
-#include <pugixml.hpp>
 #include <sqlite3.h>
 #include <tiffio.h>
 #include <unicode/coll.h>
@@ -27,6 +18,14 @@
 #include <unicode/unistr.h>
 #include <utf8proc.h>
 #include <zlib.h>
+
+#include <antlr/CommonToken.hpp>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 extern "C" {
@@ -67,7 +66,9 @@ void AntlrLinks() {
 void SqlcipherOpensKeyed() {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, "PRAGMA key='smoke'; CREATE TABLE t(x); INSERT INTO t VALUES(5);", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA key='smoke'; CREATE TABLE t(x); INSERT INTO t VALUES(5);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT x FROM t", -1, &st, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -129,7 +130,8 @@ void ZlibRoundTrips() {
   const std::string text(1000, 'z');
   uLongf packedSize = compressBound(text.size());
   std::vector<Bytef> packed(packedSize);
-  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()), text.size()), Z_OK);
+  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()), text.size()),
+            Z_OK);
   EXPECT_LT(packedSize, text.size());
   std::string back(text.size(), '\0');
   uLongf backSize = back.size();
@@ -238,7 +240,8 @@ void ExpatParses() {
   XML_Parser parser = XML_ParserCreate(nullptr);
   int elements = 0;
   XML_SetUserData(parser, &elements);
-  XML_SetStartElementHandler(parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(data); });
+  XML_SetStartElementHandler(
+      parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(data); });
   const char doc[] = "<a><b/><c/></a>";
   ASSERT_EQ(XML_Parse(parser, doc, sizeof doc - 1, 1), XML_STATUS_OK);
   XML_ParserFree(parser);
@@ -247,10 +250,16 @@ void ExpatParses() {
 
 void Utf8procFolds() {
   utf8proc_uint8_t* folded = nullptr;
-  const char text[] = "\xC3\x84" "Bc";  // "ÄBc"
-  ASSERT_GT(utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text), 0, &folded,
-                         static_cast<utf8proc_option_t>(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_CASEFOLD)), 0);
-  EXPECT_STREQ(reinterpret_cast<char*>(folded), "\xC3\xA4" "bc");
+  const char text[] =
+      "\xC3\x84"
+      "Bc";  // "ÄBc"
+  ASSERT_GT(
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text), 0, &folded,
+                   static_cast<utf8proc_option_t>(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_CASEFOLD)),
+      0);
+  EXPECT_STREQ(reinterpret_cast<char*>(folded),
+               "\xC3\xA4"
+               "bc");
   free(folded);
 }
 
@@ -275,12 +284,15 @@ void OpensslHashes() {
 
 const std::vector<Dependency>& Dependencies() {
   static const std::vector<Dependency> all = {
-      {"icu", IcuCollates},       {"ace", AceAccepts},           {"antlr", AntlrLinks},
-      {"sqlcipher", SqlcipherOpensKeyed}, {"duckdb", DuckdbAnswers}, {"quickjs", QuickjsEvaluates},
-      {"python", PythonEvaluates}, {"civetweb", CivetwebServes}, {"zlib", ZlibRoundTrips},
-      {"png", PngRoundTrips},     {"jpeg", JpegRoundTrips},      {"tiff", TiffRoundTrips},
-      {"pugixml", PugixmlParses}, {"cjson", CjsonParses},        {"expat", ExpatParses},
-      {"utf8proc", Utf8procFolds}, {"dns_sd", DnsSdLinks},       {"curl", CurlLinks},
+      {"icu", IcuCollates},        {"ace", AceAccepts},
+      {"antlr", AntlrLinks},       {"sqlcipher", SqlcipherOpensKeyed},
+      {"duckdb", DuckdbAnswers},   {"quickjs", QuickjsEvaluates},
+      {"python", PythonEvaluates}, {"civetweb", CivetwebServes},
+      {"zlib", ZlibRoundTrips},    {"png", PngRoundTrips},
+      {"jpeg", JpegRoundTrips},    {"tiff", TiffRoundTrips},
+      {"pugixml", PugixmlParses},  {"cjson", CjsonParses},
+      {"expat", ExpatParses},      {"utf8proc", Utf8procFolds},
+      {"dns_sd", DnsSdLinks},      {"curl", CurlLinks},
       {"openssl", OpensslHashes},
   };
   return all;
@@ -288,7 +300,9 @@ const std::vector<Dependency>& Dependencies() {
 
 class DependencySmoke : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(DependencySmoke, DoesOneRealThing) { Dependencies()[GetParam()].exercise(); }
+TEST_P(DependencySmoke, DoesOneRealThing) {
+  Dependencies()[GetParam()].exercise();
+}
 
 INSTANTIATE_TEST_SUITE_P(All, DependencySmoke, ::testing::Range<size_t>(0, Dependencies().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {

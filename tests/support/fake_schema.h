@@ -70,13 +70,17 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
   const String& get_IdentAsString(uint16_t index) const override {
     return index >= 1 && index <= mIdents.size() ? mIdents[index - 1] : String::sEmpty();
   }
-  String get_LocaleIdentAsString(const String&, uint16_t index) const override { return get_IdentAsString(index); }
+  String get_LocaleIdentAsString(const String&, uint16_t index) const override {
+    return get_IdentAsString(index);
+  }
   uint16_t get_IdentAsLong(const String& name) const override {
     for (size_t i = 0; i < mIdents.size(); ++i)
       if (mIdents[i] == name) return static_cast<uint16_t>(i + 1);
     return 0;
   }
-  uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override { return get_IdentAsLong(name); }
+  uint16_t get_LocaleIdentAsLong(const String&, const String& name) const override {
+    return get_IdentAsLong(name);
+  }
 
   size_t IdentCount() const { return mIdents.size(); }
 
@@ -89,7 +93,8 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
 // A table without fields: the checks only compare its address.
 class FakeTable : public Counted<I_Table> {
  public:
-  smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) override {
+  smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t,
+                                 smart_ptr<I_PropertyContainer>) override {
     throw xFieldError(0x80000, name.c_str());
   }
   uint16_t get_FieldCount() const override { return 0; }
@@ -100,8 +105,12 @@ class FakeTable : public Counted<I_Table> {
 class FakeDatabase : public Counted<I_Database> {
  public:
   explicit FakeDatabase(const char16_t* name, bool remote = false)
-      : mName(name), mRemote(remote), mTables(new ArrayOfTables(0)), mLinks(new ArrayOfLinks(0)),
-        mKeyValues(new ArrayOfKeyValues(0)), mStyles(new ArrayOfIndexStyles(0)) {
+      : mName(name),
+        mRemote(remote),
+        mTables(new ArrayOfTables(0)),
+        mLinks(new ArrayOfLinks(0)),
+        mKeyValues(new ArrayOfKeyValues(0)),
+        mStyles(new ArrayOfIndexStyles(0)) {
     String path(u"/db/");
     path += mName;
     mLocation = smart_ptr<I_Location>(CreateDiskLocation(path.c_str()));

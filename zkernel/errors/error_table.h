@@ -11,10 +11,10 @@
 namespace tqr {
 
 struct ErrorTableRow {
-    uint32_t code;
-    const char* name;         // "ERR_..."
-    const char* textEnglish;  // never null
-    const char* textRussian;  // null where the English text serves both
+  uint32_t code;
+  const char* name;         // "ERR_..."
+  const char* textEnglish;  // never null
+  const char* textRussian;  // null where the English text serves both
 };
 
 inline constexpr std::size_t kKernelErrorTableSize = 468;

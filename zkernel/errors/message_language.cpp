@@ -7,10 +7,16 @@ namespace {
 std::atomic<uint32_t> gGlobalLanguageID{kLanguageEnglish};
 }  // namespace
 
-uint32_t GetGlobalLanguageID() noexcept { return gGlobalLanguageID.load(std::memory_order_relaxed); }
+uint32_t GetGlobalLanguageID() noexcept {
+  return gGlobalLanguageID.load(std::memory_order_relaxed);
+}
 
-void SetGlobalLanguageID(uint32_t id) noexcept { gGlobalLanguageID.store(id, std::memory_order_relaxed); }
+void SetGlobalLanguageID(uint32_t id) noexcept {
+  gGlobalLanguageID.store(id, std::memory_order_relaxed);
+}
 
-uint32_t GetCurrentLanguageID() noexcept { return GetGlobalLanguageID(); }
+uint32_t GetCurrentLanguageID() noexcept {
+  return GetGlobalLanguageID();
+}
 
 }  // namespace tqr

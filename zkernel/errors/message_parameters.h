@@ -17,8 +17,7 @@ void AppendWithMessageParameters(std::u16string& out, std::u16string_view text,
 
 // The zero-terminated `text` with its markers filled; a null text gives the
 // empty string.
-String SubstituteMessageParameters(char16_t const* text, char16_t const* param1,
-                                   char16_t const* param2, char16_t const* param3,
-                                   char16_t const* param4);
+String SubstituteMessageParameters(char16_t const* text, char16_t const* param1, char16_t const* param2,
+                                   char16_t const* param3, char16_t const* param4);
 
 }  // namespace tqr

@@ -8,55 +8,59 @@ namespace tqr {
 
 template <class Call>
 int Converter_ICU::Run(int32_t* status, Call call) const {
-  if (converter_) return WithIcuStatus(status, call);
+  if (mConverter) return WithIcuStatus(status, call);
   if (status) *status = U_ILLEGAL_ARGUMENT_ERROR;
   return 0;
 }
 
 Converter_ICU::Converter_ICU(char const* name) {
   UErrorCode status = U_ZERO_ERROR;
-  converter_ = ucnv_open(name, &status);
-  openStatus_ = status;
+  mConverter = ucnv_open(name, &status);
+  mOpenStatus = status;
   if (U_FAILURE(status)) {
-    converter_ = nullptr;
+    mConverter = nullptr;
     return;
   }
-  UConverterType type = ucnv_getType(converter_);
-  notUTF16_ = !(type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian || type == UCNV_UTF16);
+  UConverterType type = ucnv_getType(mConverter);
+  mNotUTF16 = !(type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian || type == UCNV_UTF16);
 }
 
 Converter_ICU::~Converter_ICU() {
-  if (converter_) ucnv_close(converter_);
+  if (mConverter) ucnv_close(mConverter);
 }
 
 String const& Converter_ICU::get_DisplayName() {
   constexpr int32_t kMax = 63;
   UChar name[kMax + 1];
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = converter_ ? ucnv_getDisplayName(converter_, uloc_getDefault(), name, kMax, &status) : 0;
-  if (!converter_ || U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || n > kMax) {
-    displayName_.clear();
+  int32_t n = mConverter ? ucnv_getDisplayName(mConverter, uloc_getDefault(), name, kMax, &status) : 0;
+  if (!mConverter || U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || n > kMax) {
+    mDisplayName.clear();
   } else {
-    displayName_.setTo(name, n);
+    mDisplayName.setTo(name, n);
   }
-  return displayName_;
+  return mDisplayName;
 }
 
-int Converter_ICU::get_Type() const { return converter_ ? ucnv_getType(converter_) : -1; }
+int Converter_ICU::get_Type() const {
+  return mConverter ? ucnv_getType(mConverter) : -1;
+}
 
-int Converter_ICU::get_MaxCharSize() const { return converter_ ? ucnv_getMaxCharSize(converter_) : 0; }
+int Converter_ICU::get_MaxCharSize() const {
+  return mConverter ? ucnv_getMaxCharSize(mConverter) : 0;
+}
 
 int Converter_ICU::FromUnicode(char* destination, int capacity, char16_t const* source, int length,
                                int32_t* status) {
   return Run(status, [&](UErrorCode* code) {
-    return ucnv_fromUChars(converter_, destination, capacity, source, length, code);
+    return ucnv_fromUChars(mConverter, destination, capacity, source, length, code);
   });
 }
 
 void Converter_ICU::ToUnicodeStream(char16_t** target, char16_t const* targetLimit, char const** source,
                                     char const* sourceLimit, bool flush, int32_t* status) {
   Run(status, [&](UErrorCode* code) {
-    ucnv_toUnicode(converter_, target, targetLimit, source, sourceLimit, nullptr, flush, code);
+    ucnv_toUnicode(mConverter, target, targetLimit, source, sourceLimit, nullptr, flush, code);
     return 0;
   });
 }
@@ -64,12 +68,16 @@ void Converter_ICU::ToUnicodeStream(char16_t** target, char16_t const* targetLim
 int Converter_ICU::ToUnicode(char16_t* destination, int capacity, char const* source, int length,
                              int32_t* status) {
   return Run(status, [&](UErrorCode* code) {
-    return ucnv_toUChars(converter_, destination, capacity, source, length, code);
+    return ucnv_toUChars(mConverter, destination, capacity, source, length, code);
   });
 }
 
-I_Converter* CreateConverter_ICU() { return new Converter_ICU(nullptr); }
+I_Converter* CreateConverter_ICU() {
+  return new Converter_ICU(nullptr);
+}
 
-I_Converter* CreateConverter_ICU(char const* name) { return new Converter_ICU(name); }
+I_Converter* CreateConverter_ICU(char const* name) {
+  return new Converter_ICU(name);
+}
 
 }  // namespace tqr

@@ -17,16 +17,18 @@ class Converter_ICU final : public I_Converter {
   ~Converter_ICU() override;
 
   String const& get_DisplayName() override;
-  bool get_IsNotUTF16() const override { return notUTF16_; }
+  bool get_IsNotUTF16() const override { return mNotUTF16; }
   int get_Type() const override;
   int get_MaxCharSize() const override;
-  int FromUnicode(char* destination, int capacity, char16_t const* source, int length, int32_t* status) override;
+  int FromUnicode(char* destination, int capacity, char16_t const* source, int length,
+                  int32_t* status) override;
   void ToUnicodeStream(char16_t** target, char16_t const* targetLimit, char const** source,
                        char const* sourceLimit, bool flush, int32_t* status) override;
-  int ToUnicode(char16_t* destination, int capacity, char const* source, int length, int32_t* status) override;
+  int ToUnicode(char16_t* destination, int capacity, char const* source, int length,
+                int32_t* status) override;
 
   // ICU's answer when the converter was opened (a warning for ambiguous aliases).
-  int32_t get_OpenStatus() const { return openStatus_; }
+  int32_t get_OpenStatus() const { return mOpenStatus; }
 
  private:
   // Runs one ICU call and reports its status; without a converter the status
@@ -34,10 +36,10 @@ class Converter_ICU final : public I_Converter {
   template <class Call>
   int Run(int32_t* status, Call call) const;
 
-  UConverter* converter_ = nullptr;
-  bool notUTF16_ = true;
-  String displayName_;
-  int32_t openStatus_ = 0;
+  UConverter* mConverter = nullptr;
+  bool mNotUTF16 = true;
+  String mDisplayName;
+  int32_t mOpenStatus = 0;
 };
 
 I_Converter* CreateConverter_ICU();

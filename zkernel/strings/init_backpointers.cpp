@@ -19,15 +19,31 @@
 namespace tqr {
 namespace {
 
-StToUTF16 Wide(char const* text) { return StToUTF16(text, -1, static_cast<char const*>(nullptr)); }
+StToUTF16 Wide(char const* text) {
+  return StToUTF16(text, -1, static_cast<char const*>(nullptr));
+}
 
-int StrcmpUA(char16_t const* a, char const* b) { return u_strcmp(a, Wide(b).c_str()); }
-int StrcmpAU(char const* a, char16_t const* b) { return u_strcmp(Wide(a).c_str(), b); }
-int StrncmpUA(char16_t const* a, char const* b, int32_t n) { return u_strncmp(a, Wide(b).c_str(), n); }
-int StrncmpAU(char const* a, char16_t const* b, int32_t n) { return u_strncmp(Wide(a).c_str(), b, n); }
-int StricmpUU(char16_t const* a, char16_t const* b) { return u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT); }
-int StricmpUA(char16_t const* a, char const* b) { return StricmpUU(a, Wide(b).c_str()); }
-int StricmpAU(char const* a, char16_t const* b) { return StricmpUU(Wide(a).c_str(), b); }
+int StrcmpUA(char16_t const* a, char const* b) {
+  return u_strcmp(a, Wide(b).c_str());
+}
+int StrcmpAU(char const* a, char16_t const* b) {
+  return u_strcmp(Wide(a).c_str(), b);
+}
+int StrncmpUA(char16_t const* a, char const* b, int32_t n) {
+  return u_strncmp(a, Wide(b).c_str(), n);
+}
+int StrncmpAU(char const* a, char16_t const* b, int32_t n) {
+  return u_strncmp(Wide(a).c_str(), b, n);
+}
+int StricmpUU(char16_t const* a, char16_t const* b) {
+  return u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT);
+}
+int StricmpUA(char16_t const* a, char const* b) {
+  return StricmpUU(a, Wide(b).c_str());
+}
+int StricmpAU(char const* a, char16_t const* b) {
+  return StricmpUU(Wide(a).c_str(), b);
+}
 
 int StrcollUU(char16_t const* a, int32_t la, char16_t const* b, int32_t lb, I_Collator* collator) {
   smart_ptr<I_Localizable> sys;
@@ -41,13 +57,16 @@ int StrcollUU(char16_t const* a, int32_t la, char16_t const* b, int32_t lb, I_Co
 }
 
 int StrcollSS(String const& a, String const& b, I_Collator* collator) {
-  return StrcollUU(a.c_str() ? a.c_str() : u"", a.length(), b.c_str() ? b.c_str() : u"", b.length(), collator);
+  return StrcollUU(a.c_str() ? a.c_str() : u"", a.length(), b.c_str() ? b.c_str() : u"", b.length(),
+                   collator);
 }
 
-char16_t* StrcpyUA(char16_t* destination, char const* text) { return u_strcpy(destination, Wide(text).c_str()); }
+char16_t* StrcpyUA(char16_t* destination, char const* text) {
+  return u_strcpy(destination, Wide(text).c_str());
+}
 
-char16_t* StrFromWCS(char16_t* destination, int32_t capacity, int32_t* destinationLength, wchar_t const* source,
-                     int32_t sourceLength, int32_t* status) {
+char16_t* StrFromWCS(char16_t* destination, int32_t capacity, int32_t* destinationLength,
+                     wchar_t const* source, int32_t sourceLength, int32_t* status) {
   return WithIcuStatus(status, [&](UErrorCode* code) {
     return u_strFromWCS(destination, capacity, destinationLength, source, sourceLength, code);
   });
@@ -96,7 +115,8 @@ int32_t FromDefaultCPToUnicode(char const* source, int32_t length, char16_t* des
 void ChooseDefaultEncoding() {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* converter = ucnv_open(nullptr, &status);
-  if (U_SUCCESS(status) && converter && ucnv_getType(converter) == UCNV_US_ASCII) ucnv_setDefaultName("UTF-8");
+  if (U_SUCCESS(status) && converter && ucnv_getType(converter) == UCNV_US_ASCII)
+    ucnv_setDefaultName("UTF-8");
   if (converter) ucnv_close(converter);
 }
 

@@ -15,7 +15,7 @@ class Locale_ICU final : public I_Locale {
   // Null name: ICU's default locale identifier.
   explicit Locale_ICU(char const* name);
 
-  char const* get_Name() const override { return name_.c_str(); }
+  char const* get_Name() const override { return mName.c_str(); }
   I_Collator* CreateCollator() const override;
   int ToLower(char16_t* destination, int capacity, char16_t const* source, int length,
               int32_t* status) const override;
@@ -23,12 +23,12 @@ class Locale_ICU final : public I_Locale {
               int32_t* status) const override;
 
  private:
-  std::string name_;
+  std::string mName;
 };
 
 class Collator_ICU final : public I_Collator {
  public:
-  explicit Collator_ICU(UCollator* collator) : collator_(collator) {}
+  explicit Collator_ICU(UCollator* collator) : mCollator(collator) {}
   ~Collator_ICU() override;
 
   int32_t get_Attribute(int32_t attribute, int32_t* status) const override;
@@ -37,16 +37,16 @@ class Collator_ICU final : public I_Collator {
   char16_t const* Find(char16_t const* text, int length, char16_t const* pattern, int patternLength,
                        int32_t* status) const override;
   bool IsEqual(I_Collator const* other) const override;
-  void* get_Handle() const override { return collator_; }
+  void* get_Handle() const override { return mCollator; }
 
  private:
-  UCollator* collator_;
+  UCollator* mCollator;
 };
 
 class BreakIterator_ICU final : public UnknownImpl<BreakIterator_ICU, I_BreakIterator> {
  public:
   // The localizable must outlive the iterator: no reference is kept.
-  explicit BreakIterator_ICU(I_Localizable* localizable) : localizable_(localizable) {}
+  explicit BreakIterator_ICU(I_Localizable* localizable) : mLocalizable(localizable) {}
   ~BreakIterator_ICU() override;
 
   INTERFACE_ITEM const* GetInterfaceTable() const;
@@ -55,8 +55,8 @@ class BreakIterator_ICU final : public UnknownImpl<BreakIterator_ICU, I_BreakIte
   int Next() override;
 
  private:
-  I_Localizable* localizable_;
-  UBreakIterator* iterator_ = nullptr;
+  I_Localizable* mLocalizable;
+  UBreakIterator* mIterator = nullptr;
 };
 
 I_Locale* CreateLocale_ICU(char const* name);

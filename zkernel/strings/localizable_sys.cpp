@@ -25,50 +25,58 @@ Out* Terminated(Out* target, int32_t targetCapacity, Call convert) {
 }  // namespace
 
 Localizable_Sys::Localizable_Sys()
-    : locale_(new Locale_ICU(nullptr)),
-      collator_(locale_->CreateCollator()),
-      ioConverter_(new Converter_ICU(gDefaultSysEncoding)) {}
+    : mLocale(new Locale_ICU(nullptr)),
+      mCollator(mLocale->CreateCollator()),
+      mIoConverter(new Converter_ICU(gDefaultSysEncoding)) {}
 
 INTERFACE_ITEM const* Localizable_Sys::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{1004, FaceOffset<I_Localizable>(this)}, {0, 0}};
   return table;
 }
 
-void Localizable_Sys::put_LocaleName(String const& name) { put_LocaleName(name.getBufferA()); }
+void Localizable_Sys::put_LocaleName(String const& name) {
+  put_LocaleName(name.getBufferA());
+}
 
 void Localizable_Sys::put_LocaleName(char const* name) {
   auto locale = std::make_unique<Locale_ICU>(name);
   std::unique_ptr<I_Collator> collator(locale->CreateCollator());
-  locale_ = std::move(locale);
-  collator_ = std::move(collator);
+  mLocale = std::move(locale);
+  mCollator = std::move(collator);
 }
 
 int32_t Localizable_Sys::get_CollationAttribute(int32_t attribute) const {
-  if (!collator_) return -1;
+  if (!mCollator) return -1;
   int32_t status = 0;
-  int32_t value = collator_->get_Attribute(attribute, &status);
+  int32_t value = mCollator->get_Attribute(attribute, &status);
   return status > 0 ? -1 : value;
 }
 
 void Localizable_Sys::put_CollationAttribute(int32_t attribute, int32_t value) {
-  if (!collator_) return;
+  if (!mCollator) return;
   int32_t status = 0;
-  collator_->put_Attribute(attribute, value, &status);
+  mCollator->put_Attribute(attribute, value, &status);
 }
 
 String Localizable_Sys::get_IOEncoding() const {
-  return ioConverter_ ? String(ioConverter_->get_DisplayName()) : String(u"UTF-16");
+  return mIoConverter ? String(mIoConverter->get_DisplayName()) : String(u"UTF-16");
 }
 
-void Localizable_Sys::put_IOEncoding(String const& name) { put_IOEncoding(name.getBufferA()); }
+void Localizable_Sys::put_IOEncoding(String const& name) {
+  put_IOEncoding(name.getBufferA());
+}
 
-void Localizable_Sys::put_IOEncoding(char const* name) { ioConverter_.reset(new Converter_ICU(name)); }
+void Localizable_Sys::put_IOEncoding(char const* name) {
+  mIoConverter.reset(new Converter_ICU(name));
+}
 
-String Localizable_Sys::get_StorageEncoding() const { return String(u"UTF-16"); }
+String Localizable_Sys::get_StorageEncoding() const {
+  return String(u"UTF-16");
+}
 
 char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
                                           int32_t targetCapacity, I_Converter* converter) const {
-  if (!converter) converter = ioConverter_.get();
+  if (!converter) converter = mIoConverter.get();
   if (!converter || !target || targetCapacity <= 0) return target;
   return Terminated(target, targetCapacity, [&](int32_t* status) {
     return converter->ToUnicode(target, targetCapacity, source, sourceLength, status);
@@ -77,7 +85,7 @@ char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLeng
 
 char* Localizable_Sys::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
                                         int32_t targetCapacity, I_Converter* converter) const {
-  if (!converter) converter = ioConverter_.get();
+  if (!converter) converter = mIoConverter.get();
   if (!converter || !target || targetCapacity <= 0) return target;
   return Terminated(target, targetCapacity, [&](int32_t* status) {
     return converter->FromUnicode(target, targetCapacity, source, sourceLength, status);

@@ -19,7 +19,7 @@ class Localizable_Sys final : public UnknownImpl<Localizable_Sys, I_Localizable>
 
   smart_ptr<I_Localizable> get_Parent() const override { return {}; }
   void put_Parent(smart_ptr<I_Localizable>, bool) override {}
-  char const* get_LocaleName() const override { return locale_->get_Name(); }
+  char const* get_LocaleName() const override { return mLocale->get_Name(); }
   void put_LocaleName(String const& name) override;
   void put_LocaleName(char const* name) override;
   int32_t get_CollationAttribute(int32_t attribute) const override;
@@ -36,12 +36,12 @@ class Localizable_Sys final : public UnknownImpl<Localizable_Sys, I_Localizable>
   bool get_HasOwnCollationAttributes() const override { return true; }
   bool get_HasOwnCollationAttribute(int32_t) const override { return true; }
   bool get_HasOwnStorageConverter() const override { return false; }
-  bool get_HasOwnIOConverter() const override { return ioConverter_ != nullptr; }
+  bool get_HasOwnIOConverter() const override { return mIoConverter != nullptr; }
   bool get_NeedSwap() const override { return false; }
-  I_Locale* get_Locale() const override { return locale_.get(); }
-  I_Collator* get_Collator() const override { return collator_.get(); }
+  I_Locale* get_Locale() const override { return mLocale.get(); }
+  I_Collator* get_Collator() const override { return mCollator.get(); }
   I_Converter* get_StorageConverter() const override { return nullptr; }
-  I_Converter* get_IOConverter() const override { return ioConverter_.get(); }
+  I_Converter* get_IOConverter() const override { return mIoConverter.get(); }
   char16_t* ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target, int32_t targetCapacity,
                            I_Converter* converter) const override;
   char* ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target, int32_t targetCapacity,
@@ -50,9 +50,9 @@ class Localizable_Sys final : public UnknownImpl<Localizable_Sys, I_Localizable>
   void RemoveChild(I_Localizable*) override {}
 
  private:
-  std::unique_ptr<I_Locale> locale_;
-  std::unique_ptr<I_Collator> collator_;
-  std::unique_ptr<I_Converter> ioConverter_;
+  std::unique_ptr<I_Locale> mLocale;
+  std::unique_ptr<I_Collator> mCollator;
+  std::unique_ptr<I_Converter> mIoConverter;
 };
 
 smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl();

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "zshared/foundation/encoding/st_conversions.h"
-#include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/strings/number_text.h"
+#include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/strings/xml_text.h"
 
 namespace tqr {
@@ -28,7 +28,9 @@ struct TextOf {
   int32_t length;
 };
 
-char16_t const* OrEmpty(char16_t const* text) { return text ? text : u""; }
+char16_t const* OrEmpty(char16_t const* text) {
+  return text ? text : u"";
+}
 
 int CompareTexts(char16_t const* a, int32_t la, char16_t const* b, int32_t lb) {
   if (la == 0 || lb == 0) return (la == 0 ? 0 : 1) - (lb == 0 ? 0 : 1);
@@ -41,9 +43,13 @@ int CaseCompareTexts(char16_t const* a, int32_t la, char16_t const* b, int32_t l
   return u_strCaseCompare(a, la, b, lb, options, &status);
 }
 
-bool IsWhite(UChar32 c) { return c == 0x20 || u_isWhitespace(c); }
+bool IsWhite(UChar32 c) {
+  return c == 0x20 || u_isWhitespace(c);
+}
 
-char16_t* NewBuffer(int32_t capacity) { return new char16_t[static_cast<size_t>(capacity)]; }
+char16_t* NewBuffer(int32_t capacity) {
+  return new char16_t[static_cast<size_t>(capacity)];
+}
 
 }  // namespace
 
@@ -53,23 +59,23 @@ int32_t TextLength(char16_t const* text, int32_t length) {
 }
 
 String_ICU::~String_ICU() {
-  delete[] text_;
-  delete[] narrow_;
+  delete[] mText;
+  delete[] mNarrow;
 }
 
 I_String* String_ICU::Clone() const {
-  if (!text_) return new String_ICU();
-  char16_t* copy = NewBuffer(length_ + 1);
-  std::memcpy(copy, text_, sizeof(char16_t) * static_cast<size_t>(length_));
-  copy[length_] = 0;
-  return new String_ICU(copy, length_ + 1, length_);
+  if (!mText) return new String_ICU();
+  char16_t* copy = NewBuffer(mLength + 1);
+  std::memcpy(copy, mText, sizeof(char16_t) * static_cast<size_t>(mLength));
+  copy[mLength] = 0;
+  return new String_ICU(copy, mLength + 1, mLength);
 }
 
 void String_ICU::TakeBuffer(char16_t* buffer, int32_t capacity, int32_t length) {
-  delete[] text_;
-  text_ = buffer;
-  capacity_ = capacity;
-  length_ = length;
+  delete[] mText;
+  mText = buffer;
+  mCapacity = capacity;
+  mLength = length;
 }
 
 void String_ICU::Assign(char16_t const* text, int32_t length) {
@@ -78,51 +84,52 @@ void String_ICU::Assign(char16_t const* text, int32_t length) {
     clear();
     return;
   }
-  if (capacity_ < length + 1) {
+  if (mCapacity < length + 1) {
     char16_t* buffer = NewBuffer(length + 1);
     std::memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(length));
     buffer[length] = 0;
     TakeBuffer(buffer, length + 1, length);
     return;
   }
-  std::memmove(text_, text, sizeof(char16_t) * static_cast<size_t>(length));
-  length_ = length;
-  text_[length_] = 0;
+  std::memmove(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
+  mLength = length;
+  mText[mLength] = 0;
 }
 
 void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int32_t length) {
   length = TextLength(text, length);
-  start = std::clamp(start, 0, length_);
-  count = std::clamp(count, 0, length_ - start);
+  start = std::clamp(start, 0, mLength);
+  count = std::clamp(count, 0, mLength - start);
   // Text taken from this very buffer must survive the move below.
   std::unique_ptr<char16_t[]> copy;
-  if (length > 0 && text_ && text >= text_ && text < text_ + capacity_) {
+  if (length > 0 && mText && text >= mText && text < mText + mCapacity) {
     copy.reset(NewBuffer(length));
     std::memcpy(copy.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
     text = copy.get();
   }
-  int64_t newLength64 = static_cast<int64_t>(length_) + length - count;
+  int64_t newLength64 = static_cast<int64_t>(mLength) + length - count;
   if (newLength64 > INT32_MAX - 1) throw std::bad_alloc();
   auto newLength = static_cast<int32_t>(newLength64);
-  int32_t tail = length_ - start - count;
-  if (capacity_ < newLength + 1) {
+  int32_t tail = mLength - start - count;
+  if (mCapacity < newLength + 1) {
     int32_t extra = newLength < 16 ? 16 : newLength / 4;
     int64_t capacity = static_cast<int64_t>(newLength) + 1 + extra;
     if (capacity > INT32_MAX) capacity = static_cast<int64_t>(newLength) + 1;
     char16_t* buffer = NewBuffer(static_cast<int32_t>(capacity));
-    if (text_) {
-      std::memcpy(buffer, text_, sizeof(char16_t) * static_cast<size_t>(start));
-      std::memcpy(buffer + start + length, text_ + start + count, sizeof(char16_t) * static_cast<size_t>(tail));
+    if (mText) {
+      std::memcpy(buffer, mText, sizeof(char16_t) * static_cast<size_t>(start));
+      std::memcpy(buffer + start + length, mText + start + count,
+                  sizeof(char16_t) * static_cast<size_t>(tail));
     }
-    delete[] text_;
-    text_ = buffer;
-    capacity_ = static_cast<int32_t>(capacity);
+    delete[] mText;
+    mText = buffer;
+    mCapacity = static_cast<int32_t>(capacity);
   } else if (length != count) {
-    std::memmove(text_ + start + length, text_ + start + count, sizeof(char16_t) * static_cast<size_t>(tail));
+    std::memmove(mText + start + length, mText + start + count, sizeof(char16_t) * static_cast<size_t>(tail));
   }
-  if (length > 0) std::memcpy(text_ + start, text, sizeof(char16_t) * static_cast<size_t>(length));
-  length_ = newLength;
-  text_[length_] = 0;
+  if (length > 0) std::memcpy(mText + start, text, sizeof(char16_t) * static_cast<size_t>(length));
+  mLength = newLength;
+  mText[mLength] = 0;
 }
 
 void String_ICU::setTo(char const* text, int length) {
@@ -134,7 +141,9 @@ void String_ICU::setTo(char const* text, int length) {
   Assign(wide.c_str(), wide.length());
 }
 
-void String_ICU::setTo(char16_t const* text, int length) { Assign(text, length); }
+void String_ICU::setTo(char16_t const* text, int length) {
+  Assign(text, length);
+}
 
 void String_ICU::setTo(I_String const& other) {
   if (&other == this) return;
@@ -143,119 +152,119 @@ void String_ICU::setTo(I_String const& other) {
 }
 
 int String_ICU::compare(char const* text, int length) const {
-  if (!text) return length_ == 0 ? 0 : 1;
+  if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CompareTexts(text_, length_, wide.c_str(), wide.length());
+  return CompareTexts(mText, mLength, wide.c_str(), wide.length());
 }
 
 int String_ICU::compare(char16_t const* text, int length) const {
-  return CompareTexts(text_, length_, OrEmpty(text), TextLength(text, length));
+  return CompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length));
 }
 
 int String_ICU::compare(I_String const& other) const {
   TextOf o(other);
-  return CompareTexts(text_, length_, o.text, o.length);
+  return CompareTexts(mText, mLength, o.text, o.length);
 }
 
 int String_ICU::caseCompare(char const* text, int length, uint32_t options) const {
-  if (!text) return length_ == 0 ? 0 : 1;
+  if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CaseCompareTexts(text_, length_, wide.c_str(), wide.length(), options);
+  return CaseCompareTexts(mText, mLength, wide.c_str(), wide.length(), options);
 }
 
 int String_ICU::caseCompare(char16_t const* text, int length, uint32_t options) const {
-  return CaseCompareTexts(text_, length_, OrEmpty(text), TextLength(text, length), options);
+  return CaseCompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length), options);
 }
 
 int String_ICU::caseCompare(I_String const& other, uint32_t options) const {
   TextOf o(other);
-  return CaseCompareTexts(text_, length_, o.text, o.length, options);
+  return CaseCompareTexts(mText, mLength, o.text, o.length, options);
 }
 
 bool String_ICU::startsWith(I_String const& other) const {
   TextOf o(other);
-  if (o.length >= length_) return false;
-  return o.length == 0 || std::memcmp(text_, o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
+  if (o.length >= mLength) return false;
+  return o.length == 0 || std::memcmp(mText, o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 bool String_ICU::endsWith(I_String const& other) const {
   TextOf o(other);
-  if (o.length >= length_) return false;
-  return o.length == 0 ||
-         std::memcmp(text_ + length_ - o.length, o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
+  if (o.length >= mLength) return false;
+  return o.length == 0 || std::memcmp(mText + mLength - o.length, o.text,
+                                      sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 char16_t* String_ICU::getBuffer(int size) {
   if (size < 0) size = 0;
-  if (text_ && capacity_ >= size + 1) return text_;
+  if (mText && mCapacity >= size + 1) return mText;
   char16_t* buffer = NewBuffer(size + 1);
   buffer[0] = 0;
   TakeBuffer(buffer, size + 1, 0);
-  return text_;
+  return mText;
 }
 
 int String_ICU::releaseBuffer(int newLength) {
-  if (!text_) return 0;
-  int32_t limit = capacity_ - 1;
+  if (!mText) return 0;
+  int32_t limit = mCapacity - 1;
   if (newLength < 0) {
     newLength = 0;
-    while (newLength < limit && text_[newLength] != 0) ++newLength;
+    while (newLength < limit && mText[newLength] != 0) ++newLength;
   }
-  length_ = std::min<int32_t>(newLength, limit);
-  text_[length_] = 0;
-  return length_;
+  mLength = std::min<int32_t>(newLength, limit);
+  mText[mLength] = 0;
+  return mLength;
 }
 
 char16_t* String_ICU::getBufferOwnership() {
-  char16_t* buffer = text_;
-  text_ = nullptr;
-  capacity_ = 0;
-  length_ = 0;
+  char16_t* buffer = mText;
+  mText = nullptr;
+  mCapacity = 0;
+  mLength = 0;
   return buffer;
 }
 
 char const* String_ICU::getBufferA(char const* encoding) {
-  StFromUTF16 narrow(OrEmpty(text_), length_, encoding);
+  StFromUTF16 narrow(OrEmpty(mText), mLength, encoding);
   auto* copy = new char[static_cast<size_t>(narrow.length()) + 1];
   std::memcpy(copy, narrow.c_str(), static_cast<size_t>(narrow.length()) + 1);
-  delete[] narrow_;
-  narrow_ = copy;
-  narrowCapacity_ = narrow.length() + 1;
-  return narrow_;
+  delete[] mNarrow;
+  mNarrow = copy;
+  mNarrowCapacity = narrow.length() + 1;
+  return mNarrow;
 }
 
 char* String_ICU::getBufferA(int size) {
   if (size < 0) size = 0;
   auto* buffer = new char[static_cast<size_t>(size) + 1]();
-  delete[] narrow_;
-  narrow_ = buffer;
-  narrowCapacity_ = size + 1;
-  return narrow_;
+  delete[] mNarrow;
+  mNarrow = buffer;
+  mNarrowCapacity = size + 1;
+  return mNarrow;
 }
 
 void String_ICU::releaseBufferA(int newLength) {
-  if (!narrow_) {
+  if (!mNarrow) {
     clear();
     return;
   }
-  int32_t limit = narrowCapacity_ - 1;
-  if (newLength < 0) newLength = static_cast<int>(strnlen(narrow_, static_cast<size_t>(limit)));
+  int32_t limit = mNarrowCapacity - 1;
+  if (newLength < 0) newLength = static_cast<int>(strnlen(mNarrow, static_cast<size_t>(limit)));
   newLength = std::min<int32_t>(newLength, limit);
-  narrow_[newLength] = 0;
-  StToUTF16 wide(narrow_, newLength, static_cast<char const*>(nullptr));
+  mNarrow[newLength] = 0;
+  StToUTF16 wide(mNarrow, newLength, static_cast<char const*>(nullptr));
   Assign(wide.c_str(), wide.length());
 }
 
 char* String_ICU::getBufferOwnershipA() {
-  char* buffer = narrow_;
-  narrow_ = nullptr;
-  narrowCapacity_ = 0;
+  char* buffer = mNarrow;
+  mNarrow = nullptr;
+  mNarrowCapacity = 0;
   return buffer;
 }
 
 void String_ICU::SetNumberText(char16_t const* text, char16_t const* end, bool append) {
   if (append) {
-    Replace(length_, 0, text, static_cast<int32_t>(end - text));
+    Replace(mLength, 0, text, static_cast<int32_t>(end - text));
   } else {
     Assign(text, static_cast<int32_t>(end - text));
   }
@@ -268,16 +277,46 @@ void String_ICU::SetHexText(char const* text) {
   Assign(wide, n);
 }
 
-void String_ICU::setInt(int32_t v) { char16_t b[12]; SetNumberText(b, u_ltou(v, b), false); }
-void String_ICU::setUInt(uint32_t v) { char16_t b[12]; SetNumberText(b, u_ultous(v, b), false); }
-void String_ICU::setLLong(int64_t v) { char16_t b[22]; SetNumberText(b, u_lltou(v, b), false); }
-void String_ICU::setULLong(uint64_t v) { char16_t b[22]; SetNumberText(b, u_ulltous(v, b), false); }
-void String_ICU::setDouble(double v) { char16_t b[42]; SetNumberText(b, u_ftos(v, b), false); }
-void String_ICU::addInt(int32_t v) { char16_t b[12]; SetNumberText(b, u_ltou(v, b), true); }
-void String_ICU::addUInt(uint32_t v) { char16_t b[12]; SetNumberText(b, u_ultous(v, b), true); }
-void String_ICU::addLLong(int64_t v) { char16_t b[22]; SetNumberText(b, u_lltou(v, b), true); }
-void String_ICU::addULLong(uint64_t v) { char16_t b[22]; SetNumberText(b, u_ulltous(v, b), true); }
-void String_ICU::addDouble(double v) { char16_t b[42]; SetNumberText(b, u_ftos(v, b), true); }
+void String_ICU::setInt(int32_t v) {
+  char16_t b[12];
+  SetNumberText(b, u_ltou(v, b), false);
+}
+void String_ICU::setUInt(uint32_t v) {
+  char16_t b[12];
+  SetNumberText(b, u_ultous(v, b), false);
+}
+void String_ICU::setLLong(int64_t v) {
+  char16_t b[22];
+  SetNumberText(b, u_lltou(v, b), false);
+}
+void String_ICU::setULLong(uint64_t v) {
+  char16_t b[22];
+  SetNumberText(b, u_ulltous(v, b), false);
+}
+void String_ICU::setDouble(double v) {
+  char16_t b[42];
+  SetNumberText(b, u_ftos(v, b), false);
+}
+void String_ICU::addInt(int32_t v) {
+  char16_t b[12];
+  SetNumberText(b, u_ltou(v, b), true);
+}
+void String_ICU::addUInt(uint32_t v) {
+  char16_t b[12];
+  SetNumberText(b, u_ultous(v, b), true);
+}
+void String_ICU::addLLong(int64_t v) {
+  char16_t b[22];
+  SetNumberText(b, u_lltou(v, b), true);
+}
+void String_ICU::addULLong(uint64_t v) {
+  char16_t b[22];
+  SetNumberText(b, u_ulltous(v, b), true);
+}
+void String_ICU::addDouble(double v) {
+  char16_t b[42];
+  SetNumberText(b, u_ftos(v, b), true);
+}
 
 void String_ICU::setIntAsHex(int32_t v) {
   char b[16];
@@ -291,54 +330,66 @@ void String_ICU::setLLongAsHex(int64_t v) {
   SetHexText(b);
 }
 
-int32_t String_ICU::parseInt() const { return u_utol(text_); }
-uint32_t String_ICU::parseUInt() const { return u_ustoul(text_); }
-int64_t String_ICU::parseLLong() const { return u_utoll(text_); }
-uint64_t String_ICU::parseULLong() const { return u_ustoull(text_); }
-double String_ICU::parseDouble() const { return u_utof(text_); }
+int32_t String_ICU::parseInt() const {
+  return u_utol(mText);
+}
+uint32_t String_ICU::parseUInt() const {
+  return u_ustoul(mText);
+}
+int64_t String_ICU::parseLLong() const {
+  return u_utoll(mText);
+}
+uint64_t String_ICU::parseULLong() const {
+  return u_ustoull(mText);
+}
+double String_ICU::parseDouble() const {
+  return u_utof(mText);
+}
 
 void String_ICU::append(char16_t ch) {
-  if (text_ && length_ + 1 < capacity_) {
-    text_[length_++] = ch;
-    text_[length_] = 0;
+  if (mText && mLength + 1 < mCapacity) {
+    mText[mLength++] = ch;
+    mText[mLength] = 0;
     return;
   }
-  Replace(length_, 0, &ch, 1);
+  Replace(mLength, 0, &ch, 1);
 }
 
 void String_ICU::append(char const* text, int length) {
   if (!text) return;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  Replace(length_, 0, wide.c_str(), wide.length());
+  Replace(mLength, 0, wide.c_str(), wide.length());
 }
 
-void String_ICU::append(char16_t const* text, int length) { Replace(length_, 0, text, length); }
+void String_ICU::append(char16_t const* text, int length) {
+  Replace(mLength, 0, text, length);
+}
 
 void String_ICU::append(I_String const& other) {
   TextOf o(other);
-  Replace(length_, 0, o.text, o.length);
+  Replace(mLength, 0, o.text, o.length);
 }
 
 I_String* String_ICU::mid(int start, int count) const {
   auto* result = new String_ICU();
   if (start < 0) start = 0;
-  if (start >= length_ || count == 0 || count < -1) return result;
-  int32_t n = (count == -1 || count > length_ - start) ? length_ - start : count;
-  result->Assign(text_ + start, n);
+  if (start >= mLength || count == 0 || count < -1) return result;
+  int32_t n = (count == -1 || count > mLength - start) ? mLength - start : count;
+  result->Assign(mText + start, n);
   return result;
 }
 
 I_String* String_ICU::left(int count) const {
   auto* result = new String_ICU();
-  int32_t n = std::clamp(count, 0, length_);
-  if (n > 0) result->Assign(text_, n);
+  int32_t n = std::clamp(count, 0, mLength);
+  if (n > 0) result->Assign(mText, n);
   return result;
 }
 
 I_String* String_ICU::right(int count) const {
   auto* result = new String_ICU();
-  int32_t n = std::clamp(count, 0, length_);
-  if (n > 0) result->Assign(text_ + length_ - n, n);
+  int32_t n = std::clamp(count, 0, mLength);
+  if (n > 0) result->Assign(mText + mLength - n, n);
   return result;
 }
 
@@ -351,9 +402,9 @@ void String_ICU::remove(int position, int count) {
   if (count == -1) {
     if (position <= 0) {
       clear();
-    } else if (position < length_) {
-      length_ = position;
-      text_[length_] = 0;
+    } else if (position < mLength) {
+      mLength = position;
+      mText[mLength] = 0;
     }
     return;
   }
@@ -361,51 +412,51 @@ void String_ICU::remove(int position, int count) {
 }
 
 void String_ICU::clear() {
-  length_ = 0;
-  if (text_) text_[0] = 0;
+  mLength = 0;
+  if (mText) mText[0] = 0;
 }
 
 void String_ICU::reverse() {
-  if (length_ < 2) return;
+  if (mLength < 2) return;
   bool surrogates = false;
-  for (int32_t i = 0, j = length_ - 1; i < j; ++i, --j) {
-    surrogates = surrogates || U16_IS_LEAD(text_[i]) || U16_IS_LEAD(text_[j]);
-    std::swap(text_[i], text_[j]);
+  for (int32_t i = 0, j = mLength - 1; i < j; ++i, --j) {
+    surrogates = surrogates || U16_IS_LEAD(mText[i]) || U16_IS_LEAD(mText[j]);
+    std::swap(mText[i], mText[j]);
   }
   if (!surrogates) return;
   // Pairs came out trail-first: put each back in order.
-  for (int32_t i = 0; i + 1 < length_; ++i) {
-    if (U16_IS_TRAIL(text_[i]) && U16_IS_LEAD(text_[i + 1])) {
-      std::swap(text_[i], text_[i + 1]);
+  for (int32_t i = 0; i + 1 < mLength; ++i) {
+    if (U16_IS_TRAIL(mText[i]) && U16_IS_LEAD(mText[i + 1])) {
+      std::swap(mText[i], mText[i + 1]);
       ++i;
     }
   }
 }
 
 bool String_ICU::truncate(int length) {
-  if (length >= length_) return false;
-  length_ = std::max(length, 0);
-  text_[length_] = 0;
+  if (length >= mLength) return false;
+  mLength = std::max(length, 0);
+  mText[mLength] = 0;
   return true;
 }
 
 void String_ICU::trim() {
-  if (length_ == 0) return;
-  int32_t end = length_;
+  if (mLength == 0) return;
+  int32_t end = mLength;
   while (end > 0) {
     int32_t i = end;
     UChar32 c;
-    U16_PREV(text_, 0, i, c);
+    U16_PREV(mText, 0, i, c);
     if (!IsWhite(c)) break;
     end = i;
   }
-  length_ = end;
-  text_[length_] = 0;
+  mLength = end;
+  mText[mLength] = 0;
   int32_t start = 0;
-  while (start < length_) {
+  while (start < mLength) {
     int32_t i = start;
     UChar32 c;
-    U16_NEXT(text_, i, length_, c);
+    U16_NEXT(mText, i, mLength, c);
     if (!IsWhite(c)) break;
     start = i;
   }
@@ -419,44 +470,48 @@ void String_ICU::replace(int position, int count, I_String const& other) {
 
 template <class Map>
 void String_ICU::MapCase(Map map) {
-  if (length_ == 0) return;
-  int32_t capacity = std::max(capacity_, length_ + 1);
+  if (mLength == 0) return;
+  int32_t capacity = std::max(mCapacity, mLength + 1);
   std::unique_ptr<char16_t[]> buffer(NewBuffer(capacity));
   UErrorCode status = U_ZERO_ERROR;
-  int32_t mapped = map(buffer.get(), capacity, text_, length_, nullptr, &status);
+  int32_t mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR || mapped >= capacity) {
     capacity = mapped + 1;
     buffer.reset(NewBuffer(capacity));
     status = U_ZERO_ERROR;
-    mapped = map(buffer.get(), capacity, text_, length_, nullptr, &status);
+    mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   }
   if (U_FAILURE(status)) return;
   buffer[mapped] = 0;
   TakeBuffer(buffer.release(), capacity, mapped);
 }
 
-void String_ICU::toUpper() { MapCase(u_strToUpper); }
-void String_ICU::toLower() { MapCase(u_strToLower); }
+void String_ICU::toUpper() {
+  MapCase(u_strToUpper);
+}
+void String_ICU::toLower() {
+  MapCase(u_strToLower);
+}
 
 int String_ICU::find(char16_t const* text, int start) const {
-  if (!text || !*text || length_ == 0) return -1;
-  start = std::clamp(start, 0, length_);
-  UChar* hit = u_strFindFirst(text_ + start, length_ - start, text, -1);
-  return hit ? static_cast<int>(hit - text_) : -1;
+  if (!text || !*text || mLength == 0) return -1;
+  start = std::clamp(start, 0, mLength);
+  UChar* hit = u_strFindFirst(mText + start, mLength - start, text, -1);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::find(char16_t ch, int start) const {
-  if (length_ == 0) return -1;
+  if (mLength == 0) return -1;
   if (start < 0) start = 0;
-  start = std::min(start, length_);
-  UChar* hit = u_memchr(text_ + start, ch, length_ - start);
-  return hit ? static_cast<int>(hit - text_) : -1;
+  start = std::min(start, mLength);
+  UChar* hit = u_memchr(mText + start, ch, mLength - start);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::reverseFind(char16_t ch) const {
-  if (length_ == 0) return -1;
-  UChar* hit = u_memrchr(text_, ch, length_);
-  return hit ? static_cast<int>(hit - text_) : -1;
+  if (mLength == 0) return -1;
+  UChar* hit = u_memrchr(mText, ch, mLength);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::findOneOf(char const* set, int start) const {
@@ -466,21 +521,21 @@ int String_ICU::findOneOf(char const* set, int start) const {
 }
 
 int String_ICU::findOneOf(char16_t const* set, int start) const {
-  if (!set || length_ == 0 || start > length_) return -1;
-  UChar* hit = u_strpbrk(text_, set);
-  return hit ? static_cast<int>(hit - text_) : -1;
+  if (!set || mLength == 0 || start > mLength) return -1;
+  UChar* hit = u_strpbrk(mText, set);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::indexOf(I_String const& other) const {
   TextOf o(other);
-  if (o.length == 0 || length_ == 0) return -1;
-  UChar* hit = u_strFindFirst(text_, length_, o.text, o.length);
-  return hit ? static_cast<int>(hit - text_) : -1;
+  if (o.length == 0 || mLength == 0) return -1;
+  UChar* hit = u_strFindFirst(mText, mLength, o.text, o.length);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 char16_t String_ICU::charAt(int index) const {
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(length_)) return 0xFFFF;
-  return text_[index];
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(mLength)) return 0xFFFF;
+  return mText[index];
 }
 
 void String_ICU::setCharAt(int index, char ch) {
@@ -488,44 +543,46 @@ void String_ICU::setCharAt(int index, char ch) {
 }
 
 void String_ICU::setCharAt(int index, char16_t ch) {
-  if (length_ == 0) return;
-  text_[std::clamp(index, 0, length_ - 1)] = ch;
+  if (mLength == 0) return;
+  mText[std::clamp(index, 0, mLength - 1)] = ch;
 }
 
 void String_ICU::addXmlEncoding() {
   bool needed = false;
-  for (int32_t i = 0; i < length_ && !needed; ++i) {
-    char16_t c = text_[i];
+  for (int32_t i = 0; i < mLength && !needed; ++i) {
+    char16_t c = mText[i];
     needed = c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>' || (c >= 0x7F && c <= 0x9F);
   }
   if (!needed) return;
   String out;
-  AddXmlEncoding_(text_, text_ + length_, out);
+  AddXmlEncoding_(mText, mText + mLength, out);
   Assign(out.c_str(), out.length());
 }
 
 void String_ICU::removeXmlEncoding() {
-  if (length_ == 0 || !u_memchr(text_, u'&', length_)) return;
+  if (mLength == 0 || !u_memchr(mText, u'&', mLength)) return;
   String out;
-  RemoveXmlEncoding_(text_, text_ + length_, out);
+  RemoveXmlEncoding_(mText, mText + mLength, out);
   Assign(out.c_str(), out.length());
 }
 
 void String_ICU::addJsonEncoding() {
   int64_t room = 0;
-  for (int32_t i = 0; i < length_; ++i) {
-    char16_t c = text_[i];
-    if (c < 0x20) room += 5;
-    else if (c == u'"' || c == u'/' || c == u'\\') room += 1;
+  for (int32_t i = 0; i < mLength; ++i) {
+    char16_t c = mText[i];
+    if (c < 0x20)
+      room += 5;
+    else if (c == u'"' || c == u'/' || c == u'\\')
+      room += 1;
   }
   if (room == 0) return;
-  int64_t capacity = length_ + room + 1;
+  int64_t capacity = mLength + room + 1;
   if (capacity > INT32_MAX) throw std::bad_alloc();
   char16_t* buffer = NewBuffer(static_cast<int32_t>(capacity));
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   int32_t n = 0;
-  for (int32_t i = 0; i < length_; ++i) {
-    char16_t c = text_[i];
+  for (int32_t i = 0; i < mLength; ++i) {
+    char16_t c = mText[i];
     if (c < 0x20) {
       buffer[n++] = u'\\';
       buffer[n++] = u'u';
@@ -544,14 +601,14 @@ void String_ICU::addJsonEncoding() {
 
 void String_ICU::escape(char16_t ch) {
   int32_t occurrences = 0;
-  for (int32_t i = 0; i < length_; ++i) occurrences += text_[i] == ch;
+  for (int32_t i = 0; i < mLength; ++i) occurrences += mText[i] == ch;
   if (occurrences == 0) return;
-  int32_t capacity = length_ + occurrences + 1;
+  int32_t capacity = mLength + occurrences + 1;
   char16_t* buffer = NewBuffer(capacity);
   int32_t n = 0;
-  for (int32_t i = 0; i < length_; ++i) {
-    if (text_[i] == ch) buffer[n++] = u'\\';
-    buffer[n++] = text_[i];
+  for (int32_t i = 0; i < mLength; ++i) {
+    if (mText[i] == ch) buffer[n++] = u'\\';
+    buffer[n++] = mText[i];
   }
   buffer[n] = 0;
   TakeBuffer(buffer, capacity, n);

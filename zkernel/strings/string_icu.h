@@ -14,7 +14,7 @@ class String_ICU final : public I_String {
   String_ICU() = default;
   // Takes over a buffer of `capacity` units holding `length` units and a terminator.
   String_ICU(char16_t* buffer, int32_t capacity, int32_t length)
-      : text_(buffer), capacity_(capacity), length_(length) {}
+      : mText(buffer), mCapacity(capacity), mLength(length) {}
   ~String_ICU() override;
 
   I_String* Clone() const override;
@@ -32,11 +32,11 @@ class String_ICU final : public I_String {
   bool startsWith(I_String const& other) const override;
   bool endsWith(I_String const& other) const override;
 
-  int getCapacity() const override { return capacity_; }
-  int length() const override { return length_; }
-  bool isEmpty() const override { return length_ == 0; }
+  int getCapacity() const override { return mCapacity; }
+  int length() const override { return mLength; }
+  bool isEmpty() const override { return mLength == 0; }
 
-  char16_t const* getBuffer() const override { return text_; }
+  char16_t const* getBuffer() const override { return mText; }
   char16_t* getBuffer(int size) override;
   int releaseBuffer(int newLength) override;
   char16_t* getBufferOwnership() override;
@@ -109,11 +109,11 @@ class String_ICU final : public I_String {
   template <class Map>
   void MapCase(Map map);
 
-  char16_t* text_ = nullptr;
-  int32_t capacity_ = 0;
-  int32_t length_ = 0;
-  char* narrow_ = nullptr;
-  int32_t narrowCapacity_ = 0;
+  char16_t* mText = nullptr;
+  int32_t mCapacity = 0;
+  int32_t mLength = 0;
+  char* mNarrow = nullptr;
+  int32_t mNarrowCapacity = 0;
 };
 
 // Measured length for -1, 0 for a null text or any other negative length.

@@ -1,7 +1,7 @@
 #include "zkernel/strings/zu_functions.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/uenum.h>
 #include <unicode/ustring.h>
 
@@ -63,15 +63,17 @@ bool CollatesAt(char16_t const* text, int length, char16_t const* part, int part
 }  // namespace
 
 int zu_strlwr(char16_t* text, int length, I_Locale* locale) {
-  return MapInPlace(text, length, locale, [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
-    return l.ToLower(d, c, s, n, st);
-  });
+  return MapInPlace(text, length, locale,
+                    [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
+                      return l.ToLower(d, c, s, n, st);
+                    });
 }
 
 int zu_strupr(char16_t* text, int length, I_Locale* locale) {
-  return MapInPlace(text, length, locale, [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
-    return l.ToUpper(d, c, s, n, st);
-  });
+  return MapInPlace(text, length, locale,
+                    [](I_Locale& l, char16_t* d, int c, char16_t const* s, int n, int32_t* st) {
+                      return l.ToUpper(d, c, s, n, st);
+                    });
 }
 
 bool zu_strStartsWith(char16_t const* text, int length, char16_t const* prefix, int prefixLength,
@@ -118,6 +120,8 @@ smart_ptr<ArrayOfClasses<String>> GetAvailableEncodings(char const* standard) {
   return names;
 }
 
-void MarkLocalKernelAsSpecialApp(ESpecialApp app) { zsql::SetLocalSqlCancellationApp(app); }
+void MarkLocalKernelAsSpecialApp(ESpecialApp app) {
+  zsql::SetLocalSqlCancellationApp(app);
+}
 
 }  // namespace tqr

@@ -46,8 +46,10 @@ TEST(StringICUModel, RandomEditsMatchTheModel) {
       case 3:
         if (count == -1) {
           s.remove(pos, -1);
-          if (pos <= 0) model.clear();
-          else if (pos < len) model.resize(static_cast<size_t>(pos));
+          if (pos <= 0)
+            model.clear();
+          else if (pos < len)
+            model.resize(static_cast<size_t>(pos));
         } else {
           s.remove(pos, count);
           model.erase(static_cast<size_t>(cpos), static_cast<size_t>(std::clamp(count, 0, len - cpos)));
@@ -72,7 +74,8 @@ TEST(StringICUModel, RandomEditsMatchTheModel) {
         int start = std::max(pos, 0);
         std::u16string expected;
         if (start < len && count != 0 && count >= -1) {
-          expected = model.substr(static_cast<size_t>(start), count == -1 ? std::u16string::npos : static_cast<size_t>(count));
+          expected = model.substr(static_cast<size_t>(start),
+                                  count == -1 ? std::u16string::npos : static_cast<size_t>(count));
         }
         EXPECT_EQ(Text(static_cast<String_ICU const&>(*part)), expected);
         break;

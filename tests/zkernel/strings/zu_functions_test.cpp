@@ -1,3 +1,5 @@
+#include "zkernel/strings/zu_functions.h"
+
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
@@ -6,7 +8,6 @@
 
 #include "support/kernel_strings.h"
 #include "zkernel/strings/locale_icu.h"
-#include "zkernel/strings/zu_functions.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {

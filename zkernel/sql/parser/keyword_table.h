@@ -8,15 +8,14 @@
 
 namespace tqr::zsql {
 
-struct KeywordRow
-{
-    const char* text;     // lowercase ASCII, NUL-terminated
-    std::uint32_t packed; // token type in the high 16 bits, byte length in the low 16
+struct KeywordRow {
+  const char* text;      // lowercase ASCII, NUL-terminated
+  std::uint32_t packed;  // token type in the high 16 bits, byte length in the low 16
 
-    std::uint16_t type() const { return static_cast<std::uint16_t>(packed >> 16); }
-    std::uint16_t length() const { return static_cast<std::uint16_t>(packed & 0xFFFF); }
+  std::uint16_t type() const { return static_cast<std::uint16_t>(packed >> 16); }
+  std::uint16_t length() const { return static_cast<std::uint16_t>(packed & 0xFFFF); }
 };
 
 std::span<const KeywordRow> GetKeywordTable();
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

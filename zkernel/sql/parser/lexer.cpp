@@ -1,10 +1,10 @@
 #include "zkernel/sql/parser/lexer.h"
 
-#include "ZSQLTokenTypes.hpp"
-
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include "ZSQLTokenTypes.hpp"
 
 namespace tqr::zsql {
 namespace {
@@ -12,557 +12,509 @@ namespace {
 using T = ZSQLTokenTypes;
 
 // Character classes select the scanning routine for a token's first byte.
-enum Class : std::uint8_t
-{
-    kInvalid,
-    kLetter,
-    kIdentStart,
-    kDigit,
-    kBlank,
-    kLineFeed,
-    kCarriageReturn,
-    kPunct, // every other printable ASCII byte: its own class, dispatched by value
+enum Class : std::uint8_t {
+  kInvalid,
+  kLetter,
+  kIdentStart,
+  kDigit,
+  kBlank,
+  kLineFeed,
+  kCarriageReturn,
+  kPunct,  // every other printable ASCII byte: its own class, dispatched by value
 };
 
 // Character flags, tested inside the routines.
-enum Flag : std::uint8_t
-{
-    fBlank = 0x01,
-    fLetter = 0x02,
-    fDigit = 0x04,
-    fHex = 0x08,
-    fLower = 0x20,
-    fIdentExtra = 0x40,
+enum Flag : std::uint8_t {
+  fBlank = 0x01,
+  fLetter = 0x02,
+  fDigit = 0x04,
+  fHex = 0x08,
+  fLower = 0x20,
+  fIdentExtra = 0x40,
 };
 
-constexpr std::array<std::uint8_t, 256> MakeClasses()
-{
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-    {
-        std::uint8_t k = kInvalid;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-            k = kLetter;
-        else if (c == '#' || c == '@' || c >= 0x80)
-            k = kIdentStart;
-        else if (c >= '0' && c <= '9')
-            k = kDigit;
-        else if (c == '\t' || c == '\f' || c == ' ')
-            k = kBlank;
-        else if (c == '\n')
-            k = kLineFeed;
-        else if (c == '\r')
-            k = kCarriageReturn;
-        else if (c > 0x20 && c < 0x7F && c != '\\' && c != '^' && c != '{' && c != '}' && c != '~')
-            k = kPunct;
-        t[static_cast<std::size_t>(c)] = k;
-    }
-    return t;
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = kInvalid;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+      k = kLetter;
+    else if (c == '#' || c == '@' || c >= 0x80)
+      k = kIdentStart;
+    else if (c >= '0' && c <= '9')
+      k = kDigit;
+    else if (c == '\t' || c == '\f' || c == ' ')
+      k = kBlank;
+    else if (c == '\n')
+      k = kLineFeed;
+    else if (c == '\r')
+      k = kCarriageReturn;
+    else if (c > 0x20 && c < 0x7F && c != '\\' && c != '^' && c != '{' && c != '}' && c != '~')
+      k = kPunct;
+    t[static_cast<std::size_t>(c)] = k;
+  }
+  return t;
 }
 
-constexpr std::array<std::uint8_t, 256> MakeFlags()
-{
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-    {
-        std::uint8_t f = 0;
-        if (c == '\t' || c == 0x0B || c == '\f' || c == ' ')
-            f |= fBlank;
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@')
-            f |= fLetter;
-        if (c >= '0' && c <= '9')
-            f |= fDigit | fHex;
-        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
-            f |= fHex;
-        if (c >= 'a' && c <= 'z')
-            f |= fLower;
-        if (c == '$' || c == '_' || c >= 0x80)
-            f |= fIdentExtra;
-        t[static_cast<std::size_t>(c)] = f;
-    }
-    return t;
+constexpr std::array<std::uint8_t, 256> MakeFlags() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t f = 0;
+    if (c == '\t' || c == 0x0B || c == '\f' || c == ' ') f |= fBlank;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@') f |= fLetter;
+    if (c >= '0' && c <= '9') f |= fDigit | fHex;
+    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) f |= fHex;
+    if (c >= 'a' && c <= 'z') f |= fLower;
+    if (c == '$' || c == '_' || c >= 0x80) f |= fIdentExtra;
+    t[static_cast<std::size_t>(c)] = f;
+  }
+  return t;
 }
 
 constexpr auto kClasses = MakeClasses();
 constexpr auto kFlags = MakeFlags();
 
-inline bool Is(std::uint8_t c, std::uint8_t flags) { return (kFlags[c] & flags) != 0; }
-inline bool IsIdentChar(std::uint8_t c) { return Is(c, fLetter | fDigit | fIdentExtra); }
-inline bool IsWordChar(std::uint8_t c) { return kClasses[c] == kLetter || kClasses[c] == kDigit; }
-
-inline std::int32_t ExtraOf(std::uint8_t c)
-{
-    if (c >= 0x80 && c <= 0xBF)
-        return 1;
-    if (c >= 0xF0 && c <= 0xF7)
-        return -1;
-    return 0;
+inline bool Is(std::uint8_t c, std::uint8_t flags) {
+  return (kFlags[c] & flags) != 0;
+}
+inline bool IsIdentChar(std::uint8_t c) {
+  return Is(c, fLetter | fDigit | fIdentExtra);
+}
+inline bool IsWordChar(std::uint8_t c) {
+  return kClasses[c] == kLetter || kClasses[c] == kDigit;
 }
 
-} // namespace
-
-ZLexer::ZLexer(const LexerKeyWords* keywords)
-    : keywords_(keywords ? keywords : &LexerKeyWords_Singleton())
-{
+inline std::int32_t ExtraOf(std::uint8_t c) {
+  if (c >= 0x80 && c <= 0xBF) return 1;
+  if (c >= 0xF0 && c <= 0xF7) return -1;
+  return 0;
 }
 
-void ZLexer::put_SqlString(const char* start, const char* end)
-{
-    if (start && !end)
-        end = start + std::strlen(start);
-    if (!start)
-        end = start;
-    start_ = start;
-    end_ = end;
-    pos_ = start;
-    lineStart_ = start;
-    line_ = 1;
+}  // namespace
+
+ZLexer::ZLexer(const LexerKeyWords* keywords) : mKeywords(keywords ? keywords : &LexerKeyWords_Singleton()) {}
+
+void ZLexer::put_SqlString(const char* start, const char* end) {
+  if (start && !end) end = start + std::strlen(start);
+  if (!start) end = start;
+  mStart = start;
+  mEnd = end;
+  mPos = start;
+  mLineStart = start;
+  mLine = 1;
 }
 
-void ZLexer::GetAllTokens()
-{
-    while (pos_ < end_)
-    {
-        tokInfo info;
-        GetNextToken(info);
-        pos_ += info.length;
-    }
+void ZLexer::GetAllTokens() {
+  while (mPos < mEnd) {
+    tokInfo info;
+    GetNextToken(info);
+    mPos += info.length;
+  }
 }
 
-void ZLexer::NewLine(unsigned n)
-{
-    ++line_;
-    lineStart_ = pos_ + n;
+void ZLexer::NewLine(unsigned n) {
+  ++mLine;
+  mLineStart = mPos + n;
 }
 
-std::int32_t ZLexer::CountExtraBytes(const char* p, const char* q)
-{
-    std::int32_t n = 0;
-    for (; p < q; ++p)
-        n += ExtraOf(static_cast<std::uint8_t>(*p));
-    return n;
+std::int32_t ZLexer::CountExtraBytes(const char* p, const char* q) {
+  std::int32_t n = 0;
+  for (; p < q; ++p) n += ExtraOf(static_cast<std::uint8_t>(*p));
+  return n;
 }
 
-ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info)
-{
-    info.length = 1;
-    if (pos_ >= end_)
-    {
-        info.type = T::EOF_;
-        return kOther;
-    }
-    const std::uint8_t c = static_cast<std::uint8_t>(*pos_);
-    const std::uint8_t cls = kClasses[c];
-    if (doSpace(info, cls) == kSkipped)
-        return kSkipped;
-    if (info.error != ScanError::None)
-        return kOther;
+ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
+  info.length = 1;
+  if (mPos >= mEnd) {
+    info.type = T::EOF_;
+    return kOther;
+  }
+  const std::uint8_t c = static_cast<std::uint8_t>(*mPos);
+  const std::uint8_t cls = kClasses[c];
+  if (doSpace(info, cls) == kSkipped) return kSkipped;
+  if (info.error != ScanError::None) return kOther;
 
-    switch (cls)
-    {
+  switch (cls) {
     case kLetter:
-        if ((c == 'X' || c == 'x') && At(pos_ + 1) == '\'')
-        {
-            doStringLiteralHex(info);
-            return kOther;
-        }
-        doWord(info);
-        return kWord;
+      if ((c == 'X' || c == 'x') && At(mPos + 1) == '\'') {
+        doStringLiteralHex(info);
+        return kOther;
+      }
+      doWord(info);
+      return kWord;
     case kIdentStart:
-        doGeneralIdentifier(info, pos_ + 1);
-        return kWord;
+      doGeneralIdentifier(info, mPos + 1);
+      return kWord;
     case kDigit:
+      doDIGIT(info);
+      return kOther;
+    case kPunct:
+      break;
+    default:  // invalid bytes, NUL included
+      info.type = 0;
+      info.error = ScanError::InvalidCharacter;
+      return kOther;
+  }
+
+  switch (c) {
+    case '.':
+      if (Is(At(mPos + 1), fDigit)) {
         doDIGIT(info);
         return kOther;
-    case kPunct:
-        break;
-    default: // invalid bytes, NUL included
-        info.type = 0;
-        info.error = ScanError::InvalidCharacter;
-        return kOther;
-    }
-
-    switch (c)
-    {
-    case '.':
-        if (Is(At(pos_ + 1), fDigit))
-        {
-            doDIGIT(info);
-            return kOther;
-        }
-        info.type = T::DOT;
-        return kOperator;
+      }
+      info.type = T::DOT;
+      return kOperator;
     case '"':
     case '`':
-        doQuotedIDENT(info);
-        return info.type ? kWord : kOther;
+      doQuotedIDENT(info);
+      return info.type ? kWord : kOther;
     case '\'':
-        doStringLiteral(info);
-        return info.type == T::STRING_LITERAL ? kString : kOther;
+      doStringLiteral(info);
+      return info.type == T::STRING_LITERAL ? kString : kOther;
     case '$':
-        doDollar_Postgre(info);
-        if (info.type == T::STRING_LITERAL)
-            return kString;
-        return info.type ? kOperator : kOther;
+      doDollar_Postgre(info);
+      if (info.type == T::STRING_LITERAL) return kString;
+      return info.type ? kOperator : kOther;
     default:
-        doOperator(info, c);
-        return kOperator;
-    }
+      doOperator(info, c);
+      return kOperator;
+  }
 }
 
-ZLexer::TokenKind ZLexer::doSpace(tokInfo& info, std::uint8_t cls)
-{
-    const char* p = pos_;
-    const std::uint8_t c = static_cast<std::uint8_t>(*p);
-    if (cls == kBlank)
-    {
-        while (p < end_ && Is(static_cast<std::uint8_t>(*p), fBlank))
-            ++p;
-        info.type = T::WS;
-        info.length = static_cast<std::uint32_t>(p - pos_);
+ZLexer::TokenKind ZLexer::doSpace(tokInfo& info, std::uint8_t cls) {
+  const char* p = mPos;
+  const std::uint8_t c = static_cast<std::uint8_t>(*p);
+  if (cls == kBlank) {
+    while (p < mEnd && Is(static_cast<std::uint8_t>(*p), fBlank)) ++p;
+    info.type = T::WS;
+    info.length = static_cast<std::uint32_t>(p - mPos);
+    return kSkipped;
+  }
+  if (cls == kLineFeed || cls == kCarriageReturn) {
+    unsigned n = (cls == kCarriageReturn && At(p + 1) == '\n') ? 2 : 1;
+    NewLine(n);
+    info.type = T::WS;
+    info.length = n;
+    return kSkipped;
+  }
+  const std::uint8_t next = At(p + 1);
+  if ((c == '-' && next == '-') || (c == '/' && next == '/')) {
+    p += 2;
+    while (p < mEnd && *p != '\0' && *p != '\n' && *p != '\r') ++p;
+    info.type = T::SL_COMMENT;
+    info.length = static_cast<std::uint32_t>(p - mPos);
+    info.extraBytes = CountExtraBytes(mPos, p);
+    return kSkipped;
+  }
+  if (c == '/' && next == '*') {
+    // Comments do not nest. An unclosed one is refused rather than read as
+    // SQL, which could turn commented-out text into a running statement.
+    for (p += 2; p + 1 < mEnd; ++p) {
+      if (p[0] == '*' && p[1] == '/') {
+        info.type = T::ML_COMMENT;
+        info.length = static_cast<std::uint32_t>(p + 2 - mPos);
+        info.extraBytes = CountExtraBytes(mPos, p + 2);
         return kSkipped;
-    }
-    if (cls == kLineFeed || cls == kCarriageReturn)
-    {
-        unsigned n = (cls == kCarriageReturn && At(p + 1) == '\n') ? 2 : 1;
-        NewLine(n);
-        info.type = T::WS;
-        info.length = n;
-        return kSkipped;
-    }
-    const std::uint8_t next = At(p + 1);
-    if ((c == '-' && next == '-') || (c == '/' && next == '/'))
-    {
-        p += 2;
-        while (p < end_ && *p != '\0' && *p != '\n' && *p != '\r')
-            ++p;
-        info.type = T::SL_COMMENT;
-        info.length = static_cast<std::uint32_t>(p - pos_);
-        info.extraBytes = CountExtraBytes(pos_, p);
-        return kSkipped;
-    }
-    if (c == '/' && next == '*')
-    {
-        // Comments do not nest. An unclosed one is refused rather than read as
-        // SQL, which could turn commented-out text into a running statement.
-        for (p += 2; p + 1 < end_; ++p)
-        {
-            if (p[0] == '*' && p[1] == '/')
-            {
-                info.type = T::ML_COMMENT;
-                info.length = static_cast<std::uint32_t>(p + 2 - pos_);
-                info.extraBytes = CountExtraBytes(pos_, p + 2);
-                return kSkipped;
-            }
-        }
-        Unterminated(info);
-    }
-    return kOther;
-}
-
-void ZLexer::Unterminated(tokInfo& info)
-{
-    // The invalid token covers the rest of the text, so nothing after an
-    // unclosed delimiter is ever scanned as SQL.
-    info.type = 0;
-    info.error = ScanError::Unterminated;
-    info.quoteLength = 0;
-    info.escapes = 0;
-    info.length = static_cast<std::uint32_t>(end_ - pos_);
-    info.extraBytes = CountExtraBytes(pos_, end_);
-}
-
-void ZLexer::doWord(tokInfo& info)
-{
-    const char* p = pos_ + 1;
-    while (IsWordChar(At(p)))
-        ++p;
-    if (p < end_ && IsIdentChar(At(p)))
-    {
-        // '$', '@' or a non-ASCII byte glued on: a general identifier, never a keyword.
-        doGeneralIdentifier(info, p);
-        return;
-    }
-    const std::size_t n = static_cast<std::size_t>(p - pos_);
-    info.length = static_cast<std::uint32_t>(n);
-    info.type = T::IDENT;
-    if (n <= keywords_->get_Longest())
-    {
-        if (const KeywordRow* row = keywords_->Find(pos_, n))
-        {
-            info.type = static_cast<std::int16_t>(row->type());
-            info.keyword = row;
-        }
-    }
-}
-
-void ZLexer::doGeneralIdentifier(tokInfo& info, const char* from)
-{
-    const char* p = from;
-    while (p < end_ && IsIdentChar(static_cast<std::uint8_t>(*p)))
-        ++p;
-    info.type = T::IDENT;
-    info.length = static_cast<std::uint32_t>(p - pos_);
-    info.extraBytes = CountExtraBytes(pos_, p);
-}
-
-void ZLexer::doDIGIT(tokInfo& info)
-{
-    const char* p = pos_;
-    info.type = T::UINT;
-    if (*p == '0' && At(p + 1) == 'x' && Is(At(p + 2), fHex))
-    {
-        p += 2;
-        while (Is(At(p), fHex))
-            ++p;
-        info.type = T::NUM_HEX;
-        info.length = static_cast<std::uint32_t>(p - pos_);
-        return;
-    }
-    if (*p == '.')
-        info.type = T::NUM_FLOAT;
-    ++p;
-    while (Is(At(p), fDigit))
-        ++p;
-    if (info.type == T::UINT && At(p) == '.')
-    {
-        info.type = T::NUM_FLOAT;
-        ++p;
-        while (Is(At(p), fDigit))
-            ++p;
-    }
-    const std::uint8_t e = At(p);
-    if (e == 'e' || e == 'E')
-    {
-        const std::uint8_t s = At(p + 1);
-        const char* digits = nullptr;
-        if (Is(s, fDigit))
-            digits = p + 1;
-        else if ((s == '+' || s == '-') && Is(At(p + 2), fDigit))
-            digits = p + 2;
-        if (digits)
-        {
-            p = digits;
-            while (Is(At(p), fDigit))
-                ++p;
-            info.type = T::NUM_FLOAT;
-        }
-    }
-    // A five-character error code such as 4200A.
-    if (p - pos_ <= 4 && pos_ + 5 <= end_ && Is(At(pos_ + 1), fDigit) && Is(At(pos_ + 2), fHex) &&
-        Is(At(pos_ + 3), fHex) && Is(At(pos_ + 4), fHex))
-    {
-        p = pos_ + 5;
-        info.type = T::SQLSTATE;
-    }
-    if (p < end_ && IsIdentChar(static_cast<std::uint8_t>(*p)))
-    {
-        // Digits glued to letters form one invalid token, not a number and a word.
-        while (p < end_ && IsIdentChar(static_cast<std::uint8_t>(*p)))
-            ++p;
-        info.type = 0;
-        info.error = ScanError::BadNumber;
-        info.extraBytes = CountExtraBytes(pos_, p);
-    }
-    info.length = static_cast<std::uint32_t>(p - pos_);
-}
-
-void ZLexer::doStringLiteral(tokInfo& info)
-{
-    std::int32_t extra = 0;
-    for (const char* p = pos_ + 1; p < end_; ++p)
-    {
-        const char c = *p;
-        if (c == '\'')
-        {
-            if (At(p + 1) == '\'')
-            {
-                ++info.escapes;
-                ++p;
-                continue;
-            }
-            info.type = T::STRING_LITERAL;
-            info.quoteLength = 1;
-            info.length = static_cast<std::uint32_t>(p + 1 - pos_);
-            info.extraBytes = extra;
-            return;
-        }
-        if (c == '\\' && (At(p + 1) == '\'' || At(p + 1) == '\\'))
-        {
-            ++info.escapes;
-            ++p;
-            continue;
-        }
-        extra += ExtraOf(static_cast<std::uint8_t>(c));
+      }
     }
     Unterminated(info);
+  }
+  return kOther;
 }
 
-void ZLexer::doStringLiteralHex(tokInfo& info)
-{
-    const char* quote = pos_ + 1;
-    const char* close = static_cast<const char*>(std::memchr(quote + 1, '\'', static_cast<std::size_t>(end_ - quote - 1)));
-    if (!close)
-    {
-        Unterminated(info);
-        return;
-    }
-    // The token starts at the opening quote, past the X.
-    ++pos_;
-    info.type = T::STRING_LITERAL_HEX;
-    info.quoteLength = 1;
-    info.length = static_cast<std::uint32_t>(close + 1 - pos_);
-    info.extraBytes = CountExtraBytes(pos_, close + 1);
+void ZLexer::Unterminated(tokInfo& info) {
+  // The invalid token covers the rest of the text, so nothing after an
+  // unclosed delimiter is ever scanned as SQL.
+  info.type = 0;
+  info.error = ScanError::Unterminated;
+  info.quoteLength = 0;
+  info.escapes = 0;
+  info.length = static_cast<std::uint32_t>(mEnd - mPos);
+  info.extraBytes = CountExtraBytes(mPos, mEnd);
 }
 
-void ZLexer::doQuotedIDENT(tokInfo& info)
-{
-    const char* close = static_cast<const char*>(std::memchr(pos_ + 1, *pos_, static_cast<std::size_t>(end_ - pos_ - 1)));
-    if (!close)
-    {
-        Unterminated(info);
-        return;
+void ZLexer::doWord(tokInfo& info) {
+  const char* p = mPos + 1;
+  while (IsWordChar(At(p))) ++p;
+  if (p < mEnd && IsIdentChar(At(p))) {
+    // '$', '@' or a non-ASCII byte glued on: a general identifier, never a keyword.
+    doGeneralIdentifier(info, p);
+    return;
+  }
+  const std::size_t n = static_cast<std::size_t>(p - mPos);
+  info.length = static_cast<std::uint32_t>(n);
+  info.type = T::IDENT;
+  if (n <= mKeywords->get_Longest()) {
+    if (const KeywordRow* row = mKeywords->Find(mPos, n)) {
+      info.type = static_cast<std::int16_t>(row->type());
+      info.keyword = row;
     }
-    info.type = T::IDENT;
-    info.quoteLength = 1;
-    info.length = static_cast<std::uint32_t>(close + 1 - pos_);
-    info.extraBytes = CountExtraBytes(pos_, close + 1);
+  }
+}
+
+void ZLexer::doGeneralIdentifier(tokInfo& info, const char* from) {
+  const char* p = from;
+  while (p < mEnd && IsIdentChar(static_cast<std::uint8_t>(*p))) ++p;
+  info.type = T::IDENT;
+  info.length = static_cast<std::uint32_t>(p - mPos);
+  info.extraBytes = CountExtraBytes(mPos, p);
+}
+
+void ZLexer::doDIGIT(tokInfo& info) {
+  const char* p = mPos;
+  info.type = T::UINT;
+  if (*p == '0' && At(p + 1) == 'x' && Is(At(p + 2), fHex)) {
+    p += 2;
+    while (Is(At(p), fHex)) ++p;
+    info.type = T::NUM_HEX;
+    info.length = static_cast<std::uint32_t>(p - mPos);
+    return;
+  }
+  if (*p == '.') info.type = T::NUM_FLOAT;
+  ++p;
+  while (Is(At(p), fDigit)) ++p;
+  if (info.type == T::UINT && At(p) == '.') {
+    info.type = T::NUM_FLOAT;
+    ++p;
+    while (Is(At(p), fDigit)) ++p;
+  }
+  const std::uint8_t e = At(p);
+  if (e == 'e' || e == 'E') {
+    const std::uint8_t s = At(p + 1);
+    const char* digits = nullptr;
+    if (Is(s, fDigit))
+      digits = p + 1;
+    else if ((s == '+' || s == '-') && Is(At(p + 2), fDigit))
+      digits = p + 2;
+    if (digits) {
+      p = digits;
+      while (Is(At(p), fDigit)) ++p;
+      info.type = T::NUM_FLOAT;
+    }
+  }
+  // A five-character error code such as 4200A.
+  if (p - mPos <= 4 && mPos + 5 <= mEnd && Is(At(mPos + 1), fDigit) && Is(At(mPos + 2), fHex) &&
+      Is(At(mPos + 3), fHex) && Is(At(mPos + 4), fHex)) {
+    p = mPos + 5;
+    info.type = T::SQLSTATE;
+  }
+  if (p < mEnd && IsIdentChar(static_cast<std::uint8_t>(*p))) {
+    // Digits glued to letters form one invalid token, not a number and a word.
+    while (p < mEnd && IsIdentChar(static_cast<std::uint8_t>(*p))) ++p;
+    info.type = 0;
+    info.error = ScanError::BadNumber;
+    info.extraBytes = CountExtraBytes(mPos, p);
+  }
+  info.length = static_cast<std::uint32_t>(p - mPos);
+}
+
+void ZLexer::doStringLiteral(tokInfo& info) {
+  std::int32_t extra = 0;
+  for (const char* p = mPos + 1; p < mEnd; ++p) {
+    const char c = *p;
+    if (c == '\'') {
+      if (At(p + 1) == '\'') {
+        ++info.escapes;
+        ++p;
+        continue;
+      }
+      info.type = T::STRING_LITERAL;
+      info.quoteLength = 1;
+      info.length = static_cast<std::uint32_t>(p + 1 - mPos);
+      info.extraBytes = extra;
+      return;
+    }
+    if (c == '\\' && (At(p + 1) == '\'' || At(p + 1) == '\\')) {
+      ++info.escapes;
+      ++p;
+      continue;
+    }
+    extra += ExtraOf(static_cast<std::uint8_t>(c));
+  }
+  Unterminated(info);
+}
+
+void ZLexer::doStringLiteralHex(tokInfo& info) {
+  const char* quote = mPos + 1;
+  const char* close =
+      static_cast<const char*>(std::memchr(quote + 1, '\'', static_cast<std::size_t>(mEnd - quote - 1)));
+  if (!close) {
+    Unterminated(info);
+    return;
+  }
+  // The token starts at the opening quote, past the X.
+  ++mPos;
+  info.type = T::STRING_LITERAL_HEX;
+  info.quoteLength = 1;
+  info.length = static_cast<std::uint32_t>(close + 1 - mPos);
+  info.extraBytes = CountExtraBytes(mPos, close + 1);
+}
+
+void ZLexer::doQuotedIDENT(tokInfo& info) {
+  const char* close =
+      static_cast<const char*>(std::memchr(mPos + 1, *mPos, static_cast<std::size_t>(mEnd - mPos - 1)));
+  if (!close) {
+    Unterminated(info);
+    return;
+  }
+  info.type = T::IDENT;
+  info.quoteLength = 1;
+  info.length = static_cast<std::uint32_t>(close + 1 - mPos);
+  info.extraBytes = CountExtraBytes(mPos, close + 1);
 }
 
 namespace {
 
 // Length of the dollar-quote tag at p ("$tag$", both '$' included), or 0 when
 // the '$' at p opens no tag.
-std::size_t TagLength(const char* p, const char* end)
-{
-    const char* q = p + 1;
-    while (q < end && (Is(static_cast<std::uint8_t>(*q), fLetter | fDigit) || *q == '_'))
-        ++q;
-    return (q < end && *q == '$') ? static_cast<std::size_t>(q + 1 - p) : 0;
+std::size_t TagLength(const char* p, const char* end) {
+  const char* q = p + 1;
+  while (q < end && (Is(static_cast<std::uint8_t>(*q), fLetter | fDigit) || *q == '_')) ++q;
+  return (q < end && *q == '$') ? static_cast<std::size_t>(q + 1 - p) : 0;
 }
 
-} // namespace
+}  // namespace
 
-void ZLexer::doDollar_Postgre(tokInfo& info)
-{
-    const std::size_t outerTag = TagLength(pos_, end_);
-    if (outerTag == 0)
-    {
-        info.type = T::DOLLAR;
-        info.length = 1;
+void ZLexer::doDollar_Postgre(tokInfo& info) {
+  const std::size_t outerTag = TagLength(mPos, mEnd);
+  if (outerTag == 0) {
+    info.type = T::DOLLAR;
+    info.length = 1;
+    return;
+  }
+  // Nested pieces with other tags are tracked on an explicit stack, so deep
+  // nesting in client text cannot exhaust the call stack.
+  struct Piece {
+    const char* tag;
+    std::size_t length;
+  };
+  std::vector<Piece> open{{mPos, outerTag}};
+  const char* p = mPos + outerTag;
+  std::int32_t extra = 0;
+  while (p < mEnd) {
+    const char c = *p;
+    if (c != '$') {
+      extra += ExtraOf(static_cast<std::uint8_t>(c));
+      ++p;
+      continue;
+    }
+    const Piece& top = open.back();
+    if (static_cast<std::size_t>(mEnd - p) >= top.length && std::memcmp(p, top.tag, top.length) == 0) {
+      p += top.length;
+      open.pop_back();
+      if (open.empty()) {
+        info.type = T::STRING_LITERAL;
+        info.quoteLength = static_cast<std::uint32_t>(outerTag);
+        info.length = static_cast<std::uint32_t>(p - mPos);
+        info.extraBytes = extra;
         return;
+      }
+      continue;
     }
-    // Nested pieces with other tags are tracked on an explicit stack, so deep
-    // nesting in client text cannot exhaust the call stack.
-    struct Piece
-    {
-        const char* tag;
-        std::size_t length;
-    };
-    std::vector<Piece> open{{pos_, outerTag}};
-    const char* p = pos_ + outerTag;
-    std::int32_t extra = 0;
-    while (p < end_)
-    {
-        const char c = *p;
-        if (c != '$')
-        {
-            extra += ExtraOf(static_cast<std::uint8_t>(c));
-            ++p;
-            continue;
-        }
-        const Piece& top = open.back();
-        if (static_cast<std::size_t>(end_ - p) >= top.length && std::memcmp(p, top.tag, top.length) == 0)
-        {
-            p += top.length;
-            open.pop_back();
-            if (open.empty())
-            {
-                info.type = T::STRING_LITERAL;
-                info.quoteLength = static_cast<std::uint32_t>(outerTag);
-                info.length = static_cast<std::uint32_t>(p - pos_);
-                info.extraBytes = extra;
-                return;
-            }
-            continue;
-        }
-        if (std::size_t tag = TagLength(p, end_))
-        {
-            open.push_back({p, tag});
-            p += tag;
-            continue;
-        }
-        ++p; // a lone '$' in the body is an ordinary byte
+    if (std::size_t tag = TagLength(p, mEnd)) {
+      open.push_back({p, tag});
+      p += tag;
+      continue;
     }
-    Unterminated(info);
+    ++p;  // a lone '$' in the body is an ordinary byte
+  }
+  Unterminated(info);
 }
 
-void ZLexer::doOperator(tokInfo& info, std::uint8_t c)
-{
-    const std::uint8_t n1 = At(pos_ + 1);
-    const std::uint8_t n2 = At(pos_ + 2);
-    auto set = [&info](int type, std::uint32_t length) {
-        info.type = static_cast<std::int16_t>(type);
-        info.length = length;
-    };
-    switch (c)
-    {
-    case '(': set(T::LPAREN, 1); break;
-    case ')': set(T::RPAREN, 1); break;
-    case '[': set(T::LBRACK, 1); break;
-    case ']': set(T::RBRACK, 1); break;
-    case ',': set(T::COMMA, 1); break;
-    case ';': set(T::SEMI, 1); break;
-    case '?': set(T::QUESTION, 1); break;
-    case '%': set(T::PERCENT, 1); break;
-    case '+': set(T::PLUS, 1); break;
-    case '/': set(T::SLASH, 1); break;
+void ZLexer::doOperator(tokInfo& info, std::uint8_t c) {
+  const std::uint8_t n1 = At(mPos + 1);
+  const std::uint8_t n2 = At(mPos + 2);
+  auto set = [&info](int type, std::uint32_t length) {
+    info.type = static_cast<std::int16_t>(type);
+    info.length = length;
+  };
+  switch (c) {
+    case '(':
+      set(T::LPAREN, 1);
+      break;
+    case ')':
+      set(T::RPAREN, 1);
+      break;
+    case '[':
+      set(T::LBRACK, 1);
+      break;
+    case ']':
+      set(T::RBRACK, 1);
+      break;
+    case ',':
+      set(T::COMMA, 1);
+      break;
+    case ';':
+      set(T::SEMI, 1);
+      break;
+    case '?':
+      set(T::QUESTION, 1);
+      break;
+    case '%':
+      set(T::PERCENT, 1);
+      break;
+    case '+':
+      set(T::PLUS, 1);
+      break;
+    case '/':
+      set(T::SLASH, 1);
+      break;
     case '&':
-        if (n1 == '&')
-            set(T::LITERAL_and, 2);
-        else
-            set(0, 1), info.error = ScanError::InvalidCharacter;
-        break;
+      if (n1 == '&')
+        set(T::LITERAL_and, 2);
+      else
+        set(0, 1), info.error = ScanError::InvalidCharacter;
+      break;
     case '|':
-        if (n1 == '|')
-            set(T::CONCAT, 2);
-        else
-            set(0, 1), info.error = ScanError::InvalidCharacter;
-        break;
-    case ':': n1 == ':' ? set(T::DCOLON, 2) : set(T::COLON, 1); break;
+      if (n1 == '|')
+        set(T::CONCAT, 2);
+      else
+        set(0, 1), info.error = ScanError::InvalidCharacter;
+      break;
+    case ':':
+      n1 == ':' ? set(T::DCOLON, 2) : set(T::COLON, 1);
+      break;
     case '*':
-        if (n1 == '*')
-            set(T::DSTAR, 2);
-        else if (n1 == '=' && n2 == '*')
-            set(T::STAR_EQUAL_STAR, 3);
-        else if (n1 == '=')
-            set(T::STAR_EQUAL, 2);
-        else
-            set(T::STAR, 1);
-        break;
-    case '-': n1 == '>' ? set(T::ARROW, 2) : set(T::MINUS, 1); break;
-    case '=': n1 == '*' ? set(T::EQUAL_STAR, 2) : set(T::EQUAL, 1); break;
+      if (n1 == '*')
+        set(T::DSTAR, 2);
+      else if (n1 == '=' && n2 == '*')
+        set(T::STAR_EQUAL_STAR, 3);
+      else if (n1 == '=')
+        set(T::STAR_EQUAL, 2);
+      else
+        set(T::STAR, 1);
+      break;
+    case '-':
+      n1 == '>' ? set(T::ARROW, 2) : set(T::MINUS, 1);
+      break;
+    case '=':
+      n1 == '*' ? set(T::EQUAL_STAR, 2) : set(T::EQUAL, 1);
+      break;
     case '<':
-        if (n1 == '<')
-            set(T::SHIFT_LEFT, 2);
-        else if (n1 == '=')
-            set(T::LESS_EQUAL, 2);
-        else if (n1 == '>')
-            set(T::NOT_EQUAL, 2);
-        else
-            set(T::LESS, 1);
-        break;
+      if (n1 == '<')
+        set(T::SHIFT_LEFT, 2);
+      else if (n1 == '=')
+        set(T::LESS_EQUAL, 2);
+      else if (n1 == '>')
+        set(T::NOT_EQUAL, 2);
+      else
+        set(T::LESS, 1);
+      break;
     case '>':
-        if (n1 == '=')
-            set(T::GREATER_EQUAL, 2);
-        else if (n1 == '>')
-            set(T::SHIFT_RIGHT, 2);
-        else
-            set(T::GREATER, 1);
-        break;
-    case '!': n1 == '=' ? set(T::NOT_EQUAL, 2) : set(T::LITERAL_not, 1); break;
-    default: set(0, 1), info.error = ScanError::InvalidCharacter; break;
-    }
+      if (n1 == '=')
+        set(T::GREATER_EQUAL, 2);
+      else if (n1 == '>')
+        set(T::SHIFT_RIGHT, 2);
+      else
+        set(T::GREATER, 1);
+      break;
+    case '!':
+      n1 == '=' ? set(T::NOT_EQUAL, 2) : set(T::LITERAL_not, 1);
+      break;
+    default:
+      set(0, 1), info.error = ScanError::InvalidCharacter;
+      break;
+  }
 }
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

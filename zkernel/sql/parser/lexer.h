@@ -10,95 +10,91 @@
 // bytes of its text that add no UTF-16 unit ("extra bytes").
 #pragma once
 
-#include "zkernel/sql/parser/lexer_keywords.h"
-
 #include <cstdint>
+
+#include "zkernel/sql/parser/lexer_keywords.h"
 
 namespace tqr::zsql {
 
-enum class ScanError : std::uint8_t
-{
-    None,
-    InvalidCharacter,
-    Unterminated,
-    BadNumber,
+enum class ScanError : std::uint8_t {
+  None,
+  InvalidCharacter,
+  Unterminated,
+  BadNumber,
 };
 
 // The result of scanning one token; zeroed before every scan.
-struct tokInfo
-{
-    std::int16_t type = 0;
-    std::uint32_t length = 0;      // bytes from the current position
-    std::int32_t extraBytes = 0;   // UTF-8 bytes that add no UTF-16 unit
-    std::uint32_t quoteLength = 0; // bytes of the opening (= closing) delimiter
-    std::uint32_t escapes = 0;     // escape sequences inside a string literal
-    const KeywordRow* keyword = nullptr;
-    ScanError error = ScanError::None;
+struct tokInfo {
+  std::int16_t type = 0;
+  std::uint32_t length = 0;       // bytes from the current position
+  std::int32_t extraBytes = 0;    // UTF-8 bytes that add no UTF-16 unit
+  std::uint32_t quoteLength = 0;  // bytes of the opening (= closing) delimiter
+  std::uint32_t escapes = 0;      // escape sequences inside a string literal
+  const KeywordRow* keyword = nullptr;
+  ScanError error = ScanError::None;
 };
 
-class ZLexer
-{
-public:
-    enum TokenKind
-    {
-        kOther = 0,
-        kSkipped = 1,
-        kOperator = 2,
-        kString = 3,
-        kWord = 4,
-    };
+class ZLexer {
+ public:
+  enum TokenKind {
+    kOther = 0,
+    kSkipped = 1,
+    kOperator = 2,
+    kString = 3,
+    kWord = 4,
+  };
 
-    // A null trie takes the process-wide one.
-    explicit ZLexer(const LexerKeyWords* keywords = nullptr);
-    virtual ~ZLexer() = default;
-    ZLexer(const ZLexer&) = default;
-    ZLexer& operator=(const ZLexer&) = default;
+  // A null trie takes the process-wide one.
+  explicit ZLexer(const LexerKeyWords* keywords = nullptr);
+  virtual ~ZLexer() = default;
+  ZLexer(const ZLexer&) = default;
+  ZLexer& operator=(const ZLexer&) = default;
 
-    // A null end means the text is NUL-terminated.
-    virtual void put_SqlString(const char* start, const char* end);
-    // Scans to the end and keeps nothing.
-    virtual void GetAllTokens();
-    // Counts a line break of n bytes at the current position.
-    virtual void NewLine(unsigned n);
+  // A null end means the text is NUL-terminated.
+  virtual void put_SqlString(const char* start, const char* end);
+  // Scans to the end and keeps nothing.
+  virtual void GetAllTokens();
+  // Counts a line break of n bytes at the current position.
+  virtual void NewLine(unsigned n);
 
-    // Scans one token at the current position. The position moves only past
-    // the X of a hexadecimal string; otherwise the caller adds the length.
-    TokenKind GetNextToken(tokInfo& info);
+  // Scans one token at the current position. The position moves only past
+  // the X of a hexadecimal string; otherwise the caller adds the length.
+  TokenKind GetNextToken(tokInfo& info);
 
-    std::uint32_t get_SqlStringLength() const { return static_cast<std::uint32_t>(end_ - start_); }
-    const char* get_Start() const { return start_; }
-    const char* get_End() const { return end_; }
-    const char* get_Position() const { return pos_; }
-    std::uint32_t get_Line() const { return line_; }
-    const char* get_LineStart() const { return lineStart_; }
-    const LexerKeyWords& get_KeyWords() const { return *keywords_; }
+  std::uint32_t get_SqlStringLength() const { return static_cast<std::uint32_t>(mEnd - mStart); }
+  const char* get_Start() const { return mStart; }
+  const char* get_End() const { return mEnd; }
+  const char* get_Position() const { return mPos; }
+  std::uint32_t get_Line() const { return mLine; }
+  const char* get_LineStart() const { return mLineStart; }
+  const LexerKeyWords& get_KeyWords() const { return *mKeywords; }
 
-    // UTF-8 bytes in [p, q) that add no UTF-16 unit: continuation bytes, less
-    // one for each four-byte sequence, which is two UTF-16 units.
-    static std::int32_t CountExtraBytes(const char* p, const char* q);
+  // UTF-8 bytes in [p, q) that add no UTF-16 unit: continuation bytes, less
+  // one for each four-byte sequence, which is two UTF-16 units.
+  static std::int32_t CountExtraBytes(const char* p, const char* q);
 
-protected:
-    const LexerKeyWords* keywords_;
-    const char* start_ = nullptr;
-    const char* end_ = nullptr;
-    const char* pos_ = nullptr;
-    std::uint32_t line_ = 1;
-    const char* lineStart_ = nullptr;
+ protected:
+  const LexerKeyWords* mKeywords;
+  const char* mStart = nullptr;
+  const char* mEnd = nullptr;
+  const char* mPos = nullptr;
+  std::uint32_t mLine = 1;
+  const char* mLineStart = nullptr;
 
-private:
-    TokenKind doSpace(tokInfo& info, std::uint8_t cls);
-    void doDIGIT(tokInfo& info);
-    void doStringLiteral(tokInfo& info);
-    void doStringLiteralHex(tokInfo& info);
-    void doQuotedIDENT(tokInfo& info);
-    void doDollar_Postgre(tokInfo& info);
-    void doWord(tokInfo& info);
-    void doGeneralIdentifier(tokInfo& info, const char* from);
-    void doOperator(tokInfo& info, std::uint8_t c);
-    void Unterminated(tokInfo& info);
+ private:
+  TokenKind doSpace(tokInfo& info, std::uint8_t cls);
+  void doDIGIT(tokInfo& info);
+  void doStringLiteral(tokInfo& info);
+  void doStringLiteralHex(tokInfo& info);
+  void doQuotedIDENT(tokInfo& info);
+  void doDollar_Postgre(tokInfo& info);
+  void doWord(tokInfo& info);
+  void doGeneralIdentifier(tokInfo& info, const char* from);
+  void doOperator(tokInfo& info, std::uint8_t c);
+  void Unterminated(tokInfo& info);
 
-    // Byte at p, or 0 at or past the end.
-    std::uint8_t At(const char* p) const { return p < end_ ? static_cast<std::uint8_t>(*p) : 0; }
+  // Byte at p, or 0 at or past the end.
+  std::uint8_t At(const char* p) const { return p < mEnd ? static_cast<std::uint8_t>(*p) : 0; }
 };
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -10,16 +10,14 @@
 // that is scanned once.
 #pragma once
 
-#include "zkernel/sql/parser/token_stream.h"
-#include "zshared/foundation/strings/string.h"
-
-#include "ZSQL_Parser.hpp"
-
 #include <antlr/ASTFactory.hpp>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ZSQL_Parser.hpp"
+#include "zkernel/sql/parser/token_stream.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 class xException;
@@ -29,87 +27,83 @@ namespace tqr::zsql {
 
 // One statement of a parsed text: its NODE_SQL_STATEMENT or
 // NODE_SQL_STATEMENT_EMPTY tree and its own text.
-struct ParsedStatement
-{
-    antlr::RefAST tree;
-    String text;
+struct ParsedStatement {
+  antlr::RefAST tree;
+  String text;
 
-    bool IsEmpty() const;
+  bool IsEmpty() const;
 };
 
 // What running parsed statements needs of the statement layer.
-class SqlStatementRunner
-{
-public:
-    virtual ~SqlStatementRunner() = default;
-    // Runs one statement and answers the number of records it affected.
-    virtual unsigned Execute(const ParsedStatement& statement) = 0;
-    // Records a failure in the database's error variables; the text has its
-    // secrets hidden already.
-    virtual void SetLastErrorVariables(const xException& error, const String& redactedText) = 0;
+class SqlStatementRunner {
+ public:
+  virtual ~SqlStatementRunner() = default;
+  // Runs one statement and answers the number of records it affected.
+  virtual unsigned Execute(const ParsedStatement& statement) = 0;
+  // Records a failure in the database's error variables; the text has its
+  // secrets hidden already.
+  virtual void SetLastErrorVariables(const xException& error, const String& redactedText) = 0;
 };
 
 // The outcome of loading dump commands: how many ran, how many failed, and
 // for each failure the command's text (secrets hidden) and the message.
-struct DumpLoadReport
-{
-    unsigned executed = 0;
-    unsigned failed = 0;
-    std::vector<String> failures;
+struct DumpLoadReport {
+  unsigned executed = 0;
+  unsigned failed = 0;
+  std::vector<String> failures;
 };
 
 using DumpCommandRunner = std::function<void(const ParsedStatement&)>;
 
-class SqlParser
-{
-public:
-    static constexpr int kAstFactorySize = 845;
+class SqlParser {
+ public:
+  static constexpr int kAstFactorySize = 845;
 
-    SqlParser();
-    SqlParser(const SqlParser&) = delete;
-    SqlParser& operator=(const SqlParser&) = delete;
+  SqlParser();
+  SqlParser(const SqlParser&) = delete;
+  SqlParser& operator=(const SqlParser&) = delete;
 
-    // True parses every statement of a text; false parses one dump command
-    // per call.
-    void put_DoAllCommands(bool on);
-    bool get_DoAllCommands() const { return allCommands_; }
+  // True parses every statement of a text; false parses one dump command
+  // per call.
+  void put_DoAllCommands(bool on);
+  bool get_DoAllCommands() const { return mAllCommands; }
 
-    // The statements of a text, each with its own text. Syntax errors are
-    // xSQLParserError 0x71000 with the parser's message.
-    std::vector<ParsedStatement> ParseCommand(const String& text);
-    // The tree of the first statement, or null for an empty text.
-    antlr::RefAST ParseSingleCommand(const String& text);
+  // The statements of a text, each with its own text. Syntax errors are
+  // xSQLParserError 0x71000 with the parser's message.
+  std::vector<ParsedStatement> ParseCommand(const String& text);
+  // The tree of the first statement, or null for an empty text.
+  antlr::RefAST ParseSingleCommand(const String& text);
 
-    // Parses the whole text, then runs its statements in order under the
-    // global engine lock; answers the total of affected records. An empty
-    // text does nothing. A failure while running is recorded through the
-    // runner, with the text's secrets hidden, and rethrown.
-    unsigned SqlExecute(SqlStatementRunner& runner, const String& text);
+  // Parses the whole text, then runs its statements in order under the
+  // global engine lock; answers the total of affected records. An empty
+  // text does nothing. A failure while running is recorded through the
+  // runner, with the text's secrets hidden, and rethrown.
+  unsigned SqlExecute(SqlStatementRunner& runner, const String& text);
 
-    // Parses the next command of a buffer of dump text and hands it to run.
-    // command points at it, stop at the end of the buffer's text, and offset
-    // is its distance in bytes from the start of the buffer (0 on the first
-    // call, which scans the buffer). A command that fails while running is
-    // counted in the report and skipped; one that fails to parse throws.
-    // Answers where the next command begins (stop when none follows).
-    const char* SqlExecuteDumpCommand(const char* command, const char* stop, unsigned offset,
-                                      const DumpCommandRunner& run, DumpLoadReport& report);
+  // Parses the next command of a buffer of dump text and hands it to run.
+  // command points at it, stop at the end of the buffer's text, and offset
+  // is its distance in bytes from the start of the buffer (0 on the first
+  // call, which scans the buffer). A command that fails while running is
+  // counted in the report and skipped; one that fails to parse throws.
+  // Answers where the next command begins (stop when none follows).
+  const char* SqlExecuteDumpCommand(const char* command, const char* stop, unsigned offset,
+                                    const DumpCommandRunner& run, DumpLoadReport& report);
 
-    ZSQL_Parser& get_GrammarParser() { return parser_; }
-    ZLexerToAntlr& get_TokenStream() { return stream_; }
+  ZSQL_Parser& get_GrammarParser() { return mParser; }
+  ZLexerToAntlr& get_TokenStream() { return mStream; }
 
-protected:
-    void Parse_UTF8(const char* begin, const char* end, bool scan);
-    void Parse_UTF16(const char16_t* begin, const char16_t* end);
+ protected:
+  void Parse_UTF8(const char* begin, const char* end, bool scan);
+  void Parse_UTF16(const char16_t* begin, const char16_t* end);
 
-private:
-    [[noreturn]] static void ThrowSyntaxError(const std::string& message);
+ private:
+  [[noreturn]] static void ThrowSyntaxError(const std::string& message);
 
-    antlr::ASTFactory factory_;
-    ZLexerToAntlr stream_;
-    ZSQL_Parser parser_;
-    std::string utf8_;
-    bool allCommands_ = true;
+  antlr::ASTFactory mFactory;
+  ZLexerToAntlr mStream;
+  ZSQL_Parser mParser;
+  std::string mUtf8;
+  bool mAllCommands = true;
 };
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -13,4 +13,4 @@ namespace tqr::zsql {
 std::u16string RedactSqlSecrets(std::u16string_view sql);
 std::string RedactSqlSecretsUtf8(std::string_view sql);
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

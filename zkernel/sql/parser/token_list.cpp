@@ -1,9 +1,9 @@
 #include "zkernel/sql/parser/token_list.h"
 
-#include "ZSQLTokenTypes.hpp"
-
 #include <array>
 #include <utility>
+
+#include "ZSQLTokenTypes.hpp"
 
 namespace tqr::zsql {
 namespace {
@@ -11,9 +11,8 @@ namespace {
 using T = ZSQLTokenTypes;
 
 template <std::size_t N>
-constexpr std::size_t Count(const int (&)[N][2])
-{
-    return N;
+constexpr std::size_t Count(const int (&)[N][2]) {
+  return N;
 }
 
 constexpr int kAlter[][2] = {
@@ -22,24 +21,37 @@ constexpr int kAlter[][2] = {
     {T::LITERAL_table, T::IMG_ALTER_TABLE},   {T::LITERAL_trigger, T::IMG_ALTER_TRIGGER},
     {T::LITERAL_type, T::IMG_ALTER_TYPE},     {T::LITERAL_view, T::IMG_ALTER_VIEW},
 };
-constexpr int kClone[][2] = {{T::LITERAL_database, T::IMG_CLONE_DATABASE}, {T::LITERAL_project, T::IMG_CLONE_PROJECT}};
+constexpr int kClone[][2] = {{T::LITERAL_database, T::IMG_CLONE_DATABASE},
+                             {T::LITERAL_project, T::IMG_CLONE_PROJECT}};
 constexpr int kCurrent[][2] = {{T::LITERAL_row, T::IMG_CURRENT_ROW}};
 constexpr int kDrop[][2] = {
-    {T::LITERAL_aggregate, T::IMG_DROP_FUNCTION_AGGR}, {T::LITERAL_connections, T::IMG_DROP_CONNECTIONS},
-    {T::LITERAL_database, T::IMG_DROP_DATABASE},       {T::LITERAL_domain, T::IMG_DROP_DOMAIN},
-    {T::LITERAL_event, T::IMG_DROP_EVENT},             {T::LITERAL_function, T::IMG_DROP_FUNCTION},
-    {T::LITERAL_index, T::IMG_DROP_INDEX},             {T::LITERAL_keyvalue, T::IMG_DROP_KEYVALUE},
-    {T::LITERAL_link, T::IMG_DROP_LINK},               {T::LITERAL_log, T::IMG_DROP_LOG},
-    {T::LITERAL_procedure, T::IMG_DROP_PROCEDURE},     {T::LITERAL_project, T::IMG_DROP_PROJECT},
-    {T::LITERAL_schema, T::IMG_DROP_SCHEMA},           {T::LITERAL_sequence, T::IMG_DROP_SEQUENCE},
-    {T::LITERAL_table, T::IMG_DROP_TABLE},             {T::LITERAL_trigger, T::IMG_DROP_TRIGGER},
-    {T::LITERAL_type, T::IMG_DROP_TYPE},               {T::LITERAL_user, T::IMG_DROP_USER},
+    {T::LITERAL_aggregate, T::IMG_DROP_FUNCTION_AGGR},
+    {T::LITERAL_connections, T::IMG_DROP_CONNECTIONS},
+    {T::LITERAL_database, T::IMG_DROP_DATABASE},
+    {T::LITERAL_domain, T::IMG_DROP_DOMAIN},
+    {T::LITERAL_event, T::IMG_DROP_EVENT},
+    {T::LITERAL_function, T::IMG_DROP_FUNCTION},
+    {T::LITERAL_index, T::IMG_DROP_INDEX},
+    {T::LITERAL_keyvalue, T::IMG_DROP_KEYVALUE},
+    {T::LITERAL_link, T::IMG_DROP_LINK},
+    {T::LITERAL_log, T::IMG_DROP_LOG},
+    {T::LITERAL_procedure, T::IMG_DROP_PROCEDURE},
+    {T::LITERAL_project, T::IMG_DROP_PROJECT},
+    {T::LITERAL_schema, T::IMG_DROP_SCHEMA},
+    {T::LITERAL_sequence, T::IMG_DROP_SEQUENCE},
+    {T::LITERAL_table, T::IMG_DROP_TABLE},
+    {T::LITERAL_trigger, T::IMG_DROP_TRIGGER},
+    {T::LITERAL_type, T::IMG_DROP_TYPE},
+    {T::LITERAL_user, T::IMG_DROP_USER},
     {T::LITERAL_view, T::IMG_DROP_VIEW},
 };
 constexpr int kGet[][2] = {{T::LITERAL_property, T::IMG_GET_PROPERTY}};
-constexpr int kLink[][2] = {{T::LITERAL_record, T::IMG_LINK_RECORDS}, {T::LITERAL_records, T::IMG_LINK_RECORDS}};
-constexpr int kUnlink[][2] = {{T::LITERAL_record, T::IMG_UNLINK_RECORDS}, {T::LITERAL_records, T::IMG_UNLINK_RECORDS}};
-constexpr int kRegister[][2] = {{T::LITERAL_database, T::IMG_REGISTER_DATABASE}, {T::LITERAL_project, T::IMG_REGISTER_PROJECT}};
+constexpr int kLink[][2] = {{T::LITERAL_record, T::IMG_LINK_RECORDS},
+                            {T::LITERAL_records, T::IMG_LINK_RECORDS}};
+constexpr int kUnlink[][2] = {{T::LITERAL_record, T::IMG_UNLINK_RECORDS},
+                              {T::LITERAL_records, T::IMG_UNLINK_RECORDS}};
+constexpr int kRegister[][2] = {{T::LITERAL_database, T::IMG_REGISTER_DATABASE},
+                                {T::LITERAL_project, T::IMG_REGISTER_PROJECT}};
 constexpr int kUnregister[][2] = {{T::LITERAL_database, T::IMG_UNREGISTER_DATABASE},
                                   {T::LITERAL_project, T::IMG_UNREGISTER_PROJECT}};
 constexpr int kSet[][2] = {{T::LITERAL_password, T::IMG_SET_PASSWORD},
@@ -48,438 +60,449 @@ constexpr int kSet[][2] = {{T::LITERAL_password, T::IMG_SET_PASSWORD},
 constexpr int kUnbounded[][2] = {{T::LITERAL_preceding, T::IMG_UNBOUNDED_PRECEDING},
                                  {T::LITERAL_following, T::IMG_UNBOUNDED_FOLLOWING}};
 constexpr int kShow[][2] = {
-    {T::LITERAL_backup, T::IMG_SHOW_BACKUPS},         {T::LITERAL_backups, T::IMG_SHOW_BACKUPS},
-    {T::LITERAL_channels, T::IMG_SHOW_CHANNELS},      {T::LITERAL_checks, T::IMG_SHOW_CHECKS},
-    {T::LITERAL_columns, T::IMG_SHOW_COLUMNS},        {T::LITERAL_connections, T::IMG_SHOW_CONNECTIONS},
-    {T::LITERAL_constraints, T::IMG_SHOW_CONSTRAINTS}, {T::LITERAL_databases, T::IMG_SHOW_DATABASES},
-    {T::LITERAL_events, T::IMG_SHOW_EVENTS},          {T::LITERAL_grants, T::IMG_SHOW_GRANTS},
-    {T::LITERAL_indexes, T::IMG_SHOW_INDEXES},        {T::LITERAL_keyvalues, T::IMG_SHOW_KEYVALUES},
-    {T::LITERAL_links, T::IMG_SHOW_LINKS},            {T::LITERAL_log, T::IMG_SHOW_SERVER_LOG},
-    {T::LITERAL_logs, T::IMG_SHOW_LOGS},              {T::LITERAL_procedures, T::IMG_SHOW_PROCEDURES},
-    {T::LITERAL_projects, T::IMG_SHOW_PROJECTS},      {T::LITERAL_properties, T::IMG_SHOW_PROPERTIES},
-    {T::LITERAL_sequences, T::IMG_SHOW_SEQUENCES},    {T::LITERAL_status, T::IMG_SHOW_STATUS},
-    {T::LITERAL_tables, T::IMG_SHOW_TABLES},          {T::LITERAL_triggers, T::IMG_SHOW_TRIGGERS},
-    {T::LITERAL_types, T::IMG_SHOW_TYPES},            {T::LITERAL_users, T::IMG_SHOW_USERS},
-    {T::LITERAL_variables, T::IMG_SHOW_VARIABLES},    {T::LITERAL_zerrors, T::IMG_SHOW_ZERRORS},
-    {T::LITERAL_zextensions, T::IMG_SHOW_ZEXTENSIONS}, {T::LITERAL_zidents, T::IMG_SHOW_ZIDENTS},
+    {T::LITERAL_backup, T::IMG_SHOW_BACKUPS},
+    {T::LITERAL_backups, T::IMG_SHOW_BACKUPS},
+    {T::LITERAL_channels, T::IMG_SHOW_CHANNELS},
+    {T::LITERAL_checks, T::IMG_SHOW_CHECKS},
+    {T::LITERAL_columns, T::IMG_SHOW_COLUMNS},
+    {T::LITERAL_connections, T::IMG_SHOW_CONNECTIONS},
+    {T::LITERAL_constraints, T::IMG_SHOW_CONSTRAINTS},
+    {T::LITERAL_databases, T::IMG_SHOW_DATABASES},
+    {T::LITERAL_events, T::IMG_SHOW_EVENTS},
+    {T::LITERAL_grants, T::IMG_SHOW_GRANTS},
+    {T::LITERAL_indexes, T::IMG_SHOW_INDEXES},
+    {T::LITERAL_keyvalues, T::IMG_SHOW_KEYVALUES},
+    {T::LITERAL_links, T::IMG_SHOW_LINKS},
+    {T::LITERAL_log, T::IMG_SHOW_SERVER_LOG},
+    {T::LITERAL_logs, T::IMG_SHOW_LOGS},
+    {T::LITERAL_procedures, T::IMG_SHOW_PROCEDURES},
+    {T::LITERAL_projects, T::IMG_SHOW_PROJECTS},
+    {T::LITERAL_properties, T::IMG_SHOW_PROPERTIES},
+    {T::LITERAL_sequences, T::IMG_SHOW_SEQUENCES},
+    {T::LITERAL_status, T::IMG_SHOW_STATUS},
+    {T::LITERAL_tables, T::IMG_SHOW_TABLES},
+    {T::LITERAL_triggers, T::IMG_SHOW_TRIGGERS},
+    {T::LITERAL_types, T::IMG_SHOW_TYPES},
+    {T::LITERAL_users, T::IMG_SHOW_USERS},
+    {T::LITERAL_variables, T::IMG_SHOW_VARIABLES},
+    {T::LITERAL_zerrors, T::IMG_SHOW_ZERRORS},
+    {T::LITERAL_zextensions, T::IMG_SHOW_ZEXTENSIONS},
+    {T::LITERAL_zidents, T::IMG_SHOW_ZIDENTS},
     {T::LITERAL_zkeywords, T::IMG_SHOW_ZKEYWORDS},
 };
 constexpr int kCreate[][2] = {
-    {T::LITERAL_aggregate, T::IMG_CREATE_FUNCTION_AGGR}, {T::LITERAL_database, T::IMG_CREATE_DATABASE},
-    {T::LITERAL_domain, T::IMG_CREATE_DOMAIN},           {T::LITERAL_event, T::IMG_CREATE_EVENT},
-    {T::LITERAL_function, T::IMG_CREATE_FUNCTION},       {T::LITERAL_index, T::IMG_CREATE_INDEX},
-    {T::LITERAL_keyvalue, T::IMG_CREATE_KEYVALUE},       {T::LITERAL_procedure, T::IMG_CREATE_PROCEDURE},
-    {T::LITERAL_schema, T::IMG_CREATE_SCHEMA},           {T::LITERAL_sequence, T::IMG_CREATE_SEQUENCE},
-    {T::LITERAL_table, T::IMG_CREATE_TABLE},             {T::LITERAL_trigger, T::IMG_CREATE_TRIGGER},
-    {T::LITERAL_type, T::IMG_CREATE_TYPE},               {T::LITERAL_user, T::IMG_CREATE_USER},
+    {T::LITERAL_aggregate, T::IMG_CREATE_FUNCTION_AGGR},
+    {T::LITERAL_database, T::IMG_CREATE_DATABASE},
+    {T::LITERAL_domain, T::IMG_CREATE_DOMAIN},
+    {T::LITERAL_event, T::IMG_CREATE_EVENT},
+    {T::LITERAL_function, T::IMG_CREATE_FUNCTION},
+    {T::LITERAL_index, T::IMG_CREATE_INDEX},
+    {T::LITERAL_keyvalue, T::IMG_CREATE_KEYVALUE},
+    {T::LITERAL_procedure, T::IMG_CREATE_PROCEDURE},
+    {T::LITERAL_schema, T::IMG_CREATE_SCHEMA},
+    {T::LITERAL_sequence, T::IMG_CREATE_SEQUENCE},
+    {T::LITERAL_table, T::IMG_CREATE_TABLE},
+    {T::LITERAL_trigger, T::IMG_CREATE_TRIGGER},
+    {T::LITERAL_type, T::IMG_CREATE_TYPE},
+    {T::LITERAL_user, T::IMG_CREATE_USER},
     {T::LITERAL_view, T::IMG_CREATE_VIEW},
 };
 
-int Lookup(const int (*pairs)[2], std::size_t count, int type)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (pairs[i][0] == type)
-            return pairs[i][1];
-    return 0;
+int Lookup(const int (*pairs)[2], std::size_t count, int type) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (pairs[i][0] == type) return pairs[i][1];
+  return 0;
 }
 
-bool IsFtsWord(const ZToken& t)
-{
-    if (t.type != T::IDENT || t.quoteLength != 0 || t.get_ByteLength() != 3)
-        return false;
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-    return lower(t.start[0]) == 'f' && lower(t.start[1]) == 't' && lower(t.start[2]) == 's';
+bool IsFtsWord(const ZToken& t) {
+  if (t.type != T::IDENT || t.quoteLength != 0 || t.get_ByteLength() != 3) return false;
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  return lower(t.start[0]) == 'f' && lower(t.start[1]) == 't' && lower(t.start[2]) == 's';
 }
 
-} // namespace
+}  // namespace
 
-ZLexerWithAllocator::ZLexerWithAllocator(const LexerKeyWords* keywords) : ZLexer(keywords)
-{
-}
+ZLexerWithAllocator::ZLexerWithAllocator(const LexerKeyWords* keywords) : ZLexer(keywords) {}
 
 ZLexerWithAllocator::ZLexerWithAllocator(const ZLexerWithAllocator& other)
-    : ZLexer(other), blocks_(other.blocks_), extraSoFar_(other.extraSoFar_), extraOnLine_(other.extraOnLine_),
-      tokens_(other.tokens_)
-{
-}
+    : ZLexer(other),
+      mBlocks(other.mBlocks),
+      mExtraSoFar(other.mExtraSoFar),
+      mExtraOnLine(other.mExtraOnLine),
+      mTokens(other.mTokens) {}
 
-ZLexerWithAllocator& ZLexerWithAllocator::operator=(const ZLexerWithAllocator& other)
-{
-    if (this != &other)
-    {
-        ZLexer::operator=(other);
-        blocks_ = other.blocks_;
-        extraSoFar_ = other.extraSoFar_;
-        extraOnLine_ = other.extraOnLine_;
-        tokens_ = other.tokens_;
-    }
-    return *this;
+ZLexerWithAllocator& ZLexerWithAllocator::operator=(const ZLexerWithAllocator& other) {
+  if (this != &other) {
+    ZLexer::operator=(other);
+    mBlocks = other.mBlocks;
+    mExtraSoFar = other.mExtraSoFar;
+    mExtraOnLine = other.mExtraOnLine;
+    mTokens = other.mTokens;
+  }
+  return *this;
 }
 
 ZLexerWithAllocator::ZLexerWithAllocator(ZLexerWithAllocator&& other) noexcept
-    : ZLexer(other), pool_(std::move(other.pool_)), blocks_(std::move(other.blocks_)),
-      extraSoFar_(other.extraSoFar_), extraOnLine_(other.extraOnLine_), tokens_(std::move(other.tokens_))
-{
+    : ZLexer(other),
+      mPool(std::move(other.mPool)),
+      mBlocks(std::move(other.mBlocks)),
+      mExtraSoFar(other.mExtraSoFar),
+      mExtraOnLine(other.mExtraOnLine),
+      mTokens(std::move(other.mTokens)) {}
+
+ZLexerWithAllocator& ZLexerWithAllocator::operator=(ZLexerWithAllocator&& other) noexcept {
+  if (this != &other) {
+    ZLexer::operator=(other);
+    mPool = std::move(other.mPool);
+    mBlocks = std::move(other.mBlocks);
+    mExtraSoFar = other.mExtraSoFar;
+    mExtraOnLine = other.mExtraOnLine;
+    mTokens = std::move(other.mTokens);
+  }
+  return *this;
 }
 
-ZLexerWithAllocator& ZLexerWithAllocator::operator=(ZLexerWithAllocator&& other) noexcept
-{
-    if (this != &other)
-    {
-        ZLexer::operator=(other);
-        pool_ = std::move(other.pool_);
-        blocks_ = std::move(other.blocks_);
-        extraSoFar_ = other.extraSoFar_;
-        extraOnLine_ = other.extraOnLine_;
-        tokens_ = std::move(other.tokens_);
-    }
-    return *this;
+void ZLexerWithAllocator::put_SqlString(const char* start, const char* end) {
+  ZLexer::put_SqlString(start, end);
+  Reset();
 }
 
-void ZLexerWithAllocator::put_SqlString(const char* start, const char* end)
-{
-    ZLexer::put_SqlString(start, end);
-    Reset();
+void ZLexerWithAllocator::Reset() {
+  mExtraSoFar = 0;
+  mExtraOnLine = 0;
+  mTokens.clear();
+  mPool.Reset(false);
+  mBlocks.clear();
 }
 
-void ZLexerWithAllocator::Reset()
-{
-    extraSoFar_ = 0;
-    extraOnLine_ = 0;
-    tokens_.clear();
-    pool_.Reset(false);
-    blocks_.clear();
+void ZLexerWithAllocator::NewLine(unsigned n) {
+  ZLexer::NewLine(n);
+  mExtraOnLine = 0;
 }
 
-void ZLexerWithAllocator::NewLine(unsigned n)
-{
-    ZLexer::NewLine(n);
-    extraOnLine_ = 0;
+void ZLexerWithAllocator::Restore(const State& s) {
+  mPos = s.pos;
+  mLine = s.line;
+  mLineStart = s.lineStart;
+  mExtraSoFar = s.extraSoFar;
+  mExtraOnLine = s.extraOnLine;
 }
 
-void ZLexerWithAllocator::Restore(const State& s)
-{
-    pos_ = s.pos;
-    line_ = s.line;
-    lineStart_ = s.lineStart;
-    extraSoFar_ = s.extraSoFar;
-    extraOnLine_ = s.extraOnLine;
+ZToken* ZLexerWithAllocator::LA(bool advance) {
+  const State before = Save();
+  tokInfo info;
+  TokenKind kind;
+  for (;;) {
+    info = tokInfo();
+    kind = GetNextToken(info);
+    if (kind != kSkipped) break;
+    mPos += info.length;
+    mExtraSoFar += info.extraBytes;
+    mExtraOnLine += info.extraBytes;
+  }
+  ZToken* token = CopyInfoToZToken(info, kind);
+  if (advance) {
+    mPos = token->end;
+    mExtraSoFar += info.extraBytes;
+    mExtraOnLine += info.extraBytes;
+  } else {
+    Restore(before);
+  }
+  return token;
 }
 
-ZToken* ZLexerWithAllocator::LA(bool advance)
-{
-    const State before = Save();
-    tokInfo info;
-    TokenKind kind;
-    for (;;)
-    {
-        info = tokInfo();
-        kind = GetNextToken(info);
-        if (kind != kSkipped)
-            break;
-        pos_ += info.length;
-        extraSoFar_ += info.extraBytes;
-        extraOnLine_ += info.extraBytes;
-    }
-    ZToken* token = CopyInfoToZToken(info, kind);
-    if (advance)
-    {
-        pos_ = token->end;
-        extraSoFar_ += info.extraBytes;
-        extraOnLine_ += info.extraBytes;
-    }
-    else
-    {
-        Restore(before);
-    }
-    return token;
+ZToken* ZLexerWithAllocator::CopyInfoToZToken(const tokInfo& info, TokenKind kind) {
+  ZToken* t;
+  if (kind == kString) {
+    auto* s = mPool.New<ZStringToken>();
+    s->escapes = info.escapes;
+    s->unescaped = nullptr;
+    s->unescapedLength = 0;
+    t = s;
+    t->record = ZToken::kString;
+  } else if (kind == kWord && info.keyword) {
+    auto* k = mPool.New<ZKeywordToken>();
+    k->keyword = info.keyword;
+    t = k;
+    t->record = ZToken::kKeyword;
+  } else {
+    t = mPool.New<ZToken>();
+    t->record = ZToken::kPlain;
+  }
+  t->type = info.type;
+  t->quoteLength = static_cast<std::uint16_t>(info.quoteLength);
+  t->start = mPos;
+  // The end of input is an empty token at the end of the text.
+  t->end = info.type == T::EOF_ ? mPos : mPos + info.length;
+  t->extraBytes = info.extraBytes;
+  t->line = mLine;
+  t->column = static_cast<std::uint16_t>((mPos - mLineStart) - mExtraOnLine + 1);
+  t->position = static_cast<std::uint32_t>((mPos - mStart) - mExtraSoFar + 1);
+  t->error = info.error;
+  return t;
 }
 
-ZToken* ZLexerWithAllocator::CopyInfoToZToken(const tokInfo& info, TokenKind kind)
-{
-    ZToken* t;
-    if (kind == kString)
-    {
-        auto* s = pool_.New<ZStringToken>();
-        s->escapes = info.escapes;
-        s->unescaped = nullptr;
-        s->unescapedLength = 0;
-        t = s;
-        t->record = ZToken::kString;
+void ZLexerWithAllocator::GetAllTokens() {
+  // Nothing is caught here: a failure leaves no half-built list behind that
+  // the parser could mistake for the whole text.
+  while (mTokens.empty() || mTokens.back()->type != T::EOF_) {
+    ZToken* t = LA(true);
+    switch (t->type) {
+      case T::LITERAL_alter:
+        FoldPairs(t, kAlter, Count(kAlter));
+        break;
+      case T::LITERAL_backup:
+        FoldBackupOrRestore(t, false);
+        break;
+      case T::LITERAL_restore:
+        FoldBackupOrRestore(t, true);
+        break;
+      case T::LITERAL_begin:
+        FoldBegin(t);
+        break;
+      case T::LITERAL_clone:
+        FoldPairs(t, kClone, Count(kClone));
+        break;
+      case T::LITERAL_create:
+        FoldCreate(t);
+        break;
+      case T::LITERAL_current:
+        FoldPairs(t, kCurrent, Count(kCurrent));
+        break;
+      case T::LITERAL_drop:
+        FoldPairs(t, kDrop, Count(kDrop));
+        break;
+      case T::LITERAL_end:
+        FoldEnd(t);
+        break;
+      case T::LITERAL_get:
+        FoldPairs(t, kGet, Count(kGet));
+        break;
+      case T::LITERAL_insert:
+        FoldInsert(t);
+        break;
+      case T::LITERAL_link:
+        FoldPairs(t, kLink, Count(kLink));
+        break;
+      case T::LITERAL_unlink:
+        FoldPairs(t, kUnlink, Count(kUnlink));
+        break;
+      case T::LITERAL_register:
+        FoldPairs(t, kRegister, Count(kRegister));
+        break;
+      case T::LITERAL_unregister:
+        FoldPairs(t, kUnregister, Count(kUnregister));
+        break;
+      case T::LITERAL_set:
+        FoldPairs(t, kSet, Count(kSet));
+        break;
+      case T::LITERAL_show:
+        FoldShow(t);
+        break;
+      case T::LITERAL_unbounded:
+        FoldPairs(t, kUnbounded, Count(kUnbounded));
+        break;
+      case T::LITERAL_if: {
+        const int next = LA(false)->type;
+        if (next != T::LITERAL_exists && next != T::LITERAL_not) mBlocks.push_back(T::LITERAL_if);
+        Append(t);
+        break;
+      }
+      case T::LITERAL_case:
+      case T::LITERAL_loop:
+      case T::LITERAL_repeat:
+      case T::LITERAL_while:
+        mBlocks.push_back(t->type);
+        Append(t);
+        break;
+      default:
+        Append(t);
+        break;
     }
-    else if (kind == kWord && info.keyword)
-    {
-        auto* k = pool_.New<ZKeywordToken>();
-        k->keyword = info.keyword;
-        t = k;
-        t->record = ZToken::kKeyword;
-    }
-    else
-    {
-        t = pool_.New<ZToken>();
-        t->record = ZToken::kPlain;
-    }
-    t->type = info.type;
-    t->quoteLength = static_cast<std::uint16_t>(info.quoteLength);
-    t->start = pos_;
-    // The end of input is an empty token at the end of the text.
-    t->end = info.type == T::EOF_ ? pos_ : pos_ + info.length;
-    t->extraBytes = info.extraBytes;
-    t->line = line_;
-    t->column = static_cast<std::uint16_t>((pos_ - lineStart_) - extraOnLine_ + 1);
-    t->position = static_cast<std::uint32_t>((pos_ - start_) - extraSoFar_ + 1);
-    t->error = info.error;
-    return t;
+  }
 }
 
-void ZLexerWithAllocator::GetAllTokens()
-{
-    // Nothing is caught here: a failure leaves no half-built list behind that
-    // the parser could mistake for the whole text.
-    while (tokens_.empty() || tokens_.back()->type != T::EOF_)
-    {
-        ZToken* t = LA(true);
-        switch (t->type)
-        {
-        case T::LITERAL_alter: FoldPairs(t, kAlter, Count(kAlter)); break;
-        case T::LITERAL_backup: FoldBackupOrRestore(t, false); break;
-        case T::LITERAL_restore: FoldBackupOrRestore(t, true); break;
-        case T::LITERAL_begin: FoldBegin(t); break;
-        case T::LITERAL_clone: FoldPairs(t, kClone, Count(kClone)); break;
-        case T::LITERAL_create: FoldCreate(t); break;
-        case T::LITERAL_current: FoldPairs(t, kCurrent, Count(kCurrent)); break;
-        case T::LITERAL_drop: FoldPairs(t, kDrop, Count(kDrop)); break;
-        case T::LITERAL_end: FoldEnd(t); break;
-        case T::LITERAL_get: FoldPairs(t, kGet, Count(kGet)); break;
-        case T::LITERAL_insert: FoldInsert(t); break;
-        case T::LITERAL_link: FoldPairs(t, kLink, Count(kLink)); break;
-        case T::LITERAL_unlink: FoldPairs(t, kUnlink, Count(kUnlink)); break;
-        case T::LITERAL_register: FoldPairs(t, kRegister, Count(kRegister)); break;
-        case T::LITERAL_unregister: FoldPairs(t, kUnregister, Count(kUnregister)); break;
-        case T::LITERAL_set: FoldPairs(t, kSet, Count(kSet)); break;
-        case T::LITERAL_show: FoldShow(t); break;
-        case T::LITERAL_unbounded: FoldPairs(t, kUnbounded, Count(kUnbounded)); break;
-        case T::LITERAL_if:
-        {
-            const int next = LA(false)->type;
-            if (next != T::LITERAL_exists && next != T::LITERAL_not)
-                blocks_.push_back(T::LITERAL_if);
-            Append(t);
-            break;
-        }
-        case T::LITERAL_case:
-        case T::LITERAL_loop:
-        case T::LITERAL_repeat:
-        case T::LITERAL_while:
-            blocks_.push_back(t->type);
-            Append(t);
-            break;
-        default:
-            Append(t);
-            break;
-        }
-    }
-}
-
-void ZLexerWithAllocator::FoldPairs(ZToken* first, const int (*pairs)[2], std::size_t count)
-{
-    ZToken* next = LA(true);
-    if (int folded = Lookup(pairs, count, next->type))
-    {
-        first->type = static_cast<std::int16_t>(folded);
-        Append(first);
-        return;
-    }
+void ZLexerWithAllocator::FoldPairs(ZToken* first, const int (*pairs)[2], std::size_t count) {
+  ZToken* next = LA(true);
+  if (int folded = Lookup(pairs, count, next->type)) {
+    first->type = static_cast<std::int16_t>(folded);
     Append(first);
-    Append(next);
+    return;
+  }
+  Append(first);
+  Append(next);
 }
 
-void ZLexerWithAllocator::FoldThree(ZToken* first, ZToken* read, int third, int folded)
-{
-    ZToken* last = LA(true);
-    if (last->type == third)
-    {
-        first->type = static_cast<std::int16_t>(folded);
-        Append(first);
-        return;
-    }
+void ZLexerWithAllocator::FoldThree(ZToken* first, ZToken* read, int third, int folded) {
+  ZToken* last = LA(true);
+  if (last->type == third) {
+    first->type = static_cast<std::int16_t>(folded);
     Append(first);
-    Append(read);
-    Append(last);
+    return;
+  }
+  Append(first);
+  Append(read);
+  Append(last);
 }
 
-void ZLexerWithAllocator::FoldBackupOrRestore(ZToken* first, bool restore)
-{
-    ZToken* next = LA(true);
-    switch (next->type)
-    {
+void ZLexerWithAllocator::FoldBackupOrRestore(ZToken* first, bool restore) {
+  ZToken* next = LA(true);
+  switch (next->type) {
     case T::LITERAL_database:
-        first->type = static_cast<std::int16_t>(restore ? T::IMG_RESTORE_BACKUP_DATABASE : T::IMG_BACKUP_DATABASE);
-        Append(first);
-        return;
+      first->type =
+          static_cast<std::int16_t>(restore ? T::IMG_RESTORE_BACKUP_DATABASE : T::IMG_BACKUP_DATABASE);
+      Append(first);
+      return;
     case T::LITERAL_project:
-        first->type = static_cast<std::int16_t>(restore ? T::IMG_RESTORE_BACKUP_PROJECT : T::IMG_BACKUP_PROJECT);
-        Append(first);
-        return;
+      first->type =
+          static_cast<std::int16_t>(restore ? T::IMG_RESTORE_BACKUP_PROJECT : T::IMG_BACKUP_PROJECT);
+      Append(first);
+      return;
     case T::LITERAL_sqlite:
-        FoldThree(first, next, T::LITERAL_database,
-                  restore ? T::IMG_RESTORE_BACKUP_DATABASE_SQLITE : T::IMG_BACKUP_DATABASE_SQLITE);
-        return;
+      FoldThree(first, next, T::LITERAL_database,
+                restore ? T::IMG_RESTORE_BACKUP_DATABASE_SQLITE : T::IMG_BACKUP_DATABASE_SQLITE);
+      return;
     case T::LITERAL_duckdb:
-        FoldThree(first, next, T::LITERAL_database,
-                  restore ? T::IMG_RESTORE_BACKUP_DATABASE_DUCKDB : T::IMG_BACKUP_DATABASE_DUCKDB);
-        return;
+      FoldThree(first, next, T::LITERAL_database,
+                restore ? T::IMG_RESTORE_BACKUP_DATABASE_DUCKDB : T::IMG_BACKUP_DATABASE_DUCKDB);
+      return;
     default:
-        Append(first);
-        Append(next);
-    }
+      Append(first);
+      Append(next);
+  }
 }
 
-void ZLexerWithAllocator::FoldShow(ZToken* first)
-{
-    ZToken* next = LA(true);
-    if (next->type == T::LITERAL_index)
-        return FoldThree(first, next, T::LITERAL_styles, T::IMG_SHOW_INDEX_STYLES);
-    if (next->type == T::LITERAL_server)
-        return FoldThree(first, next, T::LITERAL_log, T::IMG_SHOW_SERVER_LOG);
-    if (int folded = Lookup(kShow, Count(kShow), next->type))
-    {
-        first->type = static_cast<std::int16_t>(folded);
-        Append(first);
-        return;
-    }
+void ZLexerWithAllocator::FoldShow(ZToken* first) {
+  ZToken* next = LA(true);
+  if (next->type == T::LITERAL_index)
+    return FoldThree(first, next, T::LITERAL_styles, T::IMG_SHOW_INDEX_STYLES);
+  if (next->type == T::LITERAL_server) return FoldThree(first, next, T::LITERAL_log, T::IMG_SHOW_SERVER_LOG);
+  if (int folded = Lookup(kShow, Count(kShow), next->type)) {
+    first->type = static_cast<std::int16_t>(folded);
     Append(first);
-    Append(next);
+    return;
+  }
+  Append(first);
+  Append(next);
 }
 
-void ZLexerWithAllocator::FoldInsert(ZToken* first)
-{
-    ZToken* next = LA(true);
-    if (next->type == T::LITERAL_into || next->type == T::IDENT)
-    {
-        first->type = T::IMG_INSERT_INTO;
-        Append(first);
-        if (next->type == T::IDENT)
-            Append(next);
-        return;
-    }
+void ZLexerWithAllocator::FoldInsert(ZToken* first) {
+  ZToken* next = LA(true);
+  if (next->type == T::LITERAL_into || next->type == T::IDENT) {
+    first->type = T::IMG_INSERT_INTO;
     Append(first);
-    Append(next);
+    if (next->type == T::IDENT) Append(next);
+    return;
+  }
+  Append(first);
+  Append(next);
 }
 
-void ZLexerWithAllocator::FoldCreate(ZToken* first)
-{
-    // Modifiers such as "or replace", "temporary" or "unique" may stand
-    // between "create" and the object keyword; they are kept after the
-    // command token.
-    constexpr std::size_t kMaxModifiers = 7;
-    std::array<ZToken*, kMaxModifiers> collected{};
-    std::size_t n = 0;
-    while (n < kMaxModifiers)
-    {
-        ZToken* t = LA(true);
-        int folded = Lookup(kCreate, Count(kCreate), t->type);
-        if (!folded && t->type == T::LITERAL_binary && LA(false)->type == T::LITERAL_link)
-        {
-            LA(true);
-            folded = T::IMG_CREATE_BINARY_LINK;
-        }
-        if (folded)
-        {
-            first->type = static_cast<std::int16_t>(folded);
-            break;
-        }
-        if (IsFtsWord(*t))
-            t->type = T::IMG_FTS;
-        collected[n++] = t;
-        if (t->type == T::EOF_)
-            break;
+void ZLexerWithAllocator::FoldCreate(ZToken* first) {
+  // Modifiers such as "or replace", "temporary" or "unique" may stand
+  // between "create" and the object keyword; they are kept after the
+  // command token.
+  constexpr std::size_t kMaxModifiers = 7;
+  std::array<ZToken*, kMaxModifiers> collected{};
+  std::size_t n = 0;
+  while (n < kMaxModifiers) {
+    ZToken* t = LA(true);
+    int folded = Lookup(kCreate, Count(kCreate), t->type);
+    if (!folded && t->type == T::LITERAL_binary && LA(false)->type == T::LITERAL_link) {
+      LA(true);
+      folded = T::IMG_CREATE_BINARY_LINK;
     }
+    if (folded) {
+      first->type = static_cast<std::int16_t>(folded);
+      break;
+    }
+    if (IsFtsWord(*t)) t->type = T::IMG_FTS;
+    collected[n++] = t;
+    if (t->type == T::EOF_) break;
+  }
+  Append(first);
+  for (std::size_t i = 0; i < n; ++i) Append(collected[i]);
+}
+
+void ZLexerWithAllocator::FoldBegin(ZToken* first) {
+  mBlocks.push_back(T::LITERAL_begin);
+  const State before = Save();
+  ZToken* next = LA(true);
+  if (next->type == T::LITERAL_tran || next->type == T::LITERAL_transaction) {
+    first->type = T::IMG_BEGIN_TRANSACTION;
     Append(first);
-    for (std::size_t i = 0; i < n; ++i)
-        Append(collected[i]);
+    return;
+  }
+  Append(first);
+  Restore(before);
 }
 
-void ZLexerWithAllocator::FoldBegin(ZToken* first)
-{
-    blocks_.push_back(T::LITERAL_begin);
-    const State before = Save();
-    ZToken* next = LA(true);
-    if (next->type == T::LITERAL_tran || next->type == T::LITERAL_transaction)
-    {
-        first->type = T::IMG_BEGIN_TRANSACTION;
-        Append(first);
-        return;
-    }
+void ZLexerWithAllocator::FoldEnd(ZToken* first) {
+  int open = 0;
+  if (!mBlocks.empty()) {
+    open = mBlocks.back();
+    mBlocks.pop_back();
+  }
+  int folded = 0;
+  switch (open) {
+    case T::LITERAL_case:
+      folded = T::IMG_END_CASE;
+      break;
+    case T::LITERAL_if:
+      folded = T::IMG_END_IF;
+      break;
+    case T::LITERAL_loop:
+      folded = T::IMG_END_LOOP;
+      break;
+    case T::LITERAL_repeat:
+      folded = T::IMG_END_REPEAT;
+      break;
+    case T::LITERAL_while:
+      folded = T::IMG_END_WHILE;
+      break;
+    default:
+      Append(first);
+      return;
+  }
+  const State before = Save();
+  if (LA(true)->type == open) {
+    first->type = static_cast<std::int16_t>(folded);
     Append(first);
-    Restore(before);
+    return;
+  }
+  Append(first);
+  Restore(before);
 }
 
-void ZLexerWithAllocator::FoldEnd(ZToken* first)
-{
-    int open = 0;
-    if (!blocks_.empty())
-    {
-        open = blocks_.back();
-        blocks_.pop_back();
+const char* ZLexerWithAllocator::GetUnescapedLiteral(const ZToken& token, unsigned& length) {
+  const char* text = token.start + token.quoteLength;
+  const std::uint32_t inner = token.get_ByteLength() - 2u * token.quoteLength;
+  length = inner;
+  if (token.record != ZToken::kString) return text;
+  auto& s = const_cast<ZStringToken&>(static_cast<const ZStringToken&>(token));
+  if (s.escapes == 0) return text;
+  if (!s.unescaped) {
+    char* copy = static_cast<char*>(mPool.Allocate(inner + 1));
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < inner; ++i) {
+      const char c = text[i];
+      if (i + 1 < inner &&
+          ((c == '\'' && text[i + 1] == '\'') || (c == '\\' && (text[i + 1] == '\'' || text[i + 1] == '\\'))))
+        ++i;
+      copy[n++] = text[i];
     }
-    int folded = 0;
-    switch (open)
-    {
-    case T::LITERAL_case: folded = T::IMG_END_CASE; break;
-    case T::LITERAL_if: folded = T::IMG_END_IF; break;
-    case T::LITERAL_loop: folded = T::IMG_END_LOOP; break;
-    case T::LITERAL_repeat: folded = T::IMG_END_REPEAT; break;
-    case T::LITERAL_while: folded = T::IMG_END_WHILE; break;
-    default: Append(first); return;
-    }
-    const State before = Save();
-    if (LA(true)->type == open)
-    {
-        first->type = static_cast<std::int16_t>(folded);
-        Append(first);
-        return;
-    }
-    Append(first);
-    Restore(before);
+    copy[n] = '\0';
+    s.unescaped = copy;
+    s.unescapedLength = n;
+  }
+  length = s.unescapedLength;
+  return s.unescaped;
 }
 
-const char* ZLexerWithAllocator::GetUnescapedLiteral(const ZToken& token, unsigned& length)
-{
-    const char* text = token.start + token.quoteLength;
-    const std::uint32_t inner = token.get_ByteLength() - 2u * token.quoteLength;
-    length = inner;
-    if (token.record != ZToken::kString)
-        return text;
-    auto& s = const_cast<ZStringToken&>(static_cast<const ZStringToken&>(token));
-    if (s.escapes == 0)
-        return text;
-    if (!s.unescaped)
-    {
-        char* copy = static_cast<char*>(pool_.Allocate(inner + 1));
-        std::uint32_t n = 0;
-        for (std::uint32_t i = 0; i < inner; ++i)
-        {
-            const char c = text[i];
-            if (i + 1 < inner && ((c == '\'' && text[i + 1] == '\'') ||
-                                  (c == '\\' && (text[i + 1] == '\'' || text[i + 1] == '\\'))))
-                ++i;
-            copy[n++] = text[i];
-        }
-        copy[n] = '\0';
-        s.unescaped = copy;
-        s.unescapedLength = n;
-    }
-    length = s.unescapedLength;
-    return s.unescaped;
+const char* ZLexerWithAllocator::GetNormalTokenStr(const ZToken& token, unsigned& length) {
+  if (token.type == T::STRING_LITERAL) return GetUnescapedLiteral(token, length);
+  length = token.get_ByteLength() - 2u * token.quoteLength;
+  return token.start + token.quoteLength;
 }
 
-const char* ZLexerWithAllocator::GetNormalTokenStr(const ZToken& token, unsigned& length)
-{
-    if (token.type == T::STRING_LITERAL)
-        return GetUnescapedLiteral(token, length);
-    length = token.get_ByteLength() - 2u * token.quoteLength;
-    return token.start + token.quoteLength;
-}
-
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

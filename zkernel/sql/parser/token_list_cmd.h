@@ -2,23 +2,22 @@
 // entries, copied and moved together with it.
 #pragma once
 
-#include "zkernel/sql/parser/token_list.h"
-
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/sql/parser/token_list.h"
+
 namespace tqr::zsql {
 
-class ZLexer3_Cmd : public ZLexerWithAllocator
-{
-public:
-    using ZLexerWithAllocator::ZLexerWithAllocator;
+class ZLexer3_Cmd : public ZLexerWithAllocator {
+ public:
+  using ZLexerWithAllocator::ZLexerWithAllocator;
 
-    std::vector<std::int32_t>& get_Commands() { return commands_; }
-    const std::vector<std::int32_t>& get_Commands() const { return commands_; }
+  std::vector<std::int32_t>& get_Commands() { return mCommands; }
+  const std::vector<std::int32_t>& get_Commands() const { return mCommands; }
 
-private:
-    std::vector<std::int32_t> commands_;
+ private:
+  std::vector<std::int32_t> mCommands;
 };
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -1,80 +1,68 @@
 #include "zkernel/sql/parser/token_stream.h"
 
-#include "ZSQLTokenTypes.hpp"
-
 #include <antlr/TokenStreamIOException.hpp>
-
 #include <stdexcept>
+
+#include "ZSQLTokenTypes.hpp"
 
 namespace tqr::zsql {
 
-ZLexerToAntlr::ZLexerToAntlr(const char* start, const char* end)
-{
-    if (start)
-    {
-        put_SqlString(start, end);
-        GetAllTokens();
-        readIndex_ = 0;
-    }
+ZLexerToAntlr::ZLexerToAntlr(const char* start, const char* end) {
+  if (start) {
+    put_SqlString(start, end);
+    GetAllTokens();
+    mReadIndex = 0;
+  }
 }
 
 namespace {
 
-std::string Describe(const ZToken& t)
-{
-    std::string what;
-    switch (t.error)
-    {
+std::string Describe(const ZToken& t) {
+  std::string what;
+  switch (t.error) {
     case ScanError::Unterminated:
-        what = "unterminated literal or comment";
-        break;
+      what = "unterminated literal or comment";
+      break;
     case ScanError::BadNumber:
-        what = "malformed number '" + std::string(t.start, t.get_ByteLength()) + "'";
-        break;
-    default:
-    {
-        // Control and non-ASCII bytes are shown by value, never raw.
-        const unsigned char c = t.get_ByteLength() ? static_cast<unsigned char>(*t.start) : 0;
-        if (c >= 0x20 && c < 0x7F)
-            what = std::string("unexpected character '") + static_cast<char>(c) + "'";
-        else
-        {
-            static const char kHex[] = "0123456789ABCDEF";
-            what = std::string("unexpected byte 0x") + kHex[c >> 4] + kHex[c & 15];
-        }
-        break;
+      what = "malformed number '" + std::string(t.start, t.get_ByteLength()) + "'";
+      break;
+    default: {
+      // Control and non-ASCII bytes are shown by value, never raw.
+      const unsigned char c = t.get_ByteLength() ? static_cast<unsigned char>(*t.start) : 0;
+      if (c >= 0x20 && c < 0x7F)
+        what = std::string("unexpected character '") + static_cast<char>(c) + "'";
+      else {
+        static const char kHex[] = "0123456789ABCDEF";
+        what = std::string("unexpected byte 0x") + kHex[c >> 4] + kHex[c & 15];
+      }
+      break;
     }
-    }
-    return "line " + std::to_string(t.line) + ":" + std::to_string(t.column) + ": " + what;
+  }
+  return "line " + std::to_string(t.line) + ":" + std::to_string(t.column) + ": " + what;
 }
 
-} // namespace
+}  // namespace
 
-antlr::RefToken ZLexerToAntlr::nextToken()
-{
-    if (readIndex_ >= tokens_.size())
-        return antlr::RefToken(new ParserToken(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr));
-    const ZToken* t = tokens_[readIndex_++];
-    if (t->type == 0)
-        throw antlr::TokenStreamIOException(std::runtime_error(Describe(*t)));
-    unsigned length = 0;
-    const char* text = GetNormalTokenStr(*t, length);
-    const std::uint32_t end = t->position + t->get_ByteLength() - static_cast<std::uint32_t>(t->extraBytes);
-    return antlr::RefToken(new ParserToken(t->type, t->position, end, static_cast<int>(t->line), t->column, text,
-                                           length, t));
+antlr::RefToken ZLexerToAntlr::nextToken() {
+  if (mReadIndex >= mTokens.size())
+    return antlr::RefToken(new ParserToken(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr));
+  const ZToken* t = mTokens[mReadIndex++];
+  if (t->type == 0) throw antlr::TokenStreamIOException(std::runtime_error(Describe(*t)));
+  unsigned length = 0;
+  const char* text = GetNormalTokenStr(*t, length);
+  const std::uint32_t end = t->position + t->get_ByteLength() - static_cast<std::uint32_t>(t->extraBytes);
+  return antlr::RefToken(
+      new ParserToken(t->type, t->position, end, static_cast<int>(t->line), t->column, text, length, t));
 }
 
-void ZLexerToAntlr::RewindTo(std::uint32_t c)
-{
-    std::uint32_t i = readIndex_ < tokens_.size() ? readIndex_ : static_cast<std::uint32_t>(tokens_.size());
-    while (i > 0)
-    {
-        const ZToken* t = tokens_[i - 1];
-        if (t->type != ZSQLTokenTypes::EOF_ && t->position <= c)
-            break;
-        --i;
-    }
-    readIndex_ = i;
+void ZLexerToAntlr::RewindTo(std::uint32_t c) {
+  std::uint32_t i = mReadIndex < mTokens.size() ? mReadIndex : static_cast<std::uint32_t>(mTokens.size());
+  while (i > 0) {
+    const ZToken* t = mTokens[i - 1];
+    if (t->type != ZSQLTokenTypes::EOF_ && t->position <= c) break;
+    --i;
+  }
+  mReadIndex = i;
 }
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -6,29 +6,25 @@
 
 namespace tqr::zsql {
 
-void Utf16ToUtf8(std::u16string_view text, std::string& out)
-{
-    out.resize(text.size() * 3);
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+void Utf16ToUtf8(std::u16string_view text, std::string& out) {
+  out.resize(text.size() * 3);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("UTF-16 to UTF-8 conversion failed");
+  out.resize(static_cast<std::size_t>(length));
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out(text.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
                        static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("UTF-16 to UTF-8 conversion failed");
-    out.resize(static_cast<std::size_t>(length));
+  if (U_FAILURE(status)) throw std::runtime_error("UTF-8 to UTF-16 conversion failed");
+  out.resize(static_cast<std::size_t>(length));
+  return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text)
-{
-    std::u16string out(text.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("UTF-8 to UTF-16 conversion failed");
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

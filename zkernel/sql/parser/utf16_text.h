@@ -11,4 +11,4 @@ namespace tqr::zsql {
 void Utf16ToUtf8(std::u16string_view text, std::string& out);
 std::u16string Utf8ToUtf16(std::string_view text);
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -38,15 +38,15 @@ statements
         {
             if (inputState->guessing == 0)
             {
-                if (statementOpen_)
+                if (mStatementOpen)
                 {
                     recordStatementEnd();
-                    statementOpen_ = false;
+                    mStatementOpen = false;
                 }
-                if (!allCommands_)
+                if (!mAllCommands)
                 {
                     // One-command mode: exactly one statement ending with ';'.
-                    if (!terminated_ || !stop_)
+                    if (!mTerminated || !mStop)
                         throw ANTLR_USE_NAMESPACE(antlr)NoViableAltException(LT(1), getFilename());
                     return;
                 }
@@ -56,16 +56,16 @@ statements
     ;
 
 statement_list
-    : ( { !stop_ }? sql_statement )*
+    : ( { !mStop }? sql_statement )*
     ;
 
 sql_statement
-    { statementCount_ = 0; }
+    { mStatementCount = 0; }
     : s:SEMI!
         {
-            terminated_ = true;
-            if (!allCommands_)
-                stop_ = true;
+            mTerminated = true;
+            if (!mAllCommands)
+                mStop = true;
             unsigned p = tokenStart(s);
             appendPosition(p);
             appendPosition(p + 1);
@@ -75,20 +75,20 @@ sql_statement
     |   {
             if (inputState->guessing == 0)
             {
-                statementOpen_ = true;
-                terminated_ = false;
+                mStatementOpen = true;
+                mTerminated = false;
                 appendPosition(tokenStart(LT(1)));
             }
         }
         statement
-        ( options { greedy = true; } : SEMI! { terminated_ = true; } )?
+        ( options { greedy = true; } : SEMI! { mTerminated = true; } )?
         {
-            if (!allCommands_ && !terminated_)
+            if (!mAllCommands && !mTerminated)
                 throw ANTLR_USE_NAMESPACE(antlr)NoViableAltException(LT(1), getFilename());
-            if (terminated_)
+            if (mTerminated)
                 recordStatementEnd();
-            if (!allCommands_)
-                stop_ = terminated_;
+            if (!mAllCommands)
+                mStop = mTerminated;
             ## = makeRoot(NODE_SQL_STATEMENT, ##);
         }
     ;

@@ -22,112 +22,113 @@ inline constexpr uint32_t kMaxArraySlots = 1u << 30;
 
 template <class T>  // T is a smart_ptr<X>
 class ArrayOfSmartPtrs : public UnknownImpl<ArrayOfSmartPtrs<T>, I_Unknown> {
-    // A slot is a smart_ptr whose zero bytes are a null pointer; slots are
-    // relocated bytewise when the block moves.
-    static_assert(sizeof(T) == sizeof(void*), "items are smart pointers");
+  // A slot is a smart_ptr whose zero bytes are a null pointer; slots are
+  // relocated bytewise when the block moves.
+  static_assert(sizeof(T) == sizeof(void*), "items are smart pointers");
 
-public:
-    explicit ArrayOfSmartPtrs(uint32_t capacity = 10) { Reserve(capacity); }
-    ~ArrayOfSmartPtrs() override {
-        ReleaseFrom(0);
-        std::free(mFirst);
+ public:
+  explicit ArrayOfSmartPtrs(uint32_t capacity = 10) { Reserve(capacity); }
+  ~ArrayOfSmartPtrs() override {
+    ReleaseFrom(0);
+    std::free(mFirst);
+  }
+  ArrayOfSmartPtrs(const ArrayOfSmartPtrs&) = delete;
+  ArrayOfSmartPtrs& operator=(const ArrayOfSmartPtrs&) = delete;
+
+  uint32_t get_Count() const { return static_cast<uint32_t>(mEnd - mFirst); }
+  uint32_t get_Capacity() const { return static_cast<uint32_t>(mStorageEnd - mFirst); }
+
+  // position from 1 to get_Count(); not checked.
+  T& get_ItemAt(uint32_t position) const { return mFirst[position - 1]; }
+
+  void AddItem(const T& item) { Append(T(item)); }
+  // Takes over the caller's reference; the source is left null.
+  void AddItem(T&& item) { Append(T(std::move(item))); }
+
+  // Inserts behind the first min(n, count) items.
+  void InsertItem(const T& item, uint32_t n) {
+    T copy(item);  // the item may live in this array
+    Grow();
+    const uint32_t at = n < get_Count() ? n : get_Count();
+    std::memmove(static_cast<void*>(mFirst + at + 1), static_cast<void*>(mFirst + at),
+                 (get_Count() - at) * sizeof(T));
+    new (mFirst + at) T(std::move(copy));
+    ++mEnd;
+  }
+
+  // Removes the first item with the same pointer.
+  void RemoveItem(const T& item) {
+    auto* wanted = item.get();
+    for (T* slot = mFirst; slot != mEnd; ++slot) {
+      if (slot->get() != wanted) continue;
+      T gone(std::move(*slot));
+      slot->~T();
+      std::memmove(static_cast<void*>(slot), static_cast<void*>(slot + 1),
+                   static_cast<size_t>(mEnd - slot - 1) * sizeof(T));
+      --mEnd;
+      std::memset(static_cast<void*>(mEnd), 0, sizeof(T));
+      return;
     }
-    ArrayOfSmartPtrs(const ArrayOfSmartPtrs&) = delete;
-    ArrayOfSmartPtrs& operator=(const ArrayOfSmartPtrs&) = delete;
+  }
 
-    uint32_t get_Count() const { return static_cast<uint32_t>(mEnd - mFirst); }
-    uint32_t get_Capacity() const { return static_cast<uint32_t>(mStorageEnd - mFirst); }
-
-    // position from 1 to get_Count(); not checked.
-    T& get_ItemAt(uint32_t position) const { return mFirst[position - 1]; }
-
-    void AddItem(const T& item) { Append(T(item)); }
-    // Takes over the caller's reference; the source is left null.
-    void AddItem(T&& item) { Append(T(std::move(item))); }
-
-    // Inserts behind the first min(n, count) items.
-    void InsertItem(const T& item, uint32_t n) {
-        T copy(item);  // the item may live in this array
-        Grow();
-        const uint32_t at = n < get_Count() ? n : get_Count();
-        std::memmove(static_cast<void*>(mFirst + at + 1), static_cast<void*>(mFirst + at),
-                     (get_Count() - at) * sizeof(T));
-        new (mFirst + at) T(std::move(copy));
-        ++mEnd;
+  // New positions hold null items; dropped items are released first to last.
+  void SetItemsCount(uint32_t n) {
+    const uint32_t count = get_Count();
+    if (n > count) {
+      Reserve(n);
+      std::memset(static_cast<void*>(mFirst + count), 0, (n - count) * sizeof(T));
+      mEnd = mFirst + n;
+    } else if (n < count) {
+      ReleaseFrom(n);
     }
+  }
 
-    // Removes the first item with the same pointer.
-    void RemoveItem(const T& item) {
-        auto* wanted = item.get();
-        for (T* slot = mFirst; slot != mEnd; ++slot) {
-            if (slot->get() != wanted) continue;
-            T gone(std::move(*slot));
-            slot->~T();
-            std::memmove(static_cast<void*>(slot), static_cast<void*>(slot + 1),
-                         static_cast<size_t>(mEnd - slot - 1) * sizeof(T));
-            --mEnd;
-            std::memset(static_cast<void*>(mEnd), 0, sizeof(T));
-            return;
-        }
+  void Clear() { ReleaseFrom(0); }
+
+  void Reserve(uint32_t n) {
+    if (n == 0 || n <= get_Capacity()) return;
+    if (n >= kMaxArraySlots) throw std::bad_alloc();
+    const uint32_t count = get_Count();
+    const uint32_t old = get_Capacity();
+    void* block = mFirst == nullptr ? std::calloc(n, sizeof(T))
+                                    : std::realloc(static_cast<void*>(mFirst), n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    mFirst = static_cast<T*>(block);
+    std::memset(static_cast<void*>(mFirst + old), 0, (n - old) * sizeof(T));
+    mEnd = mFirst + count;
+    mStorageEnd = mFirst + n;
+  }
+
+  const INTERFACE_ITEM* GetInterfaceTable() const {
+    static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
+    return table;
+  }
+
+ private:
+  // The item is taken out of its source before the block may move.
+  void Append(T&& item) {
+    Grow();
+    new (mEnd) T(std::move(item));
+    ++mEnd;
+  }
+
+  void Grow() {
+    if (mEnd == mStorageEnd) Reserve(get_Count() == 0 ? 10 : get_Count() * 2);
+  }
+
+  // Releases the items from position n + 1 on, first to last, and leaves n items.
+  void ReleaseFrom(uint32_t n) {
+    T* keep = mFirst + n;
+    for (T* slot = keep; slot != mEnd; ++slot) {
+      *slot = nullptr;
+      slot->~T();
     }
+    if (mFirst != nullptr) mEnd = keep;
+  }
 
-    // New positions hold null items; dropped items are released first to last.
-    void SetItemsCount(uint32_t n) {
-        const uint32_t count = get_Count();
-        if (n > count) {
-            Reserve(n);
-            std::memset(static_cast<void*>(mFirst + count), 0, (n - count) * sizeof(T));
-            mEnd = mFirst + n;
-        } else if (n < count) {
-            ReleaseFrom(n);
-        }
-    }
-
-    void Clear() { ReleaseFrom(0); }
-
-    void Reserve(uint32_t n) {
-        if (n == 0 || n <= get_Capacity()) return;
-        if (n >= kMaxArraySlots) throw std::bad_alloc();
-        const uint32_t count = get_Count();
-        const uint32_t old = get_Capacity();
-        void* block = mFirst == nullptr ? std::calloc(n, sizeof(T)) : std::realloc(static_cast<void*>(mFirst), n * sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
-        mFirst = static_cast<T*>(block);
-        std::memset(static_cast<void*>(mFirst + old), 0, (n - old) * sizeof(T));
-        mEnd = mFirst + count;
-        mStorageEnd = mFirst + n;
-    }
-
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
-        return table;
-    }
-
-private:
-    // The item is taken out of its source before the block may move.
-    void Append(T&& item) {
-        Grow();
-        new (mEnd) T(std::move(item));
-        ++mEnd;
-    }
-
-    void Grow() {
-        if (mEnd == mStorageEnd) Reserve(get_Count() == 0 ? 10 : get_Count() * 2);
-    }
-
-    // Releases the items from position n + 1 on, first to last, and leaves n items.
-    void ReleaseFrom(uint32_t n) {
-        T* keep = mFirst + n;
-        for (T* slot = keep; slot != mEnd; ++slot) {
-            *slot = nullptr;
-            slot->~T();
-        }
-        if (mFirst != nullptr) mEnd = keep;
-    }
-
-    T* mStorageEnd = nullptr;
-    T* mFirst = nullptr;
-    T* mEnd = nullptr;
+  T* mStorageEnd = nullptr;
+  T* mFirst = nullptr;
+  T* mEnd = nullptr;
 };
 
 }  // namespace tqr

@@ -12,17 +12,17 @@ class I_ForeignPlugin;
 using ForeignFinalizer = void (*)(I_ForeignPlugin*);
 
 class I_ForeignPlugin : public I_Unknown {
-public:
-    virtual void* get_Xtra() const = 0;
-    virtual void put_Xtra(void* extra) = 0;
-    virtual void** get_BackRef() const = 0;
-    virtual void put_BackRef(void** slot) = 0;
-    virtual void put_Finalize(ForeignFinalizer finalizer) = 0;
+ public:
+  virtual void* get_Xtra() const = 0;
+  virtual void put_Xtra(void* extra) = 0;
+  virtual void** get_BackRef() const = 0;
+  virtual void put_BackRef(void** slot) = 0;
+  virtual void put_Finalize(ForeignFinalizer finalizer) = 0;
 
-protected:
-    I_ForeignPlugin() = default;
-    I_ForeignPlugin(const I_ForeignPlugin&) = default;
-    I_ForeignPlugin& operator=(const I_ForeignPlugin&) = default;
+ protected:
+  I_ForeignPlugin() = default;
+  I_ForeignPlugin(const I_ForeignPlugin&) = default;
+  I_ForeignPlugin& operator=(const I_ForeignPlugin&) = default;
 };
 
 // The attachment operations without the reference count, which the deriving
@@ -30,28 +30,28 @@ protected:
 // own members) the back-reference slot is set to null, the finalizer is
 // called (what it throws is swallowed) and the extra pointer is cleared.
 class ForeignPlugin_imp : public I_ForeignPlugin {
-public:
-    ForeignPlugin_imp() = default;
-    ForeignPlugin_imp(const ForeignPlugin_imp& other) = default;
-    ForeignPlugin_imp& operator=(const ForeignPlugin_imp& other) = default;
-    ~ForeignPlugin_imp() override;
+ public:
+  ForeignPlugin_imp() = default;
+  ForeignPlugin_imp(const ForeignPlugin_imp& other) = default;
+  ForeignPlugin_imp& operator=(const ForeignPlugin_imp& other) = default;
+  ~ForeignPlugin_imp() override;
 
-    void* get_Xtra() const override { return mXtra; }
-    void put_Xtra(void* extra) override { mXtra = extra; }
-    void** get_BackRef() const override { return mBackRef; }
-    void put_BackRef(void** slot) override { mBackRef = slot; }
-    void put_Finalize(ForeignFinalizer finalizer) override { mFinalizer = finalizer; }
+  void* get_Xtra() const override { return mXtra; }
+  void put_Xtra(void* extra) override { mXtra = extra; }
+  void** get_BackRef() const override { return mBackRef; }
+  void put_BackRef(void** slot) override { mBackRef = slot; }
+  void put_Finalize(ForeignFinalizer finalizer) override { mFinalizer = finalizer; }
 
-private:
-    void** mBackRef = nullptr;
-    void* mXtra = nullptr;
-    ForeignFinalizer mFinalizer = nullptr;
+ private:
+  void** mBackRef = nullptr;
+  void* mXtra = nullptr;
+  ForeignFinalizer mFinalizer = nullptr;
 };
 
 // A stand-alone attachment object; answers 608.
 class ForeignPlugin : public UnknownImpl<ForeignPlugin, ForeignPlugin_imp> {
-public:
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+ public:
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 };
 
-} // namespace tqr
+}  // namespace tqr

@@ -20,7 +20,9 @@ constexpr uint32_t kErrCompressor = 0x86000;
 
 }  // namespace
 
-Compressor::Compressor(int16_t level, uint32_t bufferSize) : mLevel(level) { MakeBuffer(bufferSize); }
+Compressor::Compressor(int16_t level, uint32_t bufferSize) : mLevel(level) {
+  MakeBuffer(bufferSize);
+}
 
 Compressor::~Compressor() = default;
 
@@ -62,8 +64,12 @@ struct ZipCompressor::Stream {
 
 namespace {
 
-voidpf Allocate(voidpf, uInt items, uInt size) { return std::calloc(items, size); }
-void Free(voidpf, voidpf block) { std::free(block); }
+voidpf Allocate(voidpf, uInt items, uInt size) {
+  return std::calloc(items, size);
+}
+void Free(voidpf, voidpf block) {
+  std::free(block);
+}
 
 void ResetStream(z_stream& z) {
   z = z_stream{};
@@ -78,7 +84,9 @@ ZipCompressor::ZipCompressor(int16_t level, uint32_t bufferSize)
   ResetStream(mStream->z);
 }
 
-ZipCompressor::~ZipCompressor() { mStream->End(); }
+ZipCompressor::~ZipCompressor() {
+  mStream->End();
+}
 
 void ZipCompressor::PrepareCompress(const void* source, uint32_t n) {
   mStream->End();

@@ -29,7 +29,9 @@ DatabaseManager* DatabaseManager::get_DatabaseManager() {
   return Instance();
 }
 
-void DatabaseManager::CleanUp() { Destroy(); }
+void DatabaseManager::CleanUp() {
+  Destroy();
+}
 
 void DatabaseManager::RegisterDatabase(I_Database* db) {
   StGlobalEngineLock lock;

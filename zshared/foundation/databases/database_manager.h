@@ -11,8 +11,8 @@
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
-#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/singleton.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/i_database.h"
 

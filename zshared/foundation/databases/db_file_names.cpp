@@ -1,8 +1,8 @@
 #include "zshared/foundation/databases/db_file_names.h"
 
+#include "zshared/foundation/databases/resource_manager.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locks/engine_lock.h"
-#include "zshared/foundation/databases/resource_manager.h"
 #include "zshared/foundation/schema/i_database.h"
 
 namespace tqr {
@@ -21,7 +21,8 @@ void SetDefaultExtensions() {
   rm->put_BlobsDataFileExt(u".blb");
 }
 
-void SetExtensions(const char16_t* description, const char16_t* data, const char16_t* blobs, const char16_t* index) {
+void SetExtensions(const char16_t* description, const char16_t* data, const char16_t* blobs,
+                   const char16_t* index) {
   ResourceManager* rm = ResourceManager::get_ResourceManager();
   rm->put_DescriptionExt(description);
   rm->put_MainDataFileExt(data);
@@ -67,7 +68,9 @@ void MakeDbFileNames(const String& path, String* description, String* data, Stri
   make(temporary, tmpExt);
 }
 
-bool HasExtension(const String& path) { return path.reverseFind(u'.') > 0; }
+bool HasExtension(const String& path) {
+  return path.reverseFind(u'.') > 0;
+}
 
 String ExtractFileName(const String& path) {
   int dot = path.find(u'.', 0);
@@ -90,6 +93,8 @@ bool IsProjectDatabase(const I_Database* database) {
   return location && IsProject(location->get_Path());
 }
 
-bool IsProject(smart_ptr<I_Database> database) { return IsProjectDatabase(database.get()); }
+bool IsProject(smart_ptr<I_Database> database) {
+  return IsProjectDatabase(database.get());
+}
 
 }  // namespace tqr

@@ -15,7 +15,8 @@ class I_Database;
 void SetDefaultExtensions();
 // A text without a leading "." gets one; a null or empty one selects the
 // slot's default.
-void SetExtensions(const char16_t* description, const char16_t* data, const char16_t* blobs, const char16_t* index);
+void SetExtensions(const char16_t* description, const char16_t* data, const char16_t* blobs,
+                   const char16_t* index);
 void SetExtensions(const char* description, const char* data, const char* blobs, const char* index);
 
 // Each output may be null and is then skipped; `unused` is never written.

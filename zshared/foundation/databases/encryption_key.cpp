@@ -45,6 +45,8 @@ String EncryptionKey::ToString() const {
   return text;
 }
 
-EncryptionKey* MakeNewEncryptionKey(const uint8_t* key, uint32_t size) { return new EncryptionKey(key, size); }
+EncryptionKey* MakeNewEncryptionKey(const uint8_t* key, uint32_t size) {
+  return new EncryptionKey(key, size);
+}
 
 }  // namespace tqr

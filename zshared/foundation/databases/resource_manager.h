@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/singleton.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 

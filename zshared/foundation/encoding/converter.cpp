@@ -31,7 +31,9 @@ I_Converter* CreateConverter(char const* name) {
   return internal::pCreateConverter_a(name);
 }
 
-I_Converter* GetConverter_UTF8() { return Converter_UTF8_Singleton::Instance()->converter; }
+I_Converter* GetConverter_UTF8() {
+  return Converter_UTF8_Singleton::Instance()->converter;
+}
 
 I_Locale* CreateLocale(char const* name) {
   if (!internal::pCreateLocale) NoKernel(__func__);

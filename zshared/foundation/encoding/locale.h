@@ -37,7 +37,8 @@ class I_Collator {
   virtual int32_t get_Attribute(int32_t attribute, int32_t* status) const = 0;
   virtual void put_Attribute(int32_t attribute, int32_t value, int32_t* status) = 0;
   // -1, 0 or 1.
-  virtual int Compare(char16_t const* a, int lengthA, char16_t const* b, int lengthB, int32_t* status) const = 0;
+  virtual int Compare(char16_t const* a, int lengthA, char16_t const* b, int lengthB,
+                      int32_t* status) const = 0;
   // The first match of the pattern in the text under this collator, or null.
   virtual char16_t const* Find(char16_t const* text, int length, char16_t const* pattern, int patternLength,
                                int32_t* status) const = 0;

@@ -72,36 +72,38 @@ Out* ConvertGrowing(Out (&local)[ConverterBase::LOCAL_LEN], std::unique_ptr<Out[
 ConverterBase::ConverterBase(char const* encoding) {
   if (!encoding) {
     smart_ptr<I_Localizable> sys = GetLocalizableSys_Exclusive();
-    converter_ = sys ? sys->get_IOConverter() : nullptr;
-    if (!converter_) {
-      converter_ = CreateConverter();
-      owned_ = true;
+    mConverter = sys ? sys->get_IOConverter() : nullptr;
+    if (!mConverter) {
+      mConverter = CreateConverter();
+      mOwned = true;
     }
   } else {
-    converter_ = CreateConverter(encoding);
-    owned_ = true;
+    mConverter = CreateConverter(encoding);
+    mOwned = true;
   }
-  int size = converter_ ? converter_->get_MaxCharSize() : 0;
+  int size = mConverter ? mConverter->get_MaxCharSize() : 0;
   if (size <= 0) {
-    if (owned_) delete converter_;
-    converter_ = nullptr;
+    if (mOwned) delete mConverter;
+    mConverter = nullptr;
     throw xInvalidCharSetError(0x2C000u);
   }
-  maxCharSize_ = static_cast<uint8_t>(size > 255 ? 255 : size);
+  mMaxCharSize = static_cast<uint8_t>(size > 255 ? 255 : size);
 }
 
-ConverterBase::ConverterBase(I_Converter* converter) : converter_(converter) {
-  int size = converter_ ? converter_->get_MaxCharSize() : 0;
-  maxCharSize_ = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
+ConverterBase::ConverterBase(I_Converter* converter) : mConverter(converter) {
+  int size = mConverter ? mConverter->get_MaxCharSize() : 0;
+  mMaxCharSize = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
 }
 
 ConverterBase::~ConverterBase() {
-  if (owned_) delete converter_;
+  if (mOwned) delete mConverter;
 }
 
 // ---- StFromUTF16
 
-StFromUTF16::StFromUTF16(String const& text, char const* encoding) : ConverterBase(encoding) { Convert(text); }
+StFromUTF16::StFromUTF16(String const& text, char const* encoding) : ConverterBase(encoding) {
+  Convert(text);
+}
 StFromUTF16::StFromUTF16(String const& text, I_Converter* converter) : ConverterBase(converter) {
   Convert(text);
 }
@@ -123,9 +125,9 @@ StFromUTF16::StFromUTF16(char16_t const* first, char16_t const* last, I_Converte
 StFromUTF16::StFromUTF16(I_Converter* converter) : ConverterBase(converter) {}
 
 void StFromUTF16::Reset() {
-  heap_.reset();
-  result_ = nullptr;
-  length_ = 0;
+  mHeap.reset();
+  mResult = nullptr;
+  mLength = 0;
 }
 
 void StFromUTF16::Convert(char16_t const* first, char16_t const* last) {
@@ -142,18 +144,18 @@ void StFromUTF16::Convert(char16_t const* text, int length) {
   Reset();
   if (!text) return;
   if (length == -1) length = static_cast<int>(std::char_traits<char16_t>::length(text));
-  if (!converter_) Fail(__func__, __LINE__);
-  result_ = ConvertGrowing(local_, heap_, length, maxCharSize_, length_,
+  if (!mConverter) Fail(__func__, __LINE__);
+  mResult = ConvertGrowing(mLocal, mHeap, length, mMaxCharSize, mLength,
                            [&](char* out, int capacity, int32_t* status) {
-                             return converter_->FromUnicode(out, capacity, text, length, status);
+                             return mConverter->FromUnicode(out, capacity, text, length, status);
                            });
 }
 
 char* StFromUTF16::c_str_move() {
-  if (!heap_) return nullptr;
-  result_ = nullptr;
-  length_ = 0;
-  return heap_.release();
+  if (!mHeap) return nullptr;
+  mResult = nullptr;
+  mLength = 0;
+  return mHeap.release();
 }
 
 // ---- StToUTF16
@@ -176,19 +178,19 @@ StToUTF16::StToUTF16(int, char const* encoding) : ConverterBase(encoding) {}
 StToUTF16::StToUTF16(int, I_Converter* converter) : ConverterBase(converter) {}
 
 void StToUTF16::Reset() {
-  heap_.reset();
-  result_ = nullptr;
-  length_ = 0;
+  mHeap.reset();
+  mResult = nullptr;
+  mLength = 0;
 }
 
 void StToUTF16::Convert(char const* text, int length) {
   Reset();
   if (!text) return;
   if (length == -1) length = static_cast<int>(std::char_traits<char>::length(text));
-  if (!converter_) Fail(__func__, __LINE__);
-  result_ = ConvertGrowing(local_, heap_, length, maxCharSize_, length_,
+  if (!mConverter) Fail(__func__, __LINE__);
+  mResult = ConvertGrowing(mLocal, mHeap, length, mMaxCharSize, mLength,
                            [&](char16_t* out, int capacity, int32_t* status) {
-                             return converter_->ToUnicode(out, capacity, text, length, status);
+                             return mConverter->ToUnicode(out, capacity, text, length, status);
                            });
 }
 
@@ -197,15 +199,15 @@ void StToUTF16::Convert(char const* text, int length) {
 StW2U::StW2U(wchar_t const* text, int length) {
   if (!text) return;
   size_t n = length < 0 ? std::char_traits<wchar_t>::length(text) : static_cast<size_t>(length);
-  text_.reserve(n);
+  mText.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     auto cp = static_cast<uint32_t>(text[i]);
     if (cp >= 0x10000 && cp <= 0x10FFFF) {
       cp -= 0x10000;
-      text_ += static_cast<char16_t>(0xD800 + (cp >> 10));
-      text_ += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      mText += static_cast<char16_t>(0xD800 + (cp >> 10));
+      mText += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      text_ += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
+      mText += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
     }
   }
 }
@@ -213,14 +215,14 @@ StW2U::StW2U(wchar_t const* text, int length) {
 StU2W::StU2W(char16_t const* text, int length) {
   if (!text) return;
   size_t n = length < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(length);
-  text_.reserve(n);
+  mText.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    text_ += static_cast<wchar_t>(cp);
+    mText += static_cast<wchar_t>(cp);
   }
 }
 

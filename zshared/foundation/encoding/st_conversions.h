@@ -17,7 +17,7 @@ class ConverterBase {
  public:
   static constexpr int LOCAL_LEN = 64;
 
-  I_Converter* get_Converter() const { return converter_; }
+  I_Converter* get_Converter() const { return mConverter; }
 
  protected:
   // A null name takes the IO converter of the thread's system localizable;
@@ -29,9 +29,9 @@ class ConverterBase {
   ConverterBase(ConverterBase const&) = delete;
   ConverterBase& operator=(ConverterBase const&) = delete;
 
-  I_Converter* converter_ = nullptr;
-  bool owned_ = false;
-  uint8_t maxCharSize_ = 0;
+  I_Converter* mConverter = nullptr;
+  bool mOwned = false;
+  uint8_t mMaxCharSize = 0;
 };
 
 // UTF-16 to 8-bit.
@@ -50,20 +50,20 @@ class StFromUTF16 : public ConverterBase {
   void Convert(String const& text);
 
   // The zero-terminated result ("" when there is none).
-  char const* c_str() const { return result_ ? result_ : ""; }
-  int length() const { return length_; }
+  char const* c_str() const { return mResult ? mResult : ""; }
+  int length() const { return mLength; }
   // Hands a heap result to the caller (free with delete[]); null when the
   // result lies in the internal buffer, which the object then keeps.
   char* c_str_move();
-  bool is_on_heap() const { return heap_ != nullptr; }
+  bool is_on_heap() const { return mHeap != nullptr; }
 
  private:
   void Reset();
 
-  char* result_ = nullptr;
-  int length_ = 0;
-  std::unique_ptr<char[]> heap_;
-  char local_[LOCAL_LEN];
+  char* mResult = nullptr;
+  int mLength = 0;
+  std::unique_ptr<char[]> mHeap;
+  char mLocal[LOCAL_LEN];
 };
 
 // 8-bit to UTF-16.
@@ -80,28 +80,28 @@ class StToUTF16 : public ConverterBase {
   void Convert(char const* text, int length);
 
   // The zero-terminated result (u"" when there is none).
-  char16_t const* c_str() const { return result_ ? result_ : u""; }
-  int length() const { return length_; }
-  bool is_on_heap() const { return heap_ != nullptr; }
+  char16_t const* c_str() const { return mResult ? mResult : u""; }
+  int length() const { return mLength; }
+  bool is_on_heap() const { return mHeap != nullptr; }
 
  private:
   void Reset();
 
-  char16_t* result_ = nullptr;
-  int length_ = 0;
-  std::unique_ptr<char16_t[]> heap_;
-  char16_t local_[LOCAL_LEN];
+  char16_t* mResult = nullptr;
+  int mLength = 0;
+  std::unique_ptr<char16_t[]> mHeap;
+  char16_t mLocal[LOCAL_LEN];
 };
 
 // Platform wide characters (32-bit here) to UTF-16.
 class StW2U {
  public:
   StW2U(wchar_t const* text, int length = -1);
-  char16_t const* u_str() const { return text_.c_str(); }
-  int length() const { return static_cast<int>(text_.size()); }
+  char16_t const* u_str() const { return mText.c_str(); }
+  int length() const { return static_cast<int>(mText.size()); }
 
  private:
-  std::u16string text_;
+  std::u16string mText;
 };
 
 // UTF-16 to platform wide characters (32-bit here).
@@ -109,11 +109,11 @@ class StU2W {
  public:
   StU2W(char16_t const* text, int length = -1);
   explicit StU2W(String const& text);
-  wchar_t const* w_str() const { return text_.c_str(); }
-  int length() const { return static_cast<int>(text_.size()); }
+  wchar_t const* w_str() const { return mText.c_str(); }
+  int length() const { return static_cast<int>(mText.size()); }
 
  private:
-  std::wstring text_;
+  std::wstring mText;
 };
 
 }  // namespace tqr

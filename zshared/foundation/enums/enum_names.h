@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/enums/dt_format.h"
+#include "zshared/foundation/enums/enum_types.h"
 
 namespace tqr {
 

@@ -14,7 +14,8 @@ constexpr uint32_t kErrInternal = 0x99000;
 }  // namespace
 
 smart_ptr<I_Type_Enumerated> CreateEnumType(smart_ptr<I_Database> database, const String& name,
-                                            smart_ptr<ArrayOfClasses<String>> identifiers, uint16_t maxIdentCount) {
+                                            smart_ptr<ArrayOfClasses<String>> identifiers,
+                                            uint16_t maxIdentCount) {
   smart_ptr<I_Type> type = database->CreateType(name, kEnumeratedTypeKind);
   smart_ptr<I_Type_Enumerated> result(
       static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId)));

@@ -17,6 +17,7 @@ class I_Database;
 class I_Type_Enumerated;
 
 smart_ptr<I_Type_Enumerated> CreateEnumType(smart_ptr<I_Database> database, const String& name,
-                                            smart_ptr<ArrayOfClasses<String>> identifiers, uint16_t maxIdentCount);
+                                            smart_ptr<ArrayOfClasses<String>> identifiers,
+                                            uint16_t maxIdentCount);
 
 }  // namespace tqr

@@ -53,20 +53,20 @@ inline constexpr uint32_t kTypeCompound = 99;
 inline constexpr uint32_t kTypeUserDefined = 100;
 
 enum class VALUE_CATEGORY : int32_t {
-    Undefined = 0,
-    Integer = 1,
-    UInteger = 2,
-    Real = 3,
-    String = 4,
-    Date = 5,
-    Time = 6,
-    DateTime = 7,
-    Binary = 8,
-    Enum = 9,
-    Compound = 10,
-    Money = 11,
-    Variant = 12,
-    Array = 13
+  Undefined = 0,
+  Integer = 1,
+  UInteger = 2,
+  Real = 3,
+  String = 4,
+  Date = 5,
+  Time = 6,
+  DateTime = 7,
+  Binary = 8,
+  Enum = 9,
+  Compound = 10,
+  Money = 11,
+  Variant = 12,
+  Array = 13
 };
 
 enum COMPARE_TYPE : int32_t { NatureCompare = 0, BinaryCompare = 1 };
@@ -83,4 +83,4 @@ inline constexpr uint32_t kIID_I_ValueVariant = 2211;
 inline constexpr uint32_t kIID_I_ValueArray = 2212;
 inline constexpr uint32_t kIID_I_ValueJson = 2213;
 
-} // namespace tqr
+}  // namespace tqr

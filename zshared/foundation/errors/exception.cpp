@@ -26,47 +26,49 @@ struct FormatterParams {
 
 xException::xException(uint32_t code, char16_t const* p1, char16_t const* p2, char16_t const* p3,
                        char16_t const* p4)
-    : code_(code) {
+    : mCode(code) {
   char16_t const* texts[4] = {p1, p2, p3, p4};
   for (int i = 0; i < 4; ++i) {
-    if (texts[i]) params_[i] = new String(texts[i], -1);
+    if (texts[i]) mParams[i] = new String(texts[i], -1);
   }
 }
 
 xException::xException(uint32_t code, char const* p1, char const* p2, char const* p3, char const* p4)
-    : code_(code) {
+    : mCode(code) {
   char const* texts[4] = {p1, p2, p3, p4};
   for (int i = 0; i < 4; ++i) {
-    if (texts[i]) params_[i] = new String(texts[i], -1);
+    if (texts[i]) mParams[i] = new String(texts[i], -1);
   }
 }
 
 xException::xException(uint32_t code, std::string p1, std::string p2, std::string p3, std::string p4)
-    : code_(code) {
+    : mCode(code) {
   std::string const* texts[4] = {&p1, &p2, &p3, &p4};
   for (int i = 0; i < 4; ++i) {
     if (!texts[i]->empty()) {
-      params_[i] = new String(texts[i]->data(), static_cast<int>(texts[i]->size()));
+      mParams[i] = new String(texts[i]->data(), static_cast<int>(texts[i]->size()));
     }
   }
 }
 
 xException::xException(uint32_t code, String const& message, I_Connection* connection)
-    : code_(code), connection_(connection) {
-  if (!message.isEmpty()) params_[0] = new String(message);
+    : mCode(code), mConnection(connection) {
+  if (!message.isEmpty()) mParams[0] = new String(message);
 }
 
-xException::xException(xException const& other) : code_(other.code_) { CopyFrom(other); }
+xException::xException(xException const& other) : mCode(other.mCode) {
+  CopyFrom(other);
+}
 
 xException::xException(xException&& other) noexcept
-    : code_(other.code_), connection_(std::move(other.connection_)) {
-  for (int i = 0; i < 4; ++i) params_[i] = std::exchange(other.params_[i], nullptr);
+    : mCode(other.mCode), mConnection(std::move(other.mConnection)) {
+  for (int i = 0; i < 4; ++i) mParams[i] = std::exchange(other.mParams[i], nullptr);
 }
 
 xException& xException::operator=(xException const& other) {
   if (this != &other) {
     Clear();
-    code_ = other.code_;
+    mCode = other.mCode;
     CopyFrom(other);
   }
   return *this;
@@ -75,46 +77,48 @@ xException& xException::operator=(xException const& other) {
 xException& xException::operator=(xException&& other) noexcept {
   if (this != &other) {
     Clear();
-    code_ = other.code_;
-    connection_ = std::move(other.connection_);
-    for (int i = 0; i < 4; ++i) params_[i] = std::exchange(other.params_[i], nullptr);
+    mCode = other.mCode;
+    mConnection = std::move(other.mConnection);
+    for (int i = 0; i < 4; ++i) mParams[i] = std::exchange(other.mParams[i], nullptr);
   }
   return *this;
 }
 
-xException::~xException() { Clear(); }
+xException::~xException() {
+  Clear();
+}
 
 void xException::CopyFrom(xException const& other) {
   for (int i = 0; i < 4; ++i) {
-    if (other.params_[i]) params_[i] = new String(*other.params_[i]);
+    if (other.mParams[i]) mParams[i] = new String(*other.mParams[i]);
   }
-  connection_ = other.connection_;
+  mConnection = other.mConnection;
 }
 
 void xException::Clear() {
-  for (String*& p : params_) {
+  for (String*& p : mParams) {
     delete p;
     p = nullptr;
   }
-  connection_ = nullptr;
+  mConnection = nullptr;
 }
 
 String const& xException::get_Param(int i) const {
-  if (i < 1 || i > 4 || !params_[i - 1]) return String::sEmpty();
-  return *params_[i - 1];
+  if (i < 1 || i > 4 || !mParams[i - 1]) return String::sEmpty();
+  return *mParams[i - 1];
 }
 
 String xException::get_ErrorString() const {
-  if (connection_ || !gpFormatErrorMessage) {
-    if (params_[0]) return *params_[0];
-    if (connection_) return connection_->get_LastErrorText();
+  if (mConnection || !gpFormatErrorMessage) {
+    if (mParams[0]) return *mParams[0];
+    if (mConnection) return mConnection->get_LastErrorText();
     return String("UNKNOWN");
   }
-  return gpFormatErrorMessage(code_, FormatterParams(*this).texts);
+  return gpFormatErrorMessage(mCode, FormatterParams(*this).texts);
 }
 
 void xException::FindAndReplaceParams(String const& search, String const& replacement) {
-  for (String* p : params_) {
+  for (String* p : mParams) {
     if (p && p->indexOf(search) >= 0) *p = replacement;
   }
 }
@@ -129,7 +133,8 @@ String LocationText(char const* file, char const* function, unsigned line) {
 
 }  // namespace
 
-void ThrowInternalError(uint32_t code, char const* file, char const* function, unsigned line, char const* text) {
+void ThrowInternalError(uint32_t code, char const* file, char const* function, unsigned line,
+                        char const* text) {
   String location = LocationText(file, function, line);
   if (!text) throw xInternalError(code, location.c_str());
   String extra(text, -1);

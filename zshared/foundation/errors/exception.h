@@ -33,39 +33,41 @@ class xException {
   xException& operator=(xException&& other) noexcept;
   virtual ~xException();
 
-  uint32_t get_ErrorCode() const { return code_; }
+  uint32_t get_ErrorCode() const { return mCode; }
   // Parameter i (1 to 4); the shared empty string when absent or out of range.
   String const& get_Param(int i) const;
-  bool has_Param(int i) const { return i >= 1 && i <= 4 && params_[i - 1] != nullptr; }
-  I_Connection* get_Connection() const { return connection_.get(); }
+  bool has_Param(int i) const { return i >= 1 && i <= 4 && mParams[i - 1] != nullptr; }
+  I_Connection* get_Connection() const { return mConnection.get(); }
   virtual String get_ErrorString() const;
   // Each present parameter that contains `search` is replaced whole by `replacement`.
   void FindAndReplaceParams(String const& search, String const& replacement);
 
  protected:
   void Clear();
-  void set_ErrorCode(uint32_t code) { code_ = code; }
+  void set_ErrorCode(uint32_t code) { mCode = code; }
 
  private:
   void CopyFrom(xException const& other);
 
-  uint32_t code_;
-  String* params_[4] = {nullptr, nullptr, nullptr, nullptr};
-  smart_ptr<I_Connection> connection_;
+  uint32_t mCode;
+  String* mParams[4] = {nullptr, nullptr, nullptr, nullptr};
+  smart_ptr<I_Connection> mConnection;
 };
 
 // The class number of a code (CC of CCDDD).
-inline uint32_t ErrorClassOf(uint32_t code) { return (code >> 12) & 0xFF; }
+inline uint32_t ErrorClassOf(uint32_t code) {
+  return (code >> 12) & 0xFF;
+}
 
 // One subclass per error class: the same constructors, the class's default code.
-#define TQR_ERROR_CLASS(Name, Base, DefaultCode)            \
-  class Name : public Base {                                 \
-   public:                                                   \
-    using Base::Base;                                        \
-    Name() : Base(static_cast<uint32_t>(DefaultCode)) {}     \
-                                                             \
-   protected:                                                \
-    virtual void DummyCall() const {}                        \
+#define TQR_ERROR_CLASS(Name, Base, DefaultCode)         \
+  class Name : public Base {                             \
+   public:                                               \
+    using Base::Base;                                    \
+    Name() : Base(static_cast<uint32_t>(DefaultCode)) {} \
+                                                         \
+   protected:                                            \
+    virtual void DummyCall() const {}                    \
   };
 
 TQR_ERROR_CLASS(xSuccess, xException, 0x00000)

@@ -7,7 +7,9 @@ namespace tqr {
 AspectHost_imp::AspectHost_imp(uint16_t capacity)
     : mCapacity(capacity), mAspects(new smart_ptr<I_Aspect>[capacity]) {}
 
-AspectHost_imp::~AspectHost_imp() { ReleaseAspects(); }
+AspectHost_imp::~AspectHost_imp() {
+  ReleaseAspects();
+}
 
 void AspectHost_imp::ReleaseAspects() {
   for (uint16_t i = 0; i < mCapacity; ++i) mAspects[i] = nullptr;

@@ -11,8 +11,12 @@ I_File* CreateFile(smart_ptr<I_Location> location) {
   return file;
 }
 
-I_File* CreateFile(const char* path) { return CreateFile(smart_ptr<I_Location>(CreateDiskLocation(path))); }
+I_File* CreateFile(const char* path) {
+  return CreateFile(smart_ptr<I_Location>(CreateDiskLocation(path)));
+}
 
-I_File* CreateFile(const char16_t* path) { return CreateFile(smart_ptr<I_Location>(CreateDiskLocation(path))); }
+I_File* CreateFile(const char16_t* path) {
+  return CreateFile(smart_ptr<I_Location>(CreateDiskLocation(path)));
+}
 
 }  // namespace tqr

@@ -13,7 +13,9 @@ File::~File() {
   ReleaseAspects();
 }
 
-uint32_t File::AddRef() const { return ++mRefs; }
+uint32_t File::AddRef() const {
+  return ++mRefs;
+}
 
 uint32_t File::Release() const {
   uint32_t left = --mRefs;
@@ -29,7 +31,9 @@ void* File::QueryInterface(uint32_t id) const {
   return nullptr;
 }
 
-uint32_t File::get_RefsCount() const { return mRefs; }
+uint32_t File::get_RefsCount() const {
+  return mRefs;
+}
 
 bool File::get_Exists() const {
   StGlobalEngineLock lock;
@@ -84,11 +88,14 @@ void File::ThrowOut() {
   ClearDataMembers();
 }
 
-smart_ptr<I_Location> File::get_Location() const { return smart_ptr<I_Location>(mLocation); }
+smart_ptr<I_Location> File::get_Location() const {
+  return smart_ptr<I_Location>(mLocation);
+}
 
 void File::put_Location(smart_ptr<I_Location> location) {
   I_Disk_Location* disk =
-      location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId)) : nullptr;
+      location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
+               : nullptr;
   if (disk) disk->AddRef();
   if (mLocation) mLocation->Release();
   mLocation = disk;
@@ -108,7 +115,9 @@ void File::EnsureLength(uint64_t length, bool resize) {
   put_Length(length, resize);
 }
 
-uint32_t File::Read(void* buffer, uint64_t position, uint32_t count) { return DoRead(buffer, position, count); }
+uint32_t File::Read(void* buffer, uint64_t position, uint32_t count) {
+  return DoRead(buffer, position, count);
+}
 
 uint32_t File::Write(const void* buffer, uint64_t position, uint32_t count) {
   if ((mLength == kLengthUnset || mLength < position) && position != 0) put_Length(position, true);
@@ -117,17 +126,25 @@ uint32_t File::Write(const void* buffer, uint64_t position, uint32_t count) {
   return written;
 }
 
-String File::get_Name() const { return mLocation ? mLocation->get_FileName() : String(); }
+String File::get_Name() const {
+  return mLocation ? mLocation->get_FileName() : String();
+}
 
-String File::get_Path() const { return mLocation ? mLocation->get_Path() : String(); }
+String File::get_Path() const {
+  return mLocation ? mLocation->get_Path() : String();
+}
 
 void File::ClearDataMembers() {
   mReadOnly = 0;
   mLength = kLengthUnset;
 }
 
-void File::ThrowFileException(uint32_t code) const { throw xOSFileError(code); }
+void File::ThrowFileException(uint32_t code) const {
+  throw xOSFileError(code);
+}
 
-void File::ThrowFileException(uint32_t code, const String& text) const { throw xOSFileError(code, text.c_str()); }
+void File::ThrowFileException(uint32_t code, const String& text) const {
+  throw xOSFileError(code, text.c_str());
+}
 
 }  // namespace tqr

@@ -12,13 +12,17 @@ namespace {
 
 constexpr uint64_t kMaxLength = uint64_t(1) << 32;
 
-uint64_t PagesFor(uint64_t length) { return (length + File_RAM::kPageSize - 1) / File_RAM::kPageSize; }
+uint64_t PagesFor(uint64_t length) {
+  return (length + File_RAM::kPageSize - 1) / File_RAM::kPageSize;
+}
 
 }  // namespace
 
 std::atomic<uint32_t> File_RAM::sTotalSize{0};
 
-File_RAM::~File_RAM() { ResizePages(0); }
+File_RAM::~File_RAM() {
+  ResizePages(0);
+}
 
 bool File_RAM::get_Exists() const {
   StGlobalEngineLock lock;
@@ -30,7 +34,9 @@ bool File_RAM::get_IsOpen() const {
   return mOpen != 0;
 }
 
-void File_RAM::put_IsReadOnly(bool) { throw xFeatureError(0x0A000, u"Read-only access for RAM file"); }
+void File_RAM::put_IsReadOnly(bool) {
+  throw xFeatureError(0x0A000, u"Read-only access for RAM file");
+}
 
 uint8_t* File_RAM::GetPageDataFromPos(uint64_t position) const {
   uint64_t page = position / kPageSize;

@@ -26,10 +26,14 @@ constexpr uint32_t kSharingViolation = 32;
 // errno values.
 std::string SystemMessage(uint32_t error) {
   switch (error) {
-    case kFileNotFound: return "The system cannot find the file specified.";
-    case kPathNotFound: return "The system cannot find the path specified.";
-    case kAccessDenied: return "Access is denied.";
-    case kWriteProtect: return "The media is write protected.";
+    case kFileNotFound:
+      return "The system cannot find the file specified.";
+    case kPathNotFound:
+      return "The system cannot find the path specified.";
+    case kAccessDenied:
+      return "Access is denied.";
+    case kWriteProtect:
+      return "The media is write protected.";
     case kSharingViolation:
       return "The process cannot access the file because it is being used by another process.";
     default: {
@@ -48,14 +52,20 @@ bool HasReadOnlyAttribute(const std::string& path) {
 
 uint32_t SystemErrorFromErrno(int err) {
   switch (err) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return kAccessDenied;
-    case EROFS: return kWriteProtect;
-    case EWOULDBLOCK: return kSharingViolation;
-    default: return static_cast<uint32_t>(err);
+    case EISDIR:
+      return kAccessDenied;
+    case EROFS:
+      return kWriteProtect;
+    case EWOULDBLOCK:
+      return kSharingViolation;
+    default:
+      return static_cast<uint32_t>(err);
   }
 }
 

@@ -22,75 +22,77 @@ constexpr uint32_t kK[64] = {
 };
 
 constexpr int kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,  14, 20,
-    5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 
-inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t RotateLeft(uint32_t x, int n) {
+  return (x << n) | (x >> (32 - n));
+}
 
 void Transform(uint32_t state[4], const uint8_t block[64]) {
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = static_cast<uint32_t>(block[i * 4]) | static_cast<uint32_t>(block[i * 4 + 1]) << 8 |
-               static_cast<uint32_t>(block[i * 4 + 2]) << 16 | static_cast<uint32_t>(block[i * 4 + 3]) << 24;
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        uint32_t next = d;
-        d = c;
-        c = b;
-        b = b + RotateLeft(a + f + kK[i] + m[g], kShift[i]);
-        a = next;
+  uint32_t m[16];
+  for (int i = 0; i < 16; ++i)
+    m[i] = static_cast<uint32_t>(block[i * 4]) | static_cast<uint32_t>(block[i * 4 + 1]) << 8 |
+           static_cast<uint32_t>(block[i * 4 + 2]) << 16 | static_cast<uint32_t>(block[i * 4 + 3]) << 24;
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  for (int i = 0; i < 64; ++i) {
+    uint32_t f;
+    int g;
+    if (i < 16) {
+      f = (b & c) | (~b & d);
+      g = i;
+    } else if (i < 32) {
+      f = (d & b) | (~d & c);
+      g = (5 * i + 1) % 16;
+    } else if (i < 48) {
+      f = b ^ c ^ d;
+      g = (3 * i + 5) % 16;
+    } else {
+      f = c ^ (b | ~d);
+      g = (7 * i) % 16;
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    uint32_t next = d;
+    d = c;
+    c = b;
+    b = b + RotateLeft(a + f + kK[i] + m[g], kShift[i]);
+    a = next;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
 }
 
 }  // namespace
 
 void Md5Digest(const void* data, size_t length, uint8_t digest[16]) {
-    uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    for (; length - done >= 64; done += 64) Transform(state, bytes + done);
+  uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  for (; length - done >= 64; done += 64) Transform(state, bytes + done);
 
-    // Padding: 0x80, zeros, then the bit length as 64 bits little-endian.
-    uint8_t tail[128] = {};
-    size_t rest = length - done;
-    if (rest > 0) std::memcpy(tail, bytes + done, rest);
-    tail[rest] = 0x80;
-    size_t tailSize = rest < 56 ? 64 : 128;
-    uint64_t bits = static_cast<uint64_t>(length) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<uint8_t>(bits >> (8 * i));
-    Transform(state, tail);
-    if (tailSize == 128) Transform(state, tail + 64);
+  // Padding: 0x80, zeros, then the bit length as 64 bits little-endian.
+  uint8_t tail[128] = {};
+  size_t rest = length - done;
+  if (rest > 0) std::memcpy(tail, bytes + done, rest);
+  tail[rest] = 0x80;
+  size_t tailSize = rest < 56 ? 64 : 128;
+  uint64_t bits = static_cast<uint64_t>(length) * 8;
+  for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  Transform(state, tail);
+  if (tailSize == 128) Transform(state, tail + 64);
 
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(state[i] >> (8 * j));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) digest[i * 4 + j] = static_cast<uint8_t>(state[i] >> (8 * j));
 }
 
 void GetMD5(const String& text, char* out) {
-    const std::string bytes = Utf16ToUtf8Bytes(text.getBuffer(), static_cast<size_t>(text.length()));
-    uint8_t digest[16];
-    Md5Digest(bytes.data(), bytes.size(), digest);
-    for (int i = 0; i < 16; ++i) std::memcpy(out + i * 2, sHex[digest[i]], 2);
+  const std::string bytes = Utf16ToUtf8Bytes(text.getBuffer(), static_cast<size_t>(text.length()));
+  uint8_t digest[16];
+  Md5Digest(bytes.data(), bytes.size(), digest);
+  for (int i = 0; i < 16; ++i) std::memcpy(out + i * 2, sHex[digest[i]], 2);
 }
 
 }  // namespace tqr

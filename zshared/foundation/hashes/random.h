@@ -10,23 +10,23 @@
 namespace tqr {
 
 class Random : public UnknownImpl<Random, I_Unknown> {
-public:
-    Random() = default;
+ public:
+  Random() = default;
 
-    // Seeds from two readings of the high-resolution clock.
-    void Init();
-    void Init(uint32_t seed1, uint32_t seed2);
+  // Seeds from two readings of the high-resolution clock.
+  void Init();
+  void Init(uint32_t seed1, uint32_t seed2);
 
-    // The next number in [0, 1).
-    double Value();
+  // The next number in [0, 1).
+  double Value();
 
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
-private:
-    uint32_t mSeed1 = 0;
-    uint32_t mSeed2 = 0;
-    uint32_t mModulus = 0;
-    double mModulusAsDouble = 0.0;
+ private:
+  uint32_t mSeed1 = 0;
+  uint32_t mSeed2 = 0;
+  uint32_t mModulus = 0;
+  double mModulusAsDouble = 0.0;
 };
 
 }  // namespace tqr

@@ -66,9 +66,12 @@ namespace {
 CreateValueFormaterFunction gCreateValueFormater = nullptr;
 }
 
-void SetCreateValueFormaterFunction(CreateValueFormaterFunction factory) { gCreateValueFormater = factory; }
+void SetCreateValueFormaterFunction(CreateValueFormaterFunction factory) {
+  gCreateValueFormater = factory;
+}
 
-smart_ptr<I_ValueFormater> CreateLocalValueFormater(String const* format, EFormat kind, String const* locale) {
+smart_ptr<I_ValueFormater> CreateLocalValueFormater(String const* format, EFormat kind,
+                                                    String const* locale) {
   if (!gCreateValueFormater) return {};
   return gCreateValueFormater(format, kind, locale);
 }

@@ -49,7 +49,8 @@ bool IsValidLinkPointer(const I_Link* link) {
 }
 
 bool IsValidKeyValuePointer(const I_KeyValue* keyValue) {
-  return keyValue && AnyDatabase([keyValue](I_Database* db) { return ListHolds(db->get_KeyValues(), keyValue); });
+  return keyValue &&
+         AnyDatabase([keyValue](I_Database* db) { return ListHolds(db->get_KeyValues(), keyValue); });
 }
 
 bool IsValidIndexStylePointer(const I_IndexStyle* indexStyle) {

@@ -85,9 +85,9 @@ enum InterfaceId : uint32_t {
   kIID_Serializable = 1901,
   kIID_Storage = 1902,
   kIID_StringFactory = 1904,
-  kIID_SqlDatabase = 1905,  // kernel SQL databases
-  kIID_Server = 1905,       // the server object
-  kIID_Set = 1906,          // record sets
+  kIID_SqlDatabase = 1905,    // kernel SQL databases
+  kIID_Server = 1905,         // the server object
+  kIID_Set = 1906,            // record sets
   kIID_SqlConnection = 1906,  // connections
   kIID_SetIterator = 1907,
   kIID_SqlStatement = 1910,

@@ -49,13 +49,13 @@ class RefCounter {
   RefCounter(RefCounter const&) {}
   RefCounter& operator=(RefCounter const&) { return *this; }
 
-  uint32_t Increment() const { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32_t Increment() const { return mCount.fetch_add(1, std::memory_order_relaxed) + 1; }
   // Returns the new count; the caller deletes the object when it is 0.
-  uint32_t Decrement() const { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-  uint32_t Get() const { return count_.load(std::memory_order_relaxed); }
+  uint32_t Decrement() const { return mCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+  uint32_t Get() const { return mCount.load(std::memory_order_relaxed); }
 
  private:
-  mutable std::atomic<uint32_t> count_{0};
+  mutable std::atomic<uint32_t> mCount{0};
 };
 
 // Implements the four counting and query operations for a class whose most
@@ -64,9 +64,9 @@ class RefCounter {
 template <class Derived, class... Faces>
 class UnknownImpl : public Faces... {
  public:
-  uint32_t AddRef() const override { return counter_.Increment(); }
+  uint32_t AddRef() const override { return mCounter.Increment(); }
   uint32_t Release() const override {
-    uint32_t left = counter_.Decrement();
+    uint32_t left = mCounter.Decrement();
     if (left == 0) delete static_cast<Derived const*>(this);
     return left;
   }
@@ -74,14 +74,14 @@ class UnknownImpl : public Faces... {
     auto const* self = static_cast<Derived const*>(this);
     return InterfaceTableQueryInterface(self, self->GetInterfaceTable(), id);
   }
-  uint32_t get_RefsCount() const override { return counter_.Get(); }
+  uint32_t get_RefsCount() const override { return mCounter.Get(); }
 
  protected:
   using Faces::Faces...;
   UnknownImpl() = default;
 
  private:
-  RefCounter counter_;
+  RefCounter mCounter;
 };
 
 }  // namespace tqr

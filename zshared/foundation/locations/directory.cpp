@@ -9,7 +9,8 @@ namespace tqr {
 
 Directory::Directory(smart_ptr<I_Disk_Location> folder) : mFolder(folder) {}
 
-Directory::Directory(const Directory& other) : mFolder(other.mFolder), mSearch(other.mSearch), mStarted(other.mStarted) {
+Directory::Directory(const Directory& other)
+    : mFolder(other.mFolder), mSearch(other.mSearch), mStarted(other.mStarted) {
   const_cast<Directory&>(other).mSearch = nullptr;
   const_cast<Directory&>(other).mStarted = 0;
 }
@@ -25,7 +26,9 @@ Directory& Directory::operator=(const Directory& other) {
   return *this;
 }
 
-Directory::~Directory() { StopIteration(); }
+Directory::~Directory() {
+  StopIteration();
+}
 
 void Directory::StopIteration() {
   if (mSearch) ::closedir(static_cast<DIR*>(mSearch));

@@ -51,13 +51,18 @@ Location& Location::operator=(const Location& other) {
 }
 
 const INTERFACE_ITEM* Location::GetInterfaceTable() const {
-  static const INTERFACE_ITEM table[] = {{I_Disk_Location::kInterfaceId, 0}, {I_Location::kInterfaceId, 0}, {0, 0}};
+  static const INTERFACE_ITEM table[] = {
+      {I_Disk_Location::kInterfaceId, 0}, {I_Location::kInterfaceId, 0}, {0, 0}};
   return table;
 }
 
-smart_ptr<I_Location> Location::Clone() const { return smart_ptr<I_Location>(new Location(*this)); }
+smart_ptr<I_Location> Location::Clone() const {
+  return smart_ptr<I_Location>(new Location(*this));
+}
 
-const String& Location::get_Path() const { return mPath ? *mPath : String::sEmpty(); }
+const String& Location::get_Path() const {
+  return mPath ? *mPath : String::sEmpty();
+}
 
 void Location::put_Path(const String& path) {
   mFileName = String();
@@ -70,7 +75,9 @@ void Location::put_Path(const String& path) {
   if (get_IsDirectory() && !EndsWithSeparator(*mPath)) *mPath += kSep;
 }
 
-void Location::put_Path(const char16_t* path) { put_Path(String(path ? path : u"")); }
+void Location::put_Path(const char16_t* path) {
+  put_Path(String(path ? path : u""));
+}
 
 smart_ptr<I_Location> Location::get_ChildLocation(const String& name) const {
   return get_ChildLocation(name.c_str());

@@ -13,7 +13,8 @@ namespace {
 constexpr uint32_t kErrFileNotFound = 0x59502;
 
 I_Disk_Location* AsDisk(const smart_ptr<I_Location>& location) {
-  return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId)) : nullptr;
+  return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
+                  : nullptr;
 }
 
 }  // namespace
@@ -29,9 +30,13 @@ I_Disk_Location* CreateDiskLocation(const char* path) {
   return CreateDiskLocation(wide.c_str());
 }
 
-I_Disk_Location* CreateRawLocation(const char16_t* path) { return CreateDiskLocation(path); }
+I_Disk_Location* CreateRawLocation(const char16_t* path) {
+  return CreateDiskLocation(path);
+}
 
-I_Disk_Location* CreateRawLocation(const char* path) { return CreateDiskLocation(path); }
+I_Disk_Location* CreateRawLocation(const char* path) {
+  return CreateDiskLocation(path);
+}
 
 void CheckLocationExists(const I_Disk_Location* location) {
   if (location->get_Exists()) return;

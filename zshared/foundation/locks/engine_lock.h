@@ -15,29 +15,28 @@ extern TLS_SimpleType_Var<bool> gIsThisZServerThread;
 
 class StGlobalEngineLock {
  public:
-  StGlobalEngineLock(bool take, TLS_SimpleType_Var<bool>* flag, Thread_Mutex_Win* lock)
-      : flag_(flag) {
-    if (!take || flag_->Get()) return;
+  StGlobalEngineLock(bool take, TLS_SimpleType_Var<bool>* flag, Thread_Mutex_Win* lock) : mFlag(flag) {
+    if (!take || mFlag->Get()) return;
     lock->lock();
-    lock_ = lock;
-    flag_->Set(true);
+    mLock = lock;
+    mFlag->Set(true);
   }
   // The usual form: the engine lock, unless this thread is a diagnose worker.
   StGlobalEngineLock()
       : StGlobalEngineLock(!gIsThisDiagnoseMTThread.Get(), &gIsGlobalLockTaken, &GetGlobalEngineLock()) {}
   ~StGlobalEngineLock() {
-    if (!lock_) return;
-    flag_->Set(false);
-    lock_->unlock();
+    if (!mLock) return;
+    mFlag->Set(false);
+    mLock->unlock();
   }
   StGlobalEngineLock(StGlobalEngineLock const&) = delete;
   StGlobalEngineLock& operator=(StGlobalEngineLock const&) = delete;
 
-  bool owns_lock() const { return lock_ != nullptr; }
+  bool owns_lock() const { return mLock != nullptr; }
 
  private:
-  Thread_Mutex_Win* lock_ = nullptr;
-  TLS_SimpleType_Var<bool>* flag_;
+  Thread_Mutex_Win* mLock = nullptr;
+  TLS_SimpleType_Var<bool>* mFlag;
 };
 
 }  // namespace tqr

@@ -25,10 +25,10 @@ Thread_Mutex_Win& Lazy(std::atomic<Thread_Mutex_Win*>& slot) {
 
 }  // namespace
 
-#define TQR_NAMED_LOCK(getter)                        \
-  Thread_Mutex_Win& getter() {                        \
+#define TQR_NAMED_LOCK(getter)                           \
+  Thread_Mutex_Win& getter() {                           \
     static std::atomic<Thread_Mutex_Win*> slot{nullptr}; \
-    return Lazy(slot);                                \
+    return Lazy(slot);                                   \
   }
 
 TQR_NAMED_LOCK(GetGlobalEngineLock)

@@ -8,15 +8,15 @@ namespace tqr {
 
 class Semaphore {
  public:
-  explicit Semaphore(int32_t initial = 0) : sem_(initial < 0 ? 0 : initial) {}
+  explicit Semaphore(int32_t initial = 0) : mSem(initial < 0 ? 0 : initial) {}
   Semaphore(Semaphore const&) = delete;
   Semaphore& operator=(Semaphore const&) = delete;
 
-  void Wait() { sem_.acquire(); }
-  void Post() { sem_.release(); }
+  void Wait() { mSem.acquire(); }
+  void Post() { mSem.release(); }
 
  private:
-  std::counting_semaphore<0x7FFFFFFF> sem_;
+  std::counting_semaphore<0x7FFFFFFF> mSem;
 };
 
 }  // namespace tqr

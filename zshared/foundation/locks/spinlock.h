@@ -14,11 +14,11 @@ class Spinlock {
   Spinlock& operator=(Spinlock const&) = delete;
 
   void lock();
-  bool try_lock() { return flag_.exchange(1, std::memory_order_acquire) == 0; }
-  void unlock() { flag_.store(0, std::memory_order_release); }
+  bool try_lock() { return mFlag.exchange(1, std::memory_order_acquire) == 0; }
+  void unlock() { mFlag.store(0, std::memory_order_release); }
 
  private:
-  std::atomic<int32_t> flag_{0};
+  std::atomic<int32_t> mFlag{0};
 };
 
 }  // namespace tqr

@@ -14,25 +14,25 @@ class Thread_Mutex_Win {
   Thread_Mutex_Win& operator=(Thread_Mutex_Win const&) = delete;
 
   void lock() {
-    mutex_.lock();
-    ++depth_;
+    mMutex.lock();
+    ++mDepth;
   }
   bool try_lock() {
-    if (!mutex_.try_lock()) return false;
-    ++depth_;
+    if (!mMutex.try_lock()) return false;
+    ++mDepth;
     return true;
   }
   void unlock() {
-    --depth_;
-    mutex_.unlock();
+    --mDepth;
+    mMutex.unlock();
   }
 
   // Nesting depth of the current holder; only meaningful to the holder.
-  int depth() const { return depth_; }
+  int depth() const { return mDepth; }
 
  private:
-  std::recursive_mutex mutex_;
-  int depth_ = 0;
+  std::recursive_mutex mMutex;
+  int mDepth = 0;
 };
 
 }  // namespace tqr

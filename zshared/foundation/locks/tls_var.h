@@ -11,26 +11,26 @@ class TLS_SimpleType_Var {
  public:
   // `initial` becomes the constructing thread's value.
   explicit TLS_SimpleType_Var(T initial = T()) {
-    pthread_key_create(&key_, [](void* cell) { delete static_cast<T*>(cell); });
+    pthread_key_create(&mKey, [](void* cell) { delete static_cast<T*>(cell); });
     Set(initial);
   }
   ~TLS_SimpleType_Var() {
-    delete static_cast<T*>(pthread_getspecific(key_));
-    pthread_key_delete(key_);
+    delete static_cast<T*>(pthread_getspecific(mKey));
+    pthread_key_delete(mKey);
   }
   TLS_SimpleType_Var(TLS_SimpleType_Var const&) = delete;
   TLS_SimpleType_Var& operator=(TLS_SimpleType_Var const&) = delete;
 
   T Get() const {
-    auto* cell = static_cast<T*>(pthread_getspecific(key_));
+    auto* cell = static_cast<T*>(pthread_getspecific(mKey));
     return cell ? *cell : T();
   }
   void Set(T value) {
-    auto* cell = static_cast<T*>(pthread_getspecific(key_));
+    auto* cell = static_cast<T*>(pthread_getspecific(mKey));
     if (cell) {
       *cell = value;
     } else {
-      pthread_setspecific(key_, new T(value));
+      pthread_setspecific(mKey, new T(value));
     }
   }
 
@@ -41,7 +41,7 @@ class TLS_SimpleType_Var {
   }
 
  private:
-  pthread_key_t key_{};
+  pthread_key_t mKey{};
 };
 
 }  // namespace tqr

@@ -19,7 +19,8 @@ LogFile_Imp::LogFile_Imp(smart_ptr<I_Location> location, uint8_t level, bool flu
   OpenOn(location);
 }
 
-LogFile_Imp::LogFile_Imp(const String& name, uint8_t level, bool flush) : mLevel(level), mFlush(flush ? 1 : 0) {
+LogFile_Imp::LogFile_Imp(const String& name, uint8_t level, bool flush)
+    : mLevel(level), mFlush(flush ? 1 : 0) {
   smart_ptr<I_Disk_Location> app = I_Disk_Location::GetAppLocation();
   OpenOn(app->get_ChildLocation(name));
 }
@@ -105,7 +106,9 @@ void LogFile_Imp::Close() {
   mStream->Close();
 }
 
-smart_ptr<I_OStream> LogFile_Imp::get_Stream() const { return smart_ptr<I_OStream>(mStream); }
+smart_ptr<I_OStream> LogFile_Imp::get_Stream() const {
+  return smart_ptr<I_OStream>(mStream);
+}
 
 I_LogFile* CreateLogFile(smart_ptr<I_Location> location, uint8_t level, bool flush) {
   return new LogFile_Imp(location, level, flush);

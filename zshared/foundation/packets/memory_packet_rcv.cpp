@@ -12,144 +12,169 @@ namespace tqr {
 
 namespace {
 [[noreturn]] void ThrowBrokenPacket() {
-    throw xConnectionError(0x82515, "Received packet is broken.");
+  throw xConnectionError(0x82515, "Received packet is broken.");
 }
-} // namespace
+}  // namespace
 
 const uint8_t* MemoryPacketRcv::Take(size_t length) {
-    if (length > mBody.size() - mPos) ThrowBrokenPacket();
-    const uint8_t* p = mBody.data() + mPos;
-    mPos += length;
-    return p;
+  if (length > mBody.size() - mPos) ThrowBrokenPacket();
+  const uint8_t* p = mBody.data() + mPos;
+  mPos += length;
+  return p;
 }
 
 template <typename T>
 T MemoryPacketRcv::TakeNumber() {
-    return wire::LoadBigEndian<T>(Take(sizeof(T)));
+  return wire::LoadBigEndian<T>(Take(sizeof(T)));
 }
 
 void MemoryPacketRcv::get_BinaryParam(void* destination, uint32_t length) {
-    const uint8_t* p = Take(length);
-    if (destination && length) std::memcpy(destination, p, length);
+  const uint8_t* p = Take(length);
+  if (destination && length) std::memcpy(destination, p, length);
 }
 
-bool MemoryPacketRcv::get_BoolParam() { return TakeNumber<uint8_t>() != 0; }
-uint8_t MemoryPacketRcv::get_ByteParam() { return TakeNumber<uint8_t>(); }
-int8_t MemoryPacketRcv::get_CharParam() { return TakeNumber<int8_t>(); }
-char16_t MemoryPacketRcv::get_UCharParam() { return static_cast<char16_t>(TakeNumber<uint16_t>()); }
-int16_t MemoryPacketRcv::get_ShortParam() { return TakeNumber<int16_t>(); }
-uint16_t MemoryPacketRcv::get_UShortParam() { return TakeNumber<uint16_t>(); }
-int32_t MemoryPacketRcv::get_LongParam() { return TakeNumber<int32_t>(); }
-uint32_t MemoryPacketRcv::get_ULongParam() { return TakeNumber<uint32_t>(); }
-uint32_t MemoryPacketRcv::get_ObjectParam() { return TakeNumber<uint32_t>(); }
-float MemoryPacketRcv::get_FloatParam() { return std::bit_cast<float>(TakeNumber<uint32_t>()); }
-double MemoryPacketRcv::get_DoubleParam() { return std::bit_cast<double>(TakeNumber<uint64_t>()); }
-int64_t MemoryPacketRcv::get_LLongParam() { return TakeNumber<int64_t>(); }
-uint64_t MemoryPacketRcv::get_ULLongParam() { return TakeNumber<uint64_t>(); }
+bool MemoryPacketRcv::get_BoolParam() {
+  return TakeNumber<uint8_t>() != 0;
+}
+uint8_t MemoryPacketRcv::get_ByteParam() {
+  return TakeNumber<uint8_t>();
+}
+int8_t MemoryPacketRcv::get_CharParam() {
+  return TakeNumber<int8_t>();
+}
+char16_t MemoryPacketRcv::get_UCharParam() {
+  return static_cast<char16_t>(TakeNumber<uint16_t>());
+}
+int16_t MemoryPacketRcv::get_ShortParam() {
+  return TakeNumber<int16_t>();
+}
+uint16_t MemoryPacketRcv::get_UShortParam() {
+  return TakeNumber<uint16_t>();
+}
+int32_t MemoryPacketRcv::get_LongParam() {
+  return TakeNumber<int32_t>();
+}
+uint32_t MemoryPacketRcv::get_ULongParam() {
+  return TakeNumber<uint32_t>();
+}
+uint32_t MemoryPacketRcv::get_ObjectParam() {
+  return TakeNumber<uint32_t>();
+}
+float MemoryPacketRcv::get_FloatParam() {
+  return std::bit_cast<float>(TakeNumber<uint32_t>());
+}
+double MemoryPacketRcv::get_DoubleParam() {
+  return std::bit_cast<double>(TakeNumber<uint64_t>());
+}
+int64_t MemoryPacketRcv::get_LLongParam() {
+  return TakeNumber<int64_t>();
+}
+uint64_t MemoryPacketRcv::get_ULLongParam() {
+  return TakeNumber<uint64_t>();
+}
 
 uint32_t MemoryPacketRcv::TakeTextHeader(uint8_t& kind) {
-    const size_t start = mPos;
-    const uint32_t count = TakeNumber<uint32_t>();
-    kind = wire::kKindUtf16;
-    if (count == 0) return 0;
-    kind = TakeNumber<uint8_t>();
-    const uint64_t payload = kind == wire::kKindUtf16 ? uint64_t{count} * 2 : uint64_t{count};
-    if (kind > wire::kKindBytes || payload > mBody.size() - mPos) {
-        mPos = start;
-        ThrowBrokenPacket();
-    }
-    return count;
+  const size_t start = mPos;
+  const uint32_t count = TakeNumber<uint32_t>();
+  kind = wire::kKindUtf16;
+  if (count == 0) return 0;
+  kind = TakeNumber<uint8_t>();
+  const uint64_t payload = kind == wire::kKindUtf16 ? uint64_t{count} * 2 : uint64_t{count};
+  if (kind > wire::kKindBytes || payload > mBody.size() - mPos) {
+    mPos = start;
+    ThrowBrokenPacket();
+  }
+  return count;
 }
 
 void MemoryPacketRcv::TakeUtf16(uint32_t count, uint8_t kind, char16_t* out) {
-    if (kind == wire::kKindUtf16) {
-        const uint8_t* p = Take(size_t{count} * 2);
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    } else {
-        // Without a converter 8-bit text can only be taken as Latin-1.
-        const uint8_t* p = Take(count);
-        for (uint32_t i = 0; i < count; ++i) out[i] = p[i];
-    }
+  if (kind == wire::kKindUtf16) {
+    const uint8_t* p = Take(size_t{count} * 2);
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  } else {
+    // Without a converter 8-bit text can only be taken as Latin-1.
+    const uint8_t* p = Take(count);
+    for (uint32_t i = 0; i < count; ++i) out[i] = p[i];
+  }
 }
 
 void MemoryPacketRcv::get_StringParam(String& out) {
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) {
-        out.setTo(u"", 0);
-        return;
-    }
-    std::vector<char16_t> units(count);
-    TakeUtf16(count, kind, units.data());
-    out.setTo(units.data(), static_cast<int32_t>(count));
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) {
+    out.setTo(u"", 0);
+    return;
+  }
+  std::vector<char16_t> units(count);
+  TakeUtf16(count, kind, units.data());
+  out.setTo(units.data(), static_cast<int32_t>(count));
 }
 
 void MemoryPacketRcv::get_UCharStrParam(char16_t* buffer, uint32_t capacity) {
-    const size_t start = mPos;
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) return;
-    if (!buffer || uint64_t{count} + 1 > capacity) {
-        mPos = start;
-        ThrowBrokenPacket();
-    }
-    TakeUtf16(count, kind, buffer);
-    buffer[count] = 0;
+  const size_t start = mPos;
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) return;
+  if (!buffer || uint64_t{count} + 1 > capacity) {
+    mPos = start;
+    ThrowBrokenPacket();
+  }
+  TakeUtf16(count, kind, buffer);
+  buffer[count] = 0;
 }
 
 char16_t* MemoryPacketRcv::get_NewUCharStrParam() {
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) return nullptr;
-    auto text = std::make_unique<char16_t[]>(size_t{count} + 1);
-    TakeUtf16(count, kind, text.get());
-    text[count] = 0;
-    return text.release();
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) return nullptr;
+  auto text = std::make_unique<char16_t[]>(size_t{count} + 1);
+  TakeUtf16(count, kind, text.get());
+  text[count] = 0;
+  return text.release();
 }
 
 void MemoryPacketRcv::get_CharStrParam(char* buffer, uint32_t capacity) {
-    const size_t start = mPos;
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) return;
-    if (kind != wire::kKindBytes || !buffer || uint64_t{count} + 1 > capacity) {
-        mPos = start;
-        ThrowBrokenPacket();
-    }
-    std::memcpy(buffer, Take(count), count);
-    buffer[count] = 0;
+  const size_t start = mPos;
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) return;
+  if (kind != wire::kKindBytes || !buffer || uint64_t{count} + 1 > capacity) {
+    mPos = start;
+    ThrowBrokenPacket();
+  }
+  std::memcpy(buffer, Take(count), count);
+  buffer[count] = 0;
 }
 
 char* MemoryPacketRcv::get_NewCharStrParam() {
-    const size_t start = mPos;
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) return nullptr;
-    if (kind != wire::kKindBytes) {
-        mPos = start;
-        ThrowBrokenPacket();
-    }
-    auto text = std::make_unique<char[]>(size_t{count} + 1);
-    std::memcpy(text.get(), Take(count), count);
-    text[count] = 0;
-    return text.release();
+  const size_t start = mPos;
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) return nullptr;
+  if (kind != wire::kKindBytes) {
+    mPos = start;
+    ThrowBrokenPacket();
+  }
+  auto text = std::make_unique<char[]>(size_t{count} + 1);
+  std::memcpy(text.get(), Take(count), count);
+  text[count] = 0;
+  return text.release();
 }
 
 void MemoryPacketRcv::get_StringParamA(String& out) {
-    const size_t start = mPos;
-    uint8_t kind;
-    const uint32_t count = TakeTextHeader(kind);
-    if (count == 0) {
-        out.setTo(u"", 0);
-        return;
-    }
-    if (kind != wire::kKindBytes) {
-        mPos = start;
-        ThrowBrokenPacket();
-    }
-    const auto* p = reinterpret_cast<const char*>(Take(count));
-    out.setTo(p, static_cast<int32_t>(count));
+  const size_t start = mPos;
+  uint8_t kind;
+  const uint32_t count = TakeTextHeader(kind);
+  if (count == 0) {
+    out.setTo(u"", 0);
+    return;
+  }
+  if (kind != wire::kKindBytes) {
+    mPos = start;
+    ThrowBrokenPacket();
+  }
+  const auto* p = reinterpret_cast<const char*>(Take(count));
+  out.setTo(p, static_cast<int32_t>(count));
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -13,45 +13,45 @@
 namespace tqr {
 
 class MemoryPacketSnd final : public I_PacketSnd {
-public:
-    MemoryPacketSnd() = default;
+ public:
+  MemoryPacketSnd() = default;
 
-    const std::vector<uint8_t>& get_Body() const { return mBody; }
+  const std::vector<uint8_t>& get_Body() const { return mBody; }
 
-    void put_Converter(I_Converter* converter) override { mConverter = converter; }
-    I_Converter* get_Converter() const override { return mConverter; }
-    bool get_IsSingleByteEncoding() const override { return false; }
+  void put_Converter(I_Converter* converter) override { mConverter = converter; }
+  I_Converter* get_Converter() const override { return mConverter; }
+  bool get_IsSingleByteEncoding() const override { return false; }
 
-    void put_ParamCount(uint16_t count) override { mParamCount = count; }
-    uint16_t get_ParamCount() const override { return mParamCount; }
+  void put_ParamCount(uint16_t count) override { mParamCount = count; }
+  uint16_t get_ParamCount() const override { return mParamCount; }
 
-    void put_BinaryParam(const void* bytes, uint32_t length) override;
-    void put_BoolParam(bool value) override;
-    void put_ByteParam(uint8_t value) override;
-    void put_CharParam(int8_t value) override;
-    void put_UCharParam(char16_t value) override;
-    void put_ShortParam(int16_t value) override;
-    void put_UShortParam(uint16_t value) override;
-    void put_LongParam(int32_t value) override;
-    void put_ULongParam(uint32_t value) override;
-    void put_ObjectParam(uint32_t objectId) override;
-    void put_FloatParam(float value) override;
-    void put_DoubleParam(double value) override;
-    void put_LLongParam(int64_t value) override;
-    void put_ULLongParam(uint64_t value) override;
-    void put_StringParam(const String& text) override;
-    void put_CharStrParam(const char* text, int32_t length) override;
-    void put_UCharStrParam(const char16_t* text, int32_t length) override;
+  void put_BinaryParam(const void* bytes, uint32_t length) override;
+  void put_BoolParam(bool value) override;
+  void put_ByteParam(uint8_t value) override;
+  void put_CharParam(int8_t value) override;
+  void put_UCharParam(char16_t value) override;
+  void put_ShortParam(int16_t value) override;
+  void put_UShortParam(uint16_t value) override;
+  void put_LongParam(int32_t value) override;
+  void put_ULongParam(uint32_t value) override;
+  void put_ObjectParam(uint32_t objectId) override;
+  void put_FloatParam(float value) override;
+  void put_DoubleParam(double value) override;
+  void put_LLongParam(int64_t value) override;
+  void put_ULLongParam(uint64_t value) override;
+  void put_StringParam(const String& text) override;
+  void put_CharStrParam(const char* text, int32_t length) override;
+  void put_UCharStrParam(const char16_t* text, int32_t length) override;
 
-private:
-    template <typename T>
-    void AppendNumber(T value);
-    void Append(const void* bytes, size_t length);
-    void AppendUtf16(const char16_t* text, uint32_t count);
+ private:
+  template <typename T>
+  void AppendNumber(T value);
+  void Append(const void* bytes, size_t length);
+  void AppendUtf16(const char16_t* text, uint32_t count);
 
-    std::vector<uint8_t> mBody;
-    uint16_t mParamCount = 0;
-    I_Converter* mConverter = nullptr;
+  std::vector<uint8_t> mBody;
+  uint16_t mParamCount = 0;
+  I_Converter* mConverter = nullptr;
 };
 
-} // namespace tqr
+}  // namespace tqr

@@ -10,15 +10,15 @@
 namespace tqr {
 
 class OneParameter {
-public:
-    explicit OneParameter(I_PacketSnd* packet) : mPacket(packet), mCount(packet->get_ParamCount()) {}
-    ~OneParameter() { mPacket->put_ParamCount(static_cast<uint16_t>(mCount + 1)); }
-    OneParameter(const OneParameter&) = delete;
-    OneParameter& operator=(const OneParameter&) = delete;
+ public:
+  explicit OneParameter(I_PacketSnd* packet) : mPacket(packet), mCount(packet->get_ParamCount()) {}
+  ~OneParameter() { mPacket->put_ParamCount(static_cast<uint16_t>(mCount + 1)); }
+  OneParameter(const OneParameter&) = delete;
+  OneParameter& operator=(const OneParameter&) = delete;
 
-private:
-    I_PacketSnd* mPacket;
-    uint16_t mCount;
+ private:
+  I_PacketSnd* mPacket;
+  uint16_t mCount;
 };
 
-} // namespace tqr
+}  // namespace tqr

@@ -16,8 +16,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 
 namespace tqr::wire {
 
@@ -26,22 +26,22 @@ inline constexpr uint8_t kKindBytes = 1;
 
 template <typename T>
 inline void StoreBigEndian(T value, uint8_t* out) {
-    static_assert(std::is_integral_v<T>);
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(value);
-    for (size_t i = sizeof(T); i-- > 0;) {
-        out[i] = static_cast<uint8_t>(u & 0xFF);
-        u = static_cast<U>(u >> 8);
-    }
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  U u = static_cast<U>(value);
+  for (size_t i = sizeof(T); i-- > 0;) {
+    out[i] = static_cast<uint8_t>(u & 0xFF);
+    u = static_cast<U>(u >> 8);
+  }
 }
 
 template <typename T>
 inline T LoadBigEndian(const uint8_t* in) {
-    static_assert(std::is_integral_v<T>);
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>((u << 8) | in[i]);
-    return static_cast<T>(u);
+  static_assert(std::is_integral_v<T>);
+  using U = std::make_unsigned_t<T>;
+  U u = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>((u << 8) | in[i]);
+  return static_cast<T>(u);
 }
 
-} // namespace tqr::wire
+}  // namespace tqr::wire

@@ -30,7 +30,7 @@ inline constexpr uint32_t kCompressionBitFields = 3;
 inline constexpr uint32_t kCompressionAlphaBitFields = 6;
 
 inline constexpr uint32_t StrideOf(uint32_t width, uint32_t bitsPerPixel) {
-    return uint32_t((uint64_t(width) * bitsPerPixel + 31) / 32 * 4);
+  return uint32_t((uint64_t(width) * bitsPerPixel + 31) / 32 * 4);
 }
 
-} // namespace tqr::pictkit::dib
+}  // namespace tqr::pictkit::dib

@@ -23,4 +23,4 @@ size_t GlobalSize(HGLOBAL block);
 // Frees the block; returns null on success, the handle when it was refused.
 HGLOBAL GlobalFree(HGLOBAL block);
 
-} // namespace tqr
+}  // namespace tqr

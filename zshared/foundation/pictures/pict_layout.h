@@ -43,20 +43,20 @@ inline constexpr uint32_t kMaxWidth = 0x7FFF / 4;
 inline constexpr uint32_t kMaxHeight = 0x7FFF;
 
 enum Opcode : uint16_t {
-    Nop = 0x0000,
-    Clip = 0x0001,
-    Version = 0x0011,
-    DefHilite = 0x001E,
-    BitsRect = 0x0090,
-    BitsRgn = 0x0091,
-    PackBitsRect = 0x0098,
-    PackBitsRgn = 0x0099,
-    DirectBitsRect = 0x009A,
-    DirectBitsRgn = 0x009B,
-    ShortComment = 0x00A0,
-    LongComment = 0x00A1,
-    EndOfPicture = 0x00FF,
-    HeaderOp = 0x0C00,
+  Nop = 0x0000,
+  Clip = 0x0001,
+  Version = 0x0011,
+  DefHilite = 0x001E,
+  BitsRect = 0x0090,
+  BitsRgn = 0x0091,
+  PackBitsRect = 0x0098,
+  PackBitsRgn = 0x0099,
+  DirectBitsRect = 0x009A,
+  DirectBitsRgn = 0x009B,
+  ShortComment = 0x00A0,
+  LongComment = 0x00A1,
+  EndOfPicture = 0x00FF,
+  HeaderOp = 0x0C00,
 };
 
-} // namespace tqr::pictkit::pict
+}  // namespace tqr::pictkit::pict

@@ -23,11 +23,11 @@ struct Bitmap;
 class I_Location;
 
 enum PictType : int {
-    kPictUnknown = 0,
-    kPictMac = 1,
-    kPictBMP = 10,
-    kPictJPEG = 20,
-    kPictTIFF = 21,
+  kPictUnknown = 0,
+  kPictMac = 1,
+  kPictBMP = 10,
+  kPictJPEG = 20,
+  kPictTIFF = 21,
 };
 
 inline constexpr uint32_t ERR_PICTURE_UNKNOWN_TYPE = 0x65501;
@@ -76,4 +76,4 @@ void ReleasePaintlibBuffer(char* buffer);
 void FreeStringA(char* text);
 void ReleasePaintlibBuffer(uint8_t* pixels);
 
-} // namespace tqr
+}  // namespace tqr

@@ -16,40 +16,40 @@ namespace tqr::pictkit {
 // Failure codes of the kit; the picture conversions map UnknownFileType and
 // FormatNotCompiled to "unknown picture type" and carry any other code as text.
 enum KitCode : int {
-    BadFormat = 2,          // the data contradicts its own format
-    FormatNotSupported = 6, // a valid variant of a format that the kit does not read
-    Internal = 7,
-    UnknownFileType = 8,
-    NoMemory = 10,
-    EndOfData = 11,         // truncated input
-    FormatNotCompiled = 12,
-    EncodeFailed = 13,
+  BadFormat = 2,           // the data contradicts its own format
+  FormatNotSupported = 6,  // a valid variant of a format that the kit does not read
+  Internal = 7,
+  UnknownFileType = 8,
+  NoMemory = 10,
+  EndOfData = 11,  // truncated input
+  FormatNotCompiled = 12,
+  EncodeFailed = 13,
 };
 
 class KitError : public std::runtime_error {
-public:
-    KitError(int code, const std::string& text) : std::runtime_error(text), mCode(code) {}
-    int code() const noexcept { return mCode; }
+ public:
+  KitError(int code, const std::string& text) : std::runtime_error(text), mCode(code) {}
+  int code() const noexcept { return mCode; }
 
-private:
-    int mCode;
+ private:
+  int mCode;
 };
 
 // 32-bit pixels in the order blue, green, red, alpha; rows from the top.
 struct Bitmap {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool hasAlpha = false;
-    std::vector<uint8_t> pixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool hasAlpha = false;
+  std::vector<uint8_t> pixels;
 
-    Bitmap() = default;
-    // Refuses sizes beyond kMaxPixels with NoMemory.
-    Bitmap(uint32_t w, uint32_t h, bool alpha);
+  Bitmap() = default;
+  // Refuses sizes beyond kMaxPixels with NoMemory.
+  Bitmap(uint32_t w, uint32_t h, bool alpha);
 
-    size_t rowBytes() const { return size_t(width) * 4; }
-    uint8_t* row(uint32_t y) { return pixels.data() + y * rowBytes(); }
-    const uint8_t* row(uint32_t y) const { return pixels.data() + y * rowBytes(); }
-    size_t memorySize() const { return pixels.size(); }
+  size_t rowBytes() const { return size_t(width) * 4; }
+  uint8_t* row(uint32_t y) { return pixels.data() + y * rowBytes(); }
+  const uint8_t* row(uint32_t y) const { return pixels.data() + y * rowBytes(); }
+  size_t memorySize() const { return pixels.size(); }
 };
 
 // The largest bitmap the kit makes: 256 MB of pixels.
@@ -90,4 +90,4 @@ Kind Sniff(Bytes data);
 // Decodes any kind Sniff recognises; UnknownFileType otherwise.
 Bitmap DecodeAny(Bytes data);
 
-} // namespace tqr::pictkit
+}  // namespace tqr::pictkit

@@ -8,15 +8,15 @@
 namespace tqr::zsql {
 
 class I_ZReport : public I_Unknown {
-public:
-    // The paper name the report was designed for.
-    virtual String get_DesignPaperFormat() const = 0;
-    virtual bool get_PaperOrientationLandscape() const = 0;
+ public:
+  // The paper name the report was designed for.
+  virtual String get_DesignPaperFormat() const = 0;
+  virtual bool get_PaperOrientationLandscape() const = 0;
 
-protected:
-    I_ZReport() = default;
-    I_ZReport(const I_ZReport&) = default;
-    I_ZReport& operator=(const I_ZReport&) = default;
+ protected:
+  I_ZReport() = default;
+  I_ZReport(const I_ZReport&) = default;
+  I_ZReport& operator=(const I_ZReport&) = default;
 };
 
-} // namespace tqr::zsql
+}  // namespace tqr::zsql

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "zshared/foundation/arrays/array.h"
-#include "zshared/foundation/hooks/hooks.h" // gSendReportToPrinterFunc, installed by the report library
+#include "zshared/foundation/hooks/hooks.h"  // gSendReportToPrinterFunc, installed by the report library
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/printing/i_zreport.h"
 #include "zshared/foundation/printing/print_system.h"
@@ -21,8 +21,8 @@ using PrintOptions = std::map<String, String>;
 
 // 0 for a null report; the hook's result under the global engine lock;
 // xFeatureError 0x95515 when no hook is installed.
-int SendReportToPrinter(smart_ptr<zsql::I_ZReport> report, const String& printer, const String& options, unsigned a,
-                        unsigned b);
+int SendReportToPrinter(smart_ptr<zsql::I_ZReport> report, const String& printer, const String& options,
+                        unsigned a, unsigned b);
 
 // The report's defaults ("fit-to-page", "landscape", "paper") overridden by the
 // key=value pieces of the text; keys in lower case.
@@ -37,4 +37,4 @@ String GetDefaultSystemPrinter();
 // Every printer's name, the default printer first.
 smart_ptr<ArrayOfClasses<String>> GetPrintersNames();
 
-} // namespace tqr
+}  // namespace tqr

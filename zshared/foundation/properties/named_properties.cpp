@@ -2,7 +2,11 @@
 
 namespace tqr::internal {
 
-String PropertyText(const char* text) { return String(text ? text : ""); }
-String PropertyText(const char16_t* text) { return String(text ? text : u""); }
+String PropertyText(const char* text) {
+  return String(text ? text : "");
+}
+String PropertyText(const char16_t* text) {
+  return String(text ? text : u"");
+}
 
-} // namespace tqr::internal
+}  // namespace tqr::internal

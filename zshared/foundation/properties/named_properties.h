@@ -16,27 +16,27 @@ namespace internal {
 // An 8-bit text in the default encoding, or the empty text for null.
 String PropertyText(const char* text);
 String PropertyText(const char16_t* text);
-} // namespace internal
+}  // namespace internal
 
-#define TQR_STRING_PROPERTY(Class, Name)                                                     \
-    class Class : public PropertyString {                                                    \
-    public:                                                                                  \
-        explicit Class(const char16_t* value) : Class(internal::PropertyText(value)) {}      \
-        explicit Class(const char* value) : Class(internal::PropertyText(value)) {}          \
-        explicit Class(String value) : PropertyString(String(Name), std::move(value)) {}     \
-    };
+#define TQR_STRING_PROPERTY(Class, Name)                                             \
+  class Class : public PropertyString {                                              \
+   public:                                                                           \
+    explicit Class(const char16_t* value) : Class(internal::PropertyText(value)) {}  \
+    explicit Class(const char* value) : Class(internal::PropertyText(value)) {}      \
+    explicit Class(String value) : PropertyString(String(Name), std::move(value)) {} \
+  };
 
-#define TQR_LONG_PROPERTY(Class, Name, ValueType)                                                           \
-    class Class : public PropertyLong {                                                                     \
-    public:                                                                                                 \
-        explicit Class(ValueType value) : PropertyLong(String(Name), static_cast<int32_t>(value)) {}        \
-    };
+#define TQR_LONG_PROPERTY(Class, Name, ValueType)                                                \
+  class Class : public PropertyLong {                                                            \
+   public:                                                                                       \
+    explicit Class(ValueType value) : PropertyLong(String(Name), static_cast<int32_t>(value)) {} \
+  };
 
-#define TQR_OBJECT_PROPERTY(Class, Name)                                                                    \
-    class Class : public PropertyIUnknown {                                                                 \
-    public:                                                                                                 \
-        explicit Class(smart_ptr<I_Unknown> object) : PropertyIUnknown(String(Name), std::move(object)) {}  \
-    };
+#define TQR_OBJECT_PROPERTY(Class, Name)                                                               \
+  class Class : public PropertyIUnknown {                                                              \
+   public:                                                                                             \
+    explicit Class(smart_ptr<I_Unknown> object) : PropertyIUnknown(String(Name), std::move(object)) {} \
+  };
 
 TQR_STRING_PROPERTY(Prop_FieldDelimiter, u"FieldDelimiter")
 TQR_STRING_PROPERTY(Prop_RecordDelimiter, u"RecordDelimiter")
@@ -73,28 +73,29 @@ TQR_OBJECT_PROPERTY(Prop_RightTable, u"RightTable")
 #undef TQR_OBJECT_PROPERTY
 
 class Prop_HasColumnHeader : public PropertyBoolean {
-public:
-    explicit Prop_HasColumnHeader(bool value) : PropertyBoolean(String(u"HasColumnHeader"), value) {}
+ public:
+  explicit Prop_HasColumnHeader(bool value) : PropertyBoolean(String(u"HasColumnHeader"), value) {}
 };
 
 // A method's text with its language; reports type 6.
 class Prop_Method : public PropertyString {
-public:
-    Prop_Method(const char16_t* text, uint32_t language) : Prop_Method(internal::PropertyText(text), language) {}
-    Prop_Method(String text, uint32_t language)
-        : PropertyString(String(u"METHOD_TEXT"), std::move(text)), mLanguage(language) {}
+ public:
+  Prop_Method(const char16_t* text, uint32_t language)
+      : Prop_Method(internal::PropertyText(text), language) {}
+  Prop_Method(String text, uint32_t language)
+      : PropertyString(String(u"METHOD_TEXT"), std::move(text)), mLanguage(language) {}
 
-    PROPERTY_TYPE get_Type() const override { return kPropMethod; }
-    uint32_t get_Language() const { return mLanguage; }
+  PROPERTY_TYPE get_Type() const override { return kPropMethod; }
+  uint32_t get_Language() const { return mLanguage; }
 
-private:
-    uint32_t mLanguage;
+ private:
+  uint32_t mLanguage;
 };
 
 class Prop_MethodSql : public Prop_Method {
-public:
-    explicit Prop_MethodSql(const char16_t* text) : Prop_Method(text, 1) {}
-    explicit Prop_MethodSql(String text) : Prop_Method(std::move(text), 1) {}
+ public:
+  explicit Prop_MethodSql(const char16_t* text) : Prop_Method(text, 1) {}
+  explicit Prop_MethodSql(String text) : Prop_Method(std::move(text), 1) {}
 };
 
-} // namespace tqr
+}  // namespace tqr

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/foundation/packets/i_serializable.h"
-#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 
@@ -18,140 +18,145 @@ class I_PacketSnd;
 class I_PacketRcv;
 
 class Property_Imp : public I_Property, public noncopyable {
-public:
-    const String& get_Name() const override { return mName; }
-    bool get_Boolean() const override;
-    void put_Boolean(bool value) override;
-    int32_t get_Long() const override;
-    void put_Long(int32_t value) override;
-    const String& get_String() const override;
-    void put_String(const String& value) override;
-    void put_String(const char16_t* value) override;
-    smart_ptr<I_Unknown> get_I_Unknown() const override;
-    void put_I_Unknown(smart_ptr<I_Unknown> value) override;
-    smart_ptr<I_PropertyContainer> get_Collection() const override;
-    void put_Collection(smart_ptr<I_PropertyContainer> value) override;
+ public:
+  const String& get_Name() const override { return mName; }
+  bool get_Boolean() const override;
+  void put_Boolean(bool value) override;
+  int32_t get_Long() const override;
+  void put_Long(int32_t value) override;
+  const String& get_String() const override;
+  void put_String(const String& value) override;
+  void put_String(const char16_t* value) override;
+  smart_ptr<I_Unknown> get_I_Unknown() const override;
+  void put_I_Unknown(smart_ptr<I_Unknown> value) override;
+  smart_ptr<I_PropertyContainer> get_Collection() const override;
+  void put_Collection(smart_ptr<I_PropertyContainer> value) override;
 
-    // Writes the value as packet parameters.
-    virtual void To(I_PacketSnd* packet, bool flag) const = 0;
+  // Writes the value as packet parameters.
+  virtual void To(I_PacketSnd* packet, bool flag) const = 0;
 
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+  uint32_t AddRef() const override { return mRefs.Increment(); }
+  uint32_t Release() const override;
+  uint32_t get_RefsCount() const override { return mRefs.Get(); }
 
-protected:
-    explicit Property_Imp(const char16_t* name) : mName(name) {}
-    explicit Property_Imp(String name) : mName(std::move(name)) {}
+ protected:
+  explicit Property_Imp(const char16_t* name) : mName(name) {}
+  explicit Property_Imp(String name) : mName(std::move(name)) {}
 
-private:
-    RefCounter mRefs;
-    String mName;
+ private:
+  RefCounter mRefs;
+  String mName;
 };
 
 // The value classes that also read their value back from a packet.
 class SerializableProperty : public Property_Imp, public I_Serializable {
-public:
-    using Property_Imp::To;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t AddRef() const override { return Property_Imp::AddRef(); }
-    uint32_t Release() const override { return Property_Imp::Release(); }
-    uint32_t get_RefsCount() const override { return Property_Imp::get_RefsCount(); }
+ public:
+  using Property_Imp::To;
+  void* QueryInterface(uint32_t id) const override;
+  uint32_t AddRef() const override { return Property_Imp::AddRef(); }
+  uint32_t Release() const override { return Property_Imp::Release(); }
+  uint32_t get_RefsCount() const override { return Property_Imp::get_RefsCount(); }
 
-protected:
-    using Property_Imp::Property_Imp;
+ protected:
+  using Property_Imp::Property_Imp;
 };
 
 class PropertyBoolean : public SerializableProperty {
-public:
-    explicit PropertyBoolean(const char16_t* name, bool value = false) : SerializableProperty(name), mValue(value) {}
-    explicit PropertyBoolean(String name, bool value = false) : SerializableProperty(std::move(name)), mValue(value) {}
+ public:
+  explicit PropertyBoolean(const char16_t* name, bool value = false)
+      : SerializableProperty(name), mValue(value) {}
+  explicit PropertyBoolean(String name, bool value = false)
+      : SerializableProperty(std::move(name)), mValue(value) {}
 
-    smart_ptr<I_Property> Clone() const override;
-    PROPERTY_TYPE get_Type() const override { return kPropBoolean; }
-    bool get_Boolean() const override { return mValue; }
-    void put_Boolean(bool value) override { mValue = value; }
-    // "1" or "0".
-    const String& get_String() const override;
-    void From(I_PacketRcv* packet, bool flag) override;
-    void To(I_PacketSnd* packet, bool flag) const override;
+  smart_ptr<I_Property> Clone() const override;
+  PROPERTY_TYPE get_Type() const override { return kPropBoolean; }
+  bool get_Boolean() const override { return mValue; }
+  void put_Boolean(bool value) override { mValue = value; }
+  // "1" or "0".
+  const String& get_String() const override;
+  void From(I_PacketRcv* packet, bool flag) override;
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-private:
-    bool mValue;
+ private:
+  bool mValue;
 };
 
 class PropertyLong : public SerializableProperty {
-public:
-    explicit PropertyLong(const char16_t* name, int32_t value = 0) : SerializableProperty(name), mValue(value) {}
-    explicit PropertyLong(String name, int32_t value = 0) : SerializableProperty(std::move(name)), mValue(value) {}
+ public:
+  explicit PropertyLong(const char16_t* name, int32_t value = 0)
+      : SerializableProperty(name), mValue(value) {}
+  explicit PropertyLong(String name, int32_t value = 0)
+      : SerializableProperty(std::move(name)), mValue(value) {}
 
-    smart_ptr<I_Property> Clone() const override;
-    PROPERTY_TYPE get_Type() const override { return kPropLong; }
-    int32_t get_Long() const override { return mValue; }
-    void put_Long(int32_t value) override { mValue = value; }
-    void From(I_PacketRcv* packet, bool flag) override;
-    void To(I_PacketSnd* packet, bool flag) const override;
+  smart_ptr<I_Property> Clone() const override;
+  PROPERTY_TYPE get_Type() const override { return kPropLong; }
+  int32_t get_Long() const override { return mValue; }
+  void put_Long(int32_t value) override { mValue = value; }
+  void From(I_PacketRcv* packet, bool flag) override;
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-private:
-    int32_t mValue;
+ private:
+  int32_t mValue;
 };
 
 class PropertyString : public SerializableProperty {
-public:
-    explicit PropertyString(const char16_t* name) : SerializableProperty(name), mValue(u"") {}
-    explicit PropertyString(String name) : SerializableProperty(std::move(name)), mValue(u"") {}
-    PropertyString(String name, String value) : SerializableProperty(std::move(name)), mValue(std::move(value)) {}
+ public:
+  explicit PropertyString(const char16_t* name) : SerializableProperty(name), mValue(u"") {}
+  explicit PropertyString(String name) : SerializableProperty(std::move(name)), mValue(u"") {}
+  PropertyString(String name, String value)
+      : SerializableProperty(std::move(name)), mValue(std::move(value)) {}
 
-    smart_ptr<I_Property> Clone() const override;
-    PROPERTY_TYPE get_Type() const override { return kPropString; }
-    const String& get_String() const override { return mValue; }
-    void put_String(const String& value) override { mValue = value; }
-    void put_String(const char16_t* value) override;
-    void From(I_PacketRcv* packet, bool flag) override;
-    void To(I_PacketSnd* packet, bool flag) const override;
+  smart_ptr<I_Property> Clone() const override;
+  PROPERTY_TYPE get_Type() const override { return kPropString; }
+  const String& get_String() const override { return mValue; }
+  void put_String(const String& value) override { mValue = value; }
+  void put_String(const char16_t* value) override;
+  void From(I_PacketRcv* packet, bool flag) override;
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-private:
-    String mValue;
+ private:
+  String mValue;
 };
 
 class PropertyIUnknown : public SerializableProperty {
-public:
-    explicit PropertyIUnknown(const char16_t* name, smart_ptr<I_Unknown> value = {})
-        : SerializableProperty(name), mValue(std::move(value)) {}
-    explicit PropertyIUnknown(String name, smart_ptr<I_Unknown> value = {})
-        : SerializableProperty(std::move(name)), mValue(std::move(value)) {}
+ public:
+  explicit PropertyIUnknown(const char16_t* name, smart_ptr<I_Unknown> value = {})
+      : SerializableProperty(name), mValue(std::move(value)) {}
+  explicit PropertyIUnknown(String name, smart_ptr<I_Unknown> value = {})
+      : SerializableProperty(std::move(name)), mValue(std::move(value)) {}
 
-    smart_ptr<I_Property> Clone() const override;
-    PROPERTY_TYPE get_Type() const override { return kPropIUnknown; }
-    smart_ptr<I_Unknown> get_I_Unknown() const override { return mValue; }
-    void put_I_Unknown(smart_ptr<I_Unknown> value) override { mValue = std::move(value); }
-    // An object does not travel.
-    void From(I_PacketRcv*, bool) override {}
-    void To(I_PacketSnd*, bool) const override {}
+  smart_ptr<I_Property> Clone() const override;
+  PROPERTY_TYPE get_Type() const override { return kPropIUnknown; }
+  smart_ptr<I_Unknown> get_I_Unknown() const override { return mValue; }
+  void put_I_Unknown(smart_ptr<I_Unknown> value) override { mValue = std::move(value); }
+  // An object does not travel.
+  void From(I_PacketRcv*, bool) override {}
+  void To(I_PacketSnd*, bool) const override {}
 
-private:
-    smart_ptr<I_Unknown> mValue;
+ private:
+  smart_ptr<I_Unknown> mValue;
 };
 
 class PropertyCollection : public Property_Imp {
-public:
-    explicit PropertyCollection(const char16_t* name) : Property_Imp(name) {}
-    explicit PropertyCollection(String name) : Property_Imp(std::move(name)) {}
-    ~PropertyCollection() override;
+ public:
+  explicit PropertyCollection(const char16_t* name) : Property_Imp(name) {}
+  explicit PropertyCollection(String name) : Property_Imp(std::move(name)) {}
+  ~PropertyCollection() override;
 
-    void* QueryInterface(uint32_t id) const override;
-    smart_ptr<I_Property> Clone() const override;
-    PROPERTY_TYPE get_Type() const override { return kPropCollection; }
-    smart_ptr<I_Unknown> get_I_Unknown() const override;
-    void put_I_Unknown(smart_ptr<I_Unknown> value) override;
-    // Null until a collection was put.
-    smart_ptr<I_PropertyContainer> get_Collection() const override { return mContainer; }
-    // Shares the entries of the given container (none for null) in its own.
-    void put_Collection(smart_ptr<I_PropertyContainer> value) override;
-    // The type number as a 16-bit parameter.
-    void To(I_PacketSnd* packet, bool flag) const override;
+  void* QueryInterface(uint32_t id) const override;
+  smart_ptr<I_Property> Clone() const override;
+  PROPERTY_TYPE get_Type() const override { return kPropCollection; }
+  smart_ptr<I_Unknown> get_I_Unknown() const override;
+  void put_I_Unknown(smart_ptr<I_Unknown> value) override;
+  // Null until a collection was put.
+  smart_ptr<I_PropertyContainer> get_Collection() const override { return mContainer; }
+  // Shares the entries of the given container (none for null) in its own.
+  void put_Collection(smart_ptr<I_PropertyContainer> value) override;
+  // The type number as a 16-bit parameter.
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-private:
-    smart_ptr<I_PropertyContainer> mContainer;
+ private:
+  smart_ptr<I_PropertyContainer> mContainer;
 };
 
 // A new property of the type named name (count 0), or null for an unknown
@@ -159,4 +164,4 @@ private:
 I_Property* CreateProperty(PROPERTY_TYPE type, const String& name);
 I_Property* CreateProperty(PROPERTY_TYPE type, const char16_t* name);
 
-} // namespace tqr
+}  // namespace tqr

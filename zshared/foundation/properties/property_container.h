@@ -10,32 +10,32 @@
 namespace tqr {
 
 class PropertyContainer : public UnknownImpl<PropertyContainer, I_PropertyContainer> {
-public:
-    PropertyContainer() { mEntries.reserve(kInlineRoom); }
-    ~PropertyContainer() override = default;
-    PropertyContainer(const PropertyContainer&) = delete;
-    PropertyContainer& operator=(const PropertyContainer&) = delete;
+ public:
+  PropertyContainer() { mEntries.reserve(kInlineRoom); }
+  ~PropertyContainer() override = default;
+  PropertyContainer(const PropertyContainer&) = delete;
+  PropertyContainer& operator=(const PropertyContainer&) = delete;
 
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
-    uint32_t get_Count() const override { return static_cast<uint32_t>(mEntries.size()); }
-    smart_ptr<I_Property> get_Property(const String& name) const override;
-    smart_ptr<I_Property> get_Property(const char16_t* name) const override;
-    smart_ptr<I_Property> get_Property(uint32_t position) const override;
-    void Add(smart_ptr<I_Property> property) override;
-    void Remove(const String& name) override;
-    void Remove(const char16_t* name) override;
-    void Remove(const smart_ptr<I_Property>& property) override;
-    void Clear() override;
+  uint32_t get_Count() const override { return static_cast<uint32_t>(mEntries.size()); }
+  smart_ptr<I_Property> get_Property(const String& name) const override;
+  smart_ptr<I_Property> get_Property(const char16_t* name) const override;
+  smart_ptr<I_Property> get_Property(uint32_t position) const override;
+  void Add(smart_ptr<I_Property> property) override;
+  void Remove(const String& name) override;
+  void Remove(const char16_t* name) override;
+  void Remove(const smart_ptr<I_Property>& property) override;
+  void Clear() override;
 
-    // Room the entries have before the next growth.
-    uint32_t get_Capacity() const { return static_cast<uint32_t>(mEntries.capacity()); }
+  // Room the entries have before the next growth.
+  uint32_t get_Capacity() const { return static_cast<uint32_t>(mEntries.capacity()); }
 
-private:
-    static constexpr uint32_t kInlineRoom = 10;
-    ptrdiff_t Find(const char16_t* name) const;
+ private:
+  static constexpr uint32_t kInlineRoom = 10;
+  ptrdiff_t Find(const char16_t* name) const;
 
-    std::vector<smart_ptr<I_Property>> mEntries;
+  std::vector<smart_ptr<I_Property>> mEntries;
 };
 
-} // namespace tqr
+}  // namespace tqr

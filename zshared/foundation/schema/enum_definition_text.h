@@ -20,4 +20,4 @@ smart_ptr<ArrayOfClasses<String>> EnumType_GetLocales(const String& definition);
 // The identifiers of the first group of that locale; empty when it is not defined.
 smart_ptr<ArrayOfClasses<String>> EnumType_GetLocaleItems(const String& definition, const String& locale);
 
-} // namespace tqr
+}  // namespace tqr

@@ -53,6 +53,8 @@ void SortOrder::ResolveFieldsByIndex(const I_Table* table) {
     if (!item.mpField) item.mpField = table->get_Field(item.mFieldIndex).get();
 }
 
-smart_ptr<SortOrder> makeNewSortOrder() { return smart_ptr<SortOrder>(new SortOrder); }
+smart_ptr<SortOrder> makeNewSortOrder() {
+  return smart_ptr<SortOrder>(new SortOrder);
+}
 
 }  // namespace tqr

@@ -42,6 +42,8 @@ I_IStream* CreateTextStream(smart_ptr<I_Location> location) {
   return new Text_Stream_OnFile(CreateTextFile(location));
 }
 
-I_IStream* CreateTextStreamOnFile(smart_ptr<I_File> file) { return new Text_Stream_OnFile(file); }
+I_IStream* CreateTextStreamOnFile(smart_ptr<I_File> file) {
+  return new Text_Stream_OnFile(file);
+}
 
 }  // namespace tqr

@@ -43,8 +43,12 @@ class File_Stream_T : public Base {
 
   uint64_t Seek(uint64_t offset, ESeekMode mode) override {
     switch (mode) {
-      case kSeekFromBegin: mPosition = offset; break;
-      case kSeekForward: mPosition += offset; break;
+      case kSeekFromBegin:
+        mPosition = offset;
+        break;
+      case kSeekForward:
+        mPosition += offset;
+        break;
       case kSeekBackward:
         if (offset > mPosition) return I_Stream::kSeekRefused;
         mPosition -= offset;
@@ -55,7 +59,8 @@ class File_Stream_T : public Base {
         mPosition = length - offset;
         break;
       }
-      default: return I_Stream::kSeekRefused;
+      default:
+        return I_Stream::kSeekRefused;
     }
     return mPosition;
   }

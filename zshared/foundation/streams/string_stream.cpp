@@ -5,12 +5,15 @@
 namespace tqr {
 
 const INTERFACE_ITEM* String_Stream::GetInterfaceTable() const {
-  static const INTERFACE_ITEM table[] = {
-      {I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)}, {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)}, {0, 0}};
+  static const INTERFACE_ITEM table[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                         {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                         {0, 0}};
   return table;
 }
 
-uint64_t String_Stream::get_ByteSize() const { return static_cast<uint64_t>(mString.length()); }
+uint64_t String_Stream::get_ByteSize() const {
+  return static_cast<uint64_t>(mString.length());
+}
 
 I_OStream& String_Stream::put(const char16_t* text, int length) {
   if (text) mString.append(text, length);
@@ -22,7 +25,9 @@ I_OStream& String_Stream::put(const char* text, int length) {
   return *this;
 }
 
-I_OStream& String_Stream::put(char value) { return put(&value, 1); }
+I_OStream& String_Stream::put(char value) {
+  return put(&value, 1);
+}
 
 I_OStream& String_Stream::put(bool value) {
   mString.addInt(value ? 1 : 0);
@@ -64,7 +69,9 @@ I_OStream& String_Stream::put(uint64_t value) {
   return *this;
 }
 
-I_OStream& String_Stream::put(float value) { return put(static_cast<double>(value)); }
+I_OStream& String_Stream::put(float value) {
+  return put(static_cast<double>(value));
+}
 
 I_OStream& String_Stream::put(double value) {
   mString.addDouble(value);

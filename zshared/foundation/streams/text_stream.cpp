@@ -14,14 +14,18 @@ namespace {
 
 constexpr char16_t kCR = 13, kLF = 10, kTab = 9, kSpace = 32;
 
-bool IsSpace(char16_t c) { return c == kTab || c == kLF || c == kCR || c == kSpace; }
+bool IsSpace(char16_t c) {
+  return c == kTab || c == kLF || c == kCR || c == kSpace;
+}
 
 int32_t ClampToLong(long long v) {
   return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 // atol of a 32-bit long: saturates at the 32-bit limits.
-int32_t Atol32(const std::string& text) { return ClampToLong(std::strtoll(text.c_str(), nullptr, 10)); }
+int32_t Atol32(const std::string& text) {
+  return ClampToLong(std::strtoll(text.c_str(), nullptr, 10));
+}
 
 uint32_t Ustoul32(const std::string& text) {
   unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
@@ -29,19 +33,30 @@ uint32_t Ustoul32(const std::string& text) {
   return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
 }
 
-double Atof(const std::string& text) { return std::atof(text.c_str()); }
+double Atof(const std::string& text) {
+  return std::atof(text.c_str());
+}
 
-int64_t Atoll(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+int64_t Atoll(const std::string& text) {
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
 
 // A minus sign reads as 0.
-uint64_t Atoull(const std::string& text) { return text[0] == '-' ? 0 : std::strtoull(text.c_str(), nullptr, 10); }
+uint64_t Atoull(const std::string& text) {
+  return text[0] == '-' ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+}
 
 }  // namespace
 
 Text_Stream::Text_Stream() : mLineEnd(u"\r\n") {}
 
 Text_Stream::Text_Stream(const Text_Stream& other)
-    : I_Stream(), Stream_Imp(other), I_IStream(), I_OStream(), mIndent(other.mIndent), mLineEnd(other.mLineEnd) {}
+    : I_Stream(),
+      Stream_Imp(other),
+      I_IStream(),
+      I_OStream(),
+      mIndent(other.mIndent),
+      mLineEnd(other.mLineEnd) {}
 
 Text_Stream& Text_Stream::operator=(const Text_Stream& other) {
   mLastError = other.mLastError;
@@ -81,7 +96,9 @@ I_OStream& Text_Stream::put(const char* text, int length) {
   return put(wide.c_str(), wide.length());
 }
 
-I_OStream& Text_Stream::put(char value) { return put(&value, 1); }
+I_OStream& Text_Stream::put(char value) {
+  return put(&value, 1);
+}
 
 template <class T>
 I_OStream& Text_Stream::PutNumber(const char* format, T value) {
@@ -94,16 +111,36 @@ I_OStream& Text_Stream::PutNumber(const char* format, T value) {
   return *this;
 }
 
-I_OStream& Text_Stream::put(bool value) { return PutNumber("%d", value ? 1 : 0); }
-I_OStream& Text_Stream::put(uint8_t value) { return PutNumber("%d", value); }
-I_OStream& Text_Stream::put(int16_t value) { return PutNumber("%d", value); }
-I_OStream& Text_Stream::put(uint16_t value) { return PutNumber("%u", value); }
-I_OStream& Text_Stream::put(int32_t value) { return PutNumber("%" PRId32, value); }
-I_OStream& Text_Stream::put(uint32_t value) { return PutNumber("%" PRIu32, value); }
-I_OStream& Text_Stream::put(float value) { return put(static_cast<double>(value)); }
-I_OStream& Text_Stream::put(double value) { return PutNumber("%g", value); }
-I_OStream& Text_Stream::put(int64_t value) { return PutNumber("%" PRId64, value); }
-I_OStream& Text_Stream::put(uint64_t value) { return PutNumber("%" PRIu64, value); }
+I_OStream& Text_Stream::put(bool value) {
+  return PutNumber("%d", value ? 1 : 0);
+}
+I_OStream& Text_Stream::put(uint8_t value) {
+  return PutNumber("%d", value);
+}
+I_OStream& Text_Stream::put(int16_t value) {
+  return PutNumber("%d", value);
+}
+I_OStream& Text_Stream::put(uint16_t value) {
+  return PutNumber("%u", value);
+}
+I_OStream& Text_Stream::put(int32_t value) {
+  return PutNumber("%" PRId32, value);
+}
+I_OStream& Text_Stream::put(uint32_t value) {
+  return PutNumber("%" PRIu32, value);
+}
+I_OStream& Text_Stream::put(float value) {
+  return put(static_cast<double>(value));
+}
+I_OStream& Text_Stream::put(double value) {
+  return PutNumber("%g", value);
+}
+I_OStream& Text_Stream::put(int64_t value) {
+  return PutNumber("%" PRId64, value);
+}
+I_OStream& Text_Stream::put(uint64_t value) {
+  return PutNumber("%" PRIu64, value);
+}
 
 I_OStream& Text_Stream::IndentRight() {
   ++mIndent;
@@ -116,9 +153,9 @@ I_OStream& Text_Stream::IndentLeft() {
 }
 
 I_OStream& Text_Stream::WriteIndent() {
-  static const char16_t tabs[kMaxIndent] = {
-      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+  static const char16_t tabs[kMaxIndent] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
+                                            9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
+                                            9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
   if (mIndent > 0) PutIt(tabs, mIndent < kMaxIndent ? mIndent : kMaxIndent);
   return *this;
 }
@@ -165,7 +202,9 @@ void Text_Stream::SkipSpaces() {
   UnGet();
 }
 
-void Text_Stream::UnGet() { Seek(2, kSeekBackward); }
+void Text_Stream::UnGet() {
+  Seek(2, kSeekBackward);
+}
 
 std::string Text_Stream::ReadNumber(int limit) {
   SkipSpaces();
@@ -192,15 +231,35 @@ I_IStream& Text_Stream::GetNumber(T& value, int limit, Parse parse) {
   return *this;
 }
 
-I_IStream& Text_Stream::get(bool& value) { return GetNumber(value, 7, Atol32); }
-I_IStream& Text_Stream::get(uint8_t& value) { return GetNumber(value, 3, Atol32); }
-I_IStream& Text_Stream::get(int16_t& value) { return GetNumber(value, 6, Atol32); }
-I_IStream& Text_Stream::get(uint16_t& value) { return GetNumber(value, 5, Ustoul32); }
-I_IStream& Text_Stream::get(int32_t& value) { return GetNumber(value, 11, Atol32); }
-I_IStream& Text_Stream::get(uint32_t& value) { return GetNumber(value, 10, Ustoul32); }
-I_IStream& Text_Stream::get(float& value) { return GetNumber(value, 20, Atof); }
-I_IStream& Text_Stream::get(double& value) { return GetNumber(value, 40, Atof); }
-I_IStream& Text_Stream::get(int64_t& value) { return GetNumber(value, 20, Atoll); }
-I_IStream& Text_Stream::get(uint64_t& value) { return GetNumber(value, 20, Atoull); }
+I_IStream& Text_Stream::get(bool& value) {
+  return GetNumber(value, 7, Atol32);
+}
+I_IStream& Text_Stream::get(uint8_t& value) {
+  return GetNumber(value, 3, Atol32);
+}
+I_IStream& Text_Stream::get(int16_t& value) {
+  return GetNumber(value, 6, Atol32);
+}
+I_IStream& Text_Stream::get(uint16_t& value) {
+  return GetNumber(value, 5, Ustoul32);
+}
+I_IStream& Text_Stream::get(int32_t& value) {
+  return GetNumber(value, 11, Atol32);
+}
+I_IStream& Text_Stream::get(uint32_t& value) {
+  return GetNumber(value, 10, Ustoul32);
+}
+I_IStream& Text_Stream::get(float& value) {
+  return GetNumber(value, 20, Atof);
+}
+I_IStream& Text_Stream::get(double& value) {
+  return GetNumber(value, 40, Atof);
+}
+I_IStream& Text_Stream::get(int64_t& value) {
+  return GetNumber(value, 20, Atoll);
+}
+I_IStream& Text_Stream::get(uint64_t& value) {
+  return GetNumber(value, 20, Atoull);
+}
 
 }  // namespace tqr

@@ -5,8 +5,8 @@ namespace {
 
 template <unsigned N>
 const unsigned char* Signature(const unsigned char (&bytes)[N], unsigned& length) {
-    length = N;
-    return bytes;
+  length = N;
+  return bytes;
 }
 
 constexpr unsigned char kUtf8[] = {0xEF, 0xBB, 0xBF};
@@ -19,12 +19,26 @@ constexpr unsigned char kUtfEbcdic[] = {0xDD, 0x73, 0x66, 0x73};
 
 }  // namespace
 
-const unsigned char* Get_FileSignature_UTF_8(unsigned& length) { return Signature(kUtf8, length); }
-const unsigned char* Get_FileSignature_UTF_16(unsigned& length) { return Signature(kUtf16, length); }
-const unsigned char* Get_FileSignature_UTF_32(unsigned& length) { return Signature(kUtf32, length); }
-const unsigned char* Get_FileSignature_UTF_7(unsigned& length) { return Signature(kUtf7, length); }
-const unsigned char* Get_FileSignature_UTF_SCCU(unsigned& length) { return Signature(kScsu, length); }
-const unsigned char* Get_FileSignature_UTF_BOCU_1(unsigned& length) { return Signature(kBocu1, length); }
-const unsigned char* Get_FileSignature_UTF_EBCDIC(unsigned& length) { return Signature(kUtfEbcdic, length); }
+const unsigned char* Get_FileSignature_UTF_8(unsigned& length) {
+  return Signature(kUtf8, length);
+}
+const unsigned char* Get_FileSignature_UTF_16(unsigned& length) {
+  return Signature(kUtf16, length);
+}
+const unsigned char* Get_FileSignature_UTF_32(unsigned& length) {
+  return Signature(kUtf32, length);
+}
+const unsigned char* Get_FileSignature_UTF_7(unsigned& length) {
+  return Signature(kUtf7, length);
+}
+const unsigned char* Get_FileSignature_UTF_SCCU(unsigned& length) {
+  return Signature(kScsu, length);
+}
+const unsigned char* Get_FileSignature_UTF_BOCU_1(unsigned& length) {
+  return Signature(kBocu1, length);
+}
+const unsigned char* Get_FileSignature_UTF_EBCDIC(unsigned& length) {
+  return Signature(kUtfEbcdic, length);
+}
 
 }  // namespace tqr

@@ -8,15 +8,15 @@ namespace tqr {
 
 template <typename T>
 class MemPtr {
-public:
-    explicit MemPtr(size_t length) : mItems(new T[length]()), mLength(length) {}
+ public:
+  explicit MemPtr(size_t length) : mItems(new T[length]()), mLength(length) {}
 
-    T* get() const { return mItems.get(); }
-    size_t length() const { return mLength; }
+  T* get() const { return mItems.get(); }
+  size_t length() const { return mLength; }
 
-private:
-    std::unique_ptr<T[]> mItems;
-    size_t mLength;
+ private:
+  std::unique_ptr<T[]> mItems;
+  size_t mLength;
 };
 
 }  // namespace tqr

@@ -9,24 +9,24 @@
 
 namespace tqr {
 
-int32_t va_atol(const char* text);         // leading blanks, optional sign, digits
+int32_t va_atol(const char* text);  // leading blanks, optional sign, digits
 char* va_ltoa(int32_t value, char* buffer);
-uint32_t va_atoul(const char* text);       // base 10, a minus sign negates modulo 2^32
+uint32_t va_atoul(const char* text);  // base 10, a minus sign negates modulo 2^32
 char* va_ultoa(uint32_t value, char* buffer);
 double va_atof(const char* text);
 char* va_ftoa(double value, char* buffer);  // "%g"
-int64_t va_atoll(const char* text);        // decimal, hex after "0x", octal after a leading 0
+int64_t va_atoll(const char* text);         // decimal, hex after "0x", octal after a leading 0
 char* va_lltoa(int64_t value, char* buffer);
-uint64_t va_atoull(const char* text);      // decimal
+uint64_t va_atoull(const char* text);  // decimal
 char* va_ulltoa(uint64_t value, char* buffer);
 
-int32_t u_utol(const char16_t* text);      // first 11 code units
+int32_t u_utol(const char16_t* text);  // first 11 code units
 char16_t* u_ltou(int32_t value, char16_t* buffer);
-uint32_t u_ustoul(const char16_t* text);   // first 10 code units
+uint32_t u_ustoul(const char16_t* text);  // first 10 code units
 char16_t* u_ultous(uint32_t value, char16_t* buffer);
-double u_utof(const char16_t* text);       // first 40 code units
+double u_utof(const char16_t* text);  // first 40 code units
 char16_t* u_ftos(double value, char16_t* buffer);
-int64_t u_utoll(const char16_t* text);     // first 20 code units, decimal only
+int64_t u_utoll(const char16_t* text);  // first 20 code units, decimal only
 char16_t* u_lltou(int64_t value, char16_t* buffer);
 uint64_t u_ustoull(const char16_t* text);  // first 20 code units
 char16_t* u_ulltous(uint64_t value, char16_t* buffer);
@@ -35,21 +35,21 @@ char16_t* u_ulltous(uint64_t value, char16_t* buffer);
 // or UTF-16 (C char16_t) units.
 template <class C>
 class IntegerText {
-public:
-    explicit IntegerText(short value);
-    explicit IntegerText(int value);
-    explicit IntegerText(long long value);
-    explicit IntegerText(unsigned short value);
-    explicit IntegerText(unsigned int value);
-    explicit IntegerText(unsigned long long value);
+ public:
+  explicit IntegerText(short value);
+  explicit IntegerText(int value);
+  explicit IntegerText(long long value);
+  explicit IntegerText(unsigned short value);
+  explicit IntegerText(unsigned int value);
+  explicit IntegerText(unsigned long long value);
 
-    const C* c_str() const { return mBuffer; }
+  const C* c_str() const { return mBuffer; }
 
-private:
-    template <class T>
-    void Print(const char* format, T value);
+ private:
+  template <class T>
+  void Print(const char* format, T value);
 
-    C mBuffer[22];
+  C mBuffer[22];
 };
 
 extern template class IntegerText<char>;

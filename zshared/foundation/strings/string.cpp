@@ -19,7 +19,9 @@ class EmptyString_Singleton : public Singleton<EmptyString_Singleton> {
   String* text;
 };
 
-int16_t Narrow(int result) { return result < 0 ? -1 : (result > 0 ? 1 : 0); }
+int16_t Narrow(int result) {
+  return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -29,82 +31,88 @@ I_StringFactory& String::Factory() {
   return *sFactory;
 }
 
-String::String() : impl_(Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
+String::String() : mImpl(Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
 String::String(String const& other)
-    : impl_(other.impl_ ? other.impl_->Clone() : Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
-String::String(char16_t const* text, int length) : impl_(Factory().MakeString(text, length)) {}
-String::String(char16_t const* first, char16_t const* last) : impl_(Factory().MakeString(first, last)) {}
+    : mImpl(other.mImpl ? other.mImpl->Clone()
+                        : Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
+String::String(char16_t const* text, int length) : mImpl(Factory().MakeString(text, length)) {}
+String::String(char16_t const* first, char16_t const* last) : mImpl(Factory().MakeString(first, last)) {}
 String::String(char const* text, int length, char const* encoding, EStringImpType)
-    : impl_(Factory().MakeString(text, length, encoding)) {}
+    : mImpl(Factory().MakeString(text, length, encoding)) {}
 String::String(char const* text, int length, I_Converter* converter, EStringImpType)
-    : impl_(Factory().MakeString(text, length, converter)) {}
-String::String(int capacity, char fill, int count) : impl_(Factory().MakeString(capacity, fill, count)) {}
-String::String(int capacity, char16_t fill, int count)
-    : impl_(Factory().MakeString(capacity, fill, count)) {}
+    : mImpl(Factory().MakeString(text, length, converter)) {}
+String::String(int capacity, char fill, int count) : mImpl(Factory().MakeString(capacity, fill, count)) {}
+String::String(int capacity, char16_t fill, int count) : mImpl(Factory().MakeString(capacity, fill, count)) {}
 
 String::~String() {
   // After the kernel has gone its implementation code may be unloaded.
-  if (sFactory) delete impl_;
+  if (sFactory) delete mImpl;
 }
 
-String String::Adopt(I_String* impl) { return String(impl, AdoptTag{}); }
+String String::Adopt(I_String* impl) {
+  return String(impl, AdoptTag{});
+}
 
 String& String::operator=(String&& other) noexcept {
   if (this != &other) {
-    if (sFactory) delete impl_;
-    impl_ = std::exchange(other.impl_, nullptr);
+    if (sFactory) delete mImpl;
+    mImpl = std::exchange(other.mImpl, nullptr);
   }
   return *this;
 }
 
 String& String::operator=(char16_t const* text) {
-  if (!impl_) {
-    impl_ = Factory().MakeString(text);
+  if (!mImpl) {
+    mImpl = Factory().MakeString(text);
   } else {
-    impl_->setTo(text, -1);
+    mImpl->setTo(text, -1);
   }
   return *this;
 }
 
 String& String::operator=(char const* text) {
-  if (!impl_) impl_ = Factory().MakeString(static_cast<char16_t const*>(nullptr));
-  impl_->setTo(text, -1);
+  if (!mImpl) mImpl = Factory().MakeString(static_cast<char16_t const*>(nullptr));
+  mImpl->setTo(text, -1);
   return *this;
 }
 
 String& String::setTo(String const& other) {
   if (this == &other) return *this;
-  if (!impl_) {
-    impl_ = other.impl_->Clone();
+  if (!mImpl) {
+    mImpl = other.mImpl->Clone();
   } else {
-    impl_->setTo(*other.impl_);
+    mImpl->setTo(*other.mImpl);
   }
   return *this;
 }
 
 String& String::setTo(char16_t const* text, int length) {
-  impl_->setTo(text, length);
+  mImpl->setTo(text, length);
   return *this;
 }
 
 String& String::setTo(char const* text, int length) {
-  impl_->setTo(text, length);
+  mImpl->setTo(text, length);
   return *this;
 }
 
 char16_t const* String::end() const {
-  char16_t const* buffer = impl_ ? impl_->getBuffer() : nullptr;
-  return buffer ? buffer + impl_->length() : nullptr;
+  char16_t const* buffer = mImpl ? mImpl->getBuffer() : nullptr;
+  return buffer ? buffer + mImpl->length() : nullptr;
 }
 
 std::u16string_view String::view() const {
-  char16_t const* buffer = impl_ ? impl_->getBuffer() : nullptr;
-  return buffer ? std::u16string_view(buffer, static_cast<size_t>(impl_->length())) : std::u16string_view();
+  char16_t const* buffer = mImpl ? mImpl->getBuffer() : nullptr;
+  return buffer ? std::u16string_view(buffer, static_cast<size_t>(mImpl->length())) : std::u16string_view();
 }
 
-String const& String::sEmpty() { return *EmptyString_Singleton::Instance()->text; }
+String const& String::sEmpty() {
+  return *EmptyString_Singleton::Instance()->text;
+}
 
-void String::Cleanup() { EmptyString_Singleton::Destroy(); }
+void String::Cleanup() {
+  EmptyString_Singleton::Destroy();
+}
 
 String operator+(String const& a, String const& b) {
   String result(a);

@@ -23,7 +23,7 @@ class String {
 
   String();
   String(String const& other);
-  String(String&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+  String(String&& other) noexcept : mImpl(other.mImpl) { other.mImpl = nullptr; }
   String(char16_t const* text, int length = -1);
   String(char16_t const* first, char16_t const* last);
   String(char const* text, int length = -1, char const* encoding = nullptr,
@@ -45,20 +45,20 @@ class String {
   String& setTo(char const* text, int length);
 
   // Comparisons by code unit.
-  int compare(String const& other) const { return impl_->compare(*other.impl_); }
-  int compare(char16_t const* text, int length = -1) const { return impl_->compare(text, length); }
-  int compare(char const* text, int length = -1) const { return impl_->compare(text, length); }
+  int compare(String const& other) const { return mImpl->compare(*other.mImpl); }
+  int compare(char16_t const* text, int length = -1) const { return mImpl->compare(text, length); }
+  int compare(char const* text, int length = -1) const { return mImpl->compare(text, length); }
   int caseCompare(String const& other, uint32_t options = 0) const {
-    return impl_->caseCompare(*other.impl_, options);
+    return mImpl->caseCompare(*other.mImpl, options);
   }
   int caseCompare(char16_t const* text, int length, uint32_t options = 0) const {
-    return impl_->caseCompare(text, length, options);
+    return mImpl->caseCompare(text, length, options);
   }
   int caseCompare(char const* text, int length, uint32_t options = 0) const {
-    return impl_->caseCompare(text, length, options);
+    return mImpl->caseCompare(text, length, options);
   }
-  bool startsWith(String const& other) const { return impl_->startsWith(*other.impl_); }
-  bool endsWith(String const& other) const { return impl_->endsWith(*other.impl_); }
+  bool startsWith(String const& other) const { return mImpl->startsWith(*other.mImpl); }
+  bool endsWith(String const& other) const { return mImpl->endsWith(*other.mImpl); }
 
   bool operator==(String const& o) const { return compare(o) == 0; }
   bool operator!=(String const& o) const { return compare(o) != 0; }
@@ -71,95 +71,189 @@ class String {
   bool operator==(char const* t) const { return compare(t, -1) == 0; }
   bool operator!=(char const* t) const { return compare(t, -1) != 0; }
 
-  int getCapacity() const { return impl_->getCapacity(); }
-  int length() const { return impl_->length(); }
-  bool isEmpty() const { return impl_ == nullptr || impl_->isEmpty(); }
+  int getCapacity() const { return mImpl->getCapacity(); }
+  int length() const { return mImpl->length(); }
+  bool isEmpty() const { return mImpl == nullptr || mImpl->isEmpty(); }
 
-  char16_t const* getBuffer() const { return impl_->getBuffer(); }
-  char16_t const* c_str() const { return impl_->getBuffer(); }
-  char16_t const* begin() const { return impl_->getBuffer(); }
+  char16_t const* getBuffer() const { return mImpl->getBuffer(); }
+  char16_t const* c_str() const { return mImpl->getBuffer(); }
+  char16_t const* begin() const { return mImpl->getBuffer(); }
   char16_t const* end() const;
-  char16_t* getBuffer(int size) { return impl_->getBuffer(size); }
-  int releaseBuffer(int newLength = -1) { return impl_->releaseBuffer(newLength); }
-  char16_t* getBufferOwnership() { return impl_->getBufferOwnership(); }
+  char16_t* getBuffer(int size) { return mImpl->getBuffer(size); }
+  int releaseBuffer(int newLength = -1) { return mImpl->releaseBuffer(newLength); }
+  char16_t* getBufferOwnership() { return mImpl->getBufferOwnership(); }
   // 8-bit copy in the named encoding (null: the default one), owned by the string.
-  char const* getBufferA(char const* encoding = nullptr) const {
-    return impl_->getBufferA(encoding);
-  }
-  char const* getBufferUtf8() const { return impl_->getBufferA("UTF-8"); }
-  char* getBufferA(int size) { return impl_->getBufferA(size); }
-  void releaseBufferA(int newLength = -1) { impl_->releaseBufferA(newLength); }
-  char* getBufferOwnershipA() { return impl_->getBufferOwnershipA(); }
+  char const* getBufferA(char const* encoding = nullptr) const { return mImpl->getBufferA(encoding); }
+  char const* getBufferUtf8() const { return mImpl->getBufferA("UTF-8"); }
+  char* getBufferA(int size) { return mImpl->getBufferA(size); }
+  void releaseBufferA(int newLength = -1) { mImpl->releaseBufferA(newLength); }
+  char* getBufferOwnershipA() { return mImpl->getBufferOwnershipA(); }
   // Text view over the UTF-16 buffer (empty when there is none).
   std::u16string_view view() const;
 
-  String& setInt(int32_t v) { impl_->setInt(v); return *this; }
-  String& setUInt(uint32_t v) { impl_->setUInt(v); return *this; }
-  String& setLLong(int64_t v) { impl_->setLLong(v); return *this; }
-  String& setULLong(uint64_t v) { impl_->setULLong(v); return *this; }
-  String& setIntAsHex(int32_t v) { impl_->setIntAsHex(v); return *this; }
-  String& setLLongAsHex(int64_t v) { impl_->setLLongAsHex(v); return *this; }
-  String& setDouble(double v) { impl_->setDouble(v); return *this; }
-  String& addInt(int32_t v) { impl_->addInt(v); return *this; }
-  String& addUInt(uint32_t v) { impl_->addUInt(v); return *this; }
-  String& addLLong(int64_t v) { impl_->addLLong(v); return *this; }
-  String& addULLong(uint64_t v) { impl_->addULLong(v); return *this; }
-  String& addDouble(double v) { impl_->addDouble(v); return *this; }
+  String& setInt(int32_t v) {
+    mImpl->setInt(v);
+    return *this;
+  }
+  String& setUInt(uint32_t v) {
+    mImpl->setUInt(v);
+    return *this;
+  }
+  String& setLLong(int64_t v) {
+    mImpl->setLLong(v);
+    return *this;
+  }
+  String& setULLong(uint64_t v) {
+    mImpl->setULLong(v);
+    return *this;
+  }
+  String& setIntAsHex(int32_t v) {
+    mImpl->setIntAsHex(v);
+    return *this;
+  }
+  String& setLLongAsHex(int64_t v) {
+    mImpl->setLLongAsHex(v);
+    return *this;
+  }
+  String& setDouble(double v) {
+    mImpl->setDouble(v);
+    return *this;
+  }
+  String& addInt(int32_t v) {
+    mImpl->addInt(v);
+    return *this;
+  }
+  String& addUInt(uint32_t v) {
+    mImpl->addUInt(v);
+    return *this;
+  }
+  String& addLLong(int64_t v) {
+    mImpl->addLLong(v);
+    return *this;
+  }
+  String& addULLong(uint64_t v) {
+    mImpl->addULLong(v);
+    return *this;
+  }
+  String& addDouble(double v) {
+    mImpl->addDouble(v);
+    return *this;
+  }
   String& operator<<(int32_t v) { return addInt(v); }
   String& operator<<(uint32_t v) { return addUInt(v); }
   String& operator<<(int64_t v) { return addLLong(v); }
   String& operator<<(uint64_t v) { return addULLong(v); }
   String& operator<<(double v) { return addDouble(v); }
   String& operator<<(String const& s) { return *this += s; }
-  int32_t parseInt() const { return impl_->parseInt(); }
-  uint32_t parseUInt() const { return impl_->parseUInt(); }
-  int64_t parseLLong() const { return impl_->parseLLong(); }
-  uint64_t parseULLong() const { return impl_->parseULLong(); }
-  double parseDouble() const { return impl_->parseDouble(); }
+  int32_t parseInt() const { return mImpl->parseInt(); }
+  uint32_t parseUInt() const { return mImpl->parseUInt(); }
+  int64_t parseLLong() const { return mImpl->parseLLong(); }
+  uint64_t parseULLong() const { return mImpl->parseULLong(); }
+  double parseDouble() const { return mImpl->parseDouble(); }
 
-  String& operator+=(String const& other) { impl_->append(*other.impl_); return *this; }
-  String& operator+=(char16_t ch) { impl_->append(ch); return *this; }
-  String& operator+=(char16_t const* text) { impl_->append(text, -1); return *this; }
-  String& operator+=(char const* text) { impl_->append(text, -1); return *this; }
-  String& append(char16_t const* text, int length) { impl_->append(text, length); return *this; }
-  String& append(char const* text, int length) { impl_->append(text, length); return *this; }
-  String& append(String const& other) { return *this += other; }
-
-  String mid(int start, int count = -1) const { return Adopt(impl_->mid(start, count)); }
-  String left(int count) const { return Adopt(impl_->left(count)); }
-  String right(int count) const { return Adopt(impl_->right(count)); }
-  String& insert(int position, String const& other) { impl_->insert(position, *other.impl_); return *this; }
-  String& remove(int position, int count = -1) { impl_->remove(position, count); return *this; }
-  String& remove() { impl_->clear(); return *this; }
-  String& clear() { impl_->clear(); return *this; }
-  String& reverse() { impl_->reverse(); return *this; }
-  bool truncate(int length) { return impl_->truncate(length); }
-  String& trim() { impl_->trim(); return *this; }
-  String& replace(int position, int count, String const& other) {
-    impl_->replace(position, count, *other.impl_);
+  String& operator+=(String const& other) {
+    mImpl->append(*other.mImpl);
     return *this;
   }
-  String& toUpper() { impl_->toUpper(); return *this; }
-  String& toLower() { impl_->toLower(); return *this; }
+  String& operator+=(char16_t ch) {
+    mImpl->append(ch);
+    return *this;
+  }
+  String& operator+=(char16_t const* text) {
+    mImpl->append(text, -1);
+    return *this;
+  }
+  String& operator+=(char const* text) {
+    mImpl->append(text, -1);
+    return *this;
+  }
+  String& append(char16_t const* text, int length) {
+    mImpl->append(text, length);
+    return *this;
+  }
+  String& append(char const* text, int length) {
+    mImpl->append(text, length);
+    return *this;
+  }
+  String& append(String const& other) { return *this += other; }
 
-  int find(char16_t const* text, int start = 0) const { return impl_->find(text, start); }
-  int find(char16_t ch, int start = 0) const { return impl_->find(ch, start); }
-  int reverseFind(char16_t ch) const { return impl_->reverseFind(ch); }
-  int findOneOf(char const* set, int start = 0) const { return impl_->findOneOf(set, start); }
-  int findOneOf(char16_t const* set, int start = 0) const { return impl_->findOneOf(set, start); }
-  int indexOf(String const& other) const { return impl_->indexOf(*other.impl_); }
-  char16_t charAt(int index) const { return impl_->charAt(index); }
-  char16_t operator[](int index) const { return impl_->charAt(index); }
-  String& setCharAt(int index, char ch) { impl_->setCharAt(index, ch); return *this; }
-  String& setCharAt(int index, char16_t ch) { impl_->setCharAt(index, ch); return *this; }
+  String mid(int start, int count = -1) const { return Adopt(mImpl->mid(start, count)); }
+  String left(int count) const { return Adopt(mImpl->left(count)); }
+  String right(int count) const { return Adopt(mImpl->right(count)); }
+  String& insert(int position, String const& other) {
+    mImpl->insert(position, *other.mImpl);
+    return *this;
+  }
+  String& remove(int position, int count = -1) {
+    mImpl->remove(position, count);
+    return *this;
+  }
+  String& remove() {
+    mImpl->clear();
+    return *this;
+  }
+  String& clear() {
+    mImpl->clear();
+    return *this;
+  }
+  String& reverse() {
+    mImpl->reverse();
+    return *this;
+  }
+  bool truncate(int length) { return mImpl->truncate(length); }
+  String& trim() {
+    mImpl->trim();
+    return *this;
+  }
+  String& replace(int position, int count, String const& other) {
+    mImpl->replace(position, count, *other.mImpl);
+    return *this;
+  }
+  String& toUpper() {
+    mImpl->toUpper();
+    return *this;
+  }
+  String& toLower() {
+    mImpl->toLower();
+    return *this;
+  }
 
-  String& addXmlEncoding() { impl_->addXmlEncoding(); return *this; }
-  String& removeXmlEncoding() { impl_->removeXmlEncoding(); return *this; }
-  String& addJsonEncoding() { impl_->addJsonEncoding(); return *this; }
-  String& escape(char16_t ch) { impl_->escape(ch); return *this; }
-  bool isSingleByte() const { return impl_->isSingleByte(); }
+  int find(char16_t const* text, int start = 0) const { return mImpl->find(text, start); }
+  int find(char16_t ch, int start = 0) const { return mImpl->find(ch, start); }
+  int reverseFind(char16_t ch) const { return mImpl->reverseFind(ch); }
+  int findOneOf(char const* set, int start = 0) const { return mImpl->findOneOf(set, start); }
+  int findOneOf(char16_t const* set, int start = 0) const { return mImpl->findOneOf(set, start); }
+  int indexOf(String const& other) const { return mImpl->indexOf(*other.mImpl); }
+  char16_t charAt(int index) const { return mImpl->charAt(index); }
+  char16_t operator[](int index) const { return mImpl->charAt(index); }
+  String& setCharAt(int index, char ch) {
+    mImpl->setCharAt(index, ch);
+    return *this;
+  }
+  String& setCharAt(int index, char16_t ch) {
+    mImpl->setCharAt(index, ch);
+    return *this;
+  }
 
-  I_String* get_Impl() const { return impl_; }
+  String& addXmlEncoding() {
+    mImpl->addXmlEncoding();
+    return *this;
+  }
+  String& removeXmlEncoding() {
+    mImpl->removeXmlEncoding();
+    return *this;
+  }
+  String& addJsonEncoding() {
+    mImpl->addJsonEncoding();
+    return *this;
+  }
+  String& escape(char16_t ch) {
+    mImpl->escape(ch);
+    return *this;
+  }
+  bool isSingleByte() const { return mImpl->isSingleByte(); }
+
+  I_String* get_Impl() const { return mImpl; }
 
   // The shared empty string, made on first use.
   static String const& sEmpty();
@@ -168,10 +262,10 @@ class String {
 
  private:
   struct AdoptTag {};
-  String(I_String* impl, AdoptTag) : impl_(impl) {}
+  String(I_String* impl, AdoptTag) : mImpl(impl) {}
   static I_StringFactory& Factory();
 
-  I_String* impl_;
+  I_String* mImpl;
 };
 
 String operator+(String const& a, String const& b);

@@ -2,6 +2,8 @@
 
 namespace tqr {
 
-const char* GetKernelVersionString() { return gKernelVersionString; }
+const char* GetKernelVersionString() {
+  return gKernelVersionString;
+}
 
 }  // namespace tqr

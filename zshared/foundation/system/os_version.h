@@ -11,11 +11,11 @@ namespace tqr {
 // The version record a library's "DllGetVersion" export fills; the caller sets
 // cbSize before the call.
 struct DLLVERSIONINFO {
-    uint32_t cbSize;
-    uint32_t dwMajorVersion;
-    uint32_t dwMinorVersion;
-    uint32_t dwBuildNumber;
-    uint32_t dwPlatformID;
+  uint32_t cbSize;
+  uint32_t dwMajorVersion;
+  uint32_t dwMinorVersion;
+  uint32_t dwBuildNumber;
+  uint32_t dwPlatformID;
 };
 
 using ModuleHandle = void*;

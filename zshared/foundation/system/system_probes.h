@@ -9,11 +9,11 @@
 namespace tqr {
 
 enum EDiskSpeedClass : int32_t {
-    DiskSpeed_None = 0,        // no path, a failed probe, or a speed of 0
-    DiskSpeed_Slow = 1,        // measured: up to 50 MiB/s
-    DiskSpeed_Rotational = 2,  // a device with a seek penalty; measured: up to 400 MiB/s
-    DiskSpeed_SolidState = 3,  // a device without seek penalty; measured: up to 2,000 MiB/s
-    DiskSpeed_NVMe = 4         // a device on the NVMe bus; measured: faster
+  DiskSpeed_None = 0,        // no path, a failed probe, or a speed of 0
+  DiskSpeed_Slow = 1,        // measured: up to 50 MiB/s
+  DiskSpeed_Rotational = 2,  // a device with a seek penalty; measured: up to 400 MiB/s
+  DiskSpeed_SolidState = 3,  // a device without seek penalty; measured: up to 2,000 MiB/s
+  DiskSpeed_NVMe = 4         // a device on the NVMe bus; measured: faster
 };
 
 // Physical memory in bytes, read once.

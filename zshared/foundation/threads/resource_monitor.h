@@ -4,8 +4,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <deque>
+#include <mutex>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -13,27 +13,27 @@
 namespace tqr {
 
 class ResourceMonitor : public UnknownImpl<ResourceMonitor, I_Unknown> {
-public:
-    ResourceMonitor() = default;
+ public:
+  ResourceMonitor() = default;
 
-    void Register();
-    void UnRegister();
-    // Returns once the worker count has dropped to 0.
-    void Wait();
-    int32_t get_ResourceCount() const;
+  void Register();
+  void UnRegister();
+  // Returns once the worker count has dropped to 0.
+  void Wait();
+  int32_t get_ResourceCount() const;
 
-    void RegisterError(const xException& error);
-    uint32_t get_ErrorCount() const;
-    // i from 1 to the error count; null otherwise.
-    const xException* get_Error(uint32_t i) const;
+  void RegisterError(const xException& error);
+  uint32_t get_ErrorCount() const;
+  // i from 1 to the error count; null otherwise.
+  const xException* get_Error(uint32_t i) const;
 
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
-private:
-    mutable std::mutex mLock;
-    std::condition_variable mIdle;
-    int32_t mCount = 0;
-    std::deque<xException> mErrors;  // a deque keeps handed-out pointers valid
+ private:
+  mutable std::mutex mLock;
+  std::condition_variable mIdle;
+  int32_t mCount = 0;
+  std::deque<xException> mErrors;  // a deque keeps handed-out pointers valid
 };
 
 }  // namespace tqr

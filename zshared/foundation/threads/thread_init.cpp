@@ -18,45 +18,45 @@ thread_local uint64_t* tStartCount = nullptr;
 }  // namespace
 
 void ZarquineThreadInit() {
-    if (tStartCount == nullptr) {
-        tStartCount = new uint64_t(1);
-        if (pZarquineThreadInitEx) pZarquineThreadInitEx();
-        return;
-    }
-    ++*tStartCount;
+  if (tStartCount == nullptr) {
+    tStartCount = new uint64_t(1);
+    if (pZarquineThreadInitEx) pZarquineThreadInitEx();
+    return;
+  }
+  ++*tStartCount;
 }
 
 void ZarquineThreadShutDown() {
-    if (tStartCount == nullptr) return;
-    if (*tStartCount > 1) {
-        --*tStartCount;
-        return;
-    }
-    if (pZarquineThreadShutDownEx) pZarquineThreadShutDownEx();
-    delete tStartCount;
-    tStartCount = nullptr;
+  if (tStartCount == nullptr) return;
+  if (*tStartCount > 1) {
+    --*tStartCount;
+    return;
+  }
+  if (pZarquineThreadShutDownEx) pZarquineThreadShutDownEx();
+  delete tStartCount;
+  tStartCount = nullptr;
 }
 
 void ZarquineThreadInitForServer() {
-    ZarquineThreadInit();
-    gIsThisZServerThread = true;
+  ZarquineThreadInit();
+  gIsThisZServerThread = true;
 }
 
 void ZarquineThreadShutDownForServer() {
-    gIsThisZServerThread = false;
-    ZarquineThreadShutDown();
+  gIsThisZServerThread = false;
+  ZarquineThreadShutDown();
 }
 
 unsigned GetProcessorCount() {
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    if (count > 0) return static_cast<unsigned>(count);
-    unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? hardware : 1;
+  long count = sysconf(_SC_NPROCESSORS_ONLN);
+  if (count > 0) return static_cast<unsigned>(count);
+  unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
 }
 
 unsigned GetOptimalThreadCount() {
-    unsigned count = GetProcessorCount();
-    return count == 1 ? 2 : count;
+  unsigned count = GetProcessorCount();
+  return count == 1 ? 2 : count;
 }
 
 }  // namespace tqr

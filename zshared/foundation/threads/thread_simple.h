@@ -12,27 +12,27 @@
 namespace tqr {
 
 class Thread_Simple {
-public:
-    using Function = uint32_t (*)(void*);
+ public:
+  using Function = uint32_t (*)(void*);
 
-    Thread_Simple(Function function, void* argument);
-    Thread_Simple(Thread_Simple&& other) noexcept
-        : mThread(std::move(other.mThread)), mId(std::exchange(other.mId, 0)) {}
-    Thread_Simple& operator=(Thread_Simple&&) = delete;
-    ~Thread_Simple();
+  Thread_Simple(Function function, void* argument);
+  Thread_Simple(Thread_Simple&& other) noexcept
+      : mThread(std::move(other.mThread)), mId(std::exchange(other.mId, 0)) {}
+  Thread_Simple& operator=(Thread_Simple&&) = delete;
+  ~Thread_Simple();
 
-    // Waits without limit when a thread exists.
-    void join();
-    // The thread handle as a number; 0 when there is no thread.
-    uint64_t get_id() const;
+  // Waits without limit when a thread exists.
+  void join();
+  // The thread handle as a number; 0 when there is no thread.
+  uint64_t get_id() const;
 
-protected:
-    // Lets a previous thread go and starts a new one.
-    void Create(Function function, void* argument);
+ protected:
+  // Lets a previous thread go and starts a new one.
+  void Create(Function function, void* argument);
 
-private:
-    std::thread mThread;
-    uint64_t mId = 0;
+ private:
+  std::thread mThread;
+  uint64_t mId = 0;
 };
 
 }  // namespace tqr

@@ -17,10 +17,10 @@ namespace tqr {
 
 template <typename F, typename... Args>
 auto zasync(F&& f, Args&&... args) -> std::future<std::invoke_result_t<F, Args...>> {
-    if (gpThreadPool == nullptr)
-        ThrowInternalError(0x99000, __FILE__, "tqr::zasync", __LINE__,
-                           "You must call ZarquineInit/ZarquineInitC before.");
-    return gpThreadPool->push(std::forward<F>(f), std::forward<Args>(args)...);
+  if (gpThreadPool == nullptr)
+    ThrowInternalError(0x99000, __FILE__, "tqr::zasync", __LINE__,
+                       "You must call ZarquineInit/ZarquineInitC before.");
+  return gpThreadPool->push(std::forward<F>(f), std::forward<Args>(args)...);
 }
 
 // Areas of this many bytes are the pieces of the parallel fill and copy.
@@ -34,17 +34,17 @@ void memcpy_mt(void* destination, const void* source, unsigned size);
 }  // namespace details
 
 inline void memset_mt(void* destination, int value, unsigned size) {
-    if (gpThreadPool != nullptr && size > kParallelMemoryPiece)
-        details::memset_mt(destination, value, size);
-    else
-        std::memset(destination, value, size);
+  if (gpThreadPool != nullptr && size > kParallelMemoryPiece)
+    details::memset_mt(destination, value, size);
+  else
+    std::memset(destination, value, size);
 }
 
 inline void memcpy_mt(void* destination, const void* source, unsigned size) {
-    if (gpThreadPool != nullptr && size >= kParallelMemoryPiece)
-        details::memcpy_mt(destination, source, size);
-    else
-        std::memcpy(destination, source, size);
+  if (gpThreadPool != nullptr && size >= kParallelMemoryPiece)
+    details::memcpy_mt(destination, source, size);
+  else
+    std::memcpy(destination, source, size);
 }
 
 }  // namespace tqr

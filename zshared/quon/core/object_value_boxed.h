@@ -7,10 +7,10 @@
 namespace quon::internal {
 
 class object_value_boxed_base : public object_value {
-public:
-    object_value_boxed_base() noexcept = default;
-    ObjectType type() const noexcept override { return ObjectType::BOXED; }
-    void on_release_last_strong() override { destroy_and_release(); }
+ public:
+  object_value_boxed_base() noexcept = default;
+  ObjectType type() const noexcept override { return ObjectType::BOXED; }
+  void on_release_last_strong() override { destroy_and_release(); }
 };
 
-} // namespace quon::internal
+}  // namespace quon::internal

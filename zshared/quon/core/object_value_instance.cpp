@@ -7,38 +7,39 @@
 namespace quon::internal {
 
 object_value_instance::object_value_instance(Any&& cls, unsigned slots) noexcept
-    : m_class(std::move(cls)), m_slots(slots),
+    : m_class(std::move(cls)),
+      m_slots(slots),
       m_fields(reinterpret_cast<Any*>(reinterpret_cast<char*>(this) + sizeof(object_value_instance))) {
-    for (unsigned i = 0; i < slots; ++i) ::new (m_fields + i) Any();
+  for (unsigned i = 0; i < slots; ++i) ::new (m_fields + i) Any();
 }
 
 object_value_instance::~object_value_instance() {
-    for (unsigned i = 0; i < m_slots; ++i) m_fields[i].~Any();
+  for (unsigned i = 0; i < m_slots; ++i) m_fields[i].~Any();
 }
 
 object_value_instance* object_value_instance::create(object_value_class* cls) noexcept {
-    unsigned slots = cls->fields_count();
-    void* block = object_value::allocate(sizeof(object_value_instance) + sizeof(Any) * slots);
-    if (!block) return nullptr;
-    cls->add_strong();
-    return ::new (block) object_value_instance(Any(instance_ptr(cls)), slots);
+  unsigned slots = cls->fields_count();
+  void* block = object_value::allocate(sizeof(object_value_instance) + sizeof(Any) * slots);
+  if (!block) return nullptr;
+  cls->add_strong();
+  return ::new (block) object_value_instance(Any(instance_ptr(cls)), slots);
 }
 
 object_value_class* object_value_instance::class_value() const noexcept {
-    return static_cast<object_value_class*>(m_class.get());
+  return static_cast<object_value_class*>(m_class.get());
 }
 
 Any object_value_instance::raw_field_unsafe(unsigned index) const {
-    if (index >= m_slots) return Any();
-    data_lock_guard guard(data_spinlock());
-    return m_fields[index];
+  if (index >= m_slots) return Any();
+  data_lock_guard guard(data_spinlock());
+  return m_fields[index];
 }
 
 void object_value_instance::set_raw_field_unsafe(unsigned index, Any value) const {
-    if (index >= m_slots) return;
-    lock_data();
-    std::swap(m_fields[index], value);
-    unlock_data();
+  if (index >= m_slots) return;
+  lock_data();
+  std::swap(m_fields[index], value);
+  unlock_data();
 }
 
-} // namespace quon::internal
+}  // namespace quon::internal

@@ -10,27 +10,27 @@ namespace quon::internal {
 class object_value_class;
 
 class object_value_instance : public object_value {
-public:
-    ~object_value_instance() override;
-    ObjectType type() const noexcept override { return ObjectType::INSTANCE; }
+ public:
+  ~object_value_instance() override;
+  ObjectType type() const noexcept override { return ObjectType::INSTANCE; }
 
-    // A new instance of `cls` with empty slots; null on exhausted memory.
-    static object_value_instance* create(object_value_class* cls) noexcept;
+  // A new instance of `cls` with empty slots; null on exhausted memory.
+  static object_value_instance* create(object_value_class* cls) noexcept;
 
-    object_value_class* class_value() const noexcept;
-    unsigned slot_count() const noexcept { return m_slots; }
-    Any* raw_fields_ptr_unsafe() noexcept { return m_fields; }
-    // A slot beyond the instance's reads as empty and refuses writes.
-    Any raw_field_unsafe(unsigned index) const;
-    void set_raw_field_unsafe(unsigned index, Any value) const;
+  object_value_class* class_value() const noexcept;
+  unsigned slot_count() const noexcept { return m_slots; }
+  Any* raw_fields_ptr_unsafe() noexcept { return m_fields; }
+  // A slot beyond the instance's reads as empty and refuses writes.
+  Any raw_field_unsafe(unsigned index) const;
+  void set_raw_field_unsafe(unsigned index, Any value) const;
 
-protected:
-    object_value_instance(Any&& cls, unsigned slots) noexcept;
+ protected:
+  object_value_instance(Any&& cls, unsigned slots) noexcept;
 
-private:
-    Any m_class;
-    unsigned m_slots;
-    Any* m_fields;
+ private:
+  Any m_class;
+  unsigned m_slots;
+  Any* m_fields;
 };
 
-} // namespace quon::internal
+}  // namespace quon::internal

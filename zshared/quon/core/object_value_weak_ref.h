@@ -10,48 +10,48 @@
 namespace quon::internal {
 
 class weak_ref_builtin : public object_value {
-public:
-    weak_ref_builtin() noexcept = default;
-    // An empty value gives no target; a weak reference gives its own target.
-    explicit weak_ref_builtin(Any const& value) noexcept;
-    ~weak_ref_builtin() override;
+ public:
+  weak_ref_builtin() noexcept = default;
+  // An empty value gives no target; a weak reference gives its own target.
+  explicit weak_ref_builtin(Any const& value) noexcept;
+  ~weak_ref_builtin() override;
 
-    // A new strong reference while the target lives, else empty.
-    Any resolve() const;
-    bool has_same_target(weak_ref_builtin const& other) const noexcept { return m_target == other.m_target; }
-    bool is_target(object_value const* object) const noexcept { return m_target == object; }
-    object_value* target_unsafe() const noexcept { return m_target; }
+  // A new strong reference while the target lives, else empty.
+  Any resolve() const;
+  bool has_same_target(weak_ref_builtin const& other) const noexcept { return m_target == other.m_target; }
+  bool is_target(object_value const* object) const noexcept { return m_target == object; }
+  object_value* target_unsafe() const noexcept { return m_target; }
 
-private:
-    object_value* m_target = nullptr;
+ private:
+  object_value* m_target = nullptr;
 };
 
 class object_value_weak_ref : public weak_ref_builtin {
-public:
-    using weak_ref_builtin::weak_ref_builtin;
-    ObjectType type() const noexcept override { return ObjectType::WEAK_REF; }
-    void on_release_last_strong() override { destroy_and_release(); }
+ public:
+  using weak_ref_builtin::weak_ref_builtin;
+  ObjectType type() const noexcept override { return ObjectType::WEAK_REF; }
+  void on_release_last_strong() override { destroy_and_release(); }
 };
 
 class object_value_weak_ref_static : public object_value_weak_ref {
-public:
-    bool is_static() const noexcept override { return true; }
-    void on_release_last_strong() override {}
+ public:
+  bool is_static() const noexcept override { return true; }
+  void on_release_last_strong() override {}
 };
 
 class object_value_external : public weak_ref_builtin {
-public:
-    object_value_external(Any const& owner, int64_t identifier, bool flag) noexcept
-        : weak_ref_builtin(owner), m_flag(flag), m_identifier(identifier) {}
-    ObjectType type() const noexcept override { return ObjectType::EXTERNAL; }
-    // The owner's weak count is dropped once, by the base destructor.
-    void on_release_last_strong() override { destroy_and_release(); }
-    bool flag() const noexcept { return m_flag; }
-    int64_t identifier() const noexcept { return m_identifier; }
+ public:
+  object_value_external(Any const& owner, int64_t identifier, bool flag) noexcept
+      : weak_ref_builtin(owner), m_flag(flag), m_identifier(identifier) {}
+  ObjectType type() const noexcept override { return ObjectType::EXTERNAL; }
+  // The owner's weak count is dropped once, by the base destructor.
+  void on_release_last_strong() override { destroy_and_release(); }
+  bool flag() const noexcept { return m_flag; }
+  int64_t identifier() const noexcept { return m_identifier; }
 
-private:
-    bool m_flag;
-    int64_t m_identifier;
+ private:
+  bool m_flag;
+  int64_t m_identifier;
 };
 
-} // namespace quon::internal
+}  // namespace quon::internal

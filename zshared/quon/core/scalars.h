@@ -15,78 +15,78 @@ namespace quon::internal {
 // nothing and nothing destroys them.
 template <class Base>
 class static_object : public Base {
-public:
-    using Base::Base;
-    bool is_static() const noexcept override { return true; }
-    void on_release_last_strong() override {}
+ public:
+  using Base::Base;
+  bool is_static() const noexcept override { return true; }
+  void on_release_last_strong() override {}
 };
 
 class object_value_boolean : public object_value {
-public:
-    explicit object_value_boolean(bool value) noexcept : m_value(value) {}
-    ObjectType type() const noexcept override { return ObjectType::BOOLEAN; }
-    bool is_static() const noexcept override { return true; }
-    void on_release_last_strong() override {}
-    bool value() const noexcept { return m_value; }
+ public:
+  explicit object_value_boolean(bool value) noexcept : m_value(value) {}
+  ObjectType type() const noexcept override { return ObjectType::BOOLEAN; }
+  bool is_static() const noexcept override { return true; }
+  void on_release_last_strong() override {}
+  bool value() const noexcept { return m_value; }
 
-private:
-    bool m_value;
+ private:
+  bool m_value;
 };
 
 class object_value_none : public object_value {
-public:
-    ObjectType type() const noexcept override { return ObjectType::NONE; }
-    bool is_static() const noexcept override { return true; }
-    void on_release_last_strong() override {}
+ public:
+  ObjectType type() const noexcept override { return ObjectType::NONE; }
+  bool is_static() const noexcept override { return true; }
+  void on_release_last_strong() override {}
 };
 
 class object_value_undefined : public object_value {
-public:
-    ObjectType type() const noexcept override { return ObjectType::UNDEFINED; }
-    bool is_static() const noexcept override { return true; }
-    void on_release_last_strong() override {}
+ public:
+  ObjectType type() const noexcept override { return ObjectType::UNDEFINED; }
+  bool is_static() const noexcept override { return true; }
+  void on_release_last_strong() override {}
 };
 
 class object_value_float : public object_value {
-public:
-    object_value_float() noexcept = default;
-    explicit object_value_float(double value) noexcept : m_value(value) {}
-    ObjectType type() const noexcept override { return ObjectType::FLOAT; }
-    void on_release_last_strong() override { destroy_and_release(); }
-    double value() const noexcept { return m_value; }
+ public:
+  object_value_float() noexcept = default;
+  explicit object_value_float(double value) noexcept : m_value(value) {}
+  ObjectType type() const noexcept override { return ObjectType::FLOAT; }
+  void on_release_last_strong() override { destroy_and_release(); }
+  double value() const noexcept { return m_value; }
 
-private:
-    double m_value = 0.0;
+ private:
+  double m_value = 0.0;
 };
 using object_value_float_static = static_object<object_value_float>;
 
 // Integers hold 64 bits, read as signed or unsigned.
 class object_value_integer : public object_value {
-public:
-    ObjectType type() const noexcept override { return ObjectType::INTEGER; }
-    void on_release_last_strong() override { destroy_and_release(); }
-    bool is_unsigned() const noexcept { return m_unsigned; }
-    uint64_t bits() const noexcept { return m_bits; }
-    int64_t value() const noexcept { return static_cast<int64_t>(m_bits); }
-    // Whether the value fits a signed 64-bit integer.
-    bool fits_signed() const noexcept { return !m_unsigned || m_bits <= uint64_t(INT64_MAX); }
+ public:
+  ObjectType type() const noexcept override { return ObjectType::INTEGER; }
+  void on_release_last_strong() override { destroy_and_release(); }
+  bool is_unsigned() const noexcept { return m_unsigned; }
+  uint64_t bits() const noexcept { return m_bits; }
+  int64_t value() const noexcept { return static_cast<int64_t>(m_bits); }
+  // Whether the value fits a signed 64-bit integer.
+  bool fits_signed() const noexcept { return !m_unsigned || m_bits <= uint64_t(INT64_MAX); }
 
-protected:
-    object_value_integer(uint64_t bits, bool is_unsigned) noexcept : m_bits(bits), m_unsigned(is_unsigned) {}
+ protected:
+  object_value_integer(uint64_t bits, bool is_unsigned) noexcept : m_bits(bits), m_unsigned(is_unsigned) {}
 
-private:
-    uint64_t m_bits;
-    bool m_unsigned;
+ private:
+  uint64_t m_bits;
+  bool m_unsigned;
 };
 
 template <class T>
 class object_value_integer_typed : public object_value_integer {
-    static_assert(sizeof(T) == 8);
+  static_assert(sizeof(T) == 8);
 
-public:
-    explicit object_value_integer_typed(T value) noexcept
-        : object_value_integer(static_cast<uint64_t>(value), !std::is_signed_v<T>) {}
-    T typed_value() const noexcept { return static_cast<T>(bits()); }
+ public:
+  explicit object_value_integer_typed(T value) noexcept
+      : object_value_integer(static_cast<uint64_t>(value), !std::is_signed_v<T>) {}
+  T typed_value() const noexcept { return static_cast<T>(bits()); }
 };
 using object_value_integer_static = static_object<object_value_integer_typed<long long>>;
 
@@ -107,4 +107,4 @@ inline constexpr int small_integer_max = 255;
 // The shared object of a value in -128 .. 255 (no reference added).
 object_value* small_integer(int value) noexcept;
 
-} // namespace quon::internal
+}  // namespace quon::internal

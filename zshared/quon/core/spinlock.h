@@ -10,20 +10,19 @@
 namespace quon {
 
 class spinlock {
-public:
-    spinlock() noexcept = default;
-    spinlock(spinlock const&) = delete;
-    spinlock& operator=(spinlock const&) = delete;
+ public:
+  spinlock() noexcept = default;
+  spinlock(spinlock const&) = delete;
+  spinlock& operator=(spinlock const&) = delete;
 
-    void lock() noexcept {
-        while (m_word.exchange(1, std::memory_order_acquire) != 0)
-            std::this_thread::yield();
-    }
-    bool try_lock() noexcept { return m_word.exchange(1, std::memory_order_acquire) == 0; }
-    void unlock() noexcept { m_word.store(0, std::memory_order_release); }
+  void lock() noexcept {
+    while (m_word.exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
+  }
+  bool try_lock() noexcept { return m_word.exchange(1, std::memory_order_acquire) == 0; }
+  void unlock() noexcept { m_word.store(0, std::memory_order_release); }
 
-private:
-    std::atomic<uint32_t> m_word{0};
+ private:
+  std::atomic<uint32_t> m_word{0};
 };
 
-} // namespace quon
+}  // namespace quon

@@ -16,91 +16,92 @@ namespace {
 
 // A new error object of the class with the message; null on exhausted memory.
 internal::object_value* make_error_object(internal::builtin which, String message) {
-    internal::object_value_class* cls = internal::builtin_class(which);
-    internal::object_value_instance* obj = internal::object_value_instance::create(cls);
-    if (!obj) return nullptr;
-    int slot = cls->find_field(internal::error_message_field());
-    if (slot >= 0) obj->set_raw_field_unsafe(static_cast<unsigned>(slot), std::move(message));
-    return obj;
+  internal::object_value_class* cls = internal::builtin_class(which);
+  internal::object_value_instance* obj = internal::object_value_instance::create(cls);
+  if (!obj) return nullptr;
+  int slot = cls->find_field(internal::error_message_field());
+  if (slot >= 0) obj->set_raw_field_unsafe(static_cast<unsigned>(slot), std::move(message));
+  return obj;
 }
 
 internal::object_value* shared_error(internal::builtin which, char const* text) {
-    internal::object_value* obj = make_error_object(which, String(text));
-    if (!obj) std::abort();
-    return obj;
+  internal::object_value* obj = make_error_object(which, String(text));
+  if (!obj) std::abort();
+  return obj;
 }
 
 // The shared errors live for the process; handles on them add a reference.
 Any share(internal::object_value* obj) {
-    obj->add_strong();
-    return Any(internal::instance_ptr{obj});
+  obj->add_strong();
+  return Any(internal::instance_ptr{obj});
 }
 
 internal::object_value* allocation_failed() {
-    static internal::object_value* const obj = shared_error(internal::builtin::BAD_ALLOC, "Allocation failed");
-    return obj;
+  static internal::object_value* const obj = shared_error(internal::builtin::BAD_ALLOC, "Allocation failed");
+  return obj;
 }
 
-} // namespace
+}  // namespace
 
 Error::Error(String message) : Error(internal::builtin::ERROR, std::move(message)) {}
 
 // Any is a virtual base: a derived error class initialises it, so the object
 // is assigned here rather than in the initialiser list.
 Error::Error(internal::builtin cls, String message) {
-    internal::object_value* obj = make_error_object(cls, std::move(message));
-    Any::operator=(obj ? Any(internal::instance_ptr{obj}) : share(allocation_failed()));
+  internal::object_value* obj = make_error_object(cls, std::move(message));
+  Any::operator=(obj ? Any(internal::instance_ptr{obj}) : share(allocation_failed()));
 }
 
 Error::~Error() = default;
 
 String Error::message() const {
-    internal::object_value* p = get();
-    if (!p || p->type() != internal::ObjectType::INSTANCE) return String(Any());
-    auto* inst = static_cast<internal::object_value_instance*>(p);
-    int slot = inst->class_value()->find_field(internal::error_message_field());
-    if (slot < 0) return String(Any());
-    return String(inst->raw_field_unsafe(static_cast<unsigned>(slot)));
+  internal::object_value* p = get();
+  if (!p || p->type() != internal::ObjectType::INSTANCE) return String(Any());
+  auto* inst = static_cast<internal::object_value_instance*>(p);
+  int slot = inst->class_value()->find_field(internal::error_message_field());
+  if (slot < 0) return String(Any());
+  return String(inst->raw_field_unsafe(static_cast<unsigned>(slot)));
 }
 
 char const* Error::what() const noexcept {
-    try {
-        String m = message();
-        // The message object lives as long as the error object holds it.
-        if (m.empty() || !m.is_kind(internal::ObjectType::STRING)) return "";
-        return m.object()->u8_data_null_terminated();
-    } catch (...) {
-        return "Allocation failed";
-    }
+  try {
+    String m = message();
+    // The message object lives as long as the error object holds it.
+    if (m.empty() || !m.is_kind(internal::ObjectType::STRING)) return "";
+    return m.object()->u8_data_null_terminated();
+  } catch (...) {
+    return "Allocation failed";
+  }
 }
 
 Error Error::cast(Any const& object) {
-    if (!internal::is_error_result(object)) return Error();
-    return Error(internal::instance_ptr{share(object.get()).release()});
+  if (!internal::is_error_result(object)) return Error();
+  return Error(internal::instance_ptr{share(object.get()).release()});
 }
 
 Error Error::frozen() {
-    static internal::object_value* const obj = shared_error(internal::builtin::ERROR, "Cannot modify frozen value");
-    return Error(internal::instance_ptr{share(obj).release()});
+  static internal::object_value* const obj =
+      shared_error(internal::builtin::ERROR, "Cannot modify frozen value");
+  return Error(internal::instance_ptr{share(obj).release()});
 }
 
 Error Error::fromCurrentException() {
-    try {
-        throw;
-    } catch (Error const& e) {
-        return e;
-    } catch (std::bad_alloc const&) {
-        return BadAlloc();
-    } catch (std::exception const& e) {
-        return Error(String(e.what()));
-    } catch (...) {
-        return Error(String("Unknown exception"));
-    }
+  try {
+    throw;
+  } catch (Error const& e) {
+    return e;
+  } catch (std::bad_alloc const&) {
+    return BadAlloc();
+  } catch (std::exception const& e) {
+    return Error(String(e.what()));
+  } catch (...) {
+    return Error(String("Unknown exception"));
+  }
 }
 
-#define QUON_ERROR_BODY(Name, Which)                                                                              \
-    Name::Name(String message) : Any(), Error(internal::builtin::Which, std::move(message)) {}                    \
-    Name::~Name() = default;
+#define QUON_ERROR_BODY(Name, Which)                                                         \
+  Name::Name(String message) : Any(), Error(internal::builtin::Which, std::move(message)) {} \
+  Name::~Name() = default;
 
 QUON_ERROR_BODY(BadArgument, BAD_ARGUMENT)
 QUON_ERROR_BODY(EvaluationError, EVALUATION_ERROR)
@@ -114,33 +115,33 @@ BadAlloc::~BadAlloc() = default;
 namespace internal {
 
 std::string stack_text() {
-    void* frames[64];
-    int n = ::backtrace(frames, 64);
-    std::string out;
-    char** names = ::backtrace_symbols(frames, n);
-    for (int i = 0; i < n; ++i) {
-        out += names ? names[i] : "?";
-        out += '\n';
-    }
-    std::free(names);
-    return out;
+  void* frames[64];
+  int n = ::backtrace(frames, 64);
+  std::string out;
+  char** names = ::backtrace_symbols(frames, n);
+  for (int i = 0; i < n; ++i) {
+    out += names ? names[i] : "?";
+    out += '\n';
+  }
+  std::free(names);
+  return out;
 }
 
 bad_option_access::bad_option_access(Type const& type)
     : std::logic_error("[Option<" + std::string(type.name().u8()) + ">] Bad option access." + stack_text()) {}
 
 bad_option_access::bad_option_access(Type const& type, Any const& value)
-    : std::logic_error("[Option<" + std::string(type.name().u8()) + ">] Bad option access. Value: " +
-                       std::string(display(value).u8()) + stack_text()) {}
+    : std::logic_error("[Option<" + std::string(type.name().u8()) +
+                       ">] Bad option access. Value: " + std::string(display(value).u8()) + stack_text()) {}
 
 bad_result_access::bad_result_access(char const* type_name)
     : std::logic_error("[Result<" + std::string(type_name) + ">] Bad result access" + stack_text()) {}
 
-} // namespace internal
-} // namespace quon
+}  // namespace internal
+}  // namespace quon
 
 namespace zarquine {
 xException::xException(quon::String message)
     : quon::Any(), quon::Error(quon::internal::builtin::KERNEL_EXCEPTION, std::move(message)) {}
 xException::~xException() = default;
-} // namespace zarquine
+}  // namespace zarquine

@@ -19,58 +19,58 @@ enum class builtin : uint8_t;
 }
 
 class Error : public std::exception, public I_Immutable, public I_RuntimeOnly {
-public:
-    explicit Error(String message);
-    Error(Error const& other) noexcept
-        : Any(static_cast<Any const&>(other)), std::exception(), I_Immutable(), I_RuntimeOnly() {}
-    Error(Error&& other) noexcept
-        : Any(std::move(static_cast<Any&>(other))), std::exception(), I_Immutable(), I_RuntimeOnly() {}
-    explicit Error(internal::instance_ptr adopted) noexcept : Any(adopted) {}
-    Error& operator=(Error const& other) noexcept {
-        Any::operator=(static_cast<Any const&>(other));
-        return *this;
-    }
-    Error& operator=(Error&& other) noexcept {
-        Any::operator=(std::move(static_cast<Any&>(other)));
-        return *this;
-    }
-    ~Error() override;
+ public:
+  explicit Error(String message);
+  Error(Error const& other) noexcept
+      : Any(static_cast<Any const&>(other)), std::exception(), I_Immutable(), I_RuntimeOnly() {}
+  Error(Error&& other) noexcept
+      : Any(std::move(static_cast<Any&>(other))), std::exception(), I_Immutable(), I_RuntimeOnly() {}
+  explicit Error(internal::instance_ptr adopted) noexcept : Any(adopted) {}
+  Error& operator=(Error const& other) noexcept {
+    Any::operator=(static_cast<Any const&>(other));
+    return *this;
+  }
+  Error& operator=(Error&& other) noexcept {
+    Any::operator=(std::move(static_cast<Any&>(other)));
+    return *this;
+  }
+  ~Error() override;
 
-    char const* what() const noexcept override;
-    String message() const;
-    // Whether the handle holds an error object.
-    bool hasError() const noexcept { return !empty(); }
+  char const* what() const noexcept override;
+  String message() const;
+  // Whether the handle holds an error object.
+  bool hasError() const noexcept { return !empty(); }
 
-    // An error handle sharing `object` when it is an error object; empty
-    // otherwise.
-    static Error cast(Any const& object);
-    // The shared "Cannot modify frozen value" error.
-    static Error frozen();
-    // Inside a handler: the error for the exception being handled.
-    static Error fromCurrentException();
+  // An error handle sharing `object` when it is an error object; empty
+  // otherwise.
+  static Error cast(Any const& object);
+  // The shared "Cannot modify frozen value" error.
+  static Error frozen();
+  // Inside a handler: the error for the exception being handled.
+  static Error fromCurrentException();
 
-protected:
-    Error(internal::builtin cls, String message);
-    Error() noexcept = default;
+ protected:
+  Error(internal::builtin cls, String message);
+  Error() noexcept = default;
 };
 
-#define QUON_ERROR_CLASS(Name)                                                                                    \
-    class Name : public ::quon::Error {                                                                           \
-    public:                                                                                                       \
-        explicit Name(::quon::String message);                                                                    \
-        explicit Name(::quon::internal::instance_ptr adopted) noexcept : ::quon::Any(adopted) {}                  \
-        Name(Name const& other) noexcept : ::quon::Any(static_cast<::quon::Any const&>(other)), Error(other) {}   \
-        Name(Name&& other) noexcept : ::quon::Any(std::move(static_cast<::quon::Any&>(other))) {}                 \
-        Name& operator=(Name const& other) noexcept {                                                             \
-            Error::operator=(other);                                                                              \
-            return *this;                                                                                         \
-        }                                                                                                         \
-        Name& operator=(Name&& other) noexcept {                                                                  \
-            Error::operator=(std::move(other));                                                                   \
-            return *this;                                                                                         \
-        }                                                                                                         \
-        ~Name() override;                                                                                         \
-    };
+#define QUON_ERROR_CLASS(Name)                                                                              \
+  class Name : public ::quon::Error {                                                                       \
+   public:                                                                                                  \
+    explicit Name(::quon::String message);                                                                  \
+    explicit Name(::quon::internal::instance_ptr adopted) noexcept : ::quon::Any(adopted) {}                \
+    Name(Name const& other) noexcept : ::quon::Any(static_cast<::quon::Any const&>(other)), Error(other) {} \
+    Name(Name&& other) noexcept : ::quon::Any(std::move(static_cast<::quon::Any&>(other))) {}               \
+    Name& operator=(Name const& other) noexcept {                                                           \
+      Error::operator=(other);                                                                              \
+      return *this;                                                                                         \
+    }                                                                                                       \
+    Name& operator=(Name&& other) noexcept {                                                                \
+      Error::operator=(std::move(other));                                                                   \
+      return *this;                                                                                         \
+    }                                                                                                       \
+    ~Name() override;                                                                                       \
+  };
 
 QUON_ERROR_CLASS(BadArgument)
 QUON_ERROR_CLASS(EvaluationError)
@@ -80,36 +80,36 @@ QUON_ERROR_CLASS(UnsupportedConversion)
 // Exhausted memory. Made without a message it shares the one "Allocation
 // failed" error object.
 class BadAlloc : public Error {
-public:
-    BadAlloc();
-    explicit BadAlloc(String message);
-    BadAlloc(BadAlloc const& other) noexcept : Any(static_cast<Any const&>(other)), Error(other) {}
-    BadAlloc(BadAlloc&& other) noexcept : Any(std::move(static_cast<Any&>(other))) {}
-    BadAlloc& operator=(BadAlloc const& other) noexcept {
-        Error::operator=(other);
-        return *this;
-    }
-    BadAlloc& operator=(BadAlloc&& other) noexcept {
-        Error::operator=(std::move(other));
-        return *this;
-    }
-    ~BadAlloc() override;
+ public:
+  BadAlloc();
+  explicit BadAlloc(String message);
+  BadAlloc(BadAlloc const& other) noexcept : Any(static_cast<Any const&>(other)), Error(other) {}
+  BadAlloc(BadAlloc&& other) noexcept : Any(std::move(static_cast<Any&>(other))) {}
+  BadAlloc& operator=(BadAlloc const& other) noexcept {
+    Error::operator=(other);
+    return *this;
+  }
+  BadAlloc& operator=(BadAlloc&& other) noexcept {
+    Error::operator=(std::move(other));
+    return *this;
+  }
+  ~BadAlloc() override;
 };
 
 namespace internal {
 
 // Misuse of an optional or a typed handle; carries only its text.
 class bad_option_access : public std::logic_error {
-public:
-    explicit bad_option_access(Type const& type);
-    bad_option_access(Type const& type, Any const& value);
-    using std::logic_error::logic_error;
+ public:
+  explicit bad_option_access(Type const& type);
+  bad_option_access(Type const& type, Any const& value);
+  using std::logic_error::logic_error;
 };
 
 class bad_result_access : public std::logic_error {
-public:
-    explicit bad_result_access(char const* type_name);
-    using std::logic_error::logic_error;
+ public:
+  explicit bad_result_access(char const* type_name);
+  using std::logic_error::logic_error;
 };
 
 // The calling thread's stack, one frame a line.
@@ -120,10 +120,10 @@ Error result_error_cast_source(char const* type_name, Any const& source);
 // "The result doesn't contain an error.\n<stack>".
 Error result_error_no_error();
 
-} // namespace internal
-} // namespace quon
+}  // namespace internal
+}  // namespace quon
 
 namespace zarquine {
 // The error that wraps a kernel exception.
 QUON_ERROR_CLASS(xException)
-} // namespace zarquine
+}  // namespace zarquine

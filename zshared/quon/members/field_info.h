@@ -15,10 +15,10 @@ namespace quon::internal {
 class object_value_class;
 
 struct string_key_hash {
-    std::size_t operator()(String const& s) const;
+  std::size_t operator()(String const& s) const;
 };
 struct string_key_equal {
-    bool operator()(String const& a, String const& b) const;
+  bool operator()(String const& a, String const& b) const;
 };
 using annotation_map = std::unordered_map<String, Any, string_key_hash, string_key_equal>;
 
@@ -28,31 +28,31 @@ using annotation_map = std::unordered_map<String, Any, string_key_hash, string_k
 Any resolve_type_spec(Any const& spec);
 
 class field_info {
-public:
-    explicit field_info(meta_field_untyped key) noexcept : key(key) {}
-    field_info(field_info const& other);
-    field_info(field_info&& other) noexcept;
-    field_info& operator=(field_info const& other);
-    field_info& operator=(field_info&& other) noexcept;
-    ~field_info();
-    void swap(field_info& other) noexcept;
+ public:
+  explicit field_info(meta_field_untyped key) noexcept : key(key) {}
+  field_info(field_info const& other);
+  field_info(field_info&& other) noexcept;
+  field_info& operator=(field_info const& other);
+  field_info& operator=(field_info&& other) noexcept;
+  ~field_info();
+  void swap(field_info& other) noexcept;
 
-    // The resolved type, stored back into the cell; None (empty) when the cell
-    // holds nothing that yields a type.
-    Union<Type, None> type() const;
-    void set_type_spec(Any spec);
-    Any type_spec() const;
+  // The resolved type, stored back into the cell; None (empty) when the cell
+  // holds nothing that yields a type.
+  Union<Type, None> type() const;
+  void set_type_spec(Any spec);
+  Any type_spec() const;
 
-    annotation_map annotations;
-    String doc{Any()};
-    Any initial_value;
-    Any initializer;
-    meta_field_untyped key;
-    object_value_class* defining_class = nullptr;
+  annotation_map annotations;
+  String doc{Any()};
+  Any initial_value;
+  Any initializer;
+  meta_field_untyped key;
+  object_value_class* defining_class = nullptr;
 
-private:
-    alignas(object_alignment) mutable spinlock m_type_lock;
-    mutable Any m_type;
+ private:
+  alignas(object_alignment) mutable spinlock m_type_lock;
+  mutable Any m_type;
 };
 
-} // namespace quon::internal
+}  // namespace quon::internal

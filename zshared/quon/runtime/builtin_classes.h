@@ -18,8 +18,21 @@ namespace internal {
 class object_value_class;
 
 enum class builtin : uint8_t {
-    ERROR, BAD_ALLOC, BAD_ARGUMENT, EVALUATION_ERROR, STOP_ITERATION, UNSUPPORTED_CONVERSION, KERNEL_EXCEPTION,
-    INTEGER, FLOAT, BOOLEAN, STRING, NONE, LIST, TYPE, PROPERTY,
+  ERROR,
+  BAD_ALLOC,
+  BAD_ARGUMENT,
+  EVALUATION_ERROR,
+  STOP_ITERATION,
+  UNSUPPORTED_CONVERSION,
+  KERNEL_EXCEPTION,
+  INTEGER,
+  FLOAT,
+  BOOLEAN,
+  STRING,
+  NONE,
+  LIST,
+  TYPE,
+  PROPERTY,
 };
 
 object_value_class* builtin_class(builtin which);
@@ -36,5 +49,5 @@ bool is_type_value(Any const& value);
 // The built-in type of that name, or empty.
 Any parse_type_name(String const& name);
 
-} // namespace internal
-} // namespace quon
+}  // namespace internal
+}  // namespace quon

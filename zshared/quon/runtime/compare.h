@@ -14,9 +14,9 @@ inline constexpr int unordered_comparison = 2;
 
 namespace internal {
 int compare_objects_value(Any const& a, Any const& b);
-} // namespace internal
+}  // namespace internal
 
 uint64_t hash_of(I_Immutable const& value);
 uint64_t hash_of_any(Any const& value);
 
-} // namespace quon
+}  // namespace quon

@@ -22,99 +22,105 @@ constexpr int max_lookup_steps = 256;
 // The next object to ask after `current`: its evaluated value, resolved
 // target or prototype; empty when there is none.
 Any next_in_chain(object_value* current) {
-    switch (current->type()) {
-    case ObjectType::COMPUTED: return static_cast<object_value_computed*>(current)->evaluate();
-    case ObjectType::WEAK_REF: return static_cast<weak_ref_builtin*>(current)->resolve();
-    default: break;
-    }
-    Any prototype = current->prototype();
-    if (prototype.get() == current) return Any();
-    return prototype;
+  switch (current->type()) {
+    case ObjectType::COMPUTED:
+      return static_cast<object_value_computed*>(current)->evaluate();
+    case ObjectType::WEAK_REF:
+      return static_cast<weak_ref_builtin*>(current)->resolve();
+    default:
+      break;
+  }
+  Any prototype = current->prototype();
+  if (prototype.get() == current) return Any();
+  return prototype;
 }
 
 Any special_method_call(object_value_class const* cls, raw_method which, Any const& object, Any const& name) {
-    I_Callable_Generic const* special = cls->methods_raw()[which];
-    if (!special) special = cls->find_method(raw_method_key(which));
-    if (!special) return Any();
-    I_Callable_Generic held = *special; // kept while it runs
-    return held(object, name);
+  I_Callable_Generic const* special = cls->methods_raw()[which];
+  if (!special) special = cls->find_method(raw_method_key(which));
+  if (!special) return Any();
+  I_Callable_Generic held = *special;  // kept while it runs
+  return held(object, name);
 }
 
 bool is_property(Any const& value) {
-    if (!value.is_kind(ObjectType::INSTANCE)) return false;
-    object_value_class const* cls = static_cast<object_value_instance*>(value.get())->class_value();
-    object_value_class const* property = builtin_class(builtin::PROPERTY);
-    return cls == property || cls->is_ancestor(property);
+  if (!value.is_kind(ObjectType::INSTANCE)) return false;
+  object_value_class const* cls = static_cast<object_value_instance*>(value.get())->class_value();
+  object_value_class const* property = builtin_class(builtin::PROPERTY);
+  return cls == property || cls->is_ancestor(property);
 }
 
 Any getter_value(I_Callable_Generic const& getter, bool independent, Any const& object) {
-    object_value_callable* fn = getter.object();
-    if (fn && fn->is_value()) return static_cast<object_value_callable_constant*>(fn)->value();
-    return independent ? getter() : getter(object);
+  object_value_callable* fn = getter.object();
+  if (fn && fn->is_value()) return static_cast<object_value_callable_constant*>(fn)->value();
+  return independent ? getter() : getter(object);
 }
 
-} // namespace
+}  // namespace
 
 Any field_value_impl(meta_field_untyped key, Any const& object) {
-    Any current = object;
-    for (int step = 0; step < max_lookup_steps && !current.empty(); ++step) {
-        object_value* p = current.get();
-        if (p->type() == ObjectType::INSTANCE) {
-            auto* instance = static_cast<object_value_instance*>(p);
-            object_value_class const* cls = instance->class_value();
-            if (cls->field_value_hook) return cls->field_value_hook(current, key);
-            if (cls->methods_raw()[raw_method::FIELD_VALUE] || cls->find_method(raw_method_key(raw_method::FIELD_VALUE)))
-                return special_method_call(cls, raw_method::FIELD_VALUE, current, key.name());
-            int slot = cls->find_field(key);
-            if (slot >= 0) return instance->raw_field_unsafe(static_cast<unsigned>(slot));
-        }
-        current = next_in_chain(p);
+  Any current = object;
+  for (int step = 0; step < max_lookup_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    if (p->type() == ObjectType::INSTANCE) {
+      auto* instance = static_cast<object_value_instance*>(p);
+      object_value_class const* cls = instance->class_value();
+      if (cls->field_value_hook) return cls->field_value_hook(current, key);
+      if (cls->methods_raw()[raw_method::FIELD_VALUE] ||
+          cls->find_method(raw_method_key(raw_method::FIELD_VALUE)))
+        return special_method_call(cls, raw_method::FIELD_VALUE, current, key.name());
+      int slot = cls->find_field(key);
+      if (slot >= 0) return instance->raw_field_unsafe(static_cast<unsigned>(slot));
     }
-    return Error(String("A field not found: {}.{}, in {}.").arg(class_of(object).name(), key.name(), object));
+    current = next_in_chain(p);
+  }
+  return Error(String("A field not found: {}.{}, in {}.").arg(class_of(object).name(), key.name(), object));
 }
 
 Any property_value_impl(Any const& object, meta_property_untyped key) {
-    Any current = object;
-    for (int step = 0; step < max_lookup_steps && !current.empty(); ++step) {
-        object_value* p = current.get();
-        Union<Property, None> dynamic = p->dynamic_property(key);
-        if (!dynamic.empty()) return Property(dynamic).getValue(current);
-        if (p->type() == ObjectType::COMPUTED || p->type() == ObjectType::WEAK_REF) {
-            current = next_in_chain(p);
-            continue;
-        }
-        Class_Generic cls_handle = class_of(current);
-        if (object_value_class const* cls = cls_handle.empty() ? nullptr : cls_handle.object()) {
-            if (p->type() == ObjectType::INSTANCE) {
-                if (cls->property_value_hook) return cls->property_value_hook(current, key);
-                Any name = key.name();
-                Any value = special_method_call(cls, raw_method::PROPERTY_VALUE, current, name);
-                if (!value.empty()) return value;
-                Any found = special_method_call(cls, raw_method::PROPERTY, current, name);
-                if (is_property(found)) return Property(found).getValue(current);
-            }
-            if (auto const* getter = cls->find_property_getter(key))
-                return getter_value(getter->callable, getter->independent, current);
-        }
-        current = next_in_chain(p);
+  Any current = object;
+  for (int step = 0; step < max_lookup_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    Union<Property, None> dynamic = p->dynamic_property(key);
+    if (!dynamic.empty()) return Property(dynamic).getValue(current);
+    if (p->type() == ObjectType::COMPUTED || p->type() == ObjectType::WEAK_REF) {
+      current = next_in_chain(p);
+      continue;
     }
-    return Error(String("The property '{}' not found for '{}'.").arg(key.name(), object));
+    Class_Generic cls_handle = class_of(current);
+    if (object_value_class const* cls = cls_handle.empty() ? nullptr : cls_handle.object()) {
+      if (p->type() == ObjectType::INSTANCE) {
+        if (cls->property_value_hook) return cls->property_value_hook(current, key);
+        Any name = key.name();
+        Any value = special_method_call(cls, raw_method::PROPERTY_VALUE, current, name);
+        if (!value.empty()) return value;
+        Any found = special_method_call(cls, raw_method::PROPERTY, current, name);
+        if (is_property(found)) return Property(found).getValue(current);
+      }
+      if (auto const* getter = cls->find_property_getter(key))
+        return getter_value(getter->callable, getter->independent, current);
+    }
+    current = next_in_chain(p);
+  }
+  return Error(String("The property '{}' not found for '{}'.").arg(key.name(), object));
 }
 
-} // namespace internal
+}  // namespace internal
 
 Union<Any, Computed<Any>, Error> Any::fieldValue(meta_field_untyped const& key) const {
-    return Union<Any, Computed<Any>, Error>(internal::field_value_impl(key, *this));
+  return Union<Any, Computed<Any>, Error>(internal::field_value_impl(key, *this));
 }
 
 Union<Any, Computed<Any>, Error> Any::propertyValue(meta_property_untyped const& key) const {
-    return Union<Any, Computed<Any>, Error>(internal::property_value_impl(*this, key));
+  return Union<Any, Computed<Any>, Error>(internal::property_value_impl(*this, key));
 }
 
-Untyped Untyped::fieldValue(meta_field_untyped const& key) const { return Untyped(internal::field_value_impl(key, *this)); }
+Untyped Untyped::fieldValue(meta_field_untyped const& key) const {
+  return Untyped(internal::field_value_impl(key, *this));
+}
 
 Untyped Untyped::propertyValue(meta_property_untyped const& key) const {
-    return Untyped(internal::property_value_impl(*this, key));
+  return Untyped(internal::property_value_impl(*this, key));
 }
 
-} // namespace quon
+}  // namespace quon

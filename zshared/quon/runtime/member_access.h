@@ -15,4 +15,4 @@ Any field_value_impl(meta_field_untyped key, Any const& object);
 // The property's value, or "The property '<name>' not found for '<object>'.".
 Any property_value_impl(Any const& object, meta_property_untyped key);
 
-} // namespace quon::internal
+}  // namespace quon::internal

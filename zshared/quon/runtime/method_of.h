@@ -24,7 +24,7 @@ using quon::method_of;
 namespace helpers {
 // "<class of object>: Method not found: <name>".
 Error error_method_not_found(String const& name, Any const& object);
-} // namespace helpers
-} // namespace internal
+}  // namespace helpers
+}  // namespace internal
 
-} // namespace quon
+}  // namespace quon

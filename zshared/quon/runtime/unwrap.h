@@ -10,4 +10,4 @@ namespace quon::internal {
 // unchanged.
 Any unwrap(Any value);
 
-} // namespace quon::internal
+}  // namespace quon::internal

@@ -17,63 +17,67 @@ using namespace internal;
 
 String::String() noexcept : Any(instance_ptr{g_value_string_empty}) {}
 
-object_value_string* String::object() const noexcept { return static_cast<object_value_string*>(get()); }
+object_value_string* String::object() const noexcept {
+  return static_cast<object_value_string*>(get());
+}
 
-int String::length() const { return empty() ? 0 : static_cast<int>(object()->u16_length()); }
+int String::length() const {
+  return empty() ? 0 : static_cast<int>(object()->u16_length());
+}
 
 std::string_view String::u8() const {
-    if (empty()) return {};
-    return {object()->u8_data(), object()->u8_length()};
+  if (empty()) return {};
+  return {object()->u8_data(), object()->u8_length()};
 }
 
 std::u16string_view String::u16() const {
-    if (empty()) return {};
-    return {object()->u16_data(), object()->u16_length()};
+  if (empty()) return {};
+  return {object()->u16_data(), object()->u16_length()};
 }
 
 String String::arg_n(Any const* values, unsigned count) const {
-    std::string_view text = u8();
-    std::string out;
-    out.reserve(text.size() + 16 * count);
-    unsigned next = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && next < count) {
-            out += display(values[next++]).u8();
-            ++i;
-        } else {
-            out += text[i];
-        }
+  std::string_view text = u8();
+  std::string out;
+  out.reserve(text.size() + 16 * count);
+  unsigned next = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && next < count) {
+      out += display(values[next++]).u8();
+      ++i;
+    } else {
+      out += text[i];
     }
-    return String(std::string_view(out));
+  }
+  return String(std::string_view(out));
 }
 
 Any String::tryFromUtf16(std::u16string_view text) {
-    if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 text."));
-    return String(text);
+  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 text."));
+  return String(text);
 }
 
 String String::fromUtf32(char32_t const* text, int length) {
-    if (!text || length <= 0) return String();
-    std::u16string units;
-    units.reserve(static_cast<std::size_t>(length));
-    for (int i = 0; i < length; ++i) {
-        char32_t c = text[i];
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            units += static_cast<char16_t>(0xD800 + (c >> 10));
-            units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c);
-        }
+  if (!text || length <= 0) return String();
+  std::u16string units;
+  units.reserve(static_cast<std::size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      units += static_cast<char16_t>(0xD800 + (c >> 10));
+      units += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
     }
-    return String(std::u16string_view(units));
+  }
+  return String(std::u16string_view(units));
 }
 
 // wchar_t is 32-bit here: wide text holds code points.
 String String::fromWideString(wchar_t const* text, int length) {
-    static_assert(sizeof(wchar_t) == sizeof(char32_t));
-    return fromUtf32(reinterpret_cast<char32_t const*>(text), length);
+  static_assert(sizeof(wchar_t) == sizeof(char32_t));
+  return fromUtf32(reinterpret_cast<char32_t const*>(text), length);
 }
 
 ByteArray::ByteArray() noexcept : Any(instance_ptr{g_value_byte_array_empty}) {}
@@ -81,65 +85,75 @@ ByteArray::ByteArray() noexcept : Any(instance_ptr{g_value_byte_array_empty}) {}
 ByteArray::ByteArray(char const* data, unsigned length)
     : Any(length && data ? instance_ptr{object_value_byte_array::create(data, length)}
                          : instance_ptr{g_value_byte_array_empty}) {
-    if (empty()) throw std::bad_alloc();
+  if (empty()) throw std::bad_alloc();
 }
 
-object_value_byte_array* ByteArray::object() const noexcept { return static_cast<object_value_byte_array*>(get()); }
+object_value_byte_array* ByteArray::object() const noexcept {
+  return static_cast<object_value_byte_array*>(get());
+}
 
 std::string_view ByteArray::bytes() const {
-    if (empty()) return {};
-    return {object()->data(), object()->length()};
+  if (empty()) return {};
+  return {object()->data(), object()->length()};
 }
 
-unsigned ByteArray::length() const { return empty() ? 0 : object()->length(); }
+unsigned ByteArray::length() const {
+  return empty() ? 0 : object()->length();
+}
 
 String display(Any const& value) {
-    object_value const* p = value.get();
-    if (!p) return String("None");
-    switch (p->type()) {
-    case ObjectType::NONE: return String("None");
-    case ObjectType::UNDEFINED: return String("undefined");
-    case ObjectType::BOOLEAN: return String(static_cast<object_value_boolean const*>(p)->value() ? "true" : "false");
+  object_value const* p = value.get();
+  if (!p) return String("None");
+  switch (p->type()) {
+    case ObjectType::NONE:
+      return String("None");
+    case ObjectType::UNDEFINED:
+      return String("undefined");
+    case ObjectType::BOOLEAN:
+      return String(static_cast<object_value_boolean const*>(p)->value() ? "true" : "false");
     case ObjectType::INTEGER: {
-        auto const* i = static_cast<object_value_integer const*>(p);
-        char buf[32];
-        auto r = i->is_unsigned() ? std::to_chars(buf, buf + sizeof buf, i->bits())
-                                  : std::to_chars(buf, buf + sizeof buf, i->value());
-        return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+      auto const* i = static_cast<object_value_integer const*>(p);
+      char buf[32];
+      auto r = i->is_unsigned() ? std::to_chars(buf, buf + sizeof buf, i->bits())
+                                : std::to_chars(buf, buf + sizeof buf, i->value());
+      return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
     }
     case ObjectType::FLOAT: {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<object_value_float const*>(p)->value());
-        return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+      char buf[64];
+      auto r = std::to_chars(buf, buf + sizeof buf, static_cast<object_value_float const*>(p)->value());
+      return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
     }
-    case ObjectType::STRING: return String(value);
+    case ObjectType::STRING:
+      return String(value);
     case ObjectType::LIST:
     case ObjectType::TUPLE: {
-        bool list = p->type() == ObjectType::LIST;
-        small_vector<Any, 6> items;
-        if (list) {
-            items = static_cast<object_value_list const*>(p)->snapshot();
-        } else {
-            auto const* t = static_cast<object_value_tuple const*>(p);
-            for (unsigned i = 0; i < t->length(); ++i) items.push_back(t->items()[i]);
-        }
-        std::string out(list ? "[" : "(");
-        for (unsigned i = 0; i < items.size(); ++i) {
-            if (i) out += ", ";
-            out += display(items[i]).u8();
-        }
-        out += list ? "]" : ")";
-        return String(std::string_view(out));
+      bool list = p->type() == ObjectType::LIST;
+      small_vector<Any, 6> items;
+      if (list) {
+        items = static_cast<object_value_list const*>(p)->snapshot();
+      } else {
+        auto const* t = static_cast<object_value_tuple const*>(p);
+        for (unsigned i = 0; i < t->length(); ++i) items.push_back(t->items()[i]);
+      }
+      std::string out(list ? "[" : "(");
+      for (unsigned i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += display(items[i]).u8();
+      }
+      out += list ? "]" : ")";
+      return String(std::string_view(out));
     }
-    case ObjectType::CLASS: return static_cast<object_value_class const*>(p)->name();
+    case ObjectType::CLASS:
+      return static_cast<object_value_class const*>(p)->name();
     case ObjectType::INSTANCE: {
-        auto const* cls = static_cast<object_value_instance const*>(p)->class_value();
-        std::string out = "<" + std::string(cls->name().u8());
-        if (is_error_result(value)) out += ": " + std::string(Error::cast(value).message().u8());
-        return String(std::string_view(out + ">"));
+      auto const* cls = static_cast<object_value_instance const*>(p)->class_value();
+      std::string out = "<" + std::string(cls->name().u8());
+      if (is_error_result(value)) out += ": " + std::string(Error::cast(value).message().u8());
+      return String(std::string_view(out + ">"));
     }
-    default: return String("<object>");
-    }
+    default:
+      return String("<object>");
+  }
 }
 
-} // namespace quon
+}  // namespace quon

@@ -28,7 +28,11 @@ char32_t decode_utf8(char const* data, std::size_t length, std::size_t& i) noexc
 // Length in bytes of the UTF-8 sequence that starts at data[i] as decoded above.
 std::size_t utf8_sequence_length(char const* data, std::size_t length, std::size_t i) noexcept;
 
-inline bool is_high_surrogate(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool is_low_surrogate(char16_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool is_high_surrogate(char16_t u) noexcept {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool is_low_surrogate(char16_t u) noexcept {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
-} // namespace quon::internal::utf
+}  // namespace quon::internal::utf

@@ -12,10 +12,10 @@ namespace quon::internal {
 namespace {
 
 bool same_arguments(small_vector<Type, 2> const& a, small_vector<Type, 2> const& b) {
-    if (a.size() != b.size()) return false;
-    for (unsigned i = 0; i < a.size(); ++i)
-        if (!a[i].same_object(b[i])) return false;
-    return true;
+  if (a.size() != b.size()) return false;
+  for (unsigned i = 0; i < a.size(); ++i)
+    if (!a[i].same_object(b[i])) return false;
+  return true;
 }
 
 // Instantiations being built on this thread: generic parents that lead back
@@ -24,136 +24,150 @@ thread_local int t_instantiation_depth = 0;
 constexpr int max_instantiation_depth = 64;
 
 struct depth_guard {
-    depth_guard() noexcept { ++t_instantiation_depth; }
-    ~depth_guard() { --t_instantiation_depth; }
+  depth_guard() noexcept { ++t_instantiation_depth; }
+  ~depth_guard() { --t_instantiation_depth; }
 };
 
 Any share(object_value_class const* cls) {
-    cls->add_strong();
-    return Any(instance_ptr{const_cast<object_value_class*>(cls)});
+  cls->add_strong();
+  return Any(instance_ptr{const_cast<object_value_class*>(cls)});
 }
 
-} // namespace
+}  // namespace
 
 object_value_class::object_value_class(object_value_class& generic, type_arguments&& arguments, String name)
-    : m_cast_mask(generic.m_cast_mask), m_ancestors(generic.m_ancestors), m_ancestor_set(generic.m_ancestor_set),
-      m_factory(generic.m_factory), m_finalized(generic.m_finalized), m_name(std::move(name)),
-      m_parameter_values(std::move(arguments)), m_parent_classes(generic.m_parent_classes),
-      m_parent_generic(&generic), m_parent_generic_handle(share(&generic)), m_tables_owner(&generic),
-      m_fields_count(generic.m_fields_count), m_fields_initializers(generic.m_fields_initializers),
-      m_properties(generic.m_properties), m_properties_getters(generic.m_properties_getters),
-      m_properties_setters(generic.m_properties_setters), m_properties_raw(generic.m_properties_raw) {
-    m_ancestors.push_back(share(&generic));
-    m_ancestor_set.insert(&generic);
-    m_parent_classes.push_back(share(&generic));
-    add_generic_parents();
+    : m_cast_mask(generic.m_cast_mask),
+      m_ancestors(generic.m_ancestors),
+      m_ancestor_set(generic.m_ancestor_set),
+      m_factory(generic.m_factory),
+      m_finalized(generic.m_finalized),
+      m_name(std::move(name)),
+      m_parameter_values(std::move(arguments)),
+      m_parent_classes(generic.m_parent_classes),
+      m_parent_generic(&generic),
+      m_parent_generic_handle(share(&generic)),
+      m_tables_owner(&generic),
+      m_fields_count(generic.m_fields_count),
+      m_fields_initializers(generic.m_fields_initializers),
+      m_properties(generic.m_properties),
+      m_properties_getters(generic.m_properties_getters),
+      m_properties_setters(generic.m_properties_setters),
+      m_properties_raw(generic.m_properties_raw) {
+  m_ancestors.push_back(share(&generic));
+  m_ancestor_set.insert(&generic);
+  m_parent_classes.push_back(share(&generic));
+  add_generic_parents();
 }
 
 // Each generic parent is instantiated for this class's arguments, or for what
 // the parent's mapping makes of them; the first failure is recorded.
 void object_value_class::add_generic_parents() {
-    object_value_class const* generic = m_parent_generic;
-    if (generic->m_instantiation_data.empty()) return;
-    depth_guard depth;
-    if (t_instantiation_depth > max_instantiation_depth) {
-        m_instantiation_error = Error(String("[{}] Cyclic generic parents.").arg(generic->m_name));
+  object_value_class const* generic = m_parent_generic;
+  if (generic->m_instantiation_data.empty()) return;
+  depth_guard depth;
+  if (t_instantiation_depth > max_instantiation_depth) {
+    m_instantiation_error = Error(String("[{}] Cyclic generic parents.").arg(generic->m_name));
+    return;
+  }
+  for (auto const& [parent, mapping] : generic->m_instantiation_data) {
+    type_arguments arguments;
+    if (!mapping.empty()) {
+      small_vector<Any, 6> items;
+      for (Type const& t : m_parameter_values) items.push_back(t);
+      auto* list = new object_value_list(Type(builtin_class_handle(builtin::TYPE)), std::move(items));
+      if (!list) throw std::bad_alloc();
+      Any mapped = I_Callable_Generic(mapping)(Any(instance_ptr{list}));
+      if (is_error_result(mapped)) {
+        m_instantiation_error = mapped;
         return;
+      }
+      if (mapped.is_kind(ObjectType::LIST))
+        for (Any const& item : static_cast<object_value_list*>(mapped.get())->snapshot())
+          arguments.push_back(Type(item));
+    } else {
+      arguments = m_parameter_values;
     }
-    for (auto const& [parent, mapping] : generic->m_instantiation_data) {
-        type_arguments arguments;
-        if (!mapping.empty()) {
-            small_vector<Any, 6> items;
-            for (Type const& t : m_parameter_values) items.push_back(t);
-            auto* list = new object_value_list(Type(builtin_class_handle(builtin::TYPE)), std::move(items));
-            if (!list) throw std::bad_alloc();
-            Any mapped = I_Callable_Generic(mapping)(Any(instance_ptr{list}));
-            if (is_error_result(mapped)) {
-                m_instantiation_error = mapped;
-                return;
-            }
-            if (mapped.is_kind(ObjectType::LIST))
-                for (Any const& item : static_cast<object_value_list*>(mapped.get())->snapshot())
-                    arguments.push_back(Type(item));
-        } else {
-            arguments = m_parameter_values;
-        }
-        Any made = parent.object()->instantiate(std::move(arguments));
-        if (is_error_result(made) || made.empty()) {
-            m_instantiation_error = made.empty() ? Any(BadAlloc()) : made;
-            return;
-        }
-        auto* instantiated = static_cast<object_value_class*>(made.get());
-        m_ancestors.push_back(made);
-        m_ancestor_set.insert(instantiated);
-        m_parent_classes.push_back(made);
-        for (object_value_class const* ancestor : instantiated->m_ancestor_set)
-            if (ancestor->m_parent_generic && m_ancestor_set.insert(ancestor).second)
-                m_ancestors.push_back(share(ancestor));
-        for (field_initializer const& entry : instantiated->m_fields_initializers)
-            if (entry.slot < instantiated->fields().size())
-                set_field_initializer_unsafe(instantiated->fields()[entry.slot].key, entry.initializer);
+    Any made = parent.object()->instantiate(std::move(arguments));
+    if (is_error_result(made) || made.empty()) {
+      m_instantiation_error = made.empty() ? Any(BadAlloc()) : made;
+      return;
     }
+    auto* instantiated = static_cast<object_value_class*>(made.get());
+    m_ancestors.push_back(made);
+    m_ancestor_set.insert(instantiated);
+    m_parent_classes.push_back(made);
+    for (object_value_class const* ancestor : instantiated->m_ancestor_set)
+      if (ancestor->m_parent_generic && m_ancestor_set.insert(ancestor).second)
+        m_ancestors.push_back(share(ancestor));
+    for (field_initializer const& entry : instantiated->m_fields_initializers)
+      if (entry.slot < instantiated->fields().size())
+        set_field_initializer_unsafe(instantiated->fields()[entry.slot].key, entry.initializer);
+  }
 }
 
 Any object_value_class::find_instantiation_unsafe(type_arguments const& arguments, std::size_t from) const {
-    for (std::size_t i = from; i < m_instantiations.size(); ++i) {
-        auto const* cls = static_cast<object_value_class const*>(m_instantiations[i].get());
-        if (same_arguments(cls->m_parameter_values, arguments)) return m_instantiations[i];
-    }
-    return Any();
+  for (std::size_t i = from; i < m_instantiations.size(); ++i) {
+    auto const* cls = static_cast<object_value_class const*>(m_instantiations[i].get());
+    if (same_arguments(cls->m_parameter_values, arguments)) return m_instantiations[i];
+  }
+  return Any();
 }
 
 std::vector<Any> object_value_class::instantiations() const {
-    data_lock_guard guard(data_spinlock());
-    return m_instantiations;
+  data_lock_guard guard(data_spinlock());
+  return m_instantiations;
 }
 
 object_value_class* object_value_class::create_instance_unsafe(type_arguments&& arguments, String name) {
-    return new object_value_class(*this, std::move(arguments), std::move(name));
+  return new object_value_class(*this, std::move(arguments), std::move(name));
 }
 
 // The cache is searched and extended under the lock; the new class is built,
 // and validated, without it.
 Any object_value_class::build_instantiation(type_arguments&& arguments, bool checked) {
-    std::size_t known;
-    {
-        data_lock_guard guard(data_spinlock());
-        if (Any found = find_instantiation_unsafe(arguments, 0); !found.empty()) return found;
-        known = m_instantiations.size();
-    }
-    std::string name(m_name.u8());
-    name += '<';
-    for (unsigned i = 0; i < arguments.size(); ++i) {
-        if (i) name += ", ";
-        name += arguments[i].name().u8();
-    }
-    name += '>';
-    object_value_class* made = create_instance_unsafe(type_arguments(arguments), String(std::string_view(name)));
-    if (!made) return checked ? Any(BadAlloc()) : Any();
-    Any cls(instance_ptr{made});
-    if (!made->m_instantiation_error.empty()) return checked ? made->m_instantiation_error : Any();
-    for (I_Callable_Generic const& validator : m_validators) {
-        Any verdict = validator(cls);
-        if (checked && is_error_result(verdict)) return verdict;
-    }
+  std::size_t known;
+  {
     data_lock_guard guard(data_spinlock());
-    if (m_instantiations.size() != known)
-        if (Any found = find_instantiation_unsafe(arguments, known); !found.empty()) return found;
-    m_instantiations.push_back(cls);
-    return cls;
+    if (Any found = find_instantiation_unsafe(arguments, 0); !found.empty()) return found;
+    known = m_instantiations.size();
+  }
+  std::string name(m_name.u8());
+  name += '<';
+  for (unsigned i = 0; i < arguments.size(); ++i) {
+    if (i) name += ", ";
+    name += arguments[i].name().u8();
+  }
+  name += '>';
+  object_value_class* made =
+      create_instance_unsafe(type_arguments(arguments), String(std::string_view(name)));
+  if (!made) return checked ? Any(BadAlloc()) : Any();
+  Any cls(instance_ptr{made});
+  if (!made->m_instantiation_error.empty()) return checked ? made->m_instantiation_error : Any();
+  for (I_Callable_Generic const& validator : m_validators) {
+    Any verdict = validator(cls);
+    if (checked && is_error_result(verdict)) return verdict;
+  }
+  data_lock_guard guard(data_spinlock());
+  if (m_instantiations.size() != known)
+    if (Any found = find_instantiation_unsafe(arguments, known); !found.empty()) return found;
+  m_instantiations.push_back(cls);
+  return cls;
 }
 
-Union<Class_Generic, Computed<Class_Generic>, Error> object_value_class::instantiate(type_arguments&& arguments) {
-    using result = Union<Class_Generic, Computed<Class_Generic>, Error>;
-    if (m_parameter_count == 0) return result(Error(String("Must be called for generic classes only: {}.").arg(m_name)));
-    for (unsigned i = arguments.size(); i < m_parameter_defaults.size(); ++i) arguments.push_back(m_parameter_defaults[i]);
-    if (m_parameter_count > 0 && arguments.size() != static_cast<unsigned>(m_parameter_count))
-        return result(Error(String("Parameters count mismatch: {}.").arg(m_name)));
-    return result(build_instantiation(std::move(arguments), true));
+Union<Class_Generic, Computed<Class_Generic>, Error> object_value_class::instantiate(
+    type_arguments&& arguments) {
+  using result = Union<Class_Generic, Computed<Class_Generic>, Error>;
+  if (m_parameter_count == 0)
+    return result(Error(String("Must be called for generic classes only: {}.").arg(m_name)));
+  for (unsigned i = arguments.size(); i < m_parameter_defaults.size(); ++i)
+    arguments.push_back(m_parameter_defaults[i]);
+  if (m_parameter_count > 0 && arguments.size() != static_cast<unsigned>(m_parameter_count))
+    return result(Error(String("Parameters count mismatch: {}.").arg(m_name)));
+  return result(build_instantiation(std::move(arguments), true));
 }
 
 Class_Generic object_value_class::instantiate_unsafe(type_arguments&& arguments) {
-    return Class_Generic(build_instantiation(std::move(arguments), false));
+  return Class_Generic(build_instantiation(std::move(arguments), false));
 }
 
-} // namespace quon::internal
+}  // namespace quon::internal

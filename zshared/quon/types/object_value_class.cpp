@@ -15,321 +15,326 @@ namespace quon::internal {
 object_value_class::object_value_class(String name) : m_name(std::move(name)) {}
 
 object_value_class::~object_value_class() {
-    // Leave the children lists of the parents.
-    for (Any const& parent_handle : m_parent_classes) {
-        auto* parent = static_cast<object_value_class*>(parent_handle.get());
-        Any removed; // released after the parent's lock
-        parent->lock_data();
-        auto& list = parent->m_children;
-        auto it = std::find_if(list.begin(), list.end(), [this](Any const& w) {
-            return !w.empty() && static_cast<weak_ref_builtin*>(w.get())->is_target(this);
-        });
-        if (it != list.end()) {
-            std::rotate(it, it + 1, list.end());
-            removed = std::move(list.back());
-            list.pop_back();
-        }
-        parent->unlock_data();
+  // Leave the children lists of the parents.
+  for (Any const& parent_handle : m_parent_classes) {
+    auto* parent = static_cast<object_value_class*>(parent_handle.get());
+    Any removed;  // released after the parent's lock
+    parent->lock_data();
+    auto& list = parent->m_children;
+    auto it = std::find_if(list.begin(), list.end(), [this](Any const& w) {
+      return !w.empty() && static_cast<weak_ref_builtin*>(w.get())->is_target(this);
+    });
+    if (it != list.end()) {
+      std::rotate(it, it + 1, list.end());
+      removed = std::move(list.back());
+      list.pop_back();
     }
+    parent->unlock_data();
+  }
 }
 
 object_value_class const* object_value_class::source() const noexcept {
-    object_value_class const* c = this;
-    while (c->m_tables_owner) c = c->m_tables_owner;
-    return c;
+  object_value_class const* c = this;
+  while (c->m_tables_owner) c = c->m_tables_owner;
+  return c;
 }
 
 object_value_class const* object_value_class::type_factory_class() const noexcept {
-    if (m_parent_generic) return m_parent_generic;
-    return source();
+  if (m_parent_generic) return m_parent_generic;
+  return source();
 }
 
 int object_value_class::importance() const noexcept {
-    if (m_importance >= 0) return m_importance;
-    if (m_tables_owner) {
-        int owner = source()->m_importance;
-        if (owner >= 0) return owner;
-    }
-    return 30;
+  if (m_importance >= 0) return m_importance;
+  if (m_tables_owner) {
+    int owner = source()->m_importance;
+    if (owner >= 0) return owner;
+  }
+  return 30;
 }
 
 void object_value_class::add_parent_unsafe(Class_Generic parent) {
-    auto* p = parent.object();
-    m_ancestors.push_back(parent);
-    m_ancestor_set.insert(p);
-    m_cast_mask |= p->m_cast_mask;
-    m_parent_classes.push_back(std::move(parent));
+  auto* p = parent.object();
+  m_ancestors.push_back(parent);
+  m_ancestor_set.insert(p);
+  m_cast_mask |= p->m_cast_mask;
+  m_parent_classes.push_back(std::move(parent));
 }
 
 // Exhausted memory registers an empty entry, which reads as a child that has
 // gone.
 void object_value_class::add_child(object_value_class* child) {
-    child->add_strong();
-    Any child_ref(instance_ptr{child});
-    auto* weak = new object_value_weak_ref(child_ref);
-    Any held = weak ? Any(instance_ptr{weak}) : Any();
-    data_lock_guard guard(data_spinlock());
-    m_children.push_back(std::move(held));
+  child->add_strong();
+  Any child_ref(instance_ptr{child});
+  auto* weak = new object_value_weak_ref(child_ref);
+  Any held = weak ? Any(instance_ptr{weak}) : Any();
+  data_lock_guard guard(data_spinlock());
+  m_children.push_back(std::move(held));
 }
 
 small_vector<Any, 6> object_value_class::children() const {
-    small_vector<Any, 6> out;
-    data_lock_guard guard(data_spinlock());
-    for (Any const& w : m_children) out.push_back(w.empty() ? Any() : static_cast<weak_ref_builtin*>(w.get())->resolve());
-    return out;
+  small_vector<Any, 6> out;
+  data_lock_guard guard(data_spinlock());
+  for (Any const& w : m_children)
+    out.push_back(w.empty() ? Any() : static_cast<weak_ref_builtin*>(w.get())->resolve());
+  return out;
 }
 
 void object_value_class::set_parameter_names_unsafe(std::vector<String>&& names) {
-    m_parameter_names = std::move(names);
-    m_parameter_count = m_parameter_names.empty() ? -1 : static_cast<int>(m_parameter_names.size());
+  m_parameter_names = std::move(names);
+  m_parameter_count = m_parameter_names.empty() ? -1 : static_cast<int>(m_parameter_names.size());
 }
 
 Any object_value_class::typemask() const {
-    {
-        data_lock_guard guard(data_spinlock());
-        if (!m_typemask.empty()) return m_typemask;
-    }
-    object_value_class const* consulted = m_parent_generic ? m_parent_generic : this;
-    if (!consulted->m_type_factory) return Any();
-    const_cast<object_value_class*>(this)->add_strong();
-    Any self(instance_ptr{const_cast<object_value_class*>(this)});
-    Any made = (*consulted->m_type_factory)(self);
-    if (made.empty() || is_error_result(made) || !is_type_value(made)) return Any();
+  {
     data_lock_guard guard(data_spinlock());
-    if (m_typemask.empty()) const_cast<object_value_class*>(this)->m_typemask = made;
-    return m_typemask;
+    if (!m_typemask.empty()) return m_typemask;
+  }
+  object_value_class const* consulted = m_parent_generic ? m_parent_generic : this;
+  if (!consulted->m_type_factory) return Any();
+  const_cast<object_value_class*>(this)->add_strong();
+  Any self(instance_ptr{const_cast<object_value_class*>(this)});
+  Any made = (*consulted->m_type_factory)(self);
+  if (made.empty() || is_error_result(made) || !is_type_value(made)) return Any();
+  data_lock_guard guard(data_spinlock());
+  if (m_typemask.empty()) const_cast<object_value_class*>(this)->m_typemask = made;
+  return m_typemask;
 }
 
 void object_value_class::set_typemask(Any value) {
-    lock_data();
-    std::swap(m_typemask, value);
-    unlock_data();
+  lock_data();
+  std::swap(m_typemask, value);
+  unlock_data();
 }
 
 int object_value_class::add_field_unsafe(field_info info, field_marks marks) {
-    if (m_fields_indexes.count(info.key)) return -1;
-    unsigned slot = static_cast<unsigned>(m_fields.size());
-    meta_field_untyped key = info.key;
-    if (!info.defining_class) info.defining_class = this;
-    Any spec = info.type_spec();
-    m_fields.push_back(std::move(info));
-    m_fields_indexes.emplace(key, slot);
-    if (marks.indexed) m_fields_indexed.insert(key);
-    if (marks.local) m_fields_local.insert(key);
-    if (marks.persistent) m_fields_persistent.insert(key);
-    if (marks.versioned) m_fields_versioned.insert(key);
-    if (marks.fixed_index) m_fields_fixed.emplace(key, *marks.fixed_index);
-    m_fields_count = slot + 1;
-    m_fields_methods_getters.resize(m_fields_count);
-    m_fields_properties_getters.resize(m_fields_count);
-    data_lock_guard guard(m_fields_raw.fields_types_lock);
-    m_fields_raw.fields_types.push_back(std::move(spec));
-    return static_cast<int>(slot);
+  if (m_fields_indexes.count(info.key)) return -1;
+  unsigned slot = static_cast<unsigned>(m_fields.size());
+  meta_field_untyped key = info.key;
+  if (!info.defining_class) info.defining_class = this;
+  Any spec = info.type_spec();
+  m_fields.push_back(std::move(info));
+  m_fields_indexes.emplace(key, slot);
+  if (marks.indexed) m_fields_indexed.insert(key);
+  if (marks.local) m_fields_local.insert(key);
+  if (marks.persistent) m_fields_persistent.insert(key);
+  if (marks.versioned) m_fields_versioned.insert(key);
+  if (marks.fixed_index) m_fields_fixed.emplace(key, *marks.fixed_index);
+  m_fields_count = slot + 1;
+  m_fields_methods_getters.resize(m_fields_count);
+  m_fields_properties_getters.resize(m_fields_count);
+  data_lock_guard guard(m_fields_raw.fields_types_lock);
+  m_fields_raw.fields_types.push_back(std::move(spec));
+  return static_cast<int>(slot);
 }
 
 int object_value_class::find_field(meta_field_untyped key) const {
-    auto const& idx = source()->m_fields_indexes;
-    auto it = idx.find(key);
-    return it == idx.end() ? -1 : static_cast<int>(it->second);
+  auto const& idx = source()->m_fields_indexes;
+  auto it = idx.find(key);
+  return it == idx.end() ? -1 : static_cast<int>(it->second);
 }
 
 object_value_class* object_value_class::defining_class_of_field(meta_field_untyped key) const {
-    int slot = find_field(key);
-    return slot < 0 ? nullptr : source()->m_fields[slot].defining_class;
+  int slot = find_field(key);
+  return slot < 0 ? nullptr : source()->m_fields[slot].defining_class;
 }
 
 Union<Type, None> object_value_class::field_type(unsigned slot) const {
-    fields_raw_t const& raw = source()->m_fields_raw;
-    Any spec;
-    {
-        data_lock_guard guard(raw.fields_types_lock);
-        if (slot >= raw.fields_types.size()) throw std::out_of_range("field slot out of range");
-        spec = raw.fields_types[slot];
+  fields_raw_t const& raw = source()->m_fields_raw;
+  Any spec;
+  {
+    data_lock_guard guard(raw.fields_types_lock);
+    if (slot >= raw.fields_types.size()) throw std::out_of_range("field slot out of range");
+    spec = raw.fields_types[slot];
+  }
+  if (spec.empty()) return Union<Type, None>();
+  // Resolved without the lock: a type callable may run script code.
+  Any resolved = resolve_type_spec(spec);
+  if (resolved.empty() || resolved.same_object(spec)) return Union<Type, None>(resolved);
+  Any replaced;  // released after the lock
+  {
+    data_lock_guard guard(raw.fields_types_lock);
+    Any& cell = raw.fields_types[slot];
+    if (cell.same_object(spec)) {
+      replaced = std::move(cell);
+      cell = resolved;
     }
-    if (spec.empty()) return Union<Type, None>();
-    // Resolved without the lock: a type callable may run script code.
-    Any resolved = resolve_type_spec(spec);
-    if (resolved.empty() || resolved.same_object(spec)) return Union<Type, None>(resolved);
-    Any replaced; // released after the lock
-    {
-        data_lock_guard guard(raw.fields_types_lock);
-        Any& cell = raw.fields_types[slot];
-        if (cell.same_object(spec)) {
-            replaced = std::move(cell);
-            cell = resolved;
-        }
-    }
-    return Union<Type, None>(resolved);
+  }
+  return Union<Type, None>(resolved);
 }
 
 void object_value_class::set_field_initializer_unsafe(meta_field_untyped key, I_Callable<Any> initializer) {
-    int slot = find_field(key);
-    if (slot < 0) return;
-    bool without_arguments = accepts_no_arguments(initializer);
-    for (field_initializer& entry : m_fields_initializers)
-        if (entry.slot == static_cast<unsigned>(slot)) {
-            entry.initializer = std::move(initializer);
-            entry.call_without_arguments = without_arguments;
-            return;
-        }
-    m_fields_initializers.push_back(field_initializer{without_arguments, static_cast<unsigned>(slot), std::move(initializer)});
+  int slot = find_field(key);
+  if (slot < 0) return;
+  bool without_arguments = accepts_no_arguments(initializer);
+  for (field_initializer& entry : m_fields_initializers)
+    if (entry.slot == static_cast<unsigned>(slot)) {
+      entry.initializer = std::move(initializer);
+      entry.call_without_arguments = without_arguments;
+      return;
+    }
+  m_fields_initializers.push_back(
+      field_initializer{without_arguments, static_cast<unsigned>(slot), std::move(initializer)});
 }
 
 bool object_value_class::accepts_no_arguments(I_Callable_Generic const& callable) {
-    if (callable.is_kind(ObjectType::CLASS)) return true;
-    object_value_callable* fn = callable.object();
-    if (!fn) return callable.parameterCount() < 1;
-    int parameters = fn->parameter_count();
-    return parameters < 1 || static_cast<int>(fn->defaults_unsafe().size()) >= parameters;
+  if (callable.is_kind(ObjectType::CLASS)) return true;
+  object_value_callable* fn = callable.object();
+  if (!fn) return callable.parameterCount() < 1;
+  int parameters = fn->parameter_count();
+  return parameters < 1 || static_cast<int>(fn->defaults_unsafe().size()) >= parameters;
 }
 
 template <class Map, class Key>
 static auto const* find_in(Map const& map, Key key) {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
 }
 
 I_Callable_Generic const* object_value_class::find_method(meta_method_untyped key) const {
-    return find_in(source()->m_methods, key);
+  return find_in(source()->m_methods, key);
 }
 I_Callable_Generic const* object_value_class::find_abstract_method(meta_method_untyped key) const {
-    return find_in(source()->m_methods_abstract, key);
+  return find_in(source()->m_methods_abstract, key);
 }
 Property const* object_value_class::find_property(meta_property_untyped key) const {
-    return find_in(source()->m_properties, key);
+  return find_in(source()->m_properties, key);
 }
 Property const* object_value_class::find_abstract_property(meta_property_untyped key) const {
-    return find_in(source()->m_properties_abstract, key);
+  return find_in(source()->m_properties_abstract, key);
 }
-object_value_class::stored_function const* object_value_class::find_property_getter(meta_property_untyped key) const {
-    return find_in(source()->m_properties_getters, key);
+object_value_class::stored_function const* object_value_class::find_property_getter(
+    meta_property_untyped key) const {
+  return find_in(source()->m_properties_getters, key);
 }
-object_value_class::stored_function const* object_value_class::find_property_setter(meta_property_untyped key) const {
-    return find_in(source()->m_properties_setters, key);
+object_value_class::stored_function const* object_value_class::find_property_setter(
+    meta_property_untyped key) const {
+  return find_in(source()->m_properties_setters, key);
 }
 object_value_class* object_value_class::defining_class_of_method(meta_method_untyped key) const {
-    auto const* p = find_in(source()->m_methods_origins, key);
-    return p ? *p : nullptr;
+  auto const* p = find_in(source()->m_methods_origins, key);
+  return p ? *p : nullptr;
 }
 object_value_class* object_value_class::defining_class_of_property(meta_property_untyped key) const {
-    auto const* p = find_in(source()->m_properties_origins, key);
-    return p ? *p : nullptr;
+  auto const* p = find_in(source()->m_properties_origins, key);
+  return p ? *p : nullptr;
 }
 
 bool object_value_class::is_abstract() const noexcept {
-    auto const* s = source();
-    return !s->m_methods_abstract.empty() || !s->m_properties_abstract.empty();
+  auto const* s = source();
+  return !s->m_methods_abstract.empty() || !s->m_properties_abstract.empty();
 }
 
 void object_value_class::add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
                                                  I_Callable_Generic callable) {
-    m_methods.try_emplace(key, std::move(callable));
-    m_methods_origins.try_emplace(key, defining);
+  m_methods.try_emplace(key, std::move(callable));
+  m_methods_origins.try_emplace(key, defining);
 }
 
 void object_value_class::add_class_property_unsafe(meta_property_untyped key, object_value_class* defining,
                                                    Property property) {
-    m_properties_origins.try_emplace(key, defining);
-    I_Callable_Generic getter = property.getter();
-    bool getter_independent = !getter.empty() && getter.isIndependent();
-    m_properties_getters.try_emplace(key, stored_function{getter, getter_independent});
-    I_Callable_Generic setter = property.setter();
-    if (!setter.empty()) m_properties_setters.try_emplace(key, stored_function{setter, setter.isIndependent()});
-    m_properties.try_emplace(key, std::move(property));
+  m_properties_origins.try_emplace(key, defining);
+  I_Callable_Generic getter = property.getter();
+  bool getter_independent = !getter.empty() && getter.isIndependent();
+  m_properties_getters.try_emplace(key, stored_function{getter, getter_independent});
+  I_Callable_Generic setter = property.setter();
+  if (!setter.empty()) m_properties_setters.try_emplace(key, stored_function{setter, setter.isIndependent()});
+  m_properties.try_emplace(key, std::move(property));
 }
 
 void object_value_class::add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable) {
-    m_methods_abstract.try_emplace(key, std::move(callable));
+  m_methods_abstract.try_emplace(key, std::move(callable));
 }
 
 void object_value_class::add_abstract_property_unsafe(meta_property_untyped key, Property property) {
-    m_properties_abstract.try_emplace(key, std::move(property));
+  m_properties_abstract.try_emplace(key, std::move(property));
 }
 
 void object_value_class::patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable) {
-    auto it = m_methods.find(key);
-    if (it == m_methods.end()) return;
-    it->second = std::move(callable);
-    cache_methods(key);
+  auto it = m_methods.find(key);
+  if (it == m_methods.end()) return;
+  it->second = std::move(callable);
+  cache_methods(key);
 }
 
 void object_value_class::patch_property_unsafe(meta_property_untyped key, Property property) {
-    auto it = m_properties.find(key);
-    if (it == m_properties.end()) return;
-    I_Callable_Generic getter = property.getter();
-    m_properties_getters[key] = stored_function{getter, !getter.empty() && getter.isIndependent()};
-    I_Callable_Generic setter = property.setter();
-    if (setter.empty())
-        m_properties_setters.erase(key);
-    else
-        m_properties_setters[key] = stored_function{setter, setter.isIndependent()};
-    it->second = std::move(property);
-    cache_properties(key);
+  auto it = m_properties.find(key);
+  if (it == m_properties.end()) return;
+  I_Callable_Generic getter = property.getter();
+  m_properties_getters[key] = stored_function{getter, !getter.empty() && getter.isIndependent()};
+  I_Callable_Generic setter = property.setter();
+  if (setter.empty())
+    m_properties_setters.erase(key);
+  else
+    m_properties_setters[key] = stored_function{setter, setter.isIndependent()};
+  it->second = std::move(property);
+  cache_properties(key);
 }
 
 Union<Any, None> object_value_class::annotation_value(String const& name) const {
-    {
-        data_lock_guard guard(m_annotations_lock);
-        auto it = m_annotations.find(name);
-        if (it != m_annotations.end()) return Union<Any, None>(it->second.empty() ? Any() : it->second);
-    }
-    if (m_tables_owner) return m_tables_owner->annotation_value(name);
-    return Union<Any, None>();
+  {
+    data_lock_guard guard(m_annotations_lock);
+    auto it = m_annotations.find(name);
+    if (it != m_annotations.end()) return Union<Any, None>(it->second.empty() ? Any() : it->second);
+  }
+  if (m_tables_owner) return m_tables_owner->annotation_value(name);
+  return Union<Any, None>();
 }
 
 bool object_value_class::has_annotation(String const& name) const {
-    {
-        data_lock_guard guard(m_annotations_lock);
-        if (m_annotations.count(name)) return true;
-    }
-    if (!m_tables_owner) return false;
-    data_lock_guard guard(m_tables_owner->m_annotations_lock);
-    return m_tables_owner->m_annotations.count(name) != 0;
+  {
+    data_lock_guard guard(m_annotations_lock);
+    if (m_annotations.count(name)) return true;
+  }
+  if (!m_tables_owner) return false;
+  data_lock_guard guard(m_tables_owner->m_annotations_lock);
+  return m_tables_owner->m_annotations.count(name) != 0;
 }
 
 void object_value_class::set_annotation(String name, Any value) {
-    Any old;
-    data_lock_guard guard(m_annotations_lock);
-    auto [it, inserted] = m_annotations.try_emplace(std::move(name), Any());
-    old = std::exchange(it->second, std::move(value));
-    (void)inserted;
+  Any old;
+  data_lock_guard guard(m_annotations_lock);
+  auto [it, inserted] = m_annotations.try_emplace(std::move(name), Any());
+  old = std::exchange(it->second, std::move(value));
+  (void)inserted;
 }
 
 Any object_value_class::declaring_context() const {
-    Any held;
-    {
-        data_lock_guard guard(data_spinlock());
-        held = m_declaring_context;
-    }
-    return unwrap(std::move(held));
+  Any held;
+  {
+    data_lock_guard guard(data_spinlock());
+    held = m_declaring_context;
+  }
+  return unwrap(std::move(held));
 }
 
 void object_value_class::set_declaring_context(Any const& context) {
-    Any made;
-    if (!context.empty()) {
-        auto* weak = new object_value_weak_ref(context);
-        if (weak) made = Any(instance_ptr{weak}); // exhausted memory leaves the context unset
-    }
-    lock_data();
-    std::swap(m_declaring_context, made);
-    unlock_data();
+  Any made;
+  if (!context.empty()) {
+    auto* weak = new object_value_weak_ref(context);
+    if (weak) made = Any(instance_ptr{weak});  // exhausted memory leaves the context unset
+  }
+  lock_data();
+  std::swap(m_declaring_context, made);
+  unlock_data();
 }
 
 HashMap<String, Any> object_value_class::annotations() const {
-    immutable_map entries;
-    {
-        data_lock_guard guard(m_annotations_lock);
-        for (auto const& [name, value] : m_annotations) entries.try_emplace(I_Immutable(Any(name)), value);
-    }
-    if (m_tables_owner) {
-        // One lock at a time: the owner's after the class's.
-        data_lock_guard guard(m_tables_owner->m_annotations_lock);
-        for (auto const& [name, value] : m_tables_owner->m_annotations)
-            entries.try_emplace(I_Immutable(Any(name)), value);
-    }
-    auto* map = new object_value_hash_map(Type(builtin_class_handle(builtin::STRING)), Type(), std::move(entries));
-    if (!map) throw std::bad_alloc();
-    return HashMap<String, Any>(HashMap_Generic(Any(instance_ptr{map})));
+  immutable_map entries;
+  {
+    data_lock_guard guard(m_annotations_lock);
+    for (auto const& [name, value] : m_annotations) entries.try_emplace(I_Immutable(Any(name)), value);
+  }
+  if (m_tables_owner) {
+    // One lock at a time: the owner's after the class's.
+    data_lock_guard guard(m_tables_owner->m_annotations_lock);
+    for (auto const& [name, value] : m_tables_owner->m_annotations)
+      entries.try_emplace(I_Immutable(Any(name)), value);
+  }
+  auto* map =
+      new object_value_hash_map(Type(builtin_class_handle(builtin::STRING)), Type(), std::move(entries));
+  if (!map) throw std::bad_alloc();
+  return HashMap<String, Any>(HashMap_Generic(Any(instance_ptr{map})));
 }
 
 // ---- member caches ---------------------------------------------------------------
@@ -338,80 +343,81 @@ HashMap<String, Any> object_value_class::annotations() const {
 // cleared when the name is absent or only abstract, so that it never refers
 // to a placeholder or to a table node that has gone.
 void object_value_class::refresh_method_entry(raw_method which) {
-    auto it = m_methods.find(raw_method_key(which));
-    bool usable = it != m_methods.end() && !is_abstract_callable(it->second);
-    m_methods_raw.entries[std::size_t(which)] = usable ? &it->second : nullptr;
+  auto it = m_methods.find(raw_method_key(which));
+  bool usable = it != m_methods.end() && !is_abstract_callable(it->second);
+  m_methods_raw.entries[std::size_t(which)] = usable ? &it->second : nullptr;
 }
 
 void object_value_class::refresh_property_entry(raw_property which) {
-    I_Callable_Generic getter;
-    auto it = m_properties.find(raw_property_key(which));
-    if (it != m_properties.end()) getter = it->second.getter();
-    if (is_abstract_callable(getter)) getter = I_Callable_Generic();
-    m_properties_raw.getters[std::size_t(which)] = std::move(getter);
+  I_Callable_Generic getter;
+  auto it = m_properties.find(raw_property_key(which));
+  if (it != m_properties.end()) getter = it->second.getter();
+  if (is_abstract_callable(getter)) getter = I_Callable_Generic();
+  m_properties_raw.getters[std::size_t(which)] = std::move(getter);
 }
 
 void object_value_class::cache_methods(meta_method_untyped key) {
-    bool all = key.name().u8().empty();
-    auto matches = [&](raw_method which) { return all || key == raw_method_key(which); };
-    for (std::size_t i = 0; i < raw_method_count; ++i)
-        if (is_protocol_method(raw_method(i)) && matches(raw_method(i))) refresh_method_entry(raw_method(i));
-    bool dynamic = m_methods_raw[raw_method::METHOD] != nullptr ||
-                   m_properties.count(raw_property_key(raw_property::CLASS)) != 0;
-    for (std::size_t i = 0; i < raw_method_count; ++i) {
-        if (is_protocol_method(raw_method(i))) continue;
-        if (dynamic)
-            m_methods_raw.entries[i] = nullptr;
-        else if (matches(raw_method(i)))
-            refresh_method_entry(raw_method(i));
-    }
+  bool all = key.name().u8().empty();
+  auto matches = [&](raw_method which) { return all || key == raw_method_key(which); };
+  for (std::size_t i = 0; i < raw_method_count; ++i)
+    if (is_protocol_method(raw_method(i)) && matches(raw_method(i))) refresh_method_entry(raw_method(i));
+  bool dynamic = m_methods_raw[raw_method::METHOD] != nullptr ||
+                 m_properties.count(raw_property_key(raw_property::CLASS)) != 0;
+  for (std::size_t i = 0; i < raw_method_count; ++i) {
+    if (is_protocol_method(raw_method(i))) continue;
+    if (dynamic)
+      m_methods_raw.entries[i] = nullptr;
+    else if (matches(raw_method(i)))
+      refresh_method_entry(raw_method(i));
+  }
 }
 
 void object_value_class::cache_properties(meta_property_untyped key) {
-    bool all = key.name().u8().empty();
-    auto matches = [&](raw_property which) { return all || key == raw_property_key(which); };
-    for (std::size_t i = 0; i < raw_property_count; ++i)
-        if (is_protocol_property(raw_property(i)) && matches(raw_property(i))) refresh_property_entry(raw_property(i));
-    bool dynamic = m_methods.count(raw_method_key(raw_method::METHOD)) != 0 ||
-                   !m_properties_raw[raw_property::CLASS].empty();
-    for (std::size_t i = 0; i < raw_property_count; ++i) {
-        if (is_protocol_property(raw_property(i))) continue;
-        if (dynamic)
-            m_properties_raw.getters[i] = I_Callable_Generic();
-        else if (matches(raw_property(i)))
-            refresh_property_entry(raw_property(i));
-    }
+  bool all = key.name().u8().empty();
+  auto matches = [&](raw_property which) { return all || key == raw_property_key(which); };
+  for (std::size_t i = 0; i < raw_property_count; ++i)
+    if (is_protocol_property(raw_property(i)) && matches(raw_property(i)))
+      refresh_property_entry(raw_property(i));
+  bool dynamic = m_methods.count(raw_method_key(raw_method::METHOD)) != 0 ||
+                 !m_properties_raw[raw_property::CLASS].empty();
+  for (std::size_t i = 0; i < raw_property_count; ++i) {
+    if (is_protocol_property(raw_property(i))) continue;
+    if (dynamic)
+      m_properties_raw.getters[i] = I_Callable_Generic();
+    else if (matches(raw_property(i)))
+      refresh_property_entry(raw_property(i));
+  }
 }
 
 void object_value_class::cache_fields() {
-    if (m_methods_raw[raw_method::FIELD_VALUE] || m_methods_raw[raw_method::SET_FIELD_VALUE]) return;
-    static meta_field_untyped const items = helpers::create_literal_meta_field("_items", 6);
-    m_fields_raw.items_slot = find_field(items);
+  if (m_methods_raw[raw_method::FIELD_VALUE] || m_methods_raw[raw_method::SET_FIELD_VALUE]) return;
+  static meta_field_untyped const items = helpers::create_literal_meta_field("_items", 6);
+  m_fields_raw.items_slot = find_field(items);
 }
 
 void object_value_class::collect_field_types() {
-    std::vector<Any> types;
-    types.reserve(m_fields_count);
-    for (field_info const& f : m_fields) types.push_back(f.type_spec());
-    data_lock_guard guard(m_fields_raw.fields_types_lock);
-    m_fields_raw.fields_types.swap(types);
+  std::vector<Any> types;
+  types.reserve(m_fields_count);
+  for (field_info const& f : m_fields) types.push_back(f.type_spec());
+  data_lock_guard guard(m_fields_raw.fields_types_lock);
+  m_fields_raw.fields_types.swap(types);
 }
 
 void object_value_class::collect_getters() {
-    std::vector<std::vector<String>> methods(m_fields_count), properties(m_fields_count);
-    auto slot_of = [this](Any const& callable) -> int {
-        if (!callable.is_kind(ObjectType::CALLABLE)) return -1;
-        auto const* getter = dynamic_cast<object_value_getter_field_base const*>(callable.get());
-        if (!getter) return -1;
-        auto it = m_fields_indexes.find(getter->field_key());
-        return it == m_fields_indexes.end() || it->second >= m_fields_count ? -1 : static_cast<int>(it->second);
-    };
-    for (auto const& [key, callable] : m_methods)
-        if (int slot = slot_of(callable); slot >= 0) methods[slot].push_back(key.name());
-    for (auto const& [key, property] : m_properties)
-        if (int slot = slot_of(property.getter()); slot >= 0) properties[slot].push_back(key.name());
-    m_fields_methods_getters.swap(methods);
-    m_fields_properties_getters.swap(properties);
+  std::vector<std::vector<String>> methods(m_fields_count), properties(m_fields_count);
+  auto slot_of = [this](Any const& callable) -> int {
+    if (!callable.is_kind(ObjectType::CALLABLE)) return -1;
+    auto const* getter = dynamic_cast<object_value_getter_field_base const*>(callable.get());
+    if (!getter) return -1;
+    auto it = m_fields_indexes.find(getter->field_key());
+    return it == m_fields_indexes.end() || it->second >= m_fields_count ? -1 : static_cast<int>(it->second);
+  };
+  for (auto const& [key, callable] : m_methods)
+    if (int slot = slot_of(callable); slot >= 0) methods[slot].push_back(key.name());
+  for (auto const& [key, property] : m_properties)
+    if (int slot = slot_of(property.getter()); slot >= 0) properties[slot].push_back(key.name());
+  m_fields_methods_getters.swap(methods);
+  m_fields_properties_getters.swap(properties);
 }
 
-} // namespace quon::internal
+}  // namespace quon::internal

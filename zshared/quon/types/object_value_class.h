@@ -39,342 +39,361 @@ inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
 inline constexpr uint64_t TYPE = uint64_t(1) << 41;
 inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
 inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;
-} // namespace cast_bits
+}  // namespace cast_bits
 
 // Handles compared and hashed by the object they hold.
 struct object_identity_hash {
-    std::size_t operator()(Any const& a) const noexcept { return std::hash<void const*>()(a.get()); }
+  std::size_t operator()(Any const& a) const noexcept { return std::hash<void const*>()(a.get()); }
 };
 struct object_identity_equal {
-    bool operator()(Any const& a, Any const& b) const noexcept { return a.same_object(b); }
+  bool operator()(Any const& a, Any const& b) const noexcept { return a.same_object(b); }
 };
 
 // How a field is marked in its class besides its record.
 struct field_marks {
-    bool indexed = false;
-    bool local = false;
-    bool persistent = false;
-    bool versioned = false;
-    std::optional<unsigned> fixed_index;
+  bool indexed = false;
+  bool local = false;
+  bool persistent = false;
+  bool versioned = false;
+  std::optional<unsigned> fixed_index;
 };
 
 // The annotation map of a class while its lock is held.
 class annotations_guard {
-public:
-    annotations_guard(spinlock& lock, annotation_map& map) noexcept : m_lock(lock), m_map(map) { m_lock.lock(); }
-    ~annotations_guard() { m_lock.unlock(); }
-    annotations_guard(annotations_guard const&) = delete;
-    annotations_guard& operator=(annotations_guard const&) = delete;
-    annotation_map& operator*() const noexcept { return m_map; }
-    annotation_map* operator->() const noexcept { return &m_map; }
+ public:
+  annotations_guard(spinlock& lock, annotation_map& map) noexcept : m_lock(lock), m_map(map) {
+    m_lock.lock();
+  }
+  ~annotations_guard() { m_lock.unlock(); }
+  annotations_guard(annotations_guard const&) = delete;
+  annotations_guard& operator=(annotations_guard const&) = delete;
+  annotation_map& operator*() const noexcept { return m_map; }
+  annotation_map* operator->() const noexcept { return &m_map; }
 
-private:
-    spinlock& m_lock;
-    annotation_map& m_map;
+ private:
+  spinlock& m_lock;
+  annotation_map& m_map;
 };
 
 class object_value_class : public object_value {
-public:
-    struct stored_function {
-        I_Callable_Generic callable;
-        bool independent = false;
-    };
-    // A field computed for each new instance: the initializer is called
-    // without arguments or with the instance.
-    struct field_initializer {
-        bool call_without_arguments = false;
-        unsigned slot = 0;
-        I_Callable<Any> initializer;
-    };
-    using field_key_set = std::unordered_set<meta_field_untyped>;
-    using instantiation_map = std::unordered_map<Class_Generic, Union<I_Callable<List<Type>>, None>,
-                                                 object_identity_hash, object_identity_equal>;
-    using field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key);
-    using method_hook_t = Any (*)(Any const& object, meta_method_untyped key);
-    using property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key);
-    using set_field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key, Any value);
-    using set_property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key, Any const& value);
+ public:
+  struct stored_function {
+    I_Callable_Generic callable;
+    bool independent = false;
+  };
+  // A field computed for each new instance: the initializer is called
+  // without arguments or with the instance.
+  struct field_initializer {
+    bool call_without_arguments = false;
+    unsigned slot = 0;
+    I_Callable<Any> initializer;
+  };
+  using field_key_set = std::unordered_set<meta_field_untyped>;
+  using instantiation_map = std::unordered_map<Class_Generic, Union<I_Callable<List<Type>>, None>,
+                                               object_identity_hash, object_identity_equal>;
+  using field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key);
+  using method_hook_t = Any (*)(Any const& object, meta_method_untyped key);
+  using property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key);
+  using set_field_value_hook_t = Any (*)(Any const& object, meta_field_untyped key, Any value);
+  using set_property_value_hook_t = Any (*)(Any const& object, meta_property_untyped key, Any const& value);
 
-    template <class K, class V>
-    using key_map = std::unordered_map<K, V>;
+  template <class K, class V>
+  using key_map = std::unordered_map<K, V>;
 
-    explicit object_value_class(String name);
-    ~object_value_class() override;
-    ObjectType type() const noexcept override { return ObjectType::CLASS; }
-    void on_release_last_strong() override { destroy_and_release(); }
+  explicit object_value_class(String name);
+  ~object_value_class() override;
+  ObjectType type() const noexcept override { return ObjectType::CLASS; }
+  void on_release_last_strong() override { destroy_and_release(); }
 
-    // ---- identity and flags
-    String name() const { return m_name; }
-    void set_name_unsafe(String name) { m_name = std::move(name); }
-    String doc() const { return source()->m_doc; }
-    void set_doc_unsafe(String doc) { m_doc = std::move(doc); }
-    uint64_t cast_mask() const noexcept { return m_cast_mask; }
-    void set_cast_mask_flag(uint64_t bits) noexcept { m_cast_mask |= bits; }
-    bool is_extension() const noexcept { return m_is_extension; }
-    bool finalized() const noexcept { return m_finalized; }
-    void set_finalized_unsafe(bool finalized) noexcept { m_finalized = finalized; }
-    // Own value when set, else the tables owner's, else 30.
-    int importance() const noexcept;
-    void set_importance(int importance) noexcept { m_importance = importance; }
+  // ---- identity and flags
+  String name() const { return m_name; }
+  void set_name_unsafe(String name) { m_name = std::move(name); }
+  String doc() const { return source()->m_doc; }
+  void set_doc_unsafe(String doc) { m_doc = std::move(doc); }
+  uint64_t cast_mask() const noexcept { return m_cast_mask; }
+  void set_cast_mask_flag(uint64_t bits) noexcept { m_cast_mask |= bits; }
+  bool is_extension() const noexcept { return m_is_extension; }
+  bool finalized() const noexcept { return m_finalized; }
+  void set_finalized_unsafe(bool finalized) noexcept { m_finalized = finalized; }
+  // Own value when set, else the tables owner's, else 30.
+  int importance() const noexcept;
+  void set_importance(int importance) noexcept { m_importance = importance; }
 
-    // ---- inheritance
-    std::vector<Any> const& ancestors() const noexcept { return m_ancestors; }
-    std::vector<Any> const& parent_classes() const noexcept { return m_parent_classes; }
-    bool is_ancestor(object_value_class const* cls) const { return m_ancestor_set.count(cls) != 0; }
-    // Appends without checking duplicates and ORs the parent's cast mask.
-    void add_parent_unsafe(Class_Generic parent);
-    // Registers `child` among this class's children (weakly).
-    void add_child(object_value_class* child);
-    // One strong handle per registered child; empty for a child being destroyed.
-    small_vector<Any, 6> children() const;
-    object_value_class* parent_generic() const noexcept { return m_parent_generic; }
-    object_value_class* tables_owner() const noexcept { return m_tables_owner; }
+  // ---- inheritance
+  std::vector<Any> const& ancestors() const noexcept { return m_ancestors; }
+  std::vector<Any> const& parent_classes() const noexcept { return m_parent_classes; }
+  bool is_ancestor(object_value_class const* cls) const { return m_ancestor_set.count(cls) != 0; }
+  // Appends without checking duplicates and ORs the parent's cast mask.
+  void add_parent_unsafe(Class_Generic parent);
+  // Registers `child` among this class's children (weakly).
+  void add_child(object_value_class* child);
+  // One strong handle per registered child; empty for a child being destroyed.
+  small_vector<Any, 6> children() const;
+  object_value_class* parent_generic() const noexcept { return m_parent_generic; }
+  object_value_class* tables_owner() const noexcept { return m_tables_owner; }
 
-    // ---- generic parameters
-    int parameter_count() const noexcept { return m_parameter_count; }
-    std::vector<String> const& parameter_names() const noexcept { return source()->m_parameter_names; }
-    void set_parameter_names_unsafe(std::vector<String>&& names);
-    small_vector<Type, 2> const& parameter_defaults() const noexcept { return m_parameter_defaults; }
-    void set_parameter_defaults(small_vector<Type, 2>&& defaults) { m_parameter_defaults = std::move(defaults); }
-    small_vector<Type, 2> const& parameter_values() const noexcept { return m_parameter_values; }
+  // ---- generic parameters
+  int parameter_count() const noexcept { return m_parameter_count; }
+  std::vector<String> const& parameter_names() const noexcept { return source()->m_parameter_names; }
+  void set_parameter_names_unsafe(std::vector<String>&& names);
+  small_vector<Type, 2> const& parameter_defaults() const noexcept { return m_parameter_defaults; }
+  void set_parameter_defaults(small_vector<Type, 2>&& defaults) {
+    m_parameter_defaults = std::move(defaults);
+  }
+  small_vector<Type, 2> const& parameter_values() const noexcept { return m_parameter_values; }
 
-    instantiation_map const& instantiation_data() const noexcept { return m_instantiation_data; }
+  instantiation_map const& instantiation_data() const noexcept { return m_instantiation_data; }
 
-    // ---- generic instantiation
-    using type_arguments = small_vector<Type, 2>;
-    // The instantiation of this generic definition for the arguments (missing
-    // trailing ones taken from the defaults), made once per distinct argument
-    // list and kept; an Error for a class that is not generic, a count
-    // mismatch, a failing generic parent or a refusing validator.
-    Union<Class_Generic, Computed<Class_Generic>, Error> instantiate(type_arguments&& arguments);
-    // The same without the checks, for arguments that cannot fail; empty when
-    // the instantiation fails anyway.
-    Class_Generic instantiate_unsafe(type_arguments&& arguments);
-    // A new instantiation outside the cache, not validated; null on exhausted
-    // memory.
-    object_value_class* create_instance_unsafe(type_arguments&& arguments, String name);
-    std::vector<Any> instantiations() const;
-    Any instantiation_error() const { return m_instantiation_error; }
-    instantiation_map& instantiation_data_unsafe() noexcept { return m_instantiation_data; }
-    void add_validator_unsafe(I_Callable_Generic validator) { m_validators.push_back(std::move(validator)); }
+  // ---- generic instantiation
+  using type_arguments = small_vector<Type, 2>;
+  // The instantiation of this generic definition for the arguments (missing
+  // trailing ones taken from the defaults), made once per distinct argument
+  // list and kept; an Error for a class that is not generic, a count
+  // mismatch, a failing generic parent or a refusing validator.
+  Union<Class_Generic, Computed<Class_Generic>, Error> instantiate(type_arguments&& arguments);
+  // The same without the checks, for arguments that cannot fail; empty when
+  // the instantiation fails anyway.
+  Class_Generic instantiate_unsafe(type_arguments&& arguments);
+  // A new instantiation outside the cache, not validated; null on exhausted
+  // memory.
+  object_value_class* create_instance_unsafe(type_arguments&& arguments, String name);
+  std::vector<Any> instantiations() const;
+  Any instantiation_error() const { return m_instantiation_error; }
+  instantiation_map& instantiation_data_unsafe() noexcept { return m_instantiation_data; }
+  void add_validator_unsafe(I_Callable_Generic validator) { m_validators.push_back(std::move(validator)); }
 
-    // ---- declaring context (held weakly)
-    // Empty when unset or gone; wrappers are looked through.
-    Any declaring_context() const;
-    void set_declaring_context(Any const& context);
+  // ---- declaring context (held weakly)
+  // Empty when unset or gone; wrappers are looked through.
+  Any declaring_context() const;
+  void set_declaring_context(Any const& context);
 
-    // ---- instance hooks
-    std::optional<I_Callable<Any>> const& factory() const noexcept { return m_factory; }
-    void set_factory_unsafe(I_Callable<Any>&& factory) { m_factory = std::move(factory); }
-    std::vector<I_Callable_Generic> const& finalizers() const noexcept { return source()->m_finalizers; }
-    std::vector<I_Callable_Generic> const& post_initializers() const noexcept { return source()->m_post_initializers; }
-    std::vector<I_Callable_Generic> const& static_watchers() const noexcept { return source()->m_static_watchers; }
-    std::vector<I_Callable_Generic> const& validators() const noexcept { return source()->m_validators; }
-    void add_static_watcher_unsafe(I_Callable_Generic watcher) { m_static_watchers.push_back(std::move(watcher)); }
-    std::optional<I_Immutable> const& initial_value() const noexcept { return m_initial_value; }
-    void set_initial_value_for_fields(I_Immutable value) { m_initial_value = std::move(value); }
-    std::unordered_map<int64_t, Any> const& enum_items() const noexcept { return m_enum_items; }
-    void set_enum_items(std::unordered_map<int64_t, Any>&& items) {
-        if (&items != &m_enum_items) m_enum_items.swap(items);
-    }
-    std::optional<I_Callable_Generic> const& type_factory() const noexcept {
-        return type_factory_class()->m_type_factory;
-    }
-    bool has_type_factory() const noexcept { return type_factory().has_value(); }
-    void set_type_factory_unsafe(I_Callable_Generic factory) { m_type_factory = std::move(factory); }
-    // The cached type mask, made by the type factory on first request.
-    Any typemask() const;
-    void set_typemask(Any value);
+  // ---- instance hooks
+  std::optional<I_Callable<Any>> const& factory() const noexcept { return m_factory; }
+  void set_factory_unsafe(I_Callable<Any>&& factory) { m_factory = std::move(factory); }
+  std::vector<I_Callable_Generic> const& finalizers() const noexcept { return source()->m_finalizers; }
+  std::vector<I_Callable_Generic> const& post_initializers() const noexcept {
+    return source()->m_post_initializers;
+  }
+  std::vector<I_Callable_Generic> const& static_watchers() const noexcept {
+    return source()->m_static_watchers;
+  }
+  std::vector<I_Callable_Generic> const& validators() const noexcept { return source()->m_validators; }
+  void add_static_watcher_unsafe(I_Callable_Generic watcher) {
+    m_static_watchers.push_back(std::move(watcher));
+  }
+  std::optional<I_Immutable> const& initial_value() const noexcept { return m_initial_value; }
+  void set_initial_value_for_fields(I_Immutable value) { m_initial_value = std::move(value); }
+  std::unordered_map<int64_t, Any> const& enum_items() const noexcept { return m_enum_items; }
+  void set_enum_items(std::unordered_map<int64_t, Any>&& items) {
+    if (&items != &m_enum_items) m_enum_items.swap(items);
+  }
+  std::optional<I_Callable_Generic> const& type_factory() const noexcept {
+    return type_factory_class()->m_type_factory;
+  }
+  bool has_type_factory() const noexcept { return type_factory().has_value(); }
+  void set_type_factory_unsafe(I_Callable_Generic factory) { m_type_factory = std::move(factory); }
+  // The cached type mask, made by the type factory on first request.
+  Any typemask() const;
+  void set_typemask(Any value);
 
-    // ---- fields
-    std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
-    std::vector<field_info>& fields_unsafe() noexcept { return const_cast<object_value_class*>(source())->m_fields; }
-    unsigned fields_count() const noexcept { return m_fields_count; }
-    key_map<meta_field_untyped, unsigned> const& fields_fixed() const noexcept { return source()->m_fields_fixed; }
-    key_map<meta_field_untyped, unsigned> const& fields_indexes() const noexcept {
-        return source()->m_fields_indexes;
-    }
-    field_key_set const& fields_indexed() const noexcept { return source()->m_fields_indexed; }
-    field_key_set const& fields_local() const noexcept { return source()->m_fields_local; }
-    field_key_set const& fields_persistent() const noexcept { return source()->m_fields_persistent; }
-    field_key_set const& fields_versioned() const noexcept { return source()->m_fields_versioned; }
-    // Per slot, the names of the methods and of the properties whose callable
-    // is a plain getter of that slot's field.
-    std::vector<std::vector<String>> const& fields_methods_getters() const noexcept {
-        return source()->m_fields_methods_getters;
-    }
-    std::vector<std::vector<String>> const& fields_properties_getters() const noexcept {
-        return source()->m_fields_properties_getters;
-    }
-    fields_raw_t const& fields_raw() const noexcept { return source()->m_fields_raw; }
-    std::vector<field_initializer> const& fields_initializers() const noexcept { return m_fields_initializers; }
-    // Appends a field in the next slot with its marks; a key that is a field
-    // already is refused (-1). Gives the slot.
-    int add_field_unsafe(field_info info, field_marks marks = {});
-    int find_field(meta_field_untyped key) const;
-    object_value_class* defining_class_of_field(meta_field_untyped key) const;
-    // The resolved type of the slot's field, stored back once resolved;
-    // std::out_of_range for a slot beyond the recorded types.
-    Union<Type, None> field_type(unsigned slot) const;
-    // Replaces or adds the initializer of a field; nothing for a key that is no
-    // field.
-    void set_field_initializer_unsafe(meta_field_untyped key, I_Callable<Any> initializer);
-    // Whether the callable can be called without arguments.
-    static bool accepts_no_arguments(I_Callable_Generic const& callable);
+  // ---- fields
+  std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
+  std::vector<field_info>& fields_unsafe() noexcept {
+    return const_cast<object_value_class*>(source())->m_fields;
+  }
+  unsigned fields_count() const noexcept { return m_fields_count; }
+  key_map<meta_field_untyped, unsigned> const& fields_fixed() const noexcept {
+    return source()->m_fields_fixed;
+  }
+  key_map<meta_field_untyped, unsigned> const& fields_indexes() const noexcept {
+    return source()->m_fields_indexes;
+  }
+  field_key_set const& fields_indexed() const noexcept { return source()->m_fields_indexed; }
+  field_key_set const& fields_local() const noexcept { return source()->m_fields_local; }
+  field_key_set const& fields_persistent() const noexcept { return source()->m_fields_persistent; }
+  field_key_set const& fields_versioned() const noexcept { return source()->m_fields_versioned; }
+  // Per slot, the names of the methods and of the properties whose callable
+  // is a plain getter of that slot's field.
+  std::vector<std::vector<String>> const& fields_methods_getters() const noexcept {
+    return source()->m_fields_methods_getters;
+  }
+  std::vector<std::vector<String>> const& fields_properties_getters() const noexcept {
+    return source()->m_fields_properties_getters;
+  }
+  fields_raw_t const& fields_raw() const noexcept { return source()->m_fields_raw; }
+  std::vector<field_initializer> const& fields_initializers() const noexcept { return m_fields_initializers; }
+  // Appends a field in the next slot with its marks; a key that is a field
+  // already is refused (-1). Gives the slot.
+  int add_field_unsafe(field_info info, field_marks marks = {});
+  int find_field(meta_field_untyped key) const;
+  object_value_class* defining_class_of_field(meta_field_untyped key) const;
+  // The resolved type of the slot's field, stored back once resolved;
+  // std::out_of_range for a slot beyond the recorded types.
+  Union<Type, None> field_type(unsigned slot) const;
+  // Replaces or adds the initializer of a field; nothing for a key that is no
+  // field.
+  void set_field_initializer_unsafe(meta_field_untyped key, I_Callable<Any> initializer);
+  // Whether the callable can be called without arguments.
+  static bool accepts_no_arguments(I_Callable_Generic const& callable);
 
-    // ---- methods and properties
-    I_Callable_Generic const* find_method(meta_method_untyped key) const;
-    I_Callable_Generic const* find_abstract_method(meta_method_untyped key) const;
-    Property const* find_property(meta_property_untyped key) const;
-    Property const* find_abstract_property(meta_property_untyped key) const;
-    stored_function const* find_property_getter(meta_property_untyped key) const;
-    stored_function const* find_property_setter(meta_property_untyped key) const;
-    object_value_class* defining_class_of_method(meta_method_untyped key) const;
-    object_value_class* defining_class_of_property(meta_property_untyped key) const;
-    bool is_method_final(meta_method_untyped key) const { return m_methods_final.count(key) != 0; }
-    bool is_abstract() const noexcept;
-    key_map<meta_method_untyped, I_Callable_Generic> const& methods() const noexcept { return source()->m_methods; }
-    key_map<meta_method_untyped, I_Callable_Generic> const& methods_abstract() const noexcept {
-        return source()->m_methods_abstract;
-    }
-    key_map<meta_method_untyped, object_value_class*> const& methods_origins() const noexcept {
-        return source()->m_methods_origins;
-    }
-    methods_raw_t const& methods_raw() const noexcept { return source()->m_methods_raw; }
-    methods_raw_t& methods_raw_unsafe() noexcept { return m_methods_raw; }
-    key_map<meta_property_untyped, Property> const& properties() const noexcept { return m_properties; }
-    properties_raw_t const& properties_raw() const noexcept { return m_properties_raw; }
-    key_map<meta_property_untyped, Property> const& properties_abstract() const noexcept {
-        return source()->m_properties_abstract;
-    }
-    key_map<meta_property_untyped, stored_function> const& properties_getters() const noexcept {
-        return source()->m_properties_getters;
-    }
-    key_map<meta_property_untyped, stored_function> const& properties_setters() const noexcept {
-        return source()->m_properties_setters;
-    }
-    key_map<meta_property_untyped, object_value_class*> const& properties_origins() const noexcept {
-        return source()->m_properties_origins;
-    }
+  // ---- methods and properties
+  I_Callable_Generic const* find_method(meta_method_untyped key) const;
+  I_Callable_Generic const* find_abstract_method(meta_method_untyped key) const;
+  Property const* find_property(meta_property_untyped key) const;
+  Property const* find_abstract_property(meta_property_untyped key) const;
+  stored_function const* find_property_getter(meta_property_untyped key) const;
+  stored_function const* find_property_setter(meta_property_untyped key) const;
+  object_value_class* defining_class_of_method(meta_method_untyped key) const;
+  object_value_class* defining_class_of_property(meta_property_untyped key) const;
+  bool is_method_final(meta_method_untyped key) const { return m_methods_final.count(key) != 0; }
+  bool is_abstract() const noexcept;
+  key_map<meta_method_untyped, I_Callable_Generic> const& methods() const noexcept {
+    return source()->m_methods;
+  }
+  key_map<meta_method_untyped, I_Callable_Generic> const& methods_abstract() const noexcept {
+    return source()->m_methods_abstract;
+  }
+  key_map<meta_method_untyped, object_value_class*> const& methods_origins() const noexcept {
+    return source()->m_methods_origins;
+  }
+  methods_raw_t const& methods_raw() const noexcept { return source()->m_methods_raw; }
+  methods_raw_t& methods_raw_unsafe() noexcept { return m_methods_raw; }
+  key_map<meta_property_untyped, Property> const& properties() const noexcept { return m_properties; }
+  properties_raw_t const& properties_raw() const noexcept { return m_properties_raw; }
+  key_map<meta_property_untyped, Property> const& properties_abstract() const noexcept {
+    return source()->m_properties_abstract;
+  }
+  key_map<meta_property_untyped, stored_function> const& properties_getters() const noexcept {
+    return source()->m_properties_getters;
+  }
+  key_map<meta_property_untyped, stored_function> const& properties_setters() const noexcept {
+    return source()->m_properties_setters;
+  }
+  key_map<meta_property_untyped, object_value_class*> const& properties_origins() const noexcept {
+    return source()->m_properties_origins;
+  }
 
-    void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining, I_Callable_Generic callable);
-    void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
-    void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
-    void add_abstract_property_unsafe(meta_property_untyped key, Property property);
-    void remove_abstract_method_unsafe(meta_method_untyped key) { m_methods_abstract.erase(key); }
-    void remove_abstract_property_unsafe(meta_property_untyped key) { m_properties_abstract.erase(key); }
-    void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
-    void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
-    void patch_property_unsafe(meta_property_untyped key, Property property);
+  void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
+                               I_Callable_Generic callable);
+  void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
+  void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
+  void add_abstract_property_unsafe(meta_property_untyped key, Property property);
+  void remove_abstract_method_unsafe(meta_method_untyped key) { m_methods_abstract.erase(key); }
+  void remove_abstract_property_unsafe(meta_property_untyped key) { m_properties_abstract.erase(key); }
+  void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
+  void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
+  void patch_property_unsafe(meta_property_untyped key, Property property);
 
-    // ---- filling (while no other thread uses the class)
-    // Takes over the description's tables (the description is left with the
-    // class's previous ones), registers the class with its parents and
-    // rebuilds the caches. An extension keeps the name, the documentation and
-    // the parameters, and adds only the parents the class does not have yet.
-    void init_from(class_info& info);
-    // Brings the class up to date with a parent that changed: new ancestors,
-    // cast bits, and methods and properties that the parent added or replaced
-    // where the class inherited them from the same origin. True when anything
-    // changed, and always for an instantiation (which is never updated).
-    bool update_from_parent(object_value_class* parent);
+  // ---- filling (while no other thread uses the class)
+  // Takes over the description's tables (the description is left with the
+  // class's previous ones), registers the class with its parents and
+  // rebuilds the caches. An extension keeps the name, the documentation and
+  // the parameters, and adds only the parents the class does not have yet.
+  void init_from(class_info& info);
+  // Brings the class up to date with a parent that changed: new ancestors,
+  // cast bits, and methods and properties that the parent added or replaced
+  // where the class inherited them from the same origin. True when anything
+  // changed, and always for an instantiation (which is never updated).
+  bool update_from_parent(object_value_class* parent);
 
-    // ---- member caches (refreshed while the class is built or patched)
-    // One key, or every entry for a key with the empty name.
-    void cache_methods(meta_method_untyped key);
-    void cache_properties(meta_property_untyped key);
-    void cache_fields();
-    void collect_field_types();
-    void collect_getters();
+  // ---- member caches (refreshed while the class is built or patched)
+  // One key, or every entry for a key with the empty name.
+  void cache_methods(meta_method_untyped key);
+  void cache_properties(meta_property_untyped key);
+  void cache_fields();
+  void collect_field_types();
+  void collect_getters();
 
-    // ---- annotations (locked cell)
-    Union<Any, None> annotation_value(String const& name) const;
-    bool has_annotation(String const& name) const;
-    void set_annotation(String name, Any value);
-    // The class's own map under its lock, until the guard goes. The holder
-    // must not ask for it again.
-    annotations_guard annotations_unsafe() const noexcept { return annotations_guard(m_annotations_lock, m_annotations); }
-    // A new map holding the class's annotations and those of its tables owner
-    // that the class does not override.
-    HashMap<String, Any> annotations() const;
+  // ---- annotations (locked cell)
+  Union<Any, None> annotation_value(String const& name) const;
+  bool has_annotation(String const& name) const;
+  void set_annotation(String name, Any value);
+  // The class's own map under its lock, until the guard goes. The holder
+  // must not ask for it again.
+  annotations_guard annotations_unsafe() const noexcept {
+    return annotations_guard(m_annotations_lock, m_annotations);
+  }
+  // A new map holding the class's annotations and those of its tables owner
+  // that the class does not override.
+  HashMap<String, Any> annotations() const;
 
-    // ---- native hooks
-    field_value_hook_t field_value_hook = nullptr;
-    method_hook_t method_hook = nullptr;
-    property_value_hook_t property_value_hook = nullptr;
-    set_field_value_hook_t set_field_value_hook = nullptr;
-    set_property_value_hook_t set_property_value_hook = nullptr;
+  // ---- native hooks
+  field_value_hook_t field_value_hook = nullptr;
+  method_hook_t method_hook = nullptr;
+  property_value_hook_t property_value_hook = nullptr;
+  set_field_value_hook_t set_field_value_hook = nullptr;
+  set_property_value_hook_t set_property_value_hook = nullptr;
 
-private:
-    // An instantiation of `generic`: shares its tables through the owner.
-    object_value_class(object_value_class& generic, type_arguments&& arguments, String name);
-    void add_generic_parents();
-    // A cached instantiation for equal arguments, searched from `from` on;
-    // the caller holds the lock.
-    Any find_instantiation_unsafe(type_arguments const& arguments, std::size_t from) const;
-    Any build_instantiation(type_arguments&& arguments, bool checked);
+ private:
+  // An instantiation of `generic`: shares its tables through the owner.
+  object_value_class(object_value_class& generic, type_arguments&& arguments, String name);
+  void add_generic_parents();
+  // A cached instantiation for equal arguments, searched from `from` on;
+  // the caller holds the lock.
+  Any find_instantiation_unsafe(type_arguments const& arguments, std::size_t from) const;
+  Any build_instantiation(type_arguments&& arguments, bool checked);
 
-    // The class whose shared tables this class reads: the end of the owner chain.
-    object_value_class const* source() const noexcept;
-    object_value_class const* type_factory_class() const noexcept;
-    void refresh_method_entry(raw_method which);
-    void refresh_property_entry(raw_property which);
+  // The class whose shared tables this class reads: the end of the owner chain.
+  object_value_class const* source() const noexcept;
+  object_value_class const* type_factory_class() const noexcept;
+  void refresh_method_entry(raw_method which);
+  void refresh_property_entry(raw_property which);
 
-    uint64_t m_cast_mask = 0;
-    Any m_declaring_context;
-    std::optional<I_Immutable> m_initial_value;
-    std::vector<Any> m_instantiations;
-    Any m_typemask;
-    std::vector<Any> m_ancestors;
-    std::unordered_set<object_value_class const*> m_ancestor_set;
-    alignas(object_alignment) mutable spinlock m_annotations_lock;
-    mutable annotation_map m_annotations;
-    std::vector<Any> m_children; // weak-reference objects
-    String m_doc;
-    Any m_instantiation_error;
-    bool m_is_extension = false;
-    std::optional<I_Callable<Any>> m_factory;
-    bool m_finalized = false;
-    std::vector<I_Callable_Generic> m_finalizers;
-    int m_importance = -1;
-    String m_name;
-    small_vector<Type, 2> m_parameter_values;
-    std::vector<Any> m_parent_classes;
-    object_value_class* m_parent_generic = nullptr;
-    Any m_parent_generic_handle;
-    object_value_class* m_tables_owner = nullptr;
-    std::vector<I_Callable_Generic> m_post_initializers;
-    std::vector<I_Callable_Generic> m_static_watchers;
-    std::optional<I_Callable_Generic> m_type_factory;
-    std::vector<I_Callable_Generic> m_validators;
-    std::unordered_map<int64_t, Any> m_enum_items;
-    std::vector<field_info> m_fields;
-    unsigned m_fields_count = 0;
-    key_map<meta_field_untyped, unsigned> m_fields_fixed;
-    std::vector<std::vector<String>> m_fields_methods_getters;
-    std::vector<std::vector<String>> m_fields_properties_getters;
-    field_key_set m_fields_indexed;
-    key_map<meta_field_untyped, unsigned> m_fields_indexes;
-    std::vector<field_initializer> m_fields_initializers;
-    field_key_set m_fields_local;
-    field_key_set m_fields_persistent;
-    fields_raw_t m_fields_raw;
-    field_key_set m_fields_versioned;
-    instantiation_map m_instantiation_data;
-    int m_parameter_count = 0;
-    small_vector<Type, 2> m_parameter_defaults;
-    std::vector<String> m_parameter_names;
-    key_map<meta_method_untyped, I_Callable_Generic> m_methods;
-    key_map<meta_method_untyped, I_Callable_Generic> m_methods_abstract;
-    std::unordered_set<meta_method_untyped> m_methods_final;
-    key_map<meta_method_untyped, object_value_class*> m_methods_origins;
-    methods_raw_t m_methods_raw;
-    key_map<meta_property_untyped, Property> m_properties;
-    key_map<meta_property_untyped, Property> m_properties_abstract;
-    key_map<meta_property_untyped, stored_function> m_properties_getters;
-    key_map<meta_property_untyped, stored_function> m_properties_setters;
-    key_map<meta_property_untyped, object_value_class*> m_properties_origins;
-    properties_raw_t m_properties_raw;
+  uint64_t m_cast_mask = 0;
+  Any m_declaring_context;
+  std::optional<I_Immutable> m_initial_value;
+  std::vector<Any> m_instantiations;
+  Any m_typemask;
+  std::vector<Any> m_ancestors;
+  std::unordered_set<object_value_class const*> m_ancestor_set;
+  alignas(object_alignment) mutable spinlock m_annotations_lock;
+  mutable annotation_map m_annotations;
+  std::vector<Any> m_children;  // weak-reference objects
+  String m_doc;
+  Any m_instantiation_error;
+  bool m_is_extension = false;
+  std::optional<I_Callable<Any>> m_factory;
+  bool m_finalized = false;
+  std::vector<I_Callable_Generic> m_finalizers;
+  int m_importance = -1;
+  String m_name;
+  small_vector<Type, 2> m_parameter_values;
+  std::vector<Any> m_parent_classes;
+  object_value_class* m_parent_generic = nullptr;
+  Any m_parent_generic_handle;
+  object_value_class* m_tables_owner = nullptr;
+  std::vector<I_Callable_Generic> m_post_initializers;
+  std::vector<I_Callable_Generic> m_static_watchers;
+  std::optional<I_Callable_Generic> m_type_factory;
+  std::vector<I_Callable_Generic> m_validators;
+  std::unordered_map<int64_t, Any> m_enum_items;
+  std::vector<field_info> m_fields;
+  unsigned m_fields_count = 0;
+  key_map<meta_field_untyped, unsigned> m_fields_fixed;
+  std::vector<std::vector<String>> m_fields_methods_getters;
+  std::vector<std::vector<String>> m_fields_properties_getters;
+  field_key_set m_fields_indexed;
+  key_map<meta_field_untyped, unsigned> m_fields_indexes;
+  std::vector<field_initializer> m_fields_initializers;
+  field_key_set m_fields_local;
+  field_key_set m_fields_persistent;
+  fields_raw_t m_fields_raw;
+  field_key_set m_fields_versioned;
+  instantiation_map m_instantiation_data;
+  int m_parameter_count = 0;
+  small_vector<Type, 2> m_parameter_defaults;
+  std::vector<String> m_parameter_names;
+  key_map<meta_method_untyped, I_Callable_Generic> m_methods;
+  key_map<meta_method_untyped, I_Callable_Generic> m_methods_abstract;
+  std::unordered_set<meta_method_untyped> m_methods_final;
+  key_map<meta_method_untyped, object_value_class*> m_methods_origins;
+  methods_raw_t m_methods_raw;
+  key_map<meta_property_untyped, Property> m_properties;
+  key_map<meta_property_untyped, Property> m_properties_abstract;
+  key_map<meta_property_untyped, stored_function> m_properties_getters;
+  key_map<meta_property_untyped, stored_function> m_properties_setters;
+  key_map<meta_property_untyped, object_value_class*> m_properties_origins;
+  properties_raw_t m_properties_raw;
 };
 
-} // namespace quon::internal
+}  // namespace quon::internal

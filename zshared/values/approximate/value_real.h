@@ -11,47 +11,48 @@
 namespace tqr {
 
 template <uint32_t Code, typename T, uint16_t DefaultPrecision, uint16_t DefaultScale, int TextBuffer>
-class Value_real_imp
-    : public Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code, VALUE_CATEGORY::Real, T> {
-    using Base = Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code, VALUE_CATEGORY::Real, T>;
-    using Numeric = typename Base::Numeric;
+class Value_real_imp : public Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code,
+                                                VALUE_CATEGORY::Real, T> {
+  using Base =
+      Value_NumericFace<Value_Approximate_Imp, kIID_I_ValueApproximate, Code, VALUE_CATEGORY::Real, T>;
+  using Numeric = typename Base::Numeric;
 
-public:
-    Value_real_imp() : Base(std::in_place, DefaultPrecision, DefaultScale) {}
-    Value_real_imp(uint16_t precision, uint16_t scale) : Base(std::in_place, precision, scale) {}
+ public:
+  Value_real_imp() : Base(std::in_place, DefaultPrecision, DefaultScale) {}
+  Value_real_imp(uint16_t precision, uint16_t scale) : Base(std::in_place, precision, scale) {}
 
-    char16_t* get_String(char16_t* buffer, int max) const override {
-        if (!buffer || max < 1) return nullptr;
-        char text[TextBuffer];
-        return ValueTextToBuffer(text, FormatText(text), buffer, max);
-    }
-    char* get_String(char* buffer, int max) const override {
-        if (!buffer || max < 1) return nullptr;
-        char text[TextBuffer];
-        return ValueTextToBuffer(text, FormatText(text), buffer, max);
-    }
-    using Numeric::get_String;
+  char16_t* get_String(char16_t* buffer, int max) const override {
+    if (!buffer || max < 1) return nullptr;
+    char text[TextBuffer];
+    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+  }
+  char* get_String(char* buffer, int max) const override {
+    if (!buffer || max < 1) return nullptr;
+    char text[TextBuffer];
+    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+  }
+  using Numeric::get_String;
 
-protected:
-    int FormatText(char* out) const override {
-        return FormatFixed(static_cast<double>(this->mValue), this->mPrecision, this->mScale, out, TextBuffer);
-    }
+ protected:
+  int FormatText(char* out) const override {
+    return FormatFixed(static_cast<double>(this->mValue), this->mPrecision, this->mScale, out, TextBuffer);
+  }
 };
 
 // The concrete classes: Clone makes an object of the same class.
 template <class Self, class Imp>
 class Value_real : public Imp {
-public:
-    using Imp::Imp;
-    Value_real() = default;
-    Value_real(const Value_real&) = default;
+ public:
+  using Imp::Imp;
+  Value_real() = default;
+  Value_real(const Value_real&) = default;
 
-    smart_ptr<I_Value> Clone(bool copyData) const override {
-        auto* copy = new Self(static_cast<const Self&>(*this));
-        if (!copyData) copy->put_IsNull(true);
-        copy->put_IsRemote(this->get_IsRemote());
-        return smart_ptr<I_Value>(copy);
-    }
+  smart_ptr<I_Value> Clone(bool copyData) const override {
+    auto* copy = new Self(static_cast<const Self&>(*this));
+    if (!copyData) copy->put_IsNull(true);
+    copy->put_IsRemote(this->get_IsRemote());
+    return smart_ptr<I_Value>(copy);
+  }
 };
 
-} // namespace tqr
+}  // namespace tqr

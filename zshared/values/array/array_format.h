@@ -35,4 +35,4 @@ inline constexpr bool kPacketItemByItem = false;
 // Least bytes one position takes in an item-by-item packet: length and flag.
 inline constexpr uint32_t kPacketPositionBytes = 5;
 
-} // namespace tqr::arrayformat
+}  // namespace tqr::arrayformat

@@ -28,4 +28,4 @@ bool IsSameArrayBinaryRepresentationFor(uint32_t a, uint32_t b);
 // items are String values of the given 8-bit flag.
 smart_ptr<I_Value> MakeArrayItem(uint32_t itemsType, I_Database* database, bool singleByte, bool remote);
 
-} // namespace tqr
+}  // namespace tqr

@@ -12,6 +12,6 @@ void Convert_array_array(const I_Value* source, I_Value* target);
 
 namespace internal {
 void RegisterArrayValues();
-} // namespace internal
+}  // namespace internal
 
-} // namespace tqr
+}  // namespace tqr

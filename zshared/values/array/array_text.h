@@ -24,4 +24,4 @@ String Array2String_Bare(const I_ValueArray* array);
 // when asVariant); a NULL Array when the text does not parse.
 smart_ptr<I_Value> JSON2Array(const String& text, bool asVariant);
 
-} // namespace tqr
+}  // namespace tqr

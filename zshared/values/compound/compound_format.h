@@ -12,4 +12,4 @@ namespace tqr::compoundformat {
 
 inline constexpr uint32_t kLengthBytes = 2;
 
-} // namespace tqr::compoundformat
+}  // namespace tqr::compoundformat

@@ -24,7 +24,7 @@ constexpr uint32_t kTargetCodes = 42;
 using Row = std::array<ValueConverter, kTargetCodes>;
 
 constexpr void Fill(Row& row, std::initializer_list<uint32_t> targets, ValueConverter converter) {
-    for (uint32_t target : targets) row[target] = converter;
+  for (uint32_t target : targets) row[target] = converter;
 }
 
 constexpr std::initializer_list<uint32_t> kEnumTargets = {1, 33, 34};
@@ -36,118 +36,118 @@ constexpr std::initializer_list<uint32_t> kUnsigned64Targets = {11, 29, 31, 32};
 // (dates, times and date-times as their encoded integers).
 template <class S>
 constexpr Row NumberRow(ValueConverter toBoolean, ValueConverter toText, ValueConverter toMoney) {
-    Row row{};
-    Fill(row, kEnumTargets, &ConvertThroughLong);
-    row[2] = toBoolean;
-    row[3] = &ConvertRaw<S, uint8_t>;
-    row[4] = &ConvertRaw<S, int16_t>;
-    row[5] = &ConvertRaw<S, uint16_t>;
-    Fill(row, {6, 8, 16}, &ConvertRaw<S, int32_t>);
-    Fill(row, kUnsigned32Targets, &ConvertRaw<S, uint32_t>);
-    row[17] = &ConvertRaw<S, uint32_t>;
-    Fill(row, {10, 18}, &ConvertRaw<S, int64_t>);
-    Fill(row, kUnsigned64Targets, &ConvertRaw<S, uint64_t>);
-    row[12] = &ConvertRaw<S, float>;
-    Fill(row, {13, 15}, &ConvertRaw<S, double>);
-    Fill(row, kTextTargets, toText);
-    row[37] = toMoney;
-    return row;
+  Row row{};
+  Fill(row, kEnumTargets, &ConvertThroughLong);
+  row[2] = toBoolean;
+  row[3] = &ConvertRaw<S, uint8_t>;
+  row[4] = &ConvertRaw<S, int16_t>;
+  row[5] = &ConvertRaw<S, uint16_t>;
+  Fill(row, {6, 8, 16}, &ConvertRaw<S, int32_t>);
+  Fill(row, kUnsigned32Targets, &ConvertRaw<S, uint32_t>);
+  row[17] = &ConvertRaw<S, uint32_t>;
+  Fill(row, {10, 18}, &ConvertRaw<S, int64_t>);
+  Fill(row, kUnsigned64Targets, &ConvertRaw<S, uint64_t>);
+  row[12] = &ConvertRaw<S, float>;
+  Fill(row, {13, 15}, &ConvertRaw<S, double>);
+  Fill(row, kTextTargets, toText);
+  row[37] = toMoney;
+  return row;
 }
 
 template <class S>
 constexpr Row IntegerRow() {
-    return NumberRow<S>(&ConvertNonZero<S>, &ConvertNumberToText<S>, &ConvertThroughLLong);
+  return NumberRow<S>(&ConvertNonZero<S>, &ConvertNumberToText<S>, &ConvertThroughLLong);
 }
 
 template <class S>
 constexpr Row RealRow() {
-    return NumberRow<S>(&ConvertNonZero<S>, &ConvertNumberToText<S>, &ConvertThroughDouble);
+  return NumberRow<S>(&ConvertNonZero<S>, &ConvertNumberToText<S>, &ConvertThroughDouble);
 }
 
 constexpr Row BooleanRow() {
-    return NumberRow<uint8_t>(&ConvertRaw<uint8_t, uint8_t>, &ConvertBooleanToText, &ConvertThroughLLong);
+  return NumberRow<uint8_t>(&ConvertRaw<uint8_t, uint8_t>, &ConvertBooleanToText, &ConvertThroughLLong);
 }
 
 constexpr Row DateRow() {
-    Row row = NumberRow<int32_t>(&ConvertNonZero<int32_t>, &Convert_date_str, nullptr);
-    row[17] = &ConvertZero<uint32_t>;
-    row[18] = &Convert_date_datetime;
-    return row;
+  Row row = NumberRow<int32_t>(&ConvertNonZero<int32_t>, &Convert_date_str, nullptr);
+  row[17] = &ConvertZero<uint32_t>;
+  row[18] = &Convert_date_datetime;
+  return row;
 }
 
 constexpr Row TimeRow() {
-    Row row = NumberRow<uint32_t>(&ConvertNonZero<uint32_t>, &Convert_time_str, nullptr);
-    row[16] = &ConvertZero<int32_t>;
-    row[18] = &Convert_time_datetime;
-    return row;
+  Row row = NumberRow<uint32_t>(&ConvertNonZero<uint32_t>, &Convert_time_str, nullptr);
+  row[16] = &ConvertZero<int32_t>;
+  row[18] = &Convert_time_datetime;
+  return row;
 }
 
 constexpr Row DateTimeRow() {
-    Row row = NumberRow<int64_t>(&ConvertNonZero<int64_t>, &Convert_datetime_str, nullptr);
-    row[16] = &Convert_datetime_date;
-    row[17] = &Convert_datetime_time;
-    return row;
+  Row row = NumberRow<int64_t>(&ConvertNonZero<int64_t>, &Convert_datetime_str, nullptr);
+  row[16] = &Convert_datetime_date;
+  row[17] = &Convert_datetime_time;
+  return row;
 }
 
 // Text: numbers parsed from UTF-16; the text-to-JSON cell is the JSON
 // family's own.
 constexpr Row TextRow() {
-    Row row{};
-    Fill(row, kEnumTargets, &ConvertThroughText);
-    row[2] = &ConvertTextToBoolean;
-    row[3] = &ConvertTextToByte;
-    row[4] = &ConvertTextToNumber<int16_t>;
-    row[5] = &ConvertTextToNumber<uint16_t>;
-    Fill(row, {6, 8}, &ConvertTextToNumber<int32_t>);
-    Fill(row, kUnsigned32Targets, &ConvertTextToNumber<uint32_t>);
-    row[10] = &ConvertTextToNumber<int64_t>;
-    Fill(row, kUnsigned64Targets, &ConvertTextToNumber<uint64_t>);
-    row[12] = &ConvertTextToNumber<float>;
-    Fill(row, {13, 15}, &ConvertTextToNumber<double>);
-    row[16] = &Convert_str_date;
-    row[17] = &Convert_str_time;
-    row[18] = &Convert_str_datetime;
-    Fill(row, kTextTargets, &Convert_str_str);
-    row[37] = &ConvertThroughText;
-    return row;
+  Row row{};
+  Fill(row, kEnumTargets, &ConvertThroughText);
+  row[2] = &ConvertTextToBoolean;
+  row[3] = &ConvertTextToByte;
+  row[4] = &ConvertTextToNumber<int16_t>;
+  row[5] = &ConvertTextToNumber<uint16_t>;
+  Fill(row, {6, 8}, &ConvertTextToNumber<int32_t>);
+  Fill(row, kUnsigned32Targets, &ConvertTextToNumber<uint32_t>);
+  row[10] = &ConvertTextToNumber<int64_t>;
+  Fill(row, kUnsigned64Targets, &ConvertTextToNumber<uint64_t>);
+  row[12] = &ConvertTextToNumber<float>;
+  Fill(row, {13, 15}, &ConvertTextToNumber<double>);
+  row[16] = &Convert_str_date;
+  row[17] = &Convert_str_time;
+  row[18] = &Convert_str_datetime;
+  Fill(row, kTextTargets, &Convert_str_str);
+  row[37] = &ConvertThroughText;
+  return row;
 }
 
 // Bytes (and a variant's stored bytes): numbers parsed from 8-bit text.
 constexpr Row VariantRow() {
-    Row row{};
-    Fill(row, kEnumTargets, &ConvertThroughText);
-    row[2] = &ConvertBytesToBoolean;
-    row[3] = &ConvertBytesToByte;
-    row[4] = &ConvertBytesToNumber<int16_t>;
-    row[5] = &ConvertBytesToNumber<uint16_t>;
-    Fill(row, {6, 8}, &ConvertBytesToNumber<int32_t>);
-    Fill(row, kUnsigned32Targets, &ConvertBytesToNumber<uint32_t>);
-    row[10] = &ConvertBytesToNumber<int64_t>;
-    Fill(row, kUnsigned64Targets, &ConvertBytesToNumber<uint64_t>);
-    row[12] = &ConvertBytesToNumber<float>;
-    Fill(row, {13, 15}, &ConvertBytesToNumber<double>);
-    row[16] = &Convert_bin_date;
-    row[17] = &Convert_bin_time;
-    row[18] = &Convert_bin_datetime;
-    Fill(row, kTextTargets, &ConvertBytesToText);
-    return row;
+  Row row{};
+  Fill(row, kEnumTargets, &ConvertThroughText);
+  row[2] = &ConvertBytesToBoolean;
+  row[3] = &ConvertBytesToByte;
+  row[4] = &ConvertBytesToNumber<int16_t>;
+  row[5] = &ConvertBytesToNumber<uint16_t>;
+  Fill(row, {6, 8}, &ConvertBytesToNumber<int32_t>);
+  Fill(row, kUnsigned32Targets, &ConvertBytesToNumber<uint32_t>);
+  row[10] = &ConvertBytesToNumber<int64_t>;
+  Fill(row, kUnsigned64Targets, &ConvertBytesToNumber<uint64_t>);
+  row[12] = &ConvertBytesToNumber<float>;
+  Fill(row, {13, 15}, &ConvertBytesToNumber<double>);
+  row[16] = &Convert_bin_date;
+  row[17] = &Convert_bin_time;
+  row[18] = &Convert_bin_datetime;
+  Fill(row, kTextTargets, &ConvertBytesToText);
+  return row;
 }
 
 constexpr Row BinaryRow() {
-    Row row = VariantRow();
-    Fill(row, {21, 22}, &ConvertBytesToBytes);
-    return row;
+  Row row = VariantRow();
+  Fill(row, {21, 22}, &ConvertBytesToBytes);
+  return row;
 }
 
 // Money converts through its scaled accessors.
 constexpr Row MoneyRow() {
-    Row row{};
-    Fill(row, kEnumTargets, &ConvertThroughLLong);
-    Fill(row, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 29, 30, 31, 32}, &ConvertThroughLLong);
-    Fill(row, {12, 13, 14, 15}, &ConvertThroughDouble);
-    Fill(row, kTextTargets, &ConvertThroughText);
-    row[37] = &ConvertRaw<int64_t, int64_t>;
-    return row;
+  Row row{};
+  Fill(row, kEnumTargets, &ConvertThroughLLong);
+  Fill(row, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28, 29, 30, 31, 32}, &ConvertThroughLLong);
+  Fill(row, {12, 13, 14, 15}, &ConvertThroughDouble);
+  Fill(row, kTextTargets, &ConvertThroughText);
+  row[37] = &ConvertRaw<int64_t, int64_t>;
+  return row;
 }
 
 // Arrays convert item by item through the array family's own cell.
@@ -184,24 +184,24 @@ constexpr std::array<const Row*, kSourceCodes> kMatrix = {
 std::atomic<ValueConverter> gRegistered[kSourceCodes][kTargetCodes];
 
 ValueConverter BuiltIn(uint32_t sourceType, uint32_t targetType) {
-    const Row* row = kMatrix[sourceType];
-    return row ? (*row)[targetType] : nullptr;
+  const Row* row = kMatrix[sourceType];
+  return row ? (*row)[targetType] : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 ValueConverter get_Convertor(uint32_t sourceType, uint32_t targetType) {
-    if (sourceType >= kSourceCodes || targetType >= kTargetCodes) return nullptr;
-    if (ValueConverter converter = BuiltIn(sourceType, targetType)) return converter;
-    return gRegistered[sourceType][targetType].load(std::memory_order_acquire);
+  if (sourceType >= kSourceCodes || targetType >= kTargetCodes) return nullptr;
+  if (ValueConverter converter = BuiltIn(sourceType, targetType)) return converter;
+  return gRegistered[sourceType][targetType].load(std::memory_order_acquire);
 }
 
 bool RegisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter converter) {
-    if (!converter || sourceType >= kSourceCodes || targetType >= kTargetCodes) return false;
-    if (BuiltIn(sourceType, targetType)) return false;
-    ValueConverter expected = nullptr;
-    return gRegistered[sourceType][targetType].compare_exchange_strong(expected, converter,
-                                                                        std::memory_order_acq_rel);
+  if (!converter || sourceType >= kSourceCodes || targetType >= kTargetCodes) return false;
+  if (BuiltIn(sourceType, targetType)) return false;
+  ValueConverter expected = nullptr;
+  return gRegistered[sourceType][targetType].compare_exchange_strong(expected, converter,
+                                                                     std::memory_order_acq_rel);
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -45,4 +45,4 @@ smart_ptr<I_Value> ConvertValue(const I_Value& source, smart_ptr<I_Type_Enumerat
 [[noreturn]] void ThrowNotConvertible(uint32_t sourceType, uint32_t targetType);
 [[noreturn]] void ThrowNotConvertible(const I_Value& source, const I_Value& target);
 
-} // namespace tqr
+}  // namespace tqr

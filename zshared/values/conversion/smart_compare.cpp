@@ -8,36 +8,40 @@ namespace tqr {
 
 namespace {
 
-int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+int Sign(int c) {
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 // The enumerated type of an Enum8 or Enum16 value; null for other values.
 smart_ptr<I_Type_Enumerated> EnumTypeOf(const I_Value& value) {
-    if (const auto* e8 = dynamic_cast<const Value_enum8*>(&value)) return e8->get_EnumType();
-    if (const auto* e16 = dynamic_cast<const Value_enum16*>(&value)) return e16->get_EnumType();
-    return nullptr;
+  if (const auto* e8 = dynamic_cast<const Value_enum8*>(&value)) return e8->get_EnumType();
+  if (const auto* e16 = dynamic_cast<const Value_enum16*>(&value)) return e16->get_EnumType();
+  return nullptr;
 }
 
 bool IsEnumerated(const I_Value& value) {
-    return value.get_Type() == kTypeEnum8 || value.get_Type() == kTypeEnum16;
+  return value.get_Type() == kTypeEnum8 || value.get_Type() == kTypeEnum16;
 }
 
 smart_ptr<I_Value> Converted(const I_Value& value, const I_Value& model) {
-    smart_ptr<I_Value> result;
-    if (!IsEnumerated(model)) result = ConvertValue(value, model.get_Type());
-    else if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(model)) result = ConvertValue(value, std::move(type));
-    if (!result) ThrowNotConvertible(value, model);
-    return result;
+  smart_ptr<I_Value> result;
+  if (!IsEnumerated(model))
+    result = ConvertValue(value, model.get_Type());
+  else if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(model))
+    result = ConvertValue(value, std::move(type));
+  if (!result) ThrowNotConvertible(value, model);
+  return result;
 }
 
-} // namespace
+}  // namespace
 
 int SmartCompare(smart_ptr<const I_Value> a, smart_ptr<const I_Value> b) {
-    if (!a || !b) return a ? 1 : (b ? -1 : 0);
-    if (a->get_Type() == b->get_Type()) return Sign(a->Compare(*b, NatureCompare));
-    if (IsEnumerated(*a)) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));
-    if (IsEnumerated(*b)) return Sign(Converted(*a, *b)->Compare(*b, NatureCompare));
-    if (a->get_MaxChars() > b->get_MaxChars()) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));
-    return Sign(Converted(*a, *b)->Compare(*b, NatureCompare));
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  if (a->get_Type() == b->get_Type()) return Sign(a->Compare(*b, NatureCompare));
+  if (IsEnumerated(*a)) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));
+  if (IsEnumerated(*b)) return Sign(Converted(*a, *b)->Compare(*b, NatureCompare));
+  if (a->get_MaxChars() > b->get_MaxChars()) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));
+  return Sign(Converted(*a, *b)->Compare(*b, NatureCompare));
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -12,4 +12,4 @@ class I_Value;
 
 int SmartCompare(smart_ptr<const I_Value> a, smart_ptr<const I_Value> b);
 
-} // namespace tqr
+}  // namespace tqr

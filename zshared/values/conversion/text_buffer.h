@@ -17,21 +17,21 @@ namespace conversion {
 
 // The units of a text source; valid while the source and this object live.
 class TextUnits {
-public:
-    explicit TextUnits(const I_Value& source);
-    TextUnits(const TextUnits&) = delete;
-    TextUnits& operator=(const TextUnits&) = delete;
+ public:
+  explicit TextUnits(const I_Value& source);
+  TextUnits(const TextUnits&) = delete;
+  TextUnits& operator=(const TextUnits&) = delete;
 
-    const char16_t* data() const { return mData; }
-    uint32_t size() const { return mSize; }
-    // The first count units (fewer when the text is shorter) with a terminator;
-    // out holds count + 1 units.
-    void CopyTerminated(char16_t* out, uint32_t count) const;
+  const char16_t* data() const { return mData; }
+  uint32_t size() const { return mSize; }
+  // The first count units (fewer when the text is shorter) with a terminator;
+  // out holds count + 1 units.
+  void CopyTerminated(char16_t* out, uint32_t count) const;
 
-private:
-    String mHeld;
-    const char16_t* mData = nullptr;
-    uint32_t mSize = 0;
+ private:
+  String mHeld;
+  const char16_t* mData = nullptr;
+  uint32_t mSize = 0;
 };
 
 // Writes units into a text target (a growable text grows to hold them).
@@ -39,5 +39,5 @@ void WriteUnits(I_Value& target, const char16_t* units, uint32_t count);
 // Writes ASCII text into a text target.
 void WriteAsciiText(I_Value& target, const char* text, int length);
 
-} // namespace conversion
-} // namespace tqr
+}  // namespace conversion
+}  // namespace tqr

@@ -37,20 +37,26 @@ void ConvertTextToByte(const I_Value* source, I_Value* target);
 
 template <class T>
 T ParseUnits(const char16_t* text) {
-    if constexpr (std::is_same_v<T, uint32_t>) return u_ustoul(text);
-    else if constexpr (std::is_same_v<T, int64_t>) return u_utoll(text);
-    else if constexpr (std::is_same_v<T, uint64_t>) return u_ustoull(text);
-    else if constexpr (std::is_same_v<T, float>) return NarrowToFloat(u_utof(text));
-    else if constexpr (std::is_same_v<T, double>) return u_utof(text);
-    else return static_cast<T>(u_utol(text));
+  if constexpr (std::is_same_v<T, uint32_t>)
+    return u_ustoul(text);
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return u_utoll(text);
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return u_ustoull(text);
+  else if constexpr (std::is_same_v<T, float>)
+    return NarrowToFloat(u_utof(text));
+  else if constexpr (std::is_same_v<T, double>)
+    return u_utof(text);
+  else
+    return static_cast<T>(u_utol(text));
 }
 
 // P: UTF-16 text parsed by the target type's parser.
 template <class T>
 void ConvertTextToNumber(const I_Value* source, I_Value* target) {
-    char16_t text[kParsedUnits + 1];
-    TextUnits(*source).CopyTerminated(text, kParsedUnits);
-    WritePayload<T>(*target, numparse::StartsWithTrue(text) ? T(1) : ParseUnits<T>(text));
+  char16_t text[kParsedUnits + 1];
+  TextUnits(*source).CopyTerminated(text, kParsedUnits);
+  WritePayload<T>(*target, numparse::StartsWithTrue(text) ? T(1) : ParseUnits<T>(text));
 }
 
 // A into Boolean and into Byte.
@@ -59,26 +65,31 @@ void ConvertBytesToByte(const I_Value* source, I_Value* target);
 
 template <class T>
 T ParseBytes(const char* text) {
-    if constexpr (std::is_same_v<T, uint32_t>) return numparse::Strtoul(text);
-    else if constexpr (std::is_same_v<T, int64_t>) return numparse::Atoi64(text);
-    else if constexpr (std::is_same_v<T, float>) return NarrowToFloat(numparse::Atof(text));
-    else if constexpr (std::is_same_v<T, double>) return numparse::Atof(text);
-    else return static_cast<T>(numparse::Atol(text));
+  if constexpr (std::is_same_v<T, uint32_t>)
+    return numparse::Strtoul(text);
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return numparse::Atoi64(text);
+  else if constexpr (std::is_same_v<T, float>)
+    return NarrowToFloat(numparse::Atof(text));
+  else if constexpr (std::is_same_v<T, double>)
+    return numparse::Atof(text);
+  else
+    return static_cast<T>(numparse::Atol(text));
 }
 
 // A: the source's bytes read as 8-bit text and parsed.
 template <class T>
 void ConvertBytesToNumber(const I_Value* source, I_Value* target) {
-    char text[kParsedBytes + 1];
-    CopyBytesAsText(*source, kParsedBytes, text);
-    if (numparse::StartsWithTrue(text)) {
-        WritePayload<T>(*target, T(1));
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
-        uint64_t value = 0;
-        if (numparse::ScanULLong(text, value)) WritePayload<T>(*target, value);
-    } else {
-        WritePayload<T>(*target, ParseBytes<T>(text));
-    }
+  char text[kParsedBytes + 1];
+  CopyBytesAsText(*source, kParsedBytes, text);
+  if (numparse::StartsWithTrue(text)) {
+    WritePayload<T>(*target, T(1));
+  } else if constexpr (std::is_same_v<T, uint64_t>) {
+    uint64_t value = 0;
+    if (numparse::ScanULLong(text, value)) WritePayload<T>(*target, value);
+  } else {
+    WritePayload<T>(*target, ParseBytes<T>(text));
+  }
 }
 
 // X: bytes into text, through the target's 8-bit converter when its locale
@@ -87,5 +98,5 @@ void ConvertBytesToText(const I_Value* source, I_Value* target);
 // Y: bytes copied whole (zero bytes included), cut to the target's room.
 void ConvertBytesToBytes(const I_Value* source, I_Value* target);
 
-} // namespace conversion
-} // namespace tqr
+}  // namespace conversion
+}  // namespace tqr

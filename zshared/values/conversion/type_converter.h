@@ -11,14 +11,14 @@
 namespace tqr {
 
 class TypeConverter {
-public:
-    TypeConverter(uint32_t sourceType, uint32_t targetType);
+ public:
+  TypeConverter(uint32_t sourceType, uint32_t targetType);
 
-    // Writes source into target; NULL states are the caller's.
-    void DoConversion(const I_Value* source, I_Value* target) const { mConverter(source, target); }
+  // Writes source into target; NULL states are the caller's.
+  void DoConversion(const I_Value* source, I_Value* target) const { mConverter(source, target); }
 
-private:
-    ValueConverter mConverter;
+ private:
+  ValueConverter mConverter;
 };
 
-} // namespace tqr
+}  // namespace tqr

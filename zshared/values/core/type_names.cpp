@@ -12,10 +12,10 @@ namespace tqr {
 namespace {
 
 struct TypeRow {
-    uint32_t code;
-    const char* name;     // script name
-    const char* display;  // null: no display name
-    const char* keyword;  // null: no literal keyword
+  uint32_t code;
+  const char* name;     // script name
+  const char* display;  // null: no display name
+  const char* keyword;  // null: no literal keyword
 };
 
 constexpr TypeRow kTypes[] = {
@@ -66,74 +66,76 @@ constexpr TypeRow kTypes[] = {
 };
 
 const TypeRow* FindRow(uint32_t code) {
-    for (const TypeRow& row : kTypes)
-        if (row.code == code) return &row;
-    return nullptr;
+  for (const TypeRow& row : kTypes)
+    if (row.code == code) return &row;
+  return nullptr;
 }
 
 bool EqualsExact(const char16_t* text, const char* name) {
-    for (; *name; ++text, ++name)
-        if (*text != static_cast<unsigned char>(*name)) return false;
-    return *text == 0;
+  for (; *name; ++text, ++name)
+    if (*text != static_cast<unsigned char>(*name)) return false;
+  return *text == 0;
 }
 
-char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t FoldAscii(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool EqualsIgnoringCase(const char16_t* text, int32_t length, const char* name) {
-    if (static_cast<size_t>(length) != std::strlen(name)) return false;
-    for (int32_t i = 0; i < length; ++i)
-        if (FoldAscii(text[i]) != FoldAscii(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+  if (static_cast<size_t>(length) != std::strlen(name)) return false;
+  for (int32_t i = 0; i < length; ++i)
+    if (FoldAscii(text[i]) != FoldAscii(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
-} // namespace
+}  // namespace
 
 String TypeCode2String(uint32_t code, const char*) {
-    const TypeRow* row = FindRow(code);
-    if (row && row->display) return String(row->display, -1);
-    const std::string digits = std::to_string(code);
-    return String(digits.c_str(), static_cast<int32_t>(digits.size()));
+  const TypeRow* row = FindRow(code);
+  if (row && row->display) return String(row->display, -1);
+  const std::string digits = std::to_string(code);
+  return String(digits.c_str(), static_cast<int32_t>(digits.size()));
 }
 
 uint32_t String2TypeCode(const char16_t* name, const char*) {
-    if (!name) return 0xFFFFFFFF;
-    for (const TypeRow& row : kTypes)
-        if (row.display && row.code != 99 && EqualsExact(name, row.display)) return row.code;
-    return 0xFFFFFFFF;
+  if (!name) return 0xFFFFFFFF;
+  for (const TypeRow& row : kTypes)
+    if (row.display && row.code != 99 && EqualsExact(name, row.display)) return row.code;
+  return 0xFFFFFFFF;
 }
 
 const char* GetInternalTypeCodeString(uint32_t code) {
-    const TypeRow* row = FindRow(code);
-    return row ? row->keyword : nullptr;
+  const TypeRow* row = FindRow(code);
+  return row ? row->keyword : nullptr;
 }
 
 String Type2String(uint32_t code) {
-    const TypeRow* row = FindRow(code);
-    return row ? String(row->name, -1) : String();
+  const TypeRow* row = FindRow(code);
+  return row ? String(row->name, -1) : String();
 }
 
 uint32_t String2Type(const String& name) {
-    const char16_t* text = name.c_str();
-    if (!text) return 0;
-    const int32_t length = name.length();
-    for (const TypeRow& row : kTypes)
-        if (EqualsIgnoringCase(text, length, row.name)) return row.code;
-    return 0;
+  const char16_t* text = name.c_str();
+  if (!text) return 0;
+  const int32_t length = name.length();
+  for (const TypeRow& row : kTypes)
+    if (EqualsIgnoringCase(text, length, row.name)) return row.code;
+  return 0;
 }
 
 const String& GetSqliteAffinityTypeByName(const char* declaredType) {
-    // Built once and kept for the life of the process.
-    static const std::array<const String*, 5> kAffinities = {
-        new String("integer", -1), new String("text", -1), new String("blob", -1),
-        new String("real", -1), new String("numeric", -1)};
-    std::string type(declaredType ? declaredType : "");
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto has = [&type](const char* part) { return type.find(part) != std::string::npos; };
-    if (has("int")) return *kAffinities[0];
-    if (has("blob")) return *kAffinities[2];
-    if (has("char") || has("clob") || has("text")) return *kAffinities[1];
-    if (has("real") || has("floa") || has("doub")) return *kAffinities[3];
-    return *kAffinities[4];
+  // Built once and kept for the life of the process.
+  static const std::array<const String*, 5> kAffinities = {new String("integer", -1), new String("text", -1),
+                                                           new String("blob", -1), new String("real", -1),
+                                                           new String("numeric", -1)};
+  std::string type(declaredType ? declaredType : "");
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&type](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("int")) return *kAffinities[0];
+  if (has("blob")) return *kAffinities[2];
+  if (has("char") || has("clob") || has("text")) return *kAffinities[1];
+  if (has("real") || has("floa") || has("doub")) return *kAffinities[3];
+  return *kAffinities[4];
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -21,4 +21,4 @@ uint32_t String2Type(const String& name);
 // "integer", "text", "blob", "real" or "numeric"; process-wide constants.
 const String& GetSqliteAffinityTypeByName(const char* declaredType);
 
-} // namespace tqr
+}  // namespace tqr

@@ -20,4 +20,4 @@ inline constexpr uint16_t kLiteralJson = 4;
 // `type` selects the form (not the value's own code); the text is appended.
 void Value2StringAlg(uint32_t type, const I_Value* value, uint16_t flags, String& out);
 
-} // namespace tqr
+}  // namespace tqr

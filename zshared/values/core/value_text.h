@@ -23,4 +23,4 @@ char16_t* ValueTextToBuffer(const char* text, int length, char16_t* buffer, int 
 // maxUnits + 1 bytes. Returns the number of characters written.
 size_t NarrowValueText(const char16_t* text, const char16_t* end, size_t maxUnits, char* out);
 
-} // namespace tqr
+}  // namespace tqr

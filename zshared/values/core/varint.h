@@ -19,4 +19,4 @@ uint8_t GetVarInt32_(const uint8_t* buffer, uint32_t* value);
 uint8_t GetVarInt64(const uint8_t* buffer, const uint8_t* end, uint64_t* value);
 uint8_t GetVarInt32_(const uint8_t* buffer, const uint8_t* end, uint32_t* value);
 
-} // namespace tqr
+}  // namespace tqr

@@ -9,106 +9,106 @@ namespace {
 // Reads up to `width` decimal digits of text[from..], stopping at a non-digit
 // or the end of the text.
 int ReadDigits(const char* text, size_t length, size_t from, size_t width) {
-    int value = 0;
-    for (size_t i = from; i < from + width && i < length; ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') break;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+  int value = 0;
+  for (size_t i = from; i < from + width && i < length; ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 constexpr int MonthOfBuild(const char* date) {
-    // The compiler's date reads "Mmm dd yyyy".
-    constexpr const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    for (int m = 0; m < 12; ++m)
-        if (date[0] == kMonths[m * 3] && date[1] == kMonths[m * 3 + 1] && date[2] == kMonths[m * 3 + 2])
-            return m + 1;
-    return 0;
+  // The compiler's date reads "Mmm dd yyyy".
+  constexpr const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (int m = 0; m < 12; ++m)
+    if (date[0] == kMonths[m * 3] && date[1] == kMonths[m * 3 + 1] && date[2] == kMonths[m * 3 + 2])
+      return m + 1;
+  return 0;
 }
 
 struct BuildDateText {
-    char text[11];
-    constexpr BuildDateText() : text{} {
-        constexpr const char* date = __DATE__;
-        int month = MonthOfBuild(date);
-        text[0] = date[7];
-        text[1] = date[8];
-        text[2] = date[9];
-        text[3] = date[10];
-        text[4] = '-';
-        text[5] = static_cast<char>('0' + month / 10);
-        text[6] = static_cast<char>('0' + month % 10);
-        text[7] = '-';
-        text[8] = date[4] == ' ' ? '0' : date[4];
-        text[9] = date[5];
-        text[10] = 0;
-    }
+  char text[11];
+  constexpr BuildDateText() : text{} {
+    constexpr const char* date = __DATE__;
+    int month = MonthOfBuild(date);
+    text[0] = date[7];
+    text[1] = date[8];
+    text[2] = date[9];
+    text[3] = date[10];
+    text[4] = '-';
+    text[5] = static_cast<char>('0' + month / 10);
+    text[6] = static_cast<char>('0' + month % 10);
+    text[7] = '-';
+    text[8] = date[4] == ' ' ? '0' : date[4];
+    text[9] = date[5];
+    text[10] = 0;
+  }
 };
 
 }  // namespace
 
 double GetJDate(int year, int month, int day, int hour, int minute, int second) {
-    int y = year;
-    int m = month;
-    if (m == 1 || m == 2) {
-        y -= 1;
-        m += 12;
-    }
-    int a = y / 100;
-    int b = 2 - a + a / 4;
-    double jd = day + b + std::trunc(365.25 * (y + 4716)) + std::trunc(30.6001 * (m + 1)) - 1524.5;
-    return jd + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  int y = year;
+  int m = month;
+  if (m == 1 || m == 2) {
+    y -= 1;
+    m += 12;
+  }
+  int a = y / 100;
+  int b = 2 - a + a / 4;
+  double jd = day + b + std::trunc(365.25 * (y + 4716)) + std::trunc(30.6001 * (m + 1)) - 1524.5;
+  return jd + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
 int GetDaysCount(int year, unsigned short month, unsigned short day) {
-    int y = year;
-    if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
-    int m = month;
-    int n = day + 31 * m - 31 + 365 * y;
-    if (m <= 2)
-        y -= 1;
-    else
-        n -= static_cast<int>((4u * static_cast<unsigned>(m) + 23u) / 10u);
-    return n + y / 4 - ((y / 100 + 1) * 3) / 4;
+  int y = year;
+  if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
+  int m = month;
+  int n = day + 31 * m - 31 + 365 * y;
+  if (m <= 2)
+    y -= 1;
+  else
+    n -= static_cast<int>((4u * static_cast<unsigned>(m) + 23u) / 10u);
+  return n + y / 4 - ((y / 100 + 1) * 3) / 4;
 }
 
 long long GetDateTimeDifference(long long dt1, long long dt2) {
-    DateTimeEncoded a{dt1}, b{dt2};
-    auto days = [](DateEncoded d) {
-        return static_cast<long long>(GetDaysCount(d.year(), static_cast<unsigned short>(d.month()),
-                                                   static_cast<unsigned short>(d.day())));
-    };
-    long long diff = days(a.date()) - days(b.date());
-    TimeEncoded ta = a.time(), tb = b.time();
-    diff = diff * 24 + static_cast<long long>(ta.hour()) - static_cast<long long>(tb.hour());
-    diff = diff * 60 + static_cast<long long>(ta.minute()) - static_cast<long long>(tb.minute());
-    diff = diff * 60 + static_cast<long long>(ta.second()) - static_cast<long long>(tb.second());
-    return diff;
+  DateTimeEncoded a{dt1}, b{dt2};
+  auto days = [](DateEncoded d) {
+    return static_cast<long long>(
+        GetDaysCount(d.year(), static_cast<unsigned short>(d.month()), static_cast<unsigned short>(d.day())));
+  };
+  long long diff = days(a.date()) - days(b.date());
+  TimeEncoded ta = a.time(), tb = b.time();
+  diff = diff * 24 + static_cast<long long>(ta.hour()) - static_cast<long long>(tb.hour());
+  diff = diff * 60 + static_cast<long long>(ta.minute()) - static_cast<long long>(tb.minute());
+  diff = diff * 60 + static_cast<long long>(ta.second()) - static_cast<long long>(tb.second());
+  return diff;
 }
 
 DateEncoded GetDate(const char* text) {
-    if (text == nullptr) return {};
-    size_t length = strnlen(text, 10);
-    int16_t year = static_cast<int16_t>(ReadDigits(text, length, 0, 4));
-    int month = ReadDigits(text, length, 5, 2);
-    int day = ReadDigits(text, length, 8, 2);
-    return DateEncoded::Make(year, static_cast<uint32_t>(month), static_cast<uint32_t>(day));
+  if (text == nullptr) return {};
+  size_t length = strnlen(text, 10);
+  int16_t year = static_cast<int16_t>(ReadDigits(text, length, 0, 4));
+  int month = ReadDigits(text, length, 5, 2);
+  int day = ReadDigits(text, length, 8, 2);
+  return DateEncoded::Make(year, static_cast<uint32_t>(month), static_cast<uint32_t>(day));
 }
 
 DateEncoded GetBuildDate() {
-    static constexpr BuildDateText kBuildDate{};
-    return GetDate(kBuildDate.text);
+  static constexpr BuildDateText kBuildDate{};
+  return GetDate(kBuildDate.text);
 }
 
 bool CheckDateValueLimits(const DateEncoded& date) {
-    if (date.encoded == 0) return true;
-    return date.month() >= 1 && date.month() <= 12 && date.day() != 0;
+  if (date.encoded == 0) return true;
+  return date.month() >= 1 && date.month() <= 12 && date.day() != 0;
 }
 
 bool CheckTimeValueLimits(const TimeEncoded& time) {
-    if (time.encoded == 0) return true;
-    return time.hour() <= 24 && time.minute() <= 59 && time.second() <= 59 && time.millisecond() <= 999;
+  if (time.encoded == 0) return true;
+  return time.hour() <= 24 && time.minute() <= 59 && time.second() <= 59 && time.millisecond() <= 999;
 }
 
 }  // namespace tqr

@@ -13,106 +13,115 @@
 namespace tqr {
 
 const DTFormat& IsoDTFormat() {
-    static const DTFormat kIso = MakeIsoDTFormat();
-    return kIso;
+  static const DTFormat kIso = MakeIsoDTFormat();
+  return kIso;
 }
 
 const DTFormat* DateFormatOf(const I_Value& value) {
-    if (auto* d = static_cast<I_ValueDate*>(value.QueryInterface(kIID_I_ValueDate))) return d->get_DTFormat();
-    if (auto* t = static_cast<I_ValueTime*>(value.QueryInterface(kIID_I_ValueTime))) return t->get_DTFormat();
-    if (auto* dt = static_cast<I_ValueDateTime*>(value.QueryInterface(kIID_I_ValueDateTime))) return dt->get_DTFormat();
-    static const DTFormat kLocale = MakeLocaleDTFormat();
-    return &kLocale;
+  if (auto* d = static_cast<I_ValueDate*>(value.QueryInterface(kIID_I_ValueDate))) return d->get_DTFormat();
+  if (auto* t = static_cast<I_ValueTime*>(value.QueryInterface(kIID_I_ValueTime))) return t->get_DTFormat();
+  if (auto* dt = static_cast<I_ValueDateTime*>(value.QueryInterface(kIID_I_ValueDateTime)))
+    return dt->get_DTFormat();
+  static const DTFormat kLocale = MakeLocaleDTFormat();
+  return &kLocale;
 }
 
 namespace {
 
 // The position of the n-th (1-based) separator, or -1.
 long FindSeparator(const char* text, char sep, int n) {
-    for (long i = 0; text[i]; ++i)
-        if (text[i] == sep && --n == 0) return i;
-    return -1;
+  for (long i = 0; text[i]; ++i)
+    if (text[i] == sep && --n == 0) return i;
+  return -1;
 }
 
 template <typename W>
 void Store(I_Value& target, W word) {
-    if (target.get_ByteLength() != sizeof(W) || !target.begin()) return;
-    std::memcpy(const_cast<char*>(target.begin()), &word, sizeof(W));
+  if (target.get_ByteLength() != sizeof(W) || !target.begin()) return;
+  std::memcpy(const_cast<char*>(target.begin()), &word, sizeof(W));
 }
-} // namespace
+}  // namespace
 
-void StorePayload(I_Value& target, int32_t word) { Store(target, word); }
-void StorePayload(I_Value& target, uint32_t word) { Store(target, word); }
-void StorePayload(I_Value& target, int64_t word) { Store(target, word); }
+void StorePayload(I_Value& target, int32_t word) {
+  Store(target, word);
+}
+void StorePayload(I_Value& target, uint32_t word) {
+  Store(target, word);
+}
+void StorePayload(I_Value& target, int64_t word) {
+  Store(target, word);
+}
 
 void StoreText(I_Value& target, const char* text, int length) {
-    const uint32_t max = target.get_MaxChars();
-    const int n = static_cast<uint32_t>(length) > max ? static_cast<int>(max) : length;
-    target.put_String(String(text, n));
+  const uint32_t max = target.get_MaxChars();
+  const int n = static_cast<uint32_t>(length) > max ? static_cast<int>(max) : length;
+  target.put_String(String(text, n));
 }
 
 void CopyBytesAsText(const I_Value& source, size_t max, char* out) {
-    const char* begin = source.begin();
-    const char* end = source.end();
-    size_t n = 0;
-    if (begin && end > begin) {
-        const size_t available = static_cast<size_t>(end - begin);
-        for (; n < max && n < available && begin[n] != 0; ++n) out[n] = begin[n];
-    }
-    out[n] = 0;
+  const char* begin = source.begin();
+  const char* end = source.end();
+  size_t n = 0;
+  if (begin && end > begin) {
+    const size_t available = static_cast<size_t>(end - begin);
+    for (; n < max && n < available && begin[n] != 0; ++n) out[n] = begin[n];
+  }
+  out[n] = 0;
 }
 
 std::string PatternText(const String& pattern) {
-    std::string text;
-    if (const char16_t* units = pattern.c_str()) {
-        for (int i = 0, n = pattern.length(); i < n; ++i)
-            text.push_back(units[i] < 0x80 ? static_cast<char>(units[i]) : '?');
-    }
-    return text;
+  std::string text;
+  if (const char16_t* units = pattern.c_str()) {
+    for (int i = 0, n = pattern.length(); i < n; ++i)
+      text.push_back(units[i] < 0x80 ? static_cast<char>(units[i]) : '?');
+  }
+  return text;
 }
 
 int WidenText(const char* text, int n, char16_t* out) {
-    for (int i = 0; i <= n; ++i) out[i] = static_cast<unsigned char>(text[i]);
-    return n;
+  for (int i = 0; i <= n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  return n;
 }
 
-const DTFormat* ReadingFormat(const char* text, const DTFormat* format, int (*check)(const char*, const DTFormat&),
-                              uint32_t errorCode, String (*pattern)(const DTFormat*)) {
-    if (check(text, *format) == 0) return format;
-    if (const int isoError = check(text, IsoDTFormat()))
-        throw xValueError(errorCode, std::string(text), std::to_string(isoError), PatternText(pattern(format)));
-    return &IsoDTFormat();
+const DTFormat* ReadingFormat(const char* text, const DTFormat* format,
+                              int (*check)(const char*, const DTFormat&), uint32_t errorCode,
+                              String (*pattern)(const DTFormat*)) {
+  if (check(text, *format) == 0) return format;
+  if (const int isoError = check(text, IsoDTFormat()))
+    throw xValueError(errorCode, std::string(text), std::to_string(isoError), PatternText(pattern(format)));
+  return &IsoDTFormat();
 }
 
 long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows) {
-    const char sep = static_cast<char>(format.DateSep & 0xFF);
-    switch (format.DateFormat) {
-        case kMDY:
-        case kDMY: {
-            const char* last = std::strrchr(text, sep);
-            const char* start = last ? last + 1 : text;
-            const char* blank = timeFollows ? std::strrchr(start, ' ') : nullptr;
-            return blank ? static_cast<long>(blank - start) : static_cast<long>(std::strlen(start));
-        }
-        case kYMD:
-        case kYDM: return std::max(FindSeparator(text, sep, 1), 0L);
-        default: {
-            const long first = FindSeparator(text, sep, 1);
-            const long second = FindSeparator(text, sep, 2);
-            return (first >= 0 && second >= 0) ? second - first - 1 : 0;
-        }
+  const char sep = static_cast<char>(format.DateSep & 0xFF);
+  switch (format.DateFormat) {
+    case kMDY:
+    case kDMY: {
+      const char* last = std::strrchr(text, sep);
+      const char* start = last ? last + 1 : text;
+      const char* blank = timeFollows ? std::strrchr(start, ' ') : nullptr;
+      return blank ? static_cast<long>(blank - start) : static_cast<long>(std::strlen(start));
     }
+    case kYMD:
+    case kYDM:
+      return std::max(FindSeparator(text, sep, 1), 0L);
+    default: {
+      const long first = FindSeparator(text, sep, 1);
+      const long second = FindSeparator(text, sep, 2);
+      return (first >= 0 && second >= 0) ? second - first - 1 : 0;
+    }
+  }
 }
 
 bool DateInRange(DateEncoded date) {
-    return date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
+  return date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
 }
 
 DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format) {
-    if (yearLength > 3) return date;
-    int32_t year = date.year();
-    format.AdjustCentury(year);
-    return DateEncoded::Make(year, date.month(), date.day());
+  if (yearLength > 3) return date;
+  int32_t year = date.year();
+  format.AdjustCentury(year);
+  return DateEncoded::Make(year, date.month(), date.day());
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -43,8 +43,9 @@ int WidenText(const char* text, int n, char16_t* out);
 // The format a text is read by: format when check accepts its shape, else the
 // ISO format. When neither does: xValueError errorCode with the text, the
 // position the ISO check failed at and the pattern of format.
-const DTFormat* ReadingFormat(const char* text, const DTFormat* format, int (*check)(const char*, const DTFormat&),
-                              uint32_t errorCode, String (*pattern)(const DTFormat*));
+const DTFormat* ReadingFormat(const char* text, const DTFormat* format,
+                              int (*check)(const char*, const DTFormat&), uint32_t errorCode,
+                              String (*pattern)(const DTFormat*));
 
 // The length of the year field of a date text (after any leading minus) in
 // the format's order. With timeFollows a blank ends a year that closes the
@@ -57,4 +58,4 @@ bool DateInRange(DateEncoded date);
 // A year written with three digits or fewer takes the format's century.
 DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format);
 
-} // namespace tqr
+}  // namespace tqr

@@ -6,11 +6,11 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/values/date/date_format_pattern.h"
-#include "zshared/values/date/date_time_text_check.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_text.h"
 #include "zshared/values/date/calendar_value_helpers.h"
+#include "zshared/values/date/date_format_pattern.h"
+#include "zshared/values/date/date_time_text_check.h"
 #include "zshared/values/date/field_scanner.h"
 #include "zshared/values/date/i_value_date.h"
 
@@ -20,102 +20,116 @@ namespace {
 
 constexpr size_t kDateTextMax = 11;
 
-} // namespace
+}  // namespace
 
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer) {
-    const long y = static_cast<long>(date.year() % 10000);
-    const unsigned m = date.month();
-    const unsigned d = date.day();
-    int n = 0;
-    switch (order) {
-        case kMDY: n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", m, sep, d, sep, y); break;
-        case kDMY: n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", d, sep, m, sep, y); break;
-        case kYMD: n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, m, sep, d); break;
-        case kMYD: n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", m, sep, y, sep, d); break;
-        case kDYM: n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", d, sep, y, sep, m); break;
-        case kYDM: n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, d, sep, m); break;
-        default: buffer[0] = 0; return 0;
-    }
-    return n > 11 ? 11 : n;
+  const long y = static_cast<long>(date.year() % 10000);
+  const unsigned m = date.month();
+  const unsigned d = date.day();
+  int n = 0;
+  switch (order) {
+    case kMDY:
+      n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", m, sep, d, sep, y);
+      break;
+    case kDMY:
+      n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", d, sep, m, sep, y);
+      break;
+    case kYMD:
+      n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, m, sep, d);
+      break;
+    case kMYD:
+      n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", m, sep, y, sep, d);
+      break;
+    case kDYM:
+      n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", d, sep, y, sep, m);
+      break;
+    case kYDM:
+      n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, d, sep, m);
+      break;
+    default:
+      buffer[0] = 0;
+      return 0;
+  }
+  return n > 11 ? 11 : n;
 }
 
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer) {
-    char text[12];
-    return WidenText(text, Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text), buffer);
+  char text[12];
+  return WidenText(text, Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text), buffer);
 }
 
 uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time) {
-    const bool negative = (*text == '-');
-    if (negative) ++text;
-    uint16_t month = 0, day = 0;
-    int32_t year = 0;
-    FieldScanner scan(text);
-    const bool dateRead = scan.Date(format.DateFormat, year, month, day);
-    if (time) {
-        uint16_t hh = 0, mi = 0, ss = 0, ms = 0;
-        if (dateRead) scan.Separator() && scan.Time(hh, mi, ss, ms);
-        *time = TimeEncoded::Make(hh, mi, ss, ms);
-    }
-    if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
-    date = DateEncoded::Make(year, month, day);
-    return static_cast<uint16_t>(std::min(YearFieldLength(text, format, time != nullptr), 0xFFFFL));
+  const bool negative = (*text == '-');
+  if (negative) ++text;
+  uint16_t month = 0, day = 0;
+  int32_t year = 0;
+  FieldScanner scan(text);
+  const bool dateRead = scan.Date(format.DateFormat, year, month, day);
+  if (time) {
+    uint16_t hh = 0, mi = 0, ss = 0, ms = 0;
+    if (dateRead) scan.Separator() && scan.Time(hh, mi, ss, ms);
+    *time = TimeEncoded::Make(hh, mi, ss, ms);
+  }
+  if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
+  date = DateEncoded::Make(year, month, day);
+  return static_cast<uint16_t>(std::min(YearFieldLength(text, format, time != nullptr), 0xFFFFL));
 }
 
 uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, DateEncoded& date) {
-    if (!text || !*text) {
-        date = {};
-        return 4;
-    }
-    return ScanDateText(text, *format, date, nullptr);
+  if (!text || !*text) {
+    date = {};
+    return 4;
+  }
+  return ScanDateText(text, *format, date, nullptr);
 }
 
 uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
                                   DateEncoded& date) {
-    char text[kDateTextMax + 1];
-    NarrowValueText(first, last, kDateTextMax, text);
-    return Convert_str_date_aa_fast(text, format, date);
+  char text[kDateTextMax + 1];
+  NarrowValueText(first, last, kDateTextMax, text);
+  return Convert_str_date_aa_fast(text, format, date);
 }
 
 void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date) {
-    if (!text || !*text) {
-        date = {};
-        return;
-    }
-    const DTFormat* inUse = ReadingFormat(text, format, CheckDateText, kErrDateNotMatchFormat, GetDateFormatA);
-    const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
-    if (!DateInRange(date)) throw xValueError(kErrDateWrongNumbers, std::string(text));
-    date = ApplyCentury(date, yearLength, *inUse);
+  if (!text || !*text) {
+    date = {};
+    return;
+  }
+  const DTFormat* inUse = ReadingFormat(text, format, CheckDateText, kErrDateNotMatchFormat, GetDateFormatA);
+  const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
+  if (!DateInRange(date)) throw xValueError(kErrDateWrongNumbers, std::string(text));
+  date = ApplyCentury(date, yearLength, *inUse);
 }
 
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
                              DateEncoded& date) {
-    if (!first) return;
-    char text[kDateTextMax + 1];
-    NarrowValueText(first, last, kDateTextMax, text);
-    Convert_str_date_aa_aux(text, format, date);
+  if (!first) return;
+  char text[kDateTextMax + 1];
+  NarrowValueText(first, last, kDateTextMax, text);
+  Convert_str_date_aa_aux(text, format, date);
 }
 
 void Convert_str_date(const I_Value* source, I_Value* target) {
-    const String text = source->get_String(-1);
-    DateEncoded date{static_cast<int32_t>(target->get_Long())};
-    Convert_str_date_uu_aux(text.c_str(), nullptr, DateFormatOf(*target), date);
-    StorePayload(*target, date.encoded);
+  const String text = source->get_String(-1);
+  DateEncoded date{static_cast<int32_t>(target->get_Long())};
+  Convert_str_date_uu_aux(text.c_str(), nullptr, DateFormatOf(*target), date);
+  StorePayload(*target, date.encoded);
 }
 
 void Convert_date_str(const I_Value* source, I_Value* target) {
-    const DTFormat* format = DateFormatOf(*source);
-    char text[12];
-    const int n = Convert_date_str_fast(DateEncoded{static_cast<int32_t>(source->get_Long())}, format->DateFormat,
-                                        static_cast<char>(format->DateSep & 0xFF), text);
-    StoreText(*target, text, n);
+  const DTFormat* format = DateFormatOf(*source);
+  char text[12];
+  const int n = Convert_date_str_fast(DateEncoded{static_cast<int32_t>(source->get_Long())},
+                                      format->DateFormat, static_cast<char>(format->DateSep & 0xFF), text);
+  StoreText(*target, text, n);
 }
 
 void Convert_bin_date(const I_Value* source, I_Value* target) {
-    char text[kDateTextMax + 1];
-    CopyBytesAsText(*source, kDateTextMax, text);
-    DateEncoded date{static_cast<int32_t>(target->get_Long())};
-    Convert_str_date_aa_aux(text, DateFormatOf(*target), date);
-    StorePayload(*target, date.encoded);
+  char text[kDateTextMax + 1];
+  CopyBytesAsText(*source, kDateTextMax, text);
+  DateEncoded date{static_cast<int32_t>(target->get_Long())};
+  Convert_str_date_aa_aux(text, DateFormatOf(*target), date);
+  StorePayload(*target, date.encoded);
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -47,4 +47,4 @@ void Convert_str_date(const I_Value* source, I_Value* target);
 void Convert_date_str(const I_Value* source, I_Value* target);
 void Convert_bin_date(const I_Value* source, I_Value* target);
 
-} // namespace tqr
+}  // namespace tqr

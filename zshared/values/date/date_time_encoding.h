@@ -16,46 +16,44 @@
 namespace tqr {
 
 struct DateEncoded {
-    int32_t encoded = 0;
+  int32_t encoded = 0;
 
-    static constexpr DateEncoded Make(int32_t year, uint32_t month, uint32_t day) {
-        return {static_cast<int32_t>((static_cast<uint32_t>(year) << 9) | ((month & 0xFu) << 5) |
-                                     (day & 0x1Fu))};
-    }
-    constexpr int32_t year() const { return encoded >> 9; }  // arithmetic shift keeps the sign
-    constexpr uint32_t month() const { return (static_cast<uint32_t>(encoded) >> 5) & 0xFu; }
-    constexpr uint32_t day() const { return static_cast<uint32_t>(encoded) & 0x1Fu; }
+  static constexpr DateEncoded Make(int32_t year, uint32_t month, uint32_t day) {
+    return {static_cast<int32_t>((static_cast<uint32_t>(year) << 9) | ((month & 0xFu) << 5) | (day & 0x1Fu))};
+  }
+  constexpr int32_t year() const { return encoded >> 9; }  // arithmetic shift keeps the sign
+  constexpr uint32_t month() const { return (static_cast<uint32_t>(encoded) >> 5) & 0xFu; }
+  constexpr uint32_t day() const { return static_cast<uint32_t>(encoded) & 0x1Fu; }
 
-    friend constexpr bool operator==(DateEncoded, DateEncoded) = default;
+  friend constexpr bool operator==(DateEncoded, DateEncoded) = default;
 };
 
 struct TimeEncoded {
-    uint32_t encoded = 0;
+  uint32_t encoded = 0;
 
-    static constexpr TimeEncoded Make(uint32_t hour, uint32_t minute, uint32_t second,
-                                      uint32_t millisecond) {
-        return {((hour & 0x1Fu) << 27) | ((minute & 0x3Fu) << 21) | ((second & 0x3Fu) << 15) |
-                (millisecond & 0x7FFFu)};
-    }
-    constexpr uint32_t hour() const { return encoded >> 27; }
-    constexpr uint32_t minute() const { return (encoded >> 21) & 0x3Fu; }
-    constexpr uint32_t second() const { return (encoded >> 15) & 0x3Fu; }
-    constexpr uint32_t millisecond() const { return encoded & 0x7FFFu; }
+  static constexpr TimeEncoded Make(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millisecond) {
+    return {((hour & 0x1Fu) << 27) | ((minute & 0x3Fu) << 21) | ((second & 0x3Fu) << 15) |
+            (millisecond & 0x7FFFu)};
+  }
+  constexpr uint32_t hour() const { return encoded >> 27; }
+  constexpr uint32_t minute() const { return (encoded >> 21) & 0x3Fu; }
+  constexpr uint32_t second() const { return (encoded >> 15) & 0x3Fu; }
+  constexpr uint32_t millisecond() const { return encoded & 0x7FFFu; }
 
-    friend constexpr bool operator==(TimeEncoded, TimeEncoded) = default;
+  friend constexpr bool operator==(TimeEncoded, TimeEncoded) = default;
 };
 
 struct DateTimeEncoded {
-    int64_t encoded = 0;
+  int64_t encoded = 0;
 
-    static constexpr DateTimeEncoded Make(DateEncoded date, TimeEncoded time) {
-        return {static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(date.encoded)) << 32) |
-                                     time.encoded)};
-    }
-    constexpr DateEncoded date() const { return {static_cast<int32_t>(encoded >> 32)}; }
-    constexpr TimeEncoded time() const { return {static_cast<uint32_t>(encoded)}; }
+  static constexpr DateTimeEncoded Make(DateEncoded date, TimeEncoded time) {
+    return {static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(date.encoded)) << 32) |
+                                 time.encoded)};
+  }
+  constexpr DateEncoded date() const { return {static_cast<int32_t>(encoded >> 32)}; }
+  constexpr TimeEncoded time() const { return {static_cast<uint32_t>(encoded)}; }
 
-    friend constexpr bool operator==(DateTimeEncoded, DateTimeEncoded) = default;
+  friend constexpr bool operator==(DateTimeEncoded, DateTimeEncoded) = default;
 };
 
 }  // namespace tqr

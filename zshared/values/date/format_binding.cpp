@@ -3,26 +3,26 @@
 namespace tqr {
 
 FormatBinding::FormatBinding(smart_ptr<I_Database> database) : mDatabase(std::move(database)) {
-    if (!mDatabase) mOwned = std::make_unique<DTFormat>(MakeLocaleDTFormat());
+  if (!mDatabase) mOwned = std::make_unique<DTFormat>(MakeLocaleDTFormat());
 }
 
 FormatBinding::FormatBinding(const DTFormat* borrowed) : mBorrowed(borrowed) {
-    if (!mBorrowed) mOwned = std::make_unique<DTFormat>(MakeLocaleDTFormat());
+  if (!mBorrowed) mOwned = std::make_unique<DTFormat>(MakeLocaleDTFormat());
 }
 
 FormatBinding::FormatBinding(const FormatBinding& other)
     : mDatabase(other.mDatabase), mBorrowed(other.mBorrowed) {
-    if (other.mOwned) mOwned = std::make_unique<DTFormat>(*other.mOwned);
+  if (other.mOwned) mOwned = std::make_unique<DTFormat>(*other.mOwned);
 }
 
 const DTFormat* FormatBinding::get() const {
-    if (mDatabase) {
-        if (const DTFormat* format = mDatabase->get_DTFormat()) return format;
-    }
-    if (mOwned) return mOwned.get();
-    if (mBorrowed) return mBorrowed;
-    static const DTFormat kFallback = MakeLocaleDTFormat();
-    return &kFallback;
+  if (mDatabase) {
+    if (const DTFormat* format = mDatabase->get_DTFormat()) return format;
+  }
+  if (mOwned) return mOwned.get();
+  if (mBorrowed) return mBorrowed;
+  static const DTFormat kFallback = MakeLocaleDTFormat();
+  return &kFallback;
 }
 
-} // namespace tqr
+}  // namespace tqr

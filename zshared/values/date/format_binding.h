@@ -14,22 +14,22 @@
 namespace tqr {
 
 class FormatBinding {
-public:
-    // A null database gives an own record: defaults, then the locale.
-    explicit FormatBinding(smart_ptr<I_Database> database);
-    // A null format gives an own record as above.
-    explicit FormatBinding(const DTFormat* borrowed);
-    // An own record is copied; a database or a lent record is shared.
-    FormatBinding(const FormatBinding& other);
-    FormatBinding& operator=(const FormatBinding&) = delete;
+ public:
+  // A null database gives an own record: defaults, then the locale.
+  explicit FormatBinding(smart_ptr<I_Database> database);
+  // A null format gives an own record as above.
+  explicit FormatBinding(const DTFormat* borrowed);
+  // An own record is copied; a database or a lent record is shared.
+  FormatBinding(const FormatBinding& other);
+  FormatBinding& operator=(const FormatBinding&) = delete;
 
-    const DTFormat* get() const;
-    I_Database* database() const { return mDatabase.get(); }
+  const DTFormat* get() const;
+  I_Database* database() const { return mDatabase.get(); }
 
-private:
-    smart_ptr<I_Database> mDatabase;
-    const DTFormat* mBorrowed = nullptr;
-    std::unique_ptr<DTFormat> mOwned;
+ private:
+  smart_ptr<I_Database> mDatabase;
+  const DTFormat* mBorrowed = nullptr;
+  std::unique_ptr<DTFormat> mOwned;
 };
 
-} // namespace tqr
+}  // namespace tqr

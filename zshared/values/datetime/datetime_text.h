@@ -17,9 +17,10 @@ inline constexpr uint32_t kErrDateTimeNotMatchFormat = 0x62505;
 inline constexpr uint32_t kErrDateTimeWrongNumbers = 0x62506;
 
 // buffer holds 25 bytes at least; returns the length.
-int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char dateSep, char timeSep, char* buffer);
-int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char16_t dateSep, char16_t timeSep,
-                              char16_t* buffer);
+int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char dateSep, char timeSep,
+                              char* buffer);
+int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char16_t dateSep,
+                              char16_t timeSep, char16_t* buffer);
 
 uint16_t Convert_str_datetime_aa_fast(const char* text, const DTFormat* format, DateTimeEncoded& dt);
 uint16_t Convert_str_datetime_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
@@ -39,4 +40,4 @@ void Convert_datetime_time(const I_Value* source, I_Value* target);
 void Convert_date_datetime(const I_Value* source, I_Value* target);
 void Convert_time_datetime(const I_Value* source, I_Value* target);
 
-} // namespace tqr
+}  // namespace tqr

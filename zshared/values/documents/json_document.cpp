@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
-#include "zshared/foundation/locks/engine_lock.h"
-#include "zshared/values/core/i_value.h"
-#include "zshared/values/array/value_array.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/array/value_array.h"
+#include "zshared/values/core/i_value.h"
 #include "zshared/values/factories/text_binary_factories.h"
 #include "zshared/values/registry/standard_factories.h"
 #include "zshared/values/registry/value_registry.h"
@@ -30,393 +30,414 @@ std::mutex gErrorLock;
 std::string gErrorText;
 
 void SetErrorText(const char* rest) {
-    std::lock_guard<std::mutex> guard(gErrorLock);
-    if (rest != nullptr)
-        gErrorText.assign(rest);
-    else
-        gErrorText.clear();
+  std::lock_guard<std::mutex> guard(gErrorLock);
+  if (rest != nullptr)
+    gErrorText.assign(rest);
+  else
+    gErrorText.clear();
 }
 
 String FromUtf8(const char* text) {
-    if (text == nullptr || *text == 0) return String();
-    StGlobalEngineLock lock;
-    return String(text, -1, GetConverter_UTF8());
+  if (text == nullptr || *text == 0) return String();
+  StGlobalEngineLock lock;
+  return String(text, -1, GetConverter_UTF8());
 }
 
 // The integral part as a 32-bit integer when it equals the double exactly.
 bool AsInt32(double d, int32_t& out) {
-    if (!(d >= -2147483648.0 && d <= 2147483647.0)) return false;
-    out = static_cast<int32_t>(d);
-    return static_cast<double>(out) == d;
+  if (!(d >= -2147483648.0 && d <= 2147483647.0)) return false;
+  out = static_cast<int32_t>(d);
+  return static_cast<double>(out) == d;
 }
 
 bool ParseIndex(const String& element, int& index) {
-    index = element.parseInt();
-    return index >= 0;
+  index = element.parseInt();
+  return index >= 0;
 }
 
 // Links item in front of before, or at the end when before is null; cJSON
 // keeps the last child in the first child's prev.
 void InsertBefore(cJSON* array, cJSON* before, cJSON* item) {
-    if (before == nullptr) {
-        cJSON_AddItemToArray(array, item);
-        return;
-    }
-    item->next = before;
-    item->prev = before->prev;
-    before->prev = item;
-    if (before == array->child)
-        array->child = item;
-    else
-        item->prev->next = item;
+  if (before == nullptr) {
+    cJSON_AddItemToArray(array, item);
+    return;
+  }
+  item->next = before;
+  item->prev = before->prev;
+  before->prev = item;
+  if (before == array->child)
+    array->child = item;
+  else
+    item->prev->next = item;
 }
 
 String PrintWith(const cJSON* root, int maxLength, bool formatted) {
-    if (root == nullptr) return String();
-    char* printed = formatted ? cJSON_Print(root) : cJSON_PrintUnformatted(root);
-    if (printed == nullptr) return String();
-    int length = static_cast<int>(std::strlen(printed));
-    if (maxLength >= 0 && maxLength < length) length = maxLength;
-    String result(printed, length);
-    cJSON_free(printed);
-    return result;
+  if (root == nullptr) return String();
+  char* printed = formatted ? cJSON_Print(root) : cJSON_PrintUnformatted(root);
+  if (printed == nullptr) return String();
+  int length = static_cast<int>(std::strlen(printed));
+  if (maxLength >= 0 && maxLength < length) length = maxLength;
+  String result(printed, length);
+  cJSON_free(printed);
+  return result;
 }
 
 }  // namespace
 
 Json::Json(const char* text) {
-    SetErrorText(nullptr);
-    if (text == nullptr) return;
-    while (*text != 0 && static_cast<unsigned char>(*text) <= 32) ++text;
-    const char* end = nullptr;
-    mRoot = cJSON_ParseWithOpts(text, &end, false);
-    if (mRoot == nullptr) SetErrorText(end != nullptr ? end : text);
+  SetErrorText(nullptr);
+  if (text == nullptr) return;
+  while (*text != 0 && static_cast<unsigned char>(*text) <= 32) ++text;
+  const char* end = nullptr;
+  mRoot = cJSON_ParseWithOpts(text, &end, false);
+  if (mRoot == nullptr) SetErrorText(end != nullptr ? end : text);
 }
 
-Json::~Json() { cJSON_Delete(mRoot); }
+Json::~Json() {
+  cJSON_Delete(mRoot);
+}
 
 String Json::get_ErrorStr() {
-    std::string copy;
-    {
-        std::lock_guard<std::mutex> guard(gErrorLock);
-        copy = gErrorText;
-    }
-    return copy.empty() ? String() : String(copy.c_str(), static_cast<int>(copy.size()));
+  std::string copy;
+  {
+    std::lock_guard<std::mutex> guard(gErrorLock);
+    copy = gErrorText;
+  }
+  return copy.empty() ? String() : String(copy.c_str(), static_cast<int>(copy.size()));
 }
 
 void Json::ReplaceRoot(cJSON* root) {
-    cJSON_Delete(mRoot);
-    mRoot = root;
+  cJSON_Delete(mRoot);
+  mRoot = root;
 }
 
-void Json::CreateObject() { ReplaceRoot(cJSON_CreateObject()); }
-void Json::CreateArray() { ReplaceRoot(cJSON_CreateArray()); }
+void Json::CreateObject() {
+  ReplaceRoot(cJSON_CreateObject());
+}
+void Json::CreateArray() {
+  ReplaceRoot(cJSON_CreateArray());
+}
 
 Json::Type Json::get_Type() const {
-    if (mRoot == nullptr) return kFalse;
-    switch (mRoot->type) {
-        case cJSON_True: return kTrue;
-        case cJSON_NULL: return kNull;
-        case cJSON_Number: return kNumber;
-        case cJSON_String: return kString;
-        case cJSON_Array: return kArray;
-        case cJSON_Object: return kObject;
-        case cJSON_IsReference: return kReference;
-        case cJSON_StringIsConst: return kConstKey;
-        default: return kFalse;
-    }
+  if (mRoot == nullptr) return kFalse;
+  switch (mRoot->type) {
+    case cJSON_True:
+      return kTrue;
+    case cJSON_NULL:
+      return kNull;
+    case cJSON_Number:
+      return kNumber;
+    case cJSON_String:
+      return kString;
+    case cJSON_Array:
+      return kArray;
+    case cJSON_Object:
+      return kObject;
+    case cJSON_IsReference:
+      return kReference;
+    case cJSON_StringIsConst:
+      return kConstKey;
+    default:
+      return kFalse;
+  }
 }
 
-int Json::get_ArraySize() const { return mRoot != nullptr ? cJSON_GetArraySize(mRoot) : 0; }
+int Json::get_ArraySize() const {
+  return mRoot != nullptr ? cJSON_GetArraySize(mRoot) : 0;
+}
 
 String Json::get_JsonValue(const char* key) const {
-    const cJSON* member = mRoot != nullptr && key != nullptr ? cJSON_GetObjectItem(mRoot, key) : nullptr;
-    if (member == nullptr || !cJSON_IsString(member)) return String();
-    return FromUtf8(member->valuestring);
+  const cJSON* member = mRoot != nullptr && key != nullptr ? cJSON_GetObjectItem(mRoot, key) : nullptr;
+  if (member == nullptr || !cJSON_IsString(member)) return String();
+  return FromUtf8(member->valuestring);
 }
 
-String Json::Print(int maxLength) const { return PrintWith(mRoot, maxLength, true); }
-String Json::PrintUnformatted(int maxLength) const { return PrintWith(mRoot, maxLength, false); }
+String Json::Print(int maxLength) const {
+  return PrintWith(mRoot, maxLength, true);
+}
+String Json::PrintUnformatted(int maxLength) const {
+  return PrintWith(mRoot, maxLength, false);
+}
 
 cJSON* Json::get_ObjectByPath_cJSON(const JsonPath& path, bool stopBeforeLast) const {
-    if (!path || path->get_Count() == 0) return mRoot;
-    const uint32_t count = path->get_Count() - (stopBeforeLast ? 1 : 0);
-    cJSON* node = mRoot;
-    for (uint32_t i = 1; i <= count && node != nullptr; ++i) {
-        const String& element = path->get_ItemAt(i);
-        if (cJSON_IsArray(node)) {
-            int index = 0;
-            node = ParseIndex(element, index) ? cJSON_GetArrayItem(node, index) : nullptr;
-        } else if (cJSON_IsObject(node)) {
-            node = cJSON_GetObjectItem(node, element.getBufferA());
-        } else {
-            return i < count ? nullptr : mRoot;
-        }
+  if (!path || path->get_Count() == 0) return mRoot;
+  const uint32_t count = path->get_Count() - (stopBeforeLast ? 1 : 0);
+  cJSON* node = mRoot;
+  for (uint32_t i = 1; i <= count && node != nullptr; ++i) {
+    const String& element = path->get_ItemAt(i);
+    if (cJSON_IsArray(node)) {
+      int index = 0;
+      node = ParseIndex(element, index) ? cJSON_GetArrayItem(node, index) : nullptr;
+    } else if (cJSON_IsObject(node)) {
+      node = cJSON_GetObjectItem(node, element.getBufferA());
+    } else {
+      return i < count ? nullptr : mRoot;
     }
-    return node;
+  }
+  return node;
 }
 
 Json* Json::CopyOf(const cJSON* node) {
-    if (node == nullptr) return nullptr;
-    cJSON* copy = cJSON_Duplicate(node, true);
-    if (copy == nullptr) return nullptr;
-    Json* json = new Json();
-    json->mRoot = copy;
-    return json;
+  if (node == nullptr) return nullptr;
+  cJSON* copy = cJSON_Duplicate(node, true);
+  if (copy == nullptr) return nullptr;
+  Json* json = new Json();
+  json->mRoot = copy;
+  return json;
 }
 
 Json* Json::get_Object(const JsonPath& path) const {
-    const cJSON* node = get_ObjectByPath_cJSON(path, false);
-    return CopyOf(node);
+  const cJSON* node = get_ObjectByPath_cJSON(path, false);
+  return CopyOf(node);
 }
 
 Json* Json::get_ArrayItem(int index) const {
-    const cJSON* node = mRoot != nullptr ? cJSON_GetArrayItem(mRoot, index) : nullptr;
-    return CopyOf(node);
+  const cJSON* node = mRoot != nullptr ? cJSON_GetArrayItem(mRoot, index) : nullptr;
+  return CopyOf(node);
 }
 
 Json* Json::get_ObjectItem(const String& key) const {
-    const cJSON* node = mRoot != nullptr ? cJSON_GetObjectItem(mRoot, key.getBufferA()) : nullptr;
-    return CopyOf(node);
+  const cJSON* node = mRoot != nullptr ? cJSON_GetObjectItem(mRoot, key.getBufferA()) : nullptr;
+  return CopyOf(node);
 }
 
 cJSON* Json::CopyRoot(const Json* value) {
-    return value != nullptr && value->mRoot != nullptr ? cJSON_Duplicate(value->mRoot, true) : nullptr;
+  return value != nullptr && value->mRoot != nullptr ? cJSON_Duplicate(value->mRoot, true) : nullptr;
 }
 
 void Json::InsertValue(const Json* value, const JsonPath& path) {
-    cJSON* copy = CopyRoot(value);
-    if (copy == nullptr) return;
-    cJSON* parent = get_ObjectByPath_cJSON(path, true);
-    if (parent == nullptr || !path || path->get_Count() == 0) {
-        if (mRoot == nullptr)
-            mRoot = copy;
-        else
-            cJSON_Delete(copy);
-        return;
-    }
-    const String& last = path->get_ItemAt(path->get_Count());
-    int index = 0;
-    if (cJSON_IsArray(parent) && ParseIndex(last, index)) {
-        InsertBefore(parent, cJSON_GetArrayItem(parent, index), copy);
-        return;
-    } else if (cJSON_IsObject(parent)) {
-        const char* key = last.getBufferA();
-        if (cJSON_GetObjectItem(parent, key) == nullptr && cJSON_AddItemToObject(parent, key, copy)) return;
-    }
-    cJSON_Delete(copy);
+  cJSON* copy = CopyRoot(value);
+  if (copy == nullptr) return;
+  cJSON* parent = get_ObjectByPath_cJSON(path, true);
+  if (parent == nullptr || !path || path->get_Count() == 0) {
+    if (mRoot == nullptr)
+      mRoot = copy;
+    else
+      cJSON_Delete(copy);
+    return;
+  }
+  const String& last = path->get_ItemAt(path->get_Count());
+  int index = 0;
+  if (cJSON_IsArray(parent) && ParseIndex(last, index)) {
+    InsertBefore(parent, cJSON_GetArrayItem(parent, index), copy);
+    return;
+  } else if (cJSON_IsObject(parent)) {
+    const char* key = last.getBufferA();
+    if (cJSON_GetObjectItem(parent, key) == nullptr && cJSON_AddItemToObject(parent, key, copy)) return;
+  }
+  cJSON_Delete(copy);
 }
 
 void Json::SetValue(const Json* value, const JsonPath& path, bool create) {
-    cJSON* copy = CopyRoot(value);
-    if (copy == nullptr) return;
-    cJSON* parent = get_ObjectByPath_cJSON(path, true);
-    if (parent == nullptr || !path || path->get_Count() == 0) {
-        ReplaceRoot(copy);
-        return;
+  cJSON* copy = CopyRoot(value);
+  if (copy == nullptr) return;
+  cJSON* parent = get_ObjectByPath_cJSON(path, true);
+  if (parent == nullptr || !path || path->get_Count() == 0) {
+    ReplaceRoot(copy);
+    return;
+  }
+  const String& last = path->get_ItemAt(path->get_Count());
+  if (cJSON_IsArray(parent)) {
+    int index = 0;
+    if (ParseIndex(last, index) && index < cJSON_GetArraySize(parent) &&
+        cJSON_ReplaceItemInArray(parent, index, copy))
+      return;
+  } else if (cJSON_IsObject(parent)) {
+    const char* key = last.getBufferA();
+    if (const cJSON* existing = cJSON_GetObjectItem(parent, key)) {
+      // The member keeps the key as the document spells it.
+      if (cJSON_ReplaceItemInObject(parent, existing->string, copy)) return;
+    } else if (create && cJSON_AddItemToObject(parent, key, copy)) {
+      return;
     }
-    const String& last = path->get_ItemAt(path->get_Count());
-    if (cJSON_IsArray(parent)) {
-        int index = 0;
-        if (ParseIndex(last, index) && index < cJSON_GetArraySize(parent) &&
-            cJSON_ReplaceItemInArray(parent, index, copy))
-            return;
-    } else if (cJSON_IsObject(parent)) {
-        const char* key = last.getBufferA();
-        if (const cJSON* existing = cJSON_GetObjectItem(parent, key)) {
-            // The member keeps the key as the document spells it.
-            if (cJSON_ReplaceItemInObject(parent, existing->string, copy)) return;
-        } else if (create && cJSON_AddItemToObject(parent, key, copy)) {
-            return;
-        }
-    } else {
-        ReplaceRoot(copy);
-        return;
-    }
-    cJSON_Delete(copy);
+  } else {
+    ReplaceRoot(copy);
+    return;
+  }
+  cJSON_Delete(copy);
 }
 
 void Json::RemoveValue(const JsonPath& path) {
-    if (!path || path->get_Count() == 0) {
-        ReplaceRoot(nullptr);
-        return;
-    }
-    cJSON* parent = get_ObjectByPath_cJSON(path, true);
-    if (parent == nullptr) return;
-    const String& last = path->get_ItemAt(path->get_Count());
-    int index = 0;
-    if (cJSON_IsArray(parent)) {
-        if (ParseIndex(last, index)) cJSON_DeleteItemFromArray(parent, index);
-    } else if (cJSON_IsObject(parent)) {
-        cJSON_DeleteItemFromObject(parent, last.getBufferA());
-    }
+  if (!path || path->get_Count() == 0) {
+    ReplaceRoot(nullptr);
+    return;
+  }
+  cJSON* parent = get_ObjectByPath_cJSON(path, true);
+  if (parent == nullptr) return;
+  const String& last = path->get_ItemAt(path->get_Count());
+  int index = 0;
+  if (cJSON_IsArray(parent)) {
+    if (ParseIndex(last, index)) cJSON_DeleteItemFromArray(parent, index);
+  } else if (cJSON_IsObject(parent)) {
+    cJSON_DeleteItemFromObject(parent, last.getBufferA());
+  }
 }
 
 void Json::AddItemToObject(const char* key, const Json* value) {
-    if (mRoot == nullptr || key == nullptr) return;
-    cJSON* copy = CopyRoot(value);
-    if (copy == nullptr) copy = cJSON_CreateString("");
-    if (copy != nullptr && !cJSON_AddItemToObject(mRoot, key, copy)) cJSON_Delete(copy);
+  if (mRoot == nullptr || key == nullptr) return;
+  cJSON* copy = CopyRoot(value);
+  if (copy == nullptr) copy = cJSON_CreateString("");
+  if (copy != nullptr && !cJSON_AddItemToObject(mRoot, key, copy)) cJSON_Delete(copy);
 }
 
 void Json::AddNullToObject(const char* key) {
-    if (mRoot != nullptr && key != nullptr) cJSON_AddNullToObject(mRoot, key);
+  if (mRoot != nullptr && key != nullptr) cJSON_AddNullToObject(mRoot, key);
 }
 
 void Json::AddItemToArray(const Json* value) {
-    if (mRoot == nullptr) return;
-    cJSON* copy = CopyRoot(value);
-    if (copy == nullptr) copy = cJSON_CreateString("");
-    if (copy != nullptr && !cJSON_AddItemToArray(mRoot, copy)) cJSON_Delete(copy);
+  if (mRoot == nullptr) return;
+  cJSON* copy = CopyRoot(value);
+  if (copy == nullptr) copy = cJSON_CreateString("");
+  if (copy != nullptr && !cJSON_AddItemToArray(mRoot, copy)) cJSON_Delete(copy);
 }
 
 void Json::AddNullItemToArray() {
-    if (mRoot == nullptr) return;
-    cJSON* item = cJSON_CreateNull();
-    if (item != nullptr && !cJSON_AddItemToArray(mRoot, item)) cJSON_Delete(item);
+  if (mRoot == nullptr) return;
+  cJSON* item = cJSON_CreateNull();
+  if (item != nullptr && !cJSON_AddItemToArray(mRoot, item)) cJSON_Delete(item);
 }
 
 // ---- values ----
 
 uint32_t Json::GetMostCommonValueTypeFrom(const cJSON* array) {
-    bool number = false;
-    for (const cJSON* child = array->child; child != nullptr; child = child->next) {
-        if (cJSON_IsString(child)) return kTypeString;
-        number = number || cJSON_IsNumber(child);
-    }
-    return number ? kTypeDouble : kTypeBoolean;
+  bool number = false;
+  for (const cJSON* child = array->child; child != nullptr; child = child->next) {
+    if (cJSON_IsString(child)) return kTypeString;
+    number = number || cJSON_IsNumber(child);
+  }
+  return number ? kTypeDouble : kTypeBoolean;
 }
 
 smart_ptr<I_Value> Json::GetValueFrom(const cJSON* node, bool asVariant, bool nested) {
-    if (node == nullptr) return nullptr;
-    smart_ptr<I_Value> value;
-    if (cJSON_IsBool(node)) {
-        value = CreateValueBoolean(false, nullptr, nullptr);
-        if (value) value->put_Boolean(cJSON_IsTrue(node));
-    } else if (cJSON_IsNull(node)) {
-        value = CreateValueBoolean(true, nullptr, nullptr);
-        if (value) value->put_IsNull(true);
-    } else if (cJSON_IsNumber(node)) {
-        int32_t integral = 0;
-        if (AsInt32(node->valuedouble, integral)) {
-            value = CreateValueLLong(false, nullptr, nullptr);
-            if (value) value->put_LLong(integral);
-        } else {
-            value = CreateValueDouble(false, nullptr, nullptr);
-            if (value) value->put_Double(node->valuedouble);
-        }
-    } else if (cJSON_IsString(node)) {
-        const String text = FromUtf8(node->valuestring);
-        int32_t maxLength = text.length();
-        value = CreateValueString(false, &maxLength, nullptr);
-        if (value) {
-            value->put_CompareType(NatureCompare);
-            value->put_String(text);
-        }
-    } else if (cJSON_IsArray(node)) {
-        // Arrays of arrays do not exist: a nested array is a NULL item.
-        if (nested) return nullptr;
-        value = internal::CreateValue(kTypeArray, 0, nullptr);
-        auto* array = dynamic_cast<Value_Array_imp*>(value.get());
-        if (array == nullptr) return nullptr;
-        array->put_ItemsType(asVariant ? kTypeVariant : GetMostCommonValueTypeFrom(node));
-        array->put_DimSize(static_cast<uint32_t>(cJSON_GetArraySize(node)));
-        std::vector<smart_ptr<I_Value>> items;
-        items.reserve(array->get_DimSize());
-        for (const cJSON* child = node->child; child != nullptr; child = child->next)
-            items.push_back(GetValueFrom(child, asVariant, true));
-        array->put_Values(items);
-    } else if (cJSON_IsObject(node)) {
-        value = internal::CreateValue(kTypeJSON, 0, nullptr, nullptr);
-        if (value) {
-            char* printed = cJSON_PrintUnformatted(node);
-            if (printed == nullptr) return nullptr;
-            value->put_String(printed, static_cast<const char*>(nullptr));
-            cJSON_free(printed);
-        }
+  if (node == nullptr) return nullptr;
+  smart_ptr<I_Value> value;
+  if (cJSON_IsBool(node)) {
+    value = CreateValueBoolean(false, nullptr, nullptr);
+    if (value) value->put_Boolean(cJSON_IsTrue(node));
+  } else if (cJSON_IsNull(node)) {
+    value = CreateValueBoolean(true, nullptr, nullptr);
+    if (value) value->put_IsNull(true);
+  } else if (cJSON_IsNumber(node)) {
+    int32_t integral = 0;
+    if (AsInt32(node->valuedouble, integral)) {
+      value = CreateValueLLong(false, nullptr, nullptr);
+      if (value) value->put_LLong(integral);
+    } else {
+      value = CreateValueDouble(false, nullptr, nullptr);
+      if (value) value->put_Double(node->valuedouble);
     }
-    return value;
+  } else if (cJSON_IsString(node)) {
+    const String text = FromUtf8(node->valuestring);
+    int32_t maxLength = text.length();
+    value = CreateValueString(false, &maxLength, nullptr);
+    if (value) {
+      value->put_CompareType(NatureCompare);
+      value->put_String(text);
+    }
+  } else if (cJSON_IsArray(node)) {
+    // Arrays of arrays do not exist: a nested array is a NULL item.
+    if (nested) return nullptr;
+    value = internal::CreateValue(kTypeArray, 0, nullptr);
+    auto* array = dynamic_cast<Value_Array_imp*>(value.get());
+    if (array == nullptr) return nullptr;
+    array->put_ItemsType(asVariant ? kTypeVariant : GetMostCommonValueTypeFrom(node));
+    array->put_DimSize(static_cast<uint32_t>(cJSON_GetArraySize(node)));
+    std::vector<smart_ptr<I_Value>> items;
+    items.reserve(array->get_DimSize());
+    for (const cJSON* child = node->child; child != nullptr; child = child->next)
+      items.push_back(GetValueFrom(child, asVariant, true));
+    array->put_Values(items);
+  } else if (cJSON_IsObject(node)) {
+    value = internal::CreateValue(kTypeJSON, 0, nullptr, nullptr);
+    if (value) {
+      char* printed = cJSON_PrintUnformatted(node);
+      if (printed == nullptr) return nullptr;
+      value->put_String(printed, static_cast<const char*>(nullptr));
+      cJSON_free(printed);
+    }
+  }
+  return value;
 }
 
 smart_ptr<I_Value> Json::get_Value(bool asVariant) const {
-    return GetValueFrom(mRoot, asVariant, false);
+  return GetValueFrom(mRoot, asVariant, false);
 }
 
 String Json::GetStringValueFrom(const cJSON* node) {
-    if (cJSON_IsFalse(node)) return String("false");
-    if (cJSON_IsTrue(node)) return String("true");
-    if (cJSON_IsNumber(node)) {
-        int32_t integral = 0;
-        String text;
-        if (AsInt32(node->valuedouble, integral)) {
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%d", integral);
-            text += digits;
-        } else {
-            text.addDouble(node->valuedouble);
-        }
-        return text;
+  if (cJSON_IsFalse(node)) return String("false");
+  if (cJSON_IsTrue(node)) return String("true");
+  if (cJSON_IsNumber(node)) {
+    int32_t integral = 0;
+    String text;
+    if (AsInt32(node->valuedouble, integral)) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%d", integral);
+      text += digits;
+    } else {
+      text.addDouble(node->valuedouble);
     }
-    if (cJSON_IsString(node)) return FromUtf8(node->valuestring);
-    return String();
+    return text;
+  }
+  if (cJSON_IsString(node)) return FromUtf8(node->valuestring);
+  return String();
 }
 
 JsonValueRow Json::get_Array(const cJSON* array) {
-    if (!cJSON_IsArray(array) || array->child == nullptr) return nullptr;
-    JsonValueRow row(new ArrayOfSmartPtrs<smart_ptr<I_Value>>(cJSON_GetArraySize(array)));
-    for (const cJSON* item = array->child; item != nullptr; item = item->next)
-        row->AddItem(GetValueFrom(item, true, false));
-    return row;
+  if (!cJSON_IsArray(array) || array->child == nullptr) return nullptr;
+  JsonValueRow row(new ArrayOfSmartPtrs<smart_ptr<I_Value>>(cJSON_GetArraySize(array)));
+  for (const cJSON* item = array->child; item != nullptr; item = item->next)
+    row->AddItem(GetValueFrom(item, true, false));
+  return row;
 }
 
 JsonStringRow Json::get_Strings_Array(const cJSON* array) {
-    if (!cJSON_IsArray(array) || array->child == nullptr) return nullptr;
-    JsonStringRow row(new ArrayOfClasses<String>(cJSON_GetArraySize(array)));
-    for (const cJSON* item = array->child; item != nullptr; item = item->next) {
-        // An array value's own text is its stored bytes: an array is written
-        // as compact JSON, as an object is.
-        if (cJSON_IsArray(item)) {
-            row->Append(PrintWith(item, -1, false));
-            continue;
-        }
-        const smart_ptr<I_Value> value = GetValueFrom(item, true, false);
-        // Without a value class for the kind the node's own text stands in.
-        row->Append(value ? value->get_String() : GetStringValueFrom(item));
+  if (!cJSON_IsArray(array) || array->child == nullptr) return nullptr;
+  JsonStringRow row(new ArrayOfClasses<String>(cJSON_GetArraySize(array)));
+  for (const cJSON* item = array->child; item != nullptr; item = item->next) {
+    // An array value's own text is its stored bytes: an array is written
+    // as compact JSON, as an object is.
+    if (cJSON_IsArray(item)) {
+      row->Append(PrintWith(item, -1, false));
+      continue;
     }
-    return row;
+    const smart_ptr<I_Value> value = GetValueFrom(item, true, false);
+    // Without a value class for the kind the node's own text stands in.
+    row->Append(value ? value->get_String() : GetStringValueFrom(item));
+  }
+  return row;
 }
 
 const cJSON* Json::FindMatrixSource(const char* key) const {
-    const cJSON* member = mRoot != nullptr && key != nullptr ? cJSON_GetObjectItem(mRoot, key) : nullptr;
-    return cJSON_IsArray(member) ? member : nullptr;
+  const cJSON* member = mRoot != nullptr && key != nullptr ? cJSON_GetObjectItem(mRoot, key) : nullptr;
+  return cJSON_IsArray(member) ? member : nullptr;
 }
 
 JsonValueMatrix Json::get_Matrix(const char* key) const {
-    const cJSON* source = FindMatrixSource(key);
-    if (source == nullptr) return nullptr;
-    JsonValueMatrix rows(new ArrayOfSmartPtrs<JsonValueRow>());
-    if (source->child == nullptr) return rows;
-    if (!cJSON_IsArray(source->child)) {
-        rows->AddItem(get_Array(source));
-        return rows;
-    }
-    for (const cJSON* child = source->child; child != nullptr; child = child->next)
-        rows->AddItem(get_Array(child));
+  const cJSON* source = FindMatrixSource(key);
+  if (source == nullptr) return nullptr;
+  JsonValueMatrix rows(new ArrayOfSmartPtrs<JsonValueRow>());
+  if (source->child == nullptr) return rows;
+  if (!cJSON_IsArray(source->child)) {
+    rows->AddItem(get_Array(source));
     return rows;
+  }
+  for (const cJSON* child = source->child; child != nullptr; child = child->next)
+    rows->AddItem(get_Array(child));
+  return rows;
 }
 
 JsonStringMatrix Json::get_Strings_Matrix(const char* key) const {
-    const cJSON* source = FindMatrixSource(key);
-    if (source == nullptr) return nullptr;
-    JsonStringMatrix rows(new ArrayOfSmartPtrs<JsonStringRow>());
-    if (source->child == nullptr) return rows;
-    if (!cJSON_IsArray(source->child)) {
-        rows->AddItem(get_Strings_Array(source));
-        return rows;
-    }
-    for (const cJSON* child = source->child; child != nullptr; child = child->next)
-        rows->AddItem(get_Strings_Array(child));
+  const cJSON* source = FindMatrixSource(key);
+  if (source == nullptr) return nullptr;
+  JsonStringMatrix rows(new ArrayOfSmartPtrs<JsonStringRow>());
+  if (source->child == nullptr) return rows;
+  if (!cJSON_IsArray(source->child)) {
+    rows->AddItem(get_Strings_Array(source));
     return rows;
+  }
+  for (const cJSON* child = source->child; child != nullptr; child = child->next)
+    rows->AddItem(get_Strings_Array(child));
+  return rows;
 }
 
 }  // namespace tqr

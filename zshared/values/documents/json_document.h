@@ -24,73 +24,73 @@ using JsonStringRow = smart_ptr<ArrayOfClasses<String>>;
 using JsonStringMatrix = smart_ptr<ArrayOfSmartPtrs<JsonStringRow>>;
 
 class Json {
-public:
-    enum Type : int {
-        kFalse = 0,  // also a node of no known kind, or no root
-        kTrue = 1,
-        kNull = 2,
-        kNumber = 3,
-        kString = 4,
-        kArray = 5,
-        kObject = 6,
-        kReference = 7,
-        kConstKey = 8
-    };
+ public:
+  enum Type : int {
+    kFalse = 0,  // also a node of no known kind, or no root
+    kTrue = 1,
+    kNull = 2,
+    kNumber = 3,
+    kString = 4,
+    kArray = 5,
+    kObject = 6,
+    kReference = 7,
+    kConstKey = 8
+  };
 
-    // Parses UTF-8 text (null allowed); on failure the document has no root.
-    explicit Json(const char* text = nullptr);
-    ~Json();
-    Json(const Json&) = delete;
-    Json& operator=(const Json&) = delete;
+  // Parses UTF-8 text (null allowed); on failure the document has no root.
+  explicit Json(const char* text = nullptr);
+  ~Json();
+  Json(const Json&) = delete;
+  Json& operator=(const Json&) = delete;
 
-    bool isValid() const { return mRoot != nullptr; }
-    // The unparsed rest of the text where the last failed parse in the
-    // process stopped; empty when the last parse succeeded.
-    static String get_ErrorStr();
+  bool isValid() const { return mRoot != nullptr; }
+  // The unparsed rest of the text where the last failed parse in the
+  // process stopped; empty when the last parse succeeded.
+  static String get_ErrorStr();
 
-    void CreateObject();
-    void CreateArray();
+  void CreateObject();
+  void CreateArray();
 
-    Type get_Type() const;
-    int get_ArraySize() const;
-    String get_JsonValue(const char* key) const;
-    smart_ptr<I_Value> get_Value(bool asVariant) const;
-    JsonValueMatrix get_Matrix(const char* key) const;
-    JsonStringMatrix get_Strings_Matrix(const char* key) const;
+  Type get_Type() const;
+  int get_ArraySize() const;
+  String get_JsonValue(const char* key) const;
+  smart_ptr<I_Value> get_Value(bool asVariant) const;
+  JsonValueMatrix get_Matrix(const char* key) const;
+  JsonStringMatrix get_Strings_Matrix(const char* key) const;
 
-    // maxLength < 0 prints everything, else cuts after that many bytes.
-    String Print(int maxLength = -1) const;
-    String PrintUnformatted(int maxLength = -1) const;
+  // maxLength < 0 prints everything, else cuts after that many bytes.
+  String Print(int maxLength = -1) const;
+  String PrintUnformatted(int maxLength = -1) const;
 
-    Json* get_Object(const JsonPath& path) const;
-    Json* get_ArrayItem(int index) const;
-    Json* get_ObjectItem(const String& key) const;
+  Json* get_Object(const JsonPath& path) const;
+  Json* get_ArrayItem(int index) const;
+  Json* get_ObjectItem(const String& key) const;
 
-    void InsertValue(const Json* value, const JsonPath& path);
-    void SetValue(const Json* value, const JsonPath& path, bool create);
-    void RemoveValue(const JsonPath& path);
+  void InsertValue(const Json* value, const JsonPath& path);
+  void SetValue(const Json* value, const JsonPath& path, bool create);
+  void RemoveValue(const JsonPath& path);
 
-    void AddItemToObject(const char* key, const Json* value);
-    void AddNullToObject(const char* key);
-    void AddItemToArray(const Json* value);
-    void AddNullItemToArray();
+  void AddItemToObject(const char* key, const Json* value);
+  void AddNullToObject(const char* key);
+  void AddItemToArray(const Json* value);
+  void AddNullItemToArray();
 
-protected:
-    cJSON* get_ObjectByPath_cJSON(const JsonPath& path, bool stopBeforeLast) const;
-    static smart_ptr<I_Value> GetValueFrom(const cJSON* node, bool asVariant, bool nested);
-    static String GetStringValueFrom(const cJSON* node);
-    static JsonValueRow get_Array(const cJSON* array);
-    static JsonStringRow get_Strings_Array(const cJSON* array);
-    static uint32_t GetMostCommonValueTypeFrom(const cJSON* array);
+ protected:
+  cJSON* get_ObjectByPath_cJSON(const JsonPath& path, bool stopBeforeLast) const;
+  static smart_ptr<I_Value> GetValueFrom(const cJSON* node, bool asVariant, bool nested);
+  static String GetStringValueFrom(const cJSON* node);
+  static JsonValueRow get_Array(const cJSON* array);
+  static JsonStringRow get_Strings_Array(const cJSON* array);
+  static uint32_t GetMostCommonValueTypeFrom(const cJSON* array);
 
-private:
-    // A new document owning a deep copy of node, or null without node.
-    static Json* CopyOf(const cJSON* node);
-    void ReplaceRoot(cJSON* root);
-    static cJSON* CopyRoot(const Json* value);
-    const cJSON* FindMatrixSource(const char* key) const;
+ private:
+  // A new document owning a deep copy of node, or null without node.
+  static Json* CopyOf(const cJSON* node);
+  void ReplaceRoot(cJSON* root);
+  static cJSON* CopyRoot(const Json* value);
+  const cJSON* FindMatrixSource(const char* key) const;
 
-    cJSON* mRoot = nullptr;
+  cJSON* mRoot = nullptr;
 };
 
 }  // namespace tqr

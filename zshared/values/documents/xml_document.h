@@ -23,25 +23,25 @@ using XmlValueRow = smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>>;
 using XmlValueMatrix = smart_ptr<ArrayOfSmartPtrs<XmlValueRow>>;
 
 class XML {
-public:
-    explicit XML(String const& text);
-    XML(XML const& other) = default;
-    XML& operator=(XML const& other) = default;
-    ~XML();
+ public:
+  explicit XML(String const& text);
+  XML(XML const& other) = default;
+  XML& operator=(XML const& other) = default;
+  ~XML();
 
-    bool isValid() const { return mErrorText.isEmpty(); }
-    String get_ErrorStr() const { return mErrorText; }
+  bool isValid() const { return mErrorText.isEmpty(); }
+  String get_ErrorStr() const { return mErrorText; }
 
-    // The text of the first child of the first node selected; empty when the
-    // selection is empty, is an attribute, or has no such text.
-    String get_Value(char const* xpath) const;
-    // One row per child of each selected node, one value per child of a row,
-    // typed by the cell's "Type" attribute; null when there is no row.
-    XmlValueMatrix get_Matrix(char const* xpath) const;
+  // The text of the first child of the first node selected; empty when the
+  // selection is empty, is an attribute, or has no such text.
+  String get_Value(char const* xpath) const;
+  // One row per child of each selected node, one value per child of a row,
+  // typed by the cell's "Type" attribute; null when there is no row.
+  XmlValueMatrix get_Matrix(char const* xpath) const;
 
-private:
-    std::shared_ptr<pugi::xml_document> mDocument;
-    String mErrorText;
+ private:
+  std::shared_ptr<pugi::xml_document> mDocument;
+  String mErrorText;
 };
 
 }  // namespace tqr

@@ -23,4 +23,4 @@ String ConvertEnumValueTo(const String& locale, const String& text, smart_ptr<I_
 // The member's own name, for a name in the locale.
 String ConvertEnumValueFrom(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type);
 
-} // namespace tqr
+}  // namespace tqr

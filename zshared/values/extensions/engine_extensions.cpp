@@ -14,16 +14,30 @@ std::atomic<bool> gCancellationAllowed{false};
 
 }  // namespace
 
-void SetDuckDBExtension(smart_ptr<I_DuckDBExtension> ext) { gDuckDB = std::move(ext); }
-void SetSqliteExtension(smart_ptr<I_SqliteExtension> ext) { gSqlite = std::move(ext); }
-smart_ptr<I_DuckDBExtension> GetDuckDBExtension() { return gDuckDB; }
-smart_ptr<I_SqliteExtension> GetSqliteExtension() { return gSqlite; }
+void SetDuckDBExtension(smart_ptr<I_DuckDBExtension> ext) {
+  gDuckDB = std::move(ext);
+}
+void SetSqliteExtension(smart_ptr<I_SqliteExtension> ext) {
+  gSqlite = std::move(ext);
+}
+smart_ptr<I_DuckDBExtension> GetDuckDBExtension() {
+  return gDuckDB;
+}
+smart_ptr<I_SqliteExtension> GetSqliteExtension() {
+  return gSqlite;
+}
 
-void SetCreateDatabaseFunction(CreateDatabaseFunction fn) { gCreateDatabase = fn; }
+void SetCreateDatabaseFunction(CreateDatabaseFunction fn) {
+  gCreateDatabase = fn;
+}
 
-CreateDatabaseFunction GetCreateDatabaseFunction() { return gCreateDatabase; }
+CreateDatabaseFunction GetCreateDatabaseFunction() {
+  return gCreateDatabase;
+}
 
-void SetOnZarquineShutDownFunction(OnZarquineShutDownFunction fn) { gOnShutDown = fn; }
+void SetOnZarquineShutDownFunction(OnZarquineShutDownFunction fn) {
+  gOnShutDown = fn;
+}
 
 void OnZarquineShutDown() {
   if (gOnShutDown) gOnShutDown();
@@ -33,6 +47,8 @@ void SetLocalSqlCancellationApp(ESpecialApp app) {
   gCancellationAllowed.store(app >= 1 && app <= 3, std::memory_order_relaxed);
 }
 
-bool IsLocalSqlCancellationAllowed() { return gCancellationAllowed.load(std::memory_order_relaxed); }
+bool IsLocalSqlCancellationAllowed() {
+  return gCancellationAllowed.load(std::memory_order_relaxed);
+}
 
 }  // namespace tqr::zsql

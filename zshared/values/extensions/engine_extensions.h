@@ -47,7 +47,8 @@ class I_DuckDBExtension : public I_Unknown {
 class I_SqliteExtension : public I_Unknown {
  public:
   virtual char const* get_LibraryVersion() = 0;
-  virtual smart_ptr<I_SqliteDatabase> CreateDatabase(smart_ptr<I_Location> location, int32_t a, int32_t b) = 0;
+  virtual smart_ptr<I_SqliteDatabase> CreateDatabase(smart_ptr<I_Location> location, int32_t a,
+                                                     int32_t b) = 0;
   virtual int32_t get_CurrentStatus(int32_t counter) = 0;
   virtual int32_t get_HighestStatus(int32_t counter) = 0;
   // True for a name that is used unchanged rather than placed in a folder.

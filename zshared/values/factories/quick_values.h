@@ -33,4 +33,4 @@ I_Value* toValue_time(uint16_t hours, uint16_t minutes, uint16_t seconds, uint16
 I_Value* toValue_datetime(int32_t year, uint16_t month, uint16_t day, uint16_t hours, uint16_t minutes,
                           uint16_t seconds, uint16_t milliseconds);
 
-} // namespace tqr
+}  // namespace tqr

@@ -14,70 +14,72 @@ namespace {
 
 template <class T>
 T ArgOr(void* arg, T fallback) {
-    return arg ? *static_cast<const T*>(arg) : fallback;
+  return arg ? *static_cast<const T*>(arg) : fallback;
 }
 
-smart_ptr<I_Localizable> LocaleArg(void* arg) { return smart_ptr<I_Localizable>(static_cast<I_Localizable*>(arg)); }
+smart_ptr<I_Localizable> LocaleArg(void* arg) {
+  return smart_ptr<I_Localizable>(static_cast<I_Localizable*>(arg));
+}
 
 I_Value* MakeString(bool nullable, int32_t length, void* locale) {
-    if (nullable) return new Value_string_null(length, LocaleArg(locale));
-    return new Value_string(length, LocaleArg(locale));
+  if (nullable) return new Value_string_null(length, LocaleArg(locale));
+  return new Value_string(length, LocaleArg(locale));
 }
 
 template <uint32_t Code>
 I_Value* MakeBinary(bool nullable, void* arg1, unsigned storagePrefix) {
-    const uint32_t length = ArgOr<uint32_t>(arg1, 20);
-    if (nullable) {
-        auto* value = new Value_Raw_Null_T<Code>(length, storagePrefix);
-        value->put_IsNull(true);
-        return value;
-    }
-    return new Value_Raw_T<Code>(length, storagePrefix);
+  const uint32_t length = ArgOr<uint32_t>(arg1, 20);
+  if (nullable) {
+    auto* value = new Value_Raw_Null_T<Code>(length, storagePrefix);
+    value->put_IsNull(true);
+    return value;
+  }
+  return new Value_Raw_T<Code>(length, storagePrefix);
 }
 
-} // namespace
+}  // namespace
 
 I_Value* CreateValueString(bool nullable, void* arg1, void* arg2) {
-    return MakeString(nullable, ArgOr<int32_t>(arg1, 20), arg2);
+  return MakeString(nullable, ArgOr<int32_t>(arg1, 20), arg2);
 }
 
 I_Value* CreateValueVarChar(bool nullable, void* arg1, void* arg2) {
-    return MakeString(nullable, ArgOr<int32_t>(arg1, 2044), arg2);
+  return MakeString(nullable, ArgOr<int32_t>(arg1, 2044), arg2);
 }
 
 I_Value* CreateValueText(bool, void* arg1, void* arg2) {
-    auto* value = new Value_text_null(LocaleArg(arg2));
-    if (arg1) value->ResizeChars(*static_cast<const int32_t*>(arg1));
-    return value;
+  auto* value = new Value_text_null(LocaleArg(arg2));
+  if (arg1) value->ResizeChars(*static_cast<const int32_t*>(arg1));
+  return value;
 }
 
 I_Value* CreateValueFixedBinary(bool nullable, void* arg1, void*) {
-    return MakeBinary<kTypeFixedBinary>(nullable, arg1, 2);
+  return MakeBinary<kTypeFixedBinary>(nullable, arg1, 2);
 }
 
 I_Value* CreateValueVarBinary(bool nullable, void* arg1, void*) {
-    return MakeBinary<kTypeVarBinary>(nullable, arg1, 0);
+  return MakeBinary<kTypeVarBinary>(nullable, arg1, 0);
 }
 
 I_Value* CreateValueJSONB(bool, void*, void*) {
-    auto* value = new Value_jsonb_null();
-    value->put_IsNull(true);
-    return value;
+  auto* value = new Value_jsonb_null();
+  value->put_IsNull(true);
+  return value;
 }
 
 namespace internal {
 void RegisterTextAndBinaryValues() {
-    RegisterValue(kTypeString, CreateValueString);
-    RegisterValue(kTypeVarChar, CreateValueVarChar);
-    RegisterValue(kTypeText, CreateValueText);
-    RegisterValue(kTypeFixedBinary, CreateValueFixedBinary);
-    RegisterValue(kTypeVarBinary, CreateValueVarBinary);
-    RegisterValue(kTypeJSONB, CreateValueJSONB);
-    internal::RegisterVariantValues();
-    RegisterEnumValueFactory([](I_Type_Enumerated* type, bool, bool nullable) {
-        return CreateEnumValue(smart_ptr<I_Type_Enumerated>(type), nullable);
-    });
+  RegisterValue(kTypeString, CreateValueString);
+  RegisterValue(kTypeVarChar, CreateValueVarChar);
+  RegisterValue(kTypeText, CreateValueText);
+  RegisterValue(kTypeFixedBinary, CreateValueFixedBinary);
+  RegisterValue(kTypeVarBinary, CreateValueVarBinary);
+  RegisterValue(kTypeJSONB, CreateValueJSONB);
+  internal::RegisterVariantValues();
+  RegisterEnumValueFactory([](I_Type_Enumerated* type, bool, bool nullable) {
+    return CreateEnumValue(smart_ptr<I_Type_Enumerated>(type), nullable);
+  });
 }
-} // namespace internal
+}  // namespace internal
 
-} // namespace tqr
+}  // namespace tqr

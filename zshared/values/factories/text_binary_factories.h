@@ -24,6 +24,6 @@ namespace internal {
 // Adds the factories above under their type codes (19, 20, 24, 21, 22, 41),
 // and the Variant's (38).
 void RegisterTextAndBinaryValues();
-} // namespace internal
+}  // namespace internal
 
-} // namespace tqr
+}  // namespace tqr

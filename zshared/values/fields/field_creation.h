@@ -9,11 +9,11 @@
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -23,10 +23,10 @@ using TablePtr = smart_ptr<I_Table>;
 
 FieldPtr CreateNumericField(TablePtr table, const String& name, uint32_t typeCode, uint16_t flags = 0,
                             const String& methodText = String());
-FieldPtr CreateFloatField(TablePtr table, const String& name, uint16_t flags = 0, const String& methodText = String(),
-                          uint16_t precision = 0, uint16_t scale = 0);
-FieldPtr CreateDoubleField(TablePtr table, const String& name, uint16_t flags = 0, const String& methodText = String(),
-                           uint16_t precision = 0, uint16_t scale = 0);
+FieldPtr CreateFloatField(TablePtr table, const String& name, uint16_t flags = 0,
+                          const String& methodText = String(), uint16_t precision = 0, uint16_t scale = 0);
+FieldPtr CreateDoubleField(TablePtr table, const String& name, uint16_t flags = 0,
+                           const String& methodText = String(), uint16_t precision = 0, uint16_t scale = 0);
 FieldPtr CreateStringField(TablePtr table, const String& name, uint32_t maxLength, uint16_t flags = 0,
                            const String& methodText = String());
 FieldPtr CreateVarCharField(TablePtr table, const String& name, uint32_t maxLength, uint16_t flags = 0,
@@ -38,12 +38,14 @@ FieldPtr CreateTextField(TablePtr table, const String& name, uint32_t segmentSiz
                          const String& methodText = String());
 FieldPtr CreatePictureField(TablePtr table, const String& name, uint32_t segmentSize, uint16_t flags = 0);
 // onDeletion: the on-deletion kind's number.
-FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, EOnDeletion onDeletion, uint16_t flags = 0,
-                         const String& linkName = String());
+FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, EOnDeletion onDeletion,
+                         uint16_t flags = 0, const String& linkName = String());
 // An 8-bit (255 members) or 16-bit (65535) enumeration; any other maximum
 // raises xFeatureError 0xA000 "Not enum8 or enum16".
-FieldPtr CreateEnumField(TablePtr table, const String& name, smart_ptr<I_Type_Enumerated> type, uint16_t flags = 0);
-FieldPtr CreateMoneyField(TablePtr table, const String& name, uint16_t flags = 0, const String& methodText = String());
+FieldPtr CreateEnumField(TablePtr table, const String& name, smart_ptr<I_Type_Enumerated> type,
+                         uint16_t flags = 0);
+FieldPtr CreateMoneyField(TablePtr table, const String& name, uint16_t flags = 0,
+                          const String& methodText = String());
 FieldPtr CreateVariantField(TablePtr table, const String& name, uint16_t flags = 0);
 FieldPtr CreateArrayField(TablePtr table, const String& name, uint32_t itemType, uint32_t itemCount,
                           uint16_t flags = 0);
@@ -57,4 +59,4 @@ smart_ptr<ValueList> GetNotBLOBValues(TablePtr table);
 // Each value's packet interface (null for a null entry); null for no values.
 smart_ptr<SerializableList> GetSerializables(const smart_ptr<ValueList>& values);
 
-} // namespace tqr
+}  // namespace tqr

@@ -13,178 +13,188 @@ namespace tqr {
 // ---- identity and copies ----
 
 void* Value_JSON_null::QueryInterface(uint32_t id) const {
-    const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                    {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                    {kIID_I_ValueJson, FaceOffset<I_ValueJson>(this)},
-                                    {0, 0}};
-    return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                  {kIID_I_ValueJson, FaceOffset<I_ValueJson>(this)},
+                                  {0, 0}};
+  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
 }
 
 smart_ptr<I_Value> Value_JSON_null::Clone(bool copyData) const {
-    Value_JSON_null* copy;
-    if (copyData) {
-        copy = new Value_JSON_null(*this);
-    } else {
-        copy = new Value_JSON_null(smart_ptr<I_Localizable>(get_Localizable()));
-        copy->put_Allocated(Capacity());
-    }
-    smart_ptr<I_Value> result(copy);
-    copy->put_IsRemote(get_IsRemote());
-    copy->put_IsSingleByte(get_IsSingleByte());
-    return result;
+  Value_JSON_null* copy;
+  if (copyData) {
+    copy = new Value_JSON_null(*this);
+  } else {
+    copy = new Value_JSON_null(smart_ptr<I_Localizable>(get_Localizable()));
+    copy->put_Allocated(Capacity());
+  }
+  smart_ptr<I_Value> result(copy);
+  copy->put_IsRemote(get_IsRemote());
+  copy->put_IsSingleByte(get_IsSingleByte());
+  return result;
 }
 
 // ---- text in: always checked ----
 
-bool Value_JSON_null::CheckIsValid(const String& text) { return Json(text.getBufferA()).isValid(); }
+bool Value_JSON_null::CheckIsValid(const String& text) {
+  return Json(text.getBufferA()).isValid();
+}
 
 void Value_JSON_null::CheckText(const String& text) {
-    if (!CheckIsValid(text)) throw xValueError(0x62512, text);
+  if (!CheckIsValid(text)) throw xValueError(0x62512, text);
 }
 
 void Value_JSON_null::put_String(const String& text) {
-    if (text.c_str()) CheckText(text);
-    Value_text_null::put_String(text);
+  if (text.c_str()) CheckText(text);
+  Value_text_null::put_String(text);
 }
 
 void Value_JSON_null::put_String(const char16_t* first, const char16_t* last) {
-    if (first) {
-        const int length = last ? static_cast<int>(last - first) : -1;
-        CheckText(String(first, length));
-    }
-    Value_text_null::put_String(first, last);
+  if (first) {
+    const int length = last ? static_cast<int>(last - first) : -1;
+    CheckText(String(first, length));
+  }
+  Value_text_null::put_String(first, last);
 }
 
 void Value_JSON_null::put_String(const char* first, const char* last, I_Converter* converter) {
-    if (first) {
-        const int length = last ? static_cast<int>(last - first) : -1;
-        CheckText(String(first, length));
-    }
-    Value_text_null::put_String(first, last, converter);
+  if (first) {
+    const int length = last ? static_cast<int>(last - first) : -1;
+    CheckText(String(first, length));
+  }
+  Value_text_null::put_String(first, last, converter);
 }
 
 // ---- documents ----
 
 JsonPath Value_JSON_null::KeyToArray(const String& key) {
-    if (key.length() == 0) return nullptr;
-    JsonPath path(new ArrayOfClasses<String>(1));
-    path->Append(key);
-    return path;
+  if (key.length() == 0) return nullptr;
+  JsonPath path(new ArrayOfClasses<String>(1));
+  path->Append(key);
+  return path;
 }
 
 String Value_JSON_null::Value2JsonString(const I_Value* value) {
-    if (value && value->get_Type() == kTypeJSON) return value->get_String(-1);
-    String text;
-    Value2StringAlg(value ? value->get_Type() : kTypeEmpty, value, kLiteralJson, text);
-    return text;
+  if (value && value->get_Type() == kTypeJSON) return value->get_String(-1);
+  String text;
+  Value2StringAlg(value ? value->get_Type() : kTypeEmpty, value, kLiteralJson, text);
+  return text;
 }
 
 std::unique_ptr<Json> Value_JSON_null::ReadInternalBufferToJson() const {
-    const String text = get_String(-1);
-    return std::make_unique<Json>(text.getBufferA());
+  const String text = get_String(-1);
+  return std::make_unique<Json>(text.getBufferA());
 }
 
 void Value_JSON_null::SetInternalBufferViaJson(std::unique_ptr<Json> document) {
-    // Removing the root leaves no document, which no text can stand for.
-    if (!document->isValid()) {
-        put_IsNull(true);
-        return;
-    }
-    put_String(document->PrintUnformatted());
+  // Removing the root leaves no document, which no text can stand for.
+  if (!document->isValid()) {
+    put_IsNull(true);
+    return;
+  }
+  put_String(document->PrintUnformatted());
 }
 
 std::unique_ptr<Json> Value_JSON_null::NodeAt(const JsonPath& path) const {
-    return std::unique_ptr<Json>(ReadInternalBufferToJson()->get_Object(path));
+  return std::unique_ptr<Json>(ReadInternalBufferToJson()->get_Object(path));
 }
 
 String Value_JSON_null::get_JsonValue(const JsonPath& path) const {
-    const std::unique_ptr<Json> node = NodeAt(path);
-    return node ? node->PrintUnformatted() : String();
+  const std::unique_ptr<Json> node = NodeAt(path);
+  return node ? node->PrintUnformatted() : String();
 }
 
 smart_ptr<I_Value> Value_JSON_null::get_Value(const JsonPath& path) const {
-    const std::unique_ptr<Json> node = NodeAt(path);
-    return node ? node->get_Value(true) : nullptr;
+  const std::unique_ptr<Json> node = NodeAt(path);
+  return node ? node->get_Value(true) : nullptr;
 }
 
 uint32_t Value_JSON_null::get_Type(const JsonPath& path) const {
-    const std::unique_ptr<Json> node = NodeAt(path);
-    if (!node) return kTypeEmpty;
-    switch (node->get_Type()) {
-        case Json::kFalse: case Json::kTrue: case Json::kNull: return kTypeBoolean;
-        case Json::kNumber: return kTypeDouble;
-        case Json::kString: return kTypeString;
-        case Json::kArray: return kTypeArray;
-        case Json::kObject: return kTypeJSON;
-        default: return kTypeEmpty;
-    }
+  const std::unique_ptr<Json> node = NodeAt(path);
+  if (!node) return kTypeEmpty;
+  switch (node->get_Type()) {
+    case Json::kFalse:
+    case Json::kTrue:
+    case Json::kNull:
+      return kTypeBoolean;
+    case Json::kNumber:
+      return kTypeDouble;
+    case Json::kString:
+      return kTypeString;
+    case Json::kArray:
+      return kTypeArray;
+    case Json::kObject:
+      return kTypeJSON;
+    default:
+      return kTypeEmpty;
+  }
 }
 
 uint32_t Value_JSON_null::get_ArraySize(const JsonPath& path) const {
-    const std::unique_ptr<Json> node = NodeAt(path);
-    return node ? static_cast<uint32_t>(node->get_ArraySize()) : 0;
+  const std::unique_ptr<Json> node = NodeAt(path);
+  return node ? static_cast<uint32_t>(node->get_ArraySize()) : 0;
 }
 
 smart_ptr<I_Value> Value_JSON_null::get_ValueFromArray(const JsonPath& path, uint32_t index) const {
-    const std::unique_ptr<Json> node = NodeAt(path);
-    if (!node || index > 0x7FFFFFFFu) return nullptr;
-    const std::unique_ptr<Json> child(node->get_ArrayItem(static_cast<int>(index)));
-    return child ? child->get_Value(true) : nullptr;
+  const std::unique_ptr<Json> node = NodeAt(path);
+  if (!node || index > 0x7FFFFFFFu) return nullptr;
+  const std::unique_ptr<Json> child(node->get_ArrayItem(static_cast<int>(index)));
+  return child ? child->get_Value(true) : nullptr;
 }
 
 void Value_JSON_null::set_Value(const JsonPath& path, const I_Value* value, bool create) {
-    std::unique_ptr<Json> document = ReadInternalBufferToJson();
-    const Json part(Value2JsonString(value).getBufferA());
-    document->SetValue(&part, path, create);
-    SetInternalBufferViaJson(std::move(document));
+  std::unique_ptr<Json> document = ReadInternalBufferToJson();
+  const Json part(Value2JsonString(value).getBufferA());
+  document->SetValue(&part, path, create);
+  SetInternalBufferViaJson(std::move(document));
 }
 
 void Value_JSON_null::insert_Value(const JsonPath& path, const I_Value* value) {
-    std::unique_ptr<Json> document = ReadInternalBufferToJson();
-    const Json part(Value2JsonString(value).getBufferA());
-    document->InsertValue(&part, path);
-    SetInternalBufferViaJson(std::move(document));
+  std::unique_ptr<Json> document = ReadInternalBufferToJson();
+  const Json part(Value2JsonString(value).getBufferA());
+  document->InsertValue(&part, path);
+  SetInternalBufferViaJson(std::move(document));
 }
 
 void Value_JSON_null::remove_Value(const JsonPath& path) {
-    std::unique_ptr<Json> document = ReadInternalBufferToJson();
-    document->RemoveValue(path);
-    SetInternalBufferViaJson(std::move(document));
+  std::unique_ptr<Json> document = ReadInternalBufferToJson();
+  document->RemoveValue(path);
+  SetInternalBufferViaJson(std::move(document));
 }
 
 void Value_JSON_null::insert_ValueToArray(const JsonPath& path, const I_Value* value) {
-    std::unique_ptr<Json> document = ReadInternalBufferToJson();
-    const std::unique_ptr<Json> node(document->get_Object(path));
-    if (!node) return;
-    const Json part(Value2JsonString(value).getBufferA());
-    node->AddItemToArray(&part);
-    document->SetValue(node.get(), path, true);
-    SetInternalBufferViaJson(std::move(document));
+  std::unique_ptr<Json> document = ReadInternalBufferToJson();
+  const std::unique_ptr<Json> node(document->get_Object(path));
+  if (!node) return;
+  const Json part(Value2JsonString(value).getBufferA());
+  node->AddItemToArray(&part);
+  document->SetValue(node.get(), path, true);
+  SetInternalBufferViaJson(std::move(document));
 }
 
 // ---- factory, conversion, registration ----
 
 I_Value* CreateValueJSON(bool, void*, void* locale) {
-    return new Value_JSON_null(smart_ptr<I_Localizable>(static_cast<I_Localizable*>(locale)));
+  return new Value_JSON_null(smart_ptr<I_Localizable>(static_cast<I_Localizable*>(locale)));
 }
 
 void Convert_str_json(const I_Value* source, I_Value* target) {
-    const String text = source->get_String(-1);
-    if (source->get_Type() == kTypeJSON || Value_JSON_null::CheckIsValid(text)) {
-        target->put_String(text);
-        return;
-    }
-    String literal;
-    Value2StringAlg(source->get_Type(), source, kLiteralJson, literal);
-    target->put_String(literal);
+  const String text = source->get_String(-1);
+  if (source->get_Type() == kTypeJSON || Value_JSON_null::CheckIsValid(text)) {
+    target->put_String(text);
+    return;
+  }
+  String literal;
+  Value2StringAlg(source->get_Type(), source, kLiteralJson, literal);
+  target->put_String(literal);
 }
 
 namespace internal {
 void RegisterJsonValues() {
-    RegisterValue(kTypeJSON, CreateValueJSON);
-    for (uint32_t source : {kTypeString, kTypeVarChar, kTypeText, kTypeJSON})
-        RegisterConverter(source, kTypeJSON, Convert_str_json);
+  RegisterValue(kTypeJSON, CreateValueJSON);
+  for (uint32_t source : {kTypeString, kTypeVarChar, kTypeText, kTypeJSON})
+    RegisterConverter(source, kTypeJSON, Convert_str_json);
 }
-} // namespace internal
+}  // namespace internal
 
-} // namespace tqr
+}  // namespace tqr

@@ -13,90 +13,101 @@ namespace {
 
 constexpr int kMoneyTextMax = 21;
 
-[[noreturn]] void ThrowOutOfRange() { throw xValueError(0x62000, "Money amount out of range"); }
+[[noreturn]] void ThrowOutOfRange() {
+  throw xValueError(0x62000, "Money amount out of range");
+}
 
-} // namespace
+}  // namespace
 
 void Value_money_imp::PutWhole(int64_t units) {
-    int64_t raw;
-    if (__builtin_mul_overflow(units, kMoneyScale, &raw)) ThrowOutOfRange();
-    PutRaw(raw);
+  int64_t raw;
+  if (__builtin_mul_overflow(units, kMoneyScale, &raw)) ThrowOutOfRange();
+  PutRaw(raw);
 }
 
 void Value_money_imp::put_Double(double v) {
-    const double scaled = v * 10000.0;
-    const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-    // 2^63 is the first double beyond the 64-bit range; NaN fails both tests.
-    if (!(rounded > -9223372036854775808.0 - 1.0 && rounded < 9223372036854775808.0)) ThrowOutOfRange();
-    PutRaw(static_cast<int64_t>(rounded));
+  const double scaled = v * 10000.0;
+  const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
+  // 2^63 is the first double beyond the 64-bit range; NaN fails both tests.
+  if (!(rounded > -9223372036854775808.0 - 1.0 && rounded < 9223372036854775808.0)) ThrowOutOfRange();
+  PutRaw(static_cast<int64_t>(rounded));
 }
 
 int64_t Value_money_imp::Rounded() const {
-    const int64_t whole = this->mValue / kMoneyScale;
-    const int64_t rest = this->mValue % kMoneyScale;
-    if (rest >= kMoneyScale / 2) return whole + 1;
-    if (rest <= -kMoneyScale / 2) return whole - 1;
-    return whole;
+  const int64_t whole = this->mValue / kMoneyScale;
+  const int64_t rest = this->mValue % kMoneyScale;
+  if (rest >= kMoneyScale / 2) return whole + 1;
+  if (rest <= -kMoneyScale / 2) return whole - 1;
+  return whole;
 }
 
 void Value_money_imp::Increment() {
-    if (this->mValue == INT64_MAX) ThrowOutOfRange();
-    ++this->mValue;
+  if (this->mValue == INT64_MAX) ThrowOutOfRange();
+  ++this->mValue;
 }
 
 int Value_money_imp::FormatText(char* out) const {
-    char text[64];
-    int n = std::snprintf(text, sizeof text, "%.*f", 4, get_Double());
-    if (n < 0) n = 0;
-    if (n > kMoneyTextMax) n = kMoneyTextMax;
-    for (int i = 0; i < n; ++i) out[i] = text[i];
-    out[n] = 0;
-    return n;
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%.*f", 4, get_Double());
+  if (n < 0) n = 0;
+  if (n > kMoneyTextMax) n = kMoneyTextMax;
+  for (int i = 0; i < n; ++i) out[i] = text[i];
+  out[n] = 0;
+  return n;
 }
 
 String Value_money_imp::get_String(int limit) const {
-    char text[kMoneyTextMax + 1];
-    return ValueTextToString(text, FormatText(text), limit);
+  char text[kMoneyTextMax + 1];
+  return ValueTextToString(text, FormatText(text), limit);
 }
 
 char16_t* Value_money_imp::get_String(char16_t* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[kMoneyTextMax + 1];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+  if (!buffer || max < 1) return nullptr;
+  char text[kMoneyTextMax + 1];
+  return ValueTextToBuffer(text, FormatText(text), buffer, max);
 }
 
 char* Value_money_imp::get_String(char* buffer, int max) const {
-    if (!buffer || max < 1) return nullptr;
-    char text[kMoneyTextMax + 1];
-    return ValueTextToBuffer(text, FormatText(text), buffer, max);
+  if (!buffer || max < 1) return nullptr;
+  char text[kMoneyTextMax + 1];
+  return ValueTextToBuffer(text, FormatText(text), buffer, max);
 }
 
 void Value_money_imp::put_String(const char* text, const char*) {
-    SetNotNull();
-    if (!text) this->mValue = 0;
-    else if (numparse::StartsWithTrue(text)) this->mValue = kMoneyScale;
-    else put_Double(numparse::Atof(text));
+  SetNotNull();
+  if (!text)
+    this->mValue = 0;
+  else if (numparse::StartsWithTrue(text))
+    this->mValue = kMoneyScale;
+  else
+    put_Double(numparse::Atof(text));
 }
 
 void Value_money_imp::put_String(const char16_t* text, const char16_t*) {
-    SetNotNull();
-    if (!text) {
-        this->mValue = 0;
-        return;
-    }
-    if (numparse::StartsWithTrue(text)) this->mValue = kMoneyScale;
-    else put_Double(u_utof(text));
+  SetNotNull();
+  if (!text) {
+    this->mValue = 0;
+    return;
+  }
+  if (numparse::StartsWithTrue(text))
+    this->mValue = kMoneyScale;
+  else
+    put_Double(u_utof(text));
 }
 
 smart_ptr<I_Value> Value_money::Clone(bool copyData) const {
-    auto* copy = new Value_money(*this);
-    if (!copyData) copy->put_IsNull(true);
-    copy->put_IsRemote(get_IsRemote());
-    return smart_ptr<I_Value>(copy);
+  auto* copy = new Value_money(*this);
+  if (!copyData) copy->put_IsNull(true);
+  copy->put_IsRemote(get_IsRemote());
+  return smart_ptr<I_Value>(copy);
 }
 
-void Convert_money_llong(const I_Value* source, I_Value* target) { target->put_LLong(source->get_LLong()); }
+void Convert_money_llong(const I_Value* source, I_Value* target) {
+  target->put_LLong(source->get_LLong());
+}
 
-void Convert_money_double(const I_Value* source, I_Value* target) { target->put_Double(source->get_Double()); }
+void Convert_money_double(const I_Value* source, I_Value* target) {
+  target->put_Double(source->get_Double());
+}
 
-} // namespace tqr
+}  // namespace tqr

@@ -12,9 +12,9 @@ namespace tqr::numparse {
 bool StartsWithTrue(const char* text);
 bool StartsWithTrue(const char16_t* text);
 
-int32_t Atol(const char* text);          // 32-bit atol
-uint32_t Strtoul(const char* text);      // 32-bit strtoul, base 10
-int64_t Atoi64(const char* text);        // 64-bit atol
+int32_t Atol(const char* text);      // 32-bit atol
+uint32_t Strtoul(const char* text);  // 32-bit strtoul, base 10
+int64_t Atoi64(const char* text);    // 64-bit atol
 // Unsigned 64-bit scan; false (value untouched) when no number begins the text.
 bool ScanULLong(const char* text, uint64_t& value);
 double Atof(const char* text);
@@ -30,4 +30,4 @@ int32_t TruncToInt32(double x);
 int64_t TruncToInt64(double x);
 uint64_t TruncToUInt64(double x);
 
-} // namespace tqr::numparse
+}  // namespace tqr::numparse

@@ -19,4 +19,4 @@ int FormatUnsigned(uint64_t value, char* out);
 // "%G", cut to maxChars characters.
 int FormatG(double value, int maxChars, char* out);
 
-} // namespace tqr::numtext
+}  // namespace tqr::numtext

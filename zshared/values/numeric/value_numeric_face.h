@@ -15,26 +15,26 @@ namespace tqr {
 
 template <class Face, uint32_t FaceId, uint32_t Code, VALUE_CATEGORY Category, class T>
 class Value_NumericFace : public Face, public Value_Numeric<Code, Category, policyInPlace<type_traits<T>>> {
-protected:
-    using Numeric = Value_Numeric<Code, Category, policyInPlace<type_traits<T>>>;
+ protected:
+  using Numeric = Value_Numeric<Code, Category, policyInPlace<type_traits<T>>>;
 
-public:
-    Value_NumericFace() = default;
-    template <class... FaceArgs>
-    explicit Value_NumericFace(std::in_place_t, FaceArgs... faceArgs) : Face(faceArgs...) {}
-    Value_NumericFace(const Value_NumericFace& other) : Face(other), Numeric(other) {}
+ public:
+  Value_NumericFace() = default;
+  template <class... FaceArgs>
+  explicit Value_NumericFace(std::in_place_t, FaceArgs... faceArgs) : Face(faceArgs...) {}
+  Value_NumericFace(const Value_NumericFace& other) : Face(other), Numeric(other) {}
 
-    uint32_t AddRef() const override { return Numeric::AddRef(); }
-    uint32_t Release() const override { return Numeric::Release(); }
-    void* QueryInterface(uint32_t id) const override { return Numeric::QueryInterface(id); }
-    uint32_t get_RefsCount() const override { return Numeric::get_RefsCount(); }
-    const INTERFACE_ITEM* GetInterfaceTable() const override {
-        static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                                {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                                {FaceId, FaceOffset<Face>(this)},
-                                                {0, 0}};
-        return kTable;
-    }
+  uint32_t AddRef() const override { return Numeric::AddRef(); }
+  uint32_t Release() const override { return Numeric::Release(); }
+  void* QueryInterface(uint32_t id) const override { return Numeric::QueryInterface(id); }
+  uint32_t get_RefsCount() const override { return Numeric::get_RefsCount(); }
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                            {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                            {FaceId, FaceOffset<Face>(this)},
+                                            {0, 0}};
+    return kTable;
+  }
 };
 
-} // namespace tqr
+}  // namespace tqr

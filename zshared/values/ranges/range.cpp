@@ -21,11 +21,13 @@ smart_ptr<const I_Value> ConvertedEnd(const I_Value& value, uint32_t code) {
 
 Range::Range(bool leftIncluded, const smart_ptr<const I_Value>& left, const smart_ptr<const I_Value>& right,
              bool rightIncluded)
-    : mLeft(ClonedOrNull(left)), mRight(ClonedOrNull(right)), mLeftIncluded(leftIncluded),
+    : mLeft(ClonedOrNull(left)),
+      mRight(ClonedOrNull(right)),
+      mLeftIncluded(leftIncluded),
       mRightIncluded(rightIncluded) {}
 
-Range* MakeNewRange(bool leftIncluded, const smart_ptr<const I_Value>& left, const smart_ptr<const I_Value>& right,
-                    bool rightIncluded) {
+Range* MakeNewRange(bool leftIncluded, const smart_ptr<const I_Value>& left,
+                    const smart_ptr<const I_Value>& right, bool rightIncluded) {
   return new Range(leftIncluded, left, right, rightIncluded);
 }
 
@@ -34,8 +36,12 @@ const INTERFACE_ITEM* Range::GetInterfaceTable() const {
   return table;
 }
 
-void Range::put_LeftValue(const smart_ptr<const I_Value>& value) { mLeft = ClonedOrNull(value); }
-void Range::put_RightValue(const smart_ptr<const I_Value>& value) { mRight = ClonedOrNull(value); }
+void Range::put_LeftValue(const smart_ptr<const I_Value>& value) {
+  mLeft = ClonedOrNull(value);
+}
+void Range::put_RightValue(const smart_ptr<const I_Value>& value) {
+  mRight = ClonedOrNull(value);
+}
 
 uint32_t Range::get_Type() const {
   if (mLeft) return mLeft->get_Type();
@@ -81,13 +87,21 @@ bool Range::IsEqual(const smart_ptr<const Range>& other) const {
          IsRightEqual(other->mRight.get(), other->mRightIncluded);
 }
 
-bool Range::IsLessThan(const smart_ptr<const Range>& other) const { return CheckLeft(other->mLeft.get()); }
+bool Range::IsLessThan(const smart_ptr<const Range>& other) const {
+  return CheckLeft(other->mLeft.get());
+}
 
 String Range::get_String() const {
   String text(mLeftIncluded ? u"[" : u"(");
-  if (mLeft) text += mLeft->get_String(); else text += u"-inf";
+  if (mLeft)
+    text += mLeft->get_String();
+  else
+    text += u"-inf";
   text += u", ";
-  if (mRight) text += mRight->get_String(); else text += u"+inf";
+  if (mRight)
+    text += mRight->get_String();
+  else
+    text += u"+inf";
   text += mRightIncluded ? u"]" : u")";
   return text;
 }

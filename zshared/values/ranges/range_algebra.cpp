@@ -36,7 +36,8 @@ smart_ptr<ArrayOfRanges> CombineWithList(Combine combine, const smart_ptr<const 
   return result;
 }
 
-smart_ptr<ArrayOfRanges> CombineLists(Combine combine, const ArrayOfRanges* listA, const ArrayOfRanges* listB) {
+smart_ptr<ArrayOfRanges> CombineLists(Combine combine, const ArrayOfRanges* listA,
+                                      const ArrayOfRanges* listB) {
   smart_ptr<ArrayOfRanges> result(new ArrayOfRanges(10));
   uint32_t position = 1;
   uint32_t const count = listA ? listA->get_Count() : 0;
@@ -67,11 +68,11 @@ smart_ptr<Range> DoIntersection(const smart_ptr<const Range>& a, const smart_ptr
     int c = CompareGap(*first, *second);
     if (c < 0 || (c == 0 && !(first->get_IsRightIncluded() && second->get_IsLeftIncluded()))) return nullptr;
   }
-  bool const firstEndsInside = second->CheckLeft(first->get_RightValue().get()) &&
-                               second->CheckRight(first->get_RightValue().get());
+  bool const firstEndsInside =
+      second->CheckLeft(first->get_RightValue().get()) && second->CheckRight(first->get_RightValue().get());
   const Range& right = firstEndsInside ? *first : *second;
-  return smart_ptr<Range>(new Range(second->get_IsLeftIncluded(), second->get_LeftValue(), right.get_RightValue(),
-                                    right.get_IsRightIncluded()));
+  return smart_ptr<Range>(new Range(second->get_IsLeftIncluded(), second->get_LeftValue(),
+                                    right.get_RightValue(), right.get_IsRightIncluded()));
 }
 
 smart_ptr<Range> DoUnion(const smart_ptr<const Range>& a, const smart_ptr<const Range>& b) {
@@ -82,11 +83,11 @@ smart_ptr<Range> DoUnion(const smart_ptr<const Range>& a, const smart_ptr<const 
     int c = CompareGap(*first, *second);
     if (c < 0 || (c == 0 && !first->get_IsRightIncluded() && !second->get_IsLeftIncluded())) return nullptr;
   }
-  bool const firstCoversSecond = first->CheckLeft(second->get_RightValue().get()) &&
-                                 first->CheckRight(second->get_RightValue().get());
+  bool const firstCoversSecond =
+      first->CheckLeft(second->get_RightValue().get()) && first->CheckRight(second->get_RightValue().get());
   const Range& right = firstCoversSecond ? *first : *second;
-  return smart_ptr<Range>(new Range(first->get_IsLeftIncluded(), first->get_LeftValue(), right.get_RightValue(),
-                                    right.get_IsRightIncluded()));
+  return smart_ptr<Range>(new Range(first->get_IsLeftIncluded(), first->get_LeftValue(),
+                                    right.get_RightValue(), right.get_IsRightIncluded()));
 }
 
 smart_ptr<ArrayOfRanges> DoIntersection(const smart_ptr<const Range>& range, const ArrayOfRanges* list,
@@ -94,7 +95,8 @@ smart_ptr<ArrayOfRanges> DoIntersection(const smart_ptr<const Range>& range, con
   return CombineWithList(&DoIntersection, range, list, position);
 }
 
-smart_ptr<ArrayOfRanges> DoUnion(const smart_ptr<const Range>& range, const ArrayOfRanges* list, uint32_t* position) {
+smart_ptr<ArrayOfRanges> DoUnion(const smart_ptr<const Range>& range, const ArrayOfRanges* list,
+                                 uint32_t* position) {
   return CombineWithList(&DoUnion, range, list, position);
 }
 

@@ -16,11 +16,11 @@ inline constexpr uint32_t kMaxDiskBytes = 0x7FFFFFFFu;
 
 // Bytes that a variable-length integer of the value takes.
 inline uint32_t VarIntSize(uint32_t value) {
-    if (value < (1u << 7)) return 1;
-    if (value < (1u << 14)) return 2;
-    if (value < (1u << 21)) return 3;
-    if (value < (1u << 28)) return 4;
-    return 5;
+  if (value < (1u << 7)) return 1;
+  if (value < (1u << 14)) return 2;
+  if (value < (1u << 21)) return 3;
+  if (value < (1u << 28)) return 4;
+  return 5;
 }
 
-} // namespace tqr::rawformat
+}  // namespace tqr::rawformat

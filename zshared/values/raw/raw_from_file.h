@@ -20,4 +20,4 @@ smart_ptr<I_Value> Varbinary_FromFile_ToValue(smart_ptr<I_Disk_Location> locatio
 // The file's bytes as a hex dump without text column or indentation.
 String Binary_FromFile_ToString(smart_ptr<I_Disk_Location> location);
 
-} // namespace tqr
+}  // namespace tqr

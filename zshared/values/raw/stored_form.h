@@ -15,4 +15,4 @@ class I_Value;
 // the form does not lie inside the available bytes.
 uint32_t StoredFormLength(const I_Value& value, const uint8_t* bytes, uint32_t available);
 
-} // namespace tqr
+}  // namespace tqr

@@ -29,4 +29,4 @@ I_Value* CreateValueDateTime(bool nullable, void* database, void* arg2);
 // A nullable ULong, NULL, whatever nullable says (codes 23 and 25).
 I_Value* CreateValuePicture(bool nullable, void* arg1, void* arg2);
 
-} // namespace tqr
+}  // namespace tqr

@@ -37,12 +37,15 @@ void RegisterStandardValues();
 inline constexpr uint16_t kValueNullable = 1;
 
 // A new value of the code (count 0), or null when the code has no factory.
-I_Value* CreateValue(uint32_t code, uint16_t flags, void* arg1 = nullptr, void* arg2 = nullptr, bool remote = false);
+I_Value* CreateValue(uint32_t code, uint16_t flags, void* arg1 = nullptr, void* arg2 = nullptr,
+                     bool remote = false);
 
 // String and VarChar values of a maximal length, Text and JSON values, with
 // the locale that the value keeps a reference to (null: the system's).
-I_Value* CreateValue_String(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale, bool remote = false);
-I_Value* CreateValue_VarChar(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale, bool remote = false);
+I_Value* CreateValue_String(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale,
+                            bool remote = false);
+I_Value* CreateValue_VarChar(uint16_t flags, int32_t maxLength, smart_ptr<I_Localizable> locale,
+                             bool remote = false);
 I_Value* CreateValue_Text(uint16_t flags, smart_ptr<I_Localizable> locale, bool remote = false);
 I_Value* CreateValue_JSON(uint16_t flags, smart_ptr<I_Localizable> locale, bool remote = false);
 
@@ -51,5 +54,5 @@ I_Value* CreateValue_JSON(uint16_t flags, smart_ptr<I_Localizable> locale, bool 
 // Null while no enumerated value factory is installed.
 I_Value* CreateValue_Enum(smart_ptr<I_Type_Enumerated> type, uint16_t flags, bool remote = false);
 
-} // namespace internal
-} // namespace tqr
+}  // namespace internal
+}  // namespace tqr

@@ -15,46 +15,48 @@
 namespace tqr {
 
 class Set : public UnknownImpl<Set, I_Set, I_Serializable, ForeignPlugin_imp> {
-public:
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+ public:
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
-    smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override {
-        return internal::Combine(SetOperation::kUnion, *this, std::move(other));
-    }
-    smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override {
-        return internal::Combine(SetOperation::kIntersection, *this, std::move(other));
-    }
-    smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override {
-        return internal::Combine(SetOperation::kDifference, *this, std::move(other));
-    }
-    smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override {
-        return internal::Combine(SetOperation::kSymmetricDifference, *this, std::move(other));
-    }
-    void UnionInPlace(smart_ptr<const I_Set> other) override { CombineInPlace(SetOperation::kUnion, other); }
-    void IntersectionInPlace(smart_ptr<const I_Set> other) override {
-        CombineInPlace(SetOperation::kIntersection, other);
-    }
-    void DifferenceInPlace(smart_ptr<const I_Set> other) override { CombineInPlace(SetOperation::kDifference, other); }
-    void SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) override {
-        CombineInPlace(SetOperation::kSymmetricDifference, other);
-    }
+  smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override {
+    return internal::Combine(SetOperation::kUnion, *this, std::move(other));
+  }
+  smart_ptr<I_Set> Intersection(smart_ptr<const I_Set> other) const override {
+    return internal::Combine(SetOperation::kIntersection, *this, std::move(other));
+  }
+  smart_ptr<I_Set> Difference(smart_ptr<const I_Set> other) const override {
+    return internal::Combine(SetOperation::kDifference, *this, std::move(other));
+  }
+  smart_ptr<I_Set> SymmetricDifference(smart_ptr<const I_Set> other) const override {
+    return internal::Combine(SetOperation::kSymmetricDifference, *this, std::move(other));
+  }
+  void UnionInPlace(smart_ptr<const I_Set> other) override { CombineInPlace(SetOperation::kUnion, other); }
+  void IntersectionInPlace(smart_ptr<const I_Set> other) override {
+    CombineInPlace(SetOperation::kIntersection, other);
+  }
+  void DifferenceInPlace(smart_ptr<const I_Set> other) override {
+    CombineInPlace(SetOperation::kDifference, other);
+  }
+  void SymmetricDifferenceInPlace(smart_ptr<const I_Set> other) override {
+    CombineInPlace(SetOperation::kSymmetricDifference, other);
+  }
 
-protected:
-    Set() = default;
-    // A copy starts with its own count and without an attachment.
-    Set(const Set&) : UnknownImpl() {}
-    Set& operator=(const Set&) { return *this; }
+ protected:
+  Set() = default;
+  // A copy starts with its own count and without an attachment.
+  Set(const Set&) : UnknownImpl() {}
+  Set& operator=(const Set&) { return *this; }
 
-    // The in-place form of op with any argument, no set included.
-    virtual void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) = 0;
+  // The in-place form of op with any argument, no set included.
+  virtual void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) = 0;
 };
 
 class SetIterator : public UnknownImpl<SetIterator, I_SetIterator, ForeignPlugin_imp> {
-public:
-    const INTERFACE_ITEM* GetInterfaceTable() const;
+ public:
+  const INTERFACE_ITEM* GetInterfaceTable() const;
 
-protected:
-    SetIterator() = default;
+ protected:
+  SetIterator() = default;
 };
 
 }  // namespace tqr

@@ -8,7 +8,12 @@
 
 namespace tqr {
 
-enum class SetOperation : uint32_t { kIntersection = 1, kUnion = 2, kDifference = 3, kSymmetricDifference = 4 };
+enum class SetOperation : uint32_t {
+  kIntersection = 1,
+  kUnion = 2,
+  kDifference = 3,
+  kSymmetricDifference = 4
+};
 
 namespace internal {
 // A new set, or no set, from the receiver and the argument.

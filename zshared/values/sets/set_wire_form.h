@@ -17,6 +17,8 @@
 
 namespace tqr::set_wire {
 
-[[noreturn]] inline void ThrowBroken() { throw xConnectionError(0x82515, "Received packet is broken."); }
+[[noreturn]] inline void ThrowBroken() {
+  throw xConnectionError(0x82515, "Received packet is broken.");
+}
 
 }  // namespace tqr::set_wire

@@ -23,4 +23,4 @@ inline constexpr uint8_t kKindSingleByte = 1;
 // Conversion buffers up to this size live on the stack.
 inline constexpr uint32_t kStackBufferBytes = 256;
 
-} // namespace tqr::stringformat
+}  // namespace tqr::stringformat

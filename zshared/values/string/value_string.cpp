@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
 #include "zshared/foundation/packets/one_parameter.h"
-#include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/strings/number_text.h"
+#include "zshared/foundation/strings/string.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/type_names.h"
-#include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/string/string_format.h"
 
 namespace tqr {
@@ -28,31 +28,33 @@ using namespace stringformat;
 // A scratch buffer on the stack for small conversions, on the heap beyond.
 template <class T>
 class ScratchBuffer {
-public:
-    explicit ScratchBuffer(size_t count) {
-        if (count * sizeof(T) > kStackBufferBytes) {
-            mHeap.assign(count, T{});
-            mData = mHeap.data();
-        } else {
-            std::fill(mStack, mStack + sizeof(mStack) / sizeof(T), T{});
-        }
+ public:
+  explicit ScratchBuffer(size_t count) {
+    if (count * sizeof(T) > kStackBufferBytes) {
+      mHeap.assign(count, T{});
+      mData = mHeap.data();
+    } else {
+      std::fill(mStack, mStack + sizeof(mStack) / sizeof(T), T{});
     }
-    T* data() { return mData; }
+  }
+  T* data() { return mData; }
 
-private:
-    T mStack[kStackBufferBytes / sizeof(T)];
-    std::vector<T> mHeap;
-    T* mData = mStack;
+ private:
+  T mStack[kStackBufferBytes / sizeof(T)];
+  std::vector<T> mHeap;
+  T* mData = mStack;
 };
 
-int Sign(int x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
-
-int BinaryOrder(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB) {
-    if (bytesA != bytesB) return bytesA < bytesB ? -1 : 1;
-    return bytesA ? Sign(std::memcmp(a, b, bytesA)) : 0;
+int Sign(int x) {
+  return x < 0 ? -1 : (x > 0 ? 1 : 0);
 }
 
-} // namespace
+int BinaryOrder(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB) {
+  if (bytesA != bytesB) return bytesA < bytesB ? -1 : 1;
+  return bytesA ? Sign(std::memcmp(a, b, bytesA)) : 0;
+}
+
+}  // namespace
 
 // ---- construction ----
 
@@ -60,298 +62,316 @@ Value_string::Value_string() : mLocale(GetLocalizableSys_Shared()) {}
 
 Value_string::Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType)
     : mLocale(locale ? std::move(locale) : GetLocalizableSys_Shared()), mCompareType(compareType) {
-    if (maxLength >= 0) Allocate(2 * static_cast<uint32_t>(maxLength) + 2);
+  if (maxLength >= 0) Allocate(2 * static_cast<uint32_t>(maxLength) + 2);
 }
 
 Value_string::Value_string(const Value_string& other)
-    : I_Value(other), I_Serializable(other), mLocale(other.mLocale), mIsRemote(other.mIsRemote),
-      mIsSingleByte(other.mIsSingleByte), mConversion(other.mConversion), mCompareType(other.mCompareType) {
-    Allocate(other.Capacity());
-    const auto bytes = static_cast<uint32_t>(other.mTextEnd - other.mBegin);
-    if (bytes) std::memcpy(mBegin, other.mBegin, bytes);
-    SetTextBytes(bytes);
+    : I_Value(other),
+      I_Serializable(other),
+      mLocale(other.mLocale),
+      mIsRemote(other.mIsRemote),
+      mIsSingleByte(other.mIsSingleByte),
+      mConversion(other.mConversion),
+      mCompareType(other.mCompareType) {
+  Allocate(other.Capacity());
+  const auto bytes = static_cast<uint32_t>(other.mTextEnd - other.mBegin);
+  if (bytes) std::memcpy(mBegin, other.mBegin, bytes);
+  SetTextBytes(bytes);
 }
 
-Value_string::~Value_string() { delete[] mBegin; }
+Value_string::~Value_string() {
+  delete[] mBegin;
+}
 
 uint32_t Value_string::Release() const {
-    const uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+  const uint32_t left = mRefs.Decrement();
+  if (left == 0) delete this;
+  return left;
 }
 
 void* Value_string::QueryInterface(uint32_t id) const {
-    const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                    {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                    {0, 0}};
-    return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                  {0, 0}};
+  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
 }
 
 Value_string* Value_string::MakeEmptyLike() const {
-    return new Value_string(static_cast<int>(get_MaxChars()), mLocale, mCompareType);
+  return new Value_string(static_cast<int>(get_MaxChars()), mLocale, mCompareType);
 }
 
 smart_ptr<I_Value> Value_string::Clone(bool copyData) const {
-    Value_string* copy = copyData ? MakeCopy() : MakeEmptyLike();
-    smart_ptr<I_Value> result(copy);
-    copy->mIsRemote = mIsRemote;
-    copy->mIsSingleByte = mIsSingleByte;
-    return result;
+  Value_string* copy = copyData ? MakeCopy() : MakeEmptyLike();
+  smart_ptr<I_Value> result(copy);
+  copy->mIsRemote = mIsRemote;
+  copy->mIsSingleByte = mIsSingleByte;
+  return result;
 }
 
 void Value_string::Allocate(uint32_t bytes) {
-    mBegin = bytes ? new char[bytes]() : nullptr;
-    mCapEnd = mTextEnd = mBegin ? mBegin + bytes : nullptr;
-    mTextEnd = mBegin;
+  mBegin = bytes ? new char[bytes]() : nullptr;
+  mCapEnd = mTextEnd = mBegin ? mBegin + bytes : nullptr;
+  mTextEnd = mBegin;
 }
 
 void Value_string::Reallocate(uint32_t bytes) {
-    delete[] mBegin;
-    Allocate(bytes);
+  delete[] mBegin;
+  Allocate(bytes);
 }
 
 // ---- sizes and flags ----
 
 bool Value_string::put_Allocated(uint32_t size) {
-    if (size != Capacity()) Reallocate(size);
-    return true;
+  if (size != Capacity()) Reallocate(size);
+  return true;
 }
 
 uint32_t Value_string::get_ByteLength() const {
-    const auto bytes = static_cast<uint32_t>(mTextEnd - mBegin);
-    return mIsSingleByte ? bytes : bytes & ~1u;
+  const auto bytes = static_cast<uint32_t>(mTextEnd - mBegin);
+  return mIsSingleByte ? bytes : bytes & ~1u;
 }
 
 void Value_string::put_ByteLength(uint32_t length) {
-    mTextEnd = mBegin + std::min(length, Capacity());
-    if (get_Type() == kTypeString && mTextEnd) std::fill(mTextEnd, mCapEnd, '\0');
+  mTextEnd = mBegin + std::min(length, Capacity());
+  if (get_Type() == kTypeString && mTextEnd) std::fill(mTextEnd, mCapEnd, '\0');
 }
 
-uint32_t Value_string::get_Length() const { return mIsSingleByte ? get_ByteLength() : get_ByteLength() / 2; }
+uint32_t Value_string::get_Length() const {
+  return mIsSingleByte ? get_ByteLength() : get_ByteLength() / 2;
+}
 
 uint32_t Value_string::get_StorageSize() const {
-    const uint32_t terminator = mIsSingleByte ? 1 : 2;
-    return Capacity() > terminator ? Capacity() - terminator : 0;
+  const uint32_t terminator = mIsSingleByte ? 1 : 2;
+  return Capacity() > terminator ? Capacity() - terminator : 0;
 }
 
-uint32_t Value_string::get_Type() const { return kTypeString; }
-uint32_t Value_text_null::get_Type() const { return kTypeText; }
+uint32_t Value_string::get_Type() const {
+  return kTypeString;
+}
+uint32_t Value_text_null::get_Type() const {
+  return kTypeText;
+}
 
-String Value_string::get_TypeString(const char* locale) const { return TypeCode2String(get_Type(), locale); }
+String Value_string::get_TypeString(const char* locale) const {
+  return TypeCode2String(get_Type(), locale);
+}
 
 void Value_string::put_IsNull(bool isNull) {
-    if (isNull) EmptyText();
+  if (isNull) EmptyText();
 }
 
 void Value_string_null::put_IsNull(bool isNull) {
-    mIsNull = isNull;
-    if (isNull) EmptyText();
+  mIsNull = isNull;
+  if (isNull) EmptyText();
 }
 
-void Value_string::EmptyText() { SetTextBytes(0); }
+void Value_string::EmptyText() {
+  SetTextBytes(0);
+}
 
 void Value_string::SetTextBytes(uint32_t bytes) {
-    mTextEnd = mBegin + bytes;
-    if (!mBegin) return;
-    if (mIsSingleByte) {
-        if (bytes + 1 <= Capacity()) mBegin[bytes] = 0;
-    } else if (bytes + 2 <= Capacity()) {
-        mBegin[bytes] = mBegin[bytes + 1] = 0;
-    }
+  mTextEnd = mBegin + bytes;
+  if (!mBegin) return;
+  if (mIsSingleByte) {
+    if (bytes + 1 <= Capacity()) mBegin[bytes] = 0;
+  } else if (bytes + 2 <= Capacity()) {
+    mBegin[bytes] = mBegin[bytes + 1] = 0;
+  }
 }
 
 void Value_string::LocateEnd() {
-    if (!mBegin) return;
-    if (mIsSingleByte) {
-        mTextEnd = std::find(mBegin, mCapEnd, '\0');
-        return;
-    }
-    const char16_t* units = Units();
-    const uint32_t count = Capacity() / 2;
-    uint32_t i = 0;
-    while (i < count && units[i] != 0) ++i;
-    mTextEnd = mBegin + 2 * i;
+  if (!mBegin) return;
+  if (mIsSingleByte) {
+    mTextEnd = std::find(mBegin, mCapEnd, '\0');
+    return;
+  }
+  const char16_t* units = Units();
+  const uint32_t count = Capacity() / 2;
+  uint32_t i = 0;
+  while (i < count && units[i] != 0) ++i;
+  mTextEnd = mBegin + 2 * i;
 }
 
 void Value_string::SetupConversionFlag() {
-    mConversion = false;
-    if (!mLocale) return;
-    const String encoding = mLocale->get_StorageEncoding();
-    const char16_t* name = encoding.c_str();
-    if (!name || encoding.length() == 0) return;
-    mConversion = pzu_stricmp_ua(name, "UTF-16") != 0 && pzu_stricmp_ua(name, "UTF16") != 0;
+  mConversion = false;
+  if (!mLocale) return;
+  const String encoding = mLocale->get_StorageEncoding();
+  const char16_t* name = encoding.c_str();
+  if (!name || encoding.length() == 0) return;
+  mConversion = pzu_stricmp_ua(name, "UTF-16") != 0 && pzu_stricmp_ua(name, "UTF16") != 0;
 }
 
 I_Converter* Value_string::IOConverter(I_Converter* given) const {
-    if (given) return given;
-    if (mLocale && mLocale->get_IOConverter()) return mLocale->get_IOConverter();
-    return GetLocalizableSys_Shared()->get_IOConverter();
+  if (given) return given;
+  if (mLocale && mLocale->get_IOConverter()) return mLocale->get_IOConverter();
+  return GetLocalizableSys_Shared()->get_IOConverter();
 }
 
 // ---- text in ----
 
 void Value_string::DoAssign(const char16_t* first, const char16_t* last) {
-    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-    const auto count = std::min(static_cast<uint32_t>(last - first), maxUnits);
-    if (count) std::memmove(mBegin, first, 2 * count);
-    SetTextBytes(2 * count);
+  const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
+  const auto count = std::min(static_cast<uint32_t>(last - first), maxUnits);
+  if (count) std::memmove(mBegin, first, 2 * count);
+  SetTextBytes(2 * count);
 }
 
 void Value_string::put_String(const char16_t* first, const char16_t* last) {
-    if (!first) {
-        put_IsNull(true);
-        return;
-    }
-    if (!last) last = first + std::char_traits<char16_t>::length(first);
-    NeedBytes(2 * static_cast<uint32_t>(last - first) + 2);
-    // UTF-16 input makes the text UTF-16 again, also on a remote value.
-    mIsSingleByte = false;
-    DoAssign(first, last);
-    SetNullFlag(false);
+  if (!first) {
+    put_IsNull(true);
+    return;
+  }
+  if (!last) last = first + std::char_traits<char16_t>::length(first);
+  NeedBytes(2 * static_cast<uint32_t>(last - first) + 2);
+  // UTF-16 input makes the text UTF-16 again, also on a remote value.
+  mIsSingleByte = false;
+  DoAssign(first, last);
+  SetNullFlag(false);
 }
 
 void Value_string::put_String(const String& text) {
-    if (text.isSingleByte()) {
-        const char* bytes = text.getBufferA();
-        put_String(bytes, bytes ? bytes + std::strlen(bytes) : nullptr, nullptr);
-        return;
-    }
-    const char16_t* units = text.c_str();
-    put_String(units, units ? units + text.length() : nullptr);
+  if (text.isSingleByte()) {
+    const char* bytes = text.getBufferA();
+    put_String(bytes, bytes ? bytes + std::strlen(bytes) : nullptr, nullptr);
+    return;
+  }
+  const char16_t* units = text.c_str();
+  put_String(units, units ? units + text.length() : nullptr);
 }
 
 void Value_string::put_String(const char* first, const char* last, I_Converter* converter) {
-    if (!first) {
-        put_IsNull(true);
-        return;
+  if (!first) {
+    put_IsNull(true);
+    return;
+  }
+  if (!last) last = first + std::strlen(first);
+  const auto n = static_cast<uint32_t>(last - first);
+  NeedBytes(2 * n + 2);
+  if (mIsRemote) {
+    mIsSingleByte = true;
+    const uint32_t count = Capacity() ? std::min(n, Capacity() - 1) : 0;
+    if (count) std::memmove(mBegin, first, count);
+    SetTextBytes(count);
+  } else {
+    mIsSingleByte = false;
+    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
+    uint32_t units = 0;
+    if (n && maxUnits) {
+      char16_t* stop = mLocale->ConvertToUTF16(first, static_cast<int32_t>(n), Units(),
+                                               static_cast<int32_t>(maxUnits), IOConverter(converter));
+      units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
     }
-    if (!last) last = first + std::strlen(first);
-    const auto n = static_cast<uint32_t>(last - first);
-    NeedBytes(2 * n + 2);
-    if (mIsRemote) {
-        mIsSingleByte = true;
-        const uint32_t count = Capacity() ? std::min(n, Capacity() - 1) : 0;
-        if (count) std::memmove(mBegin, first, count);
-        SetTextBytes(count);
-    } else {
-        mIsSingleByte = false;
-        const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-        uint32_t units = 0;
-        if (n && maxUnits) {
-            char16_t* stop = mLocale->ConvertToUTF16(first, static_cast<int32_t>(n), Units(),
-                                                     static_cast<int32_t>(maxUnits), IOConverter(converter));
-            units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
-        }
-        SetTextBytes(2 * units);
-    }
-    SetNullFlag(false);
+    SetTextBytes(2 * units);
+  }
+  SetNullFlag(false);
 }
 
 void Value_string::DoAssignFromUTF16(const Value_string* source, I_Converter* converter) {
-    if (!source->get_IsNull()) {
-        NeedBytes(source->get_ByteLength() + 1);
-        if (!converter) converter = mLocale ? mLocale->get_StorageConverter() : nullptr;
-        if (!converter) converter = IOConverter(nullptr);
-        int32_t status = 0;
-        int written = 0;
-        if (Capacity() && converter)
-            written = converter->FromUnicode(mBegin, static_cast<int>(Capacity()), source->Units(),
-                                             static_cast<int>(source->get_Length()), &status);
-        written = std::clamp(written, 0, static_cast<int>(Capacity()));
-        mTextEnd = mBegin + written;
-    } else {
-        EmptyText();
-    }
-    SetNullFlag(source->get_IsNull());
+  if (!source->get_IsNull()) {
+    NeedBytes(source->get_ByteLength() + 1);
+    if (!converter) converter = mLocale ? mLocale->get_StorageConverter() : nullptr;
+    if (!converter) converter = IOConverter(nullptr);
+    int32_t status = 0;
+    int written = 0;
+    if (Capacity() && converter)
+      written = converter->FromUnicode(mBegin, static_cast<int>(Capacity()), source->Units(),
+                                       static_cast<int>(source->get_Length()), &status);
+    written = std::clamp(written, 0, static_cast<int>(Capacity()));
+    mTextEnd = mBegin + written;
+  } else {
+    EmptyText();
+  }
+  SetNullFlag(source->get_IsNull());
 }
 
 void Value_string::Assign(const I_Value& source) {
-    if (source.get_IsNull()) {
-        put_IsNull(true);
-        return;
+  if (source.get_IsNull()) {
+    put_IsNull(true);
+    return;
+  }
+  SetNullFlag(false);
+  if (source.get_Type() == get_Type()) {
+    const char* first = source.begin();
+    const auto* units = reinterpret_cast<const char16_t*>(first);
+    if (!first) {
+      EmptyText();
+      return;
     }
-    SetNullFlag(false);
-    if (source.get_Type() == get_Type()) {
-        const char* first = source.begin();
-        const auto* units = reinterpret_cast<const char16_t*>(first);
-        if (!first) {
-            EmptyText();
-            return;
-        }
-        if (const auto* text = dynamic_cast<const Value_string*>(&source); text && text->mIsSingleByte) {
-            put_String(first, source.end(), nullptr);
-            return;
-        }
-        mIsSingleByte = false;
-        DoAssign(units, units + (source.end() - first) / 2);
-        return;
+    if (const auto* text = dynamic_cast<const Value_string*>(&source); text && text->mIsSingleByte) {
+      put_String(first, source.end(), nullptr);
+      return;
     }
-    // A failed conversion must not leave the old text looking like the new one.
-    if (!ConvertValue(source.get_Type(), get_Type(), &source, this)) ThrowNotConvertible(source, *this);
+    mIsSingleByte = false;
+    DoAssign(units, units + (source.end() - first) / 2);
+    return;
+  }
+  // A failed conversion must not leave the old text looking like the new one.
+  if (!ConvertValue(source.get_Type(), get_Type(), &source, this)) ThrowNotConvertible(source, *this);
 }
 
 void Value_text_null::Assign(const I_Value& source) {
-    if (!source.get_IsNull()) {
-        const uint32_t chars =
-            source.get_Category() == VALUE_CATEGORY::String ? source.get_Length() : source.get_MaxChars();
-        // A source without a text limit gives no size hint.
-        if (chars != 0xFFFFFFFFu) Resize(2 * chars + 2);
-    }
-    Value_string_null::Assign(source);
+  if (!source.get_IsNull()) {
+    const uint32_t chars =
+        source.get_Category() == VALUE_CATEGORY::String ? source.get_Length() : source.get_MaxChars();
+    // A source without a text limit gives no size hint.
+    if (chars != 0xFFFFFFFFu) Resize(2 * chars + 2);
+  }
+  Value_string_null::Assign(source);
 }
 
 void Value_text_null::Resize(uint32_t bytes) {
-    const uint32_t have = Capacity();
-    if (have < bytes || have - bytes > bytes) Reallocate(bytes);
+  const uint32_t have = Capacity();
+  if (have < bytes || have - bytes > bytes) Reallocate(bytes);
 }
 
 // ---- text out ----
 
 char16_t* Value_string::get_String(char16_t* out, int count) const {
-    if (!out || count <= 0 || !mBegin) return out;
-    const auto limit = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
-    uint32_t i = 0;
-    if (mIsSingleByte) {
-        for (; i < limit && mBegin[i] != 0; ++i) out[i] = static_cast<unsigned char>(mBegin[i]);
-    } else {
-        for (const char16_t* units = Units(); i < limit && units[i] != 0; ++i) out[i] = units[i];
-    }
-    out[i] = 0;
-    return out + i;
+  if (!out || count <= 0 || !mBegin) return out;
+  const auto limit = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
+  uint32_t i = 0;
+  if (mIsSingleByte) {
+    for (; i < limit && mBegin[i] != 0; ++i) out[i] = static_cast<unsigned char>(mBegin[i]);
+  } else {
+    for (const char16_t* units = Units(); i < limit && units[i] != 0; ++i) out[i] = units[i];
+  }
+  out[i] = 0;
+  return out + i;
 }
 
 char* Value_string::get_String(char* out, int count) const {
-    if (!out || count < 1) return out;
-    if (mIsRemote) {
-        if (!mIsSingleByte) return nullptr;
-        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
-        if (n) std::memcpy(out, mBegin, n);
-        out[n] = 0;
-        return out + n;
-    }
-    char* stop = out;
-    if (mBegin && get_Length())
-        stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count, IOConverter(nullptr));
-    *stop = 0;
-    return stop;
+  if (!out || count < 1) return out;
+  if (mIsRemote) {
+    if (!mIsSingleByte) return nullptr;
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
+    if (n) std::memcpy(out, mBegin, n);
+    out[n] = 0;
+    return out + n;
+  }
+  char* stop = out;
+  if (mBegin && get_Length())
+    stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count,
+                                     IOConverter(nullptr));
+  *stop = 0;
+  return stop;
 }
 
 char* Value_string::get_String(char* out, int count, I_Converter* converter) const {
-    if (!out || count <= 0) return out;
-    char* stop = out;
-    if (mBegin && get_Length() && count > 1)
-        stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count - 1,
-                                         IOConverter(converter));
-    *stop = 0;
-    return stop;
+  if (!out || count <= 0) return out;
+  char* stop = out;
+  if (mBegin && get_Length() && count > 1)
+    stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count - 1,
+                                     IOConverter(converter));
+  *stop = 0;
+  return stop;
 }
 
 String Value_string::get_String(int maxChars) const {
-    const auto length = static_cast<int>(get_Length());
-    const int n = (maxChars < 0 || maxChars >= length) ? length : maxChars;
-    if (!mBegin) return String();
-    if (mIsSingleByte) return String(mBegin, n);
-    return String(Units(), n);
+  const auto length = static_cast<int>(get_Length());
+  const int n = (maxChars < 0 || maxChars >= length) ? length : maxChars;
+  if (!mBegin) return String();
+  if (mIsSingleByte) return String(mBegin, n);
+  return String(Units(), n);
 }
 
 // ---- numbers ----
@@ -360,388 +380,417 @@ namespace {
 
 // The first `limit` characters as a zero-terminated UTF-16 text.
 struct Head {
-    char16_t units[41] = {};
+  char16_t units[41] = {};
 };
 
-} // namespace
+}  // namespace
 
 static Head HeadOf(const Value_string& v, bool singleByte, uint32_t limit) {
-    Head head;
-    const uint32_t n = std::min<uint32_t>({limit, v.get_Length(), 40});
-    for (uint32_t i = 0; i < n; ++i)
-        head.units[i] = singleByte ? static_cast<unsigned char>(v.begin()[i])
-                                   : reinterpret_cast<const char16_t*>(v.begin())[i];
-    return head;
+  Head head;
+  const uint32_t n = std::min<uint32_t>({limit, v.get_Length(), 40});
+  for (uint32_t i = 0; i < n; ++i)
+    head.units[i] = singleByte ? static_cast<unsigned char>(v.begin()[i])
+                               : reinterpret_cast<const char16_t*>(v.begin())[i];
+  return head;
 }
 
 static bool IsTrueText(const Head& head) {
-    const char16_t* u = head.units;
-    auto is = [](char16_t c, char letter) { return c == letter || c == letter + ('a' - 'A'); };
-    return is(u[0], 'T') && is(u[1], 'R') && is(u[2], 'U') && is(u[3], 'E');
+  const char16_t* u = head.units;
+  auto is = [](char16_t c, char letter) { return c == letter || c == letter + ('a' - 'A'); };
+  return is(u[0], 'T') && is(u[1], 'R') && is(u[2], 'U') && is(u[3], 'E');
 }
 
 bool Value_string::get_Boolean() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 4);
-    return head.units[0] == u'1' || IsTrueText(head);
+  const Head head = HeadOf(*this, mIsSingleByte, 4);
+  return head.units[0] == u'1' || IsTrueText(head);
 }
 
 uint8_t Value_string::get_Byte() const {
-    return static_cast<uint8_t>(u_utol(HeadOf(*this, mIsSingleByte, 11).units));
+  return static_cast<uint8_t>(u_utol(HeadOf(*this, mIsSingleByte, 11).units));
 }
 
 int16_t Value_string::get_Short() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 11);
-    return IsTrueText(head) ? 1 : static_cast<int16_t>(u_utol(head.units));
+  const Head head = HeadOf(*this, mIsSingleByte, 11);
+  return IsTrueText(head) ? 1 : static_cast<int16_t>(u_utol(head.units));
 }
-uint16_t Value_string::get_UShort() const { return static_cast<uint16_t>(get_Short()); }
+uint16_t Value_string::get_UShort() const {
+  return static_cast<uint16_t>(get_Short());
+}
 
 int32_t Value_string::get_Medium() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 11);
-    return IsTrueText(head) ? 1 : u_utol(head.units);
+  const Head head = HeadOf(*this, mIsSingleByte, 11);
+  return IsTrueText(head) ? 1 : u_utol(head.units);
 }
-int32_t Value_string::get_Long() const { return get_Medium(); }
+int32_t Value_string::get_Long() const {
+  return get_Medium();
+}
 
 uint32_t Value_string::get_ULong() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 10);
-    return IsTrueText(HeadOf(*this, mIsSingleByte, 4)) ? 1 : u_ustoul(head.units);
+  const Head head = HeadOf(*this, mIsSingleByte, 10);
+  return IsTrueText(HeadOf(*this, mIsSingleByte, 4)) ? 1 : u_ustoul(head.units);
 }
 
 int64_t Value_string::get_LLong() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 20);
-    return IsTrueText(head) ? 1 : u_utoll(head.units);
+  const Head head = HeadOf(*this, mIsSingleByte, 20);
+  return IsTrueText(head) ? 1 : u_utoll(head.units);
 }
 
 uint64_t Value_string::get_ULLong() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 20);
-    return IsTrueText(head) ? 1 : u_ustoull(head.units);
+  const Head head = HeadOf(*this, mIsSingleByte, 20);
+  return IsTrueText(head) ? 1 : u_ustoull(head.units);
 }
 
 double Value_string::get_Double() const {
-    const Head head = HeadOf(*this, mIsSingleByte, 40);
-    return IsTrueText(head) ? 1 : u_utof(head.units);
+  const Head head = HeadOf(*this, mIsSingleByte, 40);
+  return IsTrueText(head) ? 1 : u_utof(head.units);
 }
-float Value_string::get_Float() const { return static_cast<float>(get_Double()); }
+float Value_string::get_Float() const {
+  return static_cast<float>(get_Double());
+}
 
 void Value_string::PutNumberText(const char* text, uint32_t growableBytes) {
-    NeedBytes(growableBytes);
-    SetNullFlag(false);
-    mIsSingleByte = false;
-    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-    const auto count = std::min<uint32_t>(static_cast<uint32_t>(std::strlen(text)), maxUnits);
-    char16_t* units = Units();
-    for (uint32_t i = 0; i < count; ++i) units[i] = static_cast<unsigned char>(text[i]);
-    SetTextBytes(2 * count);
+  NeedBytes(growableBytes);
+  SetNullFlag(false);
+  mIsSingleByte = false;
+  const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
+  const auto count = std::min<uint32_t>(static_cast<uint32_t>(std::strlen(text)), maxUnits);
+  char16_t* units = Units();
+  for (uint32_t i = 0; i < count; ++i) units[i] = static_cast<unsigned char>(text[i]);
+  SetTextBytes(2 * count);
 }
 
 void Value_string::put_Boolean(bool value) {
-    NeedBytes(16);
-    if (get_MaxChars() >= 2 && mBegin) {
-        PutNumberText(value ? "1" : "0", 16);
-    } else {
-        SetNullFlag(false);
-        EmptyText();
-    }
+  NeedBytes(16);
+  if (get_MaxChars() >= 2 && mBegin) {
+    PutNumberText(value ? "1" : "0", 16);
+  } else {
+    SetNullFlag(false);
+    EmptyText();
+  }
 }
 
 namespace {
 template <class... A>
 std::string Print(const char* format, A... args) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
 }
-} // namespace
+}  // namespace
 
-void Value_string::put_Byte(uint8_t v) { PutNumberText(Print("%u", unsigned{v}).c_str(), 8); }
-void Value_string::put_Short(int16_t v) { PutNumberText(Print("%d", int{v}).c_str(), 14); }
-void Value_string::put_UShort(uint16_t v) { PutNumberText(Print("%u", unsigned{v}).c_str(), 12); }
-void Value_string::put_Medium(int32_t v) { PutNumberText(Print("%" PRId32, v).c_str(), 24); }
-void Value_string::put_Long(int32_t v) { PutNumberText(Print("%" PRId32, v).c_str(), 24); }
-void Value_string::put_ULong(uint32_t v) { PutNumberText(Print("%" PRIu32, v).c_str(), 22); }
-void Value_string::put_LLong(int64_t v) { PutNumberText(Print("%" PRId64, v).c_str(), 42); }
-void Value_string::put_ULLong(uint64_t v) { PutNumberText(Print("%" PRIu64, v).c_str(), 42); }
-void Value_string::put_Float(float v) { PutNumberText(Print("%G", static_cast<double>(v)).c_str(), 42); }
-void Value_string::put_Double(double v) { PutNumberText(Print("%G", v).c_str(), 82); }
+void Value_string::put_Byte(uint8_t v) {
+  PutNumberText(Print("%u", unsigned{v}).c_str(), 8);
+}
+void Value_string::put_Short(int16_t v) {
+  PutNumberText(Print("%d", int{v}).c_str(), 14);
+}
+void Value_string::put_UShort(uint16_t v) {
+  PutNumberText(Print("%u", unsigned{v}).c_str(), 12);
+}
+void Value_string::put_Medium(int32_t v) {
+  PutNumberText(Print("%" PRId32, v).c_str(), 24);
+}
+void Value_string::put_Long(int32_t v) {
+  PutNumberText(Print("%" PRId32, v).c_str(), 24);
+}
+void Value_string::put_ULong(uint32_t v) {
+  PutNumberText(Print("%" PRIu32, v).c_str(), 22);
+}
+void Value_string::put_LLong(int64_t v) {
+  PutNumberText(Print("%" PRId64, v).c_str(), 42);
+}
+void Value_string::put_ULLong(uint64_t v) {
+  PutNumberText(Print("%" PRIu64, v).c_str(), 42);
+}
+void Value_string::put_Float(float v) {
+  PutNumberText(Print("%G", static_cast<double>(v)).c_str(), 42);
+}
+void Value_string::put_Double(double v) {
+  PutNumberText(Print("%G", v).c_str(), 82);
+}
 
 // ---- comparison ----
 
 int Value_string::CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
                                uint32_t prefix) const {
-    if (binary) {
-        if (prefix) {
-            const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
-            bytesA = std::min(bytesA, cut);
-            bytesB = std::min(bytesB, cut);
-        }
-        return BinaryOrder(a, bytesA, b, bytesB);
-    }
-    int32_t charsA = static_cast<int32_t>(mIsSingleByte ? bytesA : bytesA / 2);
-    int32_t charsB = static_cast<int32_t>(mIsSingleByte ? bytesB : bytesB / 2);
+  if (binary) {
     if (prefix) {
-        charsA = std::min<int32_t>(charsA, static_cast<int32_t>(prefix));
-        charsB = std::min<int32_t>(charsB, static_cast<int32_t>(prefix));
+      const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
+      bytesA = std::min(bytesA, cut);
+      bytesB = std::min(bytesB, cut);
     }
-    return Sign(pzu_strcoll_uu(reinterpret_cast<const char16_t*>(a), charsA, reinterpret_cast<const char16_t*>(b),
-                               charsB, mLocale ? mLocale->get_Collator() : nullptr));
+    return BinaryOrder(a, bytesA, b, bytesB);
+  }
+  int32_t charsA = static_cast<int32_t>(mIsSingleByte ? bytesA : bytesA / 2);
+  int32_t charsB = static_cast<int32_t>(mIsSingleByte ? bytesB : bytesB / 2);
+  if (prefix) {
+    charsA = std::min<int32_t>(charsA, static_cast<int32_t>(prefix));
+    charsB = std::min<int32_t>(charsB, static_cast<int32_t>(prefix));
+  }
+  return Sign(pzu_strcoll_uu(reinterpret_cast<const char16_t*>(a), charsA,
+                             reinterpret_cast<const char16_t*>(b), charsB,
+                             mLocale ? mLocale->get_Collator() : nullptr));
 }
 
 int Value_string::Compare(const I_Value& other, COMPARE_TYPE type) const {
-    if (!IsBinary()) {
-        if (type == NatureCompare)
-            return CompareTexts(mBegin, get_ByteLength(), other.begin(), 2 * other.get_Length(), false, 0);
-        if (type != BinaryCompare) return 0;
-    }
-    return CompareTexts(mBegin, get_ByteLength(), other.begin(), other.get_ByteLength(), true, 0);
+  if (!IsBinary()) {
+    if (type == NatureCompare)
+      return CompareTexts(mBegin, get_ByteLength(), other.begin(), 2 * other.get_Length(), false, 0);
+    if (type != BinaryCompare) return 0;
+  }
+  return CompareTexts(mBegin, get_ByteLength(), other.begin(), other.get_ByteLength(), true, 0);
 }
 
 int Value_string_null::Compare(const I_Value& other, COMPARE_TYPE type) const {
-    const bool otherNull = other.get_IsNull();
-    if (mIsNull || otherNull) return mIsNull == otherNull ? 0 : (mIsNull ? -1 : 1);
-    return Value_string::Compare(other, type);
+  const bool otherNull = other.get_IsNull();
+  if (mIsNull || otherNull) return mIsNull == otherNull ? 0 : (mIsNull ? -1 : 1);
+  return Value_string::Compare(other, type);
 }
 
 uint32_t Value_string::KeyBytes() const {
-    const uint32_t bytes = get_ByteLength();
-    if (bytes <= 255) return bytes;
-    return mIsSingleByte ? kMaxKeyBytesSingleByte : kMaxKeyBytesUtf16;
+  const uint32_t bytes = get_ByteLength();
+  if (bytes <= 255) return bytes;
+  return mIsSingleByte ? kMaxKeyBytesSingleByte : kMaxKeyBytesUtf16;
 }
 
 uint32_t Value_string::CopyToIndex(void* key, bool) const {
-    auto* out = static_cast<uint8_t*>(key);
-    const uint32_t n = KeyBytes();
-    out[0] = static_cast<uint8_t>(n);
-    if (n) std::memcpy(out + 1, mBegin, n);
-    return n + 1;
+  auto* out = static_cast<uint8_t*>(key);
+  const uint32_t n = KeyBytes();
+  out[0] = static_cast<uint8_t>(n);
+  if (n) std::memcpy(out + 1, mBegin, n);
+  return n + 1;
 }
 
 void Value_string::CopyFromIndex(const void* key, bool) {
-    const auto* in = static_cast<const uint8_t*>(key);
-    const uint32_t n = std::min<uint32_t>(in[0], Capacity());
-    if (n) std::memcpy(mBegin, in + 1, n);
-    SetTextBytes(n);
-    SetNullFlag(false);
+  const auto* in = static_cast<const uint8_t*>(key);
+  const uint32_t n = std::min<uint32_t>(in[0], Capacity());
+  if (n) std::memcpy(mBegin, in + 1, n);
+  SetTextBytes(n);
+  SetNullFlag(false);
 }
 
 namespace {
 // A stored key as the comparison sees it: its bytes, converted to UTF-16 when
 // the index stores 8-bit text.
 struct KeyView {
-    const char* bytes;
-    uint32_t length;
-    char16_t converted[256];
+  const char* bytes;
+  uint32_t length;
+  char16_t converted[256];
 };
-} // namespace
+}  // namespace
 
 static void ViewKey(const Value_string& self, const void* key, KeyView& view) {
-    const auto* in = static_cast<const uint8_t*>(key);
-    view.bytes = reinterpret_cast<const char*>(in + 1);
-    view.length = in[0];
-    I_Localizable* locale = self.get_Localizable();
-    if (!self.get_ConversionFlag() || !locale) return;
-    char16_t* stop = locale->ConvertToUTF16(view.bytes, static_cast<int32_t>(view.length), view.converted, 256,
-                                            locale->get_StorageConverter());
-    const auto units = static_cast<uint32_t>(stop - view.converted);
-    view.bytes = reinterpret_cast<const char*>(view.converted);
-    if (!self.get_IsSingleByte()) view.length = 2 * units;
+  const auto* in = static_cast<const uint8_t*>(key);
+  view.bytes = reinterpret_cast<const char*>(in + 1);
+  view.length = in[0];
+  I_Localizable* locale = self.get_Localizable();
+  if (!self.get_ConversionFlag() || !locale) return;
+  char16_t* stop = locale->ConvertToUTF16(view.bytes, static_cast<int32_t>(view.length), view.converted, 256,
+                                          locale->get_StorageConverter());
+  const auto units = static_cast<uint32_t>(stop - view.converted);
+  view.bytes = reinterpret_cast<const char*>(view.converted);
+  if (!self.get_IsSingleByte()) view.length = 2 * units;
 }
 
 int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uint32_t prefix, bool) const {
-    KeyView stored;
-    ViewKey(*this, key, stored);
-    const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
-    return CompareTexts(value->begin(), searchBytes, stored.bytes, stored.length, IsBinary(), prefix);
+  KeyView stored;
+  ViewKey(*this, key, stored);
+  const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
+  return CompareTexts(value->begin(), searchBytes, stored.bytes, stored.length, IsBinary(), prefix);
 }
 
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {
-    KeyView a, b;
-    ViewKey(*this, keyA, a);
-    ViewKey(*this, keyB, b);
-    return CompareTexts(a.bytes, a.length, b.bytes, b.length, IsBinary(), 0);
+  KeyView a, b;
+  ViewKey(*this, keyA, a);
+  ViewKey(*this, keyB, b);
+  return CompareTexts(a.bytes, a.length, b.bytes, b.length, IsBinary(), 0);
 }
 
 // ---- disk form ----
 
 void Value_string::ToBinaryRepresentation(char* bytes) const {
-    const uint32_t n = get_ByteLength();
-    std::memcpy(bytes, &n, kDiskLengthBytes);
-    if (n) std::memcpy(bytes + kDiskLengthBytes, mBegin, n);
+  const uint32_t n = get_ByteLength();
+  std::memcpy(bytes, &n, kDiskLengthBytes);
+  if (n) std::memcpy(bytes + kDiskLengthBytes, mBegin, n);
 }
 
 void Value_string::FromBinaryRepresentation(const char* bytes) {
-    uint32_t n = 0;
-    std::memcpy(&n, bytes, kDiskLengthBytes);
-    // A count past any text's size means damaged bytes; it must not wrap the
-    // room for the terminator either.
-    if (n > kMaxDiskTextBytes) throw xValueError(0x62000, "stored text longer than any text");
-    if (Capacity() < n + 2) Reallocate(n + 2);
-    if (n) std::memcpy(mBegin, bytes + kDiskLengthBytes, n);
-    SetTextBytes(n);
-    SetNullFlag(false);
+  uint32_t n = 0;
+  std::memcpy(&n, bytes, kDiskLengthBytes);
+  // A count past any text's size means damaged bytes; it must not wrap the
+  // room for the terminator either.
+  if (n > kMaxDiskTextBytes) throw xValueError(0x62000, "stored text longer than any text");
+  if (Capacity() < n + 2) Reallocate(n + 2);
+  if (n) std::memcpy(mBegin, bytes + kDiskLengthBytes, n);
+  SetTextBytes(n);
+  SetNullFlag(false);
 }
 
 // ---- sample texts ----
 
 void Value_string::Init() {
-    const uint32_t m = Capacity() >= 2 ? get_MaxChars() : 0;
-    if (m == 0) {
-        put_IsNull(true);
-        return;
-    }
-    SetNullFlag(false);
-    if (mIsSingleByte) {
-        std::fill(mBegin, mBegin + m, 'a');
-        SetTextBytes(m);
-        return;
-    }
-    std::fill(Units(), Units() + m / 2, u'a');
-    SetTextBytes(2 * (m / 2));
+  const uint32_t m = Capacity() >= 2 ? get_MaxChars() : 0;
+  if (m == 0) {
+    put_IsNull(true);
+    return;
+  }
+  SetNullFlag(false);
+  if (mIsSingleByte) {
+    std::fill(mBegin, mBegin + m, 'a');
+    SetTextBytes(m);
+    return;
+  }
+  std::fill(Units(), Units() + m / 2, u'a');
+  SetTextBytes(2 * (m / 2));
 }
 
 void Value_string::Increment() {
-    if (!mBegin) return;
-    const uint32_t length = get_Length();
-    if (mIsSingleByte) {
-        const char c = mBegin[0];
-        std::fill(mBegin, mBegin + length, c > 'y' ? 'a' : static_cast<char>(c + 1));
-        return;
-    }
-    const char16_t c = Units()[0];
-    std::fill(Units(), Units() + length, c > u'y' ? u'a' : static_cast<char16_t>(c + 1));
+  if (!mBegin) return;
+  const uint32_t length = get_Length();
+  if (mIsSingleByte) {
+    const char c = mBegin[0];
+    std::fill(mBegin, mBegin + length, c > 'y' ? 'a' : static_cast<char>(c + 1));
+    return;
+  }
+  const char16_t c = Units()[0];
+  std::fill(Units(), Units() + length, c > u'y' ? u'a' : static_cast<char16_t>(c + 1));
 }
 
 // ---- wire forms ----
 
 void Value_string::To(I_PacketSnd* packet, bool) const {
-    OneParameter one(packet);
-    if (!mIsRemote) {
-        ToServerSide(packet);
-        return;
-    }
-    const uint32_t n = get_ByteLength();
-    packet->put_ULongParam(n);
-    if (n == 0) return;
-    packet->put_ByteParam(mIsSingleByte ? kKindSingleByte : kKindUtf16);
-    packet->put_BinaryParam(mBegin, n);
+  OneParameter one(packet);
+  if (!mIsRemote) {
+    ToServerSide(packet);
+    return;
+  }
+  const uint32_t n = get_ByteLength();
+  packet->put_ULongParam(n);
+  if (n == 0) return;
+  packet->put_ByteParam(mIsSingleByte ? kKindSingleByte : kKindUtf16);
+  packet->put_BinaryParam(mBegin, n);
 }
 
 void Value_string::ToServerSide(I_PacketSnd* packet) const {
-    const uint32_t n = get_ByteLength();
-    I_Converter* converter = packet->get_Converter();
-    if (n == 0) {
-        packet->put_ULongParam(0);
-        return;
+  const uint32_t n = get_ByteLength();
+  I_Converter* converter = packet->get_Converter();
+  if (n == 0) {
+    packet->put_ULongParam(0);
+    return;
+  }
+  if (!converter || !converter->get_IsNotUTF16()) {
+    packet->put_ULongParam(n);
+    packet->put_ByteParam(kKindUtf16);
+    if (!converter) {
+      packet->put_BinaryParam(mBegin, n);
+      return;
     }
-    if (!converter || !converter->get_IsNotUTF16()) {
-        packet->put_ULongParam(n);
-        packet->put_ByteParam(kKindUtf16);
-        if (!converter) {
-            packet->put_BinaryParam(mBegin, n);
-            return;
-        }
-        ScratchBuffer<char> buffer(n);
-        int32_t status = 0;
-        converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
-        if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
-        packet->put_BinaryParam(buffer.data(), n);
-        return;
-    }
-    if (mIsSingleByte) {
-        packet->put_ULongParam(n);
-        packet->put_ByteParam(kKindSingleByte);
-        packet->put_BinaryParam(mBegin, n);
-        return;
-    }
-    // Room for the longest encoding of every unit, so no text is cut.
-    const uint32_t room = 4 * get_Length();
-    ScratchBuffer<char> buffer(room);
-    I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
-    char* stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), buffer.data(),
-                                           static_cast<int32_t>(room), io);
-    const auto m = static_cast<uint32_t>(stop - buffer.data());
-    packet->put_ULongParam(m);
-    if (m == 0) return;
+    ScratchBuffer<char> buffer(n);
+    int32_t status = 0;
+    converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
+    if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
+    packet->put_BinaryParam(buffer.data(), n);
+    return;
+  }
+  if (mIsSingleByte) {
+    packet->put_ULongParam(n);
     packet->put_ByteParam(kKindSingleByte);
-    packet->put_BinaryParam(buffer.data(), m);
+    packet->put_BinaryParam(mBegin, n);
+    return;
+  }
+  // Room for the longest encoding of every unit, so no text is cut.
+  const uint32_t room = 4 * get_Length();
+  ScratchBuffer<char> buffer(room);
+  I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
+  char* stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), buffer.data(),
+                                         static_cast<int32_t>(room), io);
+  const auto m = static_cast<uint32_t>(stop - buffer.data());
+  packet->put_ULongParam(m);
+  if (m == 0) return;
+  packet->put_ByteParam(kKindSingleByte);
+  packet->put_BinaryParam(buffer.data(), m);
 }
 
 void Value_string::ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra) {
-    // The length comes from the peer: it must fit the packet, and a fixed
-    // string never grows past its own capacity.
-    if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
-    if (Capacity() < n + extra && CanGrow()) Reallocate(n + extra);
-    uint32_t keep = Capacity() > extra ? std::min(n, Capacity() - extra) : 0;
-    if (!mIsSingleByte) keep &= ~1u;
-    if (keep) packet->get_BinaryParam(mBegin, keep);
-    if (n > keep) packet->get_BinaryParam(nullptr, n - keep);
-    SetTextBytes(keep);
+  // The length comes from the peer: it must fit the packet, and a fixed
+  // string never grows past its own capacity.
+  if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
+  if (Capacity() < n + extra && CanGrow()) Reallocate(n + extra);
+  uint32_t keep = Capacity() > extra ? std::min(n, Capacity() - extra) : 0;
+  if (!mIsSingleByte) keep &= ~1u;
+  if (keep) packet->get_BinaryParam(mBegin, keep);
+  if (n > keep) packet->get_BinaryParam(nullptr, n - keep);
+  SetTextBytes(keep);
 }
 
 void Value_string::From(I_PacketRcv* packet, bool) {
-    if (mIsRemote) FromClientSide(packet);
-    else FromServerSide(packet);
+  if (mIsRemote)
+    FromClientSide(packet);
+  else
+    FromServerSide(packet);
 }
 
 void Value_string::FromClientSide(I_PacketRcv* packet) {
-    const uint32_t n = packet->get_ULongParam();
-    SetNullFlag(false);
-    if (n == 0) {
-        mIsSingleByte = packet->get_IsSingleByteEncoding();
-        EmptyText();
-        return;
-    }
-    mIsSingleByte = packet->get_ByteParam() == kKindSingleByte;
-    ReadPacketBytes(packet, n, 2);
+  const uint32_t n = packet->get_ULongParam();
+  SetNullFlag(false);
+  if (n == 0) {
+    mIsSingleByte = packet->get_IsSingleByteEncoding();
+    EmptyText();
+    return;
+  }
+  mIsSingleByte = packet->get_ByteParam() == kKindSingleByte;
+  ReadPacketBytes(packet, n, 2);
 }
 
 void Value_string::FromServerSide(I_PacketRcv* packet) {
-    const uint32_t n = packet->get_ULongParam();
-    SetNullFlag(false);
-    mIsSingleByte = false;
-    if (n == 0) {
-        EmptyText();
-        return;
+  const uint32_t n = packet->get_ULongParam();
+  SetNullFlag(false);
+  mIsSingleByte = false;
+  if (n == 0) {
+    EmptyText();
+    return;
+  }
+  const uint8_t kind = packet->get_ByteParam();
+  if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
+  I_Converter* converter = packet->get_Converter();
+  if (kind == kKindSingleByte) {
+    if (CanGrow() && Capacity() < 2 * n + 2) Reallocate(2 * n + 2);
+    ScratchBuffer<char> bytes(n);
+    packet->get_BinaryParam(bytes.data(), n);
+    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
+    uint32_t units = 0;
+    if (maxUnits) {
+      I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
+      char16_t* stop = mLocale->ConvertToUTF16(bytes.data(), static_cast<int32_t>(n), Units(),
+                                               static_cast<int32_t>(maxUnits), io);
+      units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
     }
-    const uint8_t kind = packet->get_ByteParam();
-    if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
-    I_Converter* converter = packet->get_Converter();
-    if (kind == kKindSingleByte) {
-        if (CanGrow() && Capacity() < 2 * n + 2) Reallocate(2 * n + 2);
-        ScratchBuffer<char> bytes(n);
-        packet->get_BinaryParam(bytes.data(), n);
-        const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-        uint32_t units = 0;
-        if (maxUnits) {
-            I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
-            char16_t* stop =
-                mLocale->ConvertToUTF16(bytes.data(), static_cast<int32_t>(n), Units(), static_cast<int32_t>(maxUnits), io);
-            units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
-        }
-        SetTextBytes(2 * units);
-        return;
-    }
-    ReadPacketBytes(packet, n, 2);
-    if (!converter || get_ByteLength() == 0) return;
-    // Units of a client of the other byte order.
-    const uint32_t bytes = get_ByteLength();
-    ScratchBuffer<char> copy(bytes);
-    std::memcpy(copy.data(), mBegin, bytes);
-    int32_t status = 0;
-    converter->ToUnicode(Units(), static_cast<int>(bytes / 2), copy.data(), static_cast<int>(bytes), &status);
-    if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::From_OnServerSide_U", __LINE__);
+    SetTextBytes(2 * units);
+    return;
+  }
+  ReadPacketBytes(packet, n, 2);
+  if (!converter || get_ByteLength() == 0) return;
+  // Units of a client of the other byte order.
+  const uint32_t bytes = get_ByteLength();
+  ScratchBuffer<char> copy(bytes);
+  std::memcpy(copy.data(), mBegin, bytes);
+  int32_t status = 0;
+  converter->ToUnicode(Units(), static_cast<int>(bytes / 2), copy.data(), static_cast<int>(bytes), &status);
+  if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::From_OnServerSide_U", __LINE__);
 }
 
 // ---- the nullable and text classes ----
 
 Value_string* Value_string_null::MakeEmptyLike() const {
-    return new Value_string_null(static_cast<int>(get_MaxChars()), smart_ptr<I_Localizable>(get_Localizable()),
-                                 get_CompareType());
+  return new Value_string_null(static_cast<int>(get_MaxChars()), smart_ptr<I_Localizable>(get_Localizable()),
+                               get_CompareType());
 }
 
 Value_string* Value_text_null::MakeEmptyLike() const {
-    auto* copy = new Value_text_null(smart_ptr<I_Localizable>(get_Localizable()));
-    copy->put_Allocated(Capacity());
-    copy->put_CompareType(get_CompareType());
-    return copy;
+  auto* copy = new Value_text_null(smart_ptr<I_Localizable>(get_Localizable()));
+  copy->put_Allocated(Capacity());
+  copy->put_CompareType(get_CompareType());
+  return copy;
 }
 
-} // namespace tqr
+}  // namespace tqr

@@ -19,196 +19,197 @@ namespace tqr {
 class I_Converter;
 
 class Value_string : public I_Value, public I_Serializable {
-public:
-    Value_string();
-    Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare);
-    Value_string(const Value_string& other);
-    Value_string& operator=(const Value_string&) = delete;
-    ~Value_string() override;
+ public:
+  Value_string();
+  Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare);
+  Value_string(const Value_string& other);
+  Value_string& operator=(const Value_string&) = delete;
+  ~Value_string() override;
 
-    // I_Unknown
-    uint32_t AddRef() const override { return mRefs.Increment(); }
-    uint32_t Release() const override;
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return mRefs.Get(); }
+  // I_Unknown
+  uint32_t AddRef() const override { return mRefs.Increment(); }
+  uint32_t Release() const override;
+  void* QueryInterface(uint32_t id) const override;
+  uint32_t get_RefsCount() const override { return mRefs.Get(); }
 
-    // I_Value
-    smart_ptr<I_Value> Clone(bool copyData) const override;
-    uint32_t get_Allocated() const override { return Capacity(); }
-    bool put_Allocated(uint32_t size) override;
-    uint32_t get_ByteLength() const override;
-    void put_ByteLength(uint32_t length) override;
-    uint32_t get_ByteLengthForIndex() const override { return KeyBytes() + 1; }
-    VALUE_CATEGORY get_Category() const override { return VALUE_CATEGORY::String; }
-    bool get_IsNullable() const override { return false; }
-    bool get_IsNull() const override { return false; }
-    void put_IsNull(bool isNull) override;
-    bool get_IsRemote() const override { return mIsRemote; }
-    void put_IsRemote(bool isRemote) override { mIsRemote = isRemote; }
-    uint32_t get_Length() const override;
-    uint32_t get_MaxChars() const override { return Capacity() / 2 - 1; }
-    uint32_t get_StorageSize() const override;
-    uint32_t get_Type() const override;
-    String get_TypeString(const char* locale) const override;
-    COMPARE_TYPE get_CompareType() const override { return mCompareType; }
-    void put_CompareType(COMPARE_TYPE type) override { mCompareType = type; }
-    const char* begin() const override { return mBegin; }
-    const char* end() const override { return mTextEnd; }
-    void Assign(const I_Value& source) override;
-    uint32_t CopyToIndex(void* key, bool swap) const override;
-    void CopyFromIndex(const void* key, bool swap) override;
-    int Compare(const I_Value& other, COMPARE_TYPE type) const override;
-    int CompareToIndexValue(const I_Value* value, const void* key, uint32_t prefix, bool swapped) const override;
-    int CompareIndexValues(const void* keyA, const void* keyB, bool swapped) const override;
-    int CompareOnlyValueTo(const char*) const override { return 0; }
-    char16_t* get_String(char16_t* out, int count) const override;
-    char* get_String(char* out, int count) const override;
-    String get_String(int maxChars) const override;
-    void put_String(const char* first, const char* last) override { put_String(first, last, nullptr); }
-    void put_String(const char16_t* first, const char16_t* last) override;
-    void put_String(const String& text) override;
+  // I_Value
+  smart_ptr<I_Value> Clone(bool copyData) const override;
+  uint32_t get_Allocated() const override { return Capacity(); }
+  bool put_Allocated(uint32_t size) override;
+  uint32_t get_ByteLength() const override;
+  void put_ByteLength(uint32_t length) override;
+  uint32_t get_ByteLengthForIndex() const override { return KeyBytes() + 1; }
+  VALUE_CATEGORY get_Category() const override { return VALUE_CATEGORY::String; }
+  bool get_IsNullable() const override { return false; }
+  bool get_IsNull() const override { return false; }
+  void put_IsNull(bool isNull) override;
+  bool get_IsRemote() const override { return mIsRemote; }
+  void put_IsRemote(bool isRemote) override { mIsRemote = isRemote; }
+  uint32_t get_Length() const override;
+  uint32_t get_MaxChars() const override { return Capacity() / 2 - 1; }
+  uint32_t get_StorageSize() const override;
+  uint32_t get_Type() const override;
+  String get_TypeString(const char* locale) const override;
+  COMPARE_TYPE get_CompareType() const override { return mCompareType; }
+  void put_CompareType(COMPARE_TYPE type) override { mCompareType = type; }
+  const char* begin() const override { return mBegin; }
+  const char* end() const override { return mTextEnd; }
+  void Assign(const I_Value& source) override;
+  uint32_t CopyToIndex(void* key, bool swap) const override;
+  void CopyFromIndex(const void* key, bool swap) override;
+  int Compare(const I_Value& other, COMPARE_TYPE type) const override;
+  int CompareToIndexValue(const I_Value* value, const void* key, uint32_t prefix,
+                          bool swapped) const override;
+  int CompareIndexValues(const void* keyA, const void* keyB, bool swapped) const override;
+  int CompareOnlyValueTo(const char*) const override { return 0; }
+  char16_t* get_String(char16_t* out, int count) const override;
+  char* get_String(char* out, int count) const override;
+  String get_String(int maxChars) const override;
+  void put_String(const char* first, const char* last) override { put_String(first, last, nullptr); }
+  void put_String(const char16_t* first, const char16_t* last) override;
+  void put_String(const String& text) override;
 
-    void put_Boolean(bool value) override;
-    bool get_Boolean() const override;
-    void put_Byte(uint8_t value) override;
-    uint8_t get_Byte() const override;
-    void put_Short(int16_t value) override;
-    int16_t get_Short() const override;
-    void put_UShort(uint16_t value) override;
-    uint16_t get_UShort() const override;
-    void put_Medium(int32_t value) override;
-    int32_t get_Medium() const override;
-    void put_Long(int32_t value) override;
-    int32_t get_Long() const override;
-    void put_ULong(uint32_t value) override;
-    uint32_t get_ULong() const override;
-    void put_LLong(int64_t value) override;
-    int64_t get_LLong() const override;
-    void put_ULLong(uint64_t value) override;
-    uint64_t get_ULLong() const override;
-    void put_Float(float value) override;
-    float get_Float() const override;
-    void put_Double(double value) override;
-    double get_Double() const override;
+  void put_Boolean(bool value) override;
+  bool get_Boolean() const override;
+  void put_Byte(uint8_t value) override;
+  uint8_t get_Byte() const override;
+  void put_Short(int16_t value) override;
+  int16_t get_Short() const override;
+  void put_UShort(uint16_t value) override;
+  uint16_t get_UShort() const override;
+  void put_Medium(int32_t value) override;
+  int32_t get_Medium() const override;
+  void put_Long(int32_t value) override;
+  int32_t get_Long() const override;
+  void put_ULong(uint32_t value) override;
+  uint32_t get_ULong() const override;
+  void put_LLong(int64_t value) override;
+  int64_t get_LLong() const override;
+  void put_ULLong(uint64_t value) override;
+  uint64_t get_ULLong() const override;
+  void put_Float(float value) override;
+  float get_Float() const override;
+  void put_Double(double value) override;
+  double get_Double() const override;
 
-    void SwapBytes(const void*, void*) override {}
-    void SwapBytes(void*) const override {}
-    void SwapBytes() override {}
-    uint32_t get_BinaryRepresentationByteLength() const override { return get_ByteLength() + 4; }
-    void FromBinaryRepresentation(const char* bytes) override;
-    void ToBinaryRepresentation(char* bytes) const override;
-    void Init() override;
-    void Increment() override;
+  void SwapBytes(const void*, void*) override {}
+  void SwapBytes(void*) const override {}
+  void SwapBytes() override {}
+  uint32_t get_BinaryRepresentationByteLength() const override { return get_ByteLength() + 4; }
+  void FromBinaryRepresentation(const char* bytes) override;
+  void ToBinaryRepresentation(char* bytes) const override;
+  void Init() override;
+  void Increment() override;
 
-    // 8-bit text out through the converter (null: the locale's); the caller
-    // provides count bytes, the last for the terminator.
-    virtual char* get_String(char* out, int count, I_Converter* converter) const;
-    // 8-bit text in through the converter (null: the locale's).
-    virtual void put_String(const char* first, const char* last, I_Converter* converter);
-    // The source's UTF-16 text encoded into this buffer as 8-bit bytes.
-    virtual void DoAssignFromUTF16(const Value_string* source, I_Converter* converter);
+  // 8-bit text out through the converter (null: the locale's); the caller
+  // provides count bytes, the last for the terminator.
+  virtual char* get_String(char* out, int count, I_Converter* converter) const;
+  // 8-bit text in through the converter (null: the locale's).
+  virtual void put_String(const char* first, const char* last, I_Converter* converter);
+  // The source's UTF-16 text encoded into this buffer as 8-bit bytes.
+  virtual void DoAssignFromUTF16(const Value_string* source, I_Converter* converter);
 
-    // I_Serializable
-    void From(I_PacketRcv* packet, bool flag) override;
-    void To(I_PacketSnd* packet, bool flag) const override;
+  // I_Serializable
+  void From(I_PacketRcv* packet, bool flag) override;
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-    bool get_IsSingleByte() const { return mIsSingleByte; }
-    void put_IsSingleByte(bool singleByte) { mIsSingleByte = singleByte; }
-    I_Localizable* get_Localizable() const { return mLocale.get(); }
-    // Index keys of this value's field hold 8-bit storage-encoded text.
-    void SetupConversionFlag();
-    bool get_ConversionFlag() const { return mConversion; }
-    void LocateEnd();
+  bool get_IsSingleByte() const { return mIsSingleByte; }
+  void put_IsSingleByte(bool singleByte) { mIsSingleByte = singleByte; }
+  I_Localizable* get_Localizable() const { return mLocale.get(); }
+  // Index keys of this value's field hold 8-bit storage-encoded text.
+  void SetupConversionFlag();
+  bool get_ConversionFlag() const { return mConversion; }
+  void LocateEnd();
 
-protected:
-    // The text class resizes its buffer to the bytes a text needs.
-    virtual void NeedBytes(uint32_t) {}
-    virtual bool CanGrow() const { return false; }
-    // The nullable classes keep a NULL flag; the plain class has none.
-    virtual void SetNullFlag(bool) {}
-    virtual Value_string* MakeEmptyLike() const;
-    // A copy of the same class, so a clone keeps its nullability and type.
-    virtual Value_string* MakeCopy() const { return new Value_string(*this); }
+ protected:
+  // The text class resizes its buffer to the bytes a text needs.
+  virtual void NeedBytes(uint32_t) {}
+  virtual bool CanGrow() const { return false; }
+  // The nullable classes keep a NULL flag; the plain class has none.
+  virtual void SetNullFlag(bool) {}
+  virtual Value_string* MakeEmptyLike() const;
+  // A copy of the same class, so a clone keeps its nullability and type.
+  virtual Value_string* MakeCopy() const { return new Value_string(*this); }
 
-    uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
-    void Allocate(uint32_t bytes);
-    void Reallocate(uint32_t bytes);
-    void EmptyText();
-    // The text end at start + bytes, with a terminator when there is room.
-    void SetTextBytes(uint32_t bytes);
-    // Copies units, cut to the maximal characters (8-bit: capacity - 1 bytes).
-    void DoAssign(const char16_t* first, const char16_t* last);
-    void PutNumberText(const char* text, uint32_t growableBytes);
-    // Key material of this value: at most 255 bytes.
-    uint32_t KeyBytes() const;
+  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
+  void Allocate(uint32_t bytes);
+  void Reallocate(uint32_t bytes);
+  void EmptyText();
+  // The text end at start + bytes, with a terminator when there is room.
+  void SetTextBytes(uint32_t bytes);
+  // Copies units, cut to the maximal characters (8-bit: capacity - 1 bytes).
+  void DoAssign(const char16_t* first, const char16_t* last);
+  void PutNumberText(const char* text, uint32_t growableBytes);
+  // Key material of this value: at most 255 bytes.
+  uint32_t KeyBytes() const;
 
-private:
-    int CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
-                     uint32_t prefix) const;
-    bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
-    const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBegin); }
-    char16_t* Units() { return reinterpret_cast<char16_t*>(mBegin); }
-    I_Converter* IOConverter(I_Converter* given) const;
-    // Reads n text bytes of a packet into the buffer, growing it when allowed.
-    void ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra);
-    void FromClientSide(I_PacketRcv* packet);
-    void FromServerSide(I_PacketRcv* packet);
-    void ToServerSide(I_PacketSnd* packet) const;
+ private:
+  int CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
+                   uint32_t prefix) const;
+  bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
+  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBegin); }
+  char16_t* Units() { return reinterpret_cast<char16_t*>(mBegin); }
+  I_Converter* IOConverter(I_Converter* given) const;
+  // Reads n text bytes of a packet into the buffer, growing it when allowed.
+  void ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra);
+  void FromClientSide(I_PacketRcv* packet);
+  void FromServerSide(I_PacketRcv* packet);
+  void ToServerSide(I_PacketSnd* packet) const;
 
-    RefCounter mRefs;
-    char* mBegin = nullptr;
-    char* mCapEnd = nullptr;
-    char* mTextEnd = nullptr;
-    // Referenced: a value may outlive the object that chose its locale.
-    smart_ptr<I_Localizable> mLocale;
-    bool mIsRemote = false;
-    bool mIsSingleByte = false;
-    bool mConversion = false;
-    COMPARE_TYPE mCompareType = NatureCompare;
+  RefCounter mRefs;
+  char* mBegin = nullptr;
+  char* mCapEnd = nullptr;
+  char* mTextEnd = nullptr;
+  // Referenced: a value may outlive the object that chose its locale.
+  smart_ptr<I_Localizable> mLocale;
+  bool mIsRemote = false;
+  bool mIsSingleByte = false;
+  bool mConversion = false;
+  COMPARE_TYPE mCompareType = NatureCompare;
 };
 
 class Value_string_null : public Value_string {
-public:
-    Value_string_null() { mIsNull = true; }
-    Value_string_null(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare)
-        : Value_string(maxLength, std::move(locale), compareType) {
-        mIsNull = true;
-    }
-    Value_string_null(const Value_string_null& other) = default;
+ public:
+  Value_string_null() { mIsNull = true; }
+  Value_string_null(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare)
+      : Value_string(maxLength, std::move(locale), compareType) {
+    mIsNull = true;
+  }
+  Value_string_null(const Value_string_null& other) = default;
 
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override;
-    int Compare(const I_Value& other, COMPARE_TYPE type) const override;
+  bool get_IsNullable() const override { return true; }
+  bool get_IsNull() const override { return mIsNull; }
+  void put_IsNull(bool isNull) override;
+  int Compare(const I_Value& other, COMPARE_TYPE type) const override;
 
-protected:
-    void SetNullFlag(bool isNull) override { mIsNull = isNull; }
-    Value_string* MakeEmptyLike() const override;
-    Value_string* MakeCopy() const override { return new Value_string_null(*this); }
+ protected:
+  void SetNullFlag(bool isNull) override { mIsNull = isNull; }
+  Value_string* MakeEmptyLike() const override;
+  Value_string* MakeCopy() const override { return new Value_string_null(*this); }
 
-private:
-    bool mIsNull = false;
+ private:
+  bool mIsNull = false;
 };
 
 class Value_text_null : public Value_string_null {
-public:
-    Value_text_null() = default;
-    explicit Value_text_null(smart_ptr<I_Localizable> locale) : Value_string_null(128, std::move(locale)) {}
-    Value_text_null(const Value_text_null& other) = default;
+ public:
+  Value_text_null() = default;
+  explicit Value_text_null(smart_ptr<I_Localizable> locale) : Value_string_null(128, std::move(locale)) {}
+  Value_text_null(const Value_text_null& other) = default;
 
-    uint32_t get_Type() const override;
-    void Assign(const I_Value& source) override;
+  uint32_t get_Type() const override;
+  void Assign(const I_Value& source) override;
 
-    // A new zero-filled buffer of bytes when the capacity is smaller, or more
-    // than twice the need; the text is then lost.
-    void Resize(uint32_t bytes);
-    void ResizeChars(int chars) { Resize(2 * static_cast<uint32_t>(chars) + 2); }
+  // A new zero-filled buffer of bytes when the capacity is smaller, or more
+  // than twice the need; the text is then lost.
+  void Resize(uint32_t bytes);
+  void ResizeChars(int chars) { Resize(2 * static_cast<uint32_t>(chars) + 2); }
 
-protected:
-    void NeedBytes(uint32_t bytes) override { Resize(bytes); }
-    bool CanGrow() const override { return true; }
-    Value_string* MakeEmptyLike() const override;
-    Value_string* MakeCopy() const override { return new Value_text_null(*this); }
+ protected:
+  void NeedBytes(uint32_t bytes) override { Resize(bytes); }
+  bool CanGrow() const override { return true; }
+  Value_string* MakeEmptyLike() const override;
+  Value_string* MakeCopy() const override { return new Value_text_null(*this); }
 };
 
-} // namespace tqr
+}  // namespace tqr

@@ -20,16 +20,18 @@ int Convert_time_str_aa_fast(const TimeEncoded& time, char separator, char* out)
 int Convert_time_str_uu_fast(const TimeEncoded& time, char16_t separator, char16_t* out);
 
 void Convert_str_time_aa_fast(const char* text, const DTFormat* format, TimeEncoded& time);
-void Convert_str_time_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format, TimeEncoded& time);
+void Convert_str_time_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
+                              TimeEncoded& time);
 
 // Checked readers: xValueError 0x62503 (text, position, pattern) for a text of
 // the wrong shape, 0x62504 (text) for a field out of range; the word is left
 // unchanged in both cases.
 void Convert_str_time_aa_aux(const char* text, const DTFormat* format, TimeEncoded& time);
-void Convert_str_time_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format, TimeEncoded& time);
+void Convert_str_time_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
+                             TimeEncoded& time);
 
 void Convert_str_time(const I_Value* source, I_Value* target);
 void Convert_bin_time(const I_Value* source, I_Value* target);
 void Convert_time_str(const I_Value* source, I_Value* target);
 
-} // namespace tqr
+}  // namespace tqr

@@ -14,82 +14,83 @@ namespace tqr {
 class I_Database;
 
 class Value_Variant_imp : public Value_Raw_imp, public I_ValueVariant {
-public:
-    // The database (not referenced) binds date, time and array payloads.
-    explicit Value_Variant_imp(I_Database* database = nullptr) : mDatabase(database) {}
-    Value_Variant_imp(const Value_Variant_imp& other);
+ public:
+  // The database (not referenced) binds date, time and array payloads.
+  explicit Value_Variant_imp(I_Database* database = nullptr) : mDatabase(database) {}
+  Value_Variant_imp(const Value_Variant_imp& other);
 
-    uint32_t AddRef() const override { return Value_Raw_imp::AddRef(); }
-    uint32_t Release() const override { return Value_Raw_imp::Release(); }
-    void* QueryInterface(uint32_t id) const override;
-    uint32_t get_RefsCount() const override { return Value_Raw_imp::get_RefsCount(); }
+  uint32_t AddRef() const override { return Value_Raw_imp::AddRef(); }
+  uint32_t Release() const override { return Value_Raw_imp::Release(); }
+  void* QueryInterface(uint32_t id) const override;
+  uint32_t get_RefsCount() const override { return Value_Raw_imp::get_RefsCount(); }
 
-    smart_ptr<I_Value> Clone(bool copyData) const override;
-    VALUE_CATEGORY get_Category() const override { return VALUE_CATEGORY::Variant; }
-    uint32_t get_Type() const override { return kTypeVariant; }
-    String get_TypeString(const char* locale) const override { return TypeCode2String(kTypeVariant, locale); }
-    COMPARE_TYPE get_CompareType() const override { return BinaryCompare; }
-    void put_CompareType(COMPARE_TYPE) override {}
-    void put_IsNull(bool isNull) override;
-    int Compare(const I_Value& other, COMPARE_TYPE type) const override;
-    int CompareToIndexValue(const I_Value* value, const void* key, uint32_t keyLength, bool swapped) const override;
-    int CompareIndexValues(const void* keyA, const void* keyB, bool swapped) const override;
+  smart_ptr<I_Value> Clone(bool copyData) const override;
+  VALUE_CATEGORY get_Category() const override { return VALUE_CATEGORY::Variant; }
+  uint32_t get_Type() const override { return kTypeVariant; }
+  String get_TypeString(const char* locale) const override { return TypeCode2String(kTypeVariant, locale); }
+  COMPARE_TYPE get_CompareType() const override { return BinaryCompare; }
+  void put_CompareType(COMPARE_TYPE) override {}
+  void put_IsNull(bool isNull) override;
+  int Compare(const I_Value& other, COMPARE_TYPE type) const override;
+  int CompareToIndexValue(const I_Value* value, const void* key, uint32_t keyLength,
+                          bool swapped) const override;
+  int CompareIndexValues(const void* keyA, const void* keyB, bool swapped) const override;
 
-    // The buffer becomes exactly the given bytes.
-    void put_Data(const uint8_t* bytes, uint32_t size) override;
+  // The buffer becomes exactly the given bytes.
+  void put_Data(const uint8_t* bytes, uint32_t size) override;
 
-    // I_ValueVariant
-    uint32_t get_VariantValueType() const override;
-    smart_ptr<I_Value> get_VariantValue() const override;
-    void put_VariantValue(smart_ptr<const I_Value> value) override;
+  // I_ValueVariant
+  uint32_t get_VariantValueType() const override;
+  smart_ptr<I_Value> get_VariantValue() const override;
+  void put_VariantValue(smart_ptr<const I_Value> value) override;
 
-    void From(I_PacketRcv* packet, bool flag) override;
-    void To(I_PacketSnd* packet, bool flag) const override;
+  void From(I_PacketRcv* packet, bool flag) override;
+  void To(I_PacketSnd* packet, bool flag) const override;
 
-    // Given to a text payload as its 8-bit flag.
-    bool get_IsSingleByte() const { return mTextSingleByte; }
-    void put_IsSingleByte(bool singleByte) { mTextSingleByte = singleByte; }
-    I_Database* get_Database() const { return mDatabase; }
+  // Given to a text payload as its 8-bit flag.
+  bool get_IsSingleByte() const { return mTextSingleByte; }
+  void put_IsSingleByte(bool singleByte) { mTextSingleByte = singleByte; }
+  I_Database* get_Database() const { return mDatabase; }
 
-protected:
-    virtual Value_Variant_imp* MakeEmpty() const { return new Value_Variant_imp(mDatabase); }
-    virtual Value_Variant_imp* MakeCopy() const { return new Value_Variant_imp(*this); }
-    // Raises xFeatureError 0xA000 for a type that cannot be a payload.
-    static void CheckSupportedTypes(uint32_t code);
+ protected:
+  virtual Value_Variant_imp* MakeEmpty() const { return new Value_Variant_imp(mDatabase); }
+  virtual Value_Variant_imp* MakeCopy() const { return new Value_Variant_imp(*this); }
+  // Raises xFeatureError 0xA000 for a type that cannot be a payload.
+  static void CheckSupportedTypes(uint32_t code);
 
-private:
-    // The code at the start of the bytes and the bytes it takes.
-    uint32_t ReadCode(uint32_t* codeBytes) const;
+ private:
+  // The code at the start of the bytes and the bytes it takes.
+  uint32_t ReadCode(uint32_t* codeBytes) const;
 
-    I_Database* mDatabase;
-    bool mTextSingleByte = false;
+  I_Database* mDatabase;
+  bool mTextSingleByte = false;
 };
 
 class Value_Variant : public Value_Variant_imp {
-public:
-    using Value_Variant_imp::Value_Variant_imp;
+ public:
+  using Value_Variant_imp::Value_Variant_imp;
 
-protected:
-    Value_Variant_imp* MakeEmpty() const override { return new Value_Variant(get_Database()); }
-    Value_Variant_imp* MakeCopy() const override { return new Value_Variant(*this); }
+ protected:
+  Value_Variant_imp* MakeEmpty() const override { return new Value_Variant(get_Database()); }
+  Value_Variant_imp* MakeCopy() const override { return new Value_Variant(*this); }
 };
 
 class Value_Variant_null : public Value_Variant {
-public:
-    explicit Value_Variant_null(I_Database* database = nullptr) : Value_Variant(database) {
-        SetNullable(true);
-        put_NullFlag(true);
-    }
-    Value_Variant_null(const Value_Variant_null& other) = default;
+ public:
+  explicit Value_Variant_null(I_Database* database = nullptr) : Value_Variant(database) {
+    SetNullable(true);
+    put_NullFlag(true);
+  }
+  Value_Variant_null(const Value_Variant_null& other) = default;
 
-    // The flag only: the last payload's bytes stay, unread while NULL.
-    void put_IsNull(bool isNull) override { put_NullFlag(isNull); }
-    int Compare(const I_Value& other, COMPARE_TYPE type) const override;
-    void Assign(const I_Value& source) override;
+  // The flag only: the last payload's bytes stay, unread while NULL.
+  void put_IsNull(bool isNull) override { put_NullFlag(isNull); }
+  int Compare(const I_Value& other, COMPARE_TYPE type) const override;
+  void Assign(const I_Value& source) override;
 
-protected:
-    Value_Variant_imp* MakeEmpty() const override { return new Value_Variant_null(get_Database()); }
-    Value_Variant_imp* MakeCopy() const override { return new Value_Variant_null(*this); }
+ protected:
+  Value_Variant_imp* MakeEmpty() const override { return new Value_Variant_null(get_Database()); }
+  Value_Variant_imp* MakeCopy() const override { return new Value_Variant_null(*this); }
 };
 
 // The payload written as a literal of its own type.
@@ -100,6 +101,6 @@ I_Value* CreateValueVariant(bool nullable, void* database, void* arg2);
 
 namespace internal {
 void RegisterVariantValues();
-} // namespace internal
+}  // namespace internal
 
-} // namespace tqr
+}  // namespace tqr

@@ -15,6 +15,8 @@ inline constexpr uint8_t kNoPayload = 1;
 inline constexpr uint8_t kPayload = 0;
 inline constexpr uint32_t kTextCountBytes = 4;
 
-inline bool IsPeerText(uint32_t code) { return code == 19 || code == 20 || code == 24; }
+inline bool IsPeerText(uint32_t code) {
+  return code == 19 || code == 20 || code == 24;
+}
 
-} // namespace tqr::variantformat
+}  // namespace tqr::variantformat

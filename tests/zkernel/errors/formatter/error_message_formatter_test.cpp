@@ -13,98 +13,117 @@
 namespace tqr {
 namespace {
 
-std::u16string Text(const String& s) { return std::u16string(s.c_str(), static_cast<std::size_t>(s.length())); }
+std::u16string Text(const String& s) {
+  return std::u16string(s.c_str(), static_cast<std::size_t>(s.length()));
+}
 
 class ErrorMessageFormatter : public ::testing::Test {
-protected:
-    void TearDown() override { SetGlobalLanguageID(kLanguageEnglish); }
+ protected:
+  void TearDown() override { SetGlobalLanguageID(kLanguageEnglish); }
 };
 
 struct Case {
-    uint32_t code;
-    uint32_t language;
-    const char16_t* params[4];
-    std::u16string_view expected;
+  uint32_t code;
+  uint32_t language;
+  const char16_t* params[4];
+  std::u16string_view expected;
 };
 
 TEST_F(ErrorMessageFormatter, GivesTheRowTextInTheCurrentLanguage) {
-    const Case cases[] = {
-        {0x70503, 1, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-        {0x70503, 2, {u"T1", nullptr, nullptr, nullptr}, u"Таблица \"T1\" не найдена."},
-        {0x23501, 1, {u"c", u"t", nullptr, nullptr}, u"The column \"c\" in table \"t\" does not allow null values."},
-        {0x23501, 2, {u"c", u"t", nullptr, nullptr}, u"Колонка \"c\" в таблице \"t\" не допускает null значений."},
-        {0x23501, 1, {nullptr, u"t", nullptr, nullptr}, u"The column \"%S\" in table \"t\" does not allow null values."},
-        {0x0A000, 1, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" is not supported."},
-        {0x0A000, 2, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" не поддерживается."},
-        {0x00000, 2, {nullptr, nullptr, nullptr, nullptr}, u"Успешное завершение."},
-        {0x83531, 2, {u"ix", nullptr, nullptr, nullptr}, u"FTS catalog: индекс \"ix\" не найден."},
-        {0x42501, 1, {u"3", u"FROM", nullptr, nullptr}, u"Row 3. Incorrect syntax near \"FROM\". "},
-        {0x42501, 2, {u"3", u"FROM", nullptr, nullptr}, u"Строка 3. Некорректный синтаксис в районе \"FROM\". "},
-        {0x71000, 2, {u"unexpected token", nullptr, nullptr, nullptr}, u"unexpected token"},
-        {0x9952D, 1, {u"a", u"b", u"c", u"d"},
-         u"Journal page not unique. Page type: \"a\", Volume: \"b\", File: \"c\", FileOffset: \"d\", "
-         u"JournalOffset: \"%S\"."},
-        {0xF0000, 1, {nullptr, nullptr, nullptr, nullptr}, u"Error in configuration file."},
-        {0x74500, 1, {nullptr, nullptr, nullptr, nullptr}, u"No admin credentials found required to create master db."},
-        // Rows without a Russian text, and unknown languages, fall back to English.
-        {0x65501, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
-        {0x70503, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-        {0x70503, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-        // The general row of user exceptions is formatted like any other row.
-        {0x50000, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
-    };
-    for (const Case& c : cases) {
-        SetGlobalLanguageID(c.language);
-        EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected)
-            << std::hex << c.code << " language " << c.language;
-    }
+  const Case cases[] = {
+      {0x70503, 1, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      {0x70503, 2, {u"T1", nullptr, nullptr, nullptr}, u"Таблица \"T1\" не найдена."},
+      {0x23501,
+       1,
+       {u"c", u"t", nullptr, nullptr},
+       u"The column \"c\" in table \"t\" does not allow null values."},
+      {0x23501,
+       2,
+       {u"c", u"t", nullptr, nullptr},
+       u"Колонка \"c\" в таблице \"t\" не допускает null значений."},
+      {0x23501,
+       1,
+       {nullptr, u"t", nullptr, nullptr},
+       u"The column \"%S\" in table \"t\" does not allow null values."},
+      {0x0A000, 1, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" is not supported."},
+      {0x0A000, 2, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" не поддерживается."},
+      {0x00000, 2, {nullptr, nullptr, nullptr, nullptr}, u"Успешное завершение."},
+      {0x83531, 2, {u"ix", nullptr, nullptr, nullptr}, u"FTS catalog: индекс \"ix\" не найден."},
+      {0x42501, 1, {u"3", u"FROM", nullptr, nullptr}, u"Row 3. Incorrect syntax near \"FROM\". "},
+      {0x42501,
+       2,
+       {u"3", u"FROM", nullptr, nullptr},
+       u"Строка 3. Некорректный синтаксис в районе \"FROM\". "},
+      {0x71000, 2, {u"unexpected token", nullptr, nullptr, nullptr}, u"unexpected token"},
+      {0x9952D,
+       1,
+       {u"a", u"b", u"c", u"d"},
+       u"Journal page not unique. Page type: \"a\", Volume: \"b\", File: \"c\", FileOffset: \"d\", "
+       u"JournalOffset: \"%S\"."},
+      {0xF0000, 1, {nullptr, nullptr, nullptr, nullptr}, u"Error in configuration file."},
+      {0x74500,
+       1,
+       {nullptr, nullptr, nullptr, nullptr},
+       u"No admin credentials found required to create master db."},
+      // Rows without a Russian text, and unknown languages, fall back to English.
+      {0x65501, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
+      {0x70503, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      {0x70503, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      // The general row of user exceptions is formatted like any other row.
+      {0x50000, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
+  };
+  for (const Case& c : cases) {
+    SetGlobalLanguageID(c.language);
+    EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected)
+        << std::hex << c.code << " language " << c.language;
+  }
 }
 
 TEST_F(ErrorMessageFormatter, CodesOutsideTheCatalogueGiveParameterOne) {
-    const Case cases[] = {
-        {0x12345, 2, {u"as is %S", u"ignored", nullptr, nullptr}, u"as is %S"},
-        {0x12345, 1, {nullptr, u"ignored", nullptr, nullptr}, u""},
-        {0x50001, 2, {u"Raised by user.", nullptr, nullptr, nullptr}, u"Raised by user."},
-        {0x50FFF, 1, {u"", nullptr, nullptr, nullptr}, u""},
-        {0xFFFFFFFF, 1, {u"x", nullptr, nullptr, nullptr}, u"x"},
-    };
-    for (const Case& c : cases) {
-        SetGlobalLanguageID(c.language);
-        EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected) << std::hex << c.code;
-    }
+  const Case cases[] = {
+      {0x12345, 2, {u"as is %S", u"ignored", nullptr, nullptr}, u"as is %S"},
+      {0x12345, 1, {nullptr, u"ignored", nullptr, nullptr}, u""},
+      {0x50001, 2, {u"Raised by user.", nullptr, nullptr, nullptr}, u"Raised by user."},
+      {0x50FFF, 1, {u"", nullptr, nullptr, nullptr}, u""},
+      {0xFFFFFFFF, 1, {u"x", nullptr, nullptr, nullptr}, u"x"},
+  };
+  for (const Case& c : cases) {
+    SetGlobalLanguageID(c.language);
+    EXPECT_EQ(Text(FormatErrorMessageU(c.code, c.params)), c.expected) << std::hex << c.code;
+  }
 }
 
 // Errors reach the formatter through the hook; absent parameters arrive as
 // "UNKNOWN", and SQL user errors keep their own text.
 class InstalledFormatter : public ErrorMessageFormatter {
-protected:
-    void SetUp() override {
-        saved_ = gpFormatErrorMessage;
-        InstallErrorMessageFormatter();
-    }
-    void TearDown() override {
-        gpFormatErrorMessage = saved_;
-        ErrorMessageFormatter::TearDown();
-    }
+ protected:
+  void SetUp() override {
+    mSaved = gpFormatErrorMessage;
+    InstallErrorMessageFormatter();
+  }
+  void TearDown() override {
+    gpFormatErrorMessage = mSaved;
+    ErrorMessageFormatter::TearDown();
+  }
 
-private:
-    FormatErrorMessageFunction saved_ = nullptr;
+ private:
+  FormatErrorMessageFunction mSaved = nullptr;
 };
 
 TEST_F(InstalledFormatter, ErrorsTakeTheirMessagesFromTheCatalogue) {
-    EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);
-    EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Table \"T1\" not found.");
-    EXPECT_EQ(Text(xConstraintError(0x23501, u"c").get_ErrorString()),
-              u"The column \"c\" in table \"UNKNOWN\" does not allow null values.");
-    EXPECT_EQ(Text(xConfigError().get_ErrorString()), u"Error in configuration file.");
-    EXPECT_EQ(Text(xException(0x12345).get_ErrorString()), u"UNKNOWN");
+  EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);
+  EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Table \"T1\" not found.");
+  EXPECT_EQ(Text(xConstraintError(0x23501, u"c").get_ErrorString()),
+            u"The column \"c\" in table \"UNKNOWN\" does not allow null values.");
+  EXPECT_EQ(Text(xConfigError().get_ErrorString()), u"Error in configuration file.");
+  EXPECT_EQ(Text(xException(0x12345).get_ErrorString()), u"UNKNOWN");
 
-    SetGlobalLanguageID(kLanguageRussian);
-    EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Таблица \"T1\" не найдена.");
-    EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42501, u"2", u"WHERE").get_ErrorString()),
-              u"Строка 2. Некорректный синтаксис в районе \"WHERE\". ");
-    EXPECT_EQ(Text(zsql::xUserError(0x50000, u"Stop here.").get_ErrorString()), u"Stop here.");
-    EXPECT_EQ(Text(zsql::xUserError(0x50123, u"Custom %S").get_ErrorString()), u"Custom %S");
+  SetGlobalLanguageID(kLanguageRussian);
+  EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Таблица \"T1\" не найдена.");
+  EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42501, u"2", u"WHERE").get_ErrorString()),
+            u"Строка 2. Некорректный синтаксис в районе \"WHERE\". ");
+  EXPECT_EQ(Text(zsql::xUserError(0x50000, u"Stop here.").get_ErrorString()), u"Stop here.");
+  EXPECT_EQ(Text(zsql::xUserError(0x50123, u"Custom %S").get_ErrorString()), u"Custom %S");
 }
 
 }  // namespace

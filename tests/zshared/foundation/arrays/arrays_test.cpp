@@ -10,179 +10,179 @@ namespace {
 
 // A counted object that records its own deletion.
 class Probe : public UnknownImpl<Probe, I_Unknown> {
-public:
-    explicit Probe(int* deleted = nullptr) : mDeleted(deleted) {}
-    ~Probe() override {
-        if (mDeleted) ++*mDeleted;
-    }
-    const INTERFACE_ITEM* GetInterfaceTable() const {
-        static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
-        return table;
-    }
+ public:
+  explicit Probe(int* deleted = nullptr) : mDeleted(deleted) {}
+  ~Probe() override {
+    if (mDeleted) ++*mDeleted;
+  }
+  const INTERFACE_ITEM* GetInterfaceTable() const {
+    static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
+    return table;
+  }
 
-private:
-    int* mDeleted;
+ private:
+  int* mDeleted;
 };
 
 using ProbeArray = ArrayOfSmartPtrs<smart_ptr<Probe>>;
 
 TEST(ArrayOfSmartPtrs, GrowsByDoubling) {
-    smart_ptr<ProbeArray> array(new ProbeArray());
-    EXPECT_EQ(array->get_Count(), 0u);
-    EXPECT_EQ(array->get_Capacity(), 10u);
-    smart_ptr<Probe> item(new Probe());
-    for (int i = 0; i < 10; ++i) array->AddItem(item);
-    EXPECT_EQ(array->get_Capacity(), 10u);
-    array->AddItem(item);
-    EXPECT_EQ(array->get_Capacity(), 20u);
-    for (int i = 0; i < 10; ++i) array->AddItem(item);
-    EXPECT_EQ(array->get_Capacity(), 40u);
-    EXPECT_EQ(item->get_RefsCount(), 22u);
+  smart_ptr<ProbeArray> array(new ProbeArray());
+  EXPECT_EQ(array->get_Count(), 0u);
+  EXPECT_EQ(array->get_Capacity(), 10u);
+  smart_ptr<Probe> item(new Probe());
+  for (int i = 0; i < 10; ++i) array->AddItem(item);
+  EXPECT_EQ(array->get_Capacity(), 10u);
+  array->AddItem(item);
+  EXPECT_EQ(array->get_Capacity(), 20u);
+  for (int i = 0; i < 10; ++i) array->AddItem(item);
+  EXPECT_EQ(array->get_Capacity(), 40u);
+  EXPECT_EQ(item->get_RefsCount(), 22u);
 
-    smart_ptr<ProbeArray> empty(new ProbeArray(0));
-    EXPECT_EQ(empty->get_Capacity(), 0u);
-    empty->AddItem(item);
-    EXPECT_EQ(empty->get_Capacity(), 10u);
+  smart_ptr<ProbeArray> empty(new ProbeArray(0));
+  EXPECT_EQ(empty->get_Capacity(), 0u);
+  empty->AddItem(item);
+  EXPECT_EQ(empty->get_Capacity(), 10u);
 }
 
 TEST(ArrayOfSmartPtrs, ReferencesFollowCopyMoveAndRelease) {
-    int deleted = 0;
-    smart_ptr<Probe> a(new Probe(&deleted));
-    smart_ptr<Probe> b(new Probe(&deleted));
-    {
-        smart_ptr<ProbeArray> array(new ProbeArray());
-        array->AddItem(a);
-        EXPECT_EQ(a->get_RefsCount(), 2u);
-        smart_ptr<Probe> moved = b;
-        array->AddItem(std::move(moved));
-        EXPECT_FALSE(moved);
-        EXPECT_EQ(b->get_RefsCount(), 2u);
-        array->AddItem(smart_ptr<Probe>());  // a null item
-        EXPECT_EQ(array->get_Count(), 3u);
-        EXPECT_EQ(array->get_ItemAt(2).get(), b.get());
-        EXPECT_EQ(array->QueryInterface(1), static_cast<I_Unknown*>(array.get()));
-        EXPECT_EQ(array->QueryInterface(2201), nullptr);
-        EXPECT_EQ(array->get_RefsCount(), 1u);
-    }
-    EXPECT_EQ(a->get_RefsCount(), 1u);
-    EXPECT_EQ(b->get_RefsCount(), 1u);
-    a = nullptr;
-    b = nullptr;
-    EXPECT_EQ(deleted, 2);
+  int deleted = 0;
+  smart_ptr<Probe> a(new Probe(&deleted));
+  smart_ptr<Probe> b(new Probe(&deleted));
+  {
+    smart_ptr<ProbeArray> array(new ProbeArray());
+    array->AddItem(a);
+    EXPECT_EQ(a->get_RefsCount(), 2u);
+    smart_ptr<Probe> moved = b;
+    array->AddItem(std::move(moved));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(b->get_RefsCount(), 2u);
+    array->AddItem(smart_ptr<Probe>());  // a null item
+    EXPECT_EQ(array->get_Count(), 3u);
+    EXPECT_EQ(array->get_ItemAt(2).get(), b.get());
+    EXPECT_EQ(array->QueryInterface(1), static_cast<I_Unknown*>(array.get()));
+    EXPECT_EQ(array->QueryInterface(2201), nullptr);
+    EXPECT_EQ(array->get_RefsCount(), 1u);
+  }
+  EXPECT_EQ(a->get_RefsCount(), 1u);
+  EXPECT_EQ(b->get_RefsCount(), 1u);
+  a = nullptr;
+  b = nullptr;
+  EXPECT_EQ(deleted, 2);
 }
 
 TEST(ArrayOfSmartPtrs, InsertRemoveAndSetCount) {
-    smart_ptr<Probe> a(new Probe()), b(new Probe()), c(new Probe());
-    smart_ptr<ProbeArray> array(new ProbeArray());
-    array->AddItem(a);
-    array->AddItem(b);
-    array->AddItem(a);
-    array->InsertItem(c, 0);
-    EXPECT_EQ(array->get_ItemAt(1).get(), c.get());
-    array->InsertItem(c, 99);
-    EXPECT_EQ(array->get_ItemAt(5).get(), c.get());
-    // Inserting an item that lives in the array itself, while the block grows.
-    for (int i = 0; i < 5; ++i) array->AddItem(b);
-    ASSERT_EQ(array->get_Count(), array->get_Capacity());
-    array->InsertItem(array->get_ItemAt(1), 1);
-    EXPECT_EQ(array->get_ItemAt(2).get(), c.get());
+  smart_ptr<Probe> a(new Probe()), b(new Probe()), c(new Probe());
+  smart_ptr<ProbeArray> array(new ProbeArray());
+  array->AddItem(a);
+  array->AddItem(b);
+  array->AddItem(a);
+  array->InsertItem(c, 0);
+  EXPECT_EQ(array->get_ItemAt(1).get(), c.get());
+  array->InsertItem(c, 99);
+  EXPECT_EQ(array->get_ItemAt(5).get(), c.get());
+  // Inserting an item that lives in the array itself, while the block grows.
+  for (int i = 0; i < 5; ++i) array->AddItem(b);
+  ASSERT_EQ(array->get_Count(), array->get_Capacity());
+  array->InsertItem(array->get_ItemAt(1), 1);
+  EXPECT_EQ(array->get_ItemAt(2).get(), c.get());
 
-    array->Clear();
-    array->AddItem(a);
-    array->AddItem(b);
-    array->AddItem(a);
-    array->RemoveItem(a);  // only the first occurrence
-    ASSERT_EQ(array->get_Count(), 2u);
-    EXPECT_EQ(array->get_ItemAt(1).get(), b.get());
-    EXPECT_EQ(array->get_ItemAt(2).get(), a.get());
-    EXPECT_EQ(a->get_RefsCount(), 2u);
-    array->RemoveItem(c);
-    EXPECT_EQ(array->get_Count(), 2u);
+  array->Clear();
+  array->AddItem(a);
+  array->AddItem(b);
+  array->AddItem(a);
+  array->RemoveItem(a);  // only the first occurrence
+  ASSERT_EQ(array->get_Count(), 2u);
+  EXPECT_EQ(array->get_ItemAt(1).get(), b.get());
+  EXPECT_EQ(array->get_ItemAt(2).get(), a.get());
+  EXPECT_EQ(a->get_RefsCount(), 2u);
+  array->RemoveItem(c);
+  EXPECT_EQ(array->get_Count(), 2u);
 
-    smart_ptr<ProbeArray> sized(new ProbeArray());
-    sized->SetItemsCount(5);
-    EXPECT_EQ(sized->get_Count(), 5u);
-    EXPECT_FALSE(sized->get_ItemAt(5));
-    sized->get_ItemAt(4) = a;
-    sized->get_ItemAt(5) = b;
-    sized->SetItemsCount(2);
-    EXPECT_EQ(sized->get_Count(), 2u);
-    EXPECT_EQ(sized->get_Capacity(), 10u);
-    EXPECT_EQ(a->get_RefsCount(), 2u);
-    sized->SetItemsCount(25);
-    EXPECT_EQ(sized->get_Capacity(), 25u);
-    EXPECT_FALSE(sized->get_ItemAt(25));
-    EXPECT_THROW(sized->Reserve(1u << 30), std::bad_alloc);
-    EXPECT_EQ(sized->get_Capacity(), 25u);
+  smart_ptr<ProbeArray> sized(new ProbeArray());
+  sized->SetItemsCount(5);
+  EXPECT_EQ(sized->get_Count(), 5u);
+  EXPECT_FALSE(sized->get_ItemAt(5));
+  sized->get_ItemAt(4) = a;
+  sized->get_ItemAt(5) = b;
+  sized->SetItemsCount(2);
+  EXPECT_EQ(sized->get_Count(), 2u);
+  EXPECT_EQ(sized->get_Capacity(), 10u);
+  EXPECT_EQ(a->get_RefsCount(), 2u);
+  sized->SetItemsCount(25);
+  EXPECT_EQ(sized->get_Capacity(), 25u);
+  EXPECT_FALSE(sized->get_ItemAt(25));
+  EXPECT_THROW(sized->Reserve(1u << 30), std::bad_alloc);
+  EXPECT_EQ(sized->get_Capacity(), 25u);
 }
 
 struct Tracked {
-    explicit Tracked(int* deletions) : deletions(deletions) {}
-    ~Tracked() { ++*deletions; }
-    int* deletions;
+  explicit Tracked(int* deletions) : deletions(deletions) {}
+  ~Tracked() { ++*deletions; }
+  int* deletions;
 };
 
 TEST(ArrayOfPtrs, OwnershipDecidesDeletion) {
-    int deleted = 0;
-    {
-        smart_ptr<ArrayOfPtrs<Tracked*>> owning(new ArrayOfPtrs<Tracked*>(0, 1));
-        EXPECT_EQ(owning->get_Capacity(), 0u);
-        for (int i = 0; i < 4; ++i) owning->Append(new Tracked(&deleted));
-        EXPECT_EQ(owning->get_Capacity(), 10u);
-        Tracked* second = owning->get_ItemAt(2);
-        owning->RemoveAt(0);
-        owning->RemoveAt(5);
-        EXPECT_EQ(owning->get_Count(), 4u);
-        owning->RemoveAt(1);
-        EXPECT_EQ(deleted, 1);
-        EXPECT_EQ(owning->get_ItemAt(1), second);
-        Tracked* last = owning->get_ItemAt(3);
-        owning->RemoveLast();
-        EXPECT_EQ(owning->get_Count(), 2u);
-        EXPECT_EQ(deleted, 1);
-        delete last;
-        EXPECT_EQ(deleted, 2);
-        EXPECT_EQ(owning->FindIndex(second), 1u);
-        EXPECT_EQ(owning->FindIndex(nullptr), 0u);
-    }
-    EXPECT_EQ(deleted, 4);
+  int deleted = 0;
+  {
+    smart_ptr<ArrayOfPtrs<Tracked*>> owning(new ArrayOfPtrs<Tracked*>(0, 1));
+    EXPECT_EQ(owning->get_Capacity(), 0u);
+    for (int i = 0; i < 4; ++i) owning->Append(new Tracked(&deleted));
+    EXPECT_EQ(owning->get_Capacity(), 10u);
+    Tracked* second = owning->get_ItemAt(2);
+    owning->RemoveAt(0);
+    owning->RemoveAt(5);
+    EXPECT_EQ(owning->get_Count(), 4u);
+    owning->RemoveAt(1);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(owning->get_ItemAt(1), second);
+    Tracked* last = owning->get_ItemAt(3);
+    owning->RemoveLast();
+    EXPECT_EQ(owning->get_Count(), 2u);
+    EXPECT_EQ(deleted, 1);
+    delete last;
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(owning->FindIndex(second), 1u);
+    EXPECT_EQ(owning->FindIndex(nullptr), 0u);
+  }
+  EXPECT_EQ(deleted, 4);
 
-    Tracked kept(&deleted);
-    {
-        smart_ptr<ArrayOfPtrs<Tracked*>> borrowing(new ArrayOfPtrs<Tracked*>());
-        borrowing->Append(&kept);
-        borrowing->Append(nullptr);
-    }
-    EXPECT_EQ(deleted, 4);
+  Tracked kept(&deleted);
+  {
+    smart_ptr<ArrayOfPtrs<Tracked*>> borrowing(new ArrayOfPtrs<Tracked*>());
+    borrowing->Append(&kept);
+    borrowing->Append(nullptr);
+  }
+  EXPECT_EQ(deleted, 4);
 }
 
 TEST(ArrayOfClasses, FindResizeAndMove) {
-    smart_ptr<ArrayOfClasses<std::string>> strings(new ArrayOfClasses<std::string>());
-    for (const char* s : {"a", "b", "a"}) strings->Append(s);
-    EXPECT_EQ(strings->FindIndex("a"), 1u);
-    EXPECT_EQ(strings->FindIndex("b"), 2u);
-    EXPECT_EQ(strings->FindIndex("c"), 0u);
-    std::string longText(100, 'x');
-    strings->Append(longText);
-    for (int i = 0; i < 20; ++i) strings->Append(std::to_string(i));
-    EXPECT_EQ(strings->get_Capacity(), 40u);
-    EXPECT_EQ(strings->get_ItemAt(4), longText);
-    strings->Resize(2);
-    EXPECT_EQ(strings->get_Count(), 2u);
-    EXPECT_EQ(strings->get_ItemAt(2), "b");
-    strings->Resize(0);
-    EXPECT_EQ(strings->get_Count(), 0u);
-    EXPECT_EQ(strings->get_Capacity(), 0u);
-    strings->Append("z");
-    EXPECT_EQ(strings->get_Capacity(), 10u);
+  smart_ptr<ArrayOfClasses<std::string>> strings(new ArrayOfClasses<std::string>());
+  for (const char* s : {"a", "b", "a"}) strings->Append(s);
+  EXPECT_EQ(strings->FindIndex("a"), 1u);
+  EXPECT_EQ(strings->FindIndex("b"), 2u);
+  EXPECT_EQ(strings->FindIndex("c"), 0u);
+  std::string longText(100, 'x');
+  strings->Append(longText);
+  for (int i = 0; i < 20; ++i) strings->Append(std::to_string(i));
+  EXPECT_EQ(strings->get_Capacity(), 40u);
+  EXPECT_EQ(strings->get_ItemAt(4), longText);
+  strings->Resize(2);
+  EXPECT_EQ(strings->get_Count(), 2u);
+  EXPECT_EQ(strings->get_ItemAt(2), "b");
+  strings->Resize(0);
+  EXPECT_EQ(strings->get_Count(), 0u);
+  EXPECT_EQ(strings->get_Capacity(), 0u);
+  strings->Append("z");
+  EXPECT_EQ(strings->get_Capacity(), 10u);
 
-    smart_ptr<ArrayOfSimples<unsigned>> numbers(new ArrayOfSimples<unsigned>(3));
-    numbers->Append(7);
-    numbers->Append(9);
-    EXPECT_EQ(numbers->FindIndex(9), 2u);
-    EXPECT_EQ(numbers->QueryInterface(1), static_cast<I_Unknown*>(numbers.get()));
-    EXPECT_EQ(numbers->QueryInterface(5), nullptr);
-    EXPECT_EQ(numbers->get_RefsCount(), 1u);
+  smart_ptr<ArrayOfSimples<unsigned>> numbers(new ArrayOfSimples<unsigned>(3));
+  numbers->Append(7);
+  numbers->Append(9);
+  EXPECT_EQ(numbers->FindIndex(9), 2u);
+  EXPECT_EQ(numbers->QueryInterface(1), static_cast<I_Unknown*>(numbers.get()));
+  EXPECT_EQ(numbers->QueryInterface(5), nullptr);
+  EXPECT_EQ(numbers->get_RefsCount(), 1u);
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
-
 #include <cstring>
 #include <vector>
 
+#include "support/kernel_strings.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 

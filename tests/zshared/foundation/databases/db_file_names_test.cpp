@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
-
 #include <string>
 
+#include "support/kernel_strings.h"
 #include "zshared/foundation/databases/resource_manager.h"
 
 namespace tqr {
 namespace {
 
-std::u16string U(const String& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
+std::u16string U(const String& s) {
+  return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 class DbFileNamesTest : public ::testing::Test {
  protected:

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
-
 #include <string>
+
+#include "support/kernel_strings.h"
 
 namespace tqr {
 namespace {
 
-std::u16string Text(const char16_t* p) { return p; }
+std::u16string Text(const char16_t* p) {
+  return p;
+}
 
 class ResourceManagerTest : public ::testing::Test {
  protected:

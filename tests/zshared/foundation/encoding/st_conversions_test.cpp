@@ -1,3 +1,5 @@
+#include "zshared/foundation/encoding/st_conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 
 #include "support/kernel_strings.h"
 #include "zshared/foundation/encoding/converter.h"
-#include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -16,29 +17,29 @@ namespace {
 // Wraps the UTF-8 converter and records every capacity it is offered.
 class RecordingConverter final : public I_Converter {
  public:
-  String const& get_DisplayName() override { return inner_->get_DisplayName(); }
+  String const& get_DisplayName() override { return mInner->get_DisplayName(); }
   bool get_IsNotUTF16() const override { return true; }
-  int get_Type() const override { return inner_->get_Type(); }
-  int get_MaxCharSize() const override { return inner_->get_MaxCharSize(); }
+  int get_Type() const override { return mInner->get_Type(); }
+  int get_MaxCharSize() const override { return mInner->get_MaxCharSize(); }
   int FromUnicode(char* d, int capacity, char16_t const* s, int length, int32_t* status) override {
     capacities.push_back(capacity);
-    int n = inner_->FromUnicode(d, capacity, s, length, status);
+    int n = mInner->FromUnicode(d, capacity, s, length, status);
     statuses.push_back(*status);
     return n;
   }
   void ToUnicodeStream(char16_t** t, char16_t const* tl, char const** s, char const* sl, bool f,
                        int32_t* status) override {
-    inner_->ToUnicodeStream(t, tl, s, sl, f, status);
+    mInner->ToUnicodeStream(t, tl, s, sl, f, status);
   }
   int ToUnicode(char16_t* d, int capacity, char const* s, int length, int32_t* status) override {
     capacities.push_back(capacity);
-    return inner_->ToUnicode(d, capacity, s, length, status);
+    return mInner->ToUnicode(d, capacity, s, length, status);
   }
   std::vector<int> capacities;
   std::vector<int32_t> statuses;
 
  private:
-  I_Converter* inner_ = GetConverter_UTF8();
+  I_Converter* mInner = GetConverter_UTF8();
 };
 
 TEST(StFromUTF16, EmptyStringGivesEmptyResultWithoutHeap) {
@@ -101,7 +102,7 @@ TEST(StToUTF16, MalformedBytesBecomeSubstitutes) {
 // Reports a full buffer on every call without asking for more room.
 class StuckConverter final : public I_Converter {
  public:
-  String const& get_DisplayName() override { return name_; }
+  String const& get_DisplayName() override { return mName; }
   bool get_IsNotUTF16() const override { return true; }
   int get_Type() const override { return 0; }
   int get_MaxCharSize() const override { return 1; }
@@ -109,7 +110,8 @@ class StuckConverter final : public I_Converter {
     *status = kStatusBufferOverflow;
     return 0;
   }
-  void ToUnicodeStream(char16_t**, char16_t const*, char const**, char const*, bool, int32_t* status) override {
+  void ToUnicodeStream(char16_t**, char16_t const*, char const**, char const*, bool,
+                       int32_t* status) override {
     *status = kStatusBufferOverflow;
   }
   int ToUnicode(char16_t*, int, char const*, int, int32_t* status) override {
@@ -118,7 +120,7 @@ class StuckConverter final : public I_Converter {
   }
 
  private:
-  String name_;
+  String mName;
 };
 
 TEST(StConversions, ConverterThatNeverFitsFailsInsteadOfLooping) {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
-
 #include "support/fake_schema.h"
+#include "support/kernel_strings.h"
 
 namespace tqr {
 namespace {
@@ -19,8 +18,8 @@ smart_ptr<ArrayOfClasses<String>> Idents(std::initializer_list<const char16_t*> 
 
 TEST(CreateEnumType, AddsTheIdentifiersInListOrder) {
   smart_ptr<FakeDatabase> db(new FakeDatabase(u"a.zdb"));
-  smart_ptr<I_Type_Enumerated> type =
-      CreateEnumType(smart_ptr<I_Database>(db.get()), String(u"color"), Idents({u"red", u"green", u"blue"}), 255);
+  smart_ptr<I_Type_Enumerated> type = CreateEnumType(smart_ptr<I_Database>(db.get()), String(u"color"),
+                                                     Idents({u"red", u"green", u"blue"}), 255);
   ASSERT_TRUE(type);
   EXPECT_EQ(db->lastKind, 11u);
   EXPECT_EQ(type->get_MaxIdentCount(), 255);

@@ -1,3 +1,5 @@
+#include "zshared/foundation/errors/exception.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
-#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/connection.h"
@@ -14,7 +15,9 @@
 namespace tqr {
 namespace {
 
-std::u16string Text(String const& s) { return std::u16string(s.view()); }
+std::u16string Text(String const& s) {
+  return std::u16string(s.view());
+}
 
 class FakeConnection final : public UnknownImpl<FakeConnection, I_Connection> {
  public:
@@ -43,11 +46,11 @@ class WithFormatter : public ::testing::Test {
     return String(u"formatted");
   }
   void SetUp() override {
-    saved_ = gpFormatErrorMessage;
+    mSaved = gpFormatErrorMessage;
     gpFormatErrorMessage = Format;
   }
-  void TearDown() override { gpFormatErrorMessage = saved_; }
-  FormatErrorMessageFunction saved_ = nullptr;
+  void TearDown() override { gpFormatErrorMessage = mSaved; }
+  FormatErrorMessageFunction mSaved = nullptr;
 };
 
 TEST(Errors, DefaultCodesFollowTheClass) {

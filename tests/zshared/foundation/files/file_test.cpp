@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-
-#include "support/kernel_strings.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
+#include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"

@@ -1,7 +1,8 @@
+#include "zshared/foundation/hooks/hooks.h"
+
 #include <gtest/gtest.h>
 
 #include "support/kernel_strings.h"
-#include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/hooks/value_formatter.h"
 
 namespace tqr {

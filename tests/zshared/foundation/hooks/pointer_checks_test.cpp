@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
-
 #include "support/fake_schema.h"
+#include "support/kernel_strings.h"
 
 namespace tqr {
 namespace {

@@ -1,8 +1,9 @@
+#include "zshared/foundation/interfaces/unknown.h"
+
 #include <gtest/gtest.h>
 
 #include "zshared/foundation/interfaces/singleton.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
-#include "zshared/foundation/interfaces/unknown.h"
 
 namespace tqr {
 namespace {
@@ -19,8 +20,8 @@ class I_Second : public I_Unknown {
 // Two faces; its table deliberately starts with the second face under an id other than 1.
 class TwoFaces final : public UnknownImpl<TwoFaces, I_First, I_Second> {
  public:
-  explicit TwoFaces(bool* deleted) : deleted_(deleted) {}
-  ~TwoFaces() override { *deleted_ = true; }
+  explicit TwoFaces(bool* deleted) : mDeleted(deleted) {}
+  ~TwoFaces() override { *mDeleted = true; }
   INTERFACE_ITEM const* GetInterfaceTable() const {
     static INTERFACE_ITEM const table[] = {
         {2201, FaceOffset<I_Second>(this)}, {1901, FaceOffset<I_First>(this)}, {0, 0}};
@@ -30,7 +31,7 @@ class TwoFaces final : public UnknownImpl<TwoFaces, I_First, I_Second> {
   int Second() const override { return 2; }
 
  private:
-  bool* deleted_;
+  bool* mDeleted;
 };
 
 TEST(Unknown, QueryInterfaceFollowsTheTableAndAddsNoReference) {

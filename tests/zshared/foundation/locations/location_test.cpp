@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "zshared/foundation/locations/location.h"
 
-#include "support/kernel_strings.h"
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <set>
 #include <string>
 
+#include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/directory.h"
-#include "zshared/foundation/locations/location.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
 
@@ -18,9 +18,13 @@ namespace {
 
 using test::TempFolder;
 
-std::u16string U(const String& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
+std::u16string U(const String& s) {
+  return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
-smart_ptr<I_Disk_Location> Disk(const char16_t* path) { return smart_ptr<I_Disk_Location>(CreateDiskLocation(path)); }
+smart_ptr<I_Disk_Location> Disk(const char16_t* path) {
+  return smart_ptr<I_Disk_Location>(CreateDiskLocation(path));
+}
 
 smart_ptr<I_Disk_Location> Disk(const std::string& nativePath) {
   return smart_ptr<I_Disk_Location>(CreateDiskLocation(nativePath.c_str()));
@@ -59,8 +63,8 @@ TEST(Location, ChildrenParentsAndFileNames) {
     const char16_t* parent;
     const char16_t* child;
   };
-  for (const ChildCase& c : {ChildCase{u"X:\\a\\", u"X:\\a\\b"}, ChildCase{u"X:\\a", u"X:\\a\\b"},
-                             ChildCase{u"", u"b"}})
+  for (const ChildCase& c :
+       {ChildCase{u"X:\\a\\", u"X:\\a\\b"}, ChildCase{u"X:\\a", u"X:\\a\\b"}, ChildCase{u"", u"b"}})
     EXPECT_EQ(U(Disk(c.parent)->get_ChildLocation(u"b")->get_Path()), c.child);
 
   for (const char16_t* path : {u"X:\\a\\b\\", u"X:\\a\\b"}) {

@@ -63,9 +63,10 @@ TEST(ThreadMutex, TryLockReturnsAtOnceWhenHeldElsewhere) {
 
 TEST(NamedLocks, EveryGetterReturnsOneObjectToAllThreads) {
   using Getter = Thread_Mutex_Win& (*)();
-  Getter getters[] = {GetGlobalEngineLock, GetLocalizableLock,      GetReindexMTLock,   GetDiagnoseMTLock,
-                      GetLogFolderCreationLock, GetLogTimeStampLock, GetWarningLogLock, GetTunesLogLock,
-                      GetReportsLogLock,   GetTaskManagerLock,      GetNotificationCenterLock};
+  Getter getters[] = {GetGlobalEngineLock, GetLocalizableLock,       GetReindexMTLock,
+                      GetDiagnoseMTLock,   GetLogFolderCreationLock, GetLogTimeStampLock,
+                      GetWarningLogLock,   GetTunesLogLock,          GetReportsLogLock,
+                      GetTaskManagerLock,  GetNotificationCenterLock};
   std::set<Thread_Mutex_Win*> distinct;
   for (Getter g : getters) {
     Thread_Mutex_Win* mine = &g();

@@ -1,8 +1,6 @@
 #include "zshared/foundation/logs/log_file.h"
 
 #include <gtest/gtest.h>
-
-#include "support/kernel_strings.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"

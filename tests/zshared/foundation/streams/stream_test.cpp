@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
-
-#include "support/kernel_strings.h"
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
+#include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/streams/binary_stream.h"
 #include "zshared/foundation/streams/file_stream.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -36,7 +34,9 @@ class VectorStream : public Binary_Stream {
   void Flush() override {}
   void Close() override {}
 
-  void PushBack(const std::string& bytes) { std::memcpy(AllocSpaceWBack(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size()); }
+  void PushBack(const std::string& bytes) {
+    std::memcpy(AllocSpaceWBack(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+  }
 
   std::vector<uint8_t> bytes;
   size_t readAt = 0;
@@ -69,10 +69,25 @@ TEST(BinaryStream, WritesLittleEndianBytes) {
 
 TEST(BinaryStream, ValuesReadBackAsWritten) {
   VectorStream s;
-  s.put(uint64_t(0x1122334455667788ull)).put(int64_t(-5)).put(2.5).put(0.25f).put(int32_t(-7)).put(uint16_t(65535));
+  s.put(uint64_t(0x1122334455667788ull))
+      .put(int64_t(-5))
+      .put(2.5)
+      .put(0.25f)
+      .put(int32_t(-7))
+      .put(uint16_t(65535));
   s.put(int16_t(-2)).put('c').put(uint8_t(200)).put(true).put(u"hi", -1).put("ab", 2);
-  uint64_t a; int64_t b; double c; float d; int32_t e; uint16_t f; int16_t g; char h; uint8_t i; bool j;
-  char16_t text[2]; char narrow[2];
+  uint64_t a;
+  int64_t b;
+  double c;
+  float d;
+  int32_t e;
+  uint16_t f;
+  int16_t g;
+  char h;
+  uint8_t i;
+  bool j;
+  char16_t text[2];
+  char narrow[2];
   s.get(a).get(b).get(c).get(d).get(e).get(f).get(g).get(h).get(i).get(j).get(text, 2).get(narrow, 2u);
   EXPECT_EQ(a, 0x1122334455667788ull);
   EXPECT_EQ(b, -5);
@@ -201,9 +216,19 @@ TEST(TextStream, ReadsNumbersUpToTheirWidth) {
 
 TEST(TextStream, NumbersOfEveryKindReadBack) {
   TextOnRam t;
-  t.out->put(u"\t1\r\n\r\n255 -300 65535 99999999999 4294967295 2.5 -9223372036854775808 18446744073709551615 7", -1);
+  t.out->put(
+      u"\t1\r\n\r\n255 -300 65535 99999999999 4294967295 2.5 -9223372036854775808 18446744073709551615 7",
+      -1);
   t.stream->Seek(0, kSeekFromBegin);
-  bool b; uint8_t u8; int16_t s16; uint16_t u16; int32_t s32; uint32_t u32; double d; int64_t s64; uint64_t u64;
+  bool b;
+  uint8_t u8;
+  int16_t s16;
+  uint16_t u16;
+  int32_t s32;
+  uint32_t u32;
+  double d;
+  int64_t s64;
+  uint64_t u64;
   float f;
   t.stream->get(b).get(u8).get(s16).get(u16).get(s32).get(u32).get(d).get(s64).get(u64).get(f);
   EXPECT_TRUE(b);
@@ -273,7 +298,8 @@ TEST(TextStream, FileStreamWritesAFreshFile) {
     static_cast<I_OStream*>(stream->QueryInterface(I_OStream::kInterfaceId))->put(u"A\r", -1);
     stream->Close();
   }
-  EXPECT_EQ(test::ReadBytes(dir / "t.txt"), (std::vector<unsigned char>{0xFF, 0xFE, 'A', 0, '\r', 0, '\n', 0}));
+  EXPECT_EQ(test::ReadBytes(dir / "t.txt"),
+            (std::vector<unsigned char>{0xFF, 0xFE, 'A', 0, '\r', 0, '\n', 0}));
   smart_ptr<I_File> again = CreateOrOpenTextFile(location);
   EXPECT_EQ(again->get_Length(), 8u);
   again->Close();

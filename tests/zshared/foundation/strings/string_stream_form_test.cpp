@@ -1,3 +1,5 @@
+#include "zshared/foundation/strings/string_stream_form.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/binary_stream.h"
 #include "zshared/foundation/strings/string.h"
-#include "zshared/foundation/strings/string_stream_form.h"
 
 namespace tqr {
 namespace {
@@ -17,10 +18,10 @@ namespace {
 // A little-endian byte stream over a vector.
 class BytesStream final : public Binary_Stream {
  public:
-  uint32_t AddRef() const override { return ++refs_; }
-  uint32_t Release() const override { return --refs_; }
+  uint32_t AddRef() const override { return ++mRefs; }
+  uint32_t Release() const override { return --mRefs; }
   void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return refs_; }
+  uint32_t get_RefsCount() const override { return mRefs; }
   uint64_t Seek(uint64_t, ESeekMode) override { return 0; }
   uint64_t Tell() const override { return readAt; }
   void Flush() override {}
@@ -43,7 +44,7 @@ class BytesStream final : public Binary_Stream {
   }
 
  private:
-  mutable std::atomic<uint32_t> refs_{0};
+  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 std::vector<uint8_t> Le32(int32_t v) {
@@ -86,7 +87,10 @@ TEST(StringStreamForm, SingleByteFormIsReadInTheDefaultEncoding) {
 }
 
 TEST(StringStreamForm, DamagedInputIsAnErrorNotACrash) {
-  struct Case { char const* what; std::vector<uint8_t> bytes; };
+  struct Case {
+    char const* what;
+    std::vector<uint8_t> bytes;
+  };
   std::vector<Case> cases = {
       {"negative length", Le32(-5)},
       {"length without flag", Le32(2)},

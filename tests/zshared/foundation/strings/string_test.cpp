@@ -1,14 +1,17 @@
+#include "zshared/foundation/strings/string.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/kernel_strings.h"
-#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
 
-std::u16string Text(String const& s) { return std::u16string(s.view()); }
+std::u16string Text(String const& s) {
+  return std::u16string(s.view());
+}
 
 TEST(String, DefaultIsEmptyWithoutBufferAndGrowsByTheSpareRule) {
   String s;
@@ -48,7 +51,12 @@ TEST(String, ComparisonsTreatEmptyFirst) {
 }
 
 TEST(String, StartsAndEndsWithNeedAStrictlyShorterPart) {
-  struct Case { char16_t const* text; char16_t const* part; bool starts; bool ends; };
+  struct Case {
+    char16_t const* text;
+    char16_t const* part;
+    bool starts;
+    bool ends;
+  };
   Case cases[] = {
       {u"abc", u"abc", false, false}, {u"abc", u"ab", true, false}, {u"abc", u"bc", false, true},
       {u"abc", u"", true, true},      {u"", u"", false, false},     {u"ab", u"abc", false, false},
@@ -147,7 +155,10 @@ TEST(String, Searches) {
 }
 
 TEST(String, NumbersAsText) {
-  struct Case { int32_t value; char16_t const* hex; };
+  struct Case {
+    int32_t value;
+    char16_t const* hex;
+  };
   Case cases[] = {{0, u"0x0"}, {255, u"0xFF"}, {-1, u"0xFFFFFFFF"}};
   for (auto const& c : cases) EXPECT_EQ(Text(String().setIntAsHex(c.value)), c.hex);
   EXPECT_EQ(Text(String().setLLongAsHex(0x1234567890ABLL)), u"0x1234567890AB");

@@ -1,10 +1,11 @@
+#include "zshared/quon/core/handles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/compare.h"
@@ -13,116 +14,123 @@ using namespace quon;
 using namespace quon::internal;
 
 TEST(Handles, CopyMoveAndSelfAssignmentKeepCountsExact) {
-    Any a(1.5);
-    object_value* obj = a.get();
-    Any& alias = a;
-    a = alias;
-    EXPECT_EQ(obj->strong_count(), 1);
-    Any b(a);
-    EXPECT_EQ(obj->strong_count(), 2);
-    Any c(std::move(b));
-    EXPECT_TRUE(b.empty());
-    EXPECT_EQ(obj->strong_count(), 2);
-    Any d(2.5);
-    d = std::move(c); // swaps: c now holds 2.5
-    EXPECT_TRUE(d.same_object(a));
-    EXPECT_EQ(Float(c).value(), 2.5);
-    Untyped u = Untyped::cast(std::move(d));
-    EXPECT_TRUE(d.empty());
-    EXPECT_TRUE(u.same_object(a));
+  Any a(1.5);
+  object_value* obj = a.get();
+  Any& alias = a;
+  a = alias;
+  EXPECT_EQ(obj->strong_count(), 1);
+  Any b(a);
+  EXPECT_EQ(obj->strong_count(), 2);
+  Any c(std::move(b));
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(obj->strong_count(), 2);
+  Any d(2.5);
+  d = std::move(c);  // swaps: c now holds 2.5
+  EXPECT_TRUE(d.same_object(a));
+  EXPECT_EQ(Float(c).value(), 2.5);
+  Untyped u = Untyped::cast(std::move(d));
+  EXPECT_TRUE(d.empty());
+  EXPECT_TRUE(u.same_object(a));
 }
 
 TEST(Handles, NativeValuesPickTheirObjects) {
-    EXPECT_TRUE(Untyped(true).same_object(Untyped(true)));
-    EXPECT_FALSE(Untyped(true).same_object(Untyped(false)));
-    EXPECT_EQ(Untyped(0.0).get(), g_value_float_zero);
-    EXPECT_EQ(Untyped(-0.0).get(), g_value_float_zero);
-    EXPECT_NE(Untyped(1.5).get(), g_value_float_zero);
-    EXPECT_TRUE(None().empty());
-    Any max(std::numeric_limits<unsigned long long>::max());
-    EXPECT_TRUE(static_cast<object_value_integer*>(max.get())->is_unsigned());
-    EXPECT_EQ(display(max).u8(), "18446744073709551615");
+  EXPECT_TRUE(Untyped(true).same_object(Untyped(true)));
+  EXPECT_FALSE(Untyped(true).same_object(Untyped(false)));
+  EXPECT_EQ(Untyped(0.0).get(), g_value_float_zero);
+  EXPECT_EQ(Untyped(-0.0).get(), g_value_float_zero);
+  EXPECT_NE(Untyped(1.5).get(), g_value_float_zero);
+  EXPECT_TRUE(None().empty());
+  Any max(std::numeric_limits<unsigned long long>::max());
+  EXPECT_TRUE(static_cast<object_value_integer*>(max.get())->is_unsigned());
+  EXPECT_EQ(display(max).u8(), "18446744073709551615");
 }
 
 TEST(Handles, ComparisonFollowsTheValueOrder) {
-    struct Case {
-        Any a, b;
-        int expected;
-    } cases[] = {
-        {Any(1), Any(2), -1},
-        {Any(2), Any(1.5), 1},
-        {Any(3), Any(3.0), 0},
-        {Any(-1), Any(std::numeric_limits<unsigned long long>::max()), -1},
-        {Any("a"), Any(u"a"), 0},
-        {Any("b"), Any("a"), 1},
-        {Any(false), Any(true), -1},
-        {Any(), Any(None::value()), 0},
-        {Any("1"), Any(1), unordered_comparison},
-        {Any(std::nan("")), Any(1.0), unordered_comparison},
-        {Any(ByteArray("ab", 2)), Any(ByteArray("abc", 3)), -1},
-    };
-    for (auto const& c : cases) {
-        EXPECT_EQ(compare_objects_value(c.a, c.b), c.expected) << display(c.a).u8() << " vs " << display(c.b).u8();
-        EXPECT_EQ(c.a == c.b, c.expected == 0);
-    }
-    EXPECT_TRUE((Any("x") <=> Any(1)) == std::partial_ordering::unordered);
-    EXPECT_TRUE((Any(1) <=> Any(2)) == std::partial_ordering::less);
-    EXPECT_EQ(hash_of(I_Immutable(Any(3))), hash_of(I_Immutable(Any(3.0))));
-    EXPECT_EQ(hash_of(I_Immutable(Any(-7))), hash_of(I_Immutable(Any(-7.0))));
+  struct Case {
+    Any a, b;
+    int expected;
+  } cases[] = {
+      {Any(1), Any(2), -1},
+      {Any(2), Any(1.5), 1},
+      {Any(3), Any(3.0), 0},
+      {Any(-1), Any(std::numeric_limits<unsigned long long>::max()), -1},
+      {Any("a"), Any(u"a"), 0},
+      {Any("b"), Any("a"), 1},
+      {Any(false), Any(true), -1},
+      {Any(), Any(None::value()), 0},
+      {Any("1"), Any(1), unordered_comparison},
+      {Any(std::nan("")), Any(1.0), unordered_comparison},
+      {Any(ByteArray("ab", 2)), Any(ByteArray("abc", 3)), -1},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(compare_objects_value(c.a, c.b), c.expected)
+        << display(c.a).u8() << " vs " << display(c.b).u8();
+    EXPECT_EQ(c.a == c.b, c.expected == 0);
+  }
+  EXPECT_TRUE((Any("x") <=> Any(1)) == std::partial_ordering::unordered);
+  EXPECT_TRUE((Any(1) <=> Any(2)) == std::partial_ordering::less);
+  EXPECT_EQ(hash_of(I_Immutable(Any(3))), hash_of(I_Immutable(Any(3.0))));
+  EXPECT_EQ(hash_of(I_Immutable(Any(-7))), hash_of(I_Immutable(Any(-7.0))));
 }
 
 TEST(Handles, CallingANonCallableGivesAnError) {
-    Any result = Any(5)();
-    EXPECT_TRUE(is_error_result(result));
-    EXPECT_STREQ(Error::cast(result).what(), "The object is not callable.");
+  Any result = Any(5)();
+  EXPECT_TRUE(is_error_result(result));
+  EXPECT_STREQ(Error::cast(result).what(), "The object is not callable.");
 }
 
 TEST(Handles, TextOfAGivenLengthIsNotReadPastItsEnd) {
-    // A buffer without a terminating zero: only the given bytes may be read.
-    std::unique_ptr<char[]> bytes(new char[3]{'a', 'b', 'c'});
-    Any u8(static_cast<char const*>(bytes.get()), 3);
-    EXPECT_EQ(String(u8).u8(), "abc");
-    EXPECT_EQ(String(u8).u8().data()[3], '\0');
-    std::unique_ptr<char16_t[]> units(new char16_t[2]{u'x', u'y'});
-    Any u16(static_cast<char16_t const*>(units.get()), 2);
-    EXPECT_EQ(String(u16).u16(), u"xy");
-    EXPECT_EQ(String(u16).u16().data()[2], u'\0');
-    Any view(std::string_view("abc", 2));
-    EXPECT_EQ(String(view).u8(), "ab");
-    EXPECT_EQ(String(view).u8().data()[2], '\0');
-    struct Case {
-        Any made;
-        bool empty;
-    } refused[] = {
-        {Any("abc", -1), true},
-        {Any(u"abc", -5), true},
-        {Any(static_cast<char const*>(nullptr), 4), false},
-    };
-    for (auto const& c : refused) EXPECT_EQ(c.made.empty(), c.empty);
-    EXPECT_EQ(refused[2].made.get(), g_value_string_empty);
+  // A buffer without a terminating zero: only the given bytes may be read.
+  std::unique_ptr<char[]> bytes(new char[3]{'a', 'b', 'c'});
+  Any u8(static_cast<char const*>(bytes.get()), 3);
+  EXPECT_EQ(String(u8).u8(), "abc");
+  EXPECT_EQ(String(u8).u8().data()[3], '\0');
+  std::unique_ptr<char16_t[]> units(new char16_t[2]{u'x', u'y'});
+  Any u16(static_cast<char16_t const*>(units.get()), 2);
+  EXPECT_EQ(String(u16).u16(), u"xy");
+  EXPECT_EQ(String(u16).u16().data()[2], u'\0');
+  Any view(std::string_view("abc", 2));
+  EXPECT_EQ(String(view).u8(), "ab");
+  EXPECT_EQ(String(view).u8().data()[2], '\0');
+  struct Case {
+    Any made;
+    bool empty;
+  } refused[] = {
+      {Any("abc", -1), true},
+      {Any(u"abc", -5), true},
+      {Any(static_cast<char const*>(nullptr), 4), false},
+  };
+  for (auto const& c : refused) EXPECT_EQ(c.made.empty(), c.empty);
+  EXPECT_EQ(refused[2].made.get(), g_value_string_empty);
 }
 
 TEST(Handles, ImmutablesTakeEveryTextForm) {
-    I_Immutable expected("h\u00e9!");
-    I_Immutable forms[] = {
-        I_Immutable(U"h\u00e9!"),       I_Immutable(U"h\u00e9!?", 3), I_Immutable(L"h\u00e9!"),
-        I_Immutable(L"h\u00e9!?", 3),   I_Immutable(std::u32string(U"h\u00e9!")),
-        I_Immutable(std::u32string_view(U"h\u00e9!")), I_Immutable(std::wstring(L"h\u00e9!")),
-        I_Immutable(std::wstring_view(L"h\u00e9!")),   I_Immutable(std::u16string_view(u"h\u00e9!")),
-    };
-    for (auto const& f : forms) EXPECT_TRUE(f == expected) << display(f).u8();
-    EXPECT_TRUE(I_Immutable(U"", 0).same_object(String()));
+  I_Immutable expected("h\u00e9!");
+  I_Immutable forms[] = {
+      I_Immutable(U"h\u00e9!"),
+      I_Immutable(U"h\u00e9!?", 3),
+      I_Immutable(L"h\u00e9!"),
+      I_Immutable(L"h\u00e9!?", 3),
+      I_Immutable(std::u32string(U"h\u00e9!")),
+      I_Immutable(std::u32string_view(U"h\u00e9!")),
+      I_Immutable(std::wstring(L"h\u00e9!")),
+      I_Immutable(std::wstring_view(L"h\u00e9!")),
+      I_Immutable(std::u16string_view(u"h\u00e9!")),
+  };
+  for (auto const& f : forms) EXPECT_TRUE(f == expected) << display(f).u8();
+  EXPECT_TRUE(I_Immutable(U"", 0).same_object(String()));
 }
 
 TEST(Handles, StandardStringsMakeObjectsOfTheirOwnEvenWhenEmpty) {
-    EXPECT_EQ(Any("").get(), g_value_string_empty);
-    EXPECT_EQ(Any(u"").get(), g_value_string_empty);
-    Any made[] = {Any(std::string()), Any(std::u16string()), Any(std::u16string_view()), Any(std::string_view())};
-    for (Any const& m : made) {
-        EXPECT_NE(m.get(), g_value_string_empty);
-        EXPECT_EQ(String(m).length(), 0);
-        EXPECT_TRUE(m == Any(""));
-    }
-    std::u16string longer = u"abcdef";
-    EXPECT_EQ(String(Any(std::u16string_view(longer).substr(2, 3))).u16(), u"cde");
+  EXPECT_EQ(Any("").get(), g_value_string_empty);
+  EXPECT_EQ(Any(u"").get(), g_value_string_empty);
+  Any made[] = {Any(std::string()), Any(std::u16string()), Any(std::u16string_view()),
+                Any(std::string_view())};
+  for (Any const& m : made) {
+    EXPECT_NE(m.get(), g_value_string_empty);
+    EXPECT_EQ(String(m).length(), 0);
+    EXPECT_TRUE(m == Any(""));
+  }
+  std::u16string longer = u"abcdef";
+  EXPECT_EQ(String(Any(std::u16string_view(longer).substr(2, 3))).u16(), u"cde");
 }

@@ -12,37 +12,37 @@
 namespace quon::testing {
 
 class lambda_callable : public internal::object_value_callable {
-public:
-    using body_t = std::function<Any(std::span<Any const>)>;
-    lambda_callable(int parameters, body_t body) : m_parameters(parameters), m_body(std::move(body)) {}
-    Any generate_signature() const override { return Any(); }
-    bool has_variadic_parameters() const override { return false; }
-    int parameter_count() const override { return m_parameters; }
-    Any result_type() const override { return m_result_type; }
-    void set_result_type(Any type) { m_result_type = std::move(type); }
-    bool is_same(object_value_callable const& other) const override { return &other == this; }
+ public:
+  using body_t = std::function<Any(std::span<Any const>)>;
+  lambda_callable(int parameters, body_t body) : m_parameters(parameters), m_body(std::move(body)) {}
+  Any generate_signature() const override { return Any(); }
+  bool has_variadic_parameters() const override { return false; }
+  int parameter_count() const override { return m_parameters; }
+  Any result_type() const override { return m_result_type; }
+  void set_result_type(Any type) { m_result_type = std::move(type); }
+  bool is_same(object_value_callable const& other) const override { return &other == this; }
 
-protected:
-    Any call_span(std::span<Any const> args) override { return m_body(args); }
+ protected:
+  Any call_span(std::span<Any const> args) override { return m_body(args); }
 
-private:
-    int m_parameters;
-    body_t m_body;
-    Any m_result_type;
+ private:
+  int m_parameters;
+  body_t m_body;
+  Any m_result_type;
 };
 
 inline I_Callable_Generic make_callable(int parameters, lambda_callable::body_t body) {
-    return I_Callable_Generic(Any(internal::instance_ptr{new lambda_callable(parameters, std::move(body))}));
+  return I_Callable_Generic(Any(internal::instance_ptr{new lambda_callable(parameters, std::move(body))}));
 }
 
 // A callable of no parameters that answers v.
 inline I_Callable_Generic returning(int v) {
-    return make_callable(0, [v](std::span<Any const>) { return Any(v); });
+  return make_callable(0, [v](std::span<Any const>) { return Any(v); });
 }
 
 // A new class with no members or parents.
 inline Class_Generic new_class(char const* name) {
-    return Class_Generic(Any(internal::instance_ptr{new internal::object_value_class(String(name))}));
+  return Class_Generic(Any(internal::instance_ptr{new internal::object_value_class(String(name))}));
 }
 
-} // namespace quon::testing
+}  // namespace quon::testing

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "zshared/values/conversion/conversion_test_support.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/conversion/conversion_test_support.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/conversion/type_converter.h"
 
@@ -16,13 +16,14 @@ namespace {
 // Which pairs convert: rows are groups of source codes, columns groups of
 // target codes; "." marks no conversion, "*" a cell that a value family
 // registers itself (arrays, text into JSON).
-const std::vector<std::vector<uint32_t>> kColumns = {{1, 33, 34}, {2},  {3},  {4, 5},   {6, 8},   {7, 9, 28, 30},
-                                                     {10},        {11, 29, 31, 32},   {12}, {13, 15}, {16},
-                                                     {17},        {18}, {19, 20, 24}, {21, 22}, {37}, {39}, {40}};
+const std::vector<std::vector<uint32_t>> kColumns = {
+    {1, 33, 34},      {2},  {3},      {4, 5}, {6, 8}, {7, 9, 28, 30}, {10},
+    {11, 29, 31, 32}, {12}, {13, 15}, {16},   {17},   {18},           {19, 20, 24},
+    {21, 22},         {37}, {39},     {40}};
 
 struct Row {
-    std::vector<uint32_t> sources;
-    const char* cells;
+  std::vector<uint32_t> sources;
+  const char* cells;
 };
 
 const Row kRows[] = {
@@ -47,82 +48,84 @@ const Row kRows[] = {
 };
 
 std::vector<std::string> Cells(const char* text) {
-    std::istringstream in(text);
-    std::vector<std::string> cells;
-    for (std::string cell; in >> cell;) cells.push_back(cell);
-    return cells;
+  std::istringstream in(text);
+  std::vector<std::string> cells;
+  for (std::string cell; in >> cell;) cells.push_back(cell);
+  return cells;
 }
 
 TEST(ConversionMatrix, CellsAreFilledExactlyWhereTheTableSays) {
-    std::set<uint32_t> listedSources;
-    for (const Row& row : kRows) {
-        const std::vector<std::string> cells = Cells(row.cells);
-        ASSERT_EQ(cells.size(), kColumns.size()) << row.cells;
-        for (uint32_t source : row.sources) {
-            listedSources.insert(source);
-            std::set<uint32_t> listedTargets;
-            for (size_t c = 0; c < kColumns.size(); ++c) {
-                for (uint32_t target : kColumns[c]) {
-                    listedTargets.insert(target);
-                    if (cells[c] == "*") continue;
-                    EXPECT_EQ(get_Convertor(source, target) != nullptr, cells[c] != ".")
-                        << source << " -> " << target;
-                }
-            }
-            for (uint32_t target = 0; target < 45; ++target) {
-                if (listedTargets.count(target)) continue;
-                const bool moneyToLongDouble = source == 37 && target == 14;
-                EXPECT_EQ(get_Convertor(source, target) != nullptr, moneyToLongDouble) << source << " -> " << target;
-            }
+  std::set<uint32_t> listedSources;
+  for (const Row& row : kRows) {
+    const std::vector<std::string> cells = Cells(row.cells);
+    ASSERT_EQ(cells.size(), kColumns.size()) << row.cells;
+    for (uint32_t source : row.sources) {
+      listedSources.insert(source);
+      std::set<uint32_t> listedTargets;
+      for (size_t c = 0; c < kColumns.size(); ++c) {
+        for (uint32_t target : kColumns[c]) {
+          listedTargets.insert(target);
+          if (cells[c] == "*") continue;
+          EXPECT_EQ(get_Convertor(source, target) != nullptr, cells[c] != ".") << source << " -> " << target;
         }
+      }
+      for (uint32_t target = 0; target < 45; ++target) {
+        if (listedTargets.count(target)) continue;
+        const bool moneyToLongDouble = source == 37 && target == 14;
+        EXPECT_EQ(get_Convertor(source, target) != nullptr, moneyToLongDouble) << source << " -> " << target;
+      }
     }
-    for (uint32_t source = 0; source < 50; ++source) {
-        if (listedSources.count(source)) continue;
-        for (uint32_t target = 0; target < 45; ++target)
-            EXPECT_EQ(get_Convertor(source, target), nullptr) << source << " -> " << target;
-    }
+  }
+  for (uint32_t source = 0; source < 50; ++source) {
+    if (listedSources.count(source)) continue;
+    for (uint32_t target = 0; target < 45; ++target)
+      EXPECT_EQ(get_Convertor(source, target), nullptr) << source << " -> " << target;
+  }
 }
 
 TEST(ConversionMatrix, SourcesOfOneGroupShareTheirConverters) {
-    for (uint32_t target : {3u, 9u, 13u, 19u}) {
-        EXPECT_EQ(get_Convertor(9, target), get_Convertor(28, target));
-        EXPECT_EQ(get_Convertor(19, target), get_Convertor(40, target));
-        EXPECT_NE(get_Convertor(8, target), get_Convertor(9, target));
-    }
+  for (uint32_t target : {3u, 9u, 13u, 19u}) {
+    EXPECT_EQ(get_Convertor(9, target), get_Convertor(28, target));
+    EXPECT_EQ(get_Convertor(19, target), get_Convertor(40, target));
+    EXPECT_NE(get_Convertor(8, target), get_Convertor(9, target));
+  }
 }
 
-void FamilyCell(const I_Value*, I_Value* target) { target->put_Long(77); }
+void FamilyCell(const I_Value*, I_Value* target) {
+  target->put_Long(77);
+}
 
 TEST(ConversionMatrix, FamiliesFillOnlyEmptyCellsOnce) {
-    EXPECT_FALSE(RegisterConverter(8, 4, &FamilyCell)) << "a built-in cell stays";
-    EXPECT_FALSE(RegisterConverter(43, 1, &FamilyCell));
-    EXPECT_FALSE(RegisterConverter(41, 42, &FamilyCell));
-    EXPECT_FALSE(RegisterConverter(41, 8, nullptr));
-    ASSERT_TRUE(RegisterConverter(41, 8, &FamilyCell));
-    EXPECT_FALSE(RegisterConverter(41, 8, &FamilyCell));
-    EXPECT_EQ(get_Convertor(41, 8), &FamilyCell);
+  EXPECT_FALSE(RegisterConverter(8, 4, &FamilyCell)) << "a built-in cell stays";
+  EXPECT_FALSE(RegisterConverter(43, 1, &FamilyCell));
+  EXPECT_FALSE(RegisterConverter(41, 42, &FamilyCell));
+  EXPECT_FALSE(RegisterConverter(41, 8, nullptr));
+  ASSERT_TRUE(RegisterConverter(41, 8, &FamilyCell));
+  EXPECT_FALSE(RegisterConverter(41, 8, &FamilyCell));
+  EXPECT_EQ(get_Convertor(41, 8), &FamilyCell);
 
-    smart_ptr<I_Value> target = test::MakeValue(kTypeLong);
-    smart_ptr<I_Value> jsonb = test::MakeValue(kTypeJSONB);
-    EXPECT_TRUE(ConvertValue(kTypeJSONB, kTypeLong, jsonb.get(), target.get()));
-    EXPECT_EQ(target->get_Long(), 77);
+  smart_ptr<I_Value> target = test::MakeValue(kTypeLong);
+  smart_ptr<I_Value> jsonb = test::MakeValue(kTypeJSONB);
+  EXPECT_TRUE(ConvertValue(kTypeJSONB, kTypeLong, jsonb.get(), target.get()));
+  EXPECT_EQ(target->get_Long(), 77);
 }
 
 TEST(TypeConverter, HoldsTheCellOfItsPair) {
-    const TypeConverter toShort(kTypeLong, kTypeShort);
-    smart_ptr<I_Value> target = test::MakeValue(kTypeShort);
-    for (const char* text : {"70000", "-2"}) {
-        toShort.DoConversion(test::From(kTypeLong, text).get(), target.get());
-        EXPECT_EQ(test::Text(*target), std::string(text) == "-2" ? "-2" : "4464");
-    }
-    try {
-        TypeConverter impossible(kTypeMoney, kTypeDate);
-        FAIL() << "an empty cell was accepted";
-    } catch (const xValueError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
-    }
-    EXPECT_THROW(TypeConverter(kTypeVarBinary, kTypeVariant), xValueError) << "the matrix has no Variant column";
+  const TypeConverter toShort(kTypeLong, kTypeShort);
+  smart_ptr<I_Value> target = test::MakeValue(kTypeShort);
+  for (const char* text : {"70000", "-2"}) {
+    toShort.DoConversion(test::From(kTypeLong, text).get(), target.get());
+    EXPECT_EQ(test::Text(*target), std::string(text) == "-2" ? "-2" : "4464");
+  }
+  try {
+    TypeConverter impossible(kTypeMoney, kTypeDate);
+    FAIL() << "an empty cell was accepted";
+  } catch (const xValueError& e) {
+    EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
+  }
+  EXPECT_THROW(TypeConverter(kTypeVarBinary, kTypeVariant), xValueError)
+      << "the matrix has no Variant column";
 }
 
-} // namespace
-} // namespace tqr
+}  // namespace
+}  // namespace tqr

@@ -1,65 +1,68 @@
+#include "zshared/values/conversion/smart_compare.h"
+
 #include <gtest/gtest.h>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/conversion/conversion_test_support.h"
-#include "zshared/values/conversion/smart_compare.h"
 
 namespace tqr {
 namespace {
 
 using test::From;
 
-smart_ptr<const I_Value> C(const smart_ptr<I_Value>& v) { return smart_ptr<const I_Value>(v); }
+smart_ptr<const I_Value> C(const smart_ptr<I_Value>& v) {
+  return smart_ptr<const I_Value>(v);
+}
 
 class SmartCompareTest : public ::testing::Test {
-protected:
-    void SetUp() override { test::MakeValue(kTypeLong); }
+ protected:
+  void SetUp() override { test::MakeValue(kTypeLong); }
 };
 
 TEST_F(SmartCompareTest, TheWiderTextKeepsItsType) {
-    struct Case {
-        uint32_t aType;
-        const char* a;
-        uint32_t bType;
-        const char* b;
-        int expected;
-    };
-    const Case cases[] = {
-        {kTypeLong, "5", kTypeString, "10", 1},  // the Long becomes a String: "5" sorts after "10"
-        {kTypeString, "10", kTypeLong, "5", -1},
-        {kTypeByte, "7", kTypeLong, "300", -1},  // the Byte becomes a Long
-        {kTypeLong, "300", kTypeByte, "7", 1},
-        {kTypeLong, "300", kTypeLong, "300", 0},
-        {kTypeShort, "-3", kTypeDouble, "-2.5", -1},
-        {kTypeDouble, "2", kTypeLong, "2", 0},
-        {kTypeMoney, "2.5", kTypeDouble, "2.5", 0},
-    };
-    for (const Case& c : cases) {
-        smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
-        EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
-    }
+  struct Case {
+    uint32_t aType;
+    const char* a;
+    uint32_t bType;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {kTypeLong, "5", kTypeString, "10", 1},  // the Long becomes a String: "5" sorts after "10"
+      {kTypeString, "10", kTypeLong, "5", -1},
+      {kTypeByte, "7", kTypeLong, "300", -1},  // the Byte becomes a Long
+      {kTypeLong, "300", kTypeByte, "7", 1},
+      {kTypeLong, "300", kTypeLong, "300", 0},
+      {kTypeShort, "-3", kTypeDouble, "-2.5", -1},
+      {kTypeDouble, "2", kTypeLong, "2", 0},
+      {kTypeMoney, "2.5", kTypeDouble, "2.5", 0},
+  };
+  for (const Case& c : cases) {
+    smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
+    EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
+  }
 }
 
 TEST_F(SmartCompareTest, EnumerationsKeepTheirType) {
-    for (uint16_t width : {255, 65535}) {
-        smart_ptr<I_Value> green(internal::CreateValue_Enum(test::ColorType(width), 0));
-        green->put_String(String(u"green"));
-        EXPECT_EQ(SmartCompare(C(From(kTypeString, "green")), C(green)), 0);
-        EXPECT_EQ(SmartCompare(C(From(kTypeString, "red")), C(green)), -1);
-        EXPECT_EQ(SmartCompare(C(green), C(From(kTypeString, "red"))), 1);
-        EXPECT_EQ(SmartCompare(C(green), C(From(kTypeLong, "2"))), 0);
-        EXPECT_THROW(SmartCompare(C(green), C(From(kTypeString, "blue"))), xValueError);
-    }
+  for (uint16_t width : {255, 65535}) {
+    smart_ptr<I_Value> green(internal::CreateValue_Enum(test::ColorType(width), 0));
+    green->put_String(String(u"green"));
+    EXPECT_EQ(SmartCompare(C(From(kTypeString, "green")), C(green)), 0);
+    EXPECT_EQ(SmartCompare(C(From(kTypeString, "red")), C(green)), -1);
+    EXPECT_EQ(SmartCompare(C(green), C(From(kTypeString, "red"))), 1);
+    EXPECT_EQ(SmartCompare(C(green), C(From(kTypeLong, "2"))), 0);
+    EXPECT_THROW(SmartCompare(C(green), C(From(kTypeString, "blue"))), xValueError);
+  }
 }
 
 TEST_F(SmartCompareTest, NullsAndMissingValues) {
-    smart_ptr<I_Value> nullLong = test::MakeValue(kTypeLong, true);
-    smart_ptr<I_Value> five = From(kTypeShort, "5");
-    EXPECT_EQ(SmartCompare(C(five), C(nullLong)), 1);
-    EXPECT_EQ(SmartCompare(nullptr, C(five)), -1);
-    EXPECT_EQ(SmartCompare(C(five), nullptr), 1);
-    EXPECT_EQ(SmartCompare(nullptr, nullptr), 0);
+  smart_ptr<I_Value> nullLong = test::MakeValue(kTypeLong, true);
+  smart_ptr<I_Value> five = From(kTypeShort, "5");
+  EXPECT_EQ(SmartCompare(C(five), C(nullLong)), 1);
+  EXPECT_EQ(SmartCompare(nullptr, C(five)), -1);
+  EXPECT_EQ(SmartCompare(C(five), nullptr), 1);
+  EXPECT_EQ(SmartCompare(nullptr, nullptr), 0);
 }
 
-} // namespace
-} // namespace tqr
+}  // namespace
+}  // namespace tqr

@@ -2,12 +2,12 @@
 // with dates and times, stored forms.
 #include <gtest/gtest.h>
 
-#include "zshared/values/value_test_support.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/date/value_date.h"
 #include "zshared/values/datetime/datetime_text.h"
 #include "zshared/values/datetime/value_datetime.h"
 #include "zshared/values/time/value_time.h"
+#include "zshared/values/value_test_support.h"
 
 namespace tqr {
 namespace {
@@ -18,133 +18,133 @@ using test::Utf8;
 const DTFormat kDmy{};  // day-month-year, "/" and ":"
 
 TEST(DateTimeValue, Text) {
-    test::UseKernelStrings();
-    Value_datetime dt(2020, 12, 31, 23, 59, 59, 999, &kDmy);
-    EXPECT_EQ(Text(dt), "31/12/2020 23:59:59:999");
-    EXPECT_EQ(dt.get_MaxChars(), 23u);
-    EXPECT_EQ(Text(dt, 10), "31/12/2020");
-    Value_datetime negative(-5, 1, 2, 3, 4, 5, 6, &kDmy);
-    EXPECT_EQ(Text(negative), "02/01/-0005 03:04:05:006");
-    EXPECT_EQ(negative.get_MaxChars(), 24u);
-    Value_datetime big(12345, 1, 1, 0, 0, 0, 0, &kDmy);
-    EXPECT_EQ(Text(big).substr(0, 10), "01/01/2345");
+  test::UseKernelStrings();
+  Value_datetime dt(2020, 12, 31, 23, 59, 59, 999, &kDmy);
+  EXPECT_EQ(Text(dt), "31/12/2020 23:59:59:999");
+  EXPECT_EQ(dt.get_MaxChars(), 23u);
+  EXPECT_EQ(Text(dt, 10), "31/12/2020");
+  Value_datetime negative(-5, 1, 2, 3, 4, 5, 6, &kDmy);
+  EXPECT_EQ(Text(negative), "02/01/-0005 03:04:05:006");
+  EXPECT_EQ(negative.get_MaxChars(), 24u);
+  Value_datetime big(12345, 1, 1, 0, 0, 0, 0, &kDmy);
+  EXPECT_EQ(Text(big).substr(0, 10), "01/01/2345");
 }
 
 TEST(DateTimeValue, Reads) {
-    test::UseKernelStrings();
-    struct Case {
-        const char* text;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"31/12/99 23:59:59.5", "31/12/1999 23:59:59:005"},
-        {"31/12/2020", "31/12/2020 00:00:00:000"},
-        {"01/01/2020 24:00:00", "01/01/2020 24:00:00:000"},
-        {"2020-12-31 08:05:09.123", "31/12/2020 08:05:09:123"},
-    };
-    for (const Case& c : cases) {
-        Value_datetime dt(&kDmy);
-        dt.put_String(c.text, nullptr);
-        EXPECT_EQ(Text(dt), c.expected) << c.text;
-        std::u16string wide(c.text, c.text + std::strlen(c.text));
-        Value_datetime_null w(&kDmy);
-        w.put_String(wide.c_str(), nullptr);
-        EXPECT_EQ(Text(w), c.expected) << c.text;
-    }
+  test::UseKernelStrings();
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"31/12/99 23:59:59.5", "31/12/1999 23:59:59:005"},
+      {"31/12/2020", "31/12/2020 00:00:00:000"},
+      {"01/01/2020 24:00:00", "01/01/2020 24:00:00:000"},
+      {"2020-12-31 08:05:09.123", "31/12/2020 08:05:09:123"},
+  };
+  for (const Case& c : cases) {
+    Value_datetime dt(&kDmy);
+    dt.put_String(c.text, nullptr);
+    EXPECT_EQ(Text(dt), c.expected) << c.text;
+    std::u16string wide(c.text, c.text + std::strlen(c.text));
+    Value_datetime_null w(&kDmy);
+    w.put_String(wide.c_str(), nullptr);
+    EXPECT_EQ(Text(w), c.expected) << c.text;
+  }
 }
 
 TEST(DateTimeValue, ReaderErrors) {
-    test::UseKernelStrings();
+  test::UseKernelStrings();
+  try {
+    Value_datetime dt(&kDmy);
+    dt.put_String("31/12/2020T10:00", nullptr);
+    ADD_FAILURE();
+  } catch (const xValueError& e) {
+    EXPECT_EQ(e.get_ErrorCode(), 0x62505u);
+    EXPECT_EQ(Utf8(e.get_Param(2)), "3");
+    EXPECT_EQ(Utf8(e.get_Param(3)), "DD/MM/YYYY hh:mm:ss:ms");
+  }
+  for (const char* text : {"01/01/2020 10:60:00", "31/13/2020 10:00"}) {
+    Value_datetime_null dt(&kDmy);
     try {
-        Value_datetime dt(&kDmy);
-        dt.put_String("31/12/2020T10:00", nullptr);
-        ADD_FAILURE();
+      dt.put_String(text, nullptr);
+      ADD_FAILURE() << text;
     } catch (const xValueError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x62505u);
-        EXPECT_EQ(Utf8(e.get_Param(2)), "3");
-        EXPECT_EQ(Utf8(e.get_Param(3)), "DD/MM/YYYY hh:mm:ss:ms");
+      EXPECT_EQ(e.get_ErrorCode(), 0x62506u) << text;
+      EXPECT_EQ(Utf8(e.get_Param(1)), text);
     }
-    for (const char* text : {"01/01/2020 10:60:00", "31/13/2020 10:00"}) {
-        Value_datetime_null dt(&kDmy);
-        try {
-            dt.put_String(text, nullptr);
-            ADD_FAILURE() << text;
-        } catch (const xValueError& e) {
-            EXPECT_EQ(e.get_ErrorCode(), 0x62506u) << text;
-            EXPECT_EQ(Utf8(e.get_Param(1)), text);
-        }
-        EXPECT_TRUE(dt.get_IsNull());
-    }
+    EXPECT_TRUE(dt.get_IsNull());
+  }
 }
 
 TEST(DateTimeValue, PartsAndCenturyRule) {
-    Value_datetime dt(&kDmy);
-    dt.put_DateTime(5, 1, 1, 10, 0, 0, 0);
-    EXPECT_EQ(dt.get_Year(), 5);
-    dt.put_Date(5, 1, 1);  // the century rule applies here
-    EXPECT_EQ(dt.get_Year(), 2005);
-    EXPECT_EQ(dt.get_Hours(), 10);
-    dt.Init();
-    int32_t y;
-    uint16_t mo, d, h, mi, s, ms;
-    dt.get_DateTime(y, mo, d, h, mi, s, ms);
-    EXPECT_EQ(y, 2001);
-    EXPECT_EQ(ms, 1);
-    EXPECT_EQ(dt.get_Long(), 0);
-    dt.put_Long(5);
-    EXPECT_EQ(dt.get_Year(), 2001);
+  Value_datetime dt(&kDmy);
+  dt.put_DateTime(5, 1, 1, 10, 0, 0, 0);
+  EXPECT_EQ(dt.get_Year(), 5);
+  dt.put_Date(5, 1, 1);  // the century rule applies here
+  EXPECT_EQ(dt.get_Year(), 2005);
+  EXPECT_EQ(dt.get_Hours(), 10);
+  dt.Init();
+  int32_t y;
+  uint16_t mo, d, h, mi, s, ms;
+  dt.get_DateTime(y, mo, d, h, mi, s, ms);
+  EXPECT_EQ(y, 2001);
+  EXPECT_EQ(ms, 1);
+  EXPECT_EQ(dt.get_Long(), 0);
+  dt.put_Long(5);
+  EXPECT_EQ(dt.get_Year(), 2001);
 }
 
 TEST(DateTimeValue, Counters) {
-    Value_datetime dt(2020, 1, 31, 23, 59, 59, 999, &kDmy);
-    dt.Increment();
-    EXPECT_EQ(dt.get_Hours(), 24);
-    EXPECT_EQ(dt.get_Milliseconds(), 1);
-    EXPECT_EQ(dt.get_Day(), 31);
-    dt.put_Time(24, 59, 59, 999);
-    dt.Increment();
-    EXPECT_EQ(dt.get_Month(), 2);
-    EXPECT_EQ(dt.get_Day(), 1);
-    EXPECT_EQ(dt.get_Hours(), 24);
+  Value_datetime dt(2020, 1, 31, 23, 59, 59, 999, &kDmy);
+  dt.Increment();
+  EXPECT_EQ(dt.get_Hours(), 24);
+  EXPECT_EQ(dt.get_Milliseconds(), 1);
+  EXPECT_EQ(dt.get_Day(), 31);
+  dt.put_Time(24, 59, 59, 999);
+  dt.Increment();
+  EXPECT_EQ(dt.get_Month(), 2);
+  EXPECT_EQ(dt.get_Day(), 1);
+  EXPECT_EQ(dt.get_Hours(), 24);
 }
 
 TEST(DateTimeValue, ConversionsWithDatesAndTimes) {
-    test::UseKernelStrings();
-    Value_date date(5, 1, 1, &kDmy);
-    Value_datetime dt(&kDmy);
-    dt.put_Time(10, 0, 0, 0);
-    dt.Assign(date);
-    EXPECT_EQ(dt.get_Year(), 2005);
-    EXPECT_EQ(dt.get_Hours(), 10);
+  test::UseKernelStrings();
+  Value_date date(5, 1, 1, &kDmy);
+  Value_datetime dt(&kDmy);
+  dt.put_Time(10, 0, 0, 0);
+  dt.Assign(date);
+  EXPECT_EQ(dt.get_Year(), 2005);
+  EXPECT_EQ(dt.get_Hours(), 10);
 
-    Value_date back(&kDmy);
-    back.Assign(dt);
-    EXPECT_EQ(back.get_Year(), 2005);
-    Value_time time(&kDmy);
-    time.Assign(dt);
-    EXPECT_EQ(time.get_Hours(), 10);
+  Value_date back(&kDmy);
+  back.Assign(dt);
+  EXPECT_EQ(back.get_Year(), 2005);
+  Value_time time(&kDmy);
+  time.Assign(dt);
+  EXPECT_EQ(time.get_Hours(), 10);
 
-    Value_time t2(1, 2, 3, 4, &kDmy);
-    dt.Assign(t2);
-    EXPECT_EQ(dt.get_Year(), 2005);
-    EXPECT_EQ(dt.get_Minutes(), 2);
+  Value_time t2(1, 2, 3, 4, &kDmy);
+  dt.Assign(t2);
+  EXPECT_EQ(dt.get_Year(), 2005);
+  EXPECT_EQ(dt.get_Minutes(), 2);
 }
 
 TEST(DateTimeValue, StoredFormsRoundTrip) {
-    test::UseKernelStrings();
-    Value_datetime_null dt(2020, 2, 29, 12, 0, 0, 500, &kDmy);
-    test::ExpectStoredFormsRoundTrip(dt, "datetime");
-    // On disk the time word comes first, then the date word.
-    char disk[8];
-    dt.ToBinaryRepresentation(disk);
-    uint32_t time;
-    std::memcpy(&time, disk, 4);
-    EXPECT_EQ(time, TimeEncoded::Make(12, 0, 0, 500).encoded);
-    EXPECT_EQ(test::PacketOf(dt).size(), 8u);
-    Value_datetime_null null(&kDmy);
-    EXPECT_EQ(null.Compare(dt), -1);
-    EXPECT_EQ(Text(null), "");
+  test::UseKernelStrings();
+  Value_datetime_null dt(2020, 2, 29, 12, 0, 0, 500, &kDmy);
+  test::ExpectStoredFormsRoundTrip(dt, "datetime");
+  // On disk the time word comes first, then the date word.
+  char disk[8];
+  dt.ToBinaryRepresentation(disk);
+  uint32_t time;
+  std::memcpy(&time, disk, 4);
+  EXPECT_EQ(time, TimeEncoded::Make(12, 0, 0, 500).encoded);
+  EXPECT_EQ(test::PacketOf(dt).size(), 8u);
+  Value_datetime_null null(&kDmy);
+  EXPECT_EQ(null.Compare(dt), -1);
+  EXPECT_EQ(Text(null), "");
 }
 
-} // namespace
-} // namespace tqr
+}  // namespace
+}  // namespace tqr

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "zshared/values/extensions/engine_extensions.h"
+
+#include <gtest/gtest.h>
 
 namespace tqr::zsql {
 namespace {
 
 class FakeSqlite final : public UnknownImpl<FakeSqlite, I_SqliteExtension> {
  public:
-  explicit FakeSqlite(int* alive) : alive_(alive) { ++*alive_; }
-  ~FakeSqlite() override { --*alive_; }
+  explicit FakeSqlite(int* alive) : mAlive(alive) { ++*mAlive; }
+  ~FakeSqlite() override { --*mAlive; }
   INTERFACE_ITEM const* GetInterfaceTable() const {
     static INTERFACE_ITEM const table[] = {{1, 0}, {0, 0}};
     return table;
@@ -21,7 +21,7 @@ class FakeSqlite final : public UnknownImpl<FakeSqlite, I_SqliteExtension> {
   smart_ptr<I_Unknown> get_CursorRecords(smart_ptr<I_Unknown>) override { return {}; }
 
  private:
-  int* alive_;
+  int* mAlive;
 };
 
 TEST(EngineExtensions, SlotsHoldOneReferenceAndReleaseTheOldOccupant) {

@@ -7,14 +7,16 @@
 
 #include "support/kernel_strings.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/values/ranges/range_algebra.h"
 #include "zshared/values/numeric/value_numeric.h"
+#include "zshared/values/ranges/range_algebra.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
 
-smart_ptr<const I_Value> Long(int32_t v) { return smart_ptr<const I_Value>(new Value_long(v)); }
+smart_ptr<const I_Value> Long(int32_t v) {
+  return smart_ptr<const I_Value>(new Value_long(v));
+}
 
 std::string Utf8(const String& s) {
   std::string out;
@@ -32,11 +34,13 @@ smart_ptr<const I_Value> EndValue(std::string text) {
 smart_ptr<Range> MakeRange(const std::string& text) {
   size_t comma = text.find(',');
   return smart_ptr<Range>(new Range(text.front() == '[', EndValue(text.substr(1, comma - 1)),
-                                          EndValue(text.substr(comma + 1, text.size() - comma - 2)),
-                                          text.back() == ']'));
+                                    EndValue(text.substr(comma + 1, text.size() - comma - 2)),
+                                    text.back() == ']'));
 }
 
-smart_ptr<const Range> R(const std::string& text) { return MakeRange(text); }
+smart_ptr<const Range> R(const std::string& text) {
+  return MakeRange(text);
+}
 
 smart_ptr<ArrayOfRanges> List(std::initializer_list<const char*> texts) {
   smart_ptr<ArrayOfRanges> list(new ArrayOfRanges(10));
@@ -44,7 +48,9 @@ smart_ptr<ArrayOfRanges> List(std::initializer_list<const char*> texts) {
   return list;
 }
 
-std::string Text(const smart_ptr<Range>& range) { return range ? Utf8(range->get_String()) : "null"; }
+std::string Text(const smart_ptr<Range>& range) {
+  return range ? Utf8(range->get_String()) : "null";
+}
 
 std::string Text(const smart_ptr<ArrayOfRanges>& list) {
   if (!list) return "null";
@@ -75,9 +81,9 @@ TEST_F(RangeTest, IncludesPointsByEndFlags) {
     bool included;
   };
   const Case cases[] = {
-      {"[1, 5]", 1, true},       {"[1, 5]", 5, true},        {"(1, 5)", 1, false},      {"(1, 5)", 5, false},
-      {"(1, 5)", 3, true},       {"[1, 5]", 0, false},       {"[1, 5]", 6, false},      {"(-inf, +inf)", -7, true},
-      {"[-inf, +inf]", 42, true}, {"(-inf, 3]", 3, true},    {"[3, +inf)", 2, false},
+      {"[1, 5]", 1, true},        {"[1, 5]", 5, true},    {"(1, 5)", 1, false},    {"(1, 5)", 5, false},
+      {"(1, 5)", 3, true},        {"[1, 5]", 0, false},   {"[1, 5]", 6, false},    {"(-inf, +inf)", -7, true},
+      {"[-inf, +inf]", 42, true}, {"(-inf, 3]", 3, true}, {"[3, +inf)", 2, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(R(c.range)->DoesInclude(Long(c.value)), c.included) << c.range << " " << c.value;
@@ -146,20 +152,25 @@ struct PairCase {
 
 TEST_F(RangeTest, IntersectionOfTwoRanges) {
   const PairCase cases[] = {
-      {"[1, 5]", "[3, 8]", "[3, 5]"},          {"[1, 5]", "[5, 8]", "[5, 5]"},
-      {"[1, 5)", "[5, 8]", "null"},            {"[1, 3]", "(3, 5]", "null"},
-      {"(-inf, 5)", "(-inf, 3]", "(-inf, 3]"}, {"[1, +inf)", "[3, +inf)", "[3, +inf)"},
-      {"[1, 5]", "(1, 3]", "(1, 3]"},          {"[1, 2]", "[4, 6]", "null"},
+      {"[1, 5]", "[3, 8]", "[3, 5]"},
+      {"[1, 5]", "[5, 8]", "[5, 5]"},
+      {"[1, 5)", "[5, 8]", "null"},
+      {"[1, 3]", "(3, 5]", "null"},
+      {"(-inf, 5)", "(-inf, 3]", "(-inf, 3]"},
+      {"[1, +inf)", "[3, +inf)", "[3, +inf)"},
+      {"[1, 5]", "(1, 3]", "(1, 3]"},
+      {"[1, 2]", "[4, 6]", "null"},
       {"[3, 8]", "[1, 5]", "[3, 5]"},
   };
-  for (const PairCase& c : cases) EXPECT_EQ(Text(DoIntersection(R(c.a), R(c.b))), c.result) << c.a << " " << c.b;
+  for (const PairCase& c : cases)
+    EXPECT_EQ(Text(DoIntersection(R(c.a), R(c.b))), c.result) << c.a << " " << c.b;
 }
 
 TEST_F(RangeTest, UnionOfTwoRanges) {
   const PairCase cases[] = {
-      {"[1, 3)", "[3, 5]", "[1, 5]"},           {"[1, 3)", "(3, 5]", "null"},
-      {"[1, 3]", "(3, 5]", "[1, 5]"},           {"(-inf, 3)", "(-inf, 5)", "(-inf, 5)"},
-      {"[1, 10]", "[3, 5]", "[1, 10]"},         {"[3, 5]", "[1, 10]", "[1, 10]"},
+      {"[1, 3)", "[3, 5]", "[1, 5]"},   {"[1, 3)", "(3, 5]", "null"},
+      {"[1, 3]", "(3, 5]", "[1, 5]"},   {"(-inf, 3)", "(-inf, 5)", "(-inf, 5)"},
+      {"[1, 10]", "[3, 5]", "[1, 10]"}, {"[3, 5]", "[1, 10]", "[1, 10]"},
       {"[1, 2]", "[4, 6]", "null"},
   };
   for (const PairCase& c : cases) EXPECT_EQ(Text(DoUnion(R(c.a), R(c.b))), c.result) << c.a << " " << c.b;

@@ -1,42 +1,40 @@
 // Runs one grammar rule over a text and gives its tree as text.
 #pragma once
 
-#include "zkernel/sql/parser/parser_test_support.h"
-
-#include <antlr/ASTFactory.hpp>
 #include <gtest/gtest.h>
 
+#include <antlr/ASTFactory.hpp>
 #include <memory>
 #include <string>
 
+#include "zkernel/sql/parser/parser_test_support.h"
+
 namespace tqr::zsql::test {
 
-class GrammarFixture : public ::testing::Test
-{
-protected:
-    using Rule = void (ZSQL_Parser::*)();
+class GrammarFixture : public ::testing::Test {
+ protected:
+  using Rule = void (ZSQL_Parser::*)();
 
-    // The rule's tree; remaining() tells what the rule left unread.
-    std::string Parse(const std::string& sql, Rule rule, bool allCommands = true)
-    {
-        text_ = sql;
-        stream_ = std::make_unique<ZLexerToAntlr>(text_.data(), text_.data() + text_.size());
-        parser_ = std::make_unique<ZSQL_Parser>(*stream_);
-        parser_->initializeASTFactory(factory_);
-        parser_->setASTFactory(&factory_);
-        parser_->put_AllCommands(allCommands);
-        parser_->ResetForParse();
-        ((*parser_).*rule)();
-        return Tree(parser_->getAST());
-    }
+  // The rule's tree; remaining() tells what the rule left unread.
+  std::string Parse(const std::string& sql, Rule rule, bool allCommands = true) {
+    mText = sql;
+    mStream = std::make_unique<ZLexerToAntlr>(mText.data(), mText.data() + mText.size());
+    mParser = std::make_unique<ZSQL_Parser>(*mStream);
+    mParser->initializeASTFactory(mFactory);
+    mParser->setASTFactory(&mFactory);
+    mParser->put_AllCommands(allCommands);
+    mParser->ResetForParse();
+    ((*mParser).*rule)();
+    return Tree(mParser->getAST());
+  }
 
-    std::string Remaining() { return Name(parser_->LA(1)); }
-    const std::vector<std::uint32_t>& StatementPositions() const { return parser_->get_StatementPositions(); }
+  std::string Remaining() { return Name(mParser->LA(1)); }
+  const std::vector<std::uint32_t>& StatementPositions() const { return mParser->get_StatementPositions(); }
 
-    std::string text_;
-    antlr::ASTFactory factory_;
-    std::unique_ptr<ZLexerToAntlr> stream_;
-    std::unique_ptr<ZSQL_Parser> parser_;
+  std::string mText;
+  antlr::ASTFactory mFactory;
+  std::unique_ptr<ZLexerToAntlr> mStream;
+  std::unique_ptr<ZSQL_Parser> mParser;
 };
 
-} // namespace tqr::zsql::test
+}  // namespace tqr::zsql::test

@@ -1,62 +1,56 @@
-#include "zkernel/sql/parser/grammar/grammar_fixture.h"
-
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
-
 #include <map>
+
+#include "zkernel/sql/parser/grammar/grammar_fixture.h"
 
 namespace tqr::zsql {
 namespace {
 
-struct RuleCase
-{
-    const char* rule;
-    std::string sql;
-    std::string tree;           // kFails: the rule fails
-    std::string remaining = {}; // what the rule leaves unread; empty: nothing
+struct RuleCase {
+  const char* rule;
+  std::string sql;
+  std::string tree;            // kFails: the rule fails
+  std::string remaining = {};  // what the rule leaves unread; empty: nothing
 };
 
 constexpr const char* kFails = "";
 
-class Rules : public test::GrammarFixture, public ::testing::WithParamInterface<RuleCase>
-{
-protected:
-    static Rule Lookup(const std::string& name)
-    {
-        static const std::map<std::string, Rule> rules = {
-            {"literal", &ZSQL_Parser::literal},
-            {"signed_numeric_literal", &ZSQL_Parser::signed_numeric_literal},
-            {"signed_integer_literal", &ZSQL_Parser::signed_integer_literal},
-            {"general_literal", &ZSQL_Parser::general_literal},
-            {"character_string_literal", &ZSQL_Parser::character_string_literal},
-            {"typed_literal", &ZSQL_Parser::typed_literal},
-            {"date_literal", &ZSQL_Parser::date_literal},
-            {"simple_name", &ZSQL_Parser::simple_name},
-            {"object_name", &ZSQL_Parser::object_name},
-            {"variable_name", &ZSQL_Parser::variable_name},
-            {"string_or_variable_name", &ZSQL_Parser::string_or_variable_name},
-            {"uint_or_variable_name", &ZSQL_Parser::uint_or_variable_name},
-            {"qualified_name", &ZSQL_Parser::qualified_name},
-            {"table_dot_column", &ZSQL_Parser::table_dot_column},
-            {"column_name_list", &ZSQL_Parser::column_name_list},
-            {"table_name_list", &ZSQL_Parser::table_name_list},
-            {"variable_name_list", &ZSQL_Parser::variable_name_list},
-            {"table_dot_column_list", &ZSQL_Parser::table_dot_column_list},
-        };
-        return rules.at(name);
-    }
+class Rules : public test::GrammarFixture, public ::testing::WithParamInterface<RuleCase> {
+ protected:
+  static Rule Lookup(const std::string& name) {
+    static const std::map<std::string, Rule> rules = {
+        {"literal", &ZSQL_Parser::literal},
+        {"signed_numeric_literal", &ZSQL_Parser::signed_numeric_literal},
+        {"signed_integer_literal", &ZSQL_Parser::signed_integer_literal},
+        {"general_literal", &ZSQL_Parser::general_literal},
+        {"character_string_literal", &ZSQL_Parser::character_string_literal},
+        {"typed_literal", &ZSQL_Parser::typed_literal},
+        {"date_literal", &ZSQL_Parser::date_literal},
+        {"simple_name", &ZSQL_Parser::simple_name},
+        {"object_name", &ZSQL_Parser::object_name},
+        {"variable_name", &ZSQL_Parser::variable_name},
+        {"string_or_variable_name", &ZSQL_Parser::string_or_variable_name},
+        {"uint_or_variable_name", &ZSQL_Parser::uint_or_variable_name},
+        {"qualified_name", &ZSQL_Parser::qualified_name},
+        {"table_dot_column", &ZSQL_Parser::table_dot_column},
+        {"column_name_list", &ZSQL_Parser::column_name_list},
+        {"table_name_list", &ZSQL_Parser::table_name_list},
+        {"variable_name_list", &ZSQL_Parser::variable_name_list},
+        {"table_dot_column_list", &ZSQL_Parser::table_dot_column_list},
+    };
+    return rules.at(name);
+  }
 };
 
-TEST_P(Rules, BuildTree)
-{
-    const RuleCase& c = GetParam();
-    if (c.tree.empty())
-    {
-        EXPECT_THROW(Parse(c.sql, Lookup(c.rule)), antlr::RecognitionException) << c.rule << ": " << c.sql;
-        return;
-    }
-    EXPECT_EQ(Parse(c.sql, Lookup(c.rule)), c.tree) << c.rule << ": " << c.sql;
-    EXPECT_EQ(Remaining(), c.remaining.empty() ? "EOF" : c.remaining) << c.rule << ": " << c.sql;
+TEST_P(Rules, BuildTree) {
+  const RuleCase& c = GetParam();
+  if (c.tree.empty()) {
+    EXPECT_THROW(Parse(c.sql, Lookup(c.rule)), antlr::RecognitionException) << c.rule << ": " << c.sql;
+    return;
+  }
+  EXPECT_EQ(Parse(c.sql, Lookup(c.rule)), c.tree) << c.rule << ": " << c.sql;
+  EXPECT_EQ(Remaining(), c.remaining.empty() ? "EOF" : c.remaining) << c.rule << ": " << c.sql;
 }
 
 const RuleCase kNumbers[] = {
@@ -134,5 +128,5 @@ const RuleCase kNames[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Names, Rules, ::testing::ValuesIn(kNames));
 
-} // namespace
-} // namespace tqr::zsql
+}  // namespace
+}  // namespace tqr::zsql

@@ -1,66 +1,59 @@
 #include "zkernel/sql/parser/keyword_table.h"
-#include "zkernel/sql/parser/lexer_keywords.h"
-#include "zkernel/sql/parser/parser_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "zkernel/sql/parser/lexer_keywords.h"
+#include "zkernel/sql/parser/parser_test_support.h"
+
 namespace tqr::zsql {
 namespace {
 
-TEST(KeywordTable, IsSortedByBytesWithoutDuplicatesAndPacksTypeAndLength)
-{
-    auto rows = GetKeywordTable();
-    ASSERT_EQ(rows.size(), 530u);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        EXPECT_EQ(rows[i].length(), std::strlen(rows[i].text)) << rows[i].text;
-        std::string name = test::Name(rows[i].type());
-        EXPECT_EQ(name.size(), rows[i].length() + 2u) << rows[i].text; // the quoted keyword
-        if (i > 0)
-        {
-            EXPECT_LT(std::strcmp(rows[i - 1].text, rows[i].text), 0) << rows[i].text;
-        }
+TEST(KeywordTable, IsSortedByBytesWithoutDuplicatesAndPacksTypeAndLength) {
+  auto rows = GetKeywordTable();
+  ASSERT_EQ(rows.size(), 530u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].length(), std::strlen(rows[i].text)) << rows[i].text;
+    std::string name = test::Name(rows[i].type());
+    EXPECT_EQ(name.size(), rows[i].length() + 2u) << rows[i].text;  // the quoted keyword
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(rows[i - 1].text, rows[i].text), 0) << rows[i].text;
     }
-    EXPECT_EQ(LexerKeyWords_Singleton().get_Longest(), 18u);
+  }
+  EXPECT_EQ(LexerKeyWords_Singleton().get_Longest(), 18u);
 }
 
-TEST(KeywordTrie, FindsEveryKeywordInAnyCase)
-{
-    const LexerKeyWords& trie = LexerKeyWords_Singleton();
-    for (const KeywordRow& row : GetKeywordTable())
-    {
-        std::string upper = row.text;
-        for (char& c : upper)
-            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        EXPECT_EQ(trie.Find(row.text, row.length()), &row) << row.text;
-        EXPECT_EQ(trie.Find(upper.data(), upper.size()), &row) << upper;
-    }
+TEST(KeywordTrie, FindsEveryKeywordInAnyCase) {
+  const LexerKeyWords& trie = LexerKeyWords_Singleton();
+  for (const KeywordRow& row : GetKeywordTable()) {
+    std::string upper = row.text;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    EXPECT_EQ(trie.Find(row.text, row.length()), &row) << row.text;
+    EXPECT_EQ(trie.Find(upper.data(), upper.size()), &row) << upper;
+  }
 }
 
-TEST(KeywordTrie, RejectsNearMisses)
-{
-    const LexerKeyWords& trie = LexerKeyWords_Singleton();
-    for (const char* word : {"selects", "select2", "bi", "bit_", "selec", "hour", "continue", "restart", "x",
-                             "__send_udp_messages", "s\xc3\xa9lect", "_", ""})
-        EXPECT_EQ(trie.Find(word, std::strlen(word)), nullptr) << word;
-    for (const char* word : {"bit", "bit_length", "bit_and_agg", "__send_udp_message", "SeLeCt"})
-        EXPECT_NE(trie.Find(word, std::strlen(word)), nullptr) << word;
-    // A NUL inside the word never matches.
-    EXPECT_EQ(trie.Find("sel\0ct", 6), nullptr);
+TEST(KeywordTrie, RejectsNearMisses) {
+  const LexerKeyWords& trie = LexerKeyWords_Singleton();
+  for (const char* word : {"selects", "select2", "bi", "bit_", "selec", "hour", "continue", "restart", "x",
+                           "__send_udp_messages", "s\xc3\xa9lect", "_", ""})
+    EXPECT_EQ(trie.Find(word, std::strlen(word)), nullptr) << word;
+  for (const char* word : {"bit", "bit_length", "bit_and_agg", "__send_udp_message", "SeLeCt"})
+    EXPECT_NE(trie.Find(word, std::strlen(word)), nullptr) << word;
+  // A NUL inside the word never matches.
+  EXPECT_EQ(trie.Find("sel\0ct", 6), nullptr);
 }
 
-TEST(KeywordTrie, MixedCaseDirectionKeywordsKeepTheirTokens)
-{
-    const KeywordRow* row = LexerKeyWords_Singleton().Find("PARENTDIRECTION", 15);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(test::Name(row->type()), "\"ParentDirection\"");
-    row = LexerKeyWords_Singleton().Find("childdirection", 14);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(test::Name(row->type()), "\"ChildDirection\"");
+TEST(KeywordTrie, MixedCaseDirectionKeywordsKeepTheirTokens) {
+  const KeywordRow* row = LexerKeyWords_Singleton().Find("PARENTDIRECTION", 15);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(test::Name(row->type()), "\"ParentDirection\"");
+  row = LexerKeyWords_Singleton().Find("childdirection", 14);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(test::Name(row->type()), "\"ChildDirection\"");
 }
 
-} // namespace
-} // namespace tqr::zsql
+}  // namespace
+}  // namespace tqr::zsql
