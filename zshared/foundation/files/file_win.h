@@ -15,6 +15,7 @@
 
 namespace tqr {
 
+// The POSIX implementation of the operating-system file.
 class FileWin : public File {
  public:
   FileWin() = default;

@@ -6,6 +6,7 @@
 
 namespace tqr {
 
+// The POSIX implementation of the recursive thread mutex.
 class Thread_Mutex_Win {
  public:
   Thread_Mutex_Win() = default;

@@ -25,6 +25,7 @@ struct ThreadHandleRec;
 using ThreadHandle = ThreadHandleRec*;
 using ThreadEntry = uint32_t (*)(void*);
 
+// The POSIX implementation of the operating-system thread.
 class Thread_Win {
  public:
   explicit Thread_Win(smart_ptr<I_Task> task = nullptr, unsigned flags = kCreateSuspended, int priority = 0,
