@@ -26,7 +26,10 @@ function(zarquine_add_library name)
 endfunction()
 
 # zarquine_add_test(<name> LIBS <libs...>): one GoogleTest program made of every
-# .cpp below the calling folder, registered with CTest.
+# .cpp below the calling folder, registered with CTest as shards of about
+# ZARQUINE_CASES_PER_SHARD cases each (see TestShards.cmake). The shard list is
+# made when the program is linked; until then CTest runs a placeholder that
+# fails.
 function(zarquine_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,6 +45,20 @@ function(zarquine_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  set(shards_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name} -D OUTPUT=${shards_file}
+            -D CASES_PER_SHARD=${ZARQUINE_CASES_PER_SHARD} -D ENVIRONMENT=ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake
+    BYPRODUCTS ${shards_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${shards_file}]==])\n"
+    "  include([==[${shards_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${name}/not-built]==] [==[${name}-was-not-built]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
-include(GoogleTest)
+set(ZARQUINE_CASES_PER_SHARD 24 CACHE STRING "About how many test cases one CTest entry runs")
