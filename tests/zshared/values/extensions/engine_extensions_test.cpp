@@ -41,7 +41,8 @@ TEST(EngineExtensions, SlotsHoldOneReferenceAndReleaseTheOldOccupant) {
 
 TEST(EngineExtensions, ShutdownCallbackAndDatabaseFactoryAreOptional) {
   OnZarquineShutDown();  // nothing installed: nothing happens
-  static int calls = 0;
+  static int calls;
+  calls = 0;
   SetOnZarquineShutDownFunction([] { ++calls; });
   OnZarquineShutDown();
   EXPECT_EQ(calls, 1);
