@@ -25,13 +25,17 @@ function(zarquine_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zarquine_add_test(<name> LIBS <libs...>): one GoogleTest program made of every
-# .cpp below the calling folder, registered with CTest as shards of about
-# ZARQUINE_CASES_PER_SHARD cases each (see TestShards.cmake). The shard list is
-# made when the program is linked; until then CTest runs a placeholder that
-# fails.
+# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
+# program made of every .cpp below the calling folder, registered with CTest as
+# shards of about n cases each (ZARQUINE_CASES_PER_SHARD unless given; a
+# program of heavy cases asks for smaller shards). See TestShards.cmake. The
+# shard list is made when the program is linked; until then CTest runs a
+# placeholder that fails.
 function(zarquine_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_SHARD" "LIBS" ${ARGN})
+  if(NOT ARG_CASES_PER_SHARD)
+    set(ARG_CASES_PER_SHARD ${ZARQUINE_CASES_PER_SHARD})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -48,7 +52,7 @@ function(zarquine_add_test name)
   set(shards_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name} -D OUTPUT=${shards_file}
-            -D CASES_PER_SHARD=${ZARQUINE_CASES_PER_SHARD} -D ENVIRONMENT=ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
+            -D CASES_PER_SHARD=${ARG_CASES_PER_SHARD} -D ENVIRONMENT=ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
             -P ${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake
     BYPRODUCTS ${shards_file}
     VERBATIM)
@@ -61,4 +65,7 @@ function(zarquine_add_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
-set(ZARQUINE_CASES_PER_SHARD 24 CACHE STRING "About how many test cases one CTest entry runs")
+# About how many test cases one CTest entry runs (-D to change).
+if(NOT DEFINED ZARQUINE_CASES_PER_SHARD)
+  set(ZARQUINE_CASES_PER_SHARD 128)
+endif()
