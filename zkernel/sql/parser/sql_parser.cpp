@@ -26,7 +26,7 @@ void SqlParser::put_DoAllCommands(bool on) {
 }
 
 void SqlParser::ThrowSyntaxError(const std::string& message) {
-  throw xSQLParserError(0x71000u, message);
+  throw xSQLParserError(ERR_SQL_PARSER_ERROR, message);
 }
 
 void SqlParser::Parse_UTF8(const char* begin, const char* end, bool scan) {

@@ -106,7 +106,7 @@ smart_ptr<I_Value> ConvertValue(const I_Value& source, smart_ptr<I_Type_Enumerat
 void ThrowNotConvertible(uint32_t sourceType, uint32_t targetType) {
   const String from = TypeCode2String(sourceType);
   const String to = TypeCode2String(targetType);
-  throw xValueError(0x62000, from.c_str(), to.c_str());
+  throw xValueError(ERR_VALUE_INVALID, from.c_str(), to.c_str());
 }
 
 void ThrowNotConvertible(const I_Value& source, const I_Value& target) {

@@ -54,19 +54,19 @@ class WithFormatter : public ::testing::Test {
 };
 
 TEST(Errors, DefaultCodesFollowTheClass) {
-  EXPECT_EQ(xException().get_ErrorCode(), 0x99000u);
+  EXPECT_EQ(xException().get_ErrorCode(), ERR_INTERNAL_ERROR);
   EXPECT_EQ(xSuccess().get_ErrorCode(), 0u);
-  EXPECT_EQ(xConfigError().get_ErrorCode(), 0xF0000u);
-  EXPECT_EQ(xInvalidCharSetError().get_ErrorCode(), 0x2C000u);
-  EXPECT_EQ(zsql::xUserError().get_ErrorCode(), 0x50000u);
-  EXPECT_EQ(zsql::xServerError().get_ErrorCode(), 0x74000u);
-  EXPECT_EQ(ErrorClassOf(0x62509), 0x62u);
-  EXPECT_EQ(xValueError(0x62509).get_ErrorCode(), 0x62509u);
+  EXPECT_EQ(xConfigError().get_ErrorCode(), ERR_CONFIG_FILE_ERROR);
+  EXPECT_EQ(xInvalidCharSetError().get_ErrorCode(), ERR_INVALID_CHARACTER_SET);
+  EXPECT_EQ(zsql::xUserError().get_ErrorCode(), ERR_USER_EXCEPTION);
+  EXPECT_EQ(zsql::xServerError().get_ErrorCode(), ERR_SERVER_EXCEPTION);
+  EXPECT_EQ(ErrorClassOf(ERR_ENUM_VALUE_INVALID), 0x62u);
+  EXPECT_EQ(xValueError(ERR_ENUM_VALUE_INVALID).get_ErrorCode(), ERR_ENUM_VALUE_INVALID);
 }
 
 TEST(Errors, CaughtByItsClassOrTheBase) {
   try {
-    throw xValueError(0x62509, u"v");
+    throw xValueError(ERR_ENUM_VALUE_INVALID, u"v");
   } catch (xFieldError const&) {
     FAIL() << "wrong class";
   } catch (xException const& e) {
@@ -76,39 +76,45 @@ TEST(Errors, CaughtByItsClassOrTheBase) {
 
 TEST(Errors, WithoutFormatterTheTextIsParameterOneOrUnknown) {
   FormatErrorMessageFunction saved = std::exchange(gpFormatErrorMessage, nullptr);
-  EXPECT_EQ(Text(xValueError(0x62509).get_ErrorString()), u"UNKNOWN");
-  EXPECT_EQ(Text(xValueError(0x62509, u"bad", u"more").get_ErrorString()), u"bad");
-  EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42000, u"bad").get_ErrorString()), u"UNKNOWN");
+  EXPECT_EQ(Text(xValueError(ERR_ENUM_VALUE_INVALID).get_ErrorString()), u"UNKNOWN");
+  EXPECT_EQ(Text(xValueError(ERR_ENUM_VALUE_INVALID, u"bad", u"more").get_ErrorString()), u"bad");
+  EXPECT_EQ(
+      Text(
+          zsql::xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION, u"bad").get_ErrorString()),
+      u"UNKNOWN");
   gpFormatErrorMessage = saved;
 }
 
 TEST_F(WithFormatter, AbsentParametersReachTheFormatterAsUnknown) {
-  EXPECT_EQ(Text(xValueError(0x62509).get_ErrorString()), u"formatted");
-  EXPECT_EQ(sCode, 0x62509u);
+  EXPECT_EQ(Text(xValueError(ERR_ENUM_VALUE_INVALID).get_ErrorString()), u"formatted");
+  EXPECT_EQ(sCode, ERR_ENUM_VALUE_INVALID);
   EXPECT_EQ(sParams, (std::vector<std::u16string>{u"UNKNOWN", u"UNKNOWN", u"UNKNOWN", u"UNKNOWN"}));
-  xValueError(0x62509, "", "b").get_ErrorString();
+  xValueError(ERR_ENUM_VALUE_INVALID, "", "b").get_ErrorString();
   EXPECT_EQ(sParams, (std::vector<std::u16string>{u"", u"b", u"UNKNOWN", u"UNKNOWN"}));
 }
 
 TEST_F(WithFormatter, ConnectionErrorsIgnoreTheFormatter) {
   smart_ptr<I_Connection> connection(new FakeConnection);
-  xConnectionError withMessage(0x82000, String(u"message"), connection.get());
+  xConnectionError withMessage(ERR_CONNECTION_ERROR, String(u"message"), connection.get());
   EXPECT_EQ(Text(withMessage.get_ErrorString()), u"message");
-  xConnectionError withoutMessage(0x82000, String(), connection.get());
+  xConnectionError withoutMessage(ERR_CONNECTION_ERROR, String(), connection.get());
   EXPECT_EQ(Text(withoutMessage.get_ErrorString()), u"server says no");
   EXPECT_EQ(connection->get_RefsCount(), 3u);
 }
 
 TEST_F(WithFormatter, SqlUserErrorsReturnTheirFirstParameter) {
-  EXPECT_EQ(Text(zsql::xUserError(0x50001, u"raised by SQL").get_ErrorString()), u"raised by SQL");
-  EXPECT_EQ(Text(zsql::xUserError(0x50001).get_ErrorString()), u"UNKNOWN");
-  EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42000, u"x").get_ErrorString()), u"formatted");
+  EXPECT_EQ(Text(zsql::xUserError(ERR_USER_EXCEPTION + 1, u"raised by SQL").get_ErrorString()),
+            u"raised by SQL");
+  EXPECT_EQ(Text(zsql::xUserError(ERR_USER_EXCEPTION + 1).get_ErrorString()), u"UNKNOWN");
+  EXPECT_EQ(
+      Text(zsql::xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION, u"x").get_ErrorString()),
+      u"formatted");
   EXPECT_EQ(sParams[0], u"x");
   EXPECT_EQ(sParams[1], u"UNKNOWN");
 }
 
 TEST(Errors, ParametersAbsentEmptyAndOutOfRange) {
-  xValueError e(0x62509, "", nullptr, "three");
+  xValueError e(ERR_ENUM_VALUE_INVALID, "", nullptr, "three");
   EXPECT_TRUE(e.has_Param(1));
   EXPECT_TRUE(e.get_Param(1).isEmpty());
   EXPECT_FALSE(e.has_Param(2));
@@ -117,13 +123,13 @@ TEST(Errors, ParametersAbsentEmptyAndOutOfRange) {
   EXPECT_TRUE(e.get_Param(0).isEmpty());
   EXPECT_TRUE(e.get_Param(5).isEmpty());
 
-  xValueError fromStd(0x62509, std::string(), std::string("a\0b", 3));
+  xValueError fromStd(ERR_ENUM_VALUE_INVALID, std::string(), std::string("a\0b", 3));
   EXPECT_FALSE(fromStd.has_Param(1));
   EXPECT_EQ(fromStd.get_Param(2).length(), 3);
 }
 
 TEST(Errors, FindAndReplaceReplacesWholeParameters) {
-  xTableError e(0x70000, u"table T1 is locked", u"other");
+  xTableError e(ERR_TABLE_ERROR, u"table T1 is locked", u"other");
   e.FindAndReplaceParams(String(u"T1"), String(u"Orders"));
   EXPECT_EQ(Text(e.get_Param(1)), u"Orders");
   EXPECT_EQ(Text(e.get_Param(2)), u"other");
@@ -133,13 +139,13 @@ TEST(Errors, FindAndReplaceReplacesWholeParameters) {
 TEST(Errors, CopiesAndAssignmentShareTheConnectionCorrectly) {
   smart_ptr<I_Connection> c1(new FakeConnection), c2(new FakeConnection);
   {
-    xConnectionError a(0x82001, String(u"a"), c1.get());
-    xConnectionError b(0x82002, String(u"b"), c2.get());
+    xConnectionError a(ERR_CONNECTION_ERROR, String(u"a"), c1.get());
+    xConnectionError b(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, String(u"b"), c2.get());
     b = a;
     EXPECT_EQ(c1->get_RefsCount(), 3u);
     EXPECT_EQ(c2->get_RefsCount(), 1u);
     EXPECT_EQ(b.get_Connection(), c1.get());
-    EXPECT_EQ(b.get_ErrorCode(), 0x82001u);
+    EXPECT_EQ(b.get_ErrorCode(), ERR_CONNECTION_ERROR);
     xConnectionError copy(b);
     EXPECT_EQ(Text(copy.get_Param(1)), u"a");
     EXPECT_EQ(c1->get_RefsCount(), 4u);
@@ -149,9 +155,10 @@ TEST(Errors, CopiesAndAssignmentShareTheConnectionCorrectly) {
 
 TEST(Errors, InternalErrorNamesTheLocation) {
   try {
-    ThrowInternalError(0x99503, "file.cpp", "tqr::zasync", 42, "You must call ZarquineInit before.");
+    ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED, "file.cpp", "tqr::zasync", 42,
+                       "You must call ZarquineInit before.");
   } catch (xInternalError const& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x99503u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_INTERNAL_VARCHAR_CORRUPTED);
     EXPECT_EQ(Text(e.get_Param(1)), u"FILE: file.cpp FUNCTION: tqr::zasync LINE: 42");
     EXPECT_EQ(Text(e.get_Param(2)), u"You must call ZarquineInit before.");
     return;
@@ -161,7 +168,7 @@ TEST(Errors, InternalErrorNamesTheLocation) {
 
 TEST(Errors, InternalErrorWithThreeTexts) {
   try {
-    ThrowInternalError(0x99000, "f", "g", 1, u"a", nullptr, u"c");
+    ThrowInternalError(ERR_INTERNAL_ERROR, "f", "g", 1, u"a", nullptr, u"c");
   } catch (xInternalError const& e) {
     EXPECT_EQ(Text(e.get_Param(2)), u"a");
     EXPECT_FALSE(e.has_Param(3));
