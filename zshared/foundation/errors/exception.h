@@ -2,21 +2,27 @@
 // error_codes.h), up to four text parameters (absent and empty are different)
 // and, for errors that came from a server, the connection. Its message is made
 // on demand by get_ErrorString, normally through the formatter the kernel
-// installs.
+// installs; what() gives the same message in UTF-8.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/interfaces/connection.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
-class String;
-class I_Connection;
-
-class xException {
+// Copies, moves, assignment and destruction are the members' own: the code,
+// each present parameter (a String of its own), the connection with a
+// reference added. A moved-from error may only be assigned to or destroyed.
+class xException : public std::exception {
  public:
   xException() : xException(ERR_INTERNAL_ERROR) {}
   // Each non-null text becomes a parameter.
@@ -29,31 +35,51 @@ class xException {
   xException(uint32_t code, std::string p1, std::string p2 = {}, std::string p3 = {}, std::string p4 = {});
   // Parameter 1 is a copy of a non-empty message; the connection is kept referenced.
   xException(uint32_t code, String const& message, I_Connection* connection = nullptr);
-  xException(xException const& other);
-  xException(xException&& other) noexcept;
-  xException& operator=(xException const& other);
-  xException& operator=(xException&& other) noexcept;
-  virtual ~xException();
 
   uint32_t get_ErrorCode() const { return mCode; }
   // Parameter i (1 to 4); the shared empty string when absent or out of range.
   String const& get_Param(int i) const;
-  bool has_Param(int i) const { return i >= 1 && i <= 4 && mParams[i - 1] != nullptr; }
+  bool has_Param(int i) const { return i >= 1 && i <= 4 && mParams[i - 1].has_value(); }
   I_Connection* get_Connection() const { return mConnection.get(); }
   virtual String get_ErrorString() const;
   // Each present parameter that contains `search` is replaced whole by `replacement`.
   void FindAndReplaceParams(String const& search, String const& replacement);
+  // get_ErrorString in UTF-8, made on the first call and kept while the error
+  // is unchanged; when the message cannot be made, a text naming the code.
+  char const* what() const noexcept override;
 
  protected:
   void Clear();
-  void set_ErrorCode(uint32_t code) { mCode = code; }
+  void set_ErrorCode(uint32_t code) {
+    mCode = code;
+    mWhat.Reset();
+  }
 
  private:
-  void CopyFrom(xException const& other);
+  // The kept UTF-8 message. It belongs to this object alone: a copy starts
+  // without one, and a first call from two threads at once keeps one text.
+  class MessageText {
+   public:
+    MessageText() = default;
+    MessageText(MessageText const&) noexcept {}
+    MessageText& operator=(MessageText const&) noexcept {
+      Reset();
+      return *this;
+    }
+    ~MessageText() { Reset(); }
+    std::string const* Get() const noexcept { return mText.load(std::memory_order_acquire); }
+    // Keeps `made` unless a text is kept already; returns the kept one.
+    std::string const* Keep(std::string const* made) const noexcept;
+    void Reset() noexcept { delete mText.exchange(nullptr, std::memory_order_acq_rel); }
+
+   private:
+    mutable std::atomic<std::string const*> mText{nullptr};
+  };
 
   uint32_t mCode;
-  String* mParams[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::array<std::optional<String>, 4> mParams;
   smart_ptr<I_Connection> mConnection;
+  MessageText mWhat;
 };
 
 // The class number of a code (CC of CCDDD).

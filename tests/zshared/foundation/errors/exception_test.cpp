@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <exception>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,13 @@ namespace {
 
 std::u16string Text(String const& s) {
   return std::u16string(s.view());
+}
+
+// A code as the fallback text of what() writes it: "0x" and five hex digits.
+std::string Hex(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%05X", static_cast<unsigned>(code));
+  return text;
 }
 
 class FakeConnection final : public UnknownImpl<FakeConnection, I_Connection> {
@@ -151,6 +162,101 @@ TEST(Errors, CopiesAndAssignmentShareTheConnectionCorrectly) {
     EXPECT_EQ(c1->get_RefsCount(), 4u);
   }
   EXPECT_EQ(c1->get_RefsCount(), 1u);
+}
+
+static_assert(std::is_base_of_v<std::exception, xException>);
+static_assert(std::is_nothrow_move_constructible_v<xException>);
+static_assert(std::is_nothrow_move_assignable_v<xException>);
+
+TEST(Errors, CopiesAndMovesKeepAbsentAndEmptyApart) {
+  xValueError original(ERR_VALUE_INVALID, "", nullptr, "three");
+  xValueError copy(original);
+  xValueError assigned(ERR_TABLE_ERROR, "x", "y", "z", "w");
+  assigned = original;
+  xValueError moved(std::move(copy));
+  for (xValueError const* e : {&original, &assigned, &moved}) {
+    EXPECT_EQ(e->get_ErrorCode(), ERR_VALUE_INVALID);
+    EXPECT_TRUE(e->has_Param(1));
+    EXPECT_TRUE(e->get_Param(1).isEmpty());
+    EXPECT_FALSE(e->has_Param(2));
+    EXPECT_EQ(Text(e->get_Param(3)), u"three");
+    EXPECT_FALSE(e->has_Param(4));
+  }
+  xValueError moveAssigned;
+  moveAssigned = std::move(assigned);
+  EXPECT_EQ(Text(moveAssigned.get_Param(3)), u"three");
+  EXPECT_FALSE(moveAssigned.has_Param(2));
+}
+
+TEST_F(WithFormatter, WhatIsTheMessageInUtf8) {
+  xValueError e(ERR_VALUE_INVALID, u"v");
+  try {
+    throw e;
+  } catch (std::exception const& caught) {
+    EXPECT_STREQ(caught.what(), "formatted");
+    EXPECT_EQ(caught.what(), caught.what());  // made once, then kept
+  }
+  gpFormatErrorMessage = [](uint32_t, char16_t const* const params[4]) { return String(params[0]); };
+  EXPECT_STREQ(xValueError(ERR_VALUE_INVALID, u"ошибка €").what(), "ошибка €");
+  EXPECT_STREQ(xValueError(ERR_VALUE_INVALID).what(), "UNKNOWN");
+  EXPECT_STREQ(zsql::xUserError(ERR_USER_EXCEPTION, u"by user").what(), "by user");
+}
+
+TEST_F(WithFormatter, WhatFollowsChangesAndCopiesMakeTheirOwn) {
+  gpFormatErrorMessage = [](uint32_t, char16_t const* const params[4]) { return String(params[0]); };
+  xTableError e(ERR_TABLE_ERROR, u"table T1");
+  EXPECT_STREQ(e.what(), "table T1");
+  xTableError copy(e);
+  e.FindAndReplaceParams(String(u"T1"), String(u"Orders"));
+  EXPECT_STREQ(e.what(), "Orders");
+  EXPECT_STREQ(copy.what(), "table T1");
+  EXPECT_NE(copy.what(), e.what());
+  copy = e;
+  EXPECT_STREQ(copy.what(), "Orders");
+}
+
+TEST_F(WithFormatter, WhatNamesTheCodeWhenTheMessageCannotBeMade) {
+  gpFormatErrorMessage = [](uint32_t, char16_t const* const*) -> String { throw xInternalError(); };
+  xValueError e(ERR_ARRAY_VALUE_INVALID, u"v");
+  std::string const text = e.what();
+  EXPECT_NE(text.find(Hex(ERR_ARRAY_VALUE_INVALID)), std::string::npos) << text;
+  EXPECT_EQ(e.what(), e.what());
+}
+
+TEST_F(WithFormatter, TheFirstWhatFromTwoThreadsKeepsOneText) {
+  for (int round = 0; round < 20; ++round) {
+    xValueError e(ERR_VALUE_INVALID, u"v");
+    char const* seen[2] = {nullptr, nullptr};
+    std::thread first([&] { seen[0] = e.what(); });
+    std::thread second([&] { seen[1] = e.what(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_STREQ(seen[0], "formatted");
+  }
+}
+
+// Errors raised before the kernel installs its strings: without parameters
+// they are made, copied, moved, thrown and caught, and what() names the code.
+TEST(Errors, WorkWithoutAStringImplementation) {
+  I_StringFactory* const saved = std::exchange(String::sFactory, nullptr);
+  FormatErrorMessageFunction const savedFormatter = std::exchange(gpFormatErrorMessage, nullptr);
+  std::string text;
+  uint32_t code = 0;
+  try {
+    xValueError original(ERR_VALUE_INVALID);
+    xValueError copy(original);
+    xValueError moved(std::move(copy));
+    moved = original;
+    throw moved;
+  } catch (std::exception const& e) {
+    text = e.what();
+    code = dynamic_cast<xException const&>(e).get_ErrorCode();
+  }
+  gpFormatErrorMessage = savedFormatter;
+  String::sFactory = saved;
+  EXPECT_EQ(code, ERR_VALUE_INVALID);
+  EXPECT_NE(text.find(Hex(ERR_VALUE_INVALID)), std::string::npos) << text;
 }
 
 TEST(Errors, InternalErrorNamesTheLocation) {
