@@ -159,6 +159,8 @@ const char* SqlParser::SqlExecuteDumpCommand(const char* command, const char* st
     line += e.get_ErrorString();
     report.failures.push_back(line);
   } catch (...) {
+    // Not swallowed: counted and reported as "UNKNOWN ERROR", and the dump
+    // goes on with the next command (Part 12.104).
     ++report.failed;
     const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
     String line(u"Load SQL Dump: Unexpected SqlExecute() exception:");
