@@ -21,7 +21,7 @@ OUTPUT = "zshared/foundation/errors/error_code_list.h"
 ROW = re.compile(r'\{\s*0x([0-9A-Fa-f]{5})\s*,\s*"(ERR_[A-Z0-9_]+)"')
 
 HEAD = """\
-// Every code of the kernel's error catalogue (Part 11.131) with its catalogue
+// Every code of the kernel's error catalogue with its catalogue
 // name: one TQR_ERROR_CODE(name, code) line per row, the kernel table first,
 // then the SQL table, each in code order. Made by scripts/error_codes.py from
 // zkernel/errors/kernel_error_table.cpp and sql_error_table.cpp: change the

@@ -160,7 +160,7 @@ const char* SqlParser::SqlExecuteDumpCommand(const char* command, const char* st
     report.failures.push_back(line);
   } catch (...) {
     // Not swallowed: counted and reported as "UNKNOWN ERROR", and the dump
-    // goes on with the next command (Part 12.104).
+    // goes on with the next command.
     ++report.failed;
     const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
     String line(u"Load SQL Dump: Unexpected SqlExecute() exception:");

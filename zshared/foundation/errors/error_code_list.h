@@ -1,4 +1,4 @@
-// Every code of the kernel's error catalogue (Part 11.131) with its catalogue
+// Every code of the kernel's error catalogue with its catalogue
 // name: one TQR_ERROR_CODE(name, code) line per row, the kernel table first,
 // then the SQL table, each in code order. Made by scripts/error_codes.py from
 // zkernel/errors/kernel_error_table.cpp and sql_error_table.cpp: change the

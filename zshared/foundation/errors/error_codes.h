@@ -1,5 +1,5 @@
 // The error codes by name: one enumerator of tqr::ErrorCode for every row of
-// the kernel's error catalogue (Part 11.131), named as the catalogue names it
+// the kernel's error catalogue, named as the catalogue names it
 // (ERR_OK, ERR_VALUE_INVALID, ...). Throwers and catchers write these names,
 // never the bare numbers; the list they come from is error_code_list.h.
 #pragma once

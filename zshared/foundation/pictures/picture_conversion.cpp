@@ -46,7 +46,7 @@ auto Guarded(F&& f) -> decltype(f()) {
   } catch (const xException&) {
     throw;
   } catch (...) {
-    // Any other failure is the picture error "unknown" (Part 1.125).
+    // Any other failure is the picture error "unknown".
     throw xPictureError(ERR_PICTURE_UNKNOWN_ERROR);
   }
 }
@@ -57,7 +57,7 @@ bool Quietly(F&& f) {
   try {
     return f();
   } catch (...) {
-    // These conversions answer a failure with false by contract (Part 1.125).
+    // These conversions answer a failure with false by contract.
     return false;
   }
 }
@@ -177,7 +177,7 @@ HGLOBAL ConvertAny2DIB(const char* bytes, uint32_t length) {
     Bitmap bmp = kind == kPictTIFF ? pictkit::DecodeTiff(data) : pictkit::DecodeAny(data);
     return NewDib(bmp);
   } catch (...) {
-    // Any failure of the kit gives null by contract (Part 1.125).
+    // Any failure of the kit gives null by contract.
     return nullptr;
   }
 }

@@ -49,7 +49,7 @@ Error result_error_cast_source(char const* type_name, Any const& source) {
     return Error(String(std::string_view(text)));
   } catch (...) {
     // Whatever fails while composing the message, an error is still the
-    // answer: the shared "Allocation failed" one (Part 26.131).
+    // answer: the shared "Allocation failed" one.
     return BadAlloc();
   }
 }

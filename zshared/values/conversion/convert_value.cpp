@@ -22,7 +22,7 @@ bool ConvertVariantContent(const I_Value& source, uint32_t targetType, I_Value* 
     if (!content) return false;
     return ConvertValue(content->get_Type(), targetType, content.get(), target);
   } catch (...) {
-    // By contract the conversion fails instead (Part 2.105), and the caller
+    // By contract the conversion fails instead, and the caller
     // reports that as it reports any pair that does not convert.
     return false;
   }
