@@ -64,7 +64,7 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
   void AddIdent(const String& ident) override {
     char16_t first = ident.isEmpty() ? 0 : ident.charAt(0);
     if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
-      throw xValueError(0x62509, ident.c_str(), mName.c_str());
+      throw xValueError(ERR_ENUM_VALUE_INVALID, ident.c_str(), mName.c_str());
     mIdents.push_back(ident);
   }
   const String& get_IdentAsString(uint16_t index) const override {
@@ -95,7 +95,7 @@ class FakeTable : public Counted<I_Table> {
  public:
   smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t,
                                  smart_ptr<I_PropertyContainer>) override {
-    throw xFieldError(0x80000, name.c_str());
+    throw xFieldError(ERR_FIELD_ERROR, name.c_str());
   }
   uint16_t get_FieldCount() const override { return 0; }
   smart_ptr<I_Field> get_Field(uint16_t) const override { return smart_ptr<I_Field>(); }
@@ -136,7 +136,7 @@ class FakeDatabase : public Counted<I_Database> {
     ++closeCount;
     mOpen = false;
     DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
-    if (failOnClose) throw xDBError(0x51000, u"close failed");
+    if (failOnClose) throw xDBError(ERR_DB_ERROR, u"close failed");
   }
   bool get_IsRemote() const override { return mRemote; }
   const String& get_Name() const override { return mName; }

@@ -56,7 +56,7 @@ I_String* StringFactory::MakeString(int capacity, char16_t fill, int count) {
 
 I_String* StringFactory::MakeString(char const* text, int length, I_Converter* converter) {
   if (!text) return new String_ICU();
-  if (!converter) TQR_THROW_INTERNAL(0x99000, "No converter.");
+  if (!converter) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "No converter.");
   if (length < -1) length = 0;
   int32_t status = 0;
   int capacity = length + 1;
@@ -71,8 +71,8 @@ I_String* StringFactory::MakeString(char const* text, int length, I_Converter* c
       buffer[n] = 0;
       return new String_ICU(buffer.release(), capacity, n);
     }
-    if (status > 0 && status != kStatusBufferOverflow) TQR_THROW_INTERNAL(0x99000);
-    if (n < capacity) TQR_THROW_INTERNAL(0x99000);
+    if (status > 0 && status != kStatusBufferOverflow) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
+    if (n < capacity) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
     capacity = n + 1;
     status = 0;
   }

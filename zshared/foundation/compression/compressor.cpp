@@ -12,10 +12,8 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kErrCompressor = 0x86000;
-
 [[noreturn]] void ThrowZlib(int result) {
-  throw xCompressorError(kErrCompressor, std::to_string(result).c_str());
+  throw xCompressorError(ERR_COMPRESSOR_ERROR, std::to_string(result).c_str());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
 
 [[noreturn]] void Fail(char const* function, unsigned line) {
-  ThrowInternalError(0x99000, __FILE__, function, line);
+  ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, function, line);
 }
 
 // Runs a conversion of `length` source units into `local`, or into a heap
@@ -85,7 +85,7 @@ ConverterBase::ConverterBase(char const* encoding) {
   if (size <= 0) {
     if (mOwned) delete mConverter;
     mConverter = nullptr;
-    throw xInvalidCharSetError(0x2C000u);
+    throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
   }
   mMaxCharSize = static_cast<uint8_t>(size > 255 ? 255 : size);
 }

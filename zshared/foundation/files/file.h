@@ -28,11 +28,6 @@ class File : public I_File, public AspectHost_imp, public noncopyable {
   static constexpr uint16_t kReadOnlyByOwner = 2;
   static constexpr uint64_t kLengthUnset = ~uint64_t(0);
 
-  static constexpr uint32_t ERR_OS_FILE_BUSY = 0x59501;
-  static constexpr uint32_t ERR_OS_FILE_NOT_FOUND = 0x59502;
-  static constexpr uint32_t ERR_OS_FILE_OPEN = 0x59504;
-  static constexpr uint32_t ERR_OS_FILE_READ_ONLY = 0x59508;
-
   File();
   ~File() override;
 

@@ -35,7 +35,7 @@ bool File_RAM::get_IsOpen() const {
 }
 
 void File_RAM::put_IsReadOnly(bool) {
-  throw xFeatureError(0x0A000, u"Read-only access for RAM file");
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Read-only access for RAM file");
 }
 
 uint8_t* File_RAM::GetPageDataFromPos(uint64_t position) const {

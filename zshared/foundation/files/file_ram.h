@@ -26,7 +26,7 @@ class File_RAM : public File {
   bool get_IsOpen() const override;
   bool get_IsOpenExternally() const override { return false; }
   bool get_IsReadOnly() const override { return false; }
-  // A memory file cannot be made read-only: xFeatureError 0xA000.
+  // A memory file cannot be made read-only: xFeatureError ERR_FEATURE_NOT_SUPPORTED.
   void put_IsReadOnly(bool readOnly) override;
   void Flush() override {}
 

@@ -11,7 +11,7 @@ namespace tqr {
 namespace {
 
 [[noreturn]] void Unsupported(const char* operation) {
-  ThrowInternalError(0x99514, __FILE__, operation, __LINE__, operation);
+  ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, __FILE__, operation, __LINE__, operation);
 }
 
 }  // namespace

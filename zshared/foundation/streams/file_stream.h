@@ -38,7 +38,7 @@ class File_Stream_T : public Base {
   uint64_t Tell() const override { return mPosition; }
   void Flush() override { mFile->Flush(); }
   void Close() override { mFile->Close(); }
-  bool get_Eof() const override { return this->mLastError == static_cast<int>(I_Stream::ERR_STREAM_EOF); }
+  bool get_Eof() const override { return this->mLastError == static_cast<int>(ERR_STREAM_EOF); }
   bool CanRead() const override { return !get_Eof(); }
 
   uint64_t Seek(uint64_t offset, ESeekMode mode) override {
@@ -76,7 +76,7 @@ class File_Stream_T : public Base {
   int64_t DoGet(void* buffer, uint32_t bytes) override {
     uint32_t got = mFile->Read(buffer, mPosition, bytes);
     mPosition += got;
-    if (got < bytes) this->mLastError = static_cast<int>(I_Stream::ERR_STREAM_EOF);
+    if (got < bytes) this->mLastError = static_cast<int>(ERR_STREAM_EOF);
     return got;
   }
 

@@ -52,6 +52,7 @@ void RunState(const std::shared_ptr<ThreadState>& state) {
   try {
     code = state->body();
   } catch (...) {
+    // The failure is reported as the exit code -1.
     code = 0xFFFFFFFFu;
   }
   {
@@ -170,7 +171,7 @@ unsigned Thread_Win::Spawn(unsigned count, ThreadEntry entry, void* const* argum
       handles[started] =
           new ThreadHandleRec{StartState([entry, argument] { return entry(argument); }, threadFlags)};
     } catch (...) {
-      break;
+      break;  // the count started tells the caller where the first failure was
     }
   }
   return started;

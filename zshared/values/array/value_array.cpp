@@ -52,7 +52,7 @@ bool IsSizedItemsType(uint32_t type) {
 }
 
 [[noreturn]] void ThrowBrokenPacket() {
-  throw xConnectionError(0x82515, "Received packet is broken.");
+  throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
 }
 
 I_Serializable* WireOf(const I_Value& value) {
@@ -135,7 +135,7 @@ I_Value* CreateValueArray(bool nullable, void* database, void*) {
 void Value_Array_imp::ThrowInvalid() const {
   // The bytes may be anything: only their start goes into the message.
   const uint32_t shown = std::min<uint32_t>(get_Length(), 256);
-  throw xValueError(0x62511, Value_Raw_imp::get_String(static_cast<int>(shown)));
+  throw xValueError(ERR_ARRAY_VALUE_INVALID, Value_Raw_imp::get_String(static_cast<int>(shown)));
 }
 
 void Value_Array_imp::Build() const {
@@ -224,7 +224,7 @@ void Value_Array_imp::WriteStoredForm() {
   uint64_t size = kHeaderBytes + (withMap ? mNullMap.get_BinaryRepresentationByteLength() : 0);
   for (const smart_ptr<I_Value>& item : mItems)
     if (item) size += item->get_BinaryRepresentationByteLength();
-  if (size > 0xFFFFFFFFu) throw xFeatureError(0xA000, "Too big array size");
+  if (size > 0xFFFFFFFFu) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Too big array size");
   uint8_t* out = ResetBuffer(static_cast<uint32_t>(size));
   StoreU32(out + kItemsTypeOffset, mItemsType);
   StoreU32(out + kDimensionOffset, mDimSize);
@@ -254,7 +254,7 @@ smart_ptr<I_Value> Value_Array_imp::NewItem() const {
 
 void Value_Array_imp::CheckIndex(uint32_t index) const {
   if (index == 0 || index > mDimSize)
-    throw xValueError(0x62510, std::to_string(index), std::to_string(mDimSize));
+    throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, std::to_string(index), std::to_string(mDimSize));
 }
 
 uint32_t Value_Array_imp::get_ItemsType() const {
@@ -269,7 +269,7 @@ uint32_t Value_Array_imp::get_DimSize() const {
 
 void Value_Array_imp::put_ItemsType(uint32_t type) {
   Build();
-  if (mItemsType != 0) throw xFeatureError(0xA000, "Changing array values type");
+  if (mItemsType != 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing array values type");
   CheckSupportedArrayTypes(type);
   mItemsType = type;
   WriteStoredForm();
@@ -316,7 +316,7 @@ void Value_Array_imp::put_ValueAt(uint32_t index, smart_ptr<I_Value> value) {
 
 void Value_Array_imp::StoreItem(uint32_t index, smart_ptr<I_Value> value) {
   Build();
-  if (mItemsType == 0) throw xFeatureError(0xA000, "Undefined array values type");
+  if (mItemsType == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Undefined array values type");
   CheckIndex(index);
   if (value && !value->get_IsNull() && !IsSameArrayBinaryRepresentationFor(value->get_Type(), mItemsType)) {
     smart_ptr<I_Value> item = NewItem();

@@ -40,7 +40,7 @@ smart_ptr<I_Value> ConvertValue(const I_Value& source, uint32_t targetType);
 // the source does not convert.
 smart_ptr<I_Value> ConvertValue(const I_Value& source, smart_ptr<I_Type_Enumerated> type);
 
-// The error for a pair that does not convert: xValueError 0x62000 naming
+// The error for a pair that does not convert: xValueError ERR_VALUE_INVALID naming
 // both types.
 [[noreturn]] void ThrowNotConvertible(uint32_t sourceType, uint32_t targetType);
 [[noreturn]] void ThrowNotConvertible(const I_Value& source, const I_Value& target);

@@ -41,7 +41,7 @@ bool Value_JSON_null::CheckIsValid(const String& text) {
 }
 
 void Value_JSON_null::CheckText(const String& text) {
-  if (!CheckIsValid(text)) throw xValueError(0x62512, text);
+  if (!CheckIsValid(text)) throw xValueError(ERR_JSON_VALUE_INVALID, text);
 }
 
 void Value_JSON_null::put_String(const String& text) {

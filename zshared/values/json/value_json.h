@@ -1,6 +1,6 @@
 // JSON values (type 40): a Text value whose text is always a JSON document.
 // Every text that comes in through put_String is parsed first; a text that
-// does not parse raises xValueError 0x62512 and leaves the value as it was.
+// does not parse raises xValueError ERR_JSON_VALUE_INVALID and leaves the value as it was.
 // Path operations parse the whole text, work on the document and print a
 // changed document back compactly; nothing parsed is kept between calls.
 // Numbers and booleans are taken as their text, which is JSON already.
@@ -79,7 +79,7 @@ class Value_JSON_null : public Value_text_null, public I_ValueJson {
   void SetInternalBufferViaJson(std::unique_ptr<Json> document);
 
  private:
-  // Throws xValueError 0x62512 with the text when it does not parse.
+  // Throws xValueError ERR_JSON_VALUE_INVALID with the text when it does not parse.
   static void CheckText(const String& text);
   // The node at the path, a copy; null when there is none.
   std::unique_ptr<Json> NodeAt(const JsonPath& path) const;

@@ -275,7 +275,8 @@ void Value_Raw_imp::FromBinaryRepresentation(const char* bytes) {
     return;
   }
   // A length past any value's size means damaged bytes.
-  if (length > rawformat::kMaxDiskBytes) throw xValueError(0x62000, "stored bytes longer than any value");
+  if (length > rawformat::kMaxDiskBytes)
+    throw xValueError(ERR_VALUE_INVALID, "stored bytes longer than any value");
   mIsNull = false;
   AllocateExactly(length);
   std::memcpy(mBegin, bytes + rawformat::kDiskLengthBytes, length);
@@ -301,7 +302,7 @@ void Value_Raw_imp::From(I_PacketRcv* packet, bool) {
   const uint32_t length = packet->get_ULongParam();
   // The length comes from the peer: never allocate for bytes the packet lacks.
   if (length > packet->get_RemainingBytes())
-    throw xValueError(0x62000, "binary value longer than its packet");
+    throw xValueError(ERR_VALUE_INVALID, "binary value longer than its packet");
   AllocateExactly(length);
   if (length) packet->get_BinaryParam(mBegin, length);
   mDataEnd = mBegin + length;

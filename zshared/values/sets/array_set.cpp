@@ -26,8 +26,8 @@ constexpr uint32_t kPieceItems = 1000000;
 constexpr uint32_t kMaxSpareRoomBytes = 64u << 10;
 
 [[noreturn]] void ThrowStorageOverflow() {
-  ThrowInternalError(0x99000, __FILE__, "tqr::ArraySet::Grow", __LINE__, u"ArraySet", u"storage overflow",
-                     nullptr);
+  ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::ArraySet::Grow", __LINE__, u"ArraySet",
+                     u"storage overflow", nullptr);
 }
 
 // Waits for every job, even when pushing failed halfway, before errors leave.

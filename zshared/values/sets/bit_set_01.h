@@ -1,6 +1,6 @@
 // The set of kind 3: empty, or exactly the ids 1..N, held as a state and N.
 // It never changes after construction: every changing operation raises the
-// internal error 0x99514. In the algebra it takes part as the full bit set
+// internal error ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED. In the algebra it takes part as the full bit set
 // of 1..N.
 #pragma once
 

@@ -58,7 +58,7 @@ CountPlain(const uint8_t* bytes, uint32_t size) {
 }
 
 [[noreturn]] void ThrowBrokenForm(const char* what) {
-  throw xValueError(0x62000, std::string("Broken bit array form: ") + what);
+  throw xValueError(ERR_VALUE_INVALID, std::string("Broken bit array form: ") + what);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class Bits {
   void ToBinaryRepresentation(uint8_t* out) const;
   // Reads the form of bits_binary_form.h from `available` bytes; a form that
   // is cut short or whose maximum does not fit its storage throws
-  // xValueError 0x62000 and leaves this array unchanged.
+  // xValueError ERR_VALUE_INVALID and leaves this array unchanged.
   void FromBinaryRepresentation(const uint8_t* in, uint32_t available);
 
   static uint32_t get_TotalSize() { return sTotalSize.load(std::memory_order_relaxed); }

@@ -619,7 +619,7 @@ void Value_string::FromBinaryRepresentation(const char* bytes) {
   std::memcpy(&n, bytes, kDiskLengthBytes);
   // A count past any text's size means damaged bytes; it must not wrap the
   // room for the terminator either.
-  if (n > kMaxDiskTextBytes) throw xValueError(0x62000, "stored text longer than any text");
+  if (n > kMaxDiskTextBytes) throw xValueError(ERR_VALUE_INVALID, "stored text longer than any text");
   if (Capacity() < n + 2) Reallocate(n + 2);
   if (n) std::memcpy(mBegin, bytes + kDiskLengthBytes, n);
   SetTextBytes(n);
@@ -688,7 +688,8 @@ void Value_string::ToServerSide(I_PacketSnd* packet) const {
     ScratchBuffer<char> buffer(n);
     int32_t status = 0;
     converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
-    if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
+    if (status > 0)
+      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
     packet->put_BinaryParam(buffer.data(), n);
     return;
   }
@@ -714,7 +715,7 @@ void Value_string::ToServerSide(I_PacketSnd* packet) const {
 void Value_string::ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra) {
   // The length comes from the peer: it must fit the packet, and a fixed
   // string never grows past its own capacity.
-  if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
+  if (n > packet->get_RemainingBytes()) throw xValueError(ERR_VALUE_INVALID, "string longer than its packet");
   if (Capacity() < n + extra && CanGrow()) Reallocate(n + extra);
   uint32_t keep = Capacity() > extra ? std::min(n, Capacity() - extra) : 0;
   if (!mIsSingleByte) keep &= ~1u;
@@ -751,7 +752,7 @@ void Value_string::FromServerSide(I_PacketRcv* packet) {
     return;
   }
   const uint8_t kind = packet->get_ByteParam();
-  if (n > packet->get_RemainingBytes()) throw xValueError(0x62000, "string longer than its packet");
+  if (n > packet->get_RemainingBytes()) throw xValueError(ERR_VALUE_INVALID, "string longer than its packet");
   I_Converter* converter = packet->get_Converter();
   if (kind == kKindSingleByte) {
     if (CanGrow() && Capacity() < 2 * n + 2) Reallocate(2 * n + 2);
@@ -776,7 +777,8 @@ void Value_string::FromServerSide(I_PacketRcv* packet) {
   std::memcpy(copy.data(), mBegin, bytes);
   int32_t status = 0;
   converter->ToUnicode(Units(), static_cast<int>(bytes / 2), copy.data(), static_cast<int>(bytes), &status);
-  if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::From_OnServerSide_U", __LINE__);
+  if (status > 0)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::Value_string::From_OnServerSide_U", __LINE__);
 }
 
 // ---- the nullable and text classes ----

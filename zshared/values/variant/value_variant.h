@@ -55,7 +55,7 @@ class Value_Variant_imp : public Value_Raw_imp, public I_ValueVariant {
  protected:
   virtual Value_Variant_imp* MakeEmpty() const { return new Value_Variant_imp(mDatabase); }
   virtual Value_Variant_imp* MakeCopy() const { return new Value_Variant_imp(*this); }
-  // Raises xFeatureError 0xA000 for a type that cannot be a payload.
+  // Raises xFeatureError ERR_FEATURE_NOT_SUPPORTED for a type that cannot be a payload.
   static void CheckSupportedTypes(uint32_t code);
 
  private:

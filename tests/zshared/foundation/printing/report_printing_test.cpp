@@ -183,7 +183,7 @@ TEST_F(ReportPrinting, SendGoesThroughTheHook) {
     SendReportToPrinter(report, String("Office"), String("copies=2"), 1, 2);
     FAIL();
   } catch (const xFeatureError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), ERR_REPORT_LIBRARY_MISSING);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_REPORT_PRINTER);
     EXPECT_EQ(Utf8(e.get_Param(1)),
               "You need ZReport library to print locally report from Zarquine Server on Windows");
   }

@@ -115,7 +115,7 @@ TEST(BinaryStream, ShortWriteSetsTheWriteError) {
   s.limit = 3;
   s.put(uint32_t(7));
   EXPECT_EQ(s.get_LastCount(), 3u);
-  EXPECT_EQ(s.get_LastError(), 0x6050B);
+  EXPECT_EQ(s.get_LastError(), ERR_STREAM_WRITE_ERROR);
   s.Reset();
   EXPECT_EQ(s.get_LastError(), 0);
 }
@@ -252,7 +252,7 @@ TEST(TextStream, ReadingANonNumberFails) {
     t.stream->get(v);
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x6050Au);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_STREAM_READ_ERROR);
   }
   TextOnRam empty;
   empty.stream->Seek(0, kSeekFromBegin);
@@ -284,7 +284,7 @@ TEST(TextStream, ReadOnlyFileFailsAtTheByteOrderMark) {
     smart_ptr<I_IStream> stream(CreateTextStreamOnFile(file));
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x59508u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_READ_ONLY);
   }
   file->Close();
 }

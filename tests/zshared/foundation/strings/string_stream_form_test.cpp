@@ -107,7 +107,7 @@ TEST(StringStreamForm, DamagedInputIsAnErrorNotACrash) {
       s >> target;
       ADD_FAILURE() << c.what;
     } catch (xStreamError const& e) {
-      EXPECT_EQ(e.get_ErrorCode(), 0x60508u) << c.what;
+      EXPECT_EQ(e.get_ErrorCode(), ERR_STREAM_EOF) << c.what;
     }
   }
 }

@@ -201,7 +201,7 @@ TEST(ResourceMonitor, WaitsForEveryWorkerAndKeepsErrors) {
   for (int i = 0; i < workers; ++i)
     threads.emplace_back([&, i] {
       std::this_thread::sleep_for(std::chrono::milliseconds(5 * i));
-      if (i % 2) monitor->RegisterError(xValueError(0x62000u + static_cast<uint32_t>(i)));
+      if (i % 2) monitor->RegisterError(xValueError(ERR_VALUE_INVALID + static_cast<uint32_t>(i)));
       ++done;
       monitor->UnRegister();
     });

@@ -368,7 +368,7 @@ TEST_F(ConvertValueTest, AssignUsesTheMatrix) {
     date->Assign(*From(kTypeMoney, "1"));
     FAIL() << "Money does not convert into a Date";
   } catch (const xValueError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_VALUE_INVALID);
     EXPECT_EQ(test::Utf8(e.get_Param(1)), "Money");
     EXPECT_EQ(test::Utf8(e.get_Param(2)), "Date");
   }

@@ -127,7 +127,7 @@ TEST(FieldCreation, EachHelperPassesItsOptions) {
     CreateEnumField(table, name, test::MakeTwoMemberEnum({.maximum = 1000}));
     FAIL() << "no error";
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_FEATURE_NOT_SUPPORTED);
     EXPECT_EQ(std::string(e.get_Param(1).getBufferUtf8()), "Not enum8 or enum16");
   }
 }

@@ -307,7 +307,7 @@ TEST(NumericValue, AssignConvertsOrRaises) {
     date->Assign(*money);
     ADD_FAILURE() << "no error";
   } catch (const xValueError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_VALUE_INVALID);
   }
   EXPECT_TRUE(date->get_IsNull());
 }
