@@ -44,7 +44,7 @@ struct NativeItems {
 };
 
 template <class T, class Policy>
-class Array : public UnknownImpl<Array<T, Policy>, I_Unknown>, private Policy {
+class Array : public UnknownImpl<I_Unknown>, private Policy {
  public:
   explicit Array(uint32_t capacity = 10, int32_t ownership = 0) : mOwns(ownership) {
     if (capacity != 0) Resize(capacity);
@@ -113,7 +113,7 @@ class Array : public UnknownImpl<Array<T, Policy>, I_Unknown>, private Policy {
 
   int32_t get_Ownership() const { return mOwns; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }

@@ -14,7 +14,7 @@ namespace tqr {
 class I_Field;
 class I_Table;
 
-class SortOrder : public UnknownImpl<SortOrder, I_Unknown> {
+class SortOrder : public UnknownImpl<I_Unknown> {
  public:
   static constexpr uint32_t kInnerCapacity = 10;
 
@@ -47,7 +47,7 @@ class SortOrder : public UnknownImpl<SortOrder, I_Unknown> {
   // Room for items before the next growth; for tests of the growth rule.
   uint32_t get_Capacity() const { return mCapacity; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   void Grow();

@@ -17,8 +17,7 @@
 
 namespace tqr {
 
-class Value_Raw_imp
-    : public UnknownImpl<Value_Raw_imp, Value_NoNumbers<I_Value>, I_ValueBinary, I_Serializable> {
+class Value_Raw_imp : public UnknownImpl<Value_NoNumbers<I_Value>, I_ValueBinary, I_Serializable> {
  public:
   Value_Raw_imp() = default;
   Value_Raw_imp(uint32_t reservation, unsigned storagePrefix);
@@ -28,7 +27,7 @@ class Value_Raw_imp
   ~Value_Raw_imp() override;
 
   // I_Value, I_ValueBinary and I_Serializable, found by QueryInterface.
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   uint32_t get_Allocated() const override { return static_cast<uint32_t>(mReserveEnd - mBegin); }

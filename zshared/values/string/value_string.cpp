@@ -66,8 +66,7 @@ Value_string::Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPA
 }
 
 Value_string::Value_string(const Value_string& other)
-    : I_Value(other),
-      I_Serializable(other),
+    : UnknownImpl(other),
       mLocale(other.mLocale),
       mIsRemote(other.mIsRemote),
       mIsSingleByte(other.mIsSingleByte),
@@ -83,17 +82,11 @@ Value_string::~Value_string() {
   delete[] mBegin;
 }
 
-uint32_t Value_string::Release() const {
-  const uint32_t left = mRefs.Decrement();
-  if (left == 0) delete this;
-  return left;
-}
-
-void* Value_string::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_string::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 Value_string* Value_string::MakeEmptyLike() const {

@@ -18,7 +18,7 @@ namespace tqr {
 
 class I_Converter;
 
-class Value_string : public I_Value, public I_Serializable {
+class Value_string : public UnknownImpl<I_Value, I_Serializable> {
  public:
   Value_string();
   Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare);
@@ -26,11 +26,8 @@ class Value_string : public I_Value, public I_Serializable {
   Value_string& operator=(const Value_string&) = delete;
   ~Value_string() override;
 
-  // I_Unknown
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
+  // I_Value, then I_Serializable.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;
@@ -156,7 +153,6 @@ class Value_string : public I_Value, public I_Serializable {
   void FromServerSide(I_PacketRcv* packet);
   void ToServerSide(I_PacketSnd* packet) const;
 
-  RefCounter mRefs;
   char* mBegin = nullptr;
   char* mCapEnd = nullptr;
   char* mTextEnd = nullptr;

@@ -19,9 +19,9 @@ std::u16string Text(String const& s) {
   return std::u16string(s.view());
 }
 
-class FakeConnection final : public UnknownImpl<FakeConnection, I_Connection> {
+class FakeConnection final : public UnknownImpl<I_Connection> {
  public:
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{302, 0}, {0, 0}};
     return table;
   }
