@@ -97,16 +97,14 @@ class Array : public UnknownImpl<I_Unknown>, private Policy {
     std::unique_ptr<T[]> block(Policy::NewBlock(n));
     const uint32_t kept = mCount < n ? mCount : n;
     for (uint32_t i = 0; i < kept; ++i) block[i] = std::move(mItems[i]);
-    delete[] mItems;
-    mItems = block.release();
+    mItems = std::move(block);
     mCount = kept;
     mCapacity = n;
   }
 
   void Clear() {
     for (uint32_t i = 0; i < mCount; ++i) Policy::Drop(mItems[i], mOwns != 0);
-    delete[] mItems;
-    mItems = nullptr;
+    mItems.reset();
     mCount = 0;
     mCapacity = 0;
   }
@@ -122,7 +120,7 @@ class Array : public UnknownImpl<I_Unknown>, private Policy {
   uint32_t mCount = 0;
   uint32_t mCapacity = 0;
   int32_t mOwns;
-  T* mItems = nullptr;
+  std::unique_ptr<T[]> mItems;
 };
 
 template <class T>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -21,7 +22,6 @@ class SortOrder : public UnknownImpl<I_Unknown> {
   SortOrder() = default;
   SortOrder(SortOrder const&) = delete;
   SortOrder& operator=(SortOrder const&) = delete;
-  ~SortOrder() override;
 
   uint32_t GetSortItemCount() const { return mCount; }
   // No range check: the caller passes 1 to the count.
@@ -53,6 +53,7 @@ class SortOrder : public UnknownImpl<I_Unknown> {
   void Grow();
 
   SortItem mInner[kInnerCapacity];
+  std::unique_ptr<SortItem[]> mHeap;
   SortItem* mpItems = mInner;
   uint32_t mCount = 0;
   uint32_t mCapacity = kInnerCapacity;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -24,7 +25,6 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare);
   Value_string(const Value_string& other);
   Value_string& operator=(const Value_string&) = delete;
-  ~Value_string() override;
 
   // I_Value, then I_Serializable.
   const INTERFACE_ITEM* GetInterfaceTable() const override;
@@ -49,7 +49,7 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   String get_TypeString(const char* locale) const override;
   COMPARE_TYPE get_CompareType() const override { return mCompareType; }
   void put_CompareType(COMPARE_TYPE type) override { mCompareType = type; }
-  const char* begin() const override { return mBegin; }
+  const char* begin() const override { return mBuffer.get(); }
   const char* end() const override { return mTextEnd; }
   void Assign(const I_Value& source) override;
   uint32_t CopyToIndex(void* key, bool swap) const override;
@@ -128,9 +128,10 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // A copy of the same class, so a clone keeps its nullability and type.
   virtual Value_string* MakeCopy() const { return new Value_string(*this); }
 
-  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
+  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBuffer.get()); }
+  // A new zero-filled buffer of bytes (none for 0) in place of the old one;
+  // the text is empty.
   void Allocate(uint32_t bytes);
-  void Reallocate(uint32_t bytes);
   void EmptyText();
   // The text end at start + bytes, with a terminator when there is room.
   void SetTextBytes(uint32_t bytes);
@@ -144,8 +145,8 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   int CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
                    uint32_t prefix) const;
   bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
-  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBegin); }
-  char16_t* Units() { return reinterpret_cast<char16_t*>(mBegin); }
+  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBuffer.get()); }
+  char16_t* Units() { return reinterpret_cast<char16_t*>(mBuffer.get()); }
   I_Converter* IOConverter(I_Converter* given) const;
   // Reads n text bytes of a packet into the buffer, growing it when allowed.
   void ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra);
@@ -153,7 +154,7 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   void FromServerSide(I_PacketRcv* packet);
   void ToServerSide(I_PacketSnd* packet) const;
 
-  char* mBegin = nullptr;
+  std::unique_ptr<char[]> mBuffer;
   char* mCapEnd = nullptr;
   char* mTextEnd = nullptr;
   // Referenced: a value may outlive the object that chose its locale.
