@@ -298,8 +298,12 @@ class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy
   }
   static int Order(T a, T b) { return a == b ? 0 : (a < b ? -1 : 1); }
 
-  // A value of another type is first converted into this one's.
+  // A value of another type is first converted into this one's: a number
+  // straight through its conversion cell, anything else (texts, money,
+  // enumerations) into a value of this class.
   int CompareConverted(const I_Value& other) const {
+    if (const auto number = ConvertNumberPayload<PayloadCellType<T>>(other, get_Type()))
+      return Order(this->mValue, static_cast<T>(*number));
     smart_ptr<I_Value> converted = Clone(false);
     converted->Assign(other);
     return Order(this->mValue, Load(converted->begin()));
