@@ -496,34 +496,50 @@ void Value_string::put_Double(double v) {
 
 // ---- comparison ----
 
-int Value_string::CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
-                               uint32_t prefix) const {
-  if (binary) {
-    if (prefix) {
-      const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
-      bytesA = std::min(bytesA, cut);
-      bytesB = std::min(bytesB, cut);
-    }
-    return BinaryOrder(a, bytesA, b, bytesB);
-  }
-  int32_t charsA = static_cast<int32_t>(mIsSingleByte ? bytesA : bytesA / 2);
-  int32_t charsB = static_cast<int32_t>(mIsSingleByte ? bytesB : bytesB / 2);
+int Value_string::BinaryCompareToIndexValue_(const char16_t* a, unsigned char byteLengthA, const char16_t* b,
+                                             unsigned char byteLengthB, unsigned prefix) const {
+  uint32_t bytesA = byteLengthA, bytesB = byteLengthB;
   if (prefix) {
-    charsA = std::min<int32_t>(charsA, static_cast<int32_t>(prefix));
-    charsB = std::min<int32_t>(charsB, static_cast<int32_t>(prefix));
+    const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
+    bytesA = std::min(bytesA, cut);
+    bytesB = std::min(bytesB, cut);
   }
-  return Sign(pzu_strcoll_uu(reinterpret_cast<const char16_t*>(a), charsA,
-                             reinterpret_cast<const char16_t*>(b), charsB,
-                             mLocale ? mLocale->get_Collator() : nullptr));
+  return BinaryOrder(reinterpret_cast<const char*>(a), bytesA, reinterpret_cast<const char*>(b), bytesB);
+}
+
+int Value_string::NaturalCompareToIndexValue_(const char16_t* a, int charsA, const char16_t* b, int charsB,
+                                              unsigned prefix) const {
+  if (prefix) {
+    charsA = std::min(charsA, static_cast<int>(prefix));
+    charsB = std::min(charsB, static_cast<int>(prefix));
+  }
+  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, mLocale ? mLocale->get_Collator() : nullptr));
+}
+
+int Value_string::Chars(uint32_t bytes) const {
+  return static_cast<int>(mIsSingleByte ? bytes : bytes / 2);
+}
+
+int Value_string::CompareKeyTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB,
+                                  uint32_t prefix) const {
+  const auto* unitsA = reinterpret_cast<const char16_t*>(a);
+  const auto* unitsB = reinterpret_cast<const char16_t*>(b);
+  if (!IsBinary()) return NaturalCompareToIndexValue_(unitsA, Chars(bytesA), unitsB, Chars(bytesB), prefix);
+  // A stored key converted from 8-bit text may pass 255 bytes; like the
+  // search side, it counts with its first 255.
+  const auto byteLength = [](uint32_t bytes) { return static_cast<unsigned char>(std::min(bytes, 255u)); };
+  return BinaryCompareToIndexValue_(unitsA, byteLength(bytesA), unitsB, byteLength(bytesB), prefix);
 }
 
 int Value_string::Compare(const I_Value& other, COMPARE_TYPE type) const {
   if (!IsBinary()) {
     if (type == NatureCompare)
-      return CompareTexts(mBuffer.get(), get_ByteLength(), other.begin(), 2 * other.get_Length(), false, 0);
+      return NaturalCompareToIndexValue_(Units(), Chars(get_ByteLength()),
+                                         reinterpret_cast<const char16_t*>(other.begin()),
+                                         Chars(2 * other.get_Length()), 0);
     if (type != BinaryCompare) return 0;
   }
-  return CompareTexts(mBuffer.get(), get_ByteLength(), other.begin(), other.get_ByteLength(), true, 0);
+  return BinaryOrder(mBuffer.get(), get_ByteLength(), other.begin(), other.get_ByteLength());
 }
 
 int Value_string_null::Compare(const I_Value& other, COMPARE_TYPE type) const {
@@ -581,14 +597,14 @@ int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uin
   KeyView stored;
   ViewKey(*this, key, stored);
   const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
-  return CompareTexts(value->begin(), searchBytes, stored.bytes, stored.length, IsBinary(), prefix);
+  return CompareKeyTexts(value->begin(), searchBytes, stored.bytes, stored.length, prefix);
 }
 
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {
   KeyView a, b;
   ViewKey(*this, keyA, a);
   ViewKey(*this, keyB, b);
-  return CompareTexts(a.bytes, a.length, b.bytes, b.length, IsBinary(), 0);
+  return CompareKeyTexts(a.bytes, a.length, b.bytes, b.length, 0);
 }
 
 // ---- disk form ----
@@ -645,10 +661,13 @@ void Value_string::Increment() {
 
 void Value_string::To(I_PacketSnd* packet, bool) const {
   OneParameter one(packet);
-  if (!mIsRemote) {
-    ToServerSide(packet);
-    return;
-  }
+  if (mIsRemote)
+    To_OnClientSide(packet);
+  else
+    To_OnServerSide(packet);
+}
+
+void Value_string::To_OnClientSide(I_PacketSnd* packet) const {
   const uint32_t n = get_ByteLength();
   packet->put_ULongParam(n);
   if (n == 0) return;
@@ -656,25 +675,11 @@ void Value_string::To(I_PacketSnd* packet, bool) const {
   packet->put_BinaryParam(mBuffer.get(), n);
 }
 
-void Value_string::ToServerSide(I_PacketSnd* packet) const {
+void Value_string::To_OnServerSide(I_PacketSnd* packet) const {
   const uint32_t n = get_ByteLength();
   I_Converter* converter = packet->get_Converter();
-  if (n == 0) {
-    packet->put_ULongParam(0);
-    return;
-  }
-  if (!converter || !converter->get_IsNotUTF16()) {
-    packet->put_ULongParam(n);
-    packet->put_ByteParam(kKindUtf16);
-    if (!converter) {
-      packet->put_BinaryParam(mBuffer.get(), n);
-      return;
-    }
-    ScratchBuffer<char> buffer(n);
-    int32_t status = 0;
-    converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
-    if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
-    packet->put_BinaryParam(buffer.data(), n);
+  if (n == 0 || !converter || !converter->get_IsNotUTF16()) {
+    To_OnServerSide_U(packet);
     return;
   }
   if (mIsSingleByte) {
@@ -696,6 +701,24 @@ void Value_string::ToServerSide(I_PacketSnd* packet) const {
   packet->put_BinaryParam(buffer.data(), m);
 }
 
+void Value_string::To_OnServerSide_U(I_PacketSnd* packet) const {
+  const uint32_t n = get_ByteLength();
+  packet->put_ULongParam(n);
+  if (n == 0) return;
+  packet->put_ByteParam(kKindUtf16);
+  I_Converter* converter = packet->get_Converter();
+  if (!converter) {
+    packet->put_BinaryParam(mBuffer.get(), n);
+    return;
+  }
+  // Units for a client of the other byte order.
+  ScratchBuffer<char> buffer(n);
+  int32_t status = 0;
+  converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
+  if (status > 0) ThrowInternalError(0x99000, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
+  packet->put_BinaryParam(buffer.data(), n);
+}
+
 void Value_string::ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra) {
   // The length comes from the peer: it must fit the packet, and a fixed
   // string never grows past its own capacity.
@@ -710,12 +733,12 @@ void Value_string::ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t ext
 
 void Value_string::From(I_PacketRcv* packet, bool) {
   if (mIsRemote)
-    FromClientSide(packet);
+    From_OnClientSide(packet);
   else
-    FromServerSide(packet);
+    From_OnServerSide(packet);
 }
 
-void Value_string::FromClientSide(I_PacketRcv* packet) {
+void Value_string::From_OnClientSide(I_PacketRcv* packet) {
   const uint32_t n = packet->get_ULongParam();
   SetNullFlag(false);
   if (n == 0) {
@@ -727,7 +750,7 @@ void Value_string::FromClientSide(I_PacketRcv* packet) {
   ReadPacketBytes(packet, n, 2);
 }
 
-void Value_string::FromServerSide(I_PacketRcv* packet) {
+void Value_string::From_OnServerSide(I_PacketRcv* packet) {
   const uint32_t n = packet->get_ULongParam();
   SetNullFlag(false);
   mIsSingleByte = false;
@@ -753,7 +776,12 @@ void Value_string::FromServerSide(I_PacketRcv* packet) {
     SetTextBytes(2 * units);
     return;
   }
+  From_OnServerSide_U(packet, n);
+}
+
+void Value_string::From_OnServerSide_U(I_PacketRcv* packet, uint32_t n) {
   ReadPacketBytes(packet, n, 2);
+  I_Converter* converter = packet->get_Converter();
   if (!converter || get_ByteLength() == 0) return;
   // Units of a client of the other byte order.
   const uint32_t bytes = get_ByteLength();

@@ -106,9 +106,28 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // The source's UTF-16 text encoded into this buffer as 8-bit bytes.
   virtual void DoAssignFromUTF16(const Value_string* source, I_Converter* converter);
 
-  // I_Serializable
+  // I_Serializable: a remote value (the client side of a connection) uses
+  // the client halves, any other value the server halves.
   void From(I_PacketRcv* packet, bool flag) override;
   void To(I_PacketSnd* packet, bool flag) const override;
+  void From_OnClientSide(I_PacketRcv* packet);
+  void From_OnServerSide(I_PacketRcv* packet);
+  // The n bytes after the kind byte: UTF-16 from a client that speaks it,
+  // in its own byte order when the packet has a converter.
+  void From_OnServerSide_U(I_PacketRcv* packet, uint32_t n);
+  void To_OnClientSide(I_PacketSnd* packet) const;
+  void To_OnServerSide(I_PacketSnd* packet) const;
+  // UTF-16 for a client that speaks it, in its own byte order when the
+  // packet has a converter.
+  void To_OnServerSide_U(I_PacketSnd* packet) const;
+
+  // Index key comparisons under the value's locale and flags: byte lengths
+  // compared first, then the bytes; or the collation of character counts.
+  // A prefix other than 0 cuts both sides to that many characters.
+  int BinaryCompareToIndexValue_(const char16_t* a, unsigned char byteLengthA, const char16_t* b,
+                                 unsigned char byteLengthB, unsigned prefix) const;
+  int NaturalCompareToIndexValue_(const char16_t* a, int charsA, const char16_t* b, int charsB,
+                                  unsigned prefix) const;
 
   bool get_IsSingleByte() const { return mIsSingleByte; }
   void put_IsSingleByte(bool singleByte) { mIsSingleByte = singleByte; }
@@ -142,17 +161,16 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   uint32_t KeyBytes() const;
 
  private:
-  int CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
-                   uint32_t prefix) const;
+  // Index key material by the value's compare rule.
+  int CompareKeyTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, uint32_t prefix) const;
+  // Characters in that many bytes of text of the value's width.
+  int Chars(uint32_t bytes) const;
   bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
   const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBuffer.get()); }
   char16_t* Units() { return reinterpret_cast<char16_t*>(mBuffer.get()); }
   I_Converter* IOConverter(I_Converter* given) const;
   // Reads n text bytes of a packet into the buffer, growing it when allowed.
   void ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra);
-  void FromClientSide(I_PacketRcv* packet);
-  void FromServerSide(I_PacketRcv* packet);
-  void ToServerSide(I_PacketSnd* packet) const;
 
   std::unique_ptr<char[]> mBuffer;
   char* mCapEnd = nullptr;
