@@ -22,7 +22,7 @@ namespace tqr {
 template <class T>
 struct PtrItems {
   static_assert(std::is_pointer_v<T>, "ArrayOfPtrs holds pointers: ArrayOfPtrs<Foo*>");
-  static T* NewBlock(uint32_t n) { return new T[n](); }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique<T[]>(n); }
   static void Drop(T& item, bool owns) {
     if (owns && item != nullptr) delete item;
   }
@@ -31,14 +31,14 @@ struct PtrItems {
 
 template <class T>
 struct ClassItems {
-  static T* NewBlock(uint32_t n) { return new T[n]; }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique_for_overwrite<T[]>(n); }
   static void Drop(T&, bool) {}
   static bool Equal(const T& a, const T& b) { return a == b; }
 };
 
 template <class T>
 struct NativeItems {
-  static T* NewBlock(uint32_t n) { return new T[n](); }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique<T[]>(n); }
   static void Drop(T&, bool) {}
   static bool Equal(const T& a, const T& b) { return a == b; }
 };
@@ -94,7 +94,7 @@ class Array : public UnknownImpl<I_Unknown>, private Policy {
       return;
     }
     if (n >= kMaxArraySlots) throw std::bad_alloc();
-    std::unique_ptr<T[]> block(Policy::NewBlock(n));
+    std::unique_ptr<T[]> block = Policy::NewBlock(n);
     const uint32_t kept = mCount < n ? mCount : n;
     for (uint32_t i = 0; i < kept; ++i) block[i] = std::move(mItems[i]);
     mItems = std::move(block);
