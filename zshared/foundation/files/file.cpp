@@ -6,6 +6,7 @@
 
 namespace tqr {
 
+// The aspect host part gets its three places.
 File::File() : UnknownImpl(uint16_t{3}) {}
 
 File::~File() {
