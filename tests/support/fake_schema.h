@@ -19,24 +19,15 @@ class I_IndexStyle : public I_Unknown {};
 
 namespace test {
 
-// Reference counting for a fake that implements `Faces`; id 1 answers with
-// the first face.
+// A counted fake that implements `Faces`; only id 1 answers, with the first
+// face.
 template <class First, class... Faces>
-class Counted : public First, public Faces... {
+class Counted : public UnknownImpl<First, Faces...> {
  public:
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{1, FaceOffset<First>(this)}, {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t id) const override {
-    return id == 1 ? const_cast<First*>(static_cast<const First*>(this)) : nullptr;
-  }
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
-
- private:
-  RefCounter mRefs;
 };
 
 class FakeLink : public Counted<I_Link> {};
@@ -48,11 +39,12 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
  public:
   explicit FakeEnumType(const String& name) : mName(name) {}
 
-  void* QueryInterface(uint32_t id) const override {
-    if (id == I_Type::kInterfaceId) return Counted::QueryInterface(1);
-    if (id == I_Type_Enumerated::kInterfaceId)
-      return const_cast<I_Type_Enumerated*>(static_cast<const I_Type_Enumerated*>(this));
-    return Counted::QueryInterface(id);
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {
+        {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
+        {I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
+        {0, 0}};
+    return kTable;
   }
 
   const String& get_TypeName() const override { return mName; }

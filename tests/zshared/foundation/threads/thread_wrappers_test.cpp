@@ -17,7 +17,7 @@
 namespace tqr {
 namespace {
 
-class CountingTask : public UnknownImpl<CountingTask, I_Task> {
+class CountingTask : public UnknownImpl<I_Task> {
  public:
   explicit CountingTask(int32_t error = 0, bool throws = false) : mError(error), mThrows(throws) {}
   void Execute() override {
@@ -26,7 +26,7 @@ class CountingTask : public UnknownImpl<CountingTask, I_Task> {
     if (mThrows) throw std::runtime_error("task failed");
   }
   int32_t get_Error() const override { return mError; }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{2002, 0}, {0, 0}};
     return table;
   }

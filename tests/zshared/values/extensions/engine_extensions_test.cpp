@@ -5,11 +5,11 @@
 namespace tqr::zsql {
 namespace {
 
-class FakeSqlite final : public UnknownImpl<FakeSqlite, I_SqliteExtension> {
+class FakeSqlite final : public UnknownImpl<I_SqliteExtension> {
  public:
   explicit FakeSqlite(int* alive) : mAlive(alive) { ++*mAlive; }
   ~FakeSqlite() override { --*mAlive; }
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{1, 0}, {0, 0}};
     return table;
   }

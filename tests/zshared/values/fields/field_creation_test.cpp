@@ -15,10 +15,10 @@
 namespace tqr {
 namespace {
 
-class FakeField : public UnknownImpl<FakeField, I_Field> {
+class FakeField : public UnknownImpl<I_Field> {
  public:
   explicit FakeField(uint32_t type) : mType(type), mValue(new Value_long()) {}
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{I_Field::kInterfaceId, 0}, {0, 0}};
     return kTable;
   }
@@ -31,9 +31,9 @@ class FakeField : public UnknownImpl<FakeField, I_Field> {
 };
 
 // Records what CreateField received; fields are added by type.
-class FakeTable : public UnknownImpl<FakeTable, I_Table> {
+class FakeTable : public UnknownImpl<I_Table> {
  public:
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{I_Table::kInterfaceId, 0}, {0, 0}};
     return kTable;
   }

@@ -9,13 +9,13 @@
 
 namespace tqr::test {
 
-class FormatDatabase final : public UnknownImpl<FormatDatabase, I_Database> {
+class FormatDatabase final : public UnknownImpl<I_Database> {
  public:
   explicit FormatDatabase(bool* destroyed = nullptr) : mDestroyed(destroyed) {}
   ~FormatDatabase() override {
     if (mDestroyed) *mDestroyed = true;
   }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{401, 0}, {0, 0}};
     return kTable;
   }
