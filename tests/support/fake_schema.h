@@ -7,6 +7,7 @@
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
@@ -28,6 +29,30 @@ class Counted : public UnknownImpl<First, Faces...> {
     static const INTERFACE_ITEM kTable[] = {{1, FaceOffset<First>(this)}, {0, 0}};
     return kTable;
   }
+};
+
+// Schema faces whose further operations answer as an empty object would: a
+// fake derives from one and overrides what its test reads.
+class FieldStub : public I_Field {
+ public:
+  const String& get_Name() const override { return String::sEmpty(); }
+  bool get_Nullable() const override { return false; }
+  bool get_IsMethod() const override { return false; }
+  uint32_t get_MaxLength() const override { return 0; }
+  bool get_Identity() const override { return false; }
+  smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
+  bool get_IsNull() const override { return false; }
+  void put_Value(smart_ptr<I_Value>) override {}
+};
+
+class TableStub : public I_Table {
+ public:
+  const String& get_Name() const override { return String::sEmpty(); }
+  void put_ForceRead(bool) override {}
+  bool FirstRecord() override { return false; }
+  bool NextRecord() override { return false; }
+  void SetBlank(EValueAccess) override {}
+  uint32_t AddRecord() override { return 0; }
 };
 
 class FakeLink : public Counted<I_Link> {};
@@ -83,7 +108,7 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
 };
 
 // A table without fields: the checks only compare its address.
-class FakeTable : public Counted<I_Table> {
+class FakeTable : public Counted<TableStub> {
  public:
   smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t,
                                  smart_ptr<I_PropertyContainer>) override {
@@ -142,6 +167,10 @@ class FakeDatabase : public Counted<I_Database> {
   const ArrayOfLinks* get_Links() const override { return mLinks.get(); }
   const ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
   const ArrayOfIndexStyles* get_IndexStyles() const override { return mStyles.get(); }
+  smart_ptr<I_Table> CreateTable(const String& name, ETableKind, EStorageType, uint32_t) override {
+    throw xTableError(ERR_TABLE_ERROR, name.c_str());
+  }
+  void DropTable(smart_ptr<I_Table>) override {}
 
   ArrayOfTables& tables() { return *mTables; }
   ArrayOfLinks& links() { return *mLinks; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "support/kernel_strings.h"
 #include "support/two_member_enum.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -15,7 +16,7 @@
 namespace tqr {
 namespace {
 
-class FakeField : public UnknownImpl<I_Field> {
+class FakeField : public UnknownImpl<test::FieldStub> {
  public:
   explicit FakeField(uint32_t type) : mType(type), mValue(new Value_long()) {}
   const INTERFACE_ITEM* GetInterfaceTable() const override {
@@ -31,7 +32,7 @@ class FakeField : public UnknownImpl<I_Field> {
 };
 
 // Records what CreateField received; fields are added by type.
-class FakeTable : public UnknownImpl<I_Table> {
+class FakeTable : public UnknownImpl<test::TableStub> {
  public:
   const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{I_Table::kInterfaceId, 0}, {0, 0}};

@@ -34,6 +34,10 @@ class FormatDatabase final : public UnknownImpl<I_Database> {
   const ArrayOfLinks* get_Links() const override { return nullptr; }
   const ArrayOfKeyValues* get_KeyValues() const override { return nullptr; }
   const ArrayOfIndexStyles* get_IndexStyles() const override { return nullptr; }
+  smart_ptr<I_Table> CreateTable(const String&, ETableKind, EStorageType, uint32_t) override {
+    return nullptr;
+  }
+  void DropTable(smart_ptr<I_Table>) override {}
 
   mutable DTFormat mFormat;
 
