@@ -1,4 +1,4 @@
-// The LIKE matcher as first specified: recursive, one call per '%' tried.
+// The LIKE matcher in its plain recursive form, one call per '%' tried.
 // It serves as the reference that the kernel's constant-space matcher must
 // agree with, result for result (1, 0 or -1), on texts and patterns short
 // enough for its recursion.

@@ -16,7 +16,7 @@ namespace {
 using test::At;
 using test::Show;
 
-// The schedule as first specified: the calendar set to the start, then one
+// The schedule computed the plain way: the calendar set to the start, then one
 // interval added at a time until the result is not below the reference.
 int64_t SteppedSoonest(int64_t reference, int64_t start, uint16_t count, ETimeIntervalType unit) {
   static UCalendarDateFields const kFields[] = {UCAL_YEAR, UCAL_YEAR,        UCAL_MONTH,  UCAL_WEEK_OF_YEAR,
