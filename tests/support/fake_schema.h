@@ -33,7 +33,10 @@ class Counted : public UnknownImpl<First, Faces...> {
 
 // Schema faces whose further operations answer as an empty object would: a
 // fake derives from one and overrides what its test reads.
-class FieldStub : public I_Field {
+// Answers every field operation a test does not care about; Face is I_Field
+// or an interface derived from it.
+template <class Face = I_Field>
+class FieldStubOf : public Face {
  public:
   const String& get_Name() const override { return String::sEmpty(); }
   bool get_Nullable() const override { return false; }
@@ -44,6 +47,7 @@ class FieldStub : public I_Field {
   bool get_IsNull() const override { return false; }
   void put_Value(smart_ptr<I_Value>) override {}
 };
+using FieldStub = FieldStubOf<>;
 
 class TableStub : public I_Table {
  public:

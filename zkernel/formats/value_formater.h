@@ -14,14 +14,14 @@
 
 namespace tqr {
 
-class ValueFormater : public UnknownImpl<ValueFormater, I_ValueFormater, ForeignPlugin_imp> {
+class ValueFormater : public UnknownImpl<I_ValueFormater, ForeignPlugin_imp> {
  public:
   ValueFormater() = default;
   ~ValueFormater() override { Close(); }
   ValueFormater(ValueFormater const&) = delete;
   ValueFormater& operator=(ValueFormater const&) = delete;
 
-  INTERFACE_ITEM const* GetInterfaceTable() const;
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   // Opens the ICU objects of the kind; an empty pattern counts as none, a
   // null locale is the thread's system locale. Kinds 0 and 5 throw

@@ -30,10 +30,9 @@ using GeneratorList = std::vector<smart_ptr<I_Generator>>;
 
 // The fixed parts shared by every generator class: the interface table and
 // the longest output.
-template <class Derived>
-class GeneratorImpl : public UnknownImpl<Derived, I_Generator> {
+class GeneratorImpl : public UnknownImpl<I_Generator> {
  public:
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{kIID_Generator, FaceOffset<I_Generator>(this)}, {0, 0}};
     return table;
   }
@@ -47,7 +46,7 @@ class GeneratorImpl : public UnknownImpl<Derived, I_Generator> {
   uint32_t mMaxLength;
 };
 
-class ConstGenerator final : public GeneratorImpl<ConstGenerator> {
+class ConstGenerator final : public GeneratorImpl {
  public:
   explicit ConstGenerator(std::string text);
   void Generate(std::string& output, uint32_t r) const override;
@@ -56,7 +55,7 @@ class ConstGenerator final : public GeneratorImpl<ConstGenerator> {
   std::string mText;
 };
 
-class CharAlternativeGenerator final : public GeneratorImpl<CharAlternativeGenerator> {
+class CharAlternativeGenerator final : public GeneratorImpl {
  public:
   // The characters in the order written, repeats kept; an empty set is refused (xValueError).
   explicit CharAlternativeGenerator(std::string characters);
@@ -66,7 +65,7 @@ class CharAlternativeGenerator final : public GeneratorImpl<CharAlternativeGener
   std::string mCharacters;
 };
 
-class RepetitionsGenerator final : public GeneratorImpl<RepetitionsGenerator> {
+class RepetitionsGenerator final : public GeneratorImpl {
  public:
   // A negative minimum, or a maximum below the minimum, is refused (xValueError).
   RepetitionsGenerator(int32_t minimum, int32_t maximum, smart_ptr<I_Generator> inner);
@@ -78,7 +77,7 @@ class RepetitionsGenerator final : public GeneratorImpl<RepetitionsGenerator> {
   smart_ptr<I_Generator> mInner;
 };
 
-class SeriesOfGeneratorsGenerator final : public GeneratorImpl<SeriesOfGeneratorsGenerator> {
+class SeriesOfGeneratorsGenerator final : public GeneratorImpl {
  public:
   explicit SeriesOfGeneratorsGenerator(GeneratorList generators);
   void Generate(std::string& output, uint32_t r) const override;
@@ -87,7 +86,7 @@ class SeriesOfGeneratorsGenerator final : public GeneratorImpl<SeriesOfGenerator
   GeneratorList mGenerators;
 };
 
-class AlternativeOfGeneratorsGenerator final : public GeneratorImpl<AlternativeOfGeneratorsGenerator> {
+class AlternativeOfGeneratorsGenerator final : public GeneratorImpl {
  public:
   // At least one branch (xValueError otherwise).
   explicit AlternativeOfGeneratorsGenerator(GeneratorList generators);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "zkernel/calendar/calendar_test_support.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/numeric/value_nullable.h"
@@ -170,10 +171,10 @@ TEST(CalendarFacilities, AddingSeconds) {
 }
 
 // A field of an events record: its value object, nullable.
-class EventField : public UnknownImpl<EventField, I_FieldEx> {
+class EventField : public UnknownImpl<test::FieldStubOf<I_FieldEx>> {
  public:
   explicit EventField(smart_ptr<I_Value> value) : mValue(std::move(value)) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{kIID_FieldEx, 0}, {0, 0}};
     return table;
   }
