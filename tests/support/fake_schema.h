@@ -9,14 +9,11 @@
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 
 namespace tqr {
-
-class I_Link : public I_Unknown {};
-class I_KeyValue : public I_Unknown {};
-class I_IndexStyle : public I_Unknown {};
 
 namespace test {
 
