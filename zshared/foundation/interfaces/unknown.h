@@ -59,7 +59,10 @@ class UnknownImpl : public Faces... {
   uint32_t AddRef() const override { return mCount.value.fetch_add(1, std::memory_order_relaxed) + 1; }
   uint32_t Release() const override {
     const uint32_t left = mCount.value.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
+    if (left == 0) {
+      OnFinalRelease();
+      delete this;
+    }
     return left;
   }
   void* QueryInterface(uint32_t id) const override {
@@ -71,6 +74,11 @@ class UnknownImpl : public Faces... {
   virtual INTERFACE_ITEM const* GetInterfaceTable() const = 0;
 
  protected:
+  // Runs when the last reference goes, before destruction begins, while the
+  // object is still whole: an object whose workers may still call it waits
+  // for them here, not in its destructor.
+  virtual void OnFinalRelease() const {}
+
   using Faces::Faces...;
   UnknownImpl() = default;
 
