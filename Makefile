@@ -21,6 +21,7 @@ setup:
 check: setup
 	python3 scripts/format.py --check
 	python3 scripts/check_layers.py
+	python3 scripts/error_codes.py --check
 
 format:
 	python3 scripts/format.py

@@ -6,7 +6,8 @@
 # and gtest deals cases out round-robin, so neighbouring slow cases (a
 # parameterised suite) land in different shards.
 #
-# Inputs: PROGRAM, NAME, OUTPUT, CASES_PER_SHARD, ENVIRONMENT (a list).
+# Inputs: PROGRAM, NAME, OUTPUT, CASES_PER_SHARD, ENVIRONMENT (VAR=value items
+# joined by '|').
 foreach(var PROGRAM NAME OUTPUT CASES_PER_SHARD)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "TestShards.cmake: ${var} is not set")
@@ -29,6 +30,7 @@ list(LENGTH cases count)
 if(count EQUAL 0)
   message(FATAL_ERROR "${NAME}: the program lists no test case")
 endif()
+string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
 math(EXPR shards "(${count} + ${CASES_PER_SHARD} - 1) / ${CASES_PER_SHARD}")
 
 set(content "# Made by TestShards.cmake for ${NAME}: ${count} cases in ${shards} shards.\n")

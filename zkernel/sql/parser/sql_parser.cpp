@@ -26,7 +26,7 @@ void SqlParser::put_DoAllCommands(bool on) {
 }
 
 void SqlParser::ThrowSyntaxError(const std::string& message) {
-  throw xSQLParserError(0x71000u, message);
+  throw xSQLParserError(ERR_SQL_PARSER_ERROR, message);
 }
 
 void SqlParser::Parse_UTF8(const char* begin, const char* end, bool scan) {
@@ -159,6 +159,8 @@ const char* SqlParser::SqlExecuteDumpCommand(const char* command, const char* st
     line += e.get_ErrorString();
     report.failures.push_back(line);
   } catch (...) {
+    // Not swallowed: counted and reported as "UNKNOWN ERROR", and the dump
+    // goes on with the next command.
     ++report.failed;
     const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
     String line(u"Load SQL Dump: Unexpected SqlExecute() exception:");

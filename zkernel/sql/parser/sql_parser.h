@@ -69,7 +69,7 @@ class SqlParser {
   bool get_DoAllCommands() const { return mAllCommands; }
 
   // The statements of a text, each with its own text. Syntax errors are
-  // xSQLParserError 0x71000 with the parser's message.
+  // xSQLParserError ERR_SQL_PARSER_ERROR with the parser's message.
   std::vector<ParsedStatement> ParseCommand(const String& text);
   // The tree of the first statement, or null for an empty text.
   antlr::RefAST ParseSingleCommand(const String& text);

@@ -12,10 +12,8 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kErrCompressor = 0x86000;
-
 [[noreturn]] void ThrowZlib(int result) {
-  throw xCompressorError(kErrCompressor, std::to_string(result).c_str());
+  throw xCompressorError(ERR_COMPRESSOR_ERROR, std::to_string(result).c_str());
 }
 
 }  // namespace
@@ -40,7 +38,7 @@ void Compressor::put_BufferSize(uint32_t size) {
 }
 
 void Compressor::MakeBuffer(uint32_t size) {
-  mBuffer.reset(size ? new uint8_t[size] : nullptr);
+  mBuffer = size ? std::make_unique_for_overwrite<uint8_t[]>(size) : nullptr;
   mBufferSize = size;
 }
 

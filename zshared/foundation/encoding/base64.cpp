@@ -22,8 +22,8 @@ constexpr int SextetOf(char c) {
 }
 
 [[noreturn]] void ThrowMalformed(const char* what, size_t position) {
-  throw xValueError(
-      0x62000, std::string("Invalid Base64 text: ") + what + " at position " + std::to_string(position + 1));
+  throw xValueError(ERR_VALUE_INVALID, std::string("Invalid Base64 text: ") + what + " at position " +
+                                           std::to_string(position + 1));
 }
 
 }  // namespace

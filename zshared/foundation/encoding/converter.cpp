@@ -10,7 +10,8 @@ namespace tqr {
 namespace {
 
 [[noreturn]] void NoKernel(char const* function) {
-  ThrowInternalError(0x99000, __FILE__, function, __LINE__, "The kernel's text services are not installed.");
+  ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, function, __LINE__,
+                     "The kernel's text services are not installed.");
 }
 
 class Converter_UTF8_Singleton : public SingletonEternal<Converter_UTF8_Singleton> {

@@ -21,7 +21,7 @@ class ConverterBase {
 
  protected:
   // A null name takes the IO converter of the thread's system localizable;
-  // an unknown name throws xInvalidCharSetError 0x2C000.
+  // an unknown name throws xInvalidCharSetError ERR_INVALID_CHARACTER_SET.
   explicit ConverterBase(char const* encoding);
   // Uses the converter without owning it.
   explicit ConverterBase(I_Converter* converter);
@@ -30,7 +30,8 @@ class ConverterBase {
   ConverterBase& operator=(ConverterBase const&) = delete;
 
   I_Converter* mConverter = nullptr;
-  bool mOwned = false;
+  // Set when the object made the converter itself.
+  std::unique_ptr<I_Converter> mOwnedConverter;
   uint8_t mMaxCharSize = 0;
 };
 

@@ -9,7 +9,6 @@ namespace tqr {
 namespace {
 
 constexpr uint32_t kEnumeratedTypeKind = 11;
-constexpr uint32_t kErrInternal = 0x99000;
 
 }  // namespace
 
@@ -20,7 +19,7 @@ smart_ptr<I_Type_Enumerated> CreateEnumType(smart_ptr<I_Database> database, cons
   smart_ptr<I_Type_Enumerated> result(
       static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId)));
   try {
-    if (!result) throw xInternalError(kErrInternal, u"CreateEnumType: the new type is not enumerated");
+    if (!result) throw xInternalError(ERR_INTERNAL_ERROR, u"CreateEnumType: the new type is not enumerated");
     result->put_MaxIdentCount(maxIdentCount);
     if (identifiers)
       for (uint32_t i = 1; i <= identifiers->get_Count(); ++i) result->AddIdent(identifiers->get_ItemAt(i));

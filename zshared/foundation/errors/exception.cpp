@@ -1,9 +1,12 @@
 #include "zshared/foundation/errors/exception.h"
 
+#include <cstdio>
+#include <new>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/hashes/utf8_bytes.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/connection.h"
 #include "zshared/foundation/strings/string.h"
@@ -22,6 +25,18 @@ struct FormatterParams {
   char16_t const* texts[4];
 };
 
+// What what() gives for an error whose message cannot be made: the class and
+// the code in five hex digits; null when even this text finds no memory.
+std::string const* FallbackText(uint32_t code) noexcept {
+  char text[40];
+  std::snprintf(text, sizeof text, "tqr::xException 0x%05X", static_cast<unsigned>(code));
+  try {
+    return new std::string(text);
+  } catch (std::bad_alloc const&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 xException::xException(uint32_t code, char16_t const* p1, char16_t const* p2, char16_t const* p3,
@@ -29,7 +44,7 @@ xException::xException(uint32_t code, char16_t const* p1, char16_t const* p2, ch
     : mCode(code) {
   char16_t const* texts[4] = {p1, p2, p3, p4};
   for (int i = 0; i < 4; ++i) {
-    if (texts[i]) mParams[i] = new String(texts[i], -1);
+    if (texts[i]) mParams[i].emplace(texts[i], -1);
   }
 }
 
@@ -37,7 +52,7 @@ xException::xException(uint32_t code, char const* p1, char const* p2, char const
     : mCode(code) {
   char const* texts[4] = {p1, p2, p3, p4};
   for (int i = 0; i < 4; ++i) {
-    if (texts[i]) mParams[i] = new String(texts[i], -1);
+    if (texts[i]) mParams[i].emplace(texts[i], -1);
   }
 }
 
@@ -45,66 +60,23 @@ xException::xException(uint32_t code, std::string p1, std::string p2, std::strin
     : mCode(code) {
   std::string const* texts[4] = {&p1, &p2, &p3, &p4};
   for (int i = 0; i < 4; ++i) {
-    if (!texts[i]->empty()) {
-      mParams[i] = new String(texts[i]->data(), static_cast<int>(texts[i]->size()));
-    }
+    if (!texts[i]->empty()) mParams[i].emplace(texts[i]->data(), static_cast<int>(texts[i]->size()));
   }
 }
 
 xException::xException(uint32_t code, String const& message, I_Connection* connection)
     : mCode(code), mConnection(connection) {
-  if (!message.isEmpty()) mParams[0] = new String(message);
-}
-
-xException::xException(xException const& other) : mCode(other.mCode) {
-  CopyFrom(other);
-}
-
-xException::xException(xException&& other) noexcept
-    : mCode(other.mCode), mConnection(std::move(other.mConnection)) {
-  for (int i = 0; i < 4; ++i) mParams[i] = std::exchange(other.mParams[i], nullptr);
-}
-
-xException& xException::operator=(xException const& other) {
-  if (this != &other) {
-    Clear();
-    mCode = other.mCode;
-    CopyFrom(other);
-  }
-  return *this;
-}
-
-xException& xException::operator=(xException&& other) noexcept {
-  if (this != &other) {
-    Clear();
-    mCode = other.mCode;
-    mConnection = std::move(other.mConnection);
-    for (int i = 0; i < 4; ++i) mParams[i] = std::exchange(other.mParams[i], nullptr);
-  }
-  return *this;
-}
-
-xException::~xException() {
-  Clear();
-}
-
-void xException::CopyFrom(xException const& other) {
-  for (int i = 0; i < 4; ++i) {
-    if (other.mParams[i]) mParams[i] = new String(*other.mParams[i]);
-  }
-  mConnection = other.mConnection;
+  if (!message.isEmpty()) mParams[0].emplace(message);
 }
 
 void xException::Clear() {
-  for (String*& p : mParams) {
-    delete p;
-    p = nullptr;
-  }
+  for (std::optional<String>& p : mParams) p.reset();
   mConnection = nullptr;
+  mWhat.Reset();
 }
 
 String const& xException::get_Param(int i) const {
-  if (i < 1 || i > 4 || !mParams[i - 1]) return String::sEmpty();
+  if (!has_Param(i)) return String::sEmpty();
   return *mParams[i - 1];
 }
 
@@ -118,9 +90,36 @@ String xException::get_ErrorString() const {
 }
 
 void xException::FindAndReplaceParams(String const& search, String const& replacement) {
-  for (String* p : mParams) {
+  for (std::optional<String>& p : mParams) {
     if (p && p->indexOf(search) >= 0) *p = replacement;
   }
+  mWhat.Reset();
+}
+
+char const* xException::what() const noexcept {
+  if (std::string const* kept = mWhat.Get()) return kept->c_str();
+  std::string const* made = nullptr;
+  try {
+    String const message = get_ErrorString();
+    std::u16string_view const text = message.view();
+    made = new std::string(Utf16ToUtf8Bytes(text.data(), text.size()));
+  } catch (...) {
+    // what() may not throw, and a message that cannot be made (no string
+    // implementation yet, a failing formatter, no memory) must not hide the
+    // error itself: the text names the code instead.
+    made = FallbackText(mCode);
+  }
+  if (!made) return "tqr::xException (no memory for its message)";
+  return mWhat.Keep(made)->c_str();
+}
+
+std::string const* xException::MessageText::Keep(std::string const* made) const noexcept {
+  std::string const* kept = nullptr;
+  if (mText.compare_exchange_strong(kept, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return made;
+  }
+  delete made;  // another thread kept its text first
+  return kept;
 }
 
 namespace {
@@ -156,7 +155,7 @@ void ThrowInternalError(uint32_t code, char const* file, char const* function, u
 namespace zsql {
 
 String xZSQLException::get_ErrorString() const {
-  if (ErrorClassOf(get_ErrorCode()) == 0x50) {
+  if (ErrorClassOf(get_ErrorCode()) == ErrorClassOf(ERR_USER_EXCEPTION)) {
     return has_Param(1) ? get_Param(1) : String("UNKNOWN");
   }
   if (!gpFormatErrorMessage) return String("UNKNOWN");

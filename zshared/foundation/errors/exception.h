@@ -1,22 +1,30 @@
-// The error family. An error carries a code (class << 12 | detail), up to
-// four text parameters (absent and empty are different) and, for errors that
-// came from a server, the connection. Its message is made on demand by
-// get_ErrorString, normally through the formatter the kernel installs.
+// The error family. An error carries a code (class << 12 | detail, named in
+// error_codes.h), up to four text parameters (absent and empty are different)
+// and, for errors that came from a server, the connection. Its message is made
+// on demand by get_ErrorString, normally through the formatter the kernel
+// installs; what() gives the same message in UTF-8.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/interfaces/connection.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
-class String;
-class I_Connection;
-
-class xException {
+// Copies, moves, assignment and destruction are the members' own: the code,
+// each present parameter (a String of its own), the connection with a
+// reference added. A moved-from error may only be assigned to or destroyed.
+class xException : public std::exception {
  public:
-  xException() : xException(0x99000u) {}
+  xException() : xException(ERR_INTERNAL_ERROR) {}
   // Each non-null text becomes a parameter.
   explicit xException(uint32_t code, char16_t const* p1 = nullptr, char16_t const* p2 = nullptr,
                       char16_t const* p3 = nullptr, char16_t const* p4 = nullptr);
@@ -27,31 +35,51 @@ class xException {
   xException(uint32_t code, std::string p1, std::string p2 = {}, std::string p3 = {}, std::string p4 = {});
   // Parameter 1 is a copy of a non-empty message; the connection is kept referenced.
   xException(uint32_t code, String const& message, I_Connection* connection = nullptr);
-  xException(xException const& other);
-  xException(xException&& other) noexcept;
-  xException& operator=(xException const& other);
-  xException& operator=(xException&& other) noexcept;
-  virtual ~xException();
 
   uint32_t get_ErrorCode() const { return mCode; }
   // Parameter i (1 to 4); the shared empty string when absent or out of range.
   String const& get_Param(int i) const;
-  bool has_Param(int i) const { return i >= 1 && i <= 4 && mParams[i - 1] != nullptr; }
+  bool has_Param(int i) const { return i >= 1 && i <= 4 && mParams[i - 1].has_value(); }
   I_Connection* get_Connection() const { return mConnection.get(); }
   virtual String get_ErrorString() const;
   // Each present parameter that contains `search` is replaced whole by `replacement`.
   void FindAndReplaceParams(String const& search, String const& replacement);
+  // get_ErrorString in UTF-8, made on the first call and kept while the error
+  // is unchanged; when the message cannot be made, a text naming the code.
+  char const* what() const noexcept override;
 
  protected:
   void Clear();
-  void set_ErrorCode(uint32_t code) { mCode = code; }
+  void set_ErrorCode(uint32_t code) {
+    mCode = code;
+    mWhat.Reset();
+  }
 
  private:
-  void CopyFrom(xException const& other);
+  // The kept UTF-8 message. It belongs to this object alone: a copy starts
+  // without one, and a first call from two threads at once keeps one text.
+  class MessageText {
+   public:
+    MessageText() = default;
+    MessageText(MessageText const&) noexcept {}
+    MessageText& operator=(MessageText const&) noexcept {
+      Reset();
+      return *this;
+    }
+    ~MessageText() { Reset(); }
+    std::string const* Get() const noexcept { return mText.load(std::memory_order_acquire); }
+    // Keeps `made` unless a text is kept already; returns the kept one.
+    std::string const* Keep(std::string const* made) const noexcept;
+    void Reset() noexcept { delete mText.exchange(nullptr, std::memory_order_acq_rel); }
+
+   private:
+    mutable std::atomic<std::string const*> mText{nullptr};
+  };
 
   uint32_t mCode;
-  String* mParams[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::array<std::optional<String>, 4> mParams;
   smart_ptr<I_Connection> mConnection;
+  MessageText mWhat;
 };
 
 // The class number of a code (CC of CCDDD).
@@ -70,49 +98,49 @@ inline uint32_t ErrorClassOf(uint32_t code) {
     virtual void DummyCall() const {}                    \
   };
 
-TQR_ERROR_CLASS(xSuccess, xException, 0x00000)
-TQR_ERROR_CLASS(xWarning, xException, 0x01000)
-TQR_ERROR_CLASS(xFeatureError, xException, 0x0A000)
-TQR_ERROR_CLASS(xConstraintError, xException, 0x23000)
-TQR_ERROR_CLASS(xTransactionStateError, xException, 0x25000)
-TQR_ERROR_CLASS(xInvalidCharSetError, xException, 0x2C000)
-TQR_ERROR_CLASS(xRollbackError, xException, 0x40000)
-TQR_ERROR_CLASS(xDBError, xException, 0x51000)
-TQR_ERROR_CLASS(xSequenceError, xException, 0x52000)
-TQR_ERROR_CLASS(xInsufficientError, xException, 0x53000)
-TQR_ERROR_CLASS(xExternalError, xException, 0x54000)
-TQR_ERROR_CLASS(xInterruptError, xException, 0x57000)
-TQR_ERROR_CLASS(xShutdownError, xException, 0x58000)
-TQR_ERROR_CLASS(xOSFileError, xException, 0x59000)
-TQR_ERROR_CLASS(xStreamError, xException, 0x60000)
-TQR_ERROR_CLASS(xEncryptionError, xException, 0x61000)
-TQR_ERROR_CLASS(xValueError, xException, 0x62000)
-TQR_ERROR_CLASS(xSSLError, xException, 0x63000)
-TQR_ERROR_CLASS(xBonjourError, xException, 0x64000)
-TQR_ERROR_CLASS(xPictureError, xException, 0x65000)
-TQR_ERROR_CLASS(xKeyValueError, xException, 0x69000)
-TQR_ERROR_CLASS(xTableError, xException, 0x70000)
-TQR_ERROR_CLASS(xUDF_AggrError, xException, 0x73000)
-TQR_ERROR_CLASS(xFieldError, xException, 0x80000)
-TQR_ERROR_CLASS(xLinkError, xException, 0x81000)
-TQR_ERROR_CLASS(xConnectionError, xException, 0x82000)
-TQR_ERROR_CLASS(xIndexError, xException, 0x83000)
-TQR_ERROR_CLASS(xIndexStyleError, xException, 0x84000)
-TQR_ERROR_CLASS(xCompressorError, xException, 0x86000)
-TQR_ERROR_CLASS(xXMLParserError, xException, 0x87000)
-TQR_ERROR_CLASS(xViewError, xException, 0x88000)
-TQR_ERROR_CLASS(xSetError, xException, 0x89000)
-TQR_ERROR_CLASS(xMethodError, xException, 0x90000)
-TQR_ERROR_CLASS(xTriggerError, xException, 0x91000)
-TQR_ERROR_CLASS(xStoredProcedureError, xException, 0x92000)
-TQR_ERROR_CLASS(xZarquineError, xException, 0x93000)
-TQR_ERROR_CLASS(xUDFError, xException, 0x94000)
-TQR_ERROR_CLASS(xReportError, xException, 0x95000)
-TQR_ERROR_CLASS(xTypeError, xException, 0x96000)
-TQR_ERROR_CLASS(xVolumeError, xException, 0x97000)
-TQR_ERROR_CLASS(xAspectError, xException, 0x98000)
-TQR_ERROR_CLASS(xInternalError, xException, 0x99000)
-TQR_ERROR_CLASS(xConfigError, xException, 0xF0000)
+TQR_ERROR_CLASS(xSuccess, xException, ERR_OK)
+TQR_ERROR_CLASS(xWarning, xException, ERR_WARNING)
+TQR_ERROR_CLASS(xFeatureError, xException, ERR_FEATURE_NOT_SUPPORTED)
+TQR_ERROR_CLASS(xConstraintError, xException, ERR_CONSTRAINT_VIOLATION)
+TQR_ERROR_CLASS(xTransactionStateError, xException, ERR_TRANSACTION_STATE)
+TQR_ERROR_CLASS(xInvalidCharSetError, xException, ERR_INVALID_CHARACTER_SET)
+TQR_ERROR_CLASS(xRollbackError, xException, ERR_ROLLBACK)
+TQR_ERROR_CLASS(xDBError, xException, ERR_DB_ERROR)
+TQR_ERROR_CLASS(xSequenceError, xException, ERR_SEQUENCE_ERROR)
+TQR_ERROR_CLASS(xInsufficientError, xException, ERR_INSUFFICIENT_RESOURCES)
+TQR_ERROR_CLASS(xExternalError, xException, ERR_EXTERNAL)
+TQR_ERROR_CLASS(xInterruptError, xException, ERR_INTERRUPT_OPERATION)
+TQR_ERROR_CLASS(xShutdownError, xException, ERR_SHUTDOWN)
+TQR_ERROR_CLASS(xOSFileError, xException, ERR_OS_FILE)
+TQR_ERROR_CLASS(xStreamError, xException, ERR_STREAM_ERROR)
+TQR_ERROR_CLASS(xEncryptionError, xException, ERR_ENCRYPTION_ERROR)
+TQR_ERROR_CLASS(xValueError, xException, ERR_VALUE_INVALID)
+TQR_ERROR_CLASS(xSSLError, xException, ERR_SSL_ERROR)
+TQR_ERROR_CLASS(xBonjourError, xException, ERR_BONJOUR_ERROR)
+TQR_ERROR_CLASS(xPictureError, xException, ERR_PICTURE_ERROR)
+TQR_ERROR_CLASS(xKeyValueError, xException, ERR_KEYVALUE_ERROR)
+TQR_ERROR_CLASS(xTableError, xException, ERR_TABLE_ERROR)
+TQR_ERROR_CLASS(xUDF_AggrError, xException, ERR_AGGR_FUNCTION_ERROR)
+TQR_ERROR_CLASS(xFieldError, xException, ERR_FIELD_ERROR)
+TQR_ERROR_CLASS(xLinkError, xException, ERR_LINK_ERROR)
+TQR_ERROR_CLASS(xConnectionError, xException, ERR_CONNECTION_ERROR)
+TQR_ERROR_CLASS(xIndexError, xException, ERR_INDEX_ERROR)
+TQR_ERROR_CLASS(xIndexStyleError, xException, ERR_INDEXPREFS_ERROR)
+TQR_ERROR_CLASS(xCompressorError, xException, ERR_COMPRESSOR_ERROR)
+TQR_ERROR_CLASS(xXMLParserError, xException, ERR_XML_PARSER_ERROR)
+TQR_ERROR_CLASS(xViewError, xException, ERR_VIEW_ERROR)
+TQR_ERROR_CLASS(xSetError, xException, ERR_SET_ERROR)
+TQR_ERROR_CLASS(xMethodError, xException, ERR_METHOD_ERROR)
+TQR_ERROR_CLASS(xTriggerError, xException, ERR_TRIGGER_ERROR)
+TQR_ERROR_CLASS(xStoredProcedureError, xException, ERR_SP_ERROR)
+TQR_ERROR_CLASS(xZarquineError, xException, ERR_ZARQUINE_ERROR)
+TQR_ERROR_CLASS(xUDFError, xException, ERR_UDF_ERROR)
+TQR_ERROR_CLASS(xReportError, xException, ERR_REPORT_CURSOR_IS_NULL)
+TQR_ERROR_CLASS(xTypeError, xException, ERR_TYPE_ERROR)
+TQR_ERROR_CLASS(xVolumeError, xException, ERR_VOLUME_ERROR)
+TQR_ERROR_CLASS(xAspectError, xException, ERR_ASPECT_ERROR)
+TQR_ERROR_CLASS(xInternalError, xException, ERR_INTERNAL_ERROR)
+TQR_ERROR_CLASS(xConfigError, xException, ERR_CONFIG_FILE_ERROR)
 
 // Throws an xInternalError whose parameter 1 is
 // "FILE: <file> FUNCTION: <function> LINE: <line>", the further texts after it.

@@ -9,23 +9,24 @@ namespace tqr::zsql {
 class xZSQLException : public xException {
  public:
   using xException::xException;
-  xZSQLException() : xException(0x99000u) {}
+  xZSQLException() : xException(ERR_INTERNAL_ERROR) {}
   String get_ErrorString() const override;
 };
 
-TQR_ERROR_CLASS(xDynamicSQLError, xZSQLException, 0x07000)
-TQR_ERROR_CLASS(xCardinalitySQLError, xZSQLException, 0x21000)
-TQR_ERROR_CLASS(xDataSQLError, xZSQLException, 0x22000)
-TQR_ERROR_CLASS(xDynSyntaxOrAccessSQLError, xZSQLException, 0x37000)
-TQR_ERROR_CLASS(xSyntaxOrAccessSQLError, xZSQLException, 0x42000)
-TQR_ERROR_CLASS(xUserError, xZSQLException, 0x50000)
-TQR_ERROR_CLASS(xZSQL_Semantic, xZSQLException, 0x55000)
-TQR_ERROR_CLASS(xCursorError, xZSQLException, 0x56000)
-TQR_ERROR_CLASS(xBackupError, xZSQLException, 0x66000)
-TQR_ERROR_CLASS(xScheduleError, xZSQLException, 0x67000)
-TQR_ERROR_CLASS(xSqliteError, xZSQLException, 0x68000)
-TQR_ERROR_CLASS(xSQLParserError, xZSQLException, 0x71000)
-TQR_ERROR_CLASS(xDuckDBError, xZSQLException, 0x72000)
-TQR_ERROR_CLASS(xServerError, xZSQLException, 0x74000)
+TQR_ERROR_CLASS(xDynamicSQLError, xZSQLException, ERR_DYNAMIC_SQL_ERROR)
+TQR_ERROR_CLASS(xCardinalitySQLError, xZSQLException, ERR_CARDINALITY_VIOLATION)
+TQR_ERROR_CLASS(xDataSQLError, xZSQLException, ERR_DATA_EXCEPTION)
+TQR_ERROR_CLASS(xDynSyntaxOrAccessSQLError, xZSQLException,
+                ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION_DYNAMIC_SQL)
+TQR_ERROR_CLASS(xSyntaxOrAccessSQLError, xZSQLException, ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION)
+TQR_ERROR_CLASS(xUserError, xZSQLException, ERR_USER_EXCEPTION)
+TQR_ERROR_CLASS(xZSQL_Semantic, xZSQLException, ERR_SQL_SEMANTIC_ERROR)
+TQR_ERROR_CLASS(xCursorError, xZSQLException, ERR_CURSOR_EXCEPTION)
+TQR_ERROR_CLASS(xBackupError, xZSQLException, ERR_BACKUP_EXCEPTION)
+TQR_ERROR_CLASS(xScheduleError, xZSQLException, ERR_SCHEDULE_EXCEPTION)
+TQR_ERROR_CLASS(xSqliteError, xZSQLException, ERR_SQLITE_EXCEPTION)
+TQR_ERROR_CLASS(xSQLParserError, xZSQLException, ERR_SQL_PARSER_ERROR)
+TQR_ERROR_CLASS(xDuckDBError, xZSQLException, ERR_DUCKDB_EXCEPTION)
+TQR_ERROR_CLASS(xServerError, xZSQLException, ERR_SERVER_EXCEPTION)
 
 }  // namespace tqr::zsql

@@ -28,9 +28,9 @@ class I_AspectHost : public I_Unknown {
   static constexpr uint32_t kInterfaceId = 101;
 
   virtual uint16_t get_KnownAspectCount() const = 0;
-  // Possibly empty; xAspectError 0x98501 for an index past the places.
+  // Possibly empty; xAspectError ERR_ASPECT_BAD_ID for an index past the places.
   virtual smart_ptr<I_Aspect> get_Aspect(uint16_t index) const = 0;
-  // xAspectError 0x98501 for an ID past the places, 0x98502 when taken.
+  // xAspectError ERR_ASPECT_BAD_ID for an ID past the places, ERR_ASPECT_ALREADY_EXIST when taken.
   virtual void AddAspect(smart_ptr<I_Aspect> aspect) = 0;
   virtual void RemoveAspect(uint16_t index) = 0;
   // Every present aspect in index order; the results are ignored.
@@ -40,9 +40,6 @@ class I_AspectHost : public I_Unknown {
 // The places of a host; reference counting is the concrete class's.
 class AspectHost_imp : public I_AspectHost {
  public:
-  static constexpr uint32_t ERR_ASPECT_BAD_ID = 0x98501;
-  static constexpr uint32_t ERR_ASPECT_ALREADY_EXIST = 0x98502;
-
   explicit AspectHost_imp(uint16_t capacity);
   ~AspectHost_imp() override;
 

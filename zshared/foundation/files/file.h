@@ -8,7 +8,6 @@
 // global engine lock.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "zshared/foundation/files/aspects.h"
@@ -22,24 +21,17 @@ namespace tqr {
 
 class I_Disk_Location;
 
-class File : public I_File, public AspectHost_imp, public noncopyable {
+class File : public UnknownImpl<I_File, AspectHost_imp>, public noncopyable {
  public:
   static constexpr uint16_t kReadOnlyBySystem = 1;
   static constexpr uint16_t kReadOnlyByOwner = 2;
   static constexpr uint64_t kLengthUnset = ~uint64_t(0);
 
-  static constexpr uint32_t ERR_OS_FILE_BUSY = 0x59501;
-  static constexpr uint32_t ERR_OS_FILE_NOT_FOUND = 0x59502;
-  static constexpr uint32_t ERR_OS_FILE_OPEN = 0x59504;
-  static constexpr uint32_t ERR_OS_FILE_READ_ONLY = 0x59508;
-
   File();
   ~File() override;
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  // I_File (also the answer to id 1), then I_AspectHost.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   bool get_Exists() const override;
   bool get_IsReadOnly() const override { return mReadOnly != 0; }
@@ -80,9 +72,6 @@ class File : public I_File, public AspectHost_imp, public noncopyable {
   uint16_t mReadOnly = 0;
   I_Disk_Location* mLocation = nullptr;  // held with a reference
   uint64_t mLength = kLengthUnset;
-
- private:
-  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 }  // namespace tqr

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zshared/foundation/files/file.h"
@@ -26,7 +27,7 @@ class File_RAM : public File {
   bool get_IsOpen() const override;
   bool get_IsOpenExternally() const override { return false; }
   bool get_IsReadOnly() const override { return false; }
-  // A memory file cannot be made read-only: xFeatureError 0xA000.
+  // A memory file cannot be made read-only: xFeatureError ERR_FEATURE_NOT_SUPPORTED.
   void put_IsReadOnly(bool readOnly) override;
   void Flush() override {}
 
@@ -52,7 +53,7 @@ class File_RAM : public File {
 
   static std::atomic<uint32_t> sTotalSize;
 
-  std::vector<uint8_t*> mPages;
+  std::vector<std::unique_ptr<uint8_t[]>> mPages;
   uint64_t mTrueLength = 0;
   uint8_t mOpen = 0;
 };

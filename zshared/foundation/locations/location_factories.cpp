@@ -10,8 +10,6 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kErrFileNotFound = 0x59502;
-
 I_Disk_Location* AsDisk(const smart_ptr<I_Location>& location) {
   return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
                   : nullptr;
@@ -40,7 +38,7 @@ I_Disk_Location* CreateRawLocation(const char* path) {
 
 void CheckLocationExists(const I_Disk_Location* location) {
   if (location->get_Exists()) return;
-  throw xOSFileError(kErrFileNotFound, location->get_Path().c_str());
+  throw xOSFileError(ERR_OS_FILE_NOT_FOUND, location->get_Path().c_str());
 }
 
 smart_ptr<I_Location> CreateFolder(smart_ptr<I_Location> parent, const char16_t* name) {

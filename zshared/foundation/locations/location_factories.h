@@ -13,7 +13,7 @@ I_Disk_Location* CreateDiskLocation(const char* path);
 I_Disk_Location* CreateRawLocation(const char16_t* path);
 I_Disk_Location* CreateRawLocation(const char* path);
 
-// Throws xOSFileError 0x59502 with the path when the location does not exist.
+// Throws xOSFileError ERR_OS_FILE_NOT_FOUND with the path when the location does not exist.
 void CheckLocationExists(const I_Disk_Location* location);
 
 // The parent's child `name`, made as a folder (an existing one is fine).

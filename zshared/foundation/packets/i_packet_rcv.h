@@ -1,6 +1,6 @@
 // The packet reader: the mirror of I_PacketSnd. Every get_ reads at the
 // current position and moves past what it read. A read that would pass the
-// end of the packet body throws xConnectionError 0x82515 and reads nothing.
+// end of the packet body throws xConnectionError ERR_CONNECTION_BROKEN_RECEIVED_PACKET and reads nothing.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@ namespace tqr {
 
 namespace {
 [[noreturn]] void ThrowBrokenPacket() {
-  throw xConnectionError(0x82515, "Received packet is broken.");
+  throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 // An in-memory packet reader over a copy of a packet body (as MemoryPacketSnd
 // writes it). Every read is checked against the bytes that remain: a read past
-// the end throws xConnectionError 0x82515 and leaves the position unchanged.
+// the end throws xConnectionError ERR_CONNECTION_BROKEN_RECEIVED_PACKET and leaves the position unchanged.
 #pragma once
 
 #include <cstddef>

@@ -46,6 +46,7 @@ auto Guarded(F&& f) -> decltype(f()) {
   } catch (const xException&) {
     throw;
   } catch (...) {
+    // Any other failure is the picture error "unknown".
     throw xPictureError(ERR_PICTURE_UNKNOWN_ERROR);
   }
 }
@@ -56,6 +57,7 @@ bool Quietly(F&& f) {
   try {
     return f();
   } catch (...) {
+    // These conversions answer a failure with false by contract.
     return false;
   }
 }
@@ -175,6 +177,7 @@ HGLOBAL ConvertAny2DIB(const char* bytes, uint32_t length) {
     Bitmap bmp = kind == kPictTIFF ? pictkit::DecodeTiff(data) : pictkit::DecodeAny(data);
     return NewDib(bmp);
   } catch (...) {
+    // Any failure of the kit gives null by contract.
     return nullptr;
   }
 }

@@ -4,8 +4,8 @@
 //
 // Returned buffers belong to the caller, who frees them with
 // ReleasePaintlibBuffer; DIB blocks are freed with GlobalFree. Conversions that
-// return a buffer throw xPictureError 0x65501 (unknown picture type) or
-// 0x65502 (any other failure, with the kit's code as text when there is one);
+// return a buffer throw xPictureError ERR_PICTURE_UNKNOWN_TYPE (unknown picture type) or
+// ERR_PICTURE_UNKNOWN_ERROR (any other failure, with the kit's code as text when there is one);
 // those that return bool or a handle report failure by their result.
 #pragma once
 
@@ -29,9 +29,6 @@ enum PictType : int {
   kPictJPEG = 20,
   kPictTIFF = 21,
 };
-
-inline constexpr uint32_t ERR_PICTURE_UNKNOWN_TYPE = 0x65501;
-inline constexpr uint32_t ERR_PICTURE_UNKNOWN_ERROR = 0x65502;
 
 PictType GetPictureType(const char* bytes, uint32_t length);
 // The kind of a picture file from its first 1024 bytes; file errors pass through.

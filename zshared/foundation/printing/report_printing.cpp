@@ -99,7 +99,7 @@ int SendReportToPrinter(smart_ptr<zsql::I_ZReport> report, const String& printer
   if (!report) return 0;
   StGlobalEngineLock guard;
   if (gSendReportToPrinterFunc) return gSendReportToPrinterFunc(report, printer, options, a, b);
-  throw xFeatureError(ERR_REPORT_LIBRARY_MISSING,
+  throw xFeatureError(ERR_REPORT_PRINTER,
                       "You need ZReport library to print locally report from Zarquine Server on Windows");
 }
 

@@ -15,12 +15,10 @@
 
 namespace tqr {
 
-inline constexpr uint32_t ERR_REPORT_LIBRARY_MISSING = 0x95515;
-
 using PrintOptions = std::map<String, String>;
 
 // 0 for a null report; the hook's result under the global engine lock;
-// xFeatureError 0x95515 when no hook is installed.
+// xFeatureError ERR_REPORT_PRINTER when no hook is installed.
 int SendReportToPrinter(smart_ptr<zsql::I_ZReport> report, const String& printer, const String& options,
                         unsigned a, unsigned b);
 

@@ -30,7 +30,7 @@ class I_Property : public I_Unknown {
   virtual smart_ptr<I_Property> Clone() const = 0;
   virtual PROPERTY_TYPE get_Type() const = 0;
   virtual const String& get_Name() const = 0;
-  // Accessors of another kind than the property's throw xInternalError 0x99514.
+  // Accessors of another kind than the property's throw xInternalError ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED.
   virtual bool get_Boolean() const = 0;
   virtual void put_Boolean(bool value) = 0;
   virtual int32_t get_Long() const = 0;

@@ -10,7 +10,7 @@ namespace tqr {
 namespace {
 
 [[noreturn]] void SyntaxError(size_t offset) {
-  throw xExternalError(ERR_ENUM_DEFINITION_SYNTAX, std::to_string(offset));
+  throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, std::to_string(offset));
 }
 
 std::string_view EightBit(const String& s) {

@@ -2,7 +2,7 @@
 //   ('red', 'green', 'blue'), 'de' : ('rot', 'gruen', 'blau')
 // The first group holds the identifiers of the default locale "en"; each
 // further group is introduced by a comma, its locale in quotes and a colon.
-// Malformed texts throw xExternalError 0x54501 with the byte offset at which
+// Malformed texts throw xExternalError ERR_EXTERNAL_INVALID_PARAMETER with the byte offset at which
 // the scan stopped.
 #pragma once
 
@@ -11,8 +11,6 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
-
-inline constexpr uint32_t ERR_ENUM_DEFINITION_SYNTAX = 0x54501;
 
 // The locales the text defines, in order of appearance, "en" first.
 smart_ptr<ArrayOfClasses<String>> EnumType_GetLocales(const String& definition);

@@ -31,7 +31,7 @@ class I_Type_Enumerated : public I_Unknown {
   virtual void put_MaxIdentCount(uint16_t count) = 0;
   // 255 for an 8-bit enumerated type, 65535 for a 16-bit one.
   virtual uint16_t get_MaxIdentCount() const = 0;
-  // Throws xValueError 0x62509 for an identifier that is not a valid name.
+  // Throws xValueError ERR_ENUM_VALUE_INVALID for an identifier that is not a valid name.
   virtual void AddIdent(const String& ident) = 0;
   virtual const String& get_IdentAsString(uint16_t index) const = 0;
   virtual String get_LocaleIdentAsString(const String& locale, uint16_t index) const = 0;

@@ -1,7 +1,7 @@
 // Values as their raw little-endian bytes, without lengths or terminators.
 // The base of the system's byte streams: subclasses supply the transport
 // (DoPut, DoGet) and the reference count. A short write sets the last error
-// 0x6050B; a short read shows only in the last count. Bytes pushed back with
+// ERR_STREAM_WRITE_ERROR; a short read shows only in the last count. Bytes pushed back with
 // AllocSpaceWBack are read again before the transport.
 #pragma once
 

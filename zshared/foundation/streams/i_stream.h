@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 
@@ -22,9 +23,6 @@ class I_OStream;
 
 class I_Stream : public I_Unknown {
  public:
-  static constexpr uint32_t ERR_STREAM_EOF = 0x60508;
-  static constexpr uint32_t ERR_STREAM_READ_ERROR = 0x6050A;
-  static constexpr uint32_t ERR_STREAM_WRITE_ERROR = 0x6050B;
   // Returned by a refused Seek.
   static constexpr uint64_t kSeekRefused = 0xFFFFFFFF;
 

@@ -15,7 +15,7 @@ constexpr uint32_t kPieceBytes = 64 * 1024;
 
 void Read(I_IStream& stream, void* buffer, uint32_t bytes) {
   stream.get(buffer, bytes);
-  if (stream.get_LastCount() != bytes) throw xStreamError(I_Stream::ERR_STREAM_EOF);
+  if (stream.get_LastCount() != bytes) throw xStreamError(ERR_STREAM_EOF);
 }
 
 template <class Text>
@@ -51,7 +51,7 @@ I_OStream& operator<<(I_OStream& stream, String const& text) {
 I_IStream& operator>>(I_IStream& stream, String& text) {
   int32_t length = 0;
   Read(stream, &length, sizeof length);
-  if (length < 0) throw xStreamError(I_Stream::ERR_STREAM_EOF);
+  if (length < 0) throw xStreamError(ERR_STREAM_EOF);
   if (length == 0) {
     text = u"";
     return stream;

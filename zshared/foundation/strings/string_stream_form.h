@@ -11,7 +11,7 @@ class String;
 
 I_OStream& operator<<(I_OStream& stream, String const& text);
 // A negative length, or a stream that ends before the text, raises
-// xStreamError 0x60508; the text is read in pieces, so a damaged length
+// xStreamError ERR_STREAM_EOF; the text is read in pieces, so a damaged length
 // cannot claim more memory than the stream actually holds.
 I_IStream& operator>>(I_IStream& stream, String& text);
 

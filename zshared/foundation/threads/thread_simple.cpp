@@ -19,6 +19,8 @@ void Thread_Simple::Create(Function function, void* argument) {
     try {
       if (function) function(argument);
     } catch (...) {
+      // Dropped by contract: the thread has no one to report to,
+      // and an exception leaving a thread would end the process.
     }
     ZarquineThreadShutDown();
   });

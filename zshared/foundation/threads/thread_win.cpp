@@ -52,6 +52,7 @@ void RunState(const std::shared_ptr<ThreadState>& state) {
   try {
     code = state->body();
   } catch (...) {
+    // The failure is reported as the exit code -1.
     code = 0xFFFFFFFFu;
   }
   {
@@ -120,7 +121,7 @@ Thread_Win::Thread_Win(smart_ptr<I_Task> task, unsigned flags, int /*priority*/,
   mState = StartState(
       [running]() -> uint32_t {
         if (!running) return 0;
-        running->Execute();
+        running->Run();
         return static_cast<uint32_t>(running->get_Error());
       },
       flags);
@@ -170,7 +171,7 @@ unsigned Thread_Win::Spawn(unsigned count, ThreadEntry entry, void* const* argum
       handles[started] =
           new ThreadHandleRec{StartState([entry, argument] { return entry(argument); }, threadFlags)};
     } catch (...) {
-      break;
+      break;  // the count started tells the caller where the first failure was
     }
   }
   return started;
@@ -239,7 +240,7 @@ void Thread_Null::Resume() {
 
 uint32_t Thread_Null::ThreadMain() {
   if (!mTask) return 0;
-  mTask->Execute();
+  mTask->Run();
   return static_cast<uint32_t>(mTask->get_Error());
 }
 

@@ -1,6 +1,6 @@
 // Submission of work to the process-wide pool, and memory fills and copies
 // that large areas split over it. Without an installed pool, zasync raises
-// the internal error 0x99000 and queues nothing; the memory operations then
+// the internal error ERR_INTERNAL_ERROR and queues nothing; the memory operations then
 // work on the calling thread.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace tqr {
 template <typename F, typename... Args>
 auto zasync(F&& f, Args&&... args) -> std::future<std::invoke_result_t<F, Args...>> {
   if (gpThreadPool == nullptr)
-    ThrowInternalError(0x99000, __FILE__, "tqr::zasync", __LINE__,
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::zasync", __LINE__,
                        "You must call ZarquineInit/ZarquineInitC before.");
   return gpThreadPool->push(std::forward<F>(f), std::forward<Args>(args)...);
 }

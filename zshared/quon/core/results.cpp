@@ -48,6 +48,8 @@ Error result_error_cast_source(char const* type_name, Any const& source) {
     text += stack_text();
     return Error(String(std::string_view(text)));
   } catch (...) {
+    // Whatever fails while composing the message, an error is still the
+    // answer: the shared "Allocation failed" one.
     return BadAlloc();
   }
 }
@@ -57,6 +59,7 @@ Error result_error_no_error() {
     std::string text = "The result doesn't contain an error.\n" + stack_text();
     return Error(String(std::string_view(text)));
   } catch (...) {
+    // As above: the shared "Allocation failed" error.
     return BadAlloc();
   }
 }

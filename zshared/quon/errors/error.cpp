@@ -70,6 +70,8 @@ char const* Error::what() const noexcept {
     if (m.empty() || !m.is_kind(internal::ObjectType::STRING)) return "";
     return m.object()->u8_data_null_terminated();
   } catch (...) {
+    // what() may not throw: a message that cannot be read gives the shared
+    // allocation-failure text.
     return "Allocation failed";
   }
 }
@@ -95,6 +97,8 @@ Error Error::fromCurrentException() {
   } catch (std::exception const& e) {
     return Error(String(e.what()));
   } catch (...) {
+    // Anything outside std::exception becomes an Error too: this is the
+    // function that turns exceptions into errors.
     return Error(String("Unknown exception"));
   }
 }

@@ -50,11 +50,11 @@ void CheckSupportedArrayTypes(uint32_t type) {
     default:
       return;
   }
-  throw xFeatureError(0xA000, refused);
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, refused);
 }
 
 void CheckSupportedArraySize(uint32_t dimension) {
-  if (dimension > kMaxArrayDimension) throw xFeatureError(0xA000, "Too big array size");
+  if (dimension > kMaxArrayDimension) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Too big array size");
 }
 
 bool IsSameArrayBinaryRepresentationFor(uint32_t a, uint32_t b) {

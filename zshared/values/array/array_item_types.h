@@ -16,9 +16,9 @@ class I_Value;
 // read from disk or a packet can ask for.
 inline constexpr uint32_t kMaxArrayDimension = 1u << 24;
 
-// Throws xFeatureError 0xA000 naming the kind of type that cannot be an item.
+// Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED naming the kind of type that cannot be an item.
 void CheckSupportedArrayTypes(uint32_t type);
-// Throws xFeatureError 0xA000 "Too big array size" above kMaxArrayDimension.
+// Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Too big array size" above kMaxArrayDimension.
 void CheckSupportedArraySize(uint32_t dimension);
 bool IsSameArrayBinaryRepresentationFor(uint32_t a, uint32_t b);
 

@@ -52,7 +52,7 @@ bool IsSizedItemsType(uint32_t type) {
 }
 
 [[noreturn]] void ThrowBrokenPacket() {
-  throw xConnectionError(0x82515, "Received packet is broken.");
+  throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
 }
 
 I_Serializable* WireOf(const I_Value& value) {
@@ -80,8 +80,7 @@ Value_Array_imp::Value_Array_imp(uint32_t itemsType, uint32_t dimSize, smart_ptr
 }
 
 Value_Array_imp::Value_Array_imp(const Value_Array_imp& other)
-    : Value_Raw_imp(other),
-      I_ValueArray(),
+    : UnknownJoined(other),
       mDatabase(other.mDatabase),
       mSingleByte(other.mSingleByte),
       mBuilt(other.mBuilt),
@@ -90,13 +89,13 @@ Value_Array_imp::Value_Array_imp(const Value_Array_imp& other)
       mNullMap(other.mNullMap),
       mItems(other.mItems) {}
 
-void* Value_Array_imp::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
-                                  {kIID_I_ValueArray, FaceOffset<I_ValueArray>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Array_imp::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
+                                          {kIID_I_ValueArray, FaceOffset<I_ValueArray>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Value> Value_Array_imp::Clone(bool copyData) const {
@@ -135,7 +134,7 @@ I_Value* CreateValueArray(bool nullable, void* database, void*) {
 void Value_Array_imp::ThrowInvalid() const {
   // The bytes may be anything: only their start goes into the message.
   const uint32_t shown = std::min<uint32_t>(get_Length(), 256);
-  throw xValueError(0x62511, Value_Raw_imp::get_String(static_cast<int>(shown)));
+  throw xValueError(ERR_ARRAY_VALUE_INVALID, Value_Raw_imp::get_String(static_cast<int>(shown)));
 }
 
 void Value_Array_imp::Build() const {
@@ -224,7 +223,7 @@ void Value_Array_imp::WriteStoredForm() {
   uint64_t size = kHeaderBytes + (withMap ? mNullMap.get_BinaryRepresentationByteLength() : 0);
   for (const smart_ptr<I_Value>& item : mItems)
     if (item) size += item->get_BinaryRepresentationByteLength();
-  if (size > 0xFFFFFFFFu) throw xFeatureError(0xA000, "Too big array size");
+  if (size > 0xFFFFFFFFu) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Too big array size");
   uint8_t* out = ResetBuffer(static_cast<uint32_t>(size));
   StoreU32(out + kItemsTypeOffset, mItemsType);
   StoreU32(out + kDimensionOffset, mDimSize);
@@ -254,7 +253,7 @@ smart_ptr<I_Value> Value_Array_imp::NewItem() const {
 
 void Value_Array_imp::CheckIndex(uint32_t index) const {
   if (index == 0 || index > mDimSize)
-    throw xValueError(0x62510, std::to_string(index), std::to_string(mDimSize));
+    throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, std::to_string(index), std::to_string(mDimSize));
 }
 
 uint32_t Value_Array_imp::get_ItemsType() const {
@@ -269,7 +268,7 @@ uint32_t Value_Array_imp::get_DimSize() const {
 
 void Value_Array_imp::put_ItemsType(uint32_t type) {
   Build();
-  if (mItemsType != 0) throw xFeatureError(0xA000, "Changing array values type");
+  if (mItemsType != 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing array values type");
   CheckSupportedArrayTypes(type);
   mItemsType = type;
   WriteStoredForm();
@@ -316,7 +315,7 @@ void Value_Array_imp::put_ValueAt(uint32_t index, smart_ptr<I_Value> value) {
 
 void Value_Array_imp::StoreItem(uint32_t index, smart_ptr<I_Value> value) {
   Build();
-  if (mItemsType == 0) throw xFeatureError(0xA000, "Undefined array values type");
+  if (mItemsType == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Undefined array values type");
   CheckIndex(index);
   if (value && !value->get_IsNull() && !IsSameArrayBinaryRepresentationFor(value->get_Type(), mItemsType)) {
     smart_ptr<I_Value> item = NewItem();

@@ -119,7 +119,7 @@ smart_ptr<const I_Value> Value_Compound::get_SubValue(uint16_t index) const {
 const I_ValueCompound& Value_Compound::PeerOf(const I_Value& other, uint32_t count) {
   const auto* peer = static_cast<const I_ValueCompound*>(other.QueryInterface(kIID_I_ValueCompound));
   if (!peer || peer->get_SubValueCount() < count)
-    throw xValueError(0x62000, "compound value of another shape");
+    throw xValueError(ERR_VALUE_INVALID, "compound value of another shape");
   return *peer;
 }
 
@@ -178,7 +178,7 @@ void Value_Compound::CopyFromIndex(const void* key, bool swap) {
 int Value_Compound::CompareToIndexValue(const I_Value* value, const void* key, uint32_t count,
                                         bool swapped) const {
   const auto* peer = static_cast<const I_ValueCompound*>(value->QueryInterface(kIID_I_ValueCompound));
-  if (!peer) throw xValueError(0x62000, "compound value of another shape");
+  if (!peer) throw xValueError(ERR_VALUE_INVALID, "compound value of another shape");
   uint32_t n = count;
   if (n == 0) n = std::min<uint32_t>(peer->get_EffectiveSubValueCount(), static_cast<uint16_t>(Count()));
   n = std::min<uint32_t>(n, std::min<uint32_t>(Count(), peer->get_SubValueCount()));
@@ -204,11 +204,11 @@ int Value_Compound::CompareIndexValues(const void* keyA, const void* keyB, bool 
 }
 
 void Value_Compound::FromBinaryRepresentation(const char*) {
-  throw xFeatureError(0x0A000, "FromBinaryRepresentation() for Compound-type value");
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FromBinaryRepresentation() for Compound-type value");
 }
 
 void Value_Compound::ToBinaryRepresentation(char*) const {
-  throw xFeatureError(0x0A000, "ToBinaryRepresentation() for Compound-type value");
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ToBinaryRepresentation() for Compound-type value");
 }
 
 void Value_Compound::To(I_PacketSnd* packet, bool flag) const {

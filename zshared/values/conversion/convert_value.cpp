@@ -22,6 +22,8 @@ bool ConvertVariantContent(const I_Value& source, uint32_t targetType, I_Value* 
     if (!content) return false;
     return ConvertValue(content->get_Type(), targetType, content.get(), target);
   } catch (...) {
+    // By contract the conversion fails instead, and the caller
+    // reports that as it reports any pair that does not convert.
     return false;
   }
 }
@@ -106,7 +108,7 @@ smart_ptr<I_Value> ConvertValue(const I_Value& source, smart_ptr<I_Type_Enumerat
 void ThrowNotConvertible(uint32_t sourceType, uint32_t targetType) {
   const String from = TypeCode2String(sourceType);
   const String to = TypeCode2String(targetType);
-  throw xValueError(0x62000, from.c_str(), to.c_str());
+  throw xValueError(ERR_VALUE_INVALID, from.c_str(), to.c_str());
 }
 
 void ThrowNotConvertible(const I_Value& source, const I_Value& target) {

@@ -1,7 +1,7 @@
 // Comparison of two values of any types: the one whose text is wider keeps
 // its type and the other is converted into it first (an enumeration always
 // keeps its type). The result is -1, 0 or 1 for a against b. A pair where
-// the needed conversion yields no value raises xValueError 0x62000.
+// the needed conversion yields no value raises xValueError ERR_VALUE_INVALID.
 #pragma once
 
 #include "zshared/foundation/interfaces/smart_ptr.h"

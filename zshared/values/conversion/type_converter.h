@@ -1,6 +1,6 @@
 // The converter of one fixed pair of type codes, for a pair that is
 // converted again and again (a column of values into a field's type). Only a
-// pair that converts may be held: the constructor raises xValueError 0x62000
+// pair that converts may be held: the constructor raises xValueError ERR_VALUE_INVALID
 // for any other.
 #pragma once
 

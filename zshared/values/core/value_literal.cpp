@@ -70,7 +70,8 @@ thread_local int tNesting = 0;
 
 struct NestingGuard {
   NestingGuard() {
-    if (tNesting >= kMaxNesting) throw xValueError(0x62000, "values nested too deeply to be written");
+    if (tNesting >= kMaxNesting)
+      throw xValueError(ERR_VALUE_INVALID, "values nested too deeply to be written");
     ++tNesting;
   }
   ~NestingGuard() { --tNesting; }

@@ -56,7 +56,7 @@ uint8_t VarIntLength(const uint8_t* buffer, const uint8_t* end) {
   return 0;
 }
 [[noreturn]] void ThrowTruncated() {
-  throw xValueError(0x62000, "variable-length integer runs past the end of its data");
+  throw xValueError(ERR_VALUE_INVALID, "variable-length integer runs past the end of its data");
 }
 }  // namespace
 

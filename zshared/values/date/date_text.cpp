@@ -95,9 +95,10 @@ void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncod
     date = {};
     return;
   }
-  const DTFormat* inUse = ReadingFormat(text, format, CheckDateText, kErrDateNotMatchFormat, GetDateFormatA);
+  const DTFormat* inUse =
+      ReadingFormat(text, format, CheckDateText, ERR_DATE_VALUE_NOT_MATCH_FORMAT, GetDateFormatA);
   const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
-  if (!DateInRange(date)) throw xValueError(kErrDateWrongNumbers, std::string(text));
+  if (!DateInRange(date)) throw xValueError(ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
   date = ApplyCentury(date, yearLength, *inUse);
 }
 

@@ -17,9 +17,6 @@ namespace tqr {
 
 class I_Value;
 
-inline constexpr uint32_t kErrDateNotMatchFormat = 0x62501;
-inline constexpr uint32_t kErrDateWrongNumbers = 0x62502;
-
 // Writes the text into buffer (12 bytes at least); returns its length. An
 // order outside kMDY..kYDM writes the empty text.
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer);
@@ -36,8 +33,8 @@ uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, c
 // field.
 uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time);
 
-// Validating readers: throw xValueError 0x62501 (text, position, pattern) for a
-// text of the wrong shape and 0x62502 (text) for a month or day out of range.
+// Validating readers: throw xValueError ERR_DATE_VALUE_NOT_MATCH_FORMAT (text, position, pattern) for a
+// text of the wrong shape and ERR_DATE_VALUE_HAVE_WRONG_NUMBERS (text) for a month or day out of range.
 void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date);
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
                              DateEncoded& date);

@@ -69,13 +69,14 @@ void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateT
     return;
   }
   const DTFormat* inUse =
-      ReadingFormat(text, format, CheckDateTimeText, kErrDateTimeNotMatchFormat, GetDateTimeFormat);
+      ReadingFormat(text, format, CheckDateTimeText, ERR_DATETIME_VALUE_NOT_MATCH_FORMAT, GetDateTimeFormat);
   DateTimeEncoded read;
   const uint16_t yearLength = Convert_str_datetime_aa_fast(text, inUse, read);
   const TimeEncoded time = read.time();
   const bool timeOk = time.encoded == 0 || (time.hour() <= 24 && time.minute() <= 59 && time.second() <= 59 &&
                                             time.millisecond() <= 999);
-  if (!DateInRange(read.date()) || !timeOk) throw xValueError(kErrDateTimeWrongNumbers, std::string(text));
+  if (!DateInRange(read.date()) || !timeOk)
+    throw xValueError(ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
   dt = DateTimeEncoded::Make(ApplyCentury(read.date(), yearLength, *inUse), time);
 }
 

@@ -13,9 +13,6 @@ namespace tqr {
 
 class I_Value;
 
-inline constexpr uint32_t kErrDateTimeNotMatchFormat = 0x62505;
-inline constexpr uint32_t kErrDateTimeWrongNumbers = 0x62506;
-
 // buffer holds 25 bytes at least; returns the length.
 int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char dateSep, char timeSep,
                               char* buffer);
@@ -26,8 +23,8 @@ uint16_t Convert_str_datetime_aa_fast(const char* text, const DTFormat* format, 
 uint16_t Convert_str_datetime_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
                                       DateTimeEncoded& dt);
 
-// Validating readers: xValueError 0x62505 (text, position, pattern) or
-// 0x62506 (text).
+// Validating readers: xValueError ERR_DATETIME_VALUE_NOT_MATCH_FORMAT (text, position, pattern) or
+// ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS (text).
 void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateTimeEncoded& dt);
 void Convert_str_datetime_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
                                  DateTimeEncoded& dt);

@@ -6,8 +6,6 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kErrNotMember = 0x62509;
-
 String TypeName(const I_Type_Enumerated& type) {
   auto* info = static_cast<const I_Type*>(type.QueryInterface(I_Type::kInterfaceId));
   return info ? info->get_TypeName() : String(u"Unknown");
@@ -37,7 +35,7 @@ bool HasName(const String& name) {
 
 [[noreturn]] void ThrowNotMember(uint32_t number, const String& text, const I_Type_Enumerated& type) {
   const String shown = number ? String(std::to_string(number).c_str()) : text;
-  throw xValueError(kErrNotMember, shown.c_str(), TypeName(type).c_str());
+  throw xValueError(ERR_ENUM_VALUE_INVALID, shown.c_str(), TypeName(type).c_str());
 }
 
 template <class NameOf, class IndexOf>
@@ -72,7 +70,7 @@ String GetEnumValueAsString(const String& text, smart_ptr<I_Type_Enumerated> typ
     const String& name = type->get_IdentAsString(static_cast<uint16_t>(number));
     if (HasName(name)) return name;
   }
-  throw xTypeError(0x96510, TypeName(*type).c_str(), text.c_str());
+  throw xTypeError(ERR_TYPE_BAD_DEFAULT_VALUE, TypeName(*type).c_str(), text.c_str());
 }
 
 void CheckValue(uint16_t index, smart_ptr<I_Type_Enumerated> type) {

@@ -1,6 +1,7 @@
 // Translation between the member names, indexes and locale names of an
 // enumerated type. Index 0 means no member; a name or number without a member
-// raises xValueError 0x62509 (xTypeError 0x96510 from GetEnumValueAsString).
+// raises xValueError ERR_ENUM_VALUE_INVALID (xTypeError ERR_TYPE_BAD_DEFAULT_VALUE from
+// GetEnumValueAsString).
 #pragma once
 
 #include <cstdint>

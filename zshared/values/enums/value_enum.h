@@ -1,7 +1,7 @@
 // Enumerated values: the index of one member of an enumerated type, 8-bit
 // (Enum8) or 16-bit (Enum16); 0 is no member. The stored forms are those of
 // the unsigned number; texts are the members' names, and every index that is
-// set is checked against the type (xValueError 0x62509, index unchanged).
+// set is checked against the type (xValueError ERR_ENUM_VALUE_INVALID, index unchanged).
 #pragma once
 
 #include <cstdint>

@@ -115,7 +115,7 @@ FieldPtr CreateEnumField(TablePtr table, const String& name, smart_ptr<I_Type_En
   else if (maximum == 65535)
     code = kTypeEnum16;
   else
-    throw xFeatureError(0xA000, "Not enum8 or enum16");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
   return table->CreateField(name, code, flags, Options().Add(new Prop_EnumType(type)).Get());
 }
 

@@ -41,7 +41,7 @@ FieldPtr CreatePictureField(TablePtr table, const String& name, uint32_t segment
 FieldPtr CreateObjectPtr(TablePtr table, const String& name, TablePtr target, EOnDeletion onDeletion,
                          uint16_t flags = 0, const String& linkName = String());
 // An 8-bit (255 members) or 16-bit (65535) enumeration; any other maximum
-// raises xFeatureError 0xA000 "Not enum8 or enum16".
+// raises xFeatureError ERR_FEATURE_NOT_SUPPORTED "Not enum8 or enum16".
 FieldPtr CreateEnumField(TablePtr table, const String& name, smart_ptr<I_Type_Enumerated> type,
                          uint16_t flags = 0);
 FieldPtr CreateMoneyField(TablePtr table, const String& name, uint16_t flags = 0,

@@ -1,6 +1,6 @@
 // JSON values (type 40): a Text value whose text is always a JSON document.
 // Every text that comes in through put_String is parsed first; a text that
-// does not parse raises xValueError 0x62512 and leaves the value as it was.
+// does not parse raises xValueError ERR_JSON_VALUE_INVALID and leaves the value as it was.
 // Path operations parse the whole text, work on the document and print a
 // changed document back compactly; nothing parsed is kept between calls.
 // Numbers and booleans are taken as their text, which is JSON already.
@@ -14,18 +14,16 @@
 
 namespace tqr {
 
-class Value_JSON_null : public Value_text_null, public I_ValueJson {
+class Value_JSON_null : public UnknownJoined<Value_text_null, I_ValueJson> {
  public:
   // No buffer, the shared locale, NULL.
   Value_JSON_null() = default;
   // A buffer for 128 characters, NULL.
-  explicit Value_JSON_null(smart_ptr<I_Localizable> locale) : Value_text_null(std::move(locale)) {}
+  explicit Value_JSON_null(smart_ptr<I_Localizable> locale) : UnknownJoined(std::move(locale)) {}
   Value_JSON_null(const Value_JSON_null& other) = default;
 
-  uint32_t AddRef() const override { return Value_text_null::AddRef(); }
-  uint32_t Release() const override { return Value_text_null::Release(); }
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return Value_text_null::get_RefsCount(); }
+  // I_Value, I_Serializable, then I_ValueJson.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;
@@ -79,7 +77,7 @@ class Value_JSON_null : public Value_text_null, public I_ValueJson {
   void SetInternalBufferViaJson(std::unique_ptr<Json> document);
 
  private:
-  // Throws xValueError 0x62512 with the text when it does not parse.
+  // Throws xValueError ERR_JSON_VALUE_INVALID with the text when it does not parse.
   static void CheckText(const String& text);
   // The node at the path, a copy; null when there is none.
   std::unique_ptr<Json> NodeAt(const JsonPath& path) const;

@@ -14,7 +14,7 @@ namespace {
 constexpr int kMoneyTextMax = 21;
 
 [[noreturn]] void ThrowOutOfRange() {
-  throw xValueError(0x62000, "Money amount out of range");
+  throw xValueError(ERR_VALUE_INVALID, "Money amount out of range");
 }
 
 }  // namespace

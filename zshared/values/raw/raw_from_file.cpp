@@ -12,7 +12,6 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kErrFileInUse = 0x59501;
 constexpr uint32_t kStackBytes = 256;
 
 // Reads the whole file and hands its bytes to `use`; the file is closed
@@ -31,7 +30,7 @@ auto WithFileBytes(const smart_ptr<I_Disk_Location>& location, uint64_t* fileLen
       }
     }
   } closer{file.get()};
-  if (file->get_IsReadOnly()) throw xOSFileError(kErrFileInUse, location->get_FileName());
+  if (file->get_IsReadOnly()) throw xOSFileError(ERR_OS_FILE_BUSY, location->get_FileName());
   const uint64_t length = file->get_Length();
   if (fileLength) *fileLength = length;
   const auto count = static_cast<uint32_t>(length);

@@ -1,6 +1,6 @@
 // Whole disk files read into new raw byte values (Picture, FixedBinary,
 // VarBinary) or into hexadecimal text. A file that opens read-only is in use
-// elsewhere: xOSFileError 0x59501 naming the file. Files of 4 GiB or more
+// elsewhere: xOSFileError ERR_OS_FILE_BUSY naming the file. Files of 4 GiB or more
 // are beyond these functions.
 #pragma once
 

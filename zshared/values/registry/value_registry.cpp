@@ -101,7 +101,8 @@ I_Value* CreateValue_JSON(uint16_t flags, smart_ptr<I_Localizable> locale, bool 
 
 I_Value* CreateValue_Enum(smart_ptr<I_Type_Enumerated> type, uint16_t flags, bool remote) {
   const uint16_t maxIdents = type ? type->get_MaxIdentCount() : 0;
-  if (maxIdents != 255 && maxIdents != 65535) throw xFeatureError(0xA000, "Not enum8 or enum16");
+  if (maxIdents != 255 && maxIdents != 65535)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
   const EnumValueFactory factory = EnumFactory();
   if (!factory) return nullptr;
   I_Value* value = factory(type.get(), maxIdents == 255, (flags & kValueNullable) != 0);

@@ -53,7 +53,7 @@ I_Value* CreateValue_Text(uint16_t flags, smart_ptr<I_Localizable> locale, bool 
 I_Value* CreateValue_JSON(uint16_t flags, smart_ptr<I_Localizable> locale, bool remote = false);
 
 // An Enum8 value (maximal ident count 255) or Enum16 value (65535) of the
-// type; any other count throws xFeatureError 0xA000 "Not enum8 or enum16".
+// type; any other count throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Not enum8 or enum16".
 // Null while no enumerated value factory is installed.
 I_Value* CreateValue_Enum(smart_ptr<I_Type_Enumerated> type, uint16_t flags, bool remote = false);
 

@@ -15,15 +15,18 @@ const INTERFACE_ITEM* BitSet_01::GetInterfaceTable() const {
 }
 
 void BitSet_01::DoNotCallThisMethod() {
-  ThrowInternalError(0x99514, __FILE__, "tqr::BitSet_01::DoNotCallThisMethod", __LINE__, "");
+  ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, __FILE__, "tqr::BitSet_01::DoNotCallThisMethod",
+                     __LINE__, "");
 }
 
 void BitSet_01::Append(ID_TYPE) {
-  ThrowInternalError(0x99514, __FILE__, "tqr::BitSet_01::Append", __LINE__, "BitSet_01::Append");
+  ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, __FILE__, "tqr::BitSet_01::Append", __LINE__,
+                     "BitSet_01::Append");
 }
 
 void BitSet_01::Remove(ID_TYPE) {
-  ThrowInternalError(0x99514, __FILE__, "tqr::BitSet_01::Remove", __LINE__, "BitSet_01::Remove");
+  ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, __FILE__, "tqr::BitSet_01::Remove", __LINE__,
+                     "BitSet_01::Remove");
 }
 
 uint32_t BitSet_01::CountInRange(ID_TYPE from, ID_TYPE to) const {

@@ -69,7 +69,7 @@ smart_ptr<BitSet> Build(const BitSet& a, const BitSet& b, WordRange range, F f) 
   return result;
 }
 
-smart_ptr<I_Set> BitSetOp(SetOperation op, const BitSet& a, const BitSet& b) {
+smart_ptr<BitSet> BitSetOp(SetOperation op, const BitSet& a, const BitSet& b) {
   switch (op) {
     case SetOperation::kUnion:
       return NewBitSet_As_Union_BitSet_BitSet(a, b);
@@ -139,13 +139,27 @@ smart_ptr<I_Set> WithNoSet(SetOperation op, const I_Set& receiver) {
   return op == SetOperation::kIntersection ? nullptr : receiver.Clone(true);
 }
 
+// A 1..N operand takes part as the full bit set of 1..N.
+smart_ptr<BitSet> BitSetRangeOp(SetOperation op, const BitSet& a, const BitSet_01& b) {
+  return BitSetOp(op, a, *b.ToBitSet());
+}
+
+smart_ptr<BitSet> RangeArrayOp(SetOperation op, const BitSet_01& a, const ArraySet& b) {
+  return BitSetArrayOp(op, *a.ToBitSet(), b);
+}
+
 smart_ptr<I_Set> BitSetReceiver(SetOperation op, const BitSet& self, smart_ptr<const I_Set> other) {
   if (!other) return WithNoSet(op, self);
-  other = internal::AsBitSetWhenRange(other);
-  if (other->get_Kind() == kBitSetKind) return BitSetOp(op, self, static_cast<const BitSet&>(*other));
-  if (other->get_Kind() == kArraySetKind)
-    return BitSetArrayOp(op, self, static_cast<const ArraySet&>(*other));
-  return nullptr;
+  switch (other->get_Kind()) {
+    case kBitSetKind:
+      return BitSetOp(op, self, static_cast<const BitSet&>(*other));
+    case kArraySetKind:
+      return BitSetArrayOp(op, self, static_cast<const ArraySet&>(*other));
+    case kBitSet01Kind:
+      return BitSetRangeOp(op, self, static_cast<const BitSet_01&>(*other));
+    default:
+      return nullptr;
+  }
 }
 
 smart_ptr<I_Set> ArraySetReceiver(SetOperation op, const ArraySet& self, smart_ptr<const I_Set> other) {
@@ -177,9 +191,13 @@ smart_ptr<I_Set> Combine(SetOperation op, const I_Set& receiver, smart_ptr<const
       return BitSetReceiver(op, static_cast<const BitSet&>(receiver), std::move(other));
     case kArraySetKind:
       return ArraySetReceiver(op, static_cast<const ArraySet&>(receiver), std::move(other));
-    case kBitSet01Kind:
+    case kBitSet01Kind: {
+      const auto& range = static_cast<const BitSet_01&>(receiver);
+      if (other && other->get_Kind() == kArraySetKind)
+        return RangeArrayOp(op, range, static_cast<const ArraySet&>(*other));
       if (!other) return WithNoSet(op, receiver);
-      return BitSetReceiver(op, *static_cast<const BitSet_01&>(receiver).ToBitSet(), std::move(other));
+      return BitSetReceiver(op, *range.ToBitSet(), std::move(other));
+    }
     default:
       return nullptr;
   }
@@ -221,6 +239,31 @@ smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_ArraySet(const BitSet& a, const
 }
 smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
   return BitSetArrayOp(SetOperation::kSymmetricDifference, a, b);
+}
+
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet_BitSet01(const BitSet& a, const BitSet_01& b) {
+  return BitSetRangeOp(SetOperation::kUnion, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_BitSet01(const BitSet& a, const BitSet_01& b) {
+  return BitSetRangeOp(SetOperation::kIntersection, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_BitSet01(const BitSet& a, const BitSet_01& b) {
+  return BitSetRangeOp(SetOperation::kDifference, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_BitSet01(const BitSet& a, const BitSet_01& b) {
+  return BitSetRangeOp(SetOperation::kSymmetricDifference, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b) {
+  return RangeArrayOp(SetOperation::kUnion, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b) {
+  return RangeArrayOp(SetOperation::kIntersection, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b) {
+  return RangeArrayOp(SetOperation::kDifference, a, b);
+}
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b) {
+  return RangeArrayOp(SetOperation::kSymmetricDifference, a, b);
 }
 
 smart_ptr<I_Set> Union(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b) {

@@ -11,6 +11,8 @@
 
 namespace tqr {
 
+class BitSet_01;
+
 smart_ptr<BitSet> NewBitSet_As_Union_BitSet_BitSet(const BitSet& a, const BitSet& b);
 smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_BitSet(const BitSet& a, const BitSet& b);
 // A copy of a when b has no storage; no set when a has none.
@@ -21,6 +23,17 @@ smart_ptr<BitSet> NewBitSet_As_Union_BitSet_ArraySet(const BitSet& a, const Arra
 smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
 smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
 smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_ArraySet(const BitSet& a, const ArraySet& b);
+
+// A 1..N set takes part as the full bit set of 1..N.
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet_BitSet01(const BitSet& a, const BitSet_01& b);
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_BitSet01(const BitSet& a, const BitSet_01& b);
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_BitSet01(const BitSet& a, const BitSet_01& b);
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_BitSet01(const BitSet& a, const BitSet_01& b);
+
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_Difference_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b);
+smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet01_ArraySet(const BitSet_01& a, const ArraySet& b);
 
 // Dispatch to the first operand's own operation; no set when it is absent.
 smart_ptr<I_Set> Union(smart_ptr<const I_Set> a, smart_ptr<const I_Set> b);

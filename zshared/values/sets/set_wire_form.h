@@ -8,7 +8,7 @@
 //              ids least significant byte first, the sorted flag (1 byte)
 //   row set:   the held set's form, or the single field 0 without a set
 // A reader refuses a length that the packet's remaining bytes cannot hold or
-// that breaks these bounds with xConnectionError 0x82515.
+// that breaks these bounds with xConnectionError ERR_CONNECTION_BROKEN_RECEIVED_PACKET.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 namespace tqr::set_wire {
 
 [[noreturn]] inline void ThrowBroken() {
-  throw xConnectionError(0x82515, "Received packet is broken.");
+  throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
 }
 
 }  // namespace tqr::set_wire

@@ -63,12 +63,12 @@ void Convert_str_time_aa_aux(const char* text, const DTFormat* format, TimeEncod
     return;
   }
   if (const int position = CheckTimeText(text, *format)) {
-    throw xValueError(kErrTimeNotMatchFormat, std::string(text), std::to_string(position),
+    throw xValueError(ERR_TIME_VALUE_NOT_MATCH_FORMAT, std::string(text), std::to_string(position),
                       PatternText(GetTimeFormatA(format)));
   }
   const TimeFields f = ScanTime(text);
   if (f.hour > 24 || f.minute > 59 || f.second > 59 || f.millisecond > 999)
-    throw xValueError(kErrTimeWrongNumbers, std::string(text));
+    throw xValueError(ERR_TIME_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
   time = TimeEncoded::Make(f.hour, f.minute, f.second, f.millisecond);
 }
 

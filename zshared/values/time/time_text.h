@@ -12,9 +12,6 @@ namespace tqr {
 
 class I_Value;
 
-inline constexpr uint32_t kErrTimeNotMatchFormat = 0x62503;
-inline constexpr uint32_t kErrTimeWrongNumbers = 0x62504;
-
 // out holds 13 bytes at least; returns the length.
 int Convert_time_str_aa_fast(const TimeEncoded& time, char separator, char* out);
 int Convert_time_str_uu_fast(const TimeEncoded& time, char16_t separator, char16_t* out);
@@ -23,8 +20,8 @@ void Convert_str_time_aa_fast(const char* text, const DTFormat* format, TimeEnco
 void Convert_str_time_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
                               TimeEncoded& time);
 
-// Checked readers: xValueError 0x62503 (text, position, pattern) for a text of
-// the wrong shape, 0x62504 (text) for a field out of range; the word is left
+// Checked readers: xValueError ERR_TIME_VALUE_NOT_MATCH_FORMAT (text, position, pattern) for a text of
+// the wrong shape, ERR_TIME_VALUE_HAVE_WRONG_NUMBERS (text) for a field out of range; the word is left
 // unchanged in both cases.
 void Convert_str_time_aa_aux(const char* text, const DTFormat* format, TimeEncoded& time);
 void Convert_str_time_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,

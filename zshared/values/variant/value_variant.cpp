@@ -60,18 +60,15 @@ smart_ptr<I_Value> MakePayload(uint32_t code, I_Database* database, bool textSin
 }  // namespace
 
 Value_Variant_imp::Value_Variant_imp(const Value_Variant_imp& other)
-    : Value_Raw_imp(other),
-      I_ValueVariant(),
-      mDatabase(other.mDatabase),
-      mTextSingleByte(other.mTextSingleByte) {}
+    : UnknownJoined(other), mDatabase(other.mDatabase), mTextSingleByte(other.mTextSingleByte) {}
 
-void* Value_Variant_imp::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
-                                  {kIID_I_ValueVariant, FaceOffset<I_ValueVariant>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Variant_imp::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
+                                          {kIID_I_ValueVariant, FaceOffset<I_ValueVariant>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Value> Value_Variant_imp::Clone(bool copyData) const {
@@ -104,7 +101,7 @@ void Value_Variant_imp::CheckSupportedTypes(uint32_t code) {
     default:
       return;
   }
-  throw xFeatureError(0xA000, message);
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message);
 }
 
 uint32_t Value_Variant_imp::ReadCode(uint32_t* codeBytes) const {
@@ -133,7 +130,7 @@ smart_ptr<I_Value> Value_Variant_imp::get_VariantValue() const {
   const uint8_t* data = Bytes(*this) + codeBytes;
   const uint32_t available = get_Length() - codeBytes;
   if (StoredFormLength(*payload, data, available) == 0)
-    throw xValueError(0x62000, "Variant payload runs past its bytes");
+    throw xValueError(ERR_VALUE_INVALID, "Variant payload runs past its bytes");
   payload->FromBinaryRepresentation(reinterpret_cast<const char*>(data));
   return payload;
 }
@@ -250,12 +247,13 @@ void Value_Variant_imp::From(I_PacketRcv* packet, bool) {
   const uint32_t code = packet->get_ULongParam();
   const uint32_t k = packet->get_ULongParam();
   // Lengths come from the peer: check them before allocating or reading.
-  if (k > packet->get_RemainingBytes()) throw xValueError(0x62000, "Variant longer than its packet");
+  if (k > packet->get_RemainingBytes())
+    throw xValueError(ERR_VALUE_INVALID, "Variant longer than its packet");
   uint8_t head[10];
   const int codeBytes = PutVarInt64(head, code);
   I_Converter* converter = packet->get_Converter();
   if (!get_IsRemote() && converter && converter->get_IsNotUTF16() && IsPeerText(code)) {
-    if (k < kTextCountBytes) throw xValueError(0x62000, "Variant text shorter than its count");
+    if (k < kTextCountBytes) throw xValueError(ERR_VALUE_INVALID, "Variant text shorter than its count");
     std::vector<char> block(k);
     packet->get_BinaryParam(block.data(), k);
     const uint32_t bytes = k - kTextCountBytes;

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "zshared/foundation/errors/error_codes.h"
+
 namespace tqr {
 namespace {
 
@@ -73,21 +75,22 @@ TEST(ErrorTable, EachTableHoldsItsOwnErrorClasses) {
   for (auto table : {kKernel, kSql}) {
     for (const ErrorTableRow& row : table) {
       if (row.code >> 12 == 0x50) {
-        EXPECT_EQ(row.code, 0x50000u);
+        EXPECT_EQ(row.code, ERR_USER_EXCEPTION);
       }
     }
   }
 }
 
 TEST(ErrorTable, RussianTextsKeepTheEnglishMarkers) {
-  const std::set<uint32_t> englishOnly{0x65000, 0x65501, 0x65502};
+  const std::set<uint32_t> englishOnly{ERR_PICTURE_ERROR, ERR_PICTURE_UNKNOWN_TYPE,
+                                       ERR_PICTURE_UNKNOWN_ERROR};
   for (auto table : {kKernel, kSql}) {
     for (const ErrorTableRow& row : table) {
       SCOPED_TRACE(row.name);
       ASSERT_NE(row.textEnglish, nullptr);
       EXPECT_TRUE(IsValidUtf8(row.textEnglish));
       const int markers = CountMarkers(row.textEnglish);
-      EXPECT_LE(markers, row.code == 0x9952D ? 5 : 4);
+      EXPECT_LE(markers, row.code == ERR_JOURNALED_PAGE_NOT_UNIQUE ? 5 : 4);
       if (englishOnly.count(row.code)) {
         EXPECT_EQ(row.textRussian, nullptr);
         continue;
@@ -101,21 +104,21 @@ TEST(ErrorTable, RussianTextsKeepTheEnglishMarkers) {
 }
 
 TEST(ErrorTable, TrailingBlanksBelongToTheTexts) {
-  for (uint32_t code : {0x57502u, 0x42501u}) {
+  for (uint32_t code : {ERR_DUPLICATE_COLUMN, ERR_SYNTAX_ERROR}) {
     const ErrorTableRow* row = FindErrorRow(code);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(std::string(row->textEnglish).back(), ' ');
     EXPECT_EQ(std::string(row->textRussian).back(), ' ');
   }
-  EXPECT_STREQ(FindErrorRow(0x42501)->textEnglish, "Row %S. Incorrect syntax near \"%S\". ");
+  EXPECT_STREQ(FindErrorRow(ERR_SYNTAX_ERROR)->textEnglish, "Row %S. Incorrect syntax near \"%S\". ");
 }
 
 TEST(ErrorTable, FindErrorRowFindsEveryListedCodeAndNothingElse) {
   for (auto table : {kKernel, kSql})
     for (const ErrorTableRow& row : table) EXPECT_EQ(FindErrorRow(row.code), &row);
 
-  EXPECT_EQ(FindErrorRow(0xF0000), &kKernel.back());
-  EXPECT_EQ(FindErrorRow(0x74500), &kSql.back());
+  EXPECT_EQ(FindErrorRow(ERR_CONFIG_FILE_ERROR), &kKernel.back());
+  EXPECT_EQ(FindErrorRow(ERR_ADMIN_CREDENTIALS_NOT_FOUND), &kSql.back());
   for (uint32_t absent : {0x12345u, 0x50001u, 0x00001u, 0xFFFFFu, 0xF0001u, 0x74501u, 0x100000u})
     EXPECT_EQ(FindErrorRow(absent), nullptr) << std::hex << absent;
 }
@@ -126,8 +129,9 @@ TEST(ErrorTable, FindErrorRowByNameIgnoresCase) {
     uint32_t code;
   };
   for (const Case& c :
-       {Case{"ERR_TABLE_NOT_FOUND", 0x70503}, Case{"err_table_not_found", 0x70503}, Case{"Err_Ok", 0x00000},
-        Case{"err_server_exception", 0x74000}, Case{"ERR_ADMIN_CREDENTIALS_NOT_FOUND", 0x74500}}) {
+       {Case{"ERR_TABLE_NOT_FOUND", ERR_TABLE_NOT_FOUND}, Case{"err_table_not_found", ERR_TABLE_NOT_FOUND},
+        Case{"Err_Ok", ERR_OK}, Case{"err_server_exception", ERR_SERVER_EXCEPTION},
+        Case{"ERR_ADMIN_CREDENTIALS_NOT_FOUND", ERR_ADMIN_CREDENTIALS_NOT_FOUND}}) {
     const ErrorTableRow* row = FindErrorRowByName(c.name);
     ASSERT_NE(row, nullptr) << c.name;
     EXPECT_EQ(row->code, c.code) << c.name;

@@ -31,46 +31,49 @@ struct Case {
 
 TEST_F(ErrorMessageFormatter, GivesTheRowTextInTheCurrentLanguage) {
   const Case cases[] = {
-      {0x70503, 1, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-      {0x70503, 2, {u"T1", nullptr, nullptr, nullptr}, u"Таблица \"T1\" не найдена."},
-      {0x23501,
+      {ERR_TABLE_NOT_FOUND, 1, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      {ERR_TABLE_NOT_FOUND, 2, {u"T1", nullptr, nullptr, nullptr}, u"Таблица \"T1\" не найдена."},
+      {ERR_CONSTRAINT_NOT_NULL_VIOLATION,
        1,
        {u"c", u"t", nullptr, nullptr},
        u"The column \"c\" in table \"t\" does not allow null values."},
-      {0x23501,
+      {ERR_CONSTRAINT_NOT_NULL_VIOLATION,
        2,
        {u"c", u"t", nullptr, nullptr},
        u"Колонка \"c\" в таблице \"t\" не допускает null значений."},
-      {0x23501,
+      {ERR_CONSTRAINT_NOT_NULL_VIOLATION,
        1,
        {nullptr, u"t", nullptr, nullptr},
        u"The column \"%S\" in table \"t\" does not allow null values."},
-      {0x0A000, 1, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" is not supported."},
-      {0x0A000, 2, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" не поддерживается."},
-      {0x00000, 2, {nullptr, nullptr, nullptr, nullptr}, u"Успешное завершение."},
-      {0x83531, 2, {u"ix", nullptr, nullptr, nullptr}, u"FTS catalog: индекс \"ix\" не найден."},
-      {0x42501, 1, {u"3", u"FROM", nullptr, nullptr}, u"Row 3. Incorrect syntax near \"FROM\". "},
-      {0x42501,
+      {ERR_FEATURE_NOT_SUPPORTED, 1, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" is not supported."},
+      {ERR_FEATURE_NOT_SUPPORTED, 2, {nullptr, nullptr, nullptr, nullptr}, u"\"%S\" не поддерживается."},
+      {ERR_OK, 2, {nullptr, nullptr, nullptr, nullptr}, u"Успешное завершение."},
+      {ERR_INDEX_FTS_CATALOG_INDEX_NAME_NOT_FOUND,
+       2,
+       {u"ix", nullptr, nullptr, nullptr},
+       u"FTS catalog: индекс \"ix\" не найден."},
+      {ERR_SYNTAX_ERROR, 1, {u"3", u"FROM", nullptr, nullptr}, u"Row 3. Incorrect syntax near \"FROM\". "},
+      {ERR_SYNTAX_ERROR,
        2,
        {u"3", u"FROM", nullptr, nullptr},
        u"Строка 3. Некорректный синтаксис в районе \"FROM\". "},
-      {0x71000, 2, {u"unexpected token", nullptr, nullptr, nullptr}, u"unexpected token"},
-      {0x9952D,
+      {ERR_SQL_PARSER_ERROR, 2, {u"unexpected token", nullptr, nullptr, nullptr}, u"unexpected token"},
+      {ERR_JOURNALED_PAGE_NOT_UNIQUE,
        1,
        {u"a", u"b", u"c", u"d"},
        u"Journal page not unique. Page type: \"a\", Volume: \"b\", File: \"c\", FileOffset: \"d\", "
        u"JournalOffset: \"%S\"."},
-      {0xF0000, 1, {nullptr, nullptr, nullptr, nullptr}, u"Error in configuration file."},
-      {0x74500,
+      {ERR_CONFIG_FILE_ERROR, 1, {nullptr, nullptr, nullptr, nullptr}, u"Error in configuration file."},
+      {ERR_ADMIN_CREDENTIALS_NOT_FOUND,
        1,
        {nullptr, nullptr, nullptr, nullptr},
        u"No admin credentials found required to create master db."},
       // Rows without a Russian text, and unknown languages, fall back to English.
-      {0x65501, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
-      {0x70503, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
-      {0x70503, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      {ERR_PICTURE_UNKNOWN_TYPE, 2, {nullptr, nullptr, nullptr, nullptr}, u"Unsupported picture format."},
+      {ERR_TABLE_NOT_FOUND, 3, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
+      {ERR_TABLE_NOT_FOUND, 0, {u"T1", nullptr, nullptr, nullptr}, u"Table \"T1\" not found."},
       // The general row of user exceptions is formatted like any other row.
-      {0x50000, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
+      {ERR_USER_EXCEPTION, 1, {u"mine", nullptr, nullptr, nullptr}, u"User exception."},
   };
   for (const Case& c : cases) {
     SetGlobalLanguageID(c.language);
@@ -83,8 +86,8 @@ TEST_F(ErrorMessageFormatter, CodesOutsideTheCatalogueGiveParameterOne) {
   const Case cases[] = {
       {0x12345, 2, {u"as is %S", u"ignored", nullptr, nullptr}, u"as is %S"},
       {0x12345, 1, {nullptr, u"ignored", nullptr, nullptr}, u""},
-      {0x50001, 2, {u"Raised by user.", nullptr, nullptr, nullptr}, u"Raised by user."},
-      {0x50FFF, 1, {u"", nullptr, nullptr, nullptr}, u""},
+      {ERR_USER_EXCEPTION + 1, 2, {u"Raised by user.", nullptr, nullptr, nullptr}, u"Raised by user."},
+      {ERR_USER_EXCEPTION + 0xFFF, 1, {u"", nullptr, nullptr, nullptr}, u""},
       {0xFFFFFFFF, 1, {u"x", nullptr, nullptr, nullptr}, u"x"},
   };
   for (const Case& c : cases) {
@@ -112,18 +115,18 @@ class InstalledFormatter : public ErrorMessageFormatter {
 
 TEST_F(InstalledFormatter, ErrorsTakeTheirMessagesFromTheCatalogue) {
   EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);
-  EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Table \"T1\" not found.");
-  EXPECT_EQ(Text(xConstraintError(0x23501, u"c").get_ErrorString()),
+  EXPECT_EQ(Text(xTableError(ERR_TABLE_NOT_FOUND, u"T1").get_ErrorString()), u"Table \"T1\" not found.");
+  EXPECT_EQ(Text(xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, u"c").get_ErrorString()),
             u"The column \"c\" in table \"UNKNOWN\" does not allow null values.");
   EXPECT_EQ(Text(xConfigError().get_ErrorString()), u"Error in configuration file.");
   EXPECT_EQ(Text(xException(0x12345).get_ErrorString()), u"UNKNOWN");
 
   SetGlobalLanguageID(kLanguageRussian);
-  EXPECT_EQ(Text(xTableError(0x70503, u"T1").get_ErrorString()), u"Таблица \"T1\" не найдена.");
-  EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(0x42501, u"2", u"WHERE").get_ErrorString()),
+  EXPECT_EQ(Text(xTableError(ERR_TABLE_NOT_FOUND, u"T1").get_ErrorString()), u"Таблица \"T1\" не найдена.");
+  EXPECT_EQ(Text(zsql::xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR, u"2", u"WHERE").get_ErrorString()),
             u"Строка 2. Некорректный синтаксис в районе \"WHERE\". ");
-  EXPECT_EQ(Text(zsql::xUserError(0x50000, u"Stop here.").get_ErrorString()), u"Stop here.");
-  EXPECT_EQ(Text(zsql::xUserError(0x50123, u"Custom %S").get_ErrorString()), u"Custom %S");
+  EXPECT_EQ(Text(zsql::xUserError(ERR_USER_EXCEPTION, u"Stop here.").get_ErrorString()), u"Stop here.");
+  EXPECT_EQ(Text(zsql::xUserError(ERR_USER_EXCEPTION + 0x123, u"Custom %S").get_ErrorString()), u"Custom %S");
 }
 
 }  // namespace

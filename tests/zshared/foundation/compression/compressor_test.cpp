@@ -94,7 +94,7 @@ TEST(Compressor, CorruptInputFailsWithTheZlibResult) {
     zip->Uncompress(64);
     FAIL() << "corrupt data was accepted";
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x86000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_COMPRESSOR_ERROR);
     EXPECT_TRUE(e.get_Param(1) == String("-3"));
   }
 }

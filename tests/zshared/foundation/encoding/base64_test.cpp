@@ -67,7 +67,7 @@ TEST(Base64, RejectsMalformedText) {
       DataFromBase64AsStdString(bad);
       ADD_FAILURE() << bad;
     } catch (const xValueError& error) {
-      EXPECT_EQ(error.get_ErrorCode(), 0x62000u);
+      EXPECT_EQ(error.get_ErrorCode(), ERR_VALUE_INVALID);
     }
   }
 }

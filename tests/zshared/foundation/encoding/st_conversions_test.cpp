@@ -134,7 +134,7 @@ TEST(StConversions, UnknownEncodingThrowsInvalidCharSet) {
     StToUTF16 wide("x", 1, "no-such-encoding-42");
     FAIL();
   } catch (xInvalidCharSetError const& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x2C000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_INVALID_CHARACTER_SET);
   }
   EXPECT_THROW(StFromUTF16(u"x", 1, "no-such-encoding-42"), xInvalidCharSetError);
 }

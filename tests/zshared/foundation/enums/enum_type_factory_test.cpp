@@ -42,7 +42,7 @@ TEST(CreateEnumType, InvalidIdentifierDropsTheTypeAndPassesTheError) {
     CreateEnumType(smart_ptr<I_Database>(db.get()), String(u"bad"), Idents({u"ok", u"9lives"}), 255);
     FAIL() << "an invalid identifier was accepted";
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x62509u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_ENUM_VALUE_INVALID);
   }
   EXPECT_EQ(db->get_TypeCount(), 0u);
 }

@@ -87,7 +87,7 @@ TEST(FileWin, CreateEmptiesAnExistingFileButNotOneHeldElsewhere) {
   holder->Open();
   EXPECT_TRUE(file->get_IsOpenExternally());
   EXPECT_FALSE(holder->get_IsOpenExternally());
-  EXPECT_EQ(ErrorCodeOf([&] { file->Create(); }), 0x59501u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Create(); }), ERR_OS_FILE_BUSY);
   holder->Close();
   EXPECT_FALSE(file->get_IsOpenExternally());
 }
@@ -100,7 +100,7 @@ TEST(FileWin, SecondWriterFallsBackToReading) {
   second->Open();
   EXPECT_FALSE(first->get_IsReadOnly());
   EXPECT_TRUE(second->get_IsReadOnly());
-  EXPECT_EQ(ErrorCodeOf([&] { second->Write("x", 0, 1); }), 0x59508u);
+  EXPECT_EQ(ErrorCodeOf([&] { second->Write("x", 0, 1); }), ERR_OS_FILE_READ_ONLY);
   first->Close();
   second->Close();
 }
@@ -108,14 +108,14 @@ TEST(FileWin, SecondWriterFallsBackToReading) {
 TEST(FileWin, OpenFailures) {
   TempFolder dir;
   smart_ptr<I_File> missing = FileAt(dir / "nothing.bin");
-  EXPECT_EQ(ErrorCodeOf([&] { missing->Open(); }), 0x59502u);
+  EXPECT_EQ(ErrorCodeOf([&] { missing->Open(); }), ERR_OS_FILE_NOT_FOUND);
   smart_ptr<I_File> nowhere = FileAt(dir / "no/such/dir.bin");
-  EXPECT_EQ(ErrorCodeOf([&] { nowhere->Open(); }), 0x59502u);
+  EXPECT_EQ(ErrorCodeOf([&] { nowhere->Open(); }), ERR_OS_FILE_NOT_FOUND);
 
   smart_ptr<I_File> file = FileAt(dir / "e.bin");
   file->Create();
-  EXPECT_EQ(ErrorCodeOf([&] { file->Open(); }), 0x59504u);
-  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), 0x59504u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Open(); }), ERR_OS_FILE_OPEN);
+  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), ERR_OS_FILE_OPEN);
   file->Close();
 }
 
@@ -129,9 +129,9 @@ TEST(FileWin, ReadOnlyAttributeOpensForReadingOnly) {
   char c = 0;
   EXPECT_EQ(file->Read(&c, 3, 1), 1u);
   EXPECT_EQ(c, '3');
-  EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", 2, 1); }), 0x59508u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", 2, 1); }), ERR_OS_FILE_READ_ONLY);
   file->Close();
-  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), 0x59508u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), ERR_OS_FILE_READ_ONLY);
 }
 
 TEST(FileWin, SizeLengthAndDeletion) {
@@ -187,7 +187,7 @@ TEST(FileRam, KeepsItsTrueLengthAcrossCloseAndOpen) {
   EXPECT_NE(file->GetPageDataFromPos(99), nullptr);
   EXPECT_EQ(file->GetPageDataFromPos(4096), nullptr);
   EXPECT_FALSE(file->get_IsReadOnly());
-  EXPECT_EQ(ErrorCodeOf([&] { file->put_IsReadOnly(true); }), 0x0A000u);
+  EXPECT_EQ(ErrorCodeOf([&] { file->put_IsReadOnly(true); }), ERR_FEATURE_NOT_SUPPORTED);
   file->Close();
   file = nullptr;
   EXPECT_EQ(File_RAM::get_TotalSize(), before);
@@ -206,17 +206,13 @@ TEST(FileRam, ReadingAMissingPageFailsAfterTheBytesBefore) {
   file->Close();
 }
 
-class RecordingAspect : public I_Aspect {
+class RecordingAspect : public UnknownImpl<I_Aspect> {
  public:
   explicit RecordingAspect(uint16_t id) : mId(id) {}
-  uint32_t AddRef() const override { return ++mRefs; }
-  uint32_t Release() const override {
-    uint32_t left = --mRefs;
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_Aspect::kInterfaceId, FaceOffset<I_Aspect>(this)}, {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs; }
   uint16_t get_ID() const override { return mId; }
   smart_ptr<I_AspectHost> get_Host() const override { return smart_ptr<I_AspectHost>(); }
   int OnMessage(int message, void*) override {
@@ -226,7 +222,6 @@ class RecordingAspect : public I_Aspect {
   std::vector<int> messages;
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
   uint16_t mId;
 };
 
@@ -239,9 +234,11 @@ TEST(FileAspects, PlacesAreCheckedAndClosingIsAnnounced) {
 
   smart_ptr<RecordingAspect> cache(new RecordingAspect(0));
   host->AddAspect(smart_ptr<I_Aspect>(cache.get()));
-  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(3))); }), 0x98501u);
-  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(0))); }), 0x98502u);
-  EXPECT_EQ(ErrorCodeOf([&] { host->get_Aspect(3); }), 0x98501u);
+  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(3))); }),
+            ERR_ASPECT_BAD_ID);
+  EXPECT_EQ(ErrorCodeOf([&] { host->AddAspect(smart_ptr<I_Aspect>(new RecordingAspect(0))); }),
+            ERR_ASPECT_ALREADY_EXIST);
+  EXPECT_EQ(ErrorCodeOf([&] { host->get_Aspect(3); }), ERR_ASPECT_BAD_ID);
   EXPECT_EQ(host->get_Aspect(0).get(), cache.get());
   EXPECT_FALSE(host->get_Aspect(1));
 

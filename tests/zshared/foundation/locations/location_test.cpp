@@ -114,7 +114,7 @@ TEST(Location, CheckLocationExists) {
     CheckLocationExists(Disk(dir / "gone").get());
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x59502u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_NOT_FOUND);
   }
 }
 

@@ -156,7 +156,7 @@ TEST(MemoryPacket, ShortBodiesAreRefused) {
       c.read(in);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const xConnectionError& e) {
-      EXPECT_EQ(e.get_ErrorCode(), 0x82515u) << c.name;
+      EXPECT_EQ(e.get_ErrorCode(), ERR_CONNECTION_BROKEN_RECEIVED_PACKET) << c.name;
     }
     EXPECT_EQ(in.get_RemainingBytes(), before) << c.name;
   }

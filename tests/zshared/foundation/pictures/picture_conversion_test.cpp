@@ -97,7 +97,7 @@ TEST(PictureConversion, GetPictureTypeOfAFile) {
     GetPictureType(smart_ptr<I_Location>(CreateDiskLocation((dir / "missing.bmp").string().c_str())));
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x59502u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_NOT_FOUND);
   }
 }
 

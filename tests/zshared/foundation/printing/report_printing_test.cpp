@@ -13,12 +13,12 @@
 namespace tqr {
 namespace {
 
-class FakeReport : public UnknownImpl<FakeReport, zsql::I_ZReport> {
+class FakeReport : public UnknownImpl<zsql::I_ZReport> {
  public:
   FakeReport(const char* paper, bool landscape) : mPaper(paper), mLandscape(landscape) {}
   String get_DesignPaperFormat() const override { return String(mPaper); }
   bool get_PaperOrientationLandscape() const override { return mLandscape; }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }
@@ -183,7 +183,7 @@ TEST_F(ReportPrinting, SendGoesThroughTheHook) {
     SendReportToPrinter(report, String("Office"), String("copies=2"), 1, 2);
     FAIL();
   } catch (const xFeatureError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), ERR_REPORT_LIBRARY_MISSING);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_REPORT_PRINTER);
     EXPECT_EQ(Utf8(e.get_Param(1)),
               "You need ZReport library to print locally report from Zarquine Server on Windows");
   }

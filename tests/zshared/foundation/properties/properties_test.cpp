@@ -81,7 +81,7 @@ TEST(Property, AccessorsOfAnotherKindRaiseInternalErrors) {
     (void)flag.get_Long();
     FAIL() << "no error";
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x99514u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED);
     EXPECT_NE(std::u16string(e.get_Param(1).c_str()).find(u"Property_Imp::get_Long"), std::u16string::npos);
   }
   PropertyString text(u"text");

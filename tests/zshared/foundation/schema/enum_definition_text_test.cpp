@@ -72,7 +72,7 @@ TEST(EnumDefinitionText, SyntaxErrorsCarryTheOffset) {
           EnumType_GetLocaleItems(String(c.text), String("en"));
         ADD_FAILURE() << "no error";
       } catch (const xExternalError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), ERR_ENUM_DEFINITION_SYNTAX);
+        EXPECT_EQ(e.get_ErrorCode(), ERR_EXTERNAL_INVALID_PARAMETER);
         EXPECT_EQ(std::string(e.get_Param(1).getBufferUtf8()), c.offset);
       }
     }

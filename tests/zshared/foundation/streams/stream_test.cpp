@@ -19,16 +19,14 @@ namespace tqr {
 namespace {
 
 // A binary stream over a byte vector; `limit` caps what one DoPut accepts.
-class VectorStream : public Binary_Stream {
+class VectorStream : public UnknownImpl<Binary_Stream> {
  public:
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                            {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
   uint64_t Seek(uint64_t, ESeekMode) override { return 0; }
   uint64_t Tell() const override { return 0; }
   void Flush() override {}
@@ -55,9 +53,6 @@ class VectorStream : public Binary_Stream {
     readAt += got;
     return got;
   }
-
- private:
-  RefCounter mRefs;
 };
 
 TEST(BinaryStream, WritesLittleEndianBytes) {
@@ -115,7 +110,7 @@ TEST(BinaryStream, ShortWriteSetsTheWriteError) {
   s.limit = 3;
   s.put(uint32_t(7));
   EXPECT_EQ(s.get_LastCount(), 3u);
-  EXPECT_EQ(s.get_LastError(), 0x6050B);
+  EXPECT_EQ(s.get_LastError(), ERR_STREAM_WRITE_ERROR);
   s.Reset();
   EXPECT_EQ(s.get_LastError(), 0);
 }
@@ -252,7 +247,7 @@ TEST(TextStream, ReadingANonNumberFails) {
     t.stream->get(v);
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x6050Au);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_STREAM_READ_ERROR);
   }
   TextOnRam empty;
   empty.stream->Seek(0, kSeekFromBegin);
@@ -284,7 +279,7 @@ TEST(TextStream, ReadOnlyFileFailsAtTheByteOrderMark) {
     smart_ptr<I_IStream> stream(CreateTextStreamOnFile(file));
     FAIL();
   } catch (const xException& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x59508u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_READ_ONLY);
   }
   file->Close();
 }

@@ -145,7 +145,7 @@ TEST(Zasync, WithoutPoolRaisesTheInternalError) {
     zasync([&called] { called = true; });
     ADD_FAILURE();
   } catch (const xInternalError& error) {
-    EXPECT_EQ(error.get_ErrorCode(), 0x99000u);
+    EXPECT_EQ(error.get_ErrorCode(), ERR_INTERNAL_ERROR);
   }
   EXPECT_FALSE(called);
   // The memory operations then work on the calling thread.

@@ -91,7 +91,7 @@ TEST(ArrayForms, NullArraysStayNull) {
   EXPECT_EQ(fromWire.get_ItemsType(), kTypeLong);
 }
 
-// Stored forms built by hand: each one must be refused with 0x62511.
+// Stored forms built by hand: each one must be refused with ERR_ARRAY_VALUE_INVALID.
 TEST(ArrayForms, CorruptStoredFormsAreRefused) {
   auto head = [](uint32_t type, uint32_t dimension, int flag) {
     Bytes b;
@@ -147,7 +147,7 @@ TEST(ArrayForms, CorruptStoredFormsAreRefused) {
       array.get_DimSize();
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const xValueError& error) {
-      EXPECT_EQ(error.get_ErrorCode(), 0x62511u) << c.what;
+      EXPECT_EQ(error.get_ErrorCode(), ERR_ARRAY_VALUE_INVALID) << c.what;
     }
     EXPECT_FALSE(array.Invariant()) << c.what;
     // A broken array can still be emptied.
@@ -170,7 +170,7 @@ TEST(ArrayForms, EveryTruncationIsRefused) {
 }
 
 // Bytes changed at random either read as some array or are refused with
-// 0x62511; nothing is read past the bytes.
+// ERR_ARRAY_VALUE_INVALID; nothing is read past the bytes.
 TEST(ArrayForms, DamagedStoredFormsNeverReadPastTheirBytes) {
   uint32_t seed = 12345;
   auto next = [&seed] {
@@ -189,7 +189,7 @@ TEST(ArrayForms, DamagedStoredFormsNeverReadPastTheirBytes) {
         for (uint32_t i = 1; i <= copy.get_DimSize(); ++i) copy.get_ValueAt(i);
         EXPECT_TRUE(copy.Invariant());
       } catch (const xValueError& error) {
-        EXPECT_EQ(error.get_ErrorCode(), 0x62511u);
+        EXPECT_EQ(error.get_ErrorCode(), ERR_ARRAY_VALUE_INVALID);
       } catch (const xFeatureError&) {
         // a damaged Variant item may name a type that cannot be its payload
       }

@@ -104,17 +104,19 @@ TEST(ArrayValue, RefusedRequestsChangeNothing) {
   };
   Value_Array fresh;
   const Case cases[] = {
-      {"index 0", [&] { three->get_ValueAt(0); }, 0x62510, "0", "3"},
-      {"index past the end", [&] { three->get_ValueAt(4); }, 0x62510, "4", "3"},
-      {"put past the end", [&] { three->put_ValueAt(4, LongValue(1)); }, 0x62510, "4", "3"},
-      {"too big", [&] { three->put_DimSize(0xFFFFFFFF); }, 0xA000, "Too big array size", nullptr},
-      {"bigger than the maximum", [&] { three->put_DimSize(kMaxArrayDimension + 1); }, 0xA000,
-       "Too big array size", nullptr},
-      {"arrays of arrays", [&] { fresh.put_ItemsType(kTypeArray); }, 0xA000,
-       "Array-type values as Array items", nullptr},
-      {"retyping", [&] { three->put_ItemsType(kTypeDouble); }, 0xA000, "Changing array values type", nullptr},
-      {"untyped", [&] { fresh.put_ValueAt(1, LongValue(1)); }, 0xA000, "Undefined array values type",
+      {"index 0", [&] { three->get_ValueAt(0); }, ERR_ARRAY_VALUE_BOUNDARY, "0", "3"},
+      {"index past the end", [&] { three->get_ValueAt(4); }, ERR_ARRAY_VALUE_BOUNDARY, "4", "3"},
+      {"put past the end", [&] { three->put_ValueAt(4, LongValue(1)); }, ERR_ARRAY_VALUE_BOUNDARY, "4", "3"},
+      {"too big", [&] { three->put_DimSize(0xFFFFFFFF); }, ERR_FEATURE_NOT_SUPPORTED, "Too big array size",
        nullptr},
+      {"bigger than the maximum", [&] { three->put_DimSize(kMaxArrayDimension + 1); },
+       ERR_FEATURE_NOT_SUPPORTED, "Too big array size", nullptr},
+      {"arrays of arrays", [&] { fresh.put_ItemsType(kTypeArray); }, ERR_FEATURE_NOT_SUPPORTED,
+       "Array-type values as Array items", nullptr},
+      {"retyping", [&] { three->put_ItemsType(kTypeDouble); }, ERR_FEATURE_NOT_SUPPORTED,
+       "Changing array values type", nullptr},
+      {"untyped", [&] { fresh.put_ValueAt(1, LongValue(1)); }, ERR_FEATURE_NOT_SUPPORTED,
+       "Undefined array values type", nullptr},
   };
   for (const Case& c : cases) {
     const xException error = Raised<xException>(c.call);

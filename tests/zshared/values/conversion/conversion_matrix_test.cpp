@@ -158,7 +158,7 @@ TEST(TypeConverter, HoldsTheCellOfItsPair) {
     TypeConverter impossible(kTypeMoney, kTypeDate);
     FAIL() << "an empty cell was accepted";
   } catch (const xValueError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_VALUE_INVALID);
   }
   EXPECT_THROW(TypeConverter(kTypeVarBinary, kTypeVariant), xValueError)
       << "the matrix has no Variant column";

@@ -92,10 +92,10 @@ TEST(DateValue, ReaderErrors) {
     std::vector<std::string> params;
   };
   const Case cases[] = {
-      {"2020.02.01", 0x62501, {"2020.02.01", "5", "DD/MM/YYYY"}},
-      {"31/13/2020", 0x62502, {"31/13/2020"}},
-      {"00/05/2020", 0x62502, {"00/05/2020"}},
-      {"abc", 0x62501, {"abc", "1", "DD/MM/YYYY"}},
+      {"2020.02.01", ERR_DATE_VALUE_NOT_MATCH_FORMAT, {"2020.02.01", "5", "DD/MM/YYYY"}},
+      {"31/13/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"31/13/2020"}},
+      {"00/05/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"00/05/2020"}},
+      {"abc", ERR_DATE_VALUE_NOT_MATCH_FORMAT, {"abc", "1", "DD/MM/YYYY"}},
   };
   for (const Case& c : cases) {
     Value_date_null date(&format);

@@ -60,7 +60,7 @@ TEST(DateTimeValue, ReaderErrors) {
     dt.put_String("31/12/2020T10:00", nullptr);
     ADD_FAILURE();
   } catch (const xValueError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x62505u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_DATETIME_VALUE_NOT_MATCH_FORMAT);
     EXPECT_EQ(Utf8(e.get_Param(2)), "3");
     EXPECT_EQ(Utf8(e.get_Param(3)), "DD/MM/YYYY hh:mm:ss:ms");
   }
@@ -70,7 +70,7 @@ TEST(DateTimeValue, ReaderErrors) {
       dt.put_String(text, nullptr);
       ADD_FAILURE() << text;
     } catch (const xValueError& e) {
-      EXPECT_EQ(e.get_ErrorCode(), 0x62506u) << text;
+      EXPECT_EQ(e.get_ErrorCode(), ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS) << text;
       EXPECT_EQ(Utf8(e.get_Param(1)), text);
     }
     EXPECT_TRUE(dt.get_IsNull());

@@ -33,7 +33,7 @@ TEST(EnumValue, TextsSetMembersOrRaise) {
         v.put_String(String(c.text));
         FAIL() << "no error";
       } catch (const xValueError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x62509u);
+        EXPECT_EQ(e.get_ErrorCode(), ERR_ENUM_VALUE_INVALID);
         EXPECT_EQ(std::u16string(e.get_Param(1).c_str()), c.text);
         EXPECT_EQ(std::u16string(e.get_Param(2).c_str()), u"Color");
       }
@@ -97,7 +97,7 @@ TEST(EnumFunctions, TranslateBetweenNamesNumbersAndLocales) {
     GetEnumValueAsString(String(u"9"), type);
     FAIL() << "no error";
   } catch (const xTypeError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x96510u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_TYPE_BAD_DEFAULT_VALUE);
   }
   EXPECT_EQ(GetLocaleEnumValueAsInt(String(u"de"), String(u"gruen"), type), 2);
   EXPECT_EQ(std::u16string(ConvertEnumValueTo(String(u"de"), String(u"red"), type).c_str()), u"rot");

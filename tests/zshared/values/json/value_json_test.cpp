@@ -46,7 +46,7 @@ TEST_F(JsonValue, TextsAreCheckedWhenTheyComeIn) {
     value->put_String(String(broken));
     ADD_FAILURE() << "accepted";
   } catch (const xValueError& error) {
-    EXPECT_EQ(error.get_ErrorCode(), 0x62512u);
+    EXPECT_EQ(error.get_ErrorCode(), ERR_JSON_VALUE_INVALID);
     EXPECT_EQ(Utf8(error.get_Param(1)), broken);
   }
   EXPECT_THROW(value->put_String(broken, nullptr), xValueError);

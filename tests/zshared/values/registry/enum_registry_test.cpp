@@ -15,7 +15,7 @@ TEST(EnumRegistry, RefusesTypesThatAreNeitherEightNorSixteenBit) {
     delete internal::CreateValue_Enum(type, 0);
     ADD_FAILURE() << "no error";
   } catch (const xFeatureError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_FEATURE_NOT_SUPPORTED);
     EXPECT_EQ(test::Utf8(e.get_Param(1)), "Not enum8 or enum16");
   }
   EXPECT_EQ(type->get_RefsCount(), 1u);

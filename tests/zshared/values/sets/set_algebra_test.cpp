@@ -196,5 +196,44 @@ TEST(SetAlgebra, WideSetsInANarrowBandCombineCorrectly) {
   EXPECT_EQ(SymmetricDifference(a, b)->get_Count(), 150u);
 }
 
+TEST(SetAlgebra, NamedFormsWithARangeSetTakeItAsItsFullBitSet) {
+  using BitBit01 = smart_ptr<BitSet> (*)(const BitSet&, const BitSet_01&);
+  using Bit01Array = smart_ptr<BitSet> (*)(const BitSet_01&, const ArraySet&);
+  struct Form {
+    SetOperation op;
+    BitBit01 withRange;
+    Bit01Array rangeWithArray;
+  };
+  const Form forms[] = {
+      {SetOperation::kUnion, NewBitSet_As_Union_BitSet_BitSet01, NewBitSet_As_Union_BitSet01_ArraySet},
+      {SetOperation::kIntersection, NewBitSet_As_Intersection_BitSet_BitSet01,
+       NewBitSet_As_Intersection_BitSet01_ArraySet},
+      {SetOperation::kDifference, NewBitSet_As_Difference_BitSet_BitSet01,
+       NewBitSet_As_Difference_BitSet01_ArraySet},
+      {SetOperation::kSymmetricDifference, NewBitSet_As_SymmetricDifference_BitSet_BitSet01,
+       NewBitSet_As_SymmetricDifference_BitSet01_ArraySet},
+  };
+  smart_ptr<BitSet> bits = new BitSet(70);
+  for (ID_TYPE id : {1u, 5u, 33u, 60u}) bits->Append(id);
+  smart_ptr<ArraySet> array = new ArraySet(0);
+  for (ID_TYPE id : {50u, 3u, 12u, 44u}) array->Append(id);
+  const BitSet_01 range(BitSet_01::kRange, 40);
+  const Model full = Members(range.ToBitSet());
+  for (const Form& form : forms) {
+    SCOPED_TRACE("op" + std::to_string(static_cast<int>(form.op)));
+    smart_ptr<BitSet> withRange = form.withRange(*bits, range);
+    ASSERT_TRUE(withRange);
+    EXPECT_EQ(withRange->get_MaxValue(), 70u);
+    EXPECT_EQ(Members(withRange), Expected(form.op, Members(bits), full));
+
+    smart_ptr<BitSet> rangeWithArray = form.rangeWithArray(range, *array);
+    Model expected = Expected(form.op, full, Clamp(Members(array), 40));
+    if (rangeWithArray)
+      EXPECT_EQ(Members(rangeWithArray), expected);
+    else
+      EXPECT_TRUE(expected.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tqr

@@ -257,9 +257,9 @@ TEST(BitSet01, ChangesRaiseTheInternalError) {
     }
     return 0u;
   };
-  EXPECT_EQ(code([&] { range->Append(1); }), 0x99514u);
-  EXPECT_EQ(code([&] { range->Clear(); }), 0x99514u);
-  EXPECT_EQ(code([&] { range->Sort(); }), 0x99514u);
+  EXPECT_EQ(code([&] { range->Append(1); }), ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED);
+  EXPECT_EQ(code([&] { range->Clear(); }), ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED);
+  EXPECT_EQ(code([&] { range->Sort(); }), ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED);
   EXPECT_EQ(range->get_Count(), 5u);
 }
 

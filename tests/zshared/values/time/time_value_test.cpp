@@ -56,8 +56,11 @@ TEST(TimeValue, ReaderErrors) {
     const char* position;
   };
   const Case cases[] = {
-      {"25:00", 0x62504, nullptr}, {"12:60", 0x62504, nullptr},      {"12-30", 0x62503, "3"},
-      {"123:00", 0x62503, "3"},    {"12:30:45.1234", 0x62503, "13"},
+      {"25:00", ERR_TIME_VALUE_HAVE_WRONG_NUMBERS, nullptr},
+      {"12:60", ERR_TIME_VALUE_HAVE_WRONG_NUMBERS, nullptr},
+      {"12-30", ERR_TIME_VALUE_NOT_MATCH_FORMAT, "3"},
+      {"123:00", ERR_TIME_VALUE_NOT_MATCH_FORMAT, "3"},
+      {"12:30:45.1234", ERR_TIME_VALUE_NOT_MATCH_FORMAT, "13"},
   };
   for (const Case& c : cases) {
     Value_time t(1, 2, 3, 4, &kColon);

@@ -33,7 +33,7 @@ void ExpectSyntaxError(F&& call, std::u16string_view part) {
     call();
     ADD_FAILURE() << "no syntax error";
   } catch (const xSQLParserError& e) {
-    EXPECT_EQ(e.get_ErrorCode(), 0x71000u);
+    EXPECT_EQ(e.get_ErrorCode(), ERR_SQL_PARSER_ERROR);
     EXPECT_NE(e.get_Param(1).view().find(part), std::u16string_view::npos)
         << "message: " << ::testing::PrintToString(U(e.get_Param(1)));
   }
@@ -82,7 +82,7 @@ class FakeRunner : public SqlStatementRunner {
   unsigned Execute(const ParsedStatement& statement) override {
     ran.push_back(U(statement.text));
     if (U(statement.text).find(u"defragment") != std::u16string::npos && failOnDefragment)
-      throw xSQLParserError(0x55000u, "boom");
+      throw xSQLParserError(ERR_SQL_SEMANTIC_ERROR, "boom");
     return 2;
   }
   void SetLastErrorVariables(const xException& error, const String& text) override {
@@ -112,7 +112,7 @@ TEST(SqlParserFacade, ExecuteRunsOnlyTextsThatParseWhole) {
   runner.failOnDefragment = true;
   EXPECT_THROW(parser.SqlExecute(runner, S(u"compact; defragment")), xException);
   EXPECT_EQ(runner.recorded, (std::vector<std::u16string>{u"compact; defragment"}));
-  EXPECT_EQ(runner.codes, (std::vector<std::uint32_t>{0x55000u}));
+  EXPECT_EQ(runner.codes, (std::vector<std::uint32_t>{ERR_SQL_SEMANTIC_ERROR}));
 }
 
 struct DumpRun {
@@ -126,7 +126,7 @@ DumpRun LoadDump(SqlParser& parser, const std::string& dump, bool failOnDefragme
     std::u16string text = U(s.text);
     result.ran.push_back(text);
     if (failOnDefragment && text.find(u"defragment") != std::u16string::npos)
-      throw xSQLParserError(0x55000u, "no room");
+      throw xSQLParserError(ERR_SQL_SEMANTIC_ERROR, "no room");
   };
   parser.put_DoAllCommands(false);
   const char* begin = dump.data();
