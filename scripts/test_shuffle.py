@@ -10,6 +10,7 @@ Each failing run is reported with its program and seed, and the command that
 repeats it.
 """
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -20,12 +21,25 @@ ROOT = Path(__file__).resolve().parent.parent
 
 
 def programs(build):
-    """The test programs CTest knows of, found as the executables under tests/."""
-    found = []
-    for path in sorted((build / "tests").rglob("test_*")):
-        if path.is_file() and os.access(path, os.X_OK) and path.suffix == "":
-            found.append(path)
-    return found
+    """The test programs CTest runs, each with its own settings, as (name, path, environment).
+
+    A program registered twice with different settings (test_quon and
+    test_quon:unpooled) is run in both; the shard variables are dropped, so
+    that each run holds every case of its program.
+    """
+    listing = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
+                             stdout=subprocess.PIPE, text=True).stdout
+    found = {}
+    for test in json.loads(listing).get("tests", []):
+        command = test.get("command") or []
+        if not command or not Path(command[0]).is_file():
+            continue  # a placeholder for a program not built yet
+        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+        settings = tuple(item for item in properties.get("ENVIRONMENT", [])
+                         if not item.startswith("GTEST_"))
+        name = (properties.get("LABELS") or [test["name"].split("/")[0]])[0]
+        found.setdefault(name, (name, Path(command[0]), dict(item.split("=", 1) for item in settings)))
+    return sorted(found.values())
 
 
 def seeds(text):
@@ -47,14 +61,15 @@ def main():
     build = args.build.resolve()
     found = programs(build)
     if not found:
-        sys.exit(f"no test program under {build / 'tests'}: build first")
-    env = dict(os.environ)
-    env.setdefault("ZARQUINE_TEST_TMP", str(build / "test-tmp"))
-    env.setdefault("LSAN_OPTIONS", f"suppressions={ROOT / 'tests' / 'lsan.supp'}")
-    runs = [(program, seed) for seed in seeds(args.seeds) for program in found]
+        sys.exit(f"CTest lists no built test program in {build}: build first")
+    base = dict(os.environ)
+    base.setdefault("ZARQUINE_TEST_TMP", str(build / "test-tmp"))
+    base.setdefault("LSAN_OPTIONS", f"suppressions={ROOT / 'tests' / 'lsan.supp'}")
+    runs = [(entry, seed) for seed in seeds(args.seeds) for entry in found]
 
     def run(job):
-        program, seed = job
+        (_, program, settings), seed = job
+        env = dict(base, **settings)
         command = [str(program), "--gtest_brief=1", "--gtest_shuffle", f"--gtest_repeat={args.repeat}",
                    f"--gtest_random_seed={seed}"]
         try:
@@ -66,12 +81,12 @@ def main():
 
     failed = 0
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for (program, seed), command, result in pool.map(run, runs):
+        for ((name, _, settings), seed), command, result in pool.map(run, runs):
             if result.returncode == 0:
                 continue
             failed += 1
-            print(f"FAILED: {program.name} seed {seed} (exit {result.returncode})")
-            print("  " + " ".join(command))
+            print(f"FAILED: {name} seed {seed} (exit {result.returncode})")
+            print("  " + " ".join([f"{k}={v}" for k, v in settings.items()] + command))
             lines = [l for l in result.stdout.splitlines() if "FAILED" in l or "Failure" in l or "ERROR" in l]
             for line in (lines or result.stdout.splitlines()[-20:])[:40]:
                 print("    " + line)
