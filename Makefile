@@ -3,9 +3,15 @@
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 TEST_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 CMAKE_ARGS ?=
+SEEDS ?= 1-20
 
-.PHONY: setup check build test bench format clean
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: setup check build test test-build test-shuffle test-tsan bench format clean
 
 setup:
 	@bash scripts/setup.sh >/dev/null
@@ -24,15 +30,26 @@ build: setup
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: check
+test-build: setup
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_SANITIZE=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test: check test-build
+	cd $(TEST_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every test program shuffled and repeated, once per seed: finds tests that
+# lean on what an earlier test left behind. Slow; not part of `make test`.
+test-shuffle: test-build
+	$(SANITIZE_ENV) python3 scripts/test_shuffle.py $(TEST_DIR) --seeds $(SEEDS) --jobs $(JOBS)
+
+# Every test under the thread sanitizer, in a build of its own.
+test-tsan: setup
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_TSAN=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(TSAN_DIR)

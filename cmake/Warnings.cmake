@@ -1,5 +1,27 @@
-add_compile_options(-Wall -Wextra)
+# Warnings for the system's own code; dependencies and generated sources opt
+# out per target or per file (-w). The test builds turn every warning into an
+# error, so that none creeps in unseen.
+#
+# Beyond -Wall -Wextra, only warnings that point at real faults and that the
+# code is clean of: shadowed names, deleting through a base without a virtual
+# destructor, hidden overloads and missing overrides, casts that drop const,
+# unsafe format strings, fall-through without a mark, repeated conditions and
+# branches, and logical operators where bitwise ones were meant. Format
+# strings that are a helper's parameter by design stay allowed.
+add_compile_options(
+  -Wall -Wextra -Wshadow -Wcast-qual -Wformat=2 -Wno-format-nonliteral -Wimplicit-fallthrough
+  "$<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual;-Wsuggest-override>")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wduplicated-cond -Wduplicated-branches -Wlogical-op)
+endif()
+if(ZARQUINE_SANITIZE OR ZARQUINE_TSAN)
+  add_compile_options(-Werror)
+endif()
 if(ZARQUINE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZARQUINE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

@@ -25,10 +25,17 @@ function(zarquine_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zarquine_add_test(<name> LIBS <libs...>): one GoogleTest program made of every
-# .cpp below the calling folder, registered with CTest.
+# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
+# program made of every .cpp below the calling folder, registered with CTest as
+# shards of about n cases each (ZARQUINE_CASES_PER_SHARD unless given; a
+# program of heavy cases asks for smaller shards). See TestShards.cmake. The
+# shard list is made when the program is linked; until then CTest runs a
+# placeholder that fails.
 function(zarquine_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_SHARD" "LIBS" ${ARGN})
+  if(NOT ARG_CASES_PER_SHARD)
+    set(ARG_CASES_PER_SHARD ${ZARQUINE_CASES_PER_SHARD})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -42,6 +49,51 @@ function(zarquine_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})
+  _zarquine_add_shards(${name} ${name} "")
 endfunction()
-include(GoogleTest)
+
+# zarquine_add_test_run(<program> <run> ENVIRONMENT <VAR=value...>): the test
+# program made by zarquine_add_test runs once more, as shards of its own named
+# <program>:<run>/..., with the given environment. Does nothing when the
+# program was skipped.
+function(zarquine_add_test_run program run)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  if(NOT ARG_ENVIRONMENT)
+    message(FATAL_ERROR "zarquine_add_test_run(${program} ${run}): no ENVIRONMENT given")
+  endif()
+  _zarquine_add_shards(${program} "${program}:${run}" "${ARG_ENVIRONMENT}")
+endfunction()
+
+# Registers <name>'s shards of <program>: a step after linking lists the cases
+# (TestShards.cmake) and CTest includes the list it writes.
+function(_zarquine_add_shards program name environment)
+  get_property(cases_per_shard TARGET ${program} PROPERTY ZARQUINE_CASES_PER_SHARD)
+  string(MAKE_C_IDENTIFIER ${name} file_name)
+  set(shards_file ${CMAKE_CURRENT_BINARY_DIR}/${file_name}_shards.cmake)
+  # The list crosses the command line joined by '|', which no variable setting holds.
+  list(PREPEND environment "ZARQUINE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  string(REPLACE ";" "|" environment "${environment}")
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D NAME=${name} -D OUTPUT=${shards_file}
+            -D CASES_PER_SHARD=${cases_per_shard} -D ENVIRONMENT=${environment}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake
+    BYPRODUCTS ${shards_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${file_name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${shards_file}]==])\n"
+    "  include([==[${shards_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${name}/not-built]==] [==[${program}-was-not-built]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# About how many test cases one CTest entry runs (-D to change).
+if(NOT DEFINED ZARQUINE_CASES_PER_SHARD)
+  set(ZARQUINE_CASES_PER_SHARD 128)
+endif()

@@ -263,16 +263,31 @@ void Utf8procFolds() {
   free(folded);
 }
 
-void DnsSdLinks() {
-  // The daemon is not needed to prove that the library resolves.
-  auto deallocate = &DNSServiceRefDeallocate;
-  EXPECT_NE(reinterpret_cast<void*>(deallocate), nullptr);
+void DnsSdBuildsTxtRecords() {
+  // Text records are built in the library itself: no daemon is needed.
+  TXTRecordRef record;
+  TXTRecordCreate(&record, 0, nullptr);
+  ASSERT_EQ(TXTRecordSetValue(&record, "a", 1, "b"), kDNSServiceErr_NoError);
+  const std::string bytes(static_cast<const char*>(TXTRecordGetBytesPtr(&record)),
+                          TXTRecordGetLength(&record));
+  EXPECT_EQ(bytes,
+            "\x03"
+            "a=b");
+  EXPECT_EQ(TXTRecordGetCount(TXTRecordGetLength(&record), TXTRecordGetBytesPtr(&record)), 1);
+  TXTRecordDeallocate(&record);
 }
 
-void CurlLinks() {
+void CurlEscapes() {
   curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   ASSERT_NE(info, nullptr);
   EXPECT_NE(info->protocols, nullptr);
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  char* escaped = curl_easy_escape(curl, "a b/c", 0);
+  ASSERT_NE(escaped, nullptr);
+  EXPECT_STREQ(escaped, "a%20b%2Fc");
+  curl_free(escaped);
+  curl_easy_cleanup(curl);
 }
 
 void OpensslHashes() {
@@ -284,15 +299,24 @@ void OpensslHashes() {
 
 const std::vector<Dependency>& Dependencies() {
   static const std::vector<Dependency> all = {
-      {"icu", IcuCollates},        {"ace", AceAccepts},
-      {"antlr", AntlrLinks},       {"sqlcipher", SqlcipherOpensKeyed},
-      {"duckdb", DuckdbAnswers},   {"quickjs", QuickjsEvaluates},
-      {"python", PythonEvaluates}, {"civetweb", CivetwebServes},
-      {"zlib", ZlibRoundTrips},    {"png", PngRoundTrips},
-      {"jpeg", JpegRoundTrips},    {"tiff", TiffRoundTrips},
-      {"pugixml", PugixmlParses},  {"cjson", CjsonParses},
-      {"expat", ExpatParses},      {"utf8proc", Utf8procFolds},
-      {"dns_sd", DnsSdLinks},      {"curl", CurlLinks},
+      {"icu", IcuCollates},
+      {"ace", AceAccepts},
+      {"antlr", AntlrLinks},
+      {"sqlcipher", SqlcipherOpensKeyed},
+      {"duckdb", DuckdbAnswers},
+      {"quickjs", QuickjsEvaluates},
+      {"python", PythonEvaluates},
+      {"civetweb", CivetwebServes},
+      {"zlib", ZlibRoundTrips},
+      {"png", PngRoundTrips},
+      {"jpeg", JpegRoundTrips},
+      {"tiff", TiffRoundTrips},
+      {"pugixml", PugixmlParses},
+      {"cjson", CjsonParses},
+      {"expat", ExpatParses},
+      {"utf8proc", Utf8procFolds},
+      {"dns_sd", DnsSdBuildsTxtRecords},
+      {"curl", CurlEscapes},
       {"openssl", OpensslHashes},
   };
   return all;
@@ -305,8 +329,8 @@ TEST_P(DependencySmoke, DoesOneRealThing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DependencySmoke, ::testing::Range<size_t>(0, Dependencies().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(Dependencies()[info.param].name);
+                         [](const ::testing::TestParamInfo<size_t>& row) {
+                           return std::string(Dependencies()[row.param].name);
                          });
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tqr::test {
@@ -21,7 +23,10 @@ class TempFolder {
     std::string pattern = (root / "zq-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    mPath = ::mkdtemp(buffer.data());
+    const char* made = ::mkdtemp(buffer.data());
+    if (!made)
+      throw std::system_error(errno, std::generic_category(), "no temporary folder under " + root.string());
+    mPath = made;
   }
   ~TempFolder() {
     std::error_code error;

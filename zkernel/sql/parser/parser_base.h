@@ -20,9 +20,9 @@ namespace tqr::zsql {
 
 class ZSQL_ParserBase : public antlr::LLkParser {
  public:
-  ZSQL_ParserBase(antlr::TokenStream& input, int k);
-  ZSQL_ParserBase(antlr::TokenBuffer& input, int k);
-  ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int k);
+  ZSQL_ParserBase(antlr::TokenStream& input, int lookahead);
+  ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead);
+  ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead);
 
   // Forgets buffered look-ahead and the results of the last parse.
   void ResetForParse();

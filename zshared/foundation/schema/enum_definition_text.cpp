@@ -77,7 +77,7 @@ smart_ptr<ArrayOfClasses<String>> EnumType_GetLocales(const String& definition) 
 
 smart_ptr<ArrayOfClasses<String>> EnumType_GetLocaleItems(const String& definition, const String& locale) {
   auto items = NewList();
-  const std::string wanted(locale.isSingleByte() ? locale.getBufferA() : locale.getBufferA());
+  const std::string wanted(locale.getBufferA());
   std::string current = "en";
   bool found = false;
   Scan(

@@ -254,4 +254,11 @@ bool RegisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter 
                                                                      std::memory_order_acq_rel);
 }
 
+bool UnregisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter converter) {
+  if (!converter || sourceType >= kSourceCodes || targetType >= kTargetCodes) return false;
+  ValueConverter expected = converter;
+  return gRegistered[sourceType][targetType].compare_exchange_strong(expected, nullptr,
+                                                                     std::memory_order_acq_rel);
+}
+
 }  // namespace tqr

@@ -27,6 +27,9 @@ ValueConverter get_Convertor(uint32_t sourceType, uint32_t targetType);
 // (at start-up, before values are converted); false when the cell already
 // has a converter or a code lies outside the matrix.
 bool RegisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter converter);
+// Empties a cell that a family filled (a plug-in that unloads); false when
+// the cell holds another converter.
+bool UnregisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter converter);
 
 // Converts source (of sourceType) into target (of targetType). A Variant
 // source converts its content; a Variant target takes the source as content.

@@ -36,6 +36,14 @@ bool RegisterValue(uint32_t code, ValueFactory factory) {
   return Registry().emplace(code, factory).second;
 }
 
+bool UnregisterValue(uint32_t code, ValueFactory factory) {
+  auto& registry = Registry();
+  const auto found = registry.find(code);
+  if (found == registry.end() || found->second != factory) return false;
+  registry.erase(found);
+  return true;
+}
+
 namespace internal {
 
 void RegisterStandardValues() {

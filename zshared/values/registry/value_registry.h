@@ -19,6 +19,9 @@ using ValueFactory = I_Value* (*)(bool nullable, void* arg1, void* arg2);
 
 // Adds the factory when the code has none; false when the code was taken.
 bool RegisterValue(uint32_t code, ValueFactory factory);
+// Takes back a factory its party registered (a plug-in that unloads); false
+// when the code holds another factory or none.
+bool UnregisterValue(uint32_t code, ValueFactory factory);
 
 // Makes an enumerated value of a type: eightBit selects the 8-bit class,
 // nullable its twin; the value keeps a reference to the type.

@@ -40,8 +40,10 @@ uint32_t WordMask(uint32_t lo, uint32_t hi) {
 }
 
 // Built twice on x86-64, once with the popcnt instruction, chosen at load
-// time: without it every word's count is a library call.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// time: without it every word's count is a library call. Not under the thread
+// sanitizer: the choosing function runs while the library is relocated, before
+// the sanitizer's runtime is ready, and its instrumented entry crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 uint32_t

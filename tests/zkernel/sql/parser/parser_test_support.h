@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <antlr/AST.hpp>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ZSQL_Parser.hpp"
+#include "support/case_names.h"
 #include "zkernel/sql/parser/token_stream.h"
 
 namespace tqr::zsql::test {
@@ -48,6 +50,14 @@ inline void ExpectTokens(const TokensCase& c) {
   std::vector<std::string> expected = c.tokens;
   expected.push_back("EOF");
   EXPECT_EQ(TokenList(c.sql), expected) << c.sql;
+}
+
+inline void PrintTo(const TokensCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.sql);
+}
+
+inline std::string TokensCaseName(const ::testing::TestParamInfo<TokensCase>& info) {
+  return tqr::test::CaseName(info.index, info.param.sql);
 }
 
 // A table of such cases; each suite names it for its own subject.

@@ -117,7 +117,7 @@ TEST(ArrayOfSmartPtrs, InsertRemoveAndSetCount) {
 }
 
 struct Tracked {
-  explicit Tracked(int* deletions) : deletions(deletions) {}
+  explicit Tracked(int* counter) : deletions(counter) {}
   ~Tracked() { ++*deletions; }
   int* deletions;
 };

@@ -145,9 +145,13 @@ TEST(HexText, SimpleForm) {
   const uint8_t bytes[] = {0x0A, 0xFF};
   EXPECT_EQ(DataToHexText_Simple(bytes, 2), "0A FF");
   EXPECT_EQ(DataToHexText_Simple(bytes, 0), "");
-  EXPECT_STREQ(sHex[0], "00");
-  EXPECT_STREQ(sHex[0xAB], "AB");
-  EXPECT_STREQ(sHex[255], "FF");
+  // Every byte's text is two upper-case digits that read back as the byte.
+  for (unsigned b = 0; b < 256; ++b) {
+    const std::string text = sHex[b];
+    ASSERT_EQ(text.size(), 2u) << b;
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF"), std::string::npos) << b;
+    EXPECT_EQ(std::stoul(text, nullptr, 16), b) << text;
+  }
 }
 
 TEST(HexText, DumpLinesWithAndWithoutTextColumn) {

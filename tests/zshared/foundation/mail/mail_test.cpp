@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace tqr {
 namespace {
 
@@ -38,11 +40,11 @@ class CapturingMail : public Mail {
   }
 };
 
+// A folder of this process's own: several runs of the program may share the
+// test folder.
 fs::path TempDir() {
-  const char* base = std::getenv("ZARQUINE_TEST_TMP");
-  fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "mail_test";
-  fs::create_directories(dir);
-  return dir;
+  static const test::TempFolder folder;
+  return folder.path();
 }
 
 fs::path WriteFile(const std::string& name, const std::string& content) {

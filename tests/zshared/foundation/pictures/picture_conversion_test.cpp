@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "support/kernel_strings.h"
+#include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/pictures/picture_kit.h"
@@ -82,9 +83,8 @@ TEST(PictureConversion, GetPictureType) {
 }
 
 TEST(PictureConversion, GetPictureTypeOfAFile) {
-  const char* base = std::getenv("ZARQUINE_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "picture_test";
-  std::filesystem::create_directories(dir);
+  const test::TempFolder folder;
+  const std::filesystem::path dir = folder.path();
   const std::string bmp = Bmp(40, 40);  // longer than the 1024 bytes read
   std::filesystem::path path = dir / "picture.bmp";
   std::ofstream(path, std::ios::binary) << bmp;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
 
 #include "zshared/foundation/pictures/dib_layout.h"
 #include "zshared/foundation/pictures/pict_layout.h"
@@ -254,30 +257,119 @@ TEST(PictureKit, UnknownBytesAreUnknownType) {
   }
 }
 
-// Every prefix of a valid picture, and random damage, either decodes or throws
-// KitError; the sanitizers catch any read outside the input.
-TEST(PictureKit, TruncatedAndDamagedInputFailsCleanly) {
+bool WellFormed(const Bitmap& b) {
+  return b.width > 0 && b.height > 0 && b.pixels.size() == size_t(b.width) * b.height * 4;
+}
+
+// Where the scan data of a JPEG begin: after the start-of-scan segment.
+size_t JpegScanStart(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 3 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  ADD_FAILURE() << "no start of scan";
+  return jpeg.size();
+}
+
+// Every prefix of a valid picture. Too short to be recognised, it is of no
+// known type; past that, it fails with the format's error until the cut keeps
+// enough to decode. The sanitizers catch any read outside the input.
+TEST(PictureKit, TruncatedInputFailsWithItsFormatsError) {
+  enum class Whole { Never, Always, Maybe };
+  struct Case {
+    const char* codec;
+    size_t sniffBytes;  // shorter cuts are of no known type
+    int code;           // the error of a longer cut that does not decode
+    Whole whole;        // whether cuts from wholeFrom on decode to the whole picture
+    std::function<size_t(const std::vector<uint8_t>&)> wholeFrom;
+  };
+  auto none = [](const std::vector<uint8_t>& good) { return good.size(); };
+  const Case cases[] = {
+      {"bmp", 2, EndOfData, Whole::Never, none},
+      {"tiff", 4, BadFormat, Whole::Never, none},
+      {"tiff-packbits", 4, BadFormat, Whole::Never, none},
+      {"pict", 14, EndOfData, Whole::Never, none},
+      // Only the end chunk lost: every pixel is there.
+      {"png", 8, BadFormat, Whole::Always, [](const std::vector<uint8_t>& good) { return good.size() - 12; }},
+      // Cut inside the scan data, the decoder may fill in the missing rows.
+      {"jpeg", 3, BadFormat, Whole::Maybe, JpegScanStart},
+  };
+  Bitmap src = Gradient(9, 5, true);
+  for (const Case& c : cases) {
+    const auto codec = std::find_if(Codecs().begin(), Codecs().end(),
+                                    [&](const Codec& k) { return std::string(k.name) == c.codec; });
+    ASSERT_NE(codec, Codecs().end()) << c.codec;
+    const std::vector<uint8_t> good = codec->encode(src);
+    const size_t wholeFrom = c.wholeFrom(good);
+    ASSERT_LE(wholeFrom, good.size()) << c.codec;
+    int decoded = 0;
+    for (size_t len = 0; len < good.size(); len += (len < 200 ? 1 : 17)) {
+      const std::string where = std::string(c.codec) + " cut to " + std::to_string(len);
+      const bool mayDecode = len >= wholeFrom && c.whole != Whole::Never;
+      const int code = len < c.sniffBytes ? UnknownFileType : c.code;
+      try {
+        Bitmap b = DecodeAny(std::vector<uint8_t>(good.begin(), good.begin() + len));
+        ++decoded;
+        EXPECT_TRUE(mayDecode) << where << " decoded";
+        EXPECT_EQ(b.width, src.width) << where;
+        EXPECT_EQ(b.height, src.height) << where;
+        EXPECT_TRUE(WellFormed(b)) << where;
+        if (codec->lossless && mayDecode) {
+          EXPECT_EQ(b.pixels, src.pixels) << where;
+        }
+      } catch (const KitError& e) {
+        EXPECT_FALSE(mayDecode && c.whole == Whole::Always) << where << ": " << e.what();
+        EXPECT_EQ(e.code(), code) << where << ": " << e.what();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << where << ": not a picture error: " << e.what();
+      }
+    }
+    if (c.whole == Whole::Always) {
+      EXPECT_GT(decoded, 0) << c.codec;
+    }
+  }
+}
+
+// Random damage past the signature either fails with a picture error of
+// damaged data or decodes to a well-formed bitmap; a PNG's checksums catch
+// every damage.
+TEST(PictureKit, DamagedInputFailsWithAPictureErrorOrDecodesWellFormed) {
+  struct Case {
+    const char* codec;
+    bool mayDecode;
+  };
+  const Case cases[] = {{"bmp", true},  {"tiff", true}, {"tiff-packbits", true},
+                        {"pict", true}, {"png", false}, {"jpeg", true}};
+  const std::set<int> damageCodes = {BadFormat, FormatNotSupported, UnknownFileType, NoMemory, EndOfData};
   Bitmap src = Gradient(9, 5, true);
   std::mt19937 rng(42);
-  for (const Codec& c : Codecs()) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> good = c.encode(src);
-    for (size_t len = 0; len < good.size(); len += (len < 200 ? 1 : 17)) {
-      std::vector<uint8_t> cut(good.begin(), good.begin() + len);
-      try {
-        Bitmap b = DecodeAny(cut);
-        EXPECT_GT(b.width, 0u);
-      } catch (const KitError&) {
-      }
-    }
+  for (const Case& c : cases) {
+    const auto codec = std::find_if(Codecs().begin(), Codecs().end(),
+                                    [&](const Codec& k) { return std::string(k.name) == c.codec; });
+    ASSERT_NE(codec, Codecs().end()) << c.codec;
+    const std::vector<uint8_t> good = codec->encode(src);
+    int refused = 0;
     for (int round = 0; round < 60; ++round) {
       std::vector<uint8_t> bad = good;
-      for (int k = 0; k < 4; ++k) bad[8 + rng() % (bad.size() - 8)] = uint8_t(rng());
+      std::string where = std::string(c.codec) + " round " + std::to_string(round) + ", bytes";
+      for (int k = 0; k < 4; ++k) {
+        const size_t at = 8 + rng() % (bad.size() - 8);
+        bad[at] = uint8_t(rng());
+        where += " " + std::to_string(at);
+      }
       try {
-        DecodeAny(bad);
-      } catch (const KitError&) {
+        Bitmap b = DecodeAny(bad);
+        EXPECT_TRUE(c.mayDecode) << where << " decoded";
+        EXPECT_TRUE(WellFormed(b)) << where << ": " << b.width << "x" << b.height << ", " << b.pixels.size();
+      } catch (const KitError& e) {
+        ++refused;
+        EXPECT_TRUE(damageCodes.count(e.code())) << where << ": code " << e.code() << ", " << e.what();
+        if (!c.mayDecode) {
+          EXPECT_EQ(e.code(), BadFormat) << where << ": " << e.what();
+        }
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << where << ": not a picture error: " << e.what();
       }
     }
+    EXPECT_GT(refused, 0) << c.codec << ": no damage was noticed";
   }
 }
 

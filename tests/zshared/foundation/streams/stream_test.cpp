@@ -32,8 +32,8 @@ class VectorStream : public UnknownImpl<Binary_Stream> {
   void Flush() override {}
   void Close() override {}
 
-  void PushBack(const std::string& bytes) {
-    std::memcpy(AllocSpaceWBack(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+  void PushBack(const std::string& front) {
+    std::memcpy(AllocSpaceWBack(static_cast<uint32_t>(front.size())), front.data(), front.size());
   }
 
   std::vector<uint8_t> bytes;

@@ -33,10 +33,14 @@ int CountEntries(const std::string& folder) {
   return count;
 }
 
-TEST(KernelVersion, ConstantsAndText) {
-  EXPECT_STREQ(GetKernelVersionString(), "18.3 ");
+TEST(KernelVersion, TextAndPackedWordAgreeWithTheParts) {
+  EXPECT_EQ(std::string(GetKernelVersionString()),
+            std::to_string(gKernelVersionMajor) + "." + std::to_string(gKernelVersionMinor) + " ");
   EXPECT_EQ(gKernelVersion >> 24, gKernelVersionMajor);
+  EXPECT_EQ((gKernelVersion >> 20) & 0xF, gKernelVersionMinor);
+  EXPECT_EQ((gKernelVersion >> 16) & 0xF, gKernelVersionRevision);
   EXPECT_EQ((gKernelVersion >> 8) & 0xFF, gKernelVersionStage);
+  EXPECT_EQ(gKernelVersion & 0xFF, gKernelVersionInternalRelease);
 }
 
 TEST(OsVersion, ProbesReportAbsenceHere) {

@@ -93,15 +93,16 @@ TEST(ThreadWin, DestructionWaitsForARunningThreadAndDropsAnUnstartedOne) {
   smart_ptr<CountingTask> running(new CountingTask());
   std::latch gate(1);
   running->gate = &gate;
+  std::thread opener;
   {
     Thread_Win thread(running, 0);
-    std::thread opener([&gate] {
+    opener = std::thread([&gate] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       gate.count_down();
     });
-    opener.detach();
   }
   EXPECT_EQ(running->runs, 1);  // finished, not cut short
+  opener.join();                // the gate lives on this stack
 
   smart_ptr<CountingTask> never(new CountingTask());
   { Thread_Win thread(never); }

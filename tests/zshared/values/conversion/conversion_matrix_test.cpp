@@ -95,19 +95,56 @@ void FamilyCell(const I_Value*, I_Value* target) {
   target->put_Long(77);
 }
 
+void OtherFamilyCell(const I_Value*, I_Value* target) {
+  target->put_Long(78);
+}
+
+// The matrix is process-wide: a cell a test fills is emptied again however
+// the test ends, so that the other tests see the matrix as it ships.
+class FilledCell {
+ public:
+  FilledCell(uint32_t source, uint32_t target, ValueConverter converter)
+      : mSource(source), mTarget(target), mConverter(converter) {}
+  ~FilledCell() { UnregisterConverter(mSource, mTarget, mConverter); }
+  FilledCell(const FilledCell&) = delete;
+  FilledCell& operator=(const FilledCell&) = delete;
+
+ private:
+  uint32_t mSource, mTarget;
+  ValueConverter mConverter;
+};
+
 TEST(ConversionMatrix, FamiliesFillOnlyEmptyCellsOnce) {
   EXPECT_FALSE(RegisterConverter(8, 4, &FamilyCell)) << "a built-in cell stays";
   EXPECT_FALSE(RegisterConverter(43, 1, &FamilyCell));
   EXPECT_FALSE(RegisterConverter(41, 42, &FamilyCell));
   EXPECT_FALSE(RegisterConverter(41, 8, nullptr));
   ASSERT_TRUE(RegisterConverter(41, 8, &FamilyCell));
+  const FilledCell filled(41, 8, &FamilyCell);
   EXPECT_FALSE(RegisterConverter(41, 8, &FamilyCell));
+  EXPECT_FALSE(RegisterConverter(41, 8, &OtherFamilyCell));
   EXPECT_EQ(get_Convertor(41, 8), &FamilyCell);
 
   smart_ptr<I_Value> target = test::MakeValue(kTypeLong);
   smart_ptr<I_Value> jsonb = test::MakeValue(kTypeJSONB);
   EXPECT_TRUE(ConvertValue(kTypeJSONB, kTypeLong, jsonb.get(), target.get()));
   EXPECT_EQ(target->get_Long(), 77);
+}
+
+TEST(ConversionMatrix, AFamilyEmptiesOnlyTheCellItFilled) {
+  ASSERT_TRUE(RegisterConverter(41, 8, &FamilyCell));
+  const FilledCell filled(41, 8, &FamilyCell);
+  EXPECT_FALSE(UnregisterConverter(41, 8, &OtherFamilyCell));
+  EXPECT_EQ(get_Convertor(41, 8), &FamilyCell);
+  EXPECT_FALSE(UnregisterConverter(8, 4, get_Convertor(8, 4))) << "a built-in cell stays";
+  EXPECT_NE(get_Convertor(8, 4), nullptr);
+  EXPECT_FALSE(UnregisterConverter(41, 42, &FamilyCell));
+
+  EXPECT_TRUE(UnregisterConverter(41, 8, &FamilyCell));
+  EXPECT_EQ(get_Convertor(41, 8), nullptr);
+  EXPECT_FALSE(UnregisterConverter(41, 8, &FamilyCell));
+  ASSERT_TRUE(RegisterConverter(41, 8, &OtherFamilyCell)) << "the emptied cell takes a new family";
+  EXPECT_TRUE(UnregisterConverter(41, 8, &OtherFamilyCell));
 }
 
 TEST(TypeConverter, HoldsTheCellOfItsPair) {

@@ -388,12 +388,8 @@ TEST_F(ConvertValueTest, AssignUsesTheMatrix) {
   target->Assign(*From(kTypeString, "TRUE"));
   EXPECT_EQ(target->get_Short(), 1);
   EXPECT_FALSE(target->get_IsNull());
-  try {
-    target->Assign(*From(kTypeMoney, "1"));
-    SUCCEED();
-  } catch (...) {
-    FAIL() << "Money converts into a Short";
-  }
+  target->Assign(*From(kTypeMoney, "7"));
+  EXPECT_EQ(target->get_Short(), 7) << "Money converts into a Short";
   smart_ptr<I_Value> date = test::MakeValue(kTypeDate);
   try {
     date->Assign(*From(kTypeMoney, "1"));

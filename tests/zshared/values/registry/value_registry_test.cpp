@@ -15,16 +15,49 @@ I_Value* MakeSerialLong(bool, void*, void*) {
   return new Value_long();
 }
 
+I_Value* MakeOtherSerialLong(bool, void*, void*) {
+  return nullptr;  // never called: only its address is compared
+}
+
+// The registry is process-wide: a factory a test adds is taken back however
+// the test ends.
+class AddedFactory {
+ public:
+  AddedFactory(uint32_t code, ValueFactory factory) : mCode(code), mFactory(factory) {}
+  ~AddedFactory() { UnregisterValue(mCode, mFactory); }
+  AddedFactory(const AddedFactory&) = delete;
+  AddedFactory& operator=(const AddedFactory&) = delete;
+
+ private:
+  uint32_t mCode;
+  ValueFactory mFactory;
+};
+
 TEST(ValueRegistry, RegistrationNeverReplaces) {
   MakeValue(kTypeLong);  // standard factories registered
   EXPECT_FALSE(RegisterValue(kTypeLong, MakeSerialLong));
+  ASSERT_EQ(internal::CreateValue(kTypeSerial32, 0), nullptr) << "the code is free before the test";
   EXPECT_TRUE(RegisterValue(kTypeSerial32, MakeSerialLong));
+  const AddedFactory added(kTypeSerial32, MakeSerialLong);
   EXPECT_FALSE(RegisterValue(kTypeSerial32, MakeSerialLong));
   smart_ptr<I_Value> serial(internal::CreateValue(kTypeSerial32, 0));
   ASSERT_TRUE(serial);
   EXPECT_EQ(serial->get_Type(), kTypeLong);
   internal::RegisterStandardValues();  // again: changes nothing
   EXPECT_EQ(MakeValue(kTypeLong)->get_Type(), kTypeLong);
+}
+
+TEST(ValueRegistry, APartyTakesBackOnlyItsOwnFactory) {
+  MakeValue(kTypeLong);
+  ASSERT_TRUE(RegisterValue(kTypeSerial32, MakeSerialLong));
+  const AddedFactory added(kTypeSerial32, MakeSerialLong);
+  EXPECT_FALSE(UnregisterValue(kTypeSerial32, MakeOtherSerialLong));
+  EXPECT_FALSE(UnregisterValue(kTypeLong, MakeSerialLong)) << "the standard factory stays";
+  EXPECT_NE(smart_ptr<I_Value>(internal::CreateValue(kTypeLong, 0)), nullptr);
+
+  EXPECT_TRUE(UnregisterValue(kTypeSerial32, MakeSerialLong));
+  EXPECT_EQ(internal::CreateValue(kTypeSerial32, 0), nullptr);
+  EXPECT_FALSE(UnregisterValue(kTypeSerial32, MakeSerialLong));
 }
 
 TEST(ValueRegistry, CreatesByCode) {

@@ -297,8 +297,8 @@ TEST_P(CorruptForm, ReadsOrRefusesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllForms, CorruptForm, ::testing::ValuesIn(AllMutations()),
-                         [](const ::testing::TestParamInfo<Mutation>& info) {
-                           return std::string(Name(info.param));
+                         [](const ::testing::TestParamInfo<Mutation>& row) {
+                           return std::string(Name(row.param));
                          });
 
 }  // namespace

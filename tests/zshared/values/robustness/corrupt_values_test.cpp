@@ -55,6 +55,10 @@ const char* Name(Form f) {
   return "?";
 }
 
+void PrintTo(Form f, std::ostream* os) {
+  *os << Name(f);
+}
+
 // A kind of value under test: a name for the test and a maker of a filled,
 // not NULL sample.
 struct Subject {
@@ -265,9 +269,9 @@ bool MakeTarget(const smart_ptr<I_Value>& sample, Form form, Target& target) {
       target.good = packet.get_Body();
       target.read = [sample](const Bytes& bytes) {
         smart_ptr<I_Value> value = sample->Clone(false);
-        MemoryPacketRcv packet(bytes.data(), bytes.size());
-        packet.put_Converter(latin1);
-        test::Wire(*value).From(&packet, false);
+        MemoryPacketRcv received(bytes.data(), bytes.size());
+        received.put_Converter(latin1);
+        test::Wire(*value).From(&received, false);
         Exercise(*value);
       };
       return true;
@@ -279,8 +283,8 @@ bool MakeTarget(const smart_ptr<I_Value>& sample, Form form, Target& target) {
         smart_ptr<I_Value> value = sample->Clone(false);
         // Number and calendar readers take text to its zero, as the
         // interface allows; the end bounds the others.
-        const std::string text(bytes.begin(), bytes.end());
-        value->put_String(text.c_str(), text.c_str() + text.size());
+        const std::string damaged(bytes.begin(), bytes.end());
+        value->put_String(damaged.c_str(), damaged.c_str() + damaged.size());
         Exercise(*value);
       };
       return true;
@@ -323,8 +327,8 @@ TEST_P(CorruptValue, ReadsOrRefusesEveryCase) {
 INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
                          ::testing::Values(Form::Disk, Form::Data, Form::Packet, Form::PacketRemote,
                                            Form::Packet8Bit, Form::Text),
-                         [](const ::testing::TestParamInfo<Form>& info) {
-                           return std::string(Name(info.param));
+                         [](const ::testing::TestParamInfo<Form>& row) {
+                           return std::string(Name(row.param));
                          });
 
 }  // namespace

@@ -191,6 +191,10 @@ inline const char* Name(Mutation m) {
   return "?";
 }
 
+inline void PrintTo(Mutation m, std::ostream* os) {
+  *os << Name(m);
+}
+
 inline const std::vector<Mutation>& AllMutations() {
   static const std::vector<Mutation> all = {Mutation::Truncate, Mutation::Flip, Mutation::Number,
                                             Mutation::Random};

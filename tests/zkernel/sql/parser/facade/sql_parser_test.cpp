@@ -34,7 +34,8 @@ void ExpectSyntaxError(F&& call, std::u16string_view part) {
     ADD_FAILURE() << "no syntax error";
   } catch (const xSQLParserError& e) {
     EXPECT_EQ(e.get_ErrorCode(), ERR_SQL_PARSER_ERROR);
-    EXPECT_NE(e.get_Param(1).view().find(part), std::u16string_view::npos);
+    EXPECT_NE(e.get_Param(1).view().find(part), std::u16string_view::npos)
+        << "message: " << ::testing::PrintToString(U(e.get_Param(1)));
   }
 }
 
@@ -153,7 +154,9 @@ TEST(SqlParserFacade, DumpCommandsRunOneAtATimeAndFailuresAreCounted) {
 TEST(SqlParserFacade, DumpCommandsThatDoNotParseAreThrown) {
   SqlParser parser;
   ExpectSyntaxError([&] { LoadDump(parser, "compact; drop table t;", false); }, u"not supported yet");
-  ExpectSyntaxError([&] { LoadDump(parser, "compact; compact", false); }, u"");
+  // A command must end with ";": the parser runs out of text in the second one.
+  ExpectSyntaxError([&] { LoadDump(parser, "compact; compact", false); },
+                    u"line 1:17: unexpected end of file");
   DumpRun r;
   ExpectSyntaxError([&] { r = LoadDump(parser, "compact; compact 'abc; compact;", false); }, u"unterminated");
 }

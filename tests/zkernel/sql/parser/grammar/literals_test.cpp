@@ -2,6 +2,7 @@
 #include <antlr/NoViableAltException.hpp>
 #include <map>
 
+#include "support/case_names.h"
 #include "zkernel/sql/parser/grammar/grammar_fixture.h"
 
 namespace tqr::zsql {
@@ -15,6 +16,14 @@ struct RuleCase {
 };
 
 constexpr const char* kFails = "";
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << c.rule << ": " << ::testing::PrintToString(c.sql);
+}
+
+std::string RuleCaseName(const ::testing::TestParamInfo<RuleCase>& info) {
+  return tqr::test::CaseName(info.index, std::string(info.param.rule) + " " + info.param.sql);
+}
 
 class Rules : public test::GrammarFixture, public ::testing::WithParamInterface<RuleCase> {
  protected:
@@ -66,7 +75,7 @@ const RuleCase kNumbers[] = {
     {"signed_integer_literal", "-1.5", kFails},
     {"literal", "select", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Numbers, Rules, ::testing::ValuesIn(kNumbers));
+INSTANTIATE_TEST_SUITE_P(Numbers, Rules, ::testing::ValuesIn(kNumbers), RuleCaseName);
 
 const RuleCase kStrings[] = {
     {"literal", "'ab' 'cd' 'ef'", "NODE_CONST_STR[abcdef]"},
@@ -77,7 +86,7 @@ const RuleCase kStrings[] = {
     {"character_string_literal", "'a' x", "NODE_CONST_STR[a]", "identifier"},
     {"character_string_literal", "x", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Strings, Rules, ::testing::ValuesIn(kStrings));
+INSTANTIATE_TEST_SUITE_P(Strings, Rules, ::testing::ValuesIn(kStrings), RuleCaseName);
 
 const RuleCase kTyped[] = {
     {"literal", "date '2024-05-01'", "NODE_CONST_DATE[2024-05-01]"},
@@ -100,7 +109,7 @@ const RuleCase kTyped[] = {
     {"literal", "text 5", kFails},
     {"typed_literal", "date '1'", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Typed, Rules, ::testing::ValuesIn(kTyped));
+INSTANTIATE_TEST_SUITE_P(Typed, Rules, ::testing::ValuesIn(kTyped), RuleCaseName);
 
 const RuleCase kNames[] = {
     // "x" has no keyword row, so it scans as a plain name.
@@ -126,7 +135,7 @@ const RuleCase kNames[] = {
      "NODE_TABLE_DOT_COLUMN_LIST(NODE_TABLE_DOT_COLUMN(identifier[a] identifier[b]) "
      "NODE_TABLE_DOT_COLUMN(identifier[c] identifier[d]))"},
 };
-INSTANTIATE_TEST_SUITE_P(Names, Rules, ::testing::ValuesIn(kNames));
+INSTANTIATE_TEST_SUITE_P(Names, Rules, ::testing::ValuesIn(kNames), RuleCaseName);
 
 }  // namespace
 }  // namespace tqr::zsql

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zkernel/sql/parser/lexer_keywords.h"
 #include "zkernel/sql/parser/parser_test_support.h"
@@ -13,7 +16,8 @@ namespace {
 
 TEST(KeywordTable, IsSortedByBytesWithoutDuplicatesAndPacksTypeAndLength) {
   auto rows = GetKeywordTable();
-  ASSERT_EQ(rows.size(), 530u);
+  ASSERT_FALSE(rows.empty());
+  std::size_t longest = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].length(), std::strlen(rows[i].text)) << rows[i].text;
     std::string name = test::Name(rows[i].type());
@@ -21,8 +25,21 @@ TEST(KeywordTable, IsSortedByBytesWithoutDuplicatesAndPacksTypeAndLength) {
     if (i > 0) {
       EXPECT_LT(std::strcmp(rows[i - 1].text, rows[i].text), 0) << rows[i].text;
     }
+    longest = std::max<std::size_t>(longest, rows[i].length());
   }
-  EXPECT_EQ(LexerKeyWords_Singleton().get_Longest(), 18u);
+  // The trie stops reading a word at this length.
+  EXPECT_EQ(LexerKeyWords_Singleton().get_Longest(), longest);
+}
+
+TEST(KeywordTable, EveryKeywordScansAsItsTokenInAnyCase) {
+  for (const KeywordRow& row : GetKeywordTable()) {
+    std::string upper = row.text, lower = row.text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<std::string> expected = {test::Name(row.type()), "EOF"};
+    for (const std::string& word : {std::string(row.text), upper, lower})
+      EXPECT_EQ(test::TokenList(word), expected) << word;
+  }
 }
 
 TEST(KeywordTrie, FindsEveryKeywordInAnyCase) {

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\"create\"", "identifier(a)", "identifier(b)", "identifier(c)", "identifier(d)",
                   "identifier(e)", "identifier(f)", "identifier(g)", "identifier(h)", "\"table\"",
                   "identifier(t)"}},
-        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}}));
+        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}}),
+    test::TokensCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, Folding,
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"get property", {"IMG_GET_PROPERTY"}}, FoldCase{"link records", {"IMG_LINK_RECORDS"}},
         FoldCase{"unregister project", {"IMG_UNREGISTER_PROJECT"}},
         // The token read after a command keyword is not itself folded.
-        FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}));
+        FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}),
+    test::TokensCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Folding,
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         // "if exists" opens no block, so the "end" closes the "begin".
         FoldCase{"begin drop table if exists t; end if",
                  {"\"begin\"", "IMG_DROP_TABLE", "\"if\"", "\"exists\"", "identifier(t)", "';'", "\"end\"",
-                  "\"if\""}}));
+                  "\"if\""}}),
+    test::TokensCaseName);
 
 TEST(TokenStream, DeliversNormalTextsAndPositions) {
   const std::string sql = "'it''s' 'it\\'s' 'a\\b' \"a b\" $$d$$ x'0F' 'x' 'y'";
