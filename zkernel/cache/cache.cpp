@@ -1,13 +1,14 @@
 #include "zkernel/cache/cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "zkernel/cache/file_iterator_cached.h"
 #include "zkernel/cache/i_page_byte_swapper.h"
-#include "zkernel/journal/journal_attach.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zkernel/volumes/i_volume.h"
@@ -19,6 +20,10 @@ namespace {
 void Count(Kernel_Statistics::ECounter counter) {
   gKernelStatistics.Increment(counter);
 }
+
+// Passes over every page, dirty ones included, that may free nothing
+// before a request for a page fails.
+constexpr uint32_t kFullPassesBeforeRefusing = 3;
 
 uint32_t RoundUpToBlock(uint32_t n) {
   return std::min<uint32_t>((n + 7) / 8 * 8, kCachePageSize);
@@ -190,7 +195,9 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   } else {
     CheckRequiredEncryption_(page);
   }
-  JournalCachedPage(file, bytes, page->mOffset);
+  // The volume decides whether its journal still wants this page.
+  if (I_Volume* volume = file->get_Embedded()->get_Volume())
+    volume->JournalDataPage(bytes, file->get_Embedded(), page->mOffset);
 }
 
 void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
@@ -303,6 +310,7 @@ void Cache::DetachIterators_(PageHeader* page) {
 void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
   if (count == 0) return;
   bool dirtyAllowed = CanDirtyPagesBeFreed_();
+  uint32_t fullPasses = 0;
   for (;;) {
     std::vector<PageHeader*> chosen;
     bool fromOldest;
@@ -337,9 +345,14 @@ void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
       if (FreePage_(map, page)) ++freed;
     }
     if (freed > 0) return;
-    // A whole pass from the oldest page that could take dirty pages found
-    // nothing: every page is pinned.
-    if (dirtyAllowed && fromOldest) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
+    if (dirtyAllowed && fromOldest) {
+      // A whole pass from the oldest page that could take dirty pages found
+      // nothing: every page is pinned. Other threads drop their pins without
+      // this mutex, so they get a moment; after that the request fails
+      // instead of waiting for pins that its own caller may hold.
+      if (++fullPasses >= kFullPassesBeforeRefusing) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     dirtyAllowed = true;
     std::lock_guard lock(mHistory);
     mHistory.get().mHand = nullptr;
@@ -431,11 +444,22 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t l
 
 void Cache::ForgetFile(File_Aspect_Cached* file) {
   std::lock_guard lock(mFreeMap);
+  for (auto const& [offset, page] : file->mPages) {
+    if (FreePage_(mFreeMap, page)) continue;
+    // Still pinned: its holder keeps a page that belongs to no file now.
+    Undirty_(page);
+    page->mFile = nullptr;
+  }
+  file->mPages.clear();
+  file->mPageCount.store(0);
+  if (file->mStrayPages.load() == 0) return;
   for (uint32_t i = 0; i < mPageCount; ++i)
     if (mHeaders[i].mFile == file) {
+      Undirty_(&mHeaders[i]);
       mHeaders[i].mFile = nullptr;
       mHeaders[i].mStray = 0;
     }
+  file->mStrayPages.store(0);
 }
 
 void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {

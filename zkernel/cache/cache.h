@@ -118,7 +118,8 @@ class Cache {
   static void DetachIterators_(PageHeader* page);
   // Forgets a dirty page without writing it.
   void Undirty_(PageHeader* page);
-  // Pages that outlived their file's aspect while pinned forget it.
+  // The aspect is going away: its pages are dropped unwritten, and those
+  // still pinned forget it.
   void ForgetFile(File_Aspect_Cached* file);
   static I_Page_ByteSwapper* ByteSwapperOf(File_Aspect_Cached* file);
 

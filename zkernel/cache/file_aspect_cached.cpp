@@ -20,7 +20,10 @@ File_Aspect_Cached::File_Aspect_Cached(I_File* host, Cache* cache) : mHost(host)
 }
 
 File_Aspect_Cached::~File_Aspect_Cached() {
-  if (mCache && mStrayPages.load() != 0) mCache->ForgetFile(this);
+  // A closed file has no pages left; a file destroyed without closing must
+  // not leave pages that name this aspect. Their changes are lost: the file
+  // underneath is already gone.
+  if (mCache && (mStrayPages.load() != 0 || !mPages.empty())) mCache->ForgetFile(this);
 }
 
 INTERFACE_ITEM const* File_Aspect_Cached::GetInterfaceTable() const {

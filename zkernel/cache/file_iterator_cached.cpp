@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "zkernel/reporting/kernel_logs.h"
+
 namespace tqr {
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect)
@@ -11,6 +13,13 @@ FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file, smart
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
   LeavePage();
+  try {
+    mFile->Flush();
+  } catch (std::exception const& error) {
+    // A destructor cannot pass the error on; the pages stay dirty in the
+    // cache, so the next flush of the file tries again and reports it.
+    LogWarning("File iterator: flush failed: ", error.what());
+  }
 }
 
 void FileIterator_Cached_Base::ForgetPage(PageHeader* page) {
