@@ -68,7 +68,8 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
     BringToFront(page);
     Count(Kernel_Statistics::kCacheFoundPages);
   }
-  Count(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead : Kernel_Statistics::kCacheRequestWrite);
+  Count(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead
+                               : Kernel_Statistics::kCacheRequestWrite);
   if (access == kZAccessWrite) SetPageDirty(page);
   return page;
 }
@@ -245,16 +246,25 @@ void Cache::SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool inPlace)
   I_Page_ByteSwapper* swapper = page->mNeedsSwap && page->mSwapped ? ByteSwapperOf(file) : nullptr;
   if (!swapper) {
     WritePage_(page);
-  } else if (inPlace) {
-    swapper->SwapFromNative(PageView{this, PtrOf(page), PageHeader_Ptr(page)});
-    page->mSwapped = 0;
-    WritePage_(page);
-  } else {
-    SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(page, swapper);
+    return;
   }
+  if (inPlace) {
+    // Under the mutex, which every conversion back takes; and only while
+    // nobody but the flusher holds the page, since holders (an iterator on
+    // its current page) read it without asking the cache again.
+    std::lock_guard lock(mFreeMap);
+    if (page->mPinCount.load() <= 1 && page->mSwapped) {
+      swapper->SwapFromNative(PageView{this, PtrOf(page), PageHeader_Ptr(page)});
+      page->mSwapped = 0;
+      WritePage_(page);
+      return;
+    }
+  }
+  SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(page, swapper);
 }
 
-void Cache::SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(PageHeader* page, I_Page_ByteSwapper* swapper) {
+void Cache::SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(PageHeader* page,
+                                                                  I_Page_ByteSwapper* swapper) {
   auto buffer = std::make_unique<char[]>(mPageSize);
   std::memcpy(buffer.get(), PtrOf(page), std::min(page->mLength, mPageSize));
   swapper->SwapFromNative(PageView{this, buffer.get(), PageHeader_Ptr(page)});
@@ -542,7 +552,8 @@ bool Cache::Diagnoze() {
     if (free.Include(i)) {
       std::lock_guard pageLock(page.mLock);
       if (page.mFile || page.mPinCount.load() != 0 || !page.mIterators.empty() || page.mEncryptor ||
-          page.mDecryptor || page.mEncrypted || page.mNeedsSwap || page.mSwapped || page.mOlder || page.mNewer)
+          page.mDecryptor || page.mEncrypted || page.mNeedsSwap || page.mSwapped || page.mOlder ||
+          page.mNewer)
         return false;
     } else if (page.mFile && !page.mStray && page.mFile->GetCachedPage(mFreeMap, page.mOffset) != &page) {
       return false;

@@ -33,11 +33,13 @@ INTERFACE_ITEM const* File_Aspect_Cached::GetInterfaceTable() const {
 
 smart_ptr<I_AspectHost> File_Aspect_Cached::get_Host() const {
   if (!mHost) return nullptr;
-  return smart_ptr<I_AspectHost>(static_cast<I_AspectHost*>(mHost->QueryInterface(I_AspectHost::kInterfaceId)));
+  return smart_ptr<I_AspectHost>(
+      static_cast<I_AspectHost*>(mHost->QueryInterface(I_AspectHost::kInterfaceId)));
 }
 
 int File_Aspect_Cached::OnMessage(int message, void*) {
-  if (message == 1 && mCache && HasCachedPages()) mCache->FreePagesOf(smart_ptr<File_Aspect_Cached>(this), true);
+  if (message == 1 && mCache && HasCachedPages())
+    mCache->FreePagesOf(smart_ptr<File_Aspect_Cached>(this), true);
   return 0;
 }
 

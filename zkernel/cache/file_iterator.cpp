@@ -39,8 +39,8 @@ PageView FileIterator_imp::LockPage(EZAccessType) {
   return PageView();
 }
 
-void FileIterator_imp::ScanForward(FormulaWithPredicate& formula, ID_TYPE firstRecord, I_Set const* candidates,
-                                   uint32_t itemSize) {
+void FileIterator_imp::ScanForward(FormulaWithPredicate& formula, ID_TYPE firstRecord,
+                                   I_Set const* candidates, uint32_t itemSize) {
   ScanItems(*this, formula, firstRecord, candidates, itemSize, false);
 }
 

@@ -8,7 +8,8 @@
 
 namespace tqr {
 
-FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect)
+FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
+                                                   smart_ptr<File_Aspect_Cached> aspect)
     : FileIterator_imp(std::move(file)), mAspect(std::move(aspect)), mCache(mAspect->get_Cache()) {}
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {

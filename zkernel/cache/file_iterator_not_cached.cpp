@@ -36,7 +36,8 @@ void FileIterator_NotCached::ReadDirect(char* out, uint64_t position, uint32_t c
   std::memset(out, 0, count);
   uint64_t const length = mFile->get_Length();
   if (!mDecryptor) {
-    if (position < length) mFile->Read(out, position, static_cast<uint32_t>(std::min<uint64_t>(count, length - position)));
+    if (position < length)
+      mFile->Read(out, position, static_cast<uint32_t>(std::min<uint64_t>(count, length - position)));
     return;
   }
   std::array<char, kPage> page;
@@ -47,8 +48,8 @@ void FileIterator_NotCached::ReadDirect(char* out, uint64_t position, uint32_t c
     uint32_t const n = std::min(count - done, kPage - in);
     page.fill(0);
     if (pageStart < length) {
-      uint32_t const got =
-          mFile->Read(page.data(), pageStart, static_cast<uint32_t>(std::min<uint64_t>(kPage, length - pageStart)));
+      uint32_t const got = mFile->Read(page.data(), pageStart,
+                                       static_cast<uint32_t>(std::min<uint64_t>(kPage, length - pageStart)));
       if (got <= kPage) mDecryptor->Process(page.data(), got);
     }
     std::memcpy(out + done, page.data() + in, n);
@@ -60,7 +61,8 @@ void FileIterator_NotCached::LoadBuffer(uint64_t position) {
   WriteBack();
   mBufferOffset = position - position % kPage;
   uint64_t const length = mFile->get_Length();
-  mValid = mBufferOffset < length ? static_cast<uint32_t>(std::min<uint64_t>(kPage, length - mBufferOffset)) : 0;
+  mValid =
+      mBufferOffset < length ? static_cast<uint32_t>(std::min<uint64_t>(kPage, length - mBufferOffset)) : 0;
   ReadDirect(mBuffer.data(), mBufferOffset, kPage);
   mUsed = true;
 }

@@ -16,7 +16,9 @@ class FileIterator_NotCached final : public FileIterator_imp {
  public:
   FileIterator_NotCached(smart_ptr<I_File> file, smart_ptr<I_Encryptor> encryptor = nullptr,
                          smart_ptr<I_Encryptor> decryptor = nullptr)
-      : FileIterator_imp(std::move(file)), mEncryptor(std::move(encryptor)), mDecryptor(std::move(decryptor)) {}
+      : FileIterator_imp(std::move(file)),
+        mEncryptor(std::move(encryptor)),
+        mDecryptor(std::move(decryptor)) {}
   ~FileIterator_NotCached() override;
 
   smart_ptr<I_FileIterator> Clone() const override;

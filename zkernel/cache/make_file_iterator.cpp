@@ -14,19 +14,23 @@ smart_ptr<I_FileIterator> MakeNewFileIterator(uint32_t kind, smart_ptr<I_File> f
   if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get())) {
     switch (kind) {
       case 1:
-        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_No>(file, aspect);
+        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_No>(
+            file, aspect);
       case 2:
-        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_N>(file, aspect);
+        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_N>(file,
+                                                                                                      aspect);
       case 3:
-        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_No>(file,
-                                                                                                         aspect);
+        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_No>(
+            file, aspect);
       case 4:
-        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_N>(file, aspect);
+        return new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_N>(
+            file, aspect);
       case 5:
-        return new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_No>(file,
-                                                                                                         aspect);
+        return new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_No>(
+            file, aspect);
       case 6:
-        return new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_N>(file, aspect);
+        return new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_N>(
+            file, aspect);
       default:
         return nullptr;
     }

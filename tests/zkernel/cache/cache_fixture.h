@@ -18,8 +18,9 @@ class CacheFixture : public ::testing::Test {
   static constexpr uint32_t kCacheBytes = 65536;
 
   // A file of `bytes` with a cached aspect in `cache`.
-  smart_ptr<FakeEmbeddedFile> MakeFile(std::string const& bytes = {}, Cache* cache = nullptr) {
-    smart_ptr<FakeEmbeddedFile> file(new FakeEmbeddedFile(mVolume.get()));
+  smart_ptr<FakeEmbeddedFile> MakeFile(std::string const& bytes = {}, Cache* cache = nullptr,
+                                       FakeVolume* volume = nullptr) {
+    smart_ptr<FakeEmbeddedFile> file(new FakeEmbeddedFile(volume ? volume : mVolume.get()));
     file->put_Bytes(bytes);
     file->mRecord.mSegmentCount = 1;
     new File_Aspect_Cached(file.get(), cache ? cache : mCache.get());

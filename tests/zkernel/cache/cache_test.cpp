@@ -294,8 +294,10 @@ class CacheCipherTest : public CacheFixture {
  protected:
   void Encrypt(smart_ptr<FakeEmbeddedFile> const& file) {
     smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>("secret"), 6));
-    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt), I_Encryptor::kEncrypt);
-    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt), I_Encryptor::kDecrypt);
+    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt),
+                        I_Encryptor::kEncrypt);
+    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt),
+                        I_Encryptor::kDecrypt);
     file->put_UserFlag(true);
   }
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,15 @@ class FakeVolume final : public UnknownImpl<I_Volume> {
     return mJournaled;
   }
   // Records handed over and not yet synced.
-  bool get_JournalPending() const { return mPending.load(); }
+  bool get_JournalPending() const {
+    std::lock_guard lock(mMutex);
+    return !mUnsynced.empty();
+  }
+  // The old content of the page at that file offset waits for its sync.
+  bool IsUnsynced(uint64_t offset) const {
+    std::lock_guard lock(mMutex);
+    return mUnsynced.count(offset) != 0;
+  }
   uint32_t get_SyncCount() const { return mSyncs.load(); }
   bool mNeedSwap = false;
   uint32_t mSegmentSize = 32768;
@@ -44,10 +53,14 @@ class FakeVolume final : public UnknownImpl<I_Volume> {
   void JournalDataPage(void const* data, I_File_Embedded*, uint64_t offset) override {
     std::lock_guard lock(mMutex);
     // Like the journal: only the first old content of a page counts.
-    if (mJournaled.emplace(offset, std::string(static_cast<char const*>(data), 4096)).second) mPending = true;
+    if (mJournaled.emplace(offset, std::string(static_cast<char const*>(data), 4096)).second)
+      mUnsynced.insert(offset);
   }
   void FlushJournal() override {
-    if (mPending.exchange(false)) ++mSyncs;
+    std::lock_guard lock(mMutex);
+    if (mUnsynced.empty()) return;
+    mUnsynced.clear();
+    ++mSyncs;
   }
 
   // The rest is not the cache's business.
@@ -85,23 +98,24 @@ class FakeVolume final : public UnknownImpl<I_Volume> {
  private:
   mutable std::mutex mMutex;
   std::map<uint64_t, std::string> mJournaled;
-  std::atomic<bool> mPending{false};
+  std::set<uint64_t> mUnsynced;
   std::atomic<uint32_t> mSyncs{0};
 };
 
 // An embedded file kept in memory. Thread-safe, like a file read and written
 // with positioned calls. Every write checks the write-ahead rule: nothing
-// handed to the journal may still be waiting for its sync.
+// handed to the journal for the pages written may still wait for its sync.
 class FakeEmbeddedFile final : public UnknownImpl<I_File, AspectHost_imp, I_File_Embedded> {
  public:
   explicit FakeEmbeddedFile(FakeVolume* volume = nullptr) : UnknownImpl(uint16_t{3}), mVolume(volume) {}
   ~FakeEmbeddedFile() override { ReleaseAspects(); }
 
   INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_File::kInterfaceId, FaceOffset<I_File>(this)},
-                                            {I_AspectHost::kInterfaceId, FaceOffset<I_AspectHost>(this)},
-                                            {I_File_Embedded::kInterfaceId, FaceOffset<I_File_Embedded>(this)},
-                                            {0, 0}};
+    static INTERFACE_ITEM const kTable[] = {
+        {I_File::kInterfaceId, FaceOffset<I_File>(this)},
+        {I_AspectHost::kInterfaceId, FaceOffset<I_AspectHost>(this)},
+        {I_File_Embedded::kInterfaceId, FaceOffset<I_File_Embedded>(this)},
+        {0, 0}};
     return kTable;
   }
 
@@ -161,7 +175,13 @@ class FakeEmbeddedFile final : public UnknownImpl<I_File, AspectHost_imp, I_File
   }
   uint32_t Write(void const* buffer, uint64_t position, uint32_t count) override {
     if (mFailWrites) throw xOSFileError(ERR_OS_FILE_READ_ONLY);
-    if (mVolume && mVolume->get_JournalPending()) ++mWritesAhead;
+    // Every page the write touches must have its old content synced.
+    if (mVolume)
+      for (uint64_t page = position - position % 4096; page < position + count; page += 4096)
+        if (mVolume->IsUnsynced(page)) {
+          ++mWritesAhead;
+          break;
+        }
     ++mWrites;
     std::lock_guard lock(mMutex);
     if (mBytes.size() < position + count) mBytes.resize(position + count);
