@@ -105,6 +105,9 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
         touched[record->mVolume] = volume;
         rolled = true;
       }
+      if (journal.get_StoppedAtDamage())
+        Warn("Rollback journal is damaged (restore is unavailable). ",
+             path + ". The rollback stopped at the first record that does not check.");
       // The volumes reach the disk before the journal may be begun anew.
       for (VolumeOnFile* volume : touched)
         if (volume) volume->get_File()->Flush();
@@ -132,6 +135,14 @@ smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rol
           again = again || (earlier < slot && storage.get_Volume(earlier) == volume);
         if (!again && volume->get_IsOpen()) volume->Reload();
       }
+  // A journal that ended at a damaged record may have lost records that
+  // protected written pages: the database opens only when it checks whole.
+  if (rolledBack && journal->get_StoppedAtDamage())
+    for (VolumeOnFile* volume : storage.DistinctVolumes())
+      if (volume && volume->get_Index() <= 2 && !volume->Diagnose(nullptr, kVerbose_None))
+        throw xOSFileError(
+            ERR_OS_FILE_NOT_ZARQUINE_DATABASE, storage.JournalPath().c_str(),
+            "the rollback journal is damaged and the database does not check after the rollback");
   AttachJournal(journal, storage);
   return journal;
 }

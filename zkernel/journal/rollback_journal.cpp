@@ -331,27 +331,37 @@ bool RollbackJournal::IsRecordValid(JournalRecord const& record) const {
 
 JournalRecord const* RollbackJournal::ReadNextRecord() {
   std::lock_guard lock(mLock);
+  mStoppedAtDamage = false;
   if (mState != kRollback || mActive == 0) return nullptr;
   if (!mHasCurrent) {
     if (!LoadServicePage(kJournalPageSize, false)) return nullptr;
   } else if (kRecordsEnd - mCurrent.mCursor < kJournalRecordSize) {
     uint64_t const next = mCurrent.mNext;
-    if (next == 0 || next >= mUsedLength || !LoadServicePage(next, false)) return nullptr;
+    if (next == 0 || next >= mUsedLength) return nullptr;
+    if (!LoadServicePage(next, false)) return Damaged();
   }
-  JournalRecord record = JournalRecord::Decode(mCurrent.mBytes.data() + mCurrent.mCursor, mSwapped);
+  uint8_t const* slot = mCurrent.mBytes.data() + mCurrent.mCursor;
+  bool const empty = std::all_of(slot, slot + kJournalRecordSize, [](uint8_t b) { return b == 0; });
+  JournalRecord record = JournalRecord::Decode(slot, mSwapped);
   mCurrent.mCursor += kJournalRecordSize;
-  if (!IsRecordValid(record)) return nullptr;
+  if (empty) return nullptr;
+  if (!IsRecordValid(record)) return Damaged();
   if (record.mKind == JournalRecord::kPageImage) {
     // An image the header does not count, or one that does not match its
     // checksum, was never completed: the reading ends before it.
-    if (record.mJournalOffset + kJournalPageSize > mUsedLength) return nullptr;
+    if (record.mJournalOffset + kJournalPageSize > mUsedLength) return Damaged();
     if (mFile->Read(mImage.data(), record.mJournalOffset, kJournalPageSize) != kJournalPageSize)
-      return nullptr;
-    if (CRC32(mImage.data(), kJournalPageSize) != record.mChecksum) return nullptr;
+      return Damaged();
+    if (CRC32(mImage.data(), kJournalPageSize) != record.mChecksum) return Damaged();
     record.mData = mImage.data();
   }
   mRecord = record;
   return &mRecord;
+}
+
+JournalRecord const* RollbackJournal::Damaged() {
+  mStoppedAtDamage = true;
+  return nullptr;
 }
 
 bool RollbackJournal::Diagnose() {

@@ -105,6 +105,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // header does not check, so records may be lost behind it.
   bool get_HeaderDamaged() const { return mHeaderDamaged; }
   uint64_t get_PageCount() const;
+  // The last ReadNextRecord ended at a record that does not check, not at
+  // the journal's clean end.
+  bool get_StoppedAtDamage() const { return mStoppedAtDamage; }
 
   // Opens (or creates) the file and writes a fresh header; the journal is
   // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
@@ -137,6 +140,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   };
 
   bool IsRecordValid(JournalRecord const& record) const;
+  JournalRecord const* Damaged();
   void WriteHeader();
   void WriteServicePage(ServicePage& page);
   void StartServicePage(uint64_t offset, uint64_t previous);
@@ -156,6 +160,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   EState mState = kClosed;
   bool mUnflushed = false;
   bool mHeaderDamaged = false;
+  bool mStoppedAtDamage = false;
   uint64_t mUsedLength = kJournalPageSize;
   uint64_t mServicePages = 0;
   uint8_t mActive = 0;
