@@ -338,6 +338,8 @@ JournalRecord const* RollbackJournal::ReadNextRecord() {
   } else if (kRecordsEnd - mCurrent.mCursor < kJournalRecordSize) {
     uint64_t const next = mCurrent.mNext;
     if (next == 0 || next >= mUsedLength) return nullptr;
+    // Service pages only ever follow each other forward; a link back is damage.
+    if (next <= mCurrent.mOffset) return Damaged();
     if (!LoadServicePage(next, false)) return Damaged();
   }
   uint8_t const* slot = mCurrent.mBytes.data() + mCurrent.mCursor;
@@ -394,6 +396,8 @@ bool RollbackJournal::Diagnose() {
         }
       }
       if (end) break;
+      if (mCurrent.mNext != 0 && mCurrent.mNext <= mCurrent.mOffset)
+        ThrowDamaged("ServicePage of the rollback journal is invalid. ");
       offset = mCurrent.mNext;
     }
   } catch (xException const& error) {

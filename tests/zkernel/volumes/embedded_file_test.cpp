@@ -1,13 +1,12 @@
 // Embedded files and the file table: records, lengths, deletion and reuse
 // of records, names, and the agreement of the file table with the map.
-#include "zkernel/volumes/file_embedded.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "zkernel/volumes/file_embedded.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
