@@ -241,9 +241,10 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
   uint32_t const added = EnsureSegments(position, count);
   std::lock_guard lock(volume.SegmentLock());
   uint32_t const segmentSize = volume.get_SegmentSize();
-  // Pages that reach this file without the page cache are journaled here;
-  // the cache journals its pages when they first become dirty.
-  bool const journalHere = volume.IsJournaled() && !GetCachedAspect(this);
+  // Every page is journaled before it is overwritten: pages the cache
+  // journaled when they first became dirty are not wanted again, and any
+  // write that bypasses the cache is covered too.
+  bool const journalHere = volume.IsJournaled();
   auto const* in = static_cast<uint8_t const*>(buffer);
   uint32_t done = 0;
   uint64_t lastEnd = 0;
@@ -294,7 +295,7 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
         uint32_t const within = static_cast<uint32_t>(at % segmentSize);
         uint32_t const piece = static_cast<uint32_t>(std::min<uint64_t>(clearEnd - at, segmentSize - within));
         uint64_t const target = volume.BeginOfSegment(volume.Map().Search(*this, key, true)) + within;
-        if (volume.IsJournaled() && !GetCachedAspect(this)) volume.JournalPages(nullptr, target, piece, true);
+        if (volume.IsJournaled()) volume.JournalPages(nullptr, target, piece, true);
         volume.WriteAt(zeros.data(), target, piece);
         at += piece;
       }

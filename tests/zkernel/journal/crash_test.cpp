@@ -8,6 +8,8 @@
 
 #include "support/crash_disk.h"
 #include "support/kernel_strings.h"
+#include "zkernel/cache/cache.h"
+#include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -27,6 +29,8 @@ struct Scenario {
   std::vector<std::pair<uint32_t, uint8_t>> mWrites;
   // Whether the transaction also creates a second file.
   bool mCreatesFile;
+  // Whether the data file is written through the page cache.
+  bool mCached = false;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -48,7 +52,8 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   }
 
   std::unique_ptr<DbStorage> MakeStorage() {
-    auto storage = std::make_unique<DbStorage>("crash.zdb", GetParam().mMode, DbStorage::kOnDisk, Factory());
+    auto storage = std::make_unique<DbStorage>("crash.zdb", GetParam().mMode, DbStorage::kOnDisk, Factory(),
+                                               GetParam().mCached ? &mCache : nullptr);
     storage->put_SegmentSize(4096);
     storage->put_SwappedByteOrder(GetParam().mSwapped);
     return storage;
@@ -80,9 +85,20 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
     file->Open();
     std::vector<uint8_t> page(4096);
+    smart_ptr<I_FileIterator> iterator = GetParam().mCached ? MakeNewFileIterator(1, file) : nullptr;
     for (auto const& [index, fill] : GetParam().mWrites) {
       std::fill(page.begin(), page.end(), fill);
-      file->Write(page.data(), uint64_t{index} * 4096, 4096);
+      if (iterator) {
+        iterator->put_Position(uint64_t{index} * 4096);
+        iterator->Write(page.data(), 4096);
+      } else {
+        file->Write(page.data(), uint64_t{index} * 4096, 4096);
+      }
+    }
+    if (iterator) {
+      iterator->Flush();
+      iterator->ReleasePage();
+      iterator = nullptr;
     }
     if (GetParam().mCreatesFile) {
       smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
@@ -117,6 +133,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   }
 
   test::CrashDisk mDisk;
+  Cache mCache{256 * 4096, 4096, Cache::kDataCache};
   test::CrashDisk::Images mBase;
   std::vector<uint8_t> mBefore;
   std::vector<uint8_t> mAfter;
@@ -157,7 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  507,
                  {{10, 0xD1}, {507, 0xD2}, {508, 0xD3}, {509, 0xD4}, {510, 0xD5}, {511, 0xD6}},
-                 false}),
+                 false},
+        Scenario{"ThreePagesThroughTheCache",
+                 kDscDatBlbInd,
+                 false,
+                 4,
+                 {{0, 0xE1}, {2, 0xE2}, {6, 0xE3}},
+                 false,
+                 true},
+        Scenario{"ThreeVolumesThroughTheCache",
+                 kDsc_Dat_Blb_Ind,
+                 true,
+                 3,
+                 {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
+                 true,
+                 true}),
     [](::testing::TestParamInfo<Scenario> const& info) { return std::string(info.param.mName); });
 
 }  // namespace
