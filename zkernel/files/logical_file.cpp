@@ -73,10 +73,10 @@ void LogicalFile_Imp::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
   std::vector<char> fill(static_cast<size_t>(std::min<uint64_t>(count, 4096)),
                          static_cast<char>(value ? 0xFF : 0));
   while (count > 0) {
-    auto const piece = static_cast<uint32_t>(std::min<uint64_t>(count, fill.size()));
-    Write(fill.data(), offset, piece);
-    offset += piece;
-    count -= piece;
+    auto const chunk = static_cast<uint32_t>(std::min<uint64_t>(count, fill.size()));
+    Write(fill.data(), offset, chunk);
+    offset += chunk;
+    count -= chunk;
   }
 }
 

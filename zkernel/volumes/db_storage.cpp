@@ -70,12 +70,12 @@ std::string DbStorage::JournalPath() const {
 void DbStorage::Build() {
   for (auto& volume : mVolumes) volume = nullptr;
   uint16_t const* groups = kGroupOf[mMode];
-  for (uint16_t part = 0; part < 4; ++part) {
-    uint16_t const slot = groups[part];
-    if (slot != part) continue;
+  for (uint16_t role = 0; role < 4; ++role) {
+    uint16_t const slot = groups[role];
+    if (slot != role) continue;
     mVolumes[slot] = smart_ptr<VolumeOnFile>(new VolumeOnFile(slot, MakeFile(PathOfSlot(slot)), mDataCache));
   }
-  for (uint16_t part = 0; part < 4; ++part) mVolumes[part] = mVolumes[groups[part]];
+  for (uint16_t role = 0; role < 4; ++role) mVolumes[role] = mVolumes[groups[role]];
   if (mMode == kDscDatBlbInd) {
     mVolumes[4] = mVolumes[5] = mVolumes[0];
   } else {

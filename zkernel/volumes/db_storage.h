@@ -5,8 +5,8 @@
 // on volume 0, and the rollback journal of a journaled database.
 //
 // Modes name their files, an underscore starting the next one: mode 1 keeps
-// everything in the description file, mode 4 gives each part its own file;
-// a group's volume sits in the slot of its first part. The temporary volume
+// everything in the description file, mode 4 gives each of them its own file;
+// a group's volume sits in the slot of its first member. The temporary volume
 // is made anew at every open (in mode 1 its slots refer to volume 0).
 #pragma once
 

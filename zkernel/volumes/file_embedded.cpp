@@ -226,11 +226,11 @@ uint32_t File_Embedded_OnFile::DoRead(void* buffer, uint64_t position, uint32_t 
     uint64_t const at = position + done;
     auto const key = static_cast<uint32_t>(at / segmentSize + 1);
     uint32_t const within = static_cast<uint32_t>(at % segmentSize);
-    uint32_t const piece = std::min(count - done, segmentSize - within);
+    uint32_t const chunk = std::min(count - done, segmentSize - within);
     uint32_t const segment = volume.Map().Search(*this, key, true);
-    uint32_t const got = volume.ReadAt(out + done, volume.BeginOfSegment(segment) + within, piece);
-    if (got != piece) throw xOSFileError(ERR_OS_FILE_EOF, volume.PathText().c_str());
-    done += piece;
+    uint32_t const got = volume.ReadAt(out + done, volume.BeginOfSegment(segment) + within, chunk);
+    if (got != chunk) throw xOSFileError(ERR_OS_FILE_EOF, volume.PathText().c_str());
+    done += chunk;
   }
   return count;
 }
@@ -252,12 +252,12 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
     uint64_t const at = position + done;
     auto const key = static_cast<uint32_t>(at / segmentSize + 1);
     uint32_t const within = static_cast<uint32_t>(at % segmentSize);
-    uint32_t const piece = std::min(count - done, segmentSize - within);
+    uint32_t const chunk = std::min(count - done, segmentSize - within);
     uint64_t const target = volume.BeginOfSegment(volume.Map().Search(*this, key, true)) + within;
-    if (journalHere) volume.JournalPages(nullptr, target, piece, true);
-    volume.WriteAt(in + done, target, piece);
-    done += piece;
-    lastEnd = target + piece;
+    if (journalHere) volume.JournalPages(nullptr, target, chunk, true);
+    volume.WriteAt(in + done, target, chunk);
+    done += chunk;
+    lastEnd = target + chunk;
   }
   if (added != 0 && count != 0) {
     uint64_t const segmentEnd =
@@ -293,11 +293,11 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
       for (uint64_t at = oldLength; at < clearEnd;) {
         auto const key = static_cast<uint32_t>(at / segmentSize + 1);
         uint32_t const within = static_cast<uint32_t>(at % segmentSize);
-        uint32_t const piece = static_cast<uint32_t>(std::min<uint64_t>(clearEnd - at, segmentSize - within));
+        uint32_t const chunk = static_cast<uint32_t>(std::min<uint64_t>(clearEnd - at, segmentSize - within));
         uint64_t const target = volume.BeginOfSegment(volume.Map().Search(*this, key, true)) + within;
-        if (volume.IsJournaled()) volume.JournalPages(nullptr, target, piece, true);
-        volume.WriteAt(zeros.data(), target, piece);
-        at += piece;
+        if (volume.IsJournaled()) volume.JournalPages(nullptr, target, chunk, true);
+        volume.WriteAt(zeros.data(), target, chunk);
+        at += chunk;
       }
     }
   }

@@ -6,9 +6,9 @@
 //        0      4  root segment: the root of the file's segment tree, 0 = none
 //        4      4  segment count, at least 1 while the file exists
 //        8      8  logical length in bytes
-//       16      4  name part a
-//       20      2  name part b
-//       22      2  name part c
+//       16      4  name, low 32 bits (a)
+//       20      2  name, next 16 bits (b)
+//       22      2  name, top 16 bits (c)
 //
 // The internal name is a + b * 2^32 + c * 2^48; name 0 marks a free record.
 // In memory the record is held in the processor's order.

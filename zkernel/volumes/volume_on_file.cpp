@@ -27,10 +27,10 @@ void Warn(char const* title, std::string const& text) {
 void WriteZeros(VolumeOnFile& volume, uint64_t offset, uint64_t count) {
   std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(count, 1u << 20)), 0);
   while (count > 0) {
-    auto const piece = static_cast<uint32_t>(std::min<uint64_t>(count, zeros.size()));
-    volume.WriteAt(zeros.data(), offset, piece);
-    offset += piece;
-    count -= piece;
+    auto const chunk = static_cast<uint32_t>(std::min<uint64_t>(count, zeros.size()));
+    volume.WriteAt(zeros.data(), offset, chunk);
+    offset += chunk;
+    count -= chunk;
   }
 }
 
