@@ -80,22 +80,6 @@ void LogicalFile_Imp::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
   }
 }
 
-template <class T>
-T LogicalFile_Imp::ReadNumber(uint64_t offset) {
-  uint8_t bytes[sizeof(T)] = {};
-  mIterator->put_Position(offset);
-  mIterator->Read(bytes, sizeof(T));
-  return LoadOrdered<T>(bytes, mSwap);
-}
-
-template <class T>
-void LogicalFile_Imp::WriteNumber(uint64_t offset, T value) {
-  uint8_t bytes[sizeof(T)];
-  StoreOrdered(bytes, value, mSwap);
-  mIterator->put_Position(offset);
-  mIterator->Write(bytes, sizeof(T));
-}
-
 float LogicalFile_Imp::Read_float(uint64_t offset) {
   uint32_t const bits = ReadNumber<uint32_t>(offset);
   float value;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zkernel/cache/i_file_iterator.h"
+#include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -109,9 +110,19 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
 
  protected:
   template <class T>
-  T ReadNumber(uint64_t offset);
+  T ReadNumber(uint64_t offset) {
+    uint8_t bytes[sizeof(T)] = {};
+    mIterator->put_Position(offset);
+    mIterator->Read(bytes, sizeof(T));
+    return LoadOrdered<T>(bytes, mSwap);
+  }
   template <class T>
-  void WriteNumber(uint64_t offset, T value);
+  void WriteNumber(uint64_t offset, T value) {
+    uint8_t bytes[sizeof(T)];
+    StoreOrdered(bytes, value, mSwap);
+    mIterator->put_Position(offset);
+    mIterator->Write(bytes, sizeof(T));
+  }
   void TakeByteOrder();
 
   smart_ptr<I_File> mFile;
