@@ -9,6 +9,7 @@
 
 #include "zkernel/cache/file_iterator_cached.h"
 #include "zkernel/cache/i_page_byte_swapper.h"
+#include "zkernel/journal/journal_attach.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zkernel/volumes/i_volume.h"
@@ -196,9 +197,8 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   } else {
     CheckRequiredEncryption_(page);
   }
-  // The volume decides whether its journal still wants this page.
-  if (I_Volume* volume = file->get_Embedded()->get_Volume())
-    volume->JournalDataPage(bytes, file->get_Embedded(), page->mOffset);
+  // The page's volume decides whether its journal still wants this page.
+  JournalCachedPage(file, bytes, page->mOffset);
 }
 
 void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {

@@ -1,4 +1,4 @@
-// The page cache: one block of 4096-byte pages holding pieces of files. A
+// The page cache: one block of 4096-byte pages holding the data of files. A
 // file takes part through its cached aspect; a page is known by that aspect
 // and a file offset that is a multiple of 4096. The cache loads a page on
 // first use (decrypting it and converting it to the processor's byte order),
