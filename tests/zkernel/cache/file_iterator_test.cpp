@@ -13,7 +13,9 @@
 #include "zkernel/cache/file_iterator_not_cached.h"
 #include "zkernel/cache/file_iterator_ram.h"
 #include "zkernel/cache/make_file_iterator.h"
+#include "zkernel/cipher/encryptor.h"
 #include "zkernel/search/formula_with_predicate.h"
+#include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/threads/thread_pool.h"
@@ -249,6 +251,25 @@ TEST_F(FileIteratorTest, TruncateDropsPagesPastTheLength) {
   char tail[2];
   iterator->Read(tail, 2);
   EXPECT_EQ(std::string(tail, 2), std::string("t\0", 2));
+}
+
+TEST_F(FileIteratorTest, UncachedIteratorEnciphersWholeBlocks) {
+  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>("key"), 3));
+  smart_ptr<I_Encryptor> encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+  smart_ptr<I_Encryptor> decryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+  smart_ptr<FakeEmbeddedFile> file(new FakeEmbeddedFile);
+  {
+    smart_ptr<I_FileIterator> writer(new FileIterator_NotCached(file, encryptor, decryptor));
+    writer->Write(std::string(100, 'e').data(), 100);
+    writer->Flush();
+  }
+  std::string const disk = file->bytes();
+  ASSERT_EQ(disk.size(), 104u);
+  EXPECT_EQ(disk.find("eeeeeeee"), std::string::npos);
+  smart_ptr<I_FileIterator> reader(new FileIterator_NotCached(file, encryptor, decryptor));
+  std::string back(100, '\0');
+  reader->Read(back.data(), 100);
+  EXPECT_EQ(back, std::string(100, 'e'));
 }
 
 // Items of 4 bytes holding their own record number; a predicate that takes
