@@ -7,6 +7,7 @@
 #include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/crc32.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -138,6 +139,8 @@ void RollbackJournal::WriteHeader() {
 }
 
 void RollbackJournal::Begin() {
+  // Opening and closing the file take the engine lock, which comes first.
+  StGlobalEngineLock engine;
   std::lock_guard lock(mLock);
   if (mState != kClosed) return;
   mHeaderDamaged = false;
@@ -249,6 +252,8 @@ void RollbackJournal::Reset() {
 }
 
 bool RollbackJournal::OpenForRollback() {
+  // Opening and closing the file take the engine lock, which comes first.
+  StGlobalEngineLock engine;
   std::lock_guard lock(mLock);
   if (mState != kClosed) return false;
   mHeaderDamaged = false;
@@ -410,6 +415,8 @@ bool RollbackJournal::Diagnose() {
 }
 
 void RollbackJournal::Close() {
+  // Opening and closing the file take the engine lock, which comes first.
+  StGlobalEngineLock engine;
   std::lock_guard lock(mLock);
   mState = kClosed;
   ResetMemory();
@@ -418,6 +425,8 @@ void RollbackJournal::Close() {
 }
 
 void RollbackJournal::ThrowOut() {
+  // Opening and closing the file take the engine lock, which comes first.
+  StGlobalEngineLock engine;
   std::lock_guard lock(mLock);
   if (mState != kClosed || mFile->get_IsOpen()) Close();
   if (mFile->get_Exists()) mFile->ThrowOut();

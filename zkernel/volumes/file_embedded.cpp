@@ -10,6 +10,7 @@
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 
@@ -329,6 +330,8 @@ void File_Embedded_OnFile::DoThrowOut() {
 }
 
 bool File_Embedded_OnFile::put_InternalName(uint64_t name) {
+  // Opening and closing take the engine lock, which comes before the volume's.
+  StGlobalEngineLock engine;
   if (!get_Exists()) return false;
   VolumeOnFile& volume = Volume();
   std::lock_guard lock(volume.SegmentLock());

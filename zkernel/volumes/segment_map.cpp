@@ -56,6 +56,7 @@ bool SegmentMap_RBTree::IsNodeSegment(uint32_t segment) const {
 
 MapNode SegmentMap_RBTree::Load(uint32_t segment) {
   if (segment == 0 || segment > Capacity()) Corrupted("Embedded file's tree names a segment outside the map");
+  if (segment <= mRecords.size()) return MapNode::Unpack(mRecords[segment - 1]);
   uint8_t bytes[kNodeRecordSize] = {};
   mVolume.ReadAt(bytes, kVolumeHeaderArea + uint64_t{segment - 1} * kNodeRecordSize, kNodeRecordSize);
   return MapNode::Decode(bytes, mVolume.get_NeedByteSwap());
@@ -66,6 +67,20 @@ void SegmentMap_RBTree::Save(uint32_t segment, MapNode const& node) {
   uint8_t bytes[kNodeRecordSize];
   node.Encode(bytes, mVolume.get_NeedByteSwap());
   mVolume.WriteMapBytes(bytes, kVolumeHeaderArea + uint64_t{segment - 1} * kNodeRecordSize, kNodeRecordSize);
+  if (segment <= mRecords.size()) mRecords[segment - 1] = node.IsFree() ? 0 : node.Pack();
+}
+
+void SegmentMap_RBTree::LoadAll() {
+  uint64_t const area = uint64_t{mVolume.Header().mMapCount} * mVolume.get_SegmentSize();
+  uint64_t const length = mVolume.get_File()->get_Length();
+  uint64_t const readable = length > kVolumeHeaderArea ? std::min(area, length - kVolumeHeaderArea) : 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(readable));
+  if (!bytes.empty())
+    bytes.resize(mVolume.ReadAt(bytes.data(), kVolumeHeaderArea, static_cast<uint32_t>(readable)));
+  mRecords.assign(static_cast<size_t>(std::min<uint64_t>(area / kNodeRecordSize, Capacity())), 0);
+  bool const swapped = mVolume.get_NeedByteSwap();
+  for (size_t i = 0; i < mRecords.size() && (i + 1) * kNodeRecordSize <= bytes.size(); ++i)
+    mRecords[i] = LoadOrdered<uint64_t>(bytes.data() + i * kNodeRecordSize, swapped);
 }
 
 uint32_t SegmentMap_RBTree::NextFree() {

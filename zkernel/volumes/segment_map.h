@@ -72,6 +72,10 @@ class SegmentMap_RBTree {
 
   MapNode Load(uint32_t segment);
   void Save(uint32_t segment, MapNode const& node);
+  // Reads the whole map area into memory; afterwards records are read from
+  // there and written through. Called whenever the map area is read anew
+  // (create, open, reload) or has grown, under the segment lock exclusively.
+  void LoadAll();
   // Segment numbers a link may name: past the map, within its capacity.
   bool IsNodeSegment(uint32_t segment) const;
   uint32_t Capacity() const;
@@ -80,6 +84,9 @@ class SegmentMap_RBTree {
   friend class MapTreeOp;
   VolumeOnFile& mVolume;
   uint32_t mHint = 0;
+  // The decoded records of the map area, record n at n - 1. Readers holding
+  // the segment lock shared only read it; it changes under the exclusive hold.
+  std::vector<uint64_t> mRecords;
 };
 
 }  // namespace tqr

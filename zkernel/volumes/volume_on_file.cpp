@@ -15,6 +15,7 @@
 #include "zshared/foundation/files/file_win.h"
 #include "zshared/foundation/hashes/crc32.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -82,17 +83,20 @@ std::string VolumeOnFile::PathText() const {
 }
 
 bool VolumeOnFile::get_Exists() const {
+  StGlobalEngineLock engine;
   std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));
   return mFile->get_Exists();
 }
 
 void VolumeOnFile::put_IsReadOnly(bool readOnly) {
+  StGlobalEngineLock engine;
   std::lock_guard lock(mMainLock);
   mFile->put_IsReadOnly(readOnly);
   mIsReadOnly = mFile->get_IsReadOnly();
 }
 
 uint64_t VolumeOnFile::get_Size() const {
+  StGlobalEngineLock engine;
   std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));
   return mFile->get_Size();
 }
@@ -200,6 +204,8 @@ void VolumeOnFile::CheckOpenFile(char const*) const {
 }
 
 void VolumeOnFile::Create() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
   std::lock_guard segmentLock(mSegmentLock);
   {
     std::lock_guard mainLock(mMainLock);
@@ -220,12 +226,15 @@ void VolumeOnFile::Create() {
     WriteHeaderCore();
   }
   mMap.ResetHint();
+  mMap.LoadAll();
   mMap.Save(2, MapNode{1, kNoSegment, kNoSegment, true});
   mTable->Close();
   mTable->CreateTable();
 }
 
 void VolumeOnFile::Open() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
   std::lock_guard segmentLock(mSegmentLock);
   {
     std::lock_guard mainLock(mMainLock);
@@ -243,6 +252,7 @@ void VolumeOnFile::Open() {
   }
   mMap.ResetHint();
   try {
+    mMap.LoadAll();
     mTable->Close();
     mTable->Open();
   } catch (...) {
@@ -274,6 +284,8 @@ void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
 }
 
 void VolumeOnFile::Close() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
   std::lock_guard segmentLock(mSegmentLock);
   std::lock_guard listLock(mListLock);
   smart_ptr<I_File> file = mFile;
@@ -312,6 +324,8 @@ void VolumeOnFile::Flush() {
 }
 
 void VolumeOnFile::ThrowOut() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
   std::lock_guard lock(mMainLock);
   if (!mFile->get_IsOpen()) mFile->ThrowOut();
 }
@@ -529,6 +543,7 @@ void VolumeOnFile::GrowSegmentMap() {
     mHeaderDirty = true;
   }
   mMap.ResetHint();
+  mMap.LoadAll();
   std::lock_guard lock(mMainLock);
   WriteHeaderCore();
 }
@@ -630,6 +645,7 @@ void VolumeOnFile::Reload() {
   }
   std::lock_guard segmentLock(mSegmentLock);
   mMap.ResetHint();
+  mMap.LoadAll();
   mTable->Reload();
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
     if (file.get() == mTable.get() || file->get_RecordIndex() < 0) continue;

@@ -148,8 +148,7 @@ TEST_F(EmbeddedFileTest, FailedFreeingKeepsTheRecordAndTheMapInAgreement) {
   // freeing 3 needs its sibling 1 and fails.
   uint32_t const first = mVolume->Map().Search(embedded, 1, true);
   uint32_t const fourth = mVolume->Map().Search(embedded, 4, true);
-  uint8_t const zeros[8] = {};
-  mRaw->Write(zeros, 4096 + uint64_t{first - 1} * 8, 8);
+  mVolume->Map().Save(first, MapNode{});
   embedded.put_SearchCache(0, 0);
   EXPECT_THROW(file->put_Length(1, true), xInternalError);
   EXPECT_EQ(embedded.get_Record().mSegmentCount, 3u);
