@@ -1,0 +1,118 @@
+// Fuzz entries of the storage readers of outside bytes, shared by the
+// libFuzzer targets and the test that runs them over hostile seeds. Each
+// returns 0 when the bytes were read or refused with the kernel's own error,
+// whatever they hold; a crash, a hang or another exception is a finding.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "zkernel/journal/rollback_journal.h"
+#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_ram.h"
+
+namespace tqr::fuzz {
+
+inline void UseKernelStringsOnce() {
+  static bool const installed = [] {
+    InitBackpointers();
+    return true;
+  }();
+  (void)installed;
+}
+
+// Volumes bigger than this are cut: the readers' limits are what is tested.
+inline constexpr size_t kMaxFuzzFile = 1 << 20;
+
+inline smart_ptr<I_File> FileOf(uint8_t const* data, size_t size) {
+  smart_ptr<I_File> file(new File_RAM());
+  file->Create();
+  size = std::min(size, kMaxFuzzFile);
+  if (size) file->Write(data, 0, static_cast<uint32_t>(size));
+  file->Close();
+  return file;
+}
+
+// Opens the volume, checks its trees and reads every embedded file.
+inline void ReadVolume(smart_ptr<I_File> const& file) {
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(0, file));
+  try {
+    volume->Open();
+    volume->Diagnose(nullptr, kVerbose_None);
+    std::vector<uint8_t> buffer;
+    FilesTableEmb& table = volume->Table();
+    for (uint32_t i = 1; i < std::min<uint32_t>(table.get_RecordCount(), 64); ++i) {
+      FileRecord const record = table.ReadRecord(static_cast<int32_t>(i));
+      if (record.get_Name() == 0) continue;
+      smart_ptr<I_File> embedded = volume->CreateEmbeddedFile(record.get_Name());
+      try {
+        embedded->Open();
+        buffer.resize(static_cast<size_t>(std::min<uint64_t>(embedded->get_Length(), kMaxFuzzFile)));
+        if (!buffer.empty()) embedded->Read(buffer.data(), 0, static_cast<uint32_t>(buffer.size()));
+        // Growing and shrinking walk the tree's insertion and removal.
+        embedded->put_Length(embedded->get_Length() + volume->get_SegmentSize(), true);
+        embedded->put_Length(1, true);
+        embedded->Close();
+      } catch (xException const&) {  // a damaged file is refused; the next one is read on
+      }
+    }
+    volume->Close();
+  } catch (xException const&) {  // refused with the kernel's own error: the contract holds
+  }
+}
+
+// Arbitrary bytes as a whole volume file.
+inline int FuzzVolumeFile(uint8_t const* data, size_t size) {
+  UseKernelStringsOnce();
+  ReadVolume(FileOf(data, size));
+  return 0;
+}
+
+// A sound volume of small segments whose segment map is overwritten with
+// the bytes: the tree walks must end on any map.
+inline int FuzzSegmentMap(uint8_t const* data, size_t size) {
+  UseKernelStringsOnce();
+  smart_ptr<I_File> file(new File_RAM());
+  {
+    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(0, file));
+    volume->put_SegmentSize(512);
+    volume->Create();
+    for (uint64_t name = 1; name <= 3; ++name) {
+      smart_ptr<I_File> embedded = volume->CreateEmbeddedFile(name);
+      embedded->Create();
+      embedded->put_Length(name * 5 * 512, true);
+      embedded->Close();
+    }
+    volume->Close();
+  }
+  file->Open();
+  // The first map segment holds the records of segments 1 to 64.
+  size = std::min<size_t>(size, 512);
+  if (size) file->Write(data, 4096, static_cast<uint32_t>(size));
+  file->Close();
+  ReadVolume(file);
+  return 0;
+}
+
+// Arbitrary bytes as a rollback journal, read as a rollback reads it.
+inline int FuzzJournal(uint8_t const* data, size_t size) {
+  UseKernelStringsOnce();
+  bool const swapped = size > 0 && (data[0] & 1) != 0;
+  smart_ptr<RollbackJournal> journal(new RollbackJournal(FileOf(data, size), "fuzz_journal", swapped));
+  if (!journal->OpenForRollback()) return 0;
+  try {
+    journal->Diagnose();
+    for (uint32_t count = 0; journal->ReadNextRecord(); ++count)
+      if (count > (kMaxFuzzFile / 24 + 1)) return 1;  // more records than the file can hold
+  } catch (xException const&) {  // a damaged journal is refused with the kernel's own error
+  }
+  journal->Close();
+  return 0;
+}
+
+}  // namespace tqr::fuzz

@@ -1,0 +1,142 @@
+// Test support: files kept in memory that know which of their bytes have
+// reached the "disk". Every write and length change counts; Flush makes a
+// file's present state durable. A crash planned at write k keeps, for every
+// file, the state of its last Flush before that write, and Restart brings
+// the files back to exactly that: every write not yet synced is lost.
+// Syncs count as writes, so a crash can also fall between two syncs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file.h"
+
+namespace tqr::test {
+
+class CrashDisk {
+ public:
+  struct Image {
+    bool mExists = false;
+    std::vector<uint8_t> mBytes;
+  };
+  using Images = std::map<std::string, Image>;
+
+  // The k-th write from now (from 1) is the first one lost; 0 plans none.
+  void PlanCrashAt(uint64_t k) {
+    mWrites = 0;
+    mCrashAt = k;
+    mCrashed = false;
+  }
+  uint64_t get_WriteCount() const { return mWrites; }
+  bool get_Crashed() const { return mCrashed; }
+
+  // The files as after a power loss: what was synced before the crash (or
+  // by now, when none happened).
+  void Restart() {
+    if (!mCrashed) mAtCrash = mDurable;
+    mDurable = mAtCrash;
+    mLive = mAtCrash;
+    mCrashed = false;
+    mCrashAt = 0;
+    mWrites = 0;
+  }
+  Images const& Durable() const { return mDurable; }
+  void Load(Images const& images) {
+    mDurable = mLive = images;
+    mCrashed = false;
+    mCrashAt = 0;
+    mWrites = 0;
+  }
+  std::vector<uint8_t>& Bytes(std::string const& name) { return mLive[name].mBytes; }
+  bool Exists(std::string const& name) const {
+    auto it = mLive.find(name);
+    return it != mLive.end() && it->second.mExists;
+  }
+
+  Image& Live(std::string const& name) { return mLive[name]; }
+  void Sync(std::string const& name) {
+    if (!mCrashed) mDurable[name] = mLive[name];
+  }
+  void CountWrite() {
+    ++mWrites;
+    if (!mCrashed && mCrashAt != 0 && mWrites == mCrashAt) {
+      mCrashed = true;
+      mAtCrash = mDurable;
+    }
+  }
+
+ private:
+  Images mLive;
+  Images mDurable;
+  Images mAtCrash;
+  uint64_t mWrites = 0;
+  uint64_t mCrashAt = 0;
+  bool mCrashed = false;
+};
+
+class CrashFile final : public File {
+ public:
+  CrashFile(CrashDisk& disk, std::string name) : mDisk(disk), mName(std::move(name)) {}
+
+  bool get_Exists() const override { return mDisk.Exists(mName); }
+  bool get_IsOpen() const override { return mOpen; }
+  bool get_IsOpenExternally() const override { return false; }
+  // A sync is a crash point too: a crash there loses it.
+  void Flush() override {
+    mDisk.CountWrite();
+    mDisk.Sync(mName);
+  }
+
+ protected:
+  String get_Path() const override { return String(mName.c_str()); }
+  void DoClose() override { mOpen = false; }
+  void DoCreate() override {
+    CrashDisk::Image& image = mDisk.Live(mName);
+    image.mExists = true;
+    image.mBytes.clear();
+    mDisk.CountWrite();
+    mOpen = true;
+    mLength = 0;
+  }
+  void DoOpen() override {
+    if (!mDisk.Exists(mName)) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, mName.c_str());
+    mOpen = true;
+  }
+  void DoPutLength(uint64_t length) override {
+    mDisk.Live(mName).mBytes.resize(static_cast<size_t>(length), 0);
+    mDisk.CountWrite();
+  }
+  uint64_t DoGetLengthOfClosed() override { return mDisk.Bytes(mName).size(); }
+  uint64_t DoGetLengthOfOpened() override { return mDisk.Bytes(mName).size(); }
+  void DoThrowOut() override {
+    mDisk.Live(mName) = CrashDisk::Image{};
+    mDisk.CountWrite();
+    // Deleting a file reaches the disk at once.
+    mDisk.Sync(mName);
+  }
+  uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override {
+    std::vector<uint8_t> const& bytes = mDisk.Bytes(mName);
+    if (position >= bytes.size()) return 0;
+    uint32_t const n = static_cast<uint32_t>(std::min<uint64_t>(count, bytes.size() - position));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), n, static_cast<uint8_t*>(buffer));
+    return n;
+  }
+  uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override {
+    std::vector<uint8_t>& bytes = mDisk.Bytes(mName);
+    if (bytes.size() < position + count) bytes.resize(static_cast<size_t>(position + count), 0);
+    std::copy_n(static_cast<uint8_t const*>(buffer), count,
+                bytes.begin() + static_cast<std::ptrdiff_t>(position));
+    mDisk.CountWrite();
+    return count;
+  }
+
+ private:
+  CrashDisk& mDisk;
+  std::string mName;
+  bool mOpen = false;
+};
+
+}  // namespace tqr::test

@@ -1,0 +1,165 @@
+#include "zkernel/journal/journal_attach.h"
+
+#include <mutex>
+
+#include "zkernel/cache/file_aspect_cached.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+void Warn(char const* title, std::string const& text) {
+  if (gWarningsMode.Get() != 0) LogWarning(title, text.c_str());
+}
+
+// Volumes 0 to 2 are journaled; where the mode keeps several parts in one
+// file, that volume is journaled once.
+void SetJournal(DbStorage& storage, RollbackJournal* journal) {
+  for (uint16_t slot = 0; slot <= 2; ++slot)
+    if (VolumeOnFile* volume = storage.get_Volume(slot)) volume->put_Journal(journal);
+}
+
+smart_ptr<RollbackJournal> MakeJournal(DbStorage& storage) {
+  VolumeOnFile* first = storage.get_Volume(0);
+  DbStorage* owner = &storage;
+  return smart_ptr<RollbackJournal>(
+      new RollbackJournal(storage.MakeFile(storage.JournalPath()), storage.JournalName(),
+                          first && first->get_NeedByteSwap(), [owner](uint16_t index) {
+                            if (index > 2) return false;
+                            for (uint16_t slot = 0; slot <= 2; ++slot)
+                              if (VolumeOnFile* volume = owner->get_Volume(slot))
+                                if (volume->get_Index() == index) return true;
+                            return false;
+                          }));
+}
+
+bool MayJournal(DbStorage& storage) {
+  VolumeOnFile* first = storage.get_Volume(0);
+  return !storage.get_IsInMemory() && first && !first->get_IsReadOnly();
+}
+
+}  // namespace
+
+void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  try {
+    journal->Begin();
+    SetJournal(storage, journal.get());
+  } catch (xException const& error) {
+    Warn("Unable to create rollback journal ",
+         storage.JournalPath() + ". Error: " + std::to_string(error.get_ErrorCode()) + " " + error.what());
+    journal = nullptr;
+    if (error.get_ErrorCode() == ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS) throw;
+  } catch (std::exception const&) {
+    // Anything but the database's own errors leaves the database unjournaled.
+    Warn("Unable to create rollback journal ", storage.JournalPath());
+    journal = nullptr;
+  }
+}
+
+smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage) {
+  if (!MayJournal(storage)) return nullptr;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  AttachJournal(journal, storage);
+  return journal;
+}
+
+bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
+  std::string const path = storage.JournalPath();
+  if (!journal.OpenForRollback()) {
+    // A header that does not check in front of records may hide pages that
+    // were already overwritten: the database must not open over it.
+    if (journal.get_HeaderDamaged()) {
+      Warn("Rollback journal is damaged (restore is unavailable). ", path);
+      throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(),
+                         "rollback journal header is damaged");
+    }
+    return false;
+  }
+  bool rolled = false;
+  std::array<VolumeOnFile*, 3> touched{};
+  try {
+    if (journal.get_HasContent()) {
+      // Records are applied up to the first one that does not check: every
+      // page a later record would protect was never overwritten, because the
+      // journal reaches the disk before the pages it protects.
+      JournalRecord const* record = journal.ReadNextRecord();
+      if (record) Warn("Rollback from journal is started. ", path);
+      for (; record; record = journal.ReadNextRecord()) {
+        VolumeOnFile* volume = nullptr;
+        for (uint16_t slot = 0; slot <= 2 && !volume; ++slot)
+          if (VolumeOnFile* candidate = storage.get_Volume(slot))
+            if (candidate->get_Index() == record->mVolume) volume = candidate;
+        if (!volume)
+          throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(), "journal names no volume");
+        std::lock_guard lock(volume->MainLock());
+        I_File* file = volume->get_File();
+        if (record->mKind == JournalRecord::kPageImage) {
+          if (file->Write(record->mData, record->mVolumeOffset, kJournalPageSize) != kJournalPageSize)
+            throw xOSFileError(ERR_OS_FILE_EOF, path.c_str());
+        } else {
+          file->put_Length(record->mVolumeOffset, true);
+        }
+        touched[record->mVolume] = volume;
+        rolled = true;
+      }
+      if (journal.get_StoppedAtDamage())
+        Warn("Rollback journal is damaged (restore is unavailable). ",
+             path + ". The rollback stopped at the first record that does not check.");
+      // The volumes reach the disk before the journal may be begun anew.
+      for (VolumeOnFile* volume : touched)
+        if (volume) volume->get_File()->Flush();
+      if (rolled) Warn("Rollback from journal is finished. ", path);
+    }
+  } catch (xException const& error) {
+    Warn("Rollback from journal is FAILED. ",
+         path + ". Error: " + std::to_string(error.get_ErrorCode()) + ", " + error.what());
+    journal.Close();
+    throw;
+  }
+  journal.Close();
+  return rolled;
+}
+
+smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rolledBack) {
+  if (!MayJournal(storage)) return nullptr;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  rolledBack = RollbackFromJournal(*journal, storage);
+  if (rolledBack)
+    for (uint16_t slot : {0, 1, 2, 3, 5})
+      if (VolumeOnFile* volume = storage.get_Volume(slot)) {
+        bool again = false;
+        for (uint16_t earlier : {0, 1, 2, 3})
+          again = again || (earlier < slot && storage.get_Volume(earlier) == volume);
+        if (!again && volume->get_IsOpen()) volume->Reload();
+      }
+  // A journal that ended at a damaged record may have lost records that
+  // protected written pages: the database opens only when it checks whole.
+  if (rolledBack && journal->get_StoppedAtDamage())
+    for (VolumeOnFile* volume : storage.DistinctVolumes())
+      if (volume && volume->get_Index() <= 2 && !volume->Diagnose(nullptr, kVerbose_None))
+        throw xOSFileError(
+            ERR_OS_FILE_NOT_ZARQUINE_DATABASE, storage.JournalPath().c_str(),
+            "the rollback journal is damaged and the database does not check after the rollback");
+  AttachJournal(journal, storage);
+  return journal;
+}
+
+void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  journal->Close();
+  SetJournal(storage, nullptr);
+  journal->ThrowOut();
+  journal = nullptr;
+}
+
+void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset) {
+  if (!file) return;
+  I_File_Embedded* embedded = file->get_Embedded();
+  if (!embedded) return;
+  if (I_Volume* volume = embedded->get_Volume()) volume->JournalDataPage(data, embedded, offset);
+}
+
+}  // namespace tqr

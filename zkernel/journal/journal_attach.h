@@ -1,0 +1,44 @@
+// Ties a database's rollback journal to its storage: starting and ending a
+// journaling run, rolling the volumes back at open, and routing the page
+// cache's old page contents to the right volume.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/journal/rollback_journal.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr {
+
+class DbStorage;
+class File_Aspect_Cached;
+
+// A new journal for the storage, its run begun and attached to the journaled
+// volumes; null for a storage in memory, a read-only one, or when the run
+// could not start (logged). A journal file held read-only elsewhere raises
+// ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS.
+smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage);
+
+// As OpenJournal, after rolling the volumes back from a journal left by an
+// interrupted run. `rolledBack` tells whether pages were written back. A
+// journal that cannot be rolled back (damaged before its first valid
+// record, or a failed write-back) raises an error and stays on disk, so the
+// database is not opened over it.
+smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rolledBack);
+
+// Begins the journal's run and attaches it to volumes 0, 1 and 2. On failure
+// the journal becomes null; only ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS passes.
+void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
+
+// Writes back every valid record up to the first bad one, syncs the volumes
+// and returns whether anything was written back. Throws when the journal
+// holds records that cannot be applied.
+bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage);
+
+// Ends the run, detaches the journal and deletes its file.
+void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
+
+// The page cache's hand-over of a page's on-disk bytes before it first changes.
+void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset);
+
+}  // namespace tqr

@@ -1,0 +1,177 @@
+// The rollback journal: a file beside a database that receives the old
+// content of every volume page before the page first changes, and the old
+// length of every volume before it first grows, so that the volumes can be
+// brought back to their state when the journal was last emptied.
+//
+// Every number is little-endian, or big-endian when the database's volumes
+// use the swapped order. The file is made of 4096-byte pages:
+//
+//   offset 0      header page
+//   offset 4096   first service page
+//   8192 onward   page images and further service pages, as written
+//
+// Header page:
+//   0     7  the ASCII letters "journal"
+//   7     8  used length: 4096 + 4096 per service page and page image written
+//   15    8  number of service pages
+//   23    1  active flag: 1 while journaling, 0 once emptied
+//   24    8  4096 after the first service page, then the offset + 4096 of
+//            each later one; readers ignore it
+//   32   2n  the journal's file name in UTF-16 little-endian, in both orders
+//   4088  8  CRC-32 of bytes 0 to 4087 in the low half, high half 0; 0 means
+//            no checksum
+//   other bytes zero
+//
+// Service page:
+//   0     1  sign 0x73
+//   1     8  offset of the next service page, 0 for none
+//   9     8  offset of the previous service page, 0 for the first
+//   17   15  zero
+//   32    4  CRC-32 of bytes 36 to 4095
+//   36  169 x 24  records in the order added; free slots are zero
+//   4092  4  zero
+//
+// Record, 24 bytes:
+//   0     1  0
+//   1     1  kind: 1 page image, 2 volume length
+//   2     4  kind 1: CRC-32 of the image's 4096 bytes; kind 2: 0
+//   6     2  volume index, 0 to 2
+//   8     8  kind 1: the page's offset in the volume (a multiple of 4096);
+//            kind 2: the volume's length before it grew
+//   16    8  kind 1: the image's offset in the journal; kind 2: 0
+//
+// Order of writes: an image before the record that points at it, the record
+// before the header that counts it, and the whole journal reaches the disk
+// before any page it protects is overwritten.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+
+namespace tqr {
+
+inline constexpr uint32_t kJournalPageSize = 4096;
+inline constexpr uint32_t kJournalRecordSize = 24;
+inline constexpr uint32_t kJournalRecordsPerServicePage = 169;
+
+struct JournalRecord {
+  static constexpr uint8_t kPageImage = 1;
+  static constexpr uint8_t kVolumeLength = 2;
+
+  uint8_t mKind = 0;
+  uint32_t mChecksum = 0;
+  uint16_t mVolume = 0;
+  uint64_t mVolumeOffset = 0;
+  uint64_t mJournalOffset = 0;
+  // The 4096-byte image of a kind-1 record; null for kind 2.
+  uint8_t const* mData = nullptr;
+
+  void Encode(uint8_t* out, bool swapped) const;
+  static JournalRecord Decode(uint8_t const* in, bool swapped);
+};
+
+class RollbackJournal final : public UnknownImpl<I_Unknown> {
+ public:
+  static constexpr uint32_t kInterfaceId = 1852;
+  enum EState : uint8_t { kClosed = 0, kRollback = 1, kJournaling = 2 };
+
+  // Whether a record's volume index names a volume of the database; every
+  // index 0 to 2 when not given.
+  using VolumeCheck = std::function<bool(uint16_t)>;
+
+  // The file is not touched until Begin or OpenForRollback.
+  RollbackJournal(smart_ptr<I_File> file, std::string name, bool swapped, VolumeCheck hasVolume = {});
+  ~RollbackJournal() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  I_File* get_File() const { return mFile.get(); }
+  std::string const& get_Name() const { return mName; }
+  bool get_NeedByteSwap() const { return mSwapped; }
+  bool get_IsReadOnly() const { return mFile->get_IsReadOnly(); }
+  EState get_State() const { return mState; }
+  // The header's active flag (as read from the file after OpenForRollback).
+  bool get_HasContent() const { return mActive != 0; }
+  // After a failed OpenForRollback: the file holds more than a header, but the
+  // header does not check, so records may be lost behind it.
+  bool get_HeaderDamaged() const { return mHeaderDamaged; }
+  uint64_t get_PageCount() const;
+  // The last ReadNextRecord ended at a record that does not check, not at
+  // the journal's clean end.
+  bool get_StoppedAtDamage() const { return mStoppedAtDamage; }
+
+  // Opens (or creates) the file and writes a fresh header; the journal is
+  // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
+  void Begin();
+  bool NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) const;
+  // Adds the record (and its image); nothing reaches the disk until FlushIfNeeded.
+  void AddPage(JournalRecord& record);
+  void FlushIfNeeded();
+  // Empties the journal once every volume is written and synced.
+  void Reset();
+
+  // False when there is no file, it is read-only, or its header does not check.
+  bool OpenForRollback();
+  // The next record that passes every check (its kind, volume, offsets and
+  // the image's checksum), or null at the end or at the first bad one.
+  JournalRecord const* ReadNextRecord();
+  // True when every record of the journal checks; rewinds the reading.
+  bool Diagnose();
+  void Close();
+  // Closes and deletes the file.
+  void ThrowOut();
+
+ private:
+  struct ServicePage {
+    uint64_t mOffset = 0;
+    uint64_t mNext = 0;
+    uint64_t mPrev = 0;
+    uint32_t mCursor = 36;
+    std::array<uint8_t, kJournalPageSize> mBytes{};
+  };
+
+  bool IsRecordValid(JournalRecord const& record) const;
+  JournalRecord const* Damaged();
+  void WriteHeader();
+  void WriteServicePage(ServicePage& page);
+  void StartServicePage(uint64_t offset, uint64_t previous);
+  bool LoadServicePage(uint64_t offset, bool strict);
+  void Rewind();
+  void ResetMemory();
+  void ReadExact(void* buffer, uint64_t offset, uint32_t count);
+  void WriteExact(void const* buffer, uint64_t offset, uint32_t count);
+  [[noreturn]] void ThrowDamaged(std::string const& what) const;
+
+  // The volumes of one database feed the journal from several threads.
+  mutable std::recursive_mutex mLock;
+  smart_ptr<I_File> mFile;
+  std::string mName;
+  bool mSwapped;
+  VolumeCheck mHasVolume;
+  EState mState = kClosed;
+  bool mUnflushed = false;
+  bool mHeaderDamaged = false;
+  bool mStoppedAtDamage = false;
+  uint64_t mUsedLength = kJournalPageSize;
+  uint64_t mServicePages = 0;
+  uint8_t mActive = 0;
+  uint64_t mLastServiceEnd = 0;
+  bool mHasCurrent = false;
+  ServicePage mCurrent;
+  uint64_t mNextFree = 2 * kJournalPageSize;
+  std::array<uint64_t, 3> mOldLength{};
+  std::set<std::pair<uint16_t, uint64_t>> mJournaled;
+  std::array<uint8_t, kJournalPageSize> mImage{};
+  JournalRecord mRecord;
+};
+
+}  // namespace tqr

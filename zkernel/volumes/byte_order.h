@@ -1,0 +1,28 @@
+// Numbers in a volume's byte order: little-endian in a volume of native
+// order, big-endian in a swapped one.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace tqr {
+
+template <class T>
+inline void StoreOrdered(uint8_t* out, T value, bool bigEndian) {
+  for (unsigned i = 0; i < sizeof(T); ++i) {
+    unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
+    out[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
+  }
+}
+
+template <class T>
+inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
+  uint64_t value = 0;
+  for (unsigned i = 0; i < sizeof(T); ++i) {
+    unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
+    value |= uint64_t{in[i]} << shift;
+  }
+  return static_cast<T>(value);
+}
+
+}  // namespace tqr

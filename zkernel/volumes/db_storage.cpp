@@ -1,0 +1,164 @@
+#include "zkernel/volumes/db_storage.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "zkernel/journal/journal_attach.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/locations/location_factories.h"
+
+namespace tqr {
+namespace {
+
+// The slot whose volume holds each of the parts 0 to 3, by mode.
+constexpr uint16_t kGroupOf[9][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 3}, {0, 1, 2, 3},
+                                     {0, 0, 0, 3}, {0, 0, 2, 3}, {0, 0, 2, 0}, {0, 1, 2, 1}};
+constexpr char const* kExtensions[5] = {"", ".dat", ".blb", ".ind", ".tmp"};
+
+uint32_t RoundToPages(uint32_t size) {
+  return (size + 4095) / 4096 * 4096;
+}
+
+}  // namespace
+
+DbStorage::DbStorage(std::string descriptionPath, DbMode mode, EKind kind, FileFactory factory,
+                     Cache* dataCache)
+    : mPath(std::move(descriptionPath)),
+      mMode(mode >= 1 && mode <= 8 ? mode : kDscDatBlbInd),
+      mKind(kind),
+      mFactory(std::move(factory)),
+      mDataCache(kind == kInMemory ? nullptr : dataCache),
+      mHeader(new DatabaseHeader()) {
+  mHeader->put_Mode(mMode);
+}
+
+DbStorage::~DbStorage() {
+  if (!mOpen) return;
+  try {
+    Close();
+  } catch (...) {  // a destructor must not throw; owners that need the outcome call Close themselves
+  }
+}
+
+smart_ptr<I_File> DbStorage::MakeFile(std::string const& path) const {
+  if (mFactory) return mFactory(path);
+  if (mKind == kInMemory) return smart_ptr<I_File>(new File_RAM());
+  return smart_ptr<I_File>(CreateFile(path.c_str()));
+}
+
+std::string DbStorage::PathOfSlot(uint16_t slot) const {
+  if (slot == 0) return mPath;
+  std::filesystem::path base(mPath);
+  base.replace_extension();
+  return base.string() + kExtensions[slot];
+}
+
+std::string DbStorage::JournalName() const {
+  std::filesystem::path const path(mPath);
+  std::string const extension = path.extension().string();
+  std::string const stem = path.stem().string();
+  return extension.empty() ? stem + ".journal" : stem + "." + extension.substr(1) + "_journal";
+}
+
+std::string DbStorage::JournalPath() const {
+  std::filesystem::path const folder = std::filesystem::path(mPath).parent_path();
+  return (folder / JournalName()).string();
+}
+
+void DbStorage::Build() {
+  for (auto& volume : mVolumes) volume = nullptr;
+  uint16_t const* groups = kGroupOf[mMode];
+  for (uint16_t role = 0; role < 4; ++role) {
+    uint16_t const slot = groups[role];
+    if (slot != role) continue;
+    mVolumes[slot] = smart_ptr<VolumeOnFile>(new VolumeOnFile(slot, MakeFile(PathOfSlot(slot)), mDataCache));
+  }
+  for (uint16_t role = 0; role < 4; ++role) mVolumes[role] = mVolumes[groups[role]];
+  if (mMode == kDscDatBlbInd) {
+    mVolumes[4] = mVolumes[5] = mVolumes[0];
+  } else {
+    mVolumes[4] = smart_ptr<VolumeOnFile>(new VolumeOnFile(4, MakeFile(PathOfSlot(4)), mDataCache));
+    mVolumes[5] = mVolumes[4];
+  }
+  bool const wide = mMode == 1 || mMode == 5 || mMode == 6 || mMode == 7;
+  uint32_t const size = RoundToPages(mSegmentSize);
+  for (VolumeOnFile* volume : DistinctVolumes()) {
+    if (!volume) continue;
+    if (mKind == kOnDisk) volume->put_Location(CreateDiskLocation(PathOfSlot(volume->get_Index()).c_str()));
+    volume->put_SegmentSize(volume->get_Index() == 0 ? (wide ? std::max(size, 4096u) : 4096u) : size);
+    volume->put_SwappedByteOrder(mSwapped);
+  }
+  mVolumes[0]->put_HeaderCustom(mHeader.get());
+}
+
+std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::DistinctVolumes() const {
+  std::array<VolumeOnFile*, kSlotCount> distinct{};
+  for (uint16_t slot = 0; slot < kSlotCount; ++slot) {
+    VolumeOnFile* volume = mVolumes[slot].get();
+    bool seen = false;
+    for (uint16_t earlier = 0; earlier < slot; ++earlier) seen = seen || distinct[earlier] == volume;
+    if (!seen) distinct[slot] = volume;
+  }
+  return distinct;
+}
+
+VolumeOnFile* DbStorage::get_Volume(uint16_t slot, bool forIndex) const {
+  if (slot >= kSlotCount) return nullptr;
+  if (slot == 3 && forIndex && mVolumes[0] && mVolumes[0]->get_IsReadOnly()) return mVolumes[4].get();
+  return mVolumes[slot].get();
+}
+
+void DbStorage::Create(bool journaled) {
+  Build();
+  mHeader->put_Mode(mMode);
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume) volume->Create();
+  mOpen = true;
+  if (journaled) mJournal = OpenJournal(*this);
+}
+
+void DbStorage::Open(bool journaled, bool* rolledBack) {
+  Build();
+  for (VolumeOnFile* volume : DistinctVolumes()) {
+    if (!volume) continue;
+    if (volume->get_Index() == 4)
+      volume->Create();
+    else
+      volume->Open();
+  }
+  mOpen = true;
+  if (!journaled) return;
+  bool rolled = false;
+  try {
+    mJournal = OpenJournalWithRollback(*this, rolled);
+  } catch (...) {
+    // The database does not open over a journal it could not apply.
+    for (VolumeOnFile* volume : DistinctVolumes())
+      if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
+    mOpen = false;
+    for (VolumeOnFile* volume : DistinctVolumes())
+      if (volume && volume->get_IsOpen()) volume->Close();
+    throw;
+  }
+  if (rolledBack) *rolledBack = rolled;
+}
+
+void DbStorage::Flush() {
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) volume->Flush();
+  // Only once every volume is on the disk may the journal forget the old pages.
+  if (mJournal) mJournal->Reset();
+}
+
+void DbStorage::Close() {
+  if (!mOpen) return;
+  Flush();
+  CloseJournal(mJournal, *this);
+  mOpen = false;
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) volume->Close();
+}
+
+}  // namespace tqr

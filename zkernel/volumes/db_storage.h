@@ -1,0 +1,84 @@
+// The least storage of one database that the volumes and the journal need
+// until the full database storage exists: up to six volume slots (0
+// description, 1 records, 2 BLOBs, 3 indexes, 4 temporary, 5 the temporary
+// one again), grouped into files by the database mode, the database header
+// on volume 0, and the rollback journal of a journaled database.
+//
+// Modes name their files, an underscore starting the next one: mode 1 keeps
+// everything in the description file, mode 4 gives each of them its own file;
+// a group's volume sits in the slot of its first member. The temporary volume
+// is made anew at every open (in mode 1 its slots refer to volume 0).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "zkernel/header/database_header.h"
+#include "zkernel/journal/rollback_journal.h"
+#include "zkernel/volumes/volume_on_file.h"
+
+namespace tqr {
+
+class DbStorage {
+ public:
+  enum EKind : uint8_t { kOnDisk = 1, kInMemory = 2 };
+  static constexpr uint16_t kSlotCount = 6;
+  // Makes the file object for a path; disk files when not given.
+  using FileFactory = std::function<smart_ptr<I_File>(std::string const& path)>;
+
+  DbStorage(std::string descriptionPath, DbMode mode = kDscDatBlbInd, EKind kind = kOnDisk,
+            FileFactory factory = {}, Cache* dataCache = nullptr);
+  ~DbStorage();
+  DbStorage(DbStorage const&) = delete;
+  DbStorage& operator=(DbStorage const&) = delete;
+
+  void put_SegmentSize(uint32_t size) { mSegmentSize = size; }
+  void put_SwappedByteOrder(bool swapped) { mSwapped = swapped; }
+  DatabaseHeader& Header() { return *mHeader; }
+  bool get_IsInMemory() const { return mKind == kInMemory; }
+  bool get_IsJournaled() const { return static_cast<bool>(mJournal); }
+  RollbackJournal* get_Journal() const { return mJournal.get(); }
+
+  // New volumes; with `journaled` the journal starts at once.
+  void Create(bool journaled = false);
+  // Existing volumes; with `journaled` an interrupted run is rolled back
+  // first (rolledBack tells whether pages were written back) and a new run
+  // begins. A journal that cannot be rolled back stops the open.
+  void Open(bool journaled = false, bool* rolledBack = nullptr);
+  // Every volume written and synced, then the journal emptied.
+  void Flush();
+  // Flushes, ends the journal (deleting its file) and closes the volumes.
+  void Close();
+  bool get_IsOpen() const { return mOpen; }
+
+  // The volume of a slot, or null; slot 3 with `forIndex` gives the
+  // temporary volume when volume 0 is read-only.
+  VolumeOnFile* get_Volume(uint16_t slot, bool forIndex = false) const;
+  // Each volume once, in slot order.
+  std::array<VolumeOnFile*, kSlotCount> DistinctVolumes() const;
+
+  std::string const& get_DescriptionPath() const { return mPath; }
+  std::string JournalPath() const;
+  std::string JournalName() const;
+  smart_ptr<I_File> MakeFile(std::string const& path) const;
+
+ private:
+  void Build();
+  std::string PathOfSlot(uint16_t slot) const;
+
+  std::string mPath;
+  DbMode mMode;
+  EKind mKind;
+  FileFactory mFactory;
+  Cache* mDataCache;
+  uint32_t mSegmentSize = 32768;
+  bool mSwapped = false;
+  bool mOpen = false;
+  smart_ptr<DatabaseHeader> mHeader;
+  std::array<smart_ptr<VolumeOnFile>, kSlotCount> mVolumes;
+  smart_ptr<RollbackJournal> mJournal;
+};
+
+}  // namespace tqr

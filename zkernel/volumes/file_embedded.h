@@ -1,0 +1,129 @@
+// A logical file inside a volume, and the volume's file table.
+//
+// The file table is itself an embedded file with the name {0, 1, 0}: the
+// byte stream of 24-byte records (see file_record.h), record i at byte
+// i * 24, record 0 its own. A record whose name is 0 is free. The table's
+// first segment is the one the volume header names, so record 0 is read
+// straight from the volume when it opens.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "zkernel/volumes/i_file_embedded.h"
+#include "zshared/foundation/files/file.h"
+
+namespace tqr {
+
+class VolumeOnFile;
+
+class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
+ public:
+  // Closed; record index -1 looks the name up when the file opens.
+  File_Embedded_OnFile(VolumeOnFile* volume, uint64_t name, int32_t recordIndex = -1);
+  ~File_Embedded_OnFile() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // I_File
+  bool get_Exists() const override;
+  bool get_IsOpen() const override { return mOpen; }
+  bool get_IsReadOnly() const override;
+  void put_IsReadOnly(bool readOnly) override;
+  void Flush() override {}
+  bool get_IsOpenExternally() const override { return false; }
+
+  // I_File_Embedded
+  uint32_t EnsureSegments(uint64_t offset, uint64_t count) override;
+  I_Volume* get_Volume() const override;
+  bool get_NeedByteSwap() const override { return mSwapped; }
+  uint64_t get_InternalName() const override { return mName; }
+  bool put_InternalName(uint64_t name) override;
+  FileRecord& get_Record() override { return mRecord; }
+  int32_t get_RecordIndex() const override { return mRecordIndex; }
+  void put_RecordIndex(int32_t index) override { mRecordIndex = index; }
+  bool get_PagesTagged() const override { return mPagesTagged; }
+  void put_PagesTagged(bool tagged) override { mPagesTagged = tagged; }
+  void get_SearchCache(uint32_t& key, uint32_t& segment) const override;
+  void put_SearchCache(uint32_t key, uint32_t segment) override;
+  void put_UserFlag(bool flag) override { mUserFlag = flag; }
+  bool get_UserFlag() const override { return mUserFlag; }
+  smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override;
+  void put_Encryptor(smart_ptr<I_Encryptor> encryptor, int32_t direction) override;
+  void ApplyEncryptors() override;
+
+  VolumeOnFile* get_VolumeOnFile() const { return mVolume; }
+  // The volume is going away.
+  void CutLoose() { mVolume = nullptr; }
+
+ protected:
+  String get_Name() const override;
+  String get_Path() const override;
+  void DoClose() override;
+  void DoCreate() override;
+  void DoOpen() override;
+  void DoPutLength(uint64_t length) override;
+  uint64_t DoGetLengthOfClosed() override;
+  uint64_t DoGetLengthOfOpened() override { return mRecord.mLength; }
+  void DoThrowOut() override;
+  uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
+  uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
+
+  VolumeOnFile& Volume() const;
+  // Drops the file's pages from the data cache, writing them first unless
+  // the volume is the temporary one.
+  void ReleaseCachedPages();
+  void WriteOwnRecord(bool flush);
+
+  VolumeOnFile* mVolume;
+  uint64_t mName;
+  FileRecord mRecord;
+  int32_t mRecordIndex;
+  bool mOpen = false;
+  bool mSwapped = false;
+  bool mPagesTagged = false;
+  bool mUserFlag = false;
+  // Key in the high half, segment in the low: replaced as one.
+  std::atomic<uint64_t> mSearchCache{0};
+  smart_ptr<I_Encryptor> mEncryptor;
+  smart_ptr<I_Encryptor> mDecryptor;
+};
+
+class FilesTableEmb final : public File_Embedded_OnFile {
+ public:
+  explicit FilesTableEmb(VolumeOnFile* volume);
+
+  // The table of a new volume; the file protocol's Create would first
+  // delete the table as an existing file.
+  void CreateTable() {
+    ClearDataMembers();
+    DoCreate();
+  }
+
+  uint32_t get_RecordCount() const { return static_cast<uint32_t>(mRecord.mLength / FileRecord::kSize); }
+  // Index -1 and an all-zero record when absent.
+  int32_t FindRecordByName(uint64_t name, FileRecord& record) const;
+  FileRecord ReadRecord(int32_t index);
+  void WriteRecord(int32_t index, FileRecord const& record, bool flush);
+  void FreeRecord(int32_t index);
+  int32_t FindFreeRecord();
+  // The named record whose root is `from` now has root `to`.
+  void RelocateRoot(uint32_t from, uint32_t to);
+  void LoadNameMap();
+  void ForgetName(uint64_t name) { mNames.erase(name); }
+  // Rereads record 0 from the table segment and every record after it.
+  void Reload();
+  uint32_t get_NamedCount() const { return static_cast<uint32_t>(mNames.size()); }
+
+ protected:
+  void DoClose() override;
+  void DoCreate() override;
+  void DoOpen() override;
+
+ private:
+  std::unordered_map<uint64_t, std::pair<int32_t, FileRecord>> mNames;
+};
+
+}  // namespace tqr

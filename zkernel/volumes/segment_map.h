@@ -1,0 +1,92 @@
+// The segment map of a volume: segments 1 to the map count, right behind
+// the 4096-byte header area, hold one 8-byte node record per segment of the
+// volume; record n (at volume offset 4096 + (n - 1) * 8) describes segment n.
+// The records of one embedded file's segments form a red-black tree ordered
+// by logical segment number; its root is named in the file's record.
+//
+// Node record: one 64-bit value V, little-endian in a native volume, its 8
+// bytes reversed as a whole in a swapped one:
+//
+//   bits  0-20  right child: a segment number, 0x1FFFFF = none
+//   bits 21-41  left child: a segment number, 0x1FFFFF = none
+//   bits 42-62  key: the logical segment (from 1) the segment holds; 0 = free
+//   bit     63  colour: 1 red, 0 black
+//
+// A free segment's record is eight zero bytes (the colour of an otherwise
+// zero record is ignored); a new node is red without children. Segment
+// numbers and keys are 21 bits: 0x1FFFFE is the largest usable one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tqr {
+
+class I_File_Embedded;
+class VolumeOnFile;
+
+inline constexpr uint32_t kNoSegment = 0x1FFFFF;
+inline constexpr uint32_t kMaxSegment = 0x1FFFFE;
+inline constexpr uint32_t kNodeRecordSize = 8;
+
+struct MapNode {
+  uint32_t mKey = 0;
+  uint32_t mLeft = kNoSegment;
+  uint32_t mRight = kNoSegment;
+  bool mRed = false;
+
+  bool IsFree() const { return mKey == 0; }
+  uint64_t Pack() const;
+  static MapNode Unpack(uint64_t value);
+  void Encode(uint8_t* out, bool swapped) const;
+  static MapNode Decode(uint8_t const* in, bool swapped);
+};
+
+// The tree operations of one volume, run under the volume's segment lock
+// (searches shared, changes exclusively). Records are read and written
+// through the volume, which journals a map page before it first changes.
+class SegmentMap_RBTree {
+ public:
+  explicit SegmentMap_RBTree(VolumeOnFile& volume) : mVolume(volume) {}
+
+  // The first free segment after the hint (after the map area when none),
+  // or 0 when the map has no free record left.
+  uint32_t NextFree();
+  void ResetHint() { mHint = 0; }
+  // Segment n becomes the file's logical segment count + 1; the caller
+  // raises the count.
+  void AppendSegment(I_File_Embedded& file, uint32_t n);
+  // The segment holding logical segment `key`, or 0 (an error with mustFind).
+  uint32_t Search(I_File_Embedded& file, uint32_t key, bool mustFind);
+  // Removes the file's largest key and lowers its segment count, `count`
+  // times; stops at the first error, which passes, with the count telling
+  // exactly which keys are left.
+  void DeallocateSegments(I_File_Embedded& file, uint32_t count);
+  // The node of segment `from` moves to `to`: its parent's link (found among
+  // the records up to `last`) names `to`, its record moves, `from` is freed.
+  void Relocate(uint32_t last, uint32_t from, uint32_t to);
+  // True when the file's tree is a red-black tree over the keys 1 to its
+  // segment count; otherwise `problem` says what is wrong.
+  bool CheckTree(I_File_Embedded& file, std::string& problem);
+
+  MapNode Load(uint32_t segment);
+  void Save(uint32_t segment, MapNode const& node);
+  // Reads the whole map area into memory; afterwards records are read from
+  // there and written through. Called whenever the map area is read anew
+  // (create, open, reload) or has grown, under the segment lock exclusively.
+  void LoadAll();
+  // Segment numbers a link may name: past the map, within its capacity.
+  bool IsNodeSegment(uint32_t segment) const;
+  uint32_t Capacity() const;
+
+ private:
+  friend class MapTreeOp;
+  VolumeOnFile& mVolume;
+  uint32_t mHint = 0;
+  // The decoded records of the map area, record n at n - 1. Readers holding
+  // the segment lock shared only read it; it changes under the exclusive hold.
+  std::vector<uint64_t> mRecords;
+};
+
+}  // namespace tqr
