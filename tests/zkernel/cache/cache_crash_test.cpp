@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"EvictionWritesBeforeCommit", false, 16384, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}, false},
         Scenario{"EvictionWritesThrough", false, 16384, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}, true},
         Scenario{"CommitWritesThrough", true, 1 << 20, 6, {0, 2, 5, 7}, true}),
-    [](::testing::TestParamInfo<Scenario> const& info) { return std::string(info.param.mName); });
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
 }  // namespace tqr

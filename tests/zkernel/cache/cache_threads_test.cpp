@@ -100,8 +100,8 @@ TEST_P(CacheThreadsTest, ThreadsKeepTheirOwnPagesIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CacheThreadsTest, ::testing::Bool(),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "SwappedOrder" : "NativeOrder");
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "SwappedOrder" : "NativeOrder");
                          });
 
 }  // namespace

@@ -174,8 +174,8 @@ TEST_P(IteratorKinds, SignatureOfTheEncoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, IteratorKinds, ::testing::Values("Cached", "Ram", "NotCached"),
-                         [](::testing::TestParamInfo<char const*> const& info) {
-                           return std::string(info.param);
+                         [](::testing::TestParamInfo<char const*> const& row) {
+                           return std::string(row.param);
                          });
 
 TEST_F(FileIteratorTest, EvictionTakesAnIteratorsPageAndTheIteratorCarriesOn) {

@@ -47,8 +47,8 @@ TEST_P(LogicalFileOrderTest, NumbersFollowTheVolumeOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LogicalFileOrderTest, ::testing::Values(false, true),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Swapped" : "Native");
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
                          });
 
 TEST(LogicalFileTest, AnswersItsOwnInterfaceWithoutAReference) {

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
                  true,
                  true}),
-    [](::testing::TestParamInfo<Scenario> const& info) { return std::string(info.param.mName); });
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
 }  // namespace tqr

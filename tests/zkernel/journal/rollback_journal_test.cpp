@@ -166,8 +166,8 @@ TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JournalTest, ::testing::Values(false, true),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Swapped" : "Native");
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
                          });
 
 // Rollback through a database's storage.

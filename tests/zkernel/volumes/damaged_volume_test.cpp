@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PokeNode(f, 9, node);
                },
                false, ERR_INTERNAL_SEGMENTMAP_CORRUPTED}),
-    [](::testing::TestParamInfo<Damage> const& info) { return std::string(info.param.mName); });
+    [](::testing::TestParamInfo<Damage> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
 }  // namespace tqr

@@ -127,8 +127,8 @@ TEST_P(VolumeOrderTest, ContentSurvivesReopenAndCompaction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, VolumeOrderTest, ::testing::Values(false, true),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Swapped" : "Native");
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
                          });
 
 TEST(VolumeTest, BeginOfSegment) {
