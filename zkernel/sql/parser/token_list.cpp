@@ -406,7 +406,14 @@ void ZLexerWithAllocator::FoldCreate(ZToken* first) {
   std::array<ZToken*, kMaxModifiers> collected{};
   std::size_t n = 0;
   while (n < kMaxModifiers) {
+    const State before = Save();
     ZToken* t = LA(true);
+    // "on" and ',' end the modifiers: CREATE is a trigger event there
+    // ("before create, drop on database"), never a command.
+    if (t->type == T::LITERAL_on || t->type == T::COMMA) {
+      Restore(before);
+      break;
+    }
     int folded = Lookup(kCreate, Count(kCreate), t->type);
     if (!folded && t->type == T::LITERAL_binary && LA(false)->type == T::LITERAL_link) {
       LA(true);
@@ -438,13 +445,13 @@ void ZLexerWithAllocator::FoldBegin(ZToken* first) {
 }
 
 void ZLexerWithAllocator::FoldEnd(ZToken* first) {
-  int open = 0;
-  if (!mBlocks.empty()) {
-    open = mBlocks.back();
-    mBlocks.pop_back();
-  }
+  // END and the keyword of an open block fold into one token. An IF, CASE
+  // or REPEAT that began an expression or a call never sees its END and
+  // stays on the stack, so the keyword is looked for below the top.
+  const State before = Save();
+  const int next = LA(true)->type;
   int folded = 0;
-  switch (open) {
+  switch (next) {
     case T::LITERAL_case:
       folded = T::IMG_END_CASE;
       break;
@@ -461,15 +468,20 @@ void ZLexerWithAllocator::FoldEnd(ZToken* first) {
       folded = T::IMG_END_WHILE;
       break;
     default:
+      break;
+  }
+  if (folded) {
+    for (std::size_t i = mBlocks.size(); i-- > 0;) {
+      if (mBlocks[i] != next) continue;
+      mBlocks.resize(i);
+      first->type = static_cast<std::int16_t>(folded);
       Append(first);
       return;
+    }
   }
-  const State before = Save();
-  if (LA(true)->type == open) {
-    first->type = static_cast<std::int16_t>(folded);
-    Append(first);
-    return;
-  }
+  // A plain END closes a BEGIN block or a CASE expression.
+  if (!mBlocks.empty() && (mBlocks.back() == T::LITERAL_begin || mBlocks.back() == T::LITERAL_case))
+    mBlocks.pop_back();
   Append(first);
   Restore(before);
 }

@@ -38,7 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\"create\"", "identifier(a)", "identifier(b)", "identifier(c)", "identifier(d)",
                   "identifier(e)", "identifier(f)", "identifier(g)", "identifier(h)", "\"table\"",
                   "identifier(t)"}},
-        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}}));
+        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}},
+        // CREATE as a trigger event: "on" and ',' end the modifiers, so a
+        // later object keyword is not taken.
+        FoldCase{"create on database", {"\"create\"", "\"on\"", "\"database\""}},
+        FoldCase{"create, drop on database", {"\"create\"", "','", "\"drop\"", "\"on\"", "\"database\""}},
+        FoldCase{"create or alter on database",
+                 {"\"create\"", "\"or\"", "\"alter\"", "\"on\"", "\"database\""}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, Folding,
@@ -90,7 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
         // "if exists" opens no block, so the "end" closes the "begin".
         FoldCase{"begin drop table if exists t; end if",
                  {"\"begin\"", "IMG_DROP_TABLE", "\"if\"", "\"exists\"", "identifier(t)", "';'", "\"end\"",
-                  "\"if\""}}));
+                  "\"if\""}},
+        // IF(...) and REPEAT(...) calls never see an END of their own; the
+        // block below them still gets its END folded.
+        FoldCase{"while a do x = if(b); end while",
+                 {"\"while\"", "identifier(a)", "\"do\"", "identifier(x)", "'='", "\"if\"", "'('",
+                  "identifier(b)", "')'", "';'", "IMG_END_WHILE"}},
+        FoldCase{"if a then x = repeat(b); end if",
+                 {"\"if\"", "identifier(a)", "\"then\"", "identifier(x)", "'='", "\"repeat\"", "'('",
+                  "identifier(b)", "')'", "';'", "IMG_END_IF"}},
+        // An END that is no block's (SHOW LOG ... FROM END) leaves the open
+        // IF in place.
+        FoldCase{"if a then show log 1 from end; end if",
+                 {"\"if\"", "identifier(a)", "\"then\"", "IMG_SHOW_SERVER_LOG", "UINT(1)", "\"from\"",
+                  "\"end\"", "';'", "IMG_END_IF"}},
+        FoldCase{"case when a then x = case when b then 1 end; end case",
+                 {"\"case\"", "\"when\"", "identifier(a)", "\"then\"", "identifier(x)", "'='", "\"case\"",
+                  "\"when\"", "identifier(b)", "\"then\"", "UINT(1)", "\"end\"", "';'", "IMG_END_CASE"}}));
 
 TEST(TokenStream, DeliversNormalTextsAndPositions) {
   const std::string sql = "'it''s' 'it\\'s' 'a\\b' \"a b\" $$d$$ x'0F' 'x' 'y'";
