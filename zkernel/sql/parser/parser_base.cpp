@@ -29,8 +29,11 @@ void ZSQL_ParserBase::ResetForParse() {
 
 ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(parser) {
   if (mParser.mNesting >= kMaxNesting) {
+    // Not a recognition error: no trial parse catches it, so the text is
+    // refused at once instead of being retried down every other path.
     const antlr::RefToken t = parser.LT(1);
-    throw antlr::RecognitionException("nesting too deep", parser.getFilename(), t->getLine(), t->getColumn());
+    throw antlr::ANTLRException("line " + std::to_string(t->getLine()) + ":" +
+                                std::to_string(t->getColumn()) + ": nesting too deep");
   }
   ++mParser.mNesting;
 }
@@ -180,6 +183,11 @@ std::string ZSQL_ParserBase::sourceText(const char* begin, const char* end) {
 const char* ZSQL_ParserBase::startByte(const antlr::RefToken& t) {
   const ZToken* source = Tok(t).get_Source();
   return source ? source->start : nullptr;
+}
+
+bool ZSQL_ParserBase::isQuotedName(const antlr::RefToken& t) {
+  const ZToken* source = Tok(t).get_Source();
+  return source && source->quoteLength != 0;
 }
 
 bool ZSQL_ParserBase::notUdfAggregate(const antlr::RefToken& name) {

@@ -134,6 +134,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static std::string sourceText(const char* begin, const char* end);
   const char* lastEndByte() const { return mLastEndByte; }
   static const char* startByte(const antlr::RefToken& t);
+  // Whether a name was written in quotes.
+  static bool isQuotedName(const antlr::RefToken& t);
 
   // Retypes a name that calls a user-defined aggregate; the token record is
   // retyped too, so the change outlives any rewind of the token buffer.

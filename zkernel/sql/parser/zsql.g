@@ -114,6 +114,15 @@ private:
         return ok;
     }
 
+    // A quoted name is an identifier to the scanner; where only a plain
+    // word is a name, it is refused as the grammar's DELIMITED token.
+    void requirePlainName(const ANTLR_USE_NAMESPACE(antlr)RefToken& name)
+    {
+        if (isQuotedName(name))
+            throw ANTLR_USE_NAMESPACE(antlr)MismatchedTokenException(
+                tokenNames, NUM_TOKENS, name, IDENT, false, getFilename());
+    }
+
     // The node of a labelled token, or null while guessing.
     ANTLR_USE_NAMESPACE(antlr)RefAST tokenNode(const ANTLR_USE_NAMESPACE(antlr)RefToken& t)
     {
@@ -517,7 +526,7 @@ raise_statement
 error_code
     : ( u:UINT! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, u); }
       | f:NUM_FLOAT! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, f); }
-      | i:IDENT! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, i); }
+      | i:IDENT! { requirePlainName(i); ## = makeNode(NODE_EXCEPTION_ERRORCODE, i); }
       | s:SQLSTATE! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, s); }
       )
     ;
@@ -1097,9 +1106,9 @@ joined_table[bool asQuery] returns [bool pivot = false]
     : subquery = non_join_table
       ( options { greedy = true; } :
         ( n:"natural"! )? ( type:join_type! )? j:"join"! rightSubquery = right:non_join_table!
-        ( ( "on" | "using" )=> spec:join_specification! )?
+        ( ( "on" | "using" )=> joinCondition:join_specification! )?
           {
-              ## = makeTree(#j, {##, #right, #spec, #n, #type});
+              ## = makeTree(#j, {##, #right, #joinCondition, #n, #type});
               noJoin = false;
           }
       | "pivot"^ pivot_clause "as"! simple_name { pivot = true; }
@@ -1281,8 +1290,8 @@ show_query
     ;
 
 status_target
-    : "database" ( options { greedy = true; } : IDENT )?
-    | ( "table" | "link" | "index" ) IDENT
+    : "database" ( options { greedy = true; } : d:IDENT { requirePlainName(d); } )?
+    | ( "table" | "link" | "index" ) n:IDENT { requirePlainName(n); }
     | ( "column" | "field" ) table_dot_column
     | "server"
     ;
@@ -2754,7 +2763,7 @@ fts_index_option
 
 fts_option_value
     : character_string_literal
-    | IDENT
+    | n:IDENT { requirePlainName(n); }
     ;
 
 // ---------------------------------------------------------------- data-change clauses

@@ -54,12 +54,18 @@ inline void ExpectTokens(const TokensCase& c) {
 class TokensTable : public ::testing::TestWithParam<TokensCase> {};
 
 // A tree as NAME or NAME[text], children in parentheses, siblings by spaces.
+// A data type's code node, whose type is a value type code and no token,
+// is written TypeValue#code.
 inline std::string Tree(const antlr::RefAST& node) {
   std::string out;
   for (antlr::RefAST n = node; n; n = n->getNextSibling()) {
     if (!out.empty()) out += ' ';
     std::string name = Name(n->getType());
     std::string text = n->getText();
+    if (text == "TypeValue") {
+      name = text + "#" + std::to_string(n->getType());
+      text = name;
+    }
     out += name;
     if (text != name) out += "[" + text + "]";
     if (antlr::RefAST child = n->getFirstChild()) out += "(" + Tree(child) + ")";
