@@ -42,7 +42,7 @@ void ZSQL_ParserBase::consume() {
   const ParserToken& t = Tok(LT(1));
   mLastStart = t.get_StartPosition();
   mLastEnd = t.get_EndPosition();
-  mLastEndByte = t.get_Source() ? t.get_Source()->end : nullptr;
+  mLastEndByte = t.get_Source() ? t.get_Source()->get_End() : nullptr;
   antlr::LLkParser::consume();
 }
 

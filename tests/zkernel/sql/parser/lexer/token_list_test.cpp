@@ -169,6 +169,70 @@ TEST(TokenStream, RewindsToTheFirstTokenAfterAPosition) {
   EXPECT_EQ(stream.nextToken()->getText(), "a");
 }
 
+// The scanner itself, token by token, for what the token list must agree with.
+class GeneralScan : public ZLexer {
+ public:
+  struct Token {
+    std::ptrdiff_t offset;
+    tokInfo info;
+  };
+  std::vector<Token> All(const std::string& sql) {
+    put_SqlString(sql.data(), sql.data() + sql.size());
+    std::vector<Token> out;
+    for (;;) {
+      tokInfo info;
+      const TokenKind kind = GetNextToken(info);
+      if (kind != kSkipped) out.push_back({mPos - mStart, info});
+      if (info.type == ZSQLTokenTypes::EOF_) return out;
+      mPos += info.length;
+    }
+  }
+};
+
+// UTF-16 units in text[0, offset).
+std::uint32_t Utf16Units(const std::string& text, std::ptrdiff_t offset) {
+  std::uint32_t units = 0;
+  for (std::ptrdiff_t i = 0; i < offset; ++i) {
+    const auto c = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Words, numbers and one- and two-byte operators take a shortcut past the
+// general scan; every record must come out as the general scan makes it.
+TEST(TokenList, CommonTokensAgreeWithTheGeneralScan) {
+  for (const std::string& sql : std::vector<std::string>{
+           "a<b a<=b a<>b a<<b a>>b a>=b a>b a*b a**b a*=b a*=*b a:b a::b a:=b a=b a=*b", "<", ">", "*", ":",
+           "12 12.5 12.x 12e3 12E+3 1e 0x1F 0X1F 4200A 42000 1234 123abc 12$ 1_000 12@ 12\xc3\xa9", "12",
+           "4200", "x'0A' X'0a' x 'a' xy'a'", "abc$def a@b na\xc3\xafve selecT SeLeCt_x __send_udp_message",
+           "abc", "a.b .5 a . 5 a..b", "\t\x0b a\r\nb\r c\n  d", "(a,b);[c]?%d+e",
+           "\xc3\xa9 x \xf0\x9f\x98\x80 y", std::string("a\0b", 3), "a -- c\nb /* c */ c -> d - e / f"}) {
+    SCOPED_TRACE(sql);
+    ZLexerWithAllocator lexer;
+    lexer.put_SqlString(sql.data(), sql.data() + sql.size());
+    lexer.GetAllTokens();
+    const auto expected = GeneralScan().All(sql);
+    const auto& tokens = lexer.get_Tokens();
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      SCOPED_TRACE("token " + std::to_string(i));
+      const ZToken& t = *tokens[i];
+      const tokInfo& info = expected[i].info;
+      EXPECT_EQ(t.type, info.type);
+      EXPECT_EQ(t.start - sql.data(), expected[i].offset);
+      if (info.type != ZSQLTokenTypes::EOF_) {
+        EXPECT_EQ(t.get_ByteLength(), info.length);
+      }
+      EXPECT_EQ(t.extraBytes, info.extraBytes);
+      EXPECT_EQ(t.quoteLength, info.quoteLength);
+      EXPECT_EQ(t.error, info.error);
+      EXPECT_EQ(t.position, Utf16Units(sql, expected[i].offset) + 1);
+      EXPECT_EQ(t.record == ZToken::kKeyword, info.keyword != nullptr);
+    }
+  }
+}
+
 TEST(TokenList, ResetKeepsOneArenaBlockForTheNextText) {
   ZLexerWithAllocator lexer;
   std::string big;
