@@ -1,7 +1,7 @@
 // A vector with room for N elements in place. The first element that does not
 // fit moves the elements into a heap block of 2 * N; later overflows double the
-// block. Allocation failure throws std::bad_alloc and leaves the vector as it
-// was.
+// block, reallocating it in place where the elements may move by their bytes.
+// Allocation failure throws std::bad_alloc and leaves the vector as it was.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +9,20 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
+namespace quon {
+class Any;
+}
+
 namespace quon::internal {
+
+// Elements that may move to another block by their bytes alone, the old bytes
+// then needing no destruction: a handle is one pointer. A large block then
+// grows without a copy and without touching its pages again.
+template <class T>
+inline constexpr bool moves_by_bytes = std::is_trivially_copyable_v<T> || std::is_same_v<T, Any>;
 
 template <class T, unsigned N>
 class small_vector {
@@ -113,6 +124,17 @@ class small_vector {
   unsigned next_capacity() const noexcept { return is_inline() ? 2 * N : 2 * capacity(); }
 
   void grow_to(unsigned n) {
+    if constexpr (moves_by_bytes<T>) {
+      if (!is_inline()) {
+        void* grown = std::realloc(static_cast<void*>(m_begin), sizeof(T) * n);
+        if (!grown) throw std::bad_alloc();
+        unsigned count = size();
+        m_begin = static_cast<T*>(grown);
+        m_end = m_begin + count;
+        m_cap = m_begin + n;
+        return;
+      }
+    }
     T* block = static_cast<T*>(std::malloc(sizeof(T) * n));
     if (!block) throw std::bad_alloc();
     unsigned count = size();
