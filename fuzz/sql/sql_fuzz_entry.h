@@ -51,6 +51,7 @@ inline int RunSqlFrontEnd(const std::uint8_t* data, std::size_t size) {
     try {
       parser.statements();
     } catch (const antlr::ANTLRException&) {
+      // A refused text is an expected outcome: only crashes and overruns count.
     }
   }
   // The parser's look-ahead points into the text, which goes now.

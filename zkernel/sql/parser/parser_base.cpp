@@ -6,10 +6,12 @@
 
 namespace tqr::zsql {
 
-ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenStream& input, int k) : antlr::LLkParser(input, k) {}
-ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenBuffer& input, int k) : antlr::LLkParser(input, k) {}
-ZSQL_ParserBase::ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int k)
-    : antlr::LLkParser(state, k) {}
+ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenStream& input, int lookahead)
+    : antlr::LLkParser(input, lookahead) {}
+ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead)
+    : antlr::LLkParser(input, lookahead) {}
+ZSQL_ParserBase::ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead)
+    : antlr::LLkParser(state, lookahead) {}
 
 void ZSQL_ParserBase::ResetForParse() {
   inputState->reset();

@@ -32,9 +32,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // which a text is refused rather than risk the call stack.
   static constexpr unsigned kMaxNesting = 128;
 
-  ZSQL_ParserBase(antlr::TokenStream& input, int k);
-  ZSQL_ParserBase(antlr::TokenBuffer& input, int k);
-  ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int k);
+  ZSQL_ParserBase(antlr::TokenStream& input, int lookahead);
+  ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead);
+  ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead);
 
   // Forgets buffered look-ahead and the results of the last parse.
   void ResetForParse();

@@ -16,9 +16,9 @@ namespace tqr::zsql {
 // end one past the token), line, column and the token's normal text.
 class ParserToken : public antlr::Token {
  public:
-  ParserToken(int type, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
+  ParserToken(int tokenType, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
               const char* text, unsigned length, const ZToken* source)
-      : antlr::Token(type),
+      : antlr::Token(tokenType),
         mStartPosition(startPosition),
         mEndPosition(endPosition),
         mLine(line),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <antlr/AST.hpp>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,24 @@ inline std::string Describe(int type, std::string_view text) {
     return n;
   return n + "(" + std::string(text) + ")";
 }
+
+// Names a parameterised case after its SQL text: its index, then the text's
+// letters and digits, so that a failing case says which text it was.
+struct SqlCaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char c : std::string_view(info.param.sql)) {
+      if (name.size() >= 48) break;
+      if (std::isalnum(static_cast<unsigned char>(c)))
+        name += c;
+      else if (name.back() != '_')
+        name += '_';
+    }
+    if (name.back() == '_') name.pop_back();
+    return name;
+  }
+};
 
 // The folded token list of a text, with raw token texts.
 inline std::vector<std::string> TokenList(std::string_view sql) {

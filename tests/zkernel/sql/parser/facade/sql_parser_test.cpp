@@ -61,6 +61,9 @@ TEST(SqlParserFacade, SyntaxErrorsAreParserErrors) {
   SqlParser parser;
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"compact defragment")); }, u"Parser error");
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"delete t")); }, u"expecting \"from\"");
+  // The message says where: line and column of the token that was refused.
+  ExpectSyntaxError([&] { parser.ParseCommand(S(u"compact;\n  delete t")); },
+                    u"line 2:10: expecting \"from\"");
   // A record id, limit or count that does not fit 32 bits is refused, not cut.
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"select a from t limit 4294967296")); },
                     u"number out of range: 4294967296");

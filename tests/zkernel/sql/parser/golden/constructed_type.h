@@ -20,12 +20,16 @@ inline constexpr GoldenTree kConstructedTypeTrees[] = {
     {"data_type", "row(a row(b int array))",
      "( NODE_ROW_TYPE a ( NODE_ROW_TYPE b ( NODE_ARRAY_TYPE ( NODE_PREDEFINED_TYPE TypeValue ) ) ) )"},
     {"data_type", "mytype array", "( NODE_ARRAY_TYPE ( NODE_UDF_TYPE_NAME mytype ) )"},
+    {"data_type", "integer[4]", "( NODE_ARRAY_TYPE ( NODE_PREDEFINED_TYPE TypeValue ) 4 )"},
     {"cast_target", "long", "( NODE_PREDEFINED_TYPE TypeValue )"},
 };
 
 inline constexpr RefusedText kConstructedTypeRefused[] = {
     {"data_type", "integer array[2][3]"},
     {"data_type", "varchar(10) array"},
+    {"data_type", "double precision array"},
+    {"data_type", "integer unsigned array"},
+    {"data_type", "s.mytype array"},
     {"data_type", "enum"},
     {"data_type", "integer[]"},
 };

@@ -42,6 +42,8 @@ inline constexpr GoldenTree kValueExpressionTrees[] = {
 };
 
 inline constexpr RefusedText kValueExpressionRefused[] = {
+    // Only the first subscript is the primary's; its caller meets the second.
+    {"primary_with_suffix", "a[1][2]"},
     {"expr", "(1, 2)"},
     {"expr", "rank()"},
     {"expr", "array"},

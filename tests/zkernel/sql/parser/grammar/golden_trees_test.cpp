@@ -1,4 +1,5 @@
 #include <antlr/ANTLRException.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct Row {
   std::size_t index;
 };
 
+// gtest writes a row as its subject and place, not as its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.table->name << " row " << row.index;
+}
+
 std::vector<Row> Rows(bool refused) {
   std::vector<Row> rows;
   for (const GoldenTable& table : kGoldenTables) {
@@ -27,8 +33,16 @@ std::vector<Row> Rows(bool refused) {
   return rows;
 }
 
+// The subject, then the row's place and the letters of its text.
+template <bool kRefused>
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  return std::string(info.param.table->name) + "_" + std::to_string(info.param.index);
+  const GoldenTable& table = *info.param.table;
+  struct Named {
+    const char* sql;
+  };
+  const char* sql = kRefused ? table.refused[info.param.index].sql : table.trees[info.param.index].sql;
+  return std::string(table.name) + "_" +
+         test::SqlCaseName()(::testing::TestParamInfo<Named>(Named{sql}, info.param.index));
 }
 
 class GoldenTrees : public test::GrammarFixture, public ::testing::WithParamInterface<Row> {};
@@ -40,7 +54,7 @@ TEST_P(GoldenTrees, TextBuildsItsTree) {
   EXPECT_EQ(Remaining(), "EOF");
 }
 
-INSTANTIATE_TEST_SUITE_P(Grammar, GoldenTrees, ::testing::ValuesIn(Rows(false)), RowName);
+INSTANTIATE_TEST_SUITE_P(Grammar, GoldenTrees, ::testing::ValuesIn(Rows(false)), RowName<false>);
 
 class RefusedTexts : public test::GrammarFixture, public ::testing::WithParamInterface<Row> {};
 
@@ -58,7 +72,7 @@ TEST_P(RefusedTexts, TextIsASyntaxError) {
   EXPECT_TRUE(refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grammar, RefusedTexts, ::testing::ValuesIn(Rows(true)), RowName);
+INSTANTIATE_TEST_SUITE_P(Grammar, RefusedTexts, ::testing::ValuesIn(Rows(true)), RowName<true>);
 
 }  // namespace
 }  // namespace tqr::zsql

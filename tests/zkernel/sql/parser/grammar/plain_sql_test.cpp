@@ -80,7 +80,7 @@ const PlainCase kQueries[] = {
     {"values (1, 'a'), (2, 'b')", "NODE_QUERY_EXPRESSION"},
     {"with x (a) as (select 1) select a from x", "\"with\""},
 };
-INSTANTIATE_TEST_SUITE_P(Queries, PlainSql, ::testing::ValuesIn(kQueries));
+INSTANTIATE_TEST_SUITE_P(Queries, PlainSql, ::testing::ValuesIn(kQueries), test::SqlCaseName());
 
 const PlainCase kDataChange[] = {
     {"insert into t values (1, 'a')", "IMG_INSERT_INTO"},
@@ -95,7 +95,7 @@ const PlainCase kDataChange[] = {
     {"delete from t where a = 1 or b in (select c from u)", "\"delete\""},
     {"truncate table t", "\"truncate\""},
 };
-INSTANTIATE_TEST_SUITE_P(DataChange, PlainSql, ::testing::ValuesIn(kDataChange));
+INSTANTIATE_TEST_SUITE_P(DataChange, PlainSql, ::testing::ValuesIn(kDataChange), test::SqlCaseName());
 
 const PlainCase kDefinitions[] = {
     {"create table t (id int primary key, name varchar(40) not null, price decimal(10, 2) default 0)",
@@ -122,7 +122,7 @@ const PlainCase kDefinitions[] = {
     {"drop index i on t", "IMG_DROP_INDEX"},
     {"drop trigger tr", "IMG_DROP_TRIGGER"},
 };
-INSTANTIATE_TEST_SUITE_P(Definitions, PlainSql, ::testing::ValuesIn(kDefinitions));
+INSTANTIATE_TEST_SUITE_P(Definitions, PlainSql, ::testing::ValuesIn(kDefinitions), test::SqlCaseName());
 
 }  // namespace
 }  // namespace tqr::zsql

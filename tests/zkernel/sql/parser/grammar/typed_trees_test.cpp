@@ -63,7 +63,7 @@ const TypedCase kTypeCodes[] = {
      "NODE_PREDEFINED_TYPE(TypeValue#11) NODE_PREDEFINED_TYPE(TypeValue#20) "
      "NODE_PREDEFINED_TYPE(TypeValue#22)"},
 };
-INSTANTIATE_TEST_SUITE_P(TypeCodes, TypedTrees, ::testing::ValuesIn(kTypeCodes));
+INSTANTIATE_TEST_SUITE_P(TypeCodes, TypedTrees, ::testing::ValuesIn(kTypeCodes), test::SqlCaseName());
 
 // Nodes whose type the rules change, or make with a text of their own.
 const TypedCase kMadeNodes[] = {
@@ -93,7 +93,7 @@ const TypedCase kMadeNodes[] = {
      "NODE_SQL_STATEMENT(IMG_ALTER_TYPE[alter](identifier[t] \"change\"[change](NODE_CONST_STR[a] "
      "NODE_CONST_STR[b])))"},
 };
-INSTANTIATE_TEST_SUITE_P(MadeNodes, TypedTrees, ::testing::ValuesIn(kMadeNodes));
+INSTANTIATE_TEST_SUITE_P(MadeNodes, TypedTrees, ::testing::ValuesIn(kMadeNodes), test::SqlCaseName());
 
 }  // namespace
 }  // namespace tqr::zsql

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "identifier(#t)", "identifier(@v)"}},
                       ScanCase{"`select` \"a b\"", {"identifier(`select`)", "identifier(\"a b\")"}},
                       ScanCase{"--x\nSELECT", {"\"select\""}},
-                      ScanCase{"a /* c */ b // d\r\n", {"identifier(a)", "identifier(b)"}}));
+                      ScanCase{"a /* c */ b // d\r\n", {"identifier(a)", "identifier(b)"}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ScannerTable,
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"NUM_FLOAT(1.)", "NUM_FLOAT(1.5)", "NUM_FLOAT(.5)", "NUM_FLOAT(1e5)", "NUM_FLOAT(1E+5)"}},
         ScanCase{"1e", {"<0>(1e)"}},
         ScanCase{"4200A 42000 12345A", {"SQLSTATE(4200A)", "UINT(42000)", "<0>(12345A)"}},
-        ScanCase{"a.b 1.x", {"identifier(a)", "DOT(.)", "identifier(b)", "<0>(1.x)"}}));
+        ScanCase{"a.b 1.x", {"identifier(a)", "DOT(.)", "identifier(b)", "<0>(1.x)"}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, ScannerTable,
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"x'0A' X'ff'", {"STRING_LITERAL_HEX('0A')", "STRING_LITERAL_HEX('ff')"}},
         ScanCase{"$$x$$", {"STRING_LITERAL($$x$$)"}},
         ScanCase{"$f$ a $$b$$ c $f$", {"STRING_LITERAL($f$ a $$b$$ c $f$)"}},
-        ScanCase{"$f$ a $ b $f$", {"STRING_LITERAL($f$ a $ b $f$)"}}, ScanCase{"$1", {"'$'", "UINT(1)"}}));
+        ScanCase{"$f$ a $ b $f$", {"STRING_LITERAL($f$ a $ b $f$)"}}, ScanCase{"$1", {"'$'", "UINT(1)"}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(Operators, ScannerTable,
                          ::testing::Values(ScanCase{"!= <> !x", {"'<>'", "'<>'", "\"not\"", "identifier(x)"}},
@@ -65,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Operators, ScannerTable,
                                            ScanCase{"** *=* *= =* :: : -> << >> <= >=",
                                                     {"'**'", "'*=*'", "'*='", "'=*'", "'::'", "':'", "'->'",
                                                      "'<<'", "'>>'", "'<='", "'>='"}},
-                                           ScanCase{":=", {"':'", "'='"}}));
+                                           ScanCase{":=", {"':'", "'='"}}),
+                         test::SqlCaseName());
 
 // A failed scan never yields an end of input in the middle of the text:
 // everything from an unclosed delimiter on is one refused token.
@@ -78,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"a/*b", {"identifier(a)", "<0>(/*b)"}}, ScanCase{"$a$ x", {"<0>($a$ x)"}},
                       ScanCase{"x'0", {"<0>(x'0)"}},
                       ScanCase{std::string("a\0b", 3),
-                               {"identifier(a)", std::string("<0>(\0)", 6), "identifier(b)"}}));
+                               {"identifier(a)", std::string("<0>(\0)", 6), "identifier(b)"}}),
+    test::SqlCaseName());
 
 TEST(Scanner, NeverReadsPastTheEndOfAnUnterminatedBuffer) {
   // Each text sits in a heap block of exactly its size, so reading one byte

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"create on database", {"\"create\"", "\"on\"", "\"database\""}},
         FoldCase{"create, drop on database", {"\"create\"", "','", "\"drop\"", "\"on\"", "\"database\""}},
         FoldCase{"create or alter on database",
-                 {"\"create\"", "\"or\"", "\"alter\"", "\"on\"", "\"database\""}}));
+                 {"\"create\"", "\"or\"", "\"alter\"", "\"on\"", "\"database\""}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, Folding,
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"get property", {"IMG_GET_PROPERTY"}}, FoldCase{"link records", {"IMG_LINK_RECORDS"}},
         FoldCase{"unregister project", {"IMG_UNREGISTER_PROJECT"}},
         // The token read after a command keyword is not itself folded.
-        FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}));
+        FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Folding,
@@ -112,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"end\"", "';'", "IMG_END_IF"}},
         FoldCase{"case when a then x = case when b then 1 end; end case",
                  {"\"case\"", "\"when\"", "identifier(a)", "\"then\"", "identifier(x)", "'='", "\"case\"",
-                  "\"when\"", "identifier(b)", "\"then\"", "UINT(1)", "\"end\"", "';'", "IMG_END_CASE"}}));
+                  "\"when\"", "identifier(b)", "\"then\"", "UINT(1)", "\"end\"", "';'", "IMG_END_CASE"}}),
+    test::SqlCaseName());
 
 TEST(TokenStream, DeliversNormalTextsAndPositions) {
   const std::string sql = "'it''s' 'it\\'s' 'a\\b' \"a b\" $$d$$ x'0F' 'x' 'y'";
