@@ -5,84 +5,13 @@
 #include <vector>
 
 #include "ZSQLTokenTypes.hpp"
+#include "zkernel/sql/parser/lexer_tables.h"
 
 namespace tqr::zsql {
 namespace {
 
 using T = ZSQLTokenTypes;
-
-// Character classes select the scanning routine for a token's first byte.
-enum Class : std::uint8_t {
-  kInvalid,
-  kLetter,
-  kIdentStart,
-  kDigit,
-  kBlank,
-  kLineFeed,
-  kCarriageReturn,
-  kPunct,  // every other printable ASCII byte: its own class, dispatched by value
-};
-
-// Character flags, tested inside the routines.
-enum Flag : std::uint8_t {
-  fBlank = 0x01,
-  fLetter = 0x02,
-  fDigit = 0x04,
-  fHex = 0x08,
-  fLower = 0x20,
-  fIdentExtra = 0x40,
-};
-
-constexpr std::array<std::uint8_t, 256> MakeClasses() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    std::uint8_t k = kInvalid;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-      k = kLetter;
-    else if (c == '#' || c == '@' || c >= 0x80)
-      k = kIdentStart;
-    else if (c >= '0' && c <= '9')
-      k = kDigit;
-    else if (c == '\t' || c == '\f' || c == ' ')
-      k = kBlank;
-    else if (c == '\n')
-      k = kLineFeed;
-    else if (c == '\r')
-      k = kCarriageReturn;
-    else if (c > 0x20 && c < 0x7F && c != '\\' && c != '^' && c != '{' && c != '}' && c != '~')
-      k = kPunct;
-    t[static_cast<std::size_t>(c)] = k;
-  }
-  return t;
-}
-
-constexpr std::array<std::uint8_t, 256> MakeFlags() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    std::uint8_t f = 0;
-    if (c == '\t' || c == 0x0B || c == '\f' || c == ' ') f |= fBlank;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@') f |= fLetter;
-    if (c >= '0' && c <= '9') f |= fDigit | fHex;
-    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) f |= fHex;
-    if (c >= 'a' && c <= 'z') f |= fLower;
-    if (c == '$' || c == '_' || c >= 0x80) f |= fIdentExtra;
-    t[static_cast<std::size_t>(c)] = f;
-  }
-  return t;
-}
-
-constexpr auto kClasses = MakeClasses();
-constexpr auto kFlags = MakeFlags();
-
-inline bool Is(std::uint8_t c, std::uint8_t flags) {
-  return (kFlags[c] & flags) != 0;
-}
-inline bool IsIdentChar(std::uint8_t c) {
-  return Is(c, fLetter | fDigit | fIdentExtra);
-}
-inline bool IsWordChar(std::uint8_t c) {
-  return kClasses[c] == kLetter || kClasses[c] == kDigit;
-}
+using namespace lexer_tables;
 
 inline std::int32_t ExtraOf(std::uint8_t c) {
   if (c >= 0x80 && c <= 0xBF) return 1;
@@ -131,8 +60,11 @@ ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
   }
   const std::uint8_t c = static_cast<std::uint8_t>(*mPos);
   const std::uint8_t cls = kClasses[c];
-  if (doSpace(info, cls) == kSkipped) return kSkipped;
-  if (info.error != ScanError::None) return kOther;
+  // Only blanks, line breaks and what may open a comment can be skipped.
+  if (cls == kBlank || cls == kLineFeed || cls == kCarriageReturn || c == '-' || c == '/') {
+    if (doSpace(info, cls) == kSkipped) return kSkipped;
+    if (info.error != ScanError::None) return kOther;
+  }
 
   switch (cls) {
     case kLetter:
@@ -178,6 +110,26 @@ ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
     default:
       doOperator(info, c);
       return kOperator;
+  }
+}
+
+void ZLexer::SkipBlanks() {
+  while (mPos < mEnd) {
+    const std::uint8_t c = static_cast<std::uint8_t>(*mPos);
+    if (kClasses[c] == kBlank) {
+      // A run goes on over every blank-flagged byte, vertical tabs included.
+      do ++mPos;
+      while (mPos < mEnd && Is(static_cast<std::uint8_t>(*mPos), fBlank));
+    } else if (c == '\n') {
+      NewLine(1);
+      ++mPos;
+    } else if (c == '\r') {
+      const unsigned n = At(mPos + 1) == '\n' ? 2 : 1;
+      NewLine(n);
+      mPos += n;
+    } else {
+      return;
+    }
   }
 }
 
@@ -245,7 +197,7 @@ void ZLexer::doWord(tokInfo& info) {
   info.length = static_cast<std::uint32_t>(n);
   info.type = T::IDENT;
   if (n <= mKeywords->get_Longest()) {
-    if (const KeywordRow* row = mKeywords->Find(mPos, n)) {
+    if (const KeywordRow* row = mKeywords->FindWord(mPos, n, mEnd)) {
       info.type = static_cast<std::int16_t>(row->type());
       info.keyword = row;
     }

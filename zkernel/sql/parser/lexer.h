@@ -60,6 +60,9 @@ class ZLexer {
   // Scans one token at the current position. The position moves only past
   // the X of a hexadecimal string; otherwise the caller adds the length.
   TokenKind GetNextToken(tokInfo& info);
+  // Moves the position over blanks and line breaks, counting the lines:
+  // what GetNextToken would return as skipped tokens, comments aside.
+  void SkipBlanks();
 
   std::uint32_t get_SqlStringLength() const { return static_cast<std::uint32_t>(mEnd - mStart); }
   const char* get_Start() const { return mStart; }

@@ -5,7 +5,7 @@
 namespace tqr::zsql {
 namespace {
 
-inline std::uint8_t FoldAscii(std::uint8_t c) {
+constexpr std::uint8_t FoldAscii(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + ('a' - 'A')) : c;
 }
 
@@ -15,6 +15,20 @@ LexerKeyWords::LexerKeyWords(std::span<const KeywordRow> rows) : mRows(rows) {
   if (mRows.empty() || mRows.size() > 0x7FFF) throw std::invalid_argument("keyword table size");
   std::uint32_t root = AddNode(0, mRows.size() - 1, 0);
   Fill(root, 0, mRows.size() - 1, 0);
+
+  // A quarter full, most words that are no keyword meet an empty slot first.
+  std::size_t slots = 1;
+  while (slots < 4 * mRows.size()) slots <<= 1;
+  mWordIndex.assign(slots, 0);
+  mWordMask = slots - 1;
+  mWordEntries.reserve(mRows.size());
+  for (const KeywordRow& row : mRows) {
+    const std::size_t length = row.length();
+    mWordEntries.push_back({KeyOf(row.text, length, row.text + length), &row, length});
+    std::size_t slot = Hash(mWordEntries.back().key, length);
+    while (mWordIndex[slot] != 0) slot = (slot + 1) & mWordMask;
+    mWordIndex[slot] = static_cast<std::int16_t>(mWordEntries.size());
+  }
 }
 
 std::uint8_t LexerKeyWords::ByteAt(std::size_t row, std::size_t depth) const {
@@ -69,6 +83,12 @@ const KeywordRow* LexerKeyWords::Find(const char* word, std::size_t length) cons
         return nullptr;
     return &row;
   }
+}
+
+bool LexerKeyWords::TailEquals(const KeywordRow& row, const char* word, std::size_t length) {
+  for (std::size_t i = 16; i < length; ++i)
+    if (FoldAscii(static_cast<std::uint8_t>(word[i])) != static_cast<std::uint8_t>(row.text[i])) return false;
+  return true;
 }
 
 const LexerKeyWords& LexerKeyWords_Singleton() {

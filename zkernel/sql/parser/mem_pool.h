@@ -1,6 +1,10 @@
 // MemPool: a bump-pointer arena for the records of one scanned SQL text.
-// Allocations are never freed one by one; Reset(false) keeps the newest block
-// for the next text, Reset(true) and the destructor free everything.
+// Allocations are never freed one by one; Reset(false) keeps one block for
+// the next text, Reset(true) and the destructor free everything.
+//
+// The kept block is the largest the last text needed, up to kKeepLimit: a
+// parser that scans texts of one size again and again writes into memory it
+// has touched before, instead of fresh pages that fault on first use.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +15,7 @@ namespace tqr::zsql {
 class MemPool {
  public:
   static constexpr std::size_t kBlockSize = 0x40000;
+  static constexpr std::size_t kKeepLimit = 0x1000000;
 
   MemPool() = default;
   ~MemPool() { Reset(true); }
@@ -19,8 +24,18 @@ class MemPool {
   MemPool(MemPool&& other) noexcept;
   MemPool& operator=(MemPool&& other) noexcept;
 
-  // Memory aligned for any record type; throws std::bad_alloc when exhausted.
-  void* Allocate(std::size_t size);
+  // Memory aligned for the records it holds (pointers and integers, no
+  // wider type); throws std::bad_alloc when exhausted.
+  void* Allocate(std::size_t size) {
+    // At least one unit, so that no request is served without a block.
+    size = size != 0 ? (size + kAlign - 1) & ~(kAlign - 1) : kAlign;
+    if (size <= static_cast<std::size_t>(mLimit - mCursor)) {
+      void* p = mCursor;
+      mCursor += size;
+      return p;
+    }
+    return AllocateInNewBlock(size);
+  }
 
   template <class T, class... Args>
   T* New(Args&&... args) {
@@ -35,11 +50,17 @@ class MemPool {
     Block* next;
     std::size_t size;
   };
-  static constexpr std::size_t kHeader =
-      (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  static constexpr std::size_t kAlign = alignof(void*);
+  static constexpr std::size_t kHeader = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
+
+  void* AllocateInNewBlock(std::size_t size);
+  static Block* NewBlock(std::size_t capacity);
+
+  void Serve(Block* block, std::size_t used);
 
   Block* mHead = nullptr;
-  std::size_t mUsed = 0;  // bytes taken in mHead after its header
+  char* mCursor = nullptr;  // the free space of mHead, [mCursor, mLimit)
+  char* mLimit = nullptr;
   std::uint64_t mBlockCount = 0;
 };
 

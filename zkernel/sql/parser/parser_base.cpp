@@ -24,14 +24,48 @@ void ZSQL_ParserBase::ResetForParse() {
   mLastEnd = 0;
   mLastEndByte = nullptr;
   mLastStatementEnd = nullptr;
+  mNesting = 0;
+  mTrials.clear();
+  mMarks.clear();
+}
+
+ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(parser) {
+  if (mParser.mNesting >= kMaxNesting) {
+    // Not a recognition error: no trial parse catches it, so the text is
+    // refused at once instead of being retried down every other path.
+    const antlr::RefToken t = parser.LT(1);
+    throw antlr::ANTLRException("line " + std::to_string(t->getLine()) + ":" +
+                                std::to_string(t->getColumn()) + ": nesting too deep");
+  }
+  ++mParser.mNesting;
 }
 
 void ZSQL_ParserBase::consume() {
   const ParserToken& t = Tok(LT(1));
   mLastStart = t.get_StartPosition();
   mLastEnd = t.get_EndPosition();
-  mLastEndByte = t.get_Source() ? t.get_Source()->end : nullptr;
+  mLastEndByte = t.get_Source() ? t.get_Source()->get_End() : nullptr;
   antlr::LLkParser::consume();
+}
+
+unsigned int ZSQL_ParserBase::mark() {
+  const unsigned int marker = antlr::LLkParser::mark();
+  mMarks.push_back({marker, {mLastStart, mLastEnd, mLastEndByte}});
+  return marker;
+}
+
+void ZSQL_ParserBase::rewind(unsigned int marker) {
+  while (!mMarks.empty()) {
+    const Mark top = mMarks.back();
+    mMarks.pop_back();
+    if (top.marker == marker) {
+      mLastStart = top.last.start;
+      mLastEnd = top.last.end;
+      mLastEndByte = top.last.endByte;
+      break;
+    }
+  }
+  antlr::LLkParser::rewind(marker);
 }
 
 void ZSQL_ParserBase::recordStatementEnd() {
@@ -39,8 +73,31 @@ void ZSQL_ParserBase::recordStatementEnd() {
   mLastStatementEnd = mLastEndByte;
 }
 
+namespace {
+
+// Token records are unique per text, so a record and a trial kind name one
+// trial; tokens past the list (no record) share one key per kind.
+std::uint64_t TrialKey(const ParserToken& t, int kind) {
+  return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.get_Source())) << 4) |
+         static_cast<std::uint64_t>(kind);
+}
+
+}  // namespace
+
+int ZSQL_ParserBase::knownTrial(Trial kind) {
+  const auto found = mTrials.find(TrialKey(Tok(LT(1)), kind));
+  if (found == mTrials.end()) return -1;
+  return found->second ? 1 : 0;
+}
+
+void ZSQL_ParserBase::rememberTrial(Trial kind, bool succeeded) {
+  mTrials[TrialKey(Tok(LT(1)), kind)] = succeeded;
+}
+
 std::string ZSQL_ParserBase::SourceRangeText(std::uint32_t p) const {
-  return std::to_string(p) + ":" + std::to_string(mLastStart);
+  const std::uint32_t from = p > mStartOffset ? p - mStartOffset : 0;
+  const std::uint32_t to = mLastStart > mStartOffset ? mLastStart - mStartOffset : 0;
+  return std::to_string(from) + ":" + std::to_string(to);
 }
 
 bool ZSQL_ParserBase::IsWord(std::string_view text, std::string_view word) {
@@ -68,8 +125,113 @@ antlr::RefAST ZSQL_ParserBase::makeRoot(int type, const antlr::RefAST& children)
   return root;
 }
 
+antlr::RefAST ZSQL_ParserBase::makeTree(const antlr::RefAST& root,
+                                        std::initializer_list<antlr::RefAST> runs) {
+  root->setFirstChild(link(runs));
+  return root;
+}
+
+antlr::RefAST ZSQL_ParserBase::link(std::initializer_list<antlr::RefAST> runs) {
+  antlr::RefAST first;
+  antlr::RefAST last;
+  for (const antlr::RefAST& run : runs) {
+    if (!run) continue;
+    if (last)
+      last->setNextSibling(run);
+    else
+      first = run;
+    last = run;
+    while (antlr::RefAST next = last->getNextSibling()) last = next;
+  }
+  return first;
+}
+
+void ZSQL_ParserBase::appendChild(antlr::ASTPair& current, const antlr::RefAST& node) {
+  if (!current.root) {
+    current.root = node;
+    current.child = antlr::nullAST;
+    return;
+  }
+  antlr::RefAST last = current.root->getFirstChild();
+  if (!last) {
+    current.root->setFirstChild(node);
+  } else {
+    while (antlr::RefAST next = last->getNextSibling()) last = next;
+    last->setNextSibling(node);
+  }
+  current.child = node;
+}
+
 std::string ZSQL_ParserBase::astText(const antlr::RefAST& node) {
   return node ? node->getText() : std::string();
+}
+
+void ZSQL_ParserBase::checkCount(const antlr::RefToken& number) const {
+  // UINT texts are plain decimal digits; leading zeros add nothing.
+  const std::string text = number->getText();
+  std::size_t i = 0;
+  while (i + 1 < text.size() && text[i] == '0') ++i;
+  const std::string_view digits = std::string_view(text).substr(i);
+  if (digits.size() < 10 || (digits.size() == 10 && digits <= "4294967295")) return;
+  throw antlr::RecognitionException("number out of range: " + text, getFilename(), number->getLine(),
+                                    number->getColumn());
+}
+
+std::string ZSQL_ParserBase::sourceText(const char* begin, const char* end) {
+  if (!begin || !end || end <= begin) return std::string();
+  return std::string(begin, static_cast<std::size_t>(end - begin));
+}
+
+const char* ZSQL_ParserBase::startByte(const antlr::RefToken& t) {
+  const ZToken* source = Tok(t).get_Source();
+  return source ? source->start : nullptr;
+}
+
+bool ZSQL_ParserBase::isQuotedName(const antlr::RefToken& t) {
+  const ZToken* source = Tok(t).get_Source();
+  return source && source->quoteLength != 0;
+}
+
+bool ZSQL_ParserBase::notUdfAggregate(const antlr::RefToken& name) {
+  if (!mUdfAggregateTest || !mUdfAggregateTest(name->getText())) return true;
+  name->setType(ZSQLTokenTypes::IDENT_UDF_AGGR);
+  if (const ZToken* source = Tok(name).get_Source())
+    const_cast<ZToken*>(source)->type = static_cast<std::int16_t>(ZSQLTokenTypes::IDENT_UDF_AGGR);
+  return false;
+}
+
+antlr::RefAST ZSQL_ParserBase::typeTree(int code, std::initializer_list<antlr::RefAST> extras) {
+  antlr::RefAST type = makeNode(ZSQLTokenTypes::NODE_PREDEFINED_TYPE);
+  type->setFirstChild(link({makeNode(code, "TypeValue")}));
+  antlr::RefAST last = type->getFirstChild();
+  last->setNextSibling(link(extras));
+  return type;
+}
+
+bool ZSQL_ParserBase::endsLinkName() {
+  using T = ZSQLTokenTypes;
+  if (LA(1) != T::IDENT && LA(1) != T::DELIMITED) return false;
+  const int next = LA(2);
+  return next != T::LPAREN && next != T::ARROW && !continuesValue(next) && !continuesCondition(next);
+}
+
+bool ZSQL_ParserBase::startsContextuallyTypedValue() {
+  using T = ZSQLTokenTypes;
+  switch (LA(1)) {
+    case T::LITERAL_null:
+    case T::LITERAL_default:
+      return !continuesValue(LA(2)) && !continuesCondition(LA(2));
+    case T::LITERAL_array:
+    case T::LITERAL_multiset:
+      return LA(2) == T::LBRACK && LA(3) == T::RBRACK;
+    default:
+      return false;
+  }
+}
+
+bool ZSQL_ParserBase::isTruthValue(int type) {
+  using T = ZSQLTokenTypes;
+  return type == T::LITERAL_true || type == T::LITERAL_false || type == T::LITERAL_unknown;
 }
 
 bool ZSQL_ParserBase::isAssignmentStart() {
@@ -98,15 +260,67 @@ bool ZSQL_ParserBase::isAssignmentStart() {
     case T::EQUAL:
     case T::ASSIGN:
       return true;
+    case T::COLON:
+      // ":=" arrives as ':' and '='.
+      return LA(3) == T::EQUAL;
     default:
       return false;
   }
 }
 
-bool ZSQL_ParserBase::notSupportedYet(const char* what) {
-  const antlr::RefToken t = LT(1);
-  throw antlr::RecognitionException(std::string("statement not supported yet: ") + what, getFilename(),
-                                    t->getLine(), t->getColumn());
+bool ZSQL_ParserBase::continuesCondition(int type) {
+  using T = ZSQLTokenTypes;
+  switch (type) {
+    case T::EQUAL:
+    case T::NOT_EQUAL:
+    case T::BANG_EQUAL:
+    case T::LESS:
+    case T::GREATER:
+    case T::LESS_EQUAL:
+    case T::GREATER_EQUAL:
+    case T::STAR_EQUAL:
+    case T::EQUAL_STAR:
+    case T::STAR_EQUAL_STAR:
+    case T::LITERAL_is:
+    case T::LITERAL_in:
+    case T::LITERAL_not:
+    case T::LITERAL_between:
+    case T::LITERAL_like:
+    case T::LITERAL_ilike:
+    case T::LITERAL_regex:
+    case T::LITERAL_regexp:
+    case T::LITERAL_similar:
+    case T::LITERAL_like_regex:
+    case T::LITERAL_member:
+    case T::LITERAL_submultiset:
+    case T::LITERAL_match:
+    case T::LITERAL_overlaps:
+    case T::LITERAL_and:
+    case T::LITERAL_or:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZSQL_ParserBase::continuesValue(int type) {
+  using T = ZSQLTokenTypes;
+  switch (type) {
+    case T::STAR:
+    case T::SLASH:
+    case T::PERCENT:
+    case T::PLUS:
+    case T::MINUS:
+    case T::CONCAT:
+    case T::SHIFT_LEFT:
+    case T::SHIFT_RIGHT:
+    case T::DCOLON:
+    case T::DOT:
+    case T::LBRACK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tqr::zsql

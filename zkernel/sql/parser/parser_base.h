@@ -1,7 +1,8 @@
 // ZSQL_ParserBase: the hand-written base of the generated grammar parser. It
 // holds the state that grammar actions share (the statement flags, the
-// recorded statement positions, the start offset) and the small helpers that
-// rules call to build nodes and read token positions.
+// recorded statement positions, the start offset, the memo of trial parses)
+// and the small helpers that rules call to build nodes and read token
+// positions.
 #pragma once
 
 #include <antlr/AST.hpp>
@@ -10,8 +11,11 @@
 #include <antlr/NoViableAltException.hpp>
 #include <antlr/SemanticException.hpp>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zkernel/sql/parser/token_stream.h"
@@ -20,6 +24,14 @@ namespace tqr::zsql {
 
 class ZSQL_ParserBase : public antlr::LLkParser {
  public:
+  // Whether a name is a user-defined aggregate of the database the text is
+  // parsed against.
+  using UdfAggregateTest = std::function<bool(std::string_view name)>;
+
+  // Nesting of expressions, conditions, queries, types and blocks beyond
+  // which a text is refused rather than risk the call stack.
+  static constexpr unsigned kMaxNesting = 128;
+
   ZSQL_ParserBase(antlr::TokenStream& input, int lookahead);
   ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead);
   ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead);
@@ -33,6 +45,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   std::uint32_t get_StartOffset() const { return mStartOffset; }
   void put_TextStart(const char* start) { mTextStart = start; }
   const char* get_TextStart() const { return mTextStart; }
+  void put_UdfAggregateTest(UdfAggregateTest test) { mUdfAggregateTest = std::move(test); }
 
   // Start and end of each statement, in pairs of 1-based positions in UTF-16
   // units of the scanned text; the end is one past the statement.
@@ -42,14 +55,47 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   const char* get_LastStatementEnd() const { return mLastStatementEnd; }
   bool get_Stopped() const { return mStop; }
 
-  // "p:q", with q the start position of the last token matched.
+  // "p:q", with q the start position of the last token matched, both taken
+  // relative to the text being parsed.
   std::string SourceRangeText(std::uint32_t p) const;
   // Whether text, lowered ASCII letter by letter, equals the lowercase word.
   static bool IsWord(std::string_view text, std::string_view word);
 
   void consume() override;
+  // A rewind also brings back what the parser knows of the last token
+  // matched, so source ranges taken after a trial parse stay right.
+  unsigned int mark() override;
+  void rewind(unsigned int marker) override;
 
  protected:
+  // The trial parses whose outcome is remembered per start token, so that
+  // nested parentheses cost one trial per level and kind, not one per path.
+  enum Trial : int {
+    kTrialValue,            // a value expression that no predicate continues
+    kTrialValueExpression,  // a value expression
+    kTrialPredicate,
+    kTrialCondition,
+    kTrialRowConstructor,  // a row constructor that no value operator continues
+    kTrialRowElement,      // '(' and one row element
+    kTrialWindow,          // a window function type followed by "over"
+    kTrialInValueList,
+    kTrialSubqueryMatch,
+    kTrialSelectInto,
+    kTrialCount
+  };
+
+  // Keeps the nesting of the rule it is declared in.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(ZSQL_ParserBase& parser);
+    ~NestingGuard() { --mParser.mNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    ZSQL_ParserBase& mParser;
+  };
+
   static const ParserToken& Tok(const antlr::RefToken& t) { return static_cast<const ParserToken&>(*t); }
   std::uint32_t tokenStart(const antlr::RefToken& t) const { return Tok(t).get_StartPosition(); }
   std::uint32_t lastEndPosition() const { return mLastEnd; }
@@ -59,17 +105,58 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Notes where the last statement ended in bytes, without a position.
   void noteStatementEnd() { mLastStatementEnd = mLastEndByte; }
 
+  // Whether the trial of a kind at the next token is known: -1 unknown,
+  // else 0 (failed) or 1 (succeeded).
+  int knownTrial(Trial kind);
+  void rememberTrial(Trial kind, bool succeeded);
+
   // An imaginary node carries its own token name as text.
   antlr::RefAST makeNode(int type);
   antlr::RefAST makeNode(int type, const std::string& text);
   antlr::RefAST makeNode(int type, const antlr::RefToken& token) { return makeNode(type, token->getText()); }
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
+  // A root over the runs given, in order; empty runs are skipped.
+  antlr::RefAST makeTree(const antlr::RefAST& root, std::initializer_list<antlr::RefAST> runs);
+  antlr::RefAST makeTree(int type, std::initializer_list<antlr::RefAST> runs) {
+    return makeTree(makeNode(type), runs);
+  }
+  // The runs given linked into one run.
+  static antlr::RefAST link(std::initializer_list<antlr::RefAST> runs);
+  // Appends a node as the last child of the rule's current root.
+  void appendChild(antlr::ASTPair& current, const antlr::RefAST& node);
   static std::string astText(const antlr::RefAST& node);
 
+  // Refuses a number that is to be a record id, a limit or a count but does
+  // not fit 32 bits.
+  void checkCount(const antlr::RefToken& number) const;
+  // The UTF-8 source between two byte positions of the scanned text.
+  static std::string sourceText(const char* begin, const char* end);
+  const char* lastEndByte() const { return mLastEndByte; }
+  static const char* startByte(const antlr::RefToken& t);
+  // Whether a name was written in quotes.
+  static bool isQuotedName(const antlr::RefToken& t);
+
+  // Retypes a name that calls a user-defined aggregate; the token record is
+  // retyped too, so the change outlives any rewind of the token buffer.
+  bool notUdfAggregate(const antlr::RefToken& name);
+
+  // NODE_PREDEFINED_TYPE over a node of the value type's code (text
+  // "TypeValue") and the size, precision, scale or zone nodes given.
+  antlr::RefAST typeTree(int code, std::initializer_list<antlr::RefAST> extras = {});
+
   bool isAssignmentStart();
-  // Refuses a statement form whose grammar is still to come.
-  [[noreturn]] bool notSupportedYet(const char* what);
+  // A name that the next token leaves alone: a link name rather than the
+  // start of a condition.
+  bool endsLinkName();
+  // NULL, DEFAULT or an empty ARRAY or MULTISET constructor standing alone.
+  bool startsContextuallyTypedValue();
+  static bool isTruthValue(int type);
+  // A token that continues a condition after a value (comparison, IS, IN,
+  // AND ...).
+  static bool continuesCondition(int type);
+  // A token that continues a value expression after a primary.
+  static bool continuesValue(int type);
 
   bool mAllCommands = true;
   bool mStatementOpen = false;
@@ -81,10 +168,24 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   const char* mTextStart = nullptr;
 
  private:
+  struct LastToken {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    const char* endByte = nullptr;
+  };
+  struct Mark {
+    unsigned int marker;
+    LastToken last;
+  };
+
   std::uint32_t mLastStart = 0;
   std::uint32_t mLastEnd = 0;
   const char* mLastEndByte = nullptr;
+  std::vector<Mark> mMarks;
   const char* mLastStatementEnd = nullptr;
+  unsigned mNesting = 0;
+  UdfAggregateTest mUdfAggregateTest;
+  std::unordered_map<std::uint64_t, bool> mTrials;
 };
 
 }  // namespace tqr::zsql

@@ -47,7 +47,7 @@ std::string RedactSqlSecretsUtf8(std::string_view sql) {
     if (token->start < copied) continue;
     out.append(copied, token->start);
     out += "'***'";
-    copied = rest ? sql.data() + sql.size() : token->end;
+    copied = rest ? sql.data() + sql.size() : token->get_End();
   }
   out.append(copied, sql.data() + sql.size());
   return out;

@@ -1,9 +1,11 @@
 #include "zkernel/sql/parser/token_list.h"
 
 #include <array>
+#include <new>
 #include <utility>
 
 #include "ZSQLTokenTypes.hpp"
+#include "zkernel/sql/parser/lexer_tables.h"
 
 namespace tqr::zsql {
 namespace {
@@ -108,6 +110,26 @@ constexpr int kCreate[][2] = {
     {T::LITERAL_view, T::IMG_CREATE_VIEW},
 };
 
+// The token types that open a fold or a block, or end the list: every other
+// token goes to the list as it is, past the dispatch below.
+constexpr std::array<bool, 1024> MakeSpecial() {
+  std::array<bool, 1024> t{};
+  for (int type : {T::EOF_,          T::LITERAL_alter,  T::LITERAL_backup,    T::LITERAL_restore,
+                   T::LITERAL_begin, T::LITERAL_clone,  T::LITERAL_create,    T::LITERAL_current,
+                   T::LITERAL_drop,  T::LITERAL_end,    T::LITERAL_get,       T::LITERAL_insert,
+                   T::LITERAL_link,  T::LITERAL_unlink, T::LITERAL_register,  T::LITERAL_unregister,
+                   T::LITERAL_set,   T::LITERAL_show,   T::LITERAL_unbounded, T::LITERAL_if,
+                   T::LITERAL_case,  T::LITERAL_loop,   T::LITERAL_repeat,    T::LITERAL_while})
+    t[static_cast<std::size_t>(type)] = true;
+  return t;
+}
+
+constexpr auto kSpecial = MakeSpecial();
+
+inline bool IsSpecial(int type) {
+  return static_cast<unsigned>(type) < kSpecial.size() && kSpecial[static_cast<std::size_t>(type)];
+}
+
 int Lookup(const int (*pairs)[2], std::size_t count, int type) {
   for (std::size_t i = 0; i < count; ++i)
     if (pairs[i][0] == type) return pairs[i][1];
@@ -188,8 +210,189 @@ void ZLexerWithAllocator::Restore(const State& s) {
   mExtraOnLine = s.extraOnLine;
 }
 
+// A plain word, a keyword, an unsigned integer or one- and two-byte
+// punctuation at p, which the scan takes without the general routines; false
+// for anything else. Inlined: the call would cost as much as the scan.
+[[gnu::always_inline]] inline bool ZLexerWithAllocator::ClassifyCommon(const LexerKeyWords& keywords,
+                                                                       const char* p, const char* end,
+                                                                       CommonToken& out) {
+  using namespace lexer_tables;
+  const auto at = [end](const char* q) { return q < end ? static_cast<std::uint8_t>(*q) : std::uint8_t{0}; };
+  const std::uint8_t c = static_cast<std::uint8_t>(*p);
+  std::uint32_t length = 1;
+  int type = 0;
+  const KeywordRow* row = nullptr;
+  switch (kClasses[c]) {
+    case kLetter: {
+      if ((c == 'X' || c == 'x') && at(p + 1) == '\'') return false;
+      const char* q = p + 1;
+      while (q < end && IsWordChar(static_cast<std::uint8_t>(*q))) ++q;
+      // '$', '@' or a non-ASCII byte glued on makes a general identifier.
+      if (q < end && IsIdentChar(static_cast<std::uint8_t>(*q))) return false;
+      length = static_cast<std::uint32_t>(q - p);
+      row = keywords.FindWord(p, length, end);
+      type = row ? static_cast<int>(row->type()) : static_cast<int>(T::IDENT);
+      break;
+    }
+    case kDigit: {
+      const char* q = p + 1;
+      while (q < end && Is(static_cast<std::uint8_t>(*q), fDigit)) ++q;
+      // A fraction, an exponent, a hex prefix, an error code or glued letters
+      // are the general scan's.
+      if (q < end && (*q == '.' || IsIdentChar(static_cast<std::uint8_t>(*q)))) return false;
+      length = static_cast<std::uint32_t>(q - p);
+      type = T::UINT;
+      break;
+    }
+    case kPunct:
+      switch (c) {
+        case '(':
+          type = T::LPAREN;
+          break;
+        case ')':
+          type = T::RPAREN;
+          break;
+        case ',':
+          type = T::COMMA;
+          break;
+        case ';':
+          type = T::SEMI;
+          break;
+        case '[':
+          type = T::LBRACK;
+          break;
+        case ']':
+          type = T::RBRACK;
+          break;
+        case '?':
+          type = T::QUESTION;
+          break;
+        case '%':
+          type = T::PERCENT;
+          break;
+        case '+':
+          type = T::PLUS;
+          break;
+        case '=':
+          if (at(p + 1) == '*') return false;
+          type = T::EQUAL;
+          break;
+        case '.':
+          if (kFlags[at(p + 1)] & fDigit) return false;
+          type = T::DOT;
+          break;
+        case '*':
+          if (at(p + 1) == '*' || at(p + 1) == '=') return false;
+          type = T::STAR;
+          break;
+        case ':':
+          if (at(p + 1) == ':') return false;
+          type = T::COLON;
+          break;
+        case '<':
+          switch (at(p + 1)) {
+            case '<':
+              return false;
+            case '=':
+              type = T::LESS_EQUAL, length = 2;
+              break;
+            case '>':
+              type = T::NOT_EQUAL, length = 2;
+              break;
+            default:
+              type = T::LESS;
+              break;
+          }
+          break;
+        case '>':
+          switch (at(p + 1)) {
+            case '>':
+              return false;
+            case '=':
+              type = T::GREATER_EQUAL, length = 2;
+              break;
+            default:
+              type = T::GREATER;
+              break;
+          }
+          break;
+        default:
+          return false;
+      }
+      break;
+    default:
+      return false;
+  }
+  out = {type, length, row};
+  return true;
+}
+
+// Record fields are written from locals only: the record's integer fields
+// could alias the scanner's members, and every store would make the compiler
+// read those again.
+[[gnu::always_inline]] inline ZToken* ZLexerWithAllocator::NewCommonRecord(
+    const char* p, const CommonToken& c, std::uint32_t line, std::uint16_t column, std::uint32_t position) {
+  ZToken* t;
+  if (c.row) {
+    auto* k = new (mPool.Allocate(sizeof(ZKeywordToken))) ZKeywordToken;
+    k->keyword = c.row;
+    t = k;
+    t->record = ZToken::kKeyword;
+  } else {
+    t = new (mPool.Allocate(sizeof(ZToken))) ZToken;
+    t->record = ZToken::kPlain;
+  }
+  t->type = static_cast<std::int16_t>(c.type);
+  t->quoteLength = 0;
+  t->start = p;
+  t->byteLength = c.length;
+  t->extraBytes = 0;
+  t->line = line;
+  t->column = column;
+  t->position = position;
+  t->error = ScanError::None;
+  return t;
+}
+
+ZToken* ZLexerWithAllocator::ScanCommon() {
+  const char* const p = mPos;
+  CommonToken c;
+  if (p >= mEnd || !ClassifyCommon(*mKeywords, p, mEnd, c)) return nullptr;
+  ZToken* t = NewCommonRecord(p, c, mLine, static_cast<std::uint16_t>((p - mLineStart) - mExtraOnLine + 1),
+                              static_cast<std::uint32_t>((p - mStart) - mExtraSoFar + 1));
+  mPos = p + c.length;
+  return t;
+}
+
+void ZLexerWithAllocator::ScanCommonRun() {
+  // Neither a single space nor a common token changes the line or the
+  // multi-byte counts, so columns and positions follow from the byte offset.
+  const char* p = mPos;
+  const char* const start = mStart;
+  const char* const end = mEnd;
+  const std::uint32_t line = mLine;
+  const std::ptrdiff_t columnBase = (mLineStart - start) + mExtraOnLine - 1;
+  const std::ptrdiff_t positionBase = mExtraSoFar - 1;
+  const LexerKeyWords& keywords = *mKeywords;
+  for (;;) {
+    if (p < end && *p == ' ') ++p;
+    CommonToken c;
+    if (p >= end || !ClassifyCommon(keywords, p, end, c) || IsSpecial(c.type)) break;
+    const std::ptrdiff_t offset = p - start;
+    mTokens.push_back(NewCommonRecord(p, c, line, static_cast<std::uint16_t>(offset - columnBase),
+                                      static_cast<std::uint32_t>(offset - positionBase)));
+    p += c.length;
+  }
+  mPos = p;
+}
+
 ZToken* ZLexerWithAllocator::LA(bool advance) {
   const State before = Save();
+  SkipBlanks();
+  if (ZToken* common = ScanCommon()) {
+    if (!advance) Restore(before);
+    return common;
+  }
   tokInfo info;
   TokenKind kind;
   for (;;) {
@@ -202,7 +405,7 @@ ZToken* ZLexerWithAllocator::LA(bool advance) {
   }
   ZToken* token = CopyInfoToZToken(info, kind);
   if (advance) {
-    mPos = token->end;
+    mPos = token->get_End();
     mExtraSoFar += info.extraBytes;
     mExtraOnLine += info.extraBytes;
   } else {
@@ -212,28 +415,30 @@ ZToken* ZLexerWithAllocator::LA(bool advance) {
 }
 
 ZToken* ZLexerWithAllocator::CopyInfoToZToken(const tokInfo& info, TokenKind kind) {
+  // Records are default-initialised: every field is set below, and zeroing
+  // them first would write each record twice.
   ZToken* t;
   if (kind == kString) {
-    auto* s = mPool.New<ZStringToken>();
+    auto* s = new (mPool.Allocate(sizeof(ZStringToken))) ZStringToken;
     s->escapes = info.escapes;
     s->unescaped = nullptr;
     s->unescapedLength = 0;
     t = s;
     t->record = ZToken::kString;
   } else if (kind == kWord && info.keyword) {
-    auto* k = mPool.New<ZKeywordToken>();
+    auto* k = new (mPool.Allocate(sizeof(ZKeywordToken))) ZKeywordToken;
     k->keyword = info.keyword;
     t = k;
     t->record = ZToken::kKeyword;
   } else {
-    t = mPool.New<ZToken>();
+    t = new (mPool.Allocate(sizeof(ZToken))) ZToken;
     t->record = ZToken::kPlain;
   }
   t->type = info.type;
   t->quoteLength = static_cast<std::uint16_t>(info.quoteLength);
   t->start = mPos;
   // The end of input is an empty token at the end of the text.
-  t->end = info.type == T::EOF_ ? mPos : mPos + info.length;
+  t->byteLength = info.type == T::EOF_ ? 0 : info.length;
   t->extraBytes = info.extraBytes;
   t->line = mLine;
   t->column = static_cast<std::uint16_t>((mPos - mLineStart) - mExtraOnLine + 1);
@@ -243,10 +448,22 @@ ZToken* ZLexerWithAllocator::CopyInfoToZToken(const tokInfo& info, TokenKind kin
 }
 
 void ZLexerWithAllocator::GetAllTokens() {
+  // A token takes at least one byte and a blank; room for one per three
+  // bytes makes regrowth rare. The list keeps its room from text to text.
+  mTokens.reserve(static_cast<std::size_t>(mEnd - mPos) / 3 + 16);
   // Nothing is caught here: a failure leaves no half-built list behind that
   // the parser could mistake for the whole text.
-  while (mTokens.empty() || mTokens.back()->type != T::EOF_) {
-    ZToken* t = LA(true);
+  for (;;) {
+    // Most tokens are common and stand after one space; the rest, longer
+    // blank runs and line breaks are the general scan's.
+    ScanCommonRun();
+    SkipBlanks();
+    ZToken* t = ScanCommon();
+    if (!t) t = LA(true);
+    if (!IsSpecial(t->type)) {
+      Append(t);
+      continue;
+    }
     switch (t->type) {
       case T::LITERAL_alter:
         FoldPairs(t, kAlter, Count(kAlter));
@@ -319,6 +536,8 @@ void ZLexerWithAllocator::GetAllTokens() {
         Append(t);
         break;
     }
+    // A fold may have read the end of input as its look-ahead.
+    if (mTokens.back()->type == T::EOF_) return;
   }
 }
 
@@ -406,7 +625,14 @@ void ZLexerWithAllocator::FoldCreate(ZToken* first) {
   std::array<ZToken*, kMaxModifiers> collected{};
   std::size_t n = 0;
   while (n < kMaxModifiers) {
+    const State before = Save();
     ZToken* t = LA(true);
+    // "on" and ',' end the modifiers: CREATE is a trigger event there
+    // ("before create, drop on database"), never a command.
+    if (t->type == T::LITERAL_on || t->type == T::COMMA) {
+      Restore(before);
+      break;
+    }
     int folded = Lookup(kCreate, Count(kCreate), t->type);
     if (!folded && t->type == T::LITERAL_binary && LA(false)->type == T::LITERAL_link) {
       LA(true);
@@ -438,13 +664,13 @@ void ZLexerWithAllocator::FoldBegin(ZToken* first) {
 }
 
 void ZLexerWithAllocator::FoldEnd(ZToken* first) {
-  int open = 0;
-  if (!mBlocks.empty()) {
-    open = mBlocks.back();
-    mBlocks.pop_back();
-  }
+  // END and the keyword of an open block fold into one token. An IF, CASE
+  // or REPEAT that began an expression or a call never sees its END and
+  // stays on the stack, so the keyword is looked for below the top.
+  const State before = Save();
+  const int next = LA(true)->type;
   int folded = 0;
-  switch (open) {
+  switch (next) {
     case T::LITERAL_case:
       folded = T::IMG_END_CASE;
       break;
@@ -461,15 +687,20 @@ void ZLexerWithAllocator::FoldEnd(ZToken* first) {
       folded = T::IMG_END_WHILE;
       break;
     default:
+      break;
+  }
+  if (folded) {
+    for (std::size_t i = mBlocks.size(); i-- > 0;) {
+      if (mBlocks[i] != next) continue;
+      mBlocks.resize(i);
+      first->type = static_cast<std::int16_t>(folded);
       Append(first);
       return;
+    }
   }
-  const State before = Save();
-  if (LA(true)->type == open) {
-    first->type = static_cast<std::int16_t>(folded);
-    Append(first);
-    return;
-  }
+  // A plain END closes a BEGIN block or a CASE expression.
+  if (!mBlocks.empty() && (mBlocks.back() == T::LITERAL_begin || mBlocks.back() == T::LITERAL_case))
+    mBlocks.pop_back();
   Append(first);
   Restore(before);
 }

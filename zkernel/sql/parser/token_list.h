@@ -16,6 +16,8 @@
 
 namespace tqr::zsql {
 
+// Fields are ordered to keep the records small: a text of n tokens takes
+// n records, and the records of a large text are most of its cost.
 struct ZToken {
   enum Record : std::uint8_t {
     kPlain,
@@ -23,23 +25,25 @@ struct ZToken {
     kKeyword,
   };
 
-  std::int16_t type;  // changed in place by folding
-  std::uint16_t quoteLength;
   const char* start;
-  const char* end;
+  std::uint32_t byteLength;
   std::int32_t extraBytes;  // UTF-8 bytes in the token that add no UTF-16 unit
-  std::uint16_t column;     // modulo 65536
   std::uint32_t line;
   std::uint32_t position;
+  std::int16_t type;  // changed in place by folding
+  std::uint16_t quoteLength;
+  std::uint16_t column;  // modulo 65536
   Record record;
   ScanError error;
 
-  std::uint32_t get_ByteLength() const { return static_cast<std::uint32_t>(end - start); }
+  std::uint32_t get_ByteLength() const { return byteLength; }
+  // One past the token's last byte.
+  const char* get_End() const { return start + byteLength; }
 };
 
 struct ZStringToken : ZToken {
-  std::uint32_t escapes;
   const char* unescaped;  // made on first request
+  std::uint32_t escapes;
   std::uint32_t unescapedLength;
 };
 
@@ -90,6 +94,13 @@ class ZLexerWithAllocator : public ZLexer {
   void Restore(const State& s);
 
   ZToken* CopyInfoToZToken(const tokInfo& info, TokenKind kind);
+  // The record of the token at the position when it is a plain word, a
+  // keyword, an unsigned integer or short punctuation, the position moved
+  // past it; null for anything else, which the general scan takes.
+  ZToken* ScanCommon();
+  // Appends such tokens, each after at most one space, until one that
+  // opens a fold or block or needs the general scan.
+  void ScanCommonRun();
 
   MemPool mPool;
   std::vector<std::int32_t> mBlocks;  // open "begin", "case", "if", "loop", "repeat", "while"
@@ -98,6 +109,15 @@ class ZLexerWithAllocator : public ZLexer {
   std::vector<ZToken*> mTokens;
 
  private:
+  struct CommonToken {
+    int type;
+    std::uint32_t length;
+    const KeywordRow* row;
+  };
+  static bool ClassifyCommon(const LexerKeyWords& keywords, const char* p, const char* end, CommonToken& out);
+  ZToken* NewCommonRecord(const char* p, const CommonToken& c, std::uint32_t line, std::uint16_t column,
+                          std::uint32_t position);
+
   void Append(ZToken* t) { mTokens.push_back(t); }
   void FoldPairs(ZToken* first, const int (*pairs)[2], std::size_t count);
   void FoldThree(ZToken* first, ZToken* read, int third, int folded);

@@ -3,6 +3,11 @@
 // NODE_SQL_STATEMENT_EMPTY for a lone ';') per statement. The vocabulary is
 // imported from zsql_tokens.txt, whose order is the token numbering: new
 // tokens go at its end.
+//
+// Where two tokens of look-ahead do not decide, a rule runs a trial parse:
+// fixed token sequences as syntactic predicates, whole sub-rules through
+// trial(), which remembers each outcome per start token so that nested
+// parentheses are tried once per level, not once per path.
 
 header "pre_include_hpp" {
 #include "zkernel/sql/parser/parser_base.h"
@@ -28,6 +33,100 @@ public:
     static const char* TokenName(int type)
     {
         return (type >= 0 && type < NUM_TOKENS) ? tokenNames[type] : 0;
+    }
+
+private:
+    // Runs a trial parse of one kind at the next token without building
+    // nodes, rewinds, and answers whether it succeeded.
+    bool trial(Trial kind)
+    {
+        const int known = knownTrial(kind);
+        if (known >= 0)
+            return known == 1;
+        bool ok = true;
+        const unsigned int m = mark();
+        inputState->guessing++;
+        try
+        {
+            switch (kind)
+            {
+            case kTrialValue:
+                common_value_expression();
+                ok = !continuesCondition(LA(1));
+                break;
+            case kTrialValueExpression:
+                common_value_expression();
+                break;
+            case kTrialPredicate:
+                predicate();
+                break;
+            case kTrialCondition:
+                search_condition();
+                break;
+            case kTrialRowConstructor:
+                row_value_constructor();
+                ok = !continuesValue(LA(1));
+                break;
+            case kTrialRowElement:
+                match(LPAREN);
+                row_element();
+                break;
+            case kTrialWindow:
+                window_function_type();
+                match(LITERAL_over);
+                break;
+            case kTrialInValueList:
+                match(LPAREN);
+                expr();
+                while (LA(1) == COMMA)
+                {
+                    match(COMMA);
+                    expr();
+                }
+                match(RPAREN);
+                break;
+            case kTrialSubqueryMatch:
+                if (LA(1) == LITERAL_unique)
+                    match(LITERAL_unique);
+                if (LA(1) == LITERAL_full || LA(1) == LITERAL_simple || LA(1) == LITERAL_partial)
+                    consume();
+                table_subquery();
+                break;
+            case kTrialSelectInto:
+                match(LITERAL_select);
+                if (LA(1) == LITERAL_distinct || LA(1) == LITERAL_all)
+                    consume();
+                select_list();
+                match(LITERAL_into);
+                break;
+            default:
+                ok = false;
+                break;
+            }
+        }
+        catch (ANTLR_USE_NAMESPACE(antlr)RecognitionException&)
+        {
+            ok = false;
+        }
+        rewind(m);
+        inputState->guessing--;
+        rememberTrial(kind, ok);
+        return ok;
+    }
+
+    // A quoted name is an identifier to the scanner; where only a plain
+    // word is a name, it is refused as the grammar's DELIMITED token.
+    void requirePlainName(const ANTLR_USE_NAMESPACE(antlr)RefToken& name)
+    {
+        if (isQuotedName(name))
+            throw ANTLR_USE_NAMESPACE(antlr)MismatchedTokenException(
+                tokenNames, NUM_TOKENS, name, IDENT, false, getFilename());
+    }
+
+    // The node of a labelled token, or null while guessing.
+    ANTLR_USE_NAMESPACE(antlr)RefAST tokenNode(const ANTLR_USE_NAMESPACE(antlr)RefToken& t)
+    {
+        return inputState->guessing == 0 ? astFactory->create(t) : ANTLR_USE_NAMESPACE(antlr)nullAST;
     }
 }
 
@@ -94,6 +193,7 @@ sql_statement
     ;
 
 statement
+    { NestingGuard nesting(*this); }
     : alter_domain
     | alter_event
     | alter_link
@@ -186,489 +286,2742 @@ statement
     | query_statement
     ;
 
-// Statement forms whose rules are still to come.
+// ---------------------------------------------------------------- BEGIN block and CREATE
 
-alter_domain
-    : { notSupportedYet("ALTER DOMAIN") }? IMG_ALTER_DOMAIN
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_event
-    : { notSupportedYet("ALTER EVENT") }? IMG_ALTER_EVENT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_link
-    : { notSupportedYet("ALTER LINK") }? IMG_ALTER_LINK
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_schema
-    : { notSupportedYet("ALTER SCHEMA") }? IMG_ALTER_SCHEMA
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_table
-    : { notSupportedYet("ALTER TABLE") }? IMG_ALTER_TABLE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_trigger
-    : { notSupportedYet("ALTER TRIGGER") }? IMG_ALTER_TRIGGER
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_type
-    : { notSupportedYet("ALTER TYPE") }? IMG_ALTER_TYPE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-alter_view
-    : { notSupportedYet("ALTER VIEW") }? IMG_ALTER_VIEW
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-backup_database
-    : { notSupportedYet("BACKUP DATABASE") }? IMG_BACKUP_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-backup_database_sqlite
-    : { notSupportedYet("BACKUP DATABASE SQLITE") }? IMG_BACKUP_DATABASE_SQLITE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-backup_database_duckdb
-    : { notSupportedYet("BACKUP DATABASE DUCKDB") }? IMG_BACKUP_DATABASE_DUCKDB
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-backup_project
-    : { notSupportedYet("BACKUP PROJECT") }? IMG_BACKUP_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-restore_backup_database
-    : { notSupportedYet("RESTORE BACKUP DATABASE") }? IMG_RESTORE_BACKUP_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-restore_backup_database_sqlite
-    : { notSupportedYet("RESTORE BACKUP DATABASE SQLITE") }? IMG_RESTORE_BACKUP_DATABASE_SQLITE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-restore_backup_database_duckdb
-    : { notSupportedYet("RESTORE BACKUP DATABASE DUCKDB") }? IMG_RESTORE_BACKUP_DATABASE_DUCKDB
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-restore_backup_project
-    : { notSupportedYet("RESTORE BACKUP PROJECT") }? IMG_RESTORE_BACKUP_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-begin_transaction
-    : { notSupportedYet("BEGIN TRANSACTION") }? IMG_BEGIN_TRANSACTION
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-set_transaction
-    : { notSupportedYet("SET TRANSACTION") }? IMG_SET_TRANSACTION
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-commit_statement
-    : { notSupportedYet("COMMIT STATEMENT") }? "commit"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-rollback_statement
-    : { notSupportedYet("ROLLBACK STATEMENT") }? "rollback"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-clone_database
-    : { notSupportedYet("CLONE DATABASE") }? IMG_CLONE_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-clone_project
-    : { notSupportedYet("CLONE PROJECT") }? IMG_CLONE_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-create_binary_link
-    : { notSupportedYet("CREATE BINARY LINK") }? IMG_CREATE_BINARY_LINK
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-create_database
-    : { notSupportedYet("CREATE DATABASE") }? IMG_CREATE_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-create_domain
-    : { notSupportedYet("CREATE DOMAIN") }? IMG_CREATE_DOMAIN
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-create_event
-    : { notSupportedYet("CREATE EVENT") }? IMG_CREATE_EVENT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-create_function
-    : { notSupportedYet("CREATE FUNCTION") }? IMG_CREATE_FUNCTION
-      ( options { greedy = true; } : ~SEMI )*
+begin_block
+    : "begin"^ procedural_statement_list ( exception_section )? "end"!
     ;
 
 create_function_aggr
-    : { notSupportedYet("CREATE FUNCTION AGGR") }? IMG_CREATE_FUNCTION_AGGR
-      ( options { greedy = true; } : ~SEMI )*
+    : IMG_CREATE_FUNCTION_AGGR^ ( "or"! "replace" )? object_name option_assignment_list
+    ;
+
+create_binary_link
+    : IMG_CREATE_BINARY_LINK^ ( "or"! "replace" )?
+      ( "global" | "local" | "temporary" )?
+      ( "ram" | "system" )?
+      ( "with"! "order" )?
+      ( "if"! "not"! "exists" )?
+      object_name
+      "on"! "tables"! LPAREN! object_name COMMA! object_name RPAREN!
+      "as"! link_cardinality "to"! link_cardinality
+      ( link_on_delete )?
+      ( "owner"! object_name )?
+    ;
+
+create_database
+    : IMG_CREATE_DATABASE^ ( "if"! "not"! "exists" )? object_name
+      ( ( "with" set_property )=> "with"! set_property )?
+    ;
+
+create_domain
+    : IMG_CREATE_DOMAIN^ object_name "as"! predefined_type ( default_clause )? ( domain_constraint )*
+    ;
+
+create_event
+    : IMG_CREATE_EVENT^ ( "or"! "replace" )? ( "if"! "not"! "exists" )? object_name
+      ( "for"! ( "database"! )? object_name )?
+      "on"! "schedule"! event_schedule
+      ( "on"! "completion" ( "not" )? "preserve"! )?
+      ( "enabled" | "disabled" )?
+      ( "comment" character_string_literal )?
+      event_body
+    ;
+
+create_function
+    : IMG_CREATE_FUNCTION^ ( "or"! "replace" )? object_name function_parameter_list returns_clause
+      routine_characteristics
+      ( "as"! character_string_literal | routine_body )
     ;
 
 create_index
-    : { notSupportedYet("CREATE INDEX") }? IMG_CREATE_INDEX
-      ( options { greedy = true; } : ~SEMI )*
+    : IMG_CREATE_INDEX^
+      ( IMG_FTS object_name "on"! object_name index_column_name_list
+        ( fts_index_options )?
+      | ( "unique" )? object_name "on"! object_name ( index_method )? columns_lens_list
+      )
     ;
 
 create_keyvalue
-    : { notSupportedYet("CREATE KEYVALUE") }? IMG_CREATE_KEYVALUE
-      ( options { greedy = true; } : ~SEMI )*
+    : IMG_CREATE_KEYVALUE^ ( "or"! "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )?
+      ( "if"! "not"! "exists" )? object_name
+      ( "for"! ( "table" object_name | "link" object_name | "tables" )
+      | "with"! "key" LPAREN! key_value_type_list RPAREN!
+      )?
     ;
 
 create_procedure
-    : { notSupportedYet("CREATE PROCEDURE") }? IMG_CREATE_PROCEDURE
-      ( options { greedy = true; } : ~SEMI )*
+    : IMG_CREATE_PROCEDURE^ ( "or"! "replace" )? object_name sql_parameter_declaration_list
+      ( language_clause )?
+      ( "as"! character_string_literal | routine_body )
     ;
 
 create_sequence
-    : { notSupportedYet("CREATE SEQUENCE") }? IMG_CREATE_SEQUENCE
-      ( options { greedy = true; } : ~SEMI )*
+    : IMG_CREATE_SEQUENCE^ ( "temporary" )? object_name
+      ( "increment" ( "by"! )? signed_integer_literal )?
+      ( "minvalue" signed_integer_literal | "no"! "minvalue"! )?
+      ( "maxvalue" signed_integer_literal | "no"! "maxvalue"! )?
+      ( "start" ( "with"! )? signed_integer_literal )?
+      ( "cycle" | "no" "cycle" )?
+      ( "with"! "auto" "drop"! )?
     ;
 
-create_schema
-    : { notSupportedYet("CREATE SCHEMA") }? IMG_CREATE_SCHEMA
-      ( options { greedy = true; } : ~SEMI )*
+// ---------------------------------------------------------------- procedural statements
+
+procedural_statement_list
+    : ( procedural_statement )*
     ;
 
-create_table
-    : { notSupportedYet("CREATE TABLE") }? IMG_CREATE_TABLE
-      ( options { greedy = true; } : ~SEMI )*
+// A nested block takes no ';': BEGIN is always read as a block here.
+procedural_statement
+options { generateAmbigWarnings = false; }
+    { NestingGuard nesting(*this); }
+    : prepare_statement SEMI!
+    | control_statement
+    | deallocate_statement SEMI!
+    | declare_statement SEMI!
+    | raise_statement SEMI!
+    | cursor_statement SEMI!
+    | begin_block
+    | execute_statement SEMI!
+    | execute_immediate_statement SEMI!
+    | { LA(1) == LITERAL_select && trial(kTrialSelectInto) }? select_into_statement SEMI!
+    | statement SEMI!
     ;
 
-create_trigger
-    : { notSupportedYet("CREATE TRIGGER") }? IMG_CREATE_TRIGGER
-      ( options { greedy = true; } : ~SEMI )*
+exception_section
+    : "exception"^
+      ( options { greedy = true; } : exception_handler )*
+      ( "when"! "others" "then"! procedural_statement_list )?
     ;
 
-create_type
-    : { notSupportedYet("CREATE TYPE") }? IMG_CREATE_TYPE
-      ( options { greedy = true; } : ~SEMI )*
+control_statement
+    : case_statement
+    | if_statement
+    | repeat_statement
+    | return_statement SEMI!
+    | iterate_statement
+    | leave_statement
+    | "loop"^ procedural_statement_list IMG_END_LOOP!
+    | while_statement
     ;
 
-create_view
-    : { notSupportedYet("CREATE VIEW") }? IMG_CREATE_VIEW
-      ( options { greedy = true; } : ~SEMI )*
+cursor_statement
+    : "open"^ simple_name
+    | fetch_statement
+    | "close"^ simple_name
     ;
 
-user_create
-    : { notSupportedYet("USER CREATE") }? IMG_CREATE_USER
-      ( options { greedy = true; } : ~SEMI )*
+prepare_statement
+    : "prepare"^ variable_name "from"! string_or_variable_name
     ;
 
-drop_connections
-    : { notSupportedYet("DROP CONNECTIONS") }? IMG_DROP_CONNECTIONS
-      ( options { greedy = true; } : ~SEMI )*
+deallocate_statement
+    : ( "drop"! | "deallocate"! ) "prepare"! variable_name
+        { ## = makeRoot(NODE_DEALLOCATE, ##); }
     ;
 
-drop_database
-    : { notSupportedYet("DROP DATABASE") }? IMG_DROP_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
+execute_statement
+    : "execute"^ variable_name ( using_argument_list )?
     ;
 
-drop_domain
-    : { notSupportedYet("DROP DOMAIN") }? IMG_DROP_DOMAIN
-      ( options { greedy = true; } : ~SEMI )*
+execute_immediate_statement
+    : "execute"! "immediate"^ string_or_variable_name ( using_argument_list )?
     ;
 
-drop_event
-    : { notSupportedYet("DROP EVENT") }? IMG_DROP_EVENT
-      ( options { greedy = true; } : ~SEMI )*
+declare_statement
+    : ( "declare" simple_name "cursor" )=> declare_cursor_statement
+    | declare_variable_statement
     ;
 
-drop_function
-    : { notSupportedYet("DROP FUNCTION") }? IMG_DROP_FUNCTION
-      ( options { greedy = true; } : ~SEMI )*
+// ---------------------------------------------------------------- control flow
+
+case_statement
+    { int root = NODE_CASE_SEARCHED; }
+    : "case"!
+      ( ( "when" search_condition "then"! procedural_statement_list )+
+      | expr ( "when" expr "then"! procedural_statement_list )+ { root = NODE_CASE_SIMPLE; }
+      )
+      ( "else" procedural_statement_list )?
+      IMG_END_CASE!
+        { ## = makeRoot(root, ##); }
     ;
 
-drop_function_aggr
-    : { notSupportedYet("DROP FUNCTION AGGR") }? IMG_DROP_FUNCTION_AGGR
-      ( options { greedy = true; } : ~SEMI )*
+if_statement
+    : "if"^ search_condition "then"! procedural_statement_list
+      ( "elseif" search_condition "then"! procedural_statement_list )*
+      ( "else" procedural_statement_list )?
+      IMG_END_IF!
     ;
 
-drop_index
-    : { notSupportedYet("DROP INDEX") }? IMG_DROP_INDEX
-      ( options { greedy = true; } : ~SEMI )*
+while_statement
+    : "while"^ search_condition "do"! procedural_statement_list IMG_END_WHILE!
     ;
 
-drop_keyvalue
-    : { notSupportedYet("DROP KEYVALUE") }? IMG_DROP_KEYVALUE
-      ( options { greedy = true; } : ~SEMI )*
+repeat_statement
+    : "repeat"^ procedural_statement_list "until"! search_condition IMG_END_REPEAT!
     ;
 
-drop_link
-    : { notSupportedYet("DROP LINK") }? IMG_DROP_LINK
-      ( options { greedy = true; } : ~SEMI )*
+iterate_statement
+    : "iterate"^ ( ( simple_name )=> simple_name )?
     ;
 
-drop_log
-    : { notSupportedYet("DROP LOG") }? IMG_DROP_LOG
-      ( options { greedy = true; } : ~SEMI )*
+leave_statement
+    : "leave"^ ( ( simple_name )=> simple_name )?
     ;
 
-drop_procedure
-    : { notSupportedYet("DROP PROCEDURE") }? IMG_DROP_PROCEDURE
-      ( options { greedy = true; } : ~SEMI )*
+// No root: the value follows the "return" node as its sibling.
+return_statement
+    : "return" ( expr )?
     ;
 
-drop_project
-    : { notSupportedYet("DROP PROJECT") }? IMG_DROP_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
+// ---------------------------------------------------------------- cursors, variables, errors
+
+declare_cursor_statement
+    : "declare"! simple_name "cursor"! "for"!
+      ( ( variable_name SEMI )=> variable_name
+      | query_statement
+      )
+        { ## = makeRoot(NODE_DECLARE_CURSOR, ##); }
     ;
 
-drop_schema
-    : { notSupportedYet("DROP SCHEMA") }? IMG_DROP_SCHEMA
-      ( options { greedy = true; } : ~SEMI )*
+declare_variable_statement
+    : "declare"! names:variable_name_list! type:data_type! ( value:default_clause! )?
+        { ## = makeTree(NODE_DECLARE_VARIABLE, {#type, #value, #names}); }
     ;
 
-drop_sequence
-    : { notSupportedYet("DROP SEQUENCE") }? IMG_DROP_SEQUENCE
-      ( options { greedy = true; } : ~SEMI )*
+fetch_statement
+    : "fetch"^ ( fetch_orientation )? ( "from"! )? simple_name "into"! variable_name_list
     ;
 
-drop_table
-    : { notSupportedYet("DROP TABLE") }? IMG_DROP_TABLE
-      ( options { greedy = true; } : ~SEMI )*
+fetch_orientation
+    : "next"
+    | "prior"
+    | "first"
+    | "last"
+    | "forward"
+    | "backward"
+    | ( "absolute" | "relative" ) n:UINT { checkCount(n); }
     ;
 
-drop_trigger
-    : { notSupportedYet("DROP TRIGGER") }? IMG_DROP_TRIGGER
-      ( options { greedy = true; } : ~SEMI )*
+select_into_statement
+    { bool pivot = false; }
+    : "select"^ ( set_quantifier )? select_list "into" into_variable_list ( pivot = table_expression )?
+        {
+            if (pivot)
+                appendChild(currentAST, makeNode(NODE_PIVOT_FLAG));
+            ## = makeRoot(NODE_SELECT_INTO, ##);
+        }
     ;
 
-drop_type
-    : { notSupportedYet("DROP TYPE") }? IMG_DROP_TYPE
-      ( options { greedy = true; } : ~SEMI )*
+into_variable_list
+    : variable_name_list
     ;
 
-user_drop
-    : { notSupportedYet("USER DROP") }? IMG_DROP_USER
-      ( options { greedy = true; } : ~SEMI )*
+raise_statement
+    : ( "raise"! | "raiseerror"! ) ( error_code ( COMMA! expr )? )?
+        { ## = makeRoot(NODE_RAISE_ERROR, ##); }
     ;
 
-drop_view
-    : { notSupportedYet("DROP VIEW") }? IMG_DROP_VIEW
-      ( options { greedy = true; } : ~SEMI )*
+error_code
+    : ( u:UINT! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, u); }
+      | f:NUM_FLOAT! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, f); }
+      | i:IDENT! { requirePlainName(i); ## = makeNode(NODE_EXCEPTION_ERRORCODE, i); }
+      | s:SQLSTATE! { ## = makeNode(NODE_EXCEPTION_ERRORCODE, s); }
+      )
     ;
 
-insert_into
-    : { notSupportedYet("INSERT INTO") }? IMG_INSERT_INTO
-      ( options { greedy = true; } : ~SEMI )*
+exception_handler
+    : "when" error_code ( ( COMMA! | "or"! ) error_code )* "then"! procedural_statement_list
     ;
 
-delete_statement
-    : { notSupportedYet("DELETE STATEMENT") }? "delete"
-      ( options { greedy = true; } : ~SEMI )*
+using_argument_list
+    : "using"^ variable_name_list
     ;
 
-update_statement
-    : { notSupportedYet("UPDATE STATEMENT") }? "update"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
+// ---------------------------------------------------------------- queries and data change
 
-merge_statement
-    : { notSupportedYet("MERGE STATEMENT") }? "merge"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-truncate_statement
-    : { notSupportedYet("TRUNCATE STATEMENT") }? "truncate"
-      ( options { greedy = true; } : ~SEMI )*
+// Flat: the query's tree, then the FOR clause's nodes.
+query_statement
+    : query_expression ( for_clause )?
     ;
 
 with_statement
-    : { notSupportedYet("WITH STATEMENT") }? "with"
-      ( options { greedy = true; } : ~SEMI )*
+    : "with"^ with_query_body
     ;
 
-link_records
-    : { notSupportedYet("LINK RECORDS") }? IMG_LINK_RECORDS
-      ( options { greedy = true; } : ~SEMI )*
+insert_into
+    : IMG_INSERT_INTO^ object_name insert_source
+      ( "on"! "duplicate"! "key"! "update" set_clause_list )?
+      ( returning_clause )?
     ;
 
-unlink_records
-    : { notSupportedYet("UNLINK RECORDS") }? IMG_UNLINK_RECORDS
-      ( options { greedy = true; } : ~SEMI )*
+update_statement
+    : "update"^ object_name "set"! set_clause_list ( "where"! search_condition )?
     ;
 
-register_database
-    : { notSupportedYet("REGISTER DATABASE") }? IMG_REGISTER_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
+delete_statement
+    : "delete"^ "from"! object_name ( "where"! search_condition )?
     ;
 
-register_project
-    : { notSupportedYet("REGISTER PROJECT") }? IMG_REGISTER_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
+truncate_statement
+    : "truncate"^ ( "table"! )? object_name
     ;
 
-unregister_database
-    : { notSupportedYet("UNREGISTER DATABASE") }? IMG_UNREGISTER_DATABASE
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-unregister_project
-    : { notSupportedYet("UNREGISTER PROJECT") }? IMG_UNREGISTER_PROJECT
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-set_password
-    : { notSupportedYet("SET PASSWORD") }? IMG_SET_PASSWORD
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-set_property
-    : { notSupportedYet("SET PROPERTY") }? IMG_SET_PROPERTY
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-grant_statement
-    : { notSupportedYet("GRANT STATEMENT") }? "grant"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-revoke_statement
-    : { notSupportedYet("REVOKE STATEMENT") }? "revoke"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-begin_block
-    : { notSupportedYet("BEGIN BLOCK") }? "begin"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-keyvalue_statement
-    : { notSupportedYet("KEYVALUE STATEMENT") }? "keyvalue"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-use_statement
-    : { notSupportedYet("USE STATEMENT") }? "use"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-print_statement
-    : { notSupportedYet("PRINT STATEMENT") }? "print"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-convert_rdblink
-    : { notSupportedYet("CONVERT RDBLINK") }? "convert"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-copy_links
-    : { notSupportedYet("COPY LINKS") }? "copy"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-report_statement
-    : { notSupportedYet("REPORT STATEMENT") }? "report"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-diagnose_statement
-    : { notSupportedYet("DIAGNOSE STATEMENT") }? "diagnose"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-repair_statement
-    : { notSupportedYet("REPAIR STATEMENT") }? "repair"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-reindex_statement
-    : { notSupportedYet("REINDEX STATEMENT") }? "reindex"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-send_udp_message_statement
-    : { notSupportedYet("SEND UDP MESSAGE STATEMENT") }? "__send_udp_message"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-mail_statement
-    : { notSupportedYet("MAIL STATEMENT") }? "__mail"
-      ( options { greedy = true; } : ~SEMI )*
-    ;
-
-channel_statement
-    : { notSupportedYet("CHANNEL STATEMENT") }? ( "subscribe" | "unsubscribe" | "notify" )
-      ( options { greedy = true; } : ~SEMI )*
+// Flat: "merge", target, [alias], "using", source, [alias], the join
+// specification, then the WHEN clauses.
+merge_statement
+    : "merge" ( "into"! )? object_name ( ( "as"! )? object_name )?
+      "using" object_name ( ( "as"! )? object_name )?
+      join_specification
+      ( merge_when_clause )+
     ;
 
 assignment_statement
-    : { notSupportedYet("ASSIGNMENT") }? ( IDENT | DELIMITED | "x" | "new" | "old" | "set" )
-      ( options { greedy = true; } : ~SEMI )*
+    : ( "set"! )?
+      ( ( variable_name_list ( EQUAL | ASSIGN | COLON EQUAL ) ( IMG_GET_PROPERTY | "select" ) )=>
+        variable_name_list ( EQUAL! | ASSIGN! | COLON! EQUAL! ) query_statement
+      | set_assignment_list
+          { ## = makeRoot(NODE_ASSIGN_SIMPLE_LIST, ##); }
+      )
     ;
 
-query_statement
-    : { notSupportedYet("QUERY") }?
-      ( IMG_GET_PROPERTY
-      | IMG_SHOW_BACKUPS
-      | IMG_SHOW_CHANNELS
-      | IMG_SHOW_CHECKS
-      | IMG_SHOW_COLUMNS
-      | IMG_SHOW_CONNECTIONS
-      | IMG_SHOW_CONSTRAINTS
-      | IMG_SHOW_DATABASES
-      | IMG_SHOW_GRANTS
-      | IMG_SHOW_EVENTS
-      | IMG_SHOW_INDEXES
-      | IMG_SHOW_INDEX_STYLES
-      | IMG_SHOW_KEYVALUES
-      | IMG_SHOW_LINKS
-      | IMG_SHOW_LOGS
-      | IMG_SHOW_PROCEDURES
-      | IMG_SHOW_PROJECTS
-      | IMG_SHOW_PROPERTIES
-      | IMG_SHOW_SEQUENCES
-      | IMG_SHOW_SERVER_LOG
-      | IMG_SHOW_STATUS
-      | IMG_SHOW_TABLES
-      | IMG_SHOW_TRIGGERS
-      | IMG_SHOW_TYPES
-      | IMG_SHOW_USERS
-      | IMG_SHOW_VARIABLES
-      | IMG_SHOW_ZERRORS
-      | IMG_SHOW_ZEXTENSIONS
-      | IMG_SHOW_ZIDENTS
-      | IMG_SHOW_ZKEYWORDS
-      | IDENT
-      | DELIMITED
-      | LPAREN
-      | "values"
-      | "call"
-      | "select"
-      | "table"
-      | "link"
-      | "descendants"
-      | "ascendants"
-      | "ancestors"
-      | "brothers"
+// ---------------------------------------------------------------- CREATE TABLE, VIEW, SCHEMA, TYPE, TRIGGER
+
+create_table
+    : IMG_CREATE_TABLE^ ( "or"! "replace" )?
+      ( ( "global" | "local" ) "temporary" | "temporary" )?
+      ( "ram" | "system" )?
+      ( "if"! "not"! "exists" )?
+      object_name
+      ( table_element_list ( "on"! "commit"! ( "delete" | "preserve" ) "rows"! )?
+      | "as"! query_statement
       )
-      ( options { greedy = true; } : ~SEMI )*
+    ;
+
+create_view
+    : IMG_CREATE_VIEW^ ( "or"! "replace" )? ( "temporary" )? object_name ( "if"! "not"! "exists" )?
+      view_definition_body
+    ;
+
+create_schema
+    : IMG_CREATE_SCHEMA^ ( "if"! "not"! "exists" )? schema_name_clause
+    ;
+
+create_type
+    : IMG_CREATE_TYPE^ ( "or"! "replace" )? ( "if"! "not"! "exists" )? user_defined_type_body
+    ;
+
+create_trigger
+    : IMG_CREATE_TRIGGER^ ( "or"! "replace" )? ( "if"! "not"! "exists" )? object_name trigger_action_time
+      ( dml_trigger_event
+      | ddl_trigger_event
+      | database_trigger_event
+      )
+      routine_body
+    ;
+
+// ---------------------------------------------------------------- ALTER
+
+alter_table
+    : IMG_ALTER_TABLE^ object_name alter_table_action ( COMMA! alter_table_action )*
+    ;
+
+alter_view
+    : IMG_ALTER_VIEW^ object_name view_definition_body
+    ;
+
+alter_schema
+    : IMG_ALTER_SCHEMA^ object_name ( "rename" simple_name | "owner" "to"! simple_name )
+    ;
+
+alter_domain
+    : IMG_ALTER_DOMAIN^ object_name alter_domain_action
+    ;
+
+alter_type
+    : IMG_ALTER_TYPE^ qualified_name alter_type_action
+    ;
+
+alter_link
+    : IMG_ALTER_LINK^ object_name alter_link_action
+    ;
+
+alter_trigger
+    : IMG_ALTER_TRIGGER^ object_name ( "enable" | "disable" )
+    ;
+
+alter_event
+    : IMG_ALTER_EVENT^ object_name
+      ( "on"! "schedule"! event_schedule )?
+      ( "rename" "to"! object_name )?
+      ( "on"! "completion" ( "not" )? "preserve"! )?
+      ( "comment" character_string_literal )?
+      ( "enabled" | "disabled" )?
+      ( event_body )?
+    ;
+
+// ---------------------------------------------------------------- DROP
+
+drop_table
+    : IMG_DROP_TABLE^ ( "if"! "exists" )? object_name ( drop_behavior )?
+    ;
+
+drop_view
+    : IMG_DROP_VIEW^ ( "if"! "exists" )? view_name_list ( drop_behavior )?
+    ;
+
+drop_type
+    : IMG_DROP_TYPE^ ( "if"! "exists" )? qualified_name ( drop_behavior )?
+    ;
+
+drop_domain
+    : IMG_DROP_DOMAIN^ object_name ( drop_behavior )?
+    ;
+
+drop_schema
+    : IMG_DROP_SCHEMA^ object_name ( drop_behavior )?
+    ;
+
+drop_sequence
+    : IMG_DROP_SEQUENCE^ object_name
+    ;
+
+drop_index
+    {
+        if (LA(2) != IDENT && LA(2) != DELIMITED)
+            throw ANTLR_USE_NAMESPACE(antlr)NoViableAltException(LT(1), getFilename());
+    }
+    : IMG_DROP_INDEX^ object_name "on"! object_name
+    ;
+
+drop_keyvalue
+    : IMG_DROP_KEYVALUE^ ( "if"! "exists" )? object_name ( "of"! ( "table" | "link" ) object_name )?
+    ;
+
+drop_database
+    : IMG_DROP_DATABASE^ ( "if"! "exists" )? object_name
+    ;
+
+drop_event
+    : IMG_DROP_EVENT^ ( "if"! "exists" )? object_name
+    ;
+
+drop_function
+    : IMG_DROP_FUNCTION^ ( "if"! "exists" )? object_name
+    ;
+
+drop_function_aggr
+    : IMG_DROP_FUNCTION_AGGR^ ( "if"! "exists" )? object_name
+    ;
+
+drop_link
+    : IMG_DROP_LINK^ ( "if"! "exists" )? object_name
+    ;
+
+drop_procedure
+    : IMG_DROP_PROCEDURE^ ( "if"! "exists" )? object_name
+    ;
+
+drop_trigger
+    : IMG_DROP_TRIGGER^ ( "if"! "exists" )? object_name
+    ;
+
+drop_project
+    : IMG_DROP_PROJECT^ ( "if"! "exists" )? object_name
+    ;
+
+drop_behavior
+    : "cascade"
+    | "restrict"
+    ;
+
+// ---------------------------------------------------------------- transactions, properties, USE, PRINT, channels
+
+begin_transaction
+    : IMG_BEGIN_TRANSACTION^ ( ( simple_name )=> simple_name )?
+    ;
+
+commit_statement
+    : "commit"^ ( "work"! )?
+    ;
+
+rollback_statement
+    : "rollback"^ ( "work"! )?
+    ;
+
+set_transaction
+    : IMG_SET_TRANSACTION^ transaction_mode ( COMMA! transaction_mode )*
+    ;
+
+set_property
+    : IMG_SET_PROPERTY^ property_name_list ( "of"! property_object )? "to" property_value_list
+    ;
+
+use_statement
+    : "use"^ ( "database"! )? object_name
+    ;
+
+print_statement
+    : "print"^ expr
+    ;
+
+channel_statement
+    : ( "subscribe"^ | "unsubscribe"^ ) "channel"! expr
+    | "notify"^ "channel"! expr "with"! expr
+    ;
+
+// ---------------------------------------------------------------- links and key-value stores
+
+link_records
+    : IMG_LINK_RECORDS^ record_list "of"! object_name
+      "with"! ( "each" )? ( "record"! | "records"! ) record_list "of"! object_name
+      ( "using" object_name )?
+      ( "if"! "not"! "exists" )?
+    ;
+
+unlink_records
+    : IMG_UNLINK_RECORDS^ record_list "of"! object_name
+      "from"! ( "each" )? ( "record"! | "records"! )
+      ( options { greedy = true; } : record_list )?
+      ( "of"! object_name )?
+      ( "using" object_name )?
+      ( "if"! "exists" )?
+    ;
+
+copy_links
+    : "copy"! "links"^ "from"! object_name ( "and"! object_name )? "to" object_name ( "and"! object_name )?
+    ;
+
+convert_rdblink
+    : "convert"! "rdblink"^ table_dot_column EQUAL! table_dot_column "into"! column_reference
+    ;
+
+keyvalue_statement
+    : "keyvalue"^ object_name ( "of"! ( "table" | "link" ) object_name )?
+      ( ( "insert" | "update" | "upsert" ) LPAREN! kv_pair_list RPAREN!
+        ( "for"! ( "record"! )? ( n:UINT { checkCount(n); } | kv_record_list ) )?
+      | "delete" ( "like" | "rlike" )? LPAREN! kv_key_list RPAREN!
+      | "get" ( "like" | "rlike" )? LPAREN! kv_key_list RPAREN! ( limit_clause )?
+      )
+    ;
+
+// ---------------------------------------------------------------- users and privileges
+
+user_create
+    : IMG_CREATE_USER! user_definition ( COMMA! user_definition )*
+        {
+            if (inputState->guessing == 0)
+                ## = makeRoot(NODE_USER_CREATE, ##);
+        }
+    ;
+
+user_drop
+    : IMG_DROP_USER! object_name ( COMMA! object_name )*
+        { ## = makeRoot(NODE_USER_DROP, ##); }
+    ;
+
+set_password
+    : IMG_SET_PASSWORD^ "of"! ( "user"! )? object_name
+      ( "identified"! "by"! character_string_literal )?
+      "to" character_string_literal
+    ;
+
+grant_statement
+    : "grant"^ privilege_specification "to"! grantee_list
+    ;
+
+revoke_statement
+    : "revoke"^ privilege_specification "from"! grantee_list
+    ;
+
+// ---------------------------------------------------------------- backup, restore, clone
+
+backup_database
+    : IMG_BACKUP_DATABASE^ backup_tail
+    ;
+
+backup_project
+    : IMG_BACKUP_PROJECT^ backup_tail
+    ;
+
+// Flat: [name], [target], ["diagnose"].
+backup_tail
+    : ( options { greedy = true; } : object_name )?
+      ( "to"! string_or_variable_operand )?
+      ( ( "with" "diagnose" )=> "with"! "diagnose" )?
+    ;
+
+backup_database_sqlite
+    : IMG_BACKUP_DATABASE_SQLITE^ object_name
+    ;
+
+backup_database_duckdb
+    : IMG_BACKUP_DATABASE_DUCKDB^ object_name
+    ;
+
+restore_backup_database
+    : IMG_RESTORE_BACKUP_DATABASE^ restore_tail
+    ;
+
+restore_backup_database_sqlite
+    : IMG_RESTORE_BACKUP_DATABASE_SQLITE^ restore_tail
+    ;
+
+restore_backup_database_duckdb
+    : IMG_RESTORE_BACKUP_DATABASE_DUCKDB^ restore_tail
+    ;
+
+restore_backup_project
+    : IMG_RESTORE_BACKUP_PROJECT^ restore_tail
+    ;
+
+// Flat: name, source, ["as", new name].
+restore_tail
+    : object_name "from"! string_or_variable_operand ( "as" object_name )?
+    ;
+
+clone_database
+    : IMG_CLONE_DATABASE^ ( "data"! | "structure" )? "to"! string_or_variable_operand
+      ( ( "with" set_property )=> "with"! set_property )?
+    ;
+
+clone_project
+    : IMG_CLONE_PROJECT^ "to"! string_or_variable_operand
+      ( ( "with" set_property )=> "with"! set_property )?
+    ;
+
+// ---------------------------------------------------------------- maintenance, registration, server services
+
+diagnose_statement
+    : "diagnose"^
+      ( "database"!
+      | "table" table_name_list
+      | "link" link_name_list
+      | "field" table_dot_column_list
+      )
+      ( diagnose_level )?
+      ( options { greedy = true; } : string_or_variable_operand )?
+    ;
+
+repair_statement
+    : "repair"^ ( "database"! | "table" table_name_list | "field" table_dot_column_list )
+    ;
+
+reindex_statement
+    : "reindex"^ ( "database"! | "table" table_name_list | "field" table_dot_column_list )
+    ;
+
+register_database
+    : IMG_REGISTER_DATABASE object_name
+    ;
+
+unregister_database
+    : IMG_UNREGISTER_DATABASE object_name
+    ;
+
+register_project
+    : IMG_REGISTER_PROJECT view_name
+    ;
+
+unregister_project
+    : IMG_UNREGISTER_PROJECT view_name
+    ;
+
+drop_connections
+    : IMG_DROP_CONNECTIONS ( "for"! | "of"! ) "database"! object_name
+    ;
+
+drop_log
+    : IMG_DROP_LOG ( string_name | "all" )
+    ;
+
+// Flat: "report", project, report, "from", source, "using", source, then
+// the optional parts, each led by its marker node.
+report_statement
+    : "report" object_name DOT! object_name
+      "from" string_or_variable_operand
+      "using" string_or_variable_operand
+      ( "as"! ( "pdf" | "html" | "svg" | "jpg" | "png" | "odt" ) )?
+      ( "pages" uint_or_variable_name "to"! uint_or_variable_name )?
+      ( "encode" "base64" )?
+      ( "execute" string_or_variable_name )?
+      ( ( "with" simple_name )=> "with" report_parameter_list )?
+    ;
+
+mail_statement
+    : "__mail"^
+      "__from"! string_or_variable_name
+      "__to"! string_or_variable_name
+      ( "__cc" string_or_variable_name )?
+      ( "__bcc" string_or_variable_name )?
+      "__subject"! string_or_variable_name
+      "__body"! string_or_variable_name
+      ( "__attach" attachment_list )?
+      "__smtp"! string_or_variable_name
+      "__port"! uint_or_variable_name
+      ( "__timeout" uint_or_variable_name )?
+      ( "__user" string_or_variable_name "__password"! string_or_variable_name )?
+      ( "__ssl" ( variable_name | truth_value ) )?
+    ;
+
+send_udp_message_statement
+    : "__send_udp_message"^
+      "__host"! string_or_variable_name
+      "__port"! uint_or_variable_name
+      "__body"! string_or_variable_name
+    ;
+
+// ---------------------------------------------------------------- query expressions
+
+query_expression
+    { NestingGuard nesting(*this); }
+    : query_expression_body ( options { greedy = true; } : order_by_clause )? ( limit_clause )?
+        { ## = makeRoot(NODE_QUERY_EXPRESSION, ##); }
+    ;
+
+query_expression_body
+    : query_term ( ( "union"^ | "except"^ ) ( "all" )? query_term )*
+    ;
+
+query_term
+    : query_primary ( "intersect"^ ( "all" )? query_primary )*
+    ;
+
+query_primary
+    { bool pivot = false; static_cast<void>(pivot); }
+    : get_property_query
+    | show_query
+    | values_constructor
+    | query_specification
+    | "table"^ simple_name
+    | "link"^ simple_name
+    | recursive_link_query
+    | ( "call" simple_name )=> call_query
+    | ( simple_name LPAREN )=> routine_invocation
+    | pivot = joined_table[true]
+    ;
+
+order_by_clause
+    : "order"^ "by"! sort_specification_list
+    ;
+
+limit_clause
+    : "limit"^ n:UINT { checkCount(n); }
+      ( COMMA! m:UINT { checkCount(m); }
+      | "offset" o:UINT { checkCount(o); }
+      )?
+    ;
+
+call_query
+    : "call"^ routine_invocation
+    ;
+
+table_subquery
+    : LPAREN! query_expression RPAREN!
+    ;
+
+// ---------------------------------------------------------------- SELECT
+
+query_specification
+    { bool pivot = false; }
+    : "select"^ ( set_quantifier )? select_list ( pivot = table_expression )?
+        {
+            if (pivot)
+                appendChild(currentAST, makeNode(NODE_PIVOT_FLAG));
+        }
+    ;
+
+set_quantifier
+    : "distinct"
+    | "all"
+    ;
+
+select_list
+    : select_sublist ( COMMA! select_sublist )*
+        { ## = makeRoot(NODE_SELECT_LIST, ##); }
+    ;
+
+select_sublist
+    : ( STAR | DSTAR
+      | ( simple_name DOT ( STAR | DSTAR ) )=> simple_name DOT! ( STAR | DSTAR )
+      | { LA(1) == LITERAL_null && !continuesCondition(LA(2)) }? "null"
+        ( options { greedy = true; } : column_alias )?
+      | value_or_condition ( options { greedy = true; } : column_alias )?
+      )
+        { ## = makeRoot(NODE_SELECT_ELEM_LIST, ##); }
+    ;
+
+column_alias
+    : ( "as"! )? ( character_string_literal | simple_name )
+    ;
+
+// Flat: "from", ["where"], ["group"], ["having"], ["window"].
+table_expression returns [bool pivot = false]
+    : pivot = from_clause ( where_clause )? ( group_by_clause )? ( having_clause )? ( window_clause )?
+    ;
+
+where_clause
+    : "where"^ search_condition
+    ;
+
+having_clause
+    : "having"^ search_condition
+    ;
+
+// "rollup" goes before the keys though it is written after them.
+group_by_clause
+    : g:"group"! "by"! keys:grouping_element_list!
+      ( ( "with" "rollup" )=> "with"! r:"rollup"! )?
+        { ## = makeTree(#g, {#r, #keys}); }
+    ;
+
+grouping_element_list
+    : sort_key ( COMMA! sort_key )*
+    ;
+
+sort_key
+    : UINT
+    | column_reference
+    ;
+
+window_clause
+    : "window"^ window_definition ( COMMA! window_definition )*
+    ;
+
+window_definition
+    : simple_name "as"! window_specification
+    ;
+
+// ---------------------------------------------------------------- FROM, joins, PIVOT
+
+from_clause returns [bool pivot = false]
+    { bool p = false; }
+    : "from"^ ( "distinct" )? p = joined_table[false] { pivot = pivot || p; }
+      ( COMMA! p = joined_table[false] { pivot = pivot || p; } )*
+    ;
+
+joined_table[bool asQuery] returns [bool pivot = false]
+    { bool noJoin = true; bool subquery = false; bool rightSubquery = false; static_cast<void>(rightSubquery); }
+    : subquery = non_join_table
+      ( options { greedy = true; } :
+        ( n:"natural"! )? ( type:join_type! )? j:"join"! rightSubquery = right:non_join_table!
+        ( ( "on" | "using" )=> joinCondition:join_specification! )?
+          {
+              ## = makeTree(#j, {##, #right, #joinCondition, #n, #type});
+              noJoin = false;
+          }
+      | "pivot"^ pivot_clause "as"! simple_name { pivot = true; }
+      )*
+        {
+            if (asQuery && noJoin && !subquery)
+                throw ANTLR_USE_NAMESPACE(antlr)NoViableAltException(LT(1), getFilename());
+        }
+    ;
+
+non_join_table returns [bool subquery = false]
+    : ( table_subquery ( options { greedy = true; } : table_alias )? { subquery = true; }
+      | "call"! routine_invocation ( options { greedy = true; } : table_alias )?
+          { ## = makeRoot(NODE_TABLE_FUNCTION, ##); }
+      | ( simple_name LPAREN )=> routine_invocation ( options { greedy = true; } : table_alias )?
+          { ## = makeRoot(NODE_TABLE_FUNCTION, ##); }
+      | ( ( simple_name DOT )=> simple_name DOT^ simple_name | simple_name )
+        ( options { greedy = true; } : table_alias )?
+      )
+        { ## = makeRoot(NODE_NON_JOIN_TABLE, ##); }
+    ;
+
+table_alias
+    : ( "as"! )? simple_name
+    ;
+
+join_type
+    : ( "left" | "right" | "full" ) ( "outer"! )?
+    | "inner"
+    | "cross"
+    ;
+
+join_specification
+    : "using"^ LPAREN! column_name_list RPAREN!
+    | "on"^
+      ( { endsLinkName() }? simple_name ( "to"! ( "ParentDirection" | "ChildDirection" ) )?
+      | search_condition
+      )
+    ;
+
+routine_invocation
+    : simple_name LPAREN! ( function_argument ( COMMA! function_argument )* )? RPAREN!
+    ;
+
+pivot_clause
+    : LPAREN! general_set_function "for"! simple_name "in"! LPAREN! pivot_value_list RPAREN! RPAREN!
+    ;
+
+pivot_value_list
+    : column_name_list
+    ;
+
+// ---------------------------------------------------------------- windows
+
+window_specification
+    : LPAREN! window_specification_details RPAREN!
+    ;
+
+window_specification_details
+    : ( simple_name )? ( window_partition_clause )? ( order_by_clause )? ( window_frame_clause )?
+    ;
+
+window_partition_clause
+    : "partition"^ "by"! window_partition_column ( COMMA! window_partition_column )*
+    ;
+
+window_partition_column
+    : column_reference
+    ;
+
+sort_specification_list
+    : sort_specification ( COMMA! sort_specification )*
+    ;
+
+window_frame_clause
+    : window_frame_units window_frame_extent ( window_frame_exclusion )?
+    ;
+
+window_frame_units
+    : "rows"
+    | "range"
+    ;
+
+window_frame_extent
+    : window_frame_start
+    | window_frame_between
+    ;
+
+window_frame_start
+    : IMG_UNBOUNDED_PRECEDING
+    | IMG_CURRENT_ROW
+    | window_frame_value "preceding"^
+    ;
+
+window_frame_between
+    : "between"^ window_frame_bound "and"! window_frame_bound
+    ;
+
+window_frame_bound
+    : IMG_UNBOUNDED_PRECEDING
+    | IMG_UNBOUNDED_FOLLOWING
+    | IMG_CURRENT_ROW
+    | window_frame_value ( "preceding"^ | "following"^ )
+    ;
+
+window_frame_value
+    : n:UINT { checkCount(n); }
+    | binding
+    ;
+
+window_frame_exclusion
+    : "exclude"^
+      ( c:IMG_CURRENT_ROW! { appendChild(currentAST, makeNode(LITERAL_current, c)); }
+      | "group"
+      | "ties"
+      | "no" "others"!
+      )
+    ;
+
+// ---------------------------------------------------------------- recursive link queries
+
+// Flat: the walking keyword first, every other part its sibling.
+recursive_link_query
+    : ( "descendants" | "ascendants" | "ancestors" | "brothers" ) "of"! link_start_record
+      ( ( "on" | "to" ) ( "last" "level"! | "level"! ( n:UINT { checkCount(n); } | variable_name ) ) )?
+      "using"!
+      ( { endsLinkName() }? simple_name
+      | search_condition
+      )
+      ( ( "with" ( "root" | "roots" ) )=> "with"! ( "root" | "roots" ) )?
+      ( ( "with" ( "column" | "columns" ) )=> "with"! ( "column" | "columns" )
+        recursive_column_item ( COMMA! recursive_column_item )*
+      )?
+    ;
+
+link_start_record
+    : n:UINT { checkCount(n); }
+    | variable_name
+    | LPAREN! search_condition RPAREN!
+    ;
+
+recursive_column_item
+    : ( "level" | "is_leaf" ) ( "as"! )? ( ( simple_name )=> simple_name )?
+    ;
+
+// ---------------------------------------------------------------- SHOW and GET PROPERTY
+
+show_query
+    : ( IMG_SHOW_BACKUPS^
+      | IMG_SHOW_CHANNELS^
+      | IMG_SHOW_CONNECTIONS^
+      | IMG_SHOW_DATABASES^
+      | IMG_SHOW_LOGS^
+      | IMG_SHOW_PROJECTS^
+      | IMG_SHOW_USERS^
+      | IMG_SHOW_VARIABLES^
+      | IMG_SHOW_ZERRORS^
+      | IMG_SHOW_ZKEYWORDS^
+      )
+    | ( IMG_SHOW_CHECKS^ | IMG_SHOW_COLUMNS^ | IMG_SHOW_CONSTRAINTS^ | IMG_SHOW_INDEXES^ )
+      ( "from"! | "of"! ) simple_name ( ( "from"! | "of"! ) simple_name )?
+    | ( IMG_SHOW_EVENTS^
+      | IMG_SHOW_INDEX_STYLES^
+      | IMG_SHOW_SEQUENCES^
+      | IMG_SHOW_TABLES^
+      | IMG_SHOW_TYPES^
+      | IMG_SHOW_ZEXTENSIONS^
+      | IMG_SHOW_ZIDENTS^
+      )
+      ( ( "from"! | "of"! ) simple_name )?
+    | IMG_SHOW_PROCEDURES^ ( "all" )? ( ( "from"! | "of"! ) simple_name )?
+    | ( IMG_SHOW_KEYVALUES^ | IMG_SHOW_LINKS^ | IMG_SHOW_TRIGGERS^ ) keyvalue_location
+    | IMG_SHOW_GRANTS^ ( options { greedy = true; } : ( "for"! | "of"! ) user_reference )?
+    | IMG_SHOW_PROPERTIES^ ( "of"! property_object )?
+    | IMG_SHOW_SERVER_LOG^ n:UINT { checkCount(n); } ( COMMA! m:UINT { checkCount(m); } )?
+      ( "from"! ( "end"! | "start" ) )?
+      ( ( "for" STRING_LITERAL )=> "for"! character_string_literal )?
+    | IMG_SHOW_STATUS^ ( options { greedy = true; } : ( "for"! | "of"! ) status_target )?
+    ;
+
+status_target
+    : "database" ( options { greedy = true; } : d:IDENT { requirePlainName(d); } )?
+    | ( "table" | "link" | "index" ) n:IDENT { requirePlainName(n); }
+    | ( "column" | "field" ) table_dot_column
+    | "server"
+    ;
+
+get_property_query
+    : IMG_GET_PROPERTY^ property_name_list ( "of"! property_object )?
+    ;
+
+// ---------------------------------------------------------------- query output clauses, WITH, transaction modes
+
+for_clause
+    : ( "for" "json" )=> "for"! "json"
+    | for_xml_clause
+    | for_report_clause
+    ;
+
+for_xml_clause
+    : "for"! "xml" ( "auto" | "raw" ) ( COMMA! )? ( "element" | "elements" )?
+      ( options { greedy = true; } : ( "with"! | "use"! )? "cdata" )?
+    ;
+
+for_report_clause
+    : "for"! "report" simple_name DOT! simple_name
+      ( "as"! ( "pdf" | "html" | "svg" | "jpg" | "png" | "odt" ) )?
+      ( "pages" uint_or_variable_name "to"! uint_or_variable_name )?
+      ( "encode" "base64" )?
+    ;
+
+with_query_body
+    : simple_name LPAREN! column_name_list RPAREN! "as"! LPAREN! query_expression RPAREN! query_statement
+    ;
+
+transaction_mode
+    : transaction_access_mode
+    | "isolation"! "level"! isolation_level
+    ;
+
+transaction_access_mode
+    : "read"! ( "only" | "write" )
+    ;
+
+isolation_level
+    : "read"! ( "uncommitted" | "committed" )
+    | "repeatable" "read"!
+    | "serializable"
+    ;
+
+// ---------------------------------------------------------------- value expressions
+
+expr
+    { NestingGuard nesting(*this); }
+    : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
+        { ## = makeRoot(NODE_EXPR, ##); }
+    ;
+
+common_value_expression
+    : expr
+    ;
+
+additive_expression
+    : multiplicative_expression ( ( PLUS^ | MINUS^ | CONCAT^ ) multiplicative_expression )*
+    ;
+
+multiplicative_expression
+    : unary_expression ( ( STAR^ | SLASH^ | PERCENT^ ) unary_expression )*
+    ;
+
+unary_expression
+    : ( PLUS! | m:MINUS^ { #m->setType(NODE_UNARY_MINUS); } )? postfix_cast_expression
+    ;
+
+// Flat: the operand, then NODE_PG_CAST when a cast follows.
+postfix_cast_expression
+    : function_value_primary ( pg_cast )?
+    ;
+
+function_value_primary
+    : position_function
+    | length_function
+    | string_value_function
+    | xml_function
+    | ( function_call_start )=> function_call
+    | primary_with_suffix
+    ;
+
+// Only read in trials: a name that calls a function. A name of a
+// user-defined aggregate is retyped here and fails the trial.
+function_call_start
+    : ( n:IDENT { notUdfAggregate(n) }? | d:DELIMITED { notUdfAggregate(d) }? ) LPAREN
+    | keyword_function_name LPAREN
+    ;
+
+function_call
+    : ( simple_name | keyword_function_name )
+      LPAREN! ( function_argument ( COMMA! function_argument )* )? RPAREN!
+        { ## = makeRoot(NODE_FUNC, ##); }
+    ;
+
+// Keywords that also name functions; their node is retyped to a name.
+keyword_function_name
+    : ( "left" | "log" | "right" | "not" | "replace" | "insert" | "repeat" | "truncate" )
+        { ##->setType(IDENT); }
+    ;
+
+function_argument
+    : ( ( "not" )? "null" )=> ( "not"! )? "null"
+    | expr
+    ;
+
+primary_with_suffix
+    : value_expression_primary ( field_reference | array_bounds )?
+    ;
+
+value_expression_primary
+    : ( LPAREN )=> LPAREN! expr RPAREN!
+    | nonparenthesized_primary
+    ;
+
+nonparenthesized_primary
+    : unsigned_value_specification
+    | column_reference
+    | scalar_subquery
+    | array_value_primary
+    | dollar_parameter
+    | case_abbreviation
+    | case_expression
+    | if_expression
+    | cast_specification
+    | truth_value
+    | { trial(kTrialWindow) }? window_function
+    | set_function_specification
+    ;
+
+field_reference
+    : DOT! simple_name
+        { ## = makeRoot(NODE_FIELD_REFERENCE, ##); }
+    ;
+
+array_bounds
+    : array_slice
+        { ## = makeRoot(NODE_ARRAY_BOUNDS, ##); }
+    ;
+
+array_slice
+    { int root = NODE_ARRAY_SLICE; }
+    : LBRACK!
+      ( ( COLON ( RBRACK | expr ) )=> COLON ( expr )?
+      | expr ( COLON ( expr )? | { root = NODE_ARRAY_BOUND; } )
+      )
+      RBRACK!
+        { ## = makeRoot(root, ##); }
+    ;
+
+scalar_subquery
+    : LPAREN! query_expression RPAREN!
+    ;
+
+array_value_primary
+    : array_constructor
+    ;
+
+array_constructor
+    : ( "array" LBRACK )=> array_value_constructor
+    | array_by_query
+    ;
+
+array_value_constructor
+    : "array"! array_element_list
+    ;
+
+array_by_query
+    : "array"! LPAREN! query_expression ( order_by_clause )? RPAREN!
+        { ## = makeRoot(NODE_ARRAY_BY_QUERY, ##); }
+    ;
+
+array_element_list
+    { NestingGuard nesting(*this); }
+    : LBRACK! array_element ( COMMA! array_element )* RBRACK!
+        { ## = makeRoot(NODE_ARRAY_VALUE, ##); }
+    ;
+
+array_element
+    : expr
+    | array_element_list
+    | "null"
+    ;
+
+// ---------------------------------------------------------------- built-in function forms
+
+position_function
+    : "position"^ LPAREN! function_argument "in"! function_argument RPAREN!
+    ;
+
+length_function
+    : ( "char_length"^ | "character_length"^ | "octet_length"^ | "bit_length"^ )
+      LPAREN! function_argument RPAREN!
+    ;
+
+string_value_function
+    : substring_function
+    | fold_function
+    | trim_function
+    ;
+
+substring_function
+    : "substring"^ LPAREN! function_argument "from"! function_argument ( "for"! function_argument )? RPAREN!
+    ;
+
+fold_function
+    : ( "upper"^ | "lower"^ ) LPAREN! function_argument RPAREN!
+    ;
+
+trim_function
+    : "trim"^ LPAREN! ( trim_specification )? trim_operands RPAREN!
+    ;
+
+trim_specification
+    : "leading"
+    | "trailing"
+    | "both"
+    ;
+
+// The string to trim comes first, the characters to trim second.
+trim_operands
+    : a:function_argument! ( "from"! b:function_argument! )?
+        { ## = #b ? makeTree(NODE_TRIM_ARGS, {#b, #a}) : makeTree(NODE_TRIM_ARGS, {#a}); }
+    ;
+
+xml_function
+    : xmlelement_function
+    | xmlforest_function
+    ;
+
+current_timestamp_function
+    : "current_timestamp" ( ( LPAREN UINT RPAREN )=> LPAREN! UINT! RPAREN! )?
+    ;
+
+general_set_function
+    { const std::uint32_t start = lastEndPosition(); }
+    : name:general_set_function_name! LPAREN! ( set_quantifier )? function_argument RPAREN!
+        { ## = makeTree(#name, {##, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))}); }
+    ;
+
+// ---------------------------------------------------------------- column references and value specifications
+
+column_reference
+    : ( ( "new" | "old" ) DOT! simple_name
+      | simple_name
+        ( ( DOT simple_name )=> DOT! simple_name ( ARROW! column_reference_step )*
+        | ( ARROW column_reference_step )*
+        )
+      )
+        { ## = makeRoot(NODE_COLUMN_REFERENCE, ##); }
+    ;
+
+column_reference_step
+    : simple_name
+    | STAR
+    | DSTAR
+    ;
+
+unsigned_value_specification
+    : unsigned_numeric_literal
+    | general_literal
+    | general_value_specification
+    ;
+
+general_value_specification
+    : "current_user"
+    | "session_user"
+    | "system_user"
+    | "user"
+    | "value"
+    | binding
+    ;
+
+binding
+    : QUESTION!
+        {
+            ++mStatementCount;
+            ## = makeNode(NODE_BINDING, std::to_string(mStatementCount));
+        }
+    | COLON! n:UINT! { ## = makeNode(NODE_BINDING, n); }
+    ;
+
+// Flat: "$" and the two numbers.
+dollar_parameter
+    : DOLLAR LPAREN! UINT COMMA! UINT RPAREN!
+    ;
+
+truth_value
+    : "true"
+    | "false"
+    | "unknown"
+    ;
+
+contextually_typed_value
+    : null_or_empty_collection
+    | "default"
+    ;
+
+null_or_empty_collection
+    : empty_collection
+    | "null"
+    ;
+
+empty_collection
+    : ( "array" | "multiset" ) LBRACK! RBRACK!
+    ;
+
+// ---------------------------------------------------------------- conditional expressions and casts
+
+// No root: "if", the condition and both values are siblings.
+if_expression
+    : "if" LPAREN! search_condition COMMA! result_value COMMA! result_value RPAREN!
+    ;
+
+cast_specification
+    : "cast"^ LPAREN! result_value "as"! cast_target RPAREN!
+    ;
+
+pg_cast
+    : DCOLON! cast_target
+        { ## = makeRoot(NODE_PG_CAST, ##); }
+    ;
+
+cast_target
+    : data_type
+    ;
+
+case_abbreviation
+    : "nullif"^ LPAREN! expr COMMA! expr RPAREN!
+    | "coalesce"^ LPAREN! expr ( COMMA! expr )* RPAREN!
+    ;
+
+case_expression
+    : "case"^ ( searched_case | simple_case ) "end"!
+    ;
+
+simple_case
+    : case_operand ( simple_when_clause )+ ( else_clause )?
+    ;
+
+searched_case
+    : ( searched_when_clause )+ ( else_clause )?
+    ;
+
+simple_when_clause
+    : "when"^ case_operand "then"! result_value
+    ;
+
+searched_when_clause
+    : "when"^ search_condition "then"! result_value
+    ;
+
+else_clause
+    : "else"! result_value
+    ;
+
+case_operand
+    : expr
+    ;
+
+result_value
+    : expr
+    | "null"
+    ;
+
+// ---------------------------------------------------------------- aggregate and window function calls
+
+set_function_specification
+    : grouping_operation
+    | aggregate_function
+    ;
+
+grouping_operation
+    : "grouping"^ LPAREN! column_reference ( COMMA! column_reference )* RPAREN!
+    ;
+
+aggregate_function
+    { const std::uint32_t start = lastEndPosition(); }
+    : udf_aggregate_function
+    | first_last_function
+    | bit_aggregate_function
+    | group_concat_function
+    | unary_statistical_function
+    | binary_statistical_function
+    | xmlagg_function
+    | ( "count" LPAREN STAR )=> "count"^ LPAREN! STAR RPAREN!
+        { appendChild(currentAST, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))); }
+    | general_set_function
+    ;
+
+window_function_type
+    : ( "row_number" | "rank" | "dense_rank" | "percent_rank" | "cume_dist" ) LPAREN! RPAREN!
+    | aggregate_function
+    ;
+
+window_function
+    : window_function_type "over"^ ( view_name | window_specification )
+    ;
+
+unary_statistical_function
+    { const std::uint32_t start = lastEndPosition(); }
+    : name:unary_statistical_function_name! LPAREN! ( set_quantifier )? function_argument RPAREN!
+        { ## = makeTree(#name, {##, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))}); }
+    ;
+
+unary_statistical_function_name
+    : "stddev_pop"
+    | "stddev_samp"
+    | "var_pop"
+    | "var_samp"
+    ;
+
+binary_statistical_function
+    { const std::uint32_t start = lastEndPosition(); }
+    : name:binary_statistical_function_name! LPAREN! function_argument COMMA! function_argument RPAREN!
+        { ## = makeTree(#name, {##, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))}); }
+    ;
+
+binary_statistical_function_name
+    : "corr"
+    | "covar_pop"
+    | "covar_samp"
+    | "regr_slope"
+    | "regr_intercept"
+    | "regr_count"
+    | "regr_r2"
+    | "regr_avgx"
+    | "regr_avgy"
+    | "regr_sxx"
+    | "regr_syy"
+    | "regr_sxy"
+    ;
+
+bit_aggregate_function
+    : ( "bit_and_agg"^ | "bit_or_agg"^ | "bit_xor_agg"^ ) LPAREN! function_argument RPAREN!
+    ;
+
+group_concat_function
+    : ( "group_concat"^ | "concat_agg"^ ) LPAREN! ( set_quantifier )? function_argument
+      ( order_by_clause )?
+      ( "separator"! character_string_literal )?
+      ( "max_length"! n:UINT { checkCount(n); } )?
+      RPAREN!
+    ;
+
+first_last_function
+    : ( "first"^ | "last"^ ) LPAREN! function_argument ( order_by_clause )? RPAREN!
+    ;
+
+// Flat: "xmlagg", the value, then "order", "by" and the sort specifications.
+xmlagg_function
+    : "xmlagg" LPAREN! xml_value_expression ( "order" "by" sort_specification_list )? RPAREN!
+    ;
+
+udf_aggregate_function
+    { const std::uint32_t start = lastEndPosition(); }
+    : IDENT_UDF_AGGR^ LPAREN! ( set_quantifier )? aggregate_argument_list RPAREN!
+        { appendChild(currentAST, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))); }
+    ;
+
+aggregate_argument_list
+    : function_argument ( COMMA! function_argument )*
+    ;
+
+general_set_function_name
+    : "count"
+    | "avg"
+    | "max"
+    | "min"
+    | "sum"
+    ;
+
+sort_specification
+    : sort_key ( ordering_specification )? ( null_ordering )?
+    ;
+
+ordering_specification
+    : "asc"
+    | "desc"
+    ;
+
+null_ordering
+    : "nulls"!
+      ( ( "first" )=> "first"! { ## = makeNode(NODE_NULLS_ORDER_FIRST); }
+      | "last"!
+      )
+    ;
+
+// ---------------------------------------------------------------- XML functions
+
+xmlelement_function
+    : "xmlelement"^ LPAREN! name:IDENT!
+        {
+            if (!IsWord(name->getText(), "name"))
+                throw ANTLR_USE_NAMESPACE(antlr)MismatchedTokenException(
+                    tokenNames, NUM_TOKENS, LT(1), IDENT, false, getFilename());
+        }
+      simple_name
+      ( ( COMMA "xmlattributes" )=> COMMA! xml_attributes )?
+      ( COMMA! function_value_primary )*
+      RPAREN!
+    ;
+
+xmlforest_function
+    : "xmlforest"^ LPAREN! xml_forest_element ( COMMA! xml_forest_element )* RPAREN!
+    ;
+
+xml_attributes
+    : "xmlattributes"^ LPAREN! xml_attribute ( COMMA! xml_attribute )* RPAREN!
+    ;
+
+xml_attribute
+    : function_value_primary ( "as"! simple_name )?
+    ;
+
+xml_forest_element
+    : function_value_primary ( "as"! simple_name )?
+    ;
+
+xml_value_expression
+    : xml_function
+    | primary_with_suffix
+    ;
+
+// ---------------------------------------------------------------- search conditions
+
+search_condition
+    : pred_bool_or
+    ;
+
+pred_bool_or
+    { NestingGuard nesting(*this); }
+    : boolean_term ( "or"! boolean_term )*
+        { ## = makeRoot(NODE_PRED_BOOL_OR, ##); }
+    ;
+
+boolean_term
+    : boolean_factor ( "and"! boolean_factor )*
+        { ## = makeRoot(NODE_PRED_BOOL_AND, ##); }
+    ;
+
+boolean_factor
+    : ( ( "not" )=> "not" )? boolean_test
+        { ## = makeRoot(NODE_PRED_BOOL_NOT, ##); }
+    ;
+
+boolean_test
+    : boolean_primary ( "is" ( "not" )? truth_value )?
+        { ## = makeRoot(NODE_PRED_BOOL_TEST, ##); }
+    ;
+
+boolean_primary
+    : { isTruthValue(LA(1)) && !continuesCondition(LA(2)) && !continuesValue(LA(2)) }? truth_value
+    | { trial(kTrialPredicate) }? predicate
+    | { trial(kTrialValueExpression) }? common_value_expression
+    | parenthesized_boolean_primary
+    ;
+
+predicate
+    : "exists"^ table_subquery
+    | "unique"^ table_subquery
+    | predicate_tail
+    ;
+
+parenthesized_boolean_primary
+    : ( LPAREN )=> LPAREN! search_condition RPAREN!
+    | value_expression_primary
+    ;
+
+// ---------------------------------------------------------------- predicates after a left operand
+
+predicate_tail
+    : left:row_value_predicand!
+      ( pattern_predicate_part[#left, ANTLR_USE_NAMESPACE(antlr)nullAST]
+      | n:"not"! pattern_predicate_part[#left, #n]
+      | "is"!
+        ( is_predicate_part[#left, ANTLR_USE_NAMESPACE(antlr)nullAST]
+        | m:"not"! is_predicate_part[#left, #m]
+        )
+      | match_predicate_part[#left]
+      | overlaps_predicate_part[#left]
+      | quantified_comparison_predicate_part[#left]
+      | comparison_predicate_part[#left]
+      )
+    ;
+
+pattern_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : in_predicate_part[left, notNode]
+    | between_predicate_part[left, notNode]
+    | like_predicate_part[left, notNode]
+    | similar_predicate_part[left, notNode]
+    | like_regex_predicate_part[left, notNode]
+    | member_predicate_part[left, notNode]
+    | submultiset_predicate_part[left, notNode]
+    ;
+
+is_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : null_predicate_part[left, notNode]
+    | distinct_predicate_part[left, notNode]
+    | type_predicate_part[left, notNode]
+    ;
+
+comparison_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left]
+    : op:comp_op! right:row_value_predicand!
+        { ## = makeTree(NODE_PRED_COMPARE, {left, #op, #right}); }
+    ;
+
+quantified_comparison_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left]
+    : op:comp_op! q:quantifier! query:table_subquery!
+        { ## = makeTree(NODE_PRED_COMPARE_QUANTIFIED, {left, #op, #q, #query}); }
+    ;
+
+overlaps_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left]
+    : "overlaps"! right:row_value_predicand!
+        { ## = makeTree(NODE_PRED_OVERLAPS, {left, #right}); }
+    ;
+
+match_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left]
+    : "match"!
+      ( { trial(kTrialSubqueryMatch) }?
+        ( u:"unique"! )? ( f:"full"! | s:"simple"! | p:"partial"! )? query:table_subquery!
+          { ## = makeTree(NODE_PRED_MATCH, {left, #u, #f, #s, #p, #query}); }
+      | value:expr!
+          { ## = makeTree(NODE_PRED_FTS_MATCH, {left, #value}); }
+      )
+    ;
+
+null_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "null"!
+        { ## = makeTree(NODE_PRED_NULL, {left, notNode}); }
+    ;
+
+distinct_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "distinct"! "from"! right:row_value_predicand!
+        { ## = makeTree(NODE_PRED_DISTINCT, {left, notNode, #right}); }
+    ;
+
+type_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "of"! LPAREN! user_defined_type_specification ( COMMA! user_defined_type_specification )* RPAREN!
+        { ## = makeTree(NODE_PRED_TYPE, {left, notNode, ##}); }
+    ;
+
+between_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "between"! ( s:"symmetric"! | a:"asymmetric"! )?
+      low:row_value_predicand! "and"! high:row_value_predicand!
+        { ## = makeTree(NODE_PRED_BETWEEN, {left, notNode, #s, #a, #low, #high}); }
+    ;
+
+in_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "in"! value:in_predicate_value!
+        { ## = makeTree(NODE_PRED_IN, {left, notNode, #value}); }
+    ;
+
+like_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    { int root = NODE_PRED_LIKE; }
+    : ( "like"! | "ilike"! { root = NODE_PRED_ILIKE; } | ( "regex"! | "regexp"! ) { root = NODE_PRED_REGEX; } )
+      pattern:expr! ( "escape"! escape:expr! )?
+        { ## = makeTree(root, {left, notNode, #pattern, #escape}); }
+    ;
+
+similar_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "similar"! "to"! pattern:expr! ( "escape"! escape:expr! )?
+        { ## = makeTree(NODE_PRED_SIMILAR, {left, notNode, #pattern, #escape}); }
+    ;
+
+like_regex_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "like_regex"! pattern:expr! flag:"flag"! flags:expr!
+        { ## = makeTree(NODE_PRED_LIKE_REGEX, {left, notNode, #pattern, #flag, #flags}); }
+    ;
+
+member_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "member"! "of"!
+        { ## = makeTree(NODE_PRED_MEMBER, {left, notNode}); }
+    ;
+
+submultiset_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
+    : "submultiset"! "of"!
+        { ## = makeTree(NODE_PRED_SUBMULTISET, {left, notNode}); }
+    ;
+
+comp_op
+    : EQUAL
+    | NOT_EQUAL
+    | BANG_EQUAL
+    | LESS
+    | GREATER
+    | LESS_EQUAL
+    | GREATER_EQUAL
+    | STAR_EQUAL
+    | EQUAL_STAR
+    | STAR_EQUAL_STAR
+    ;
+
+quantifier
+    : "all"
+    | "some"
+    | "any"
+    ;
+
+in_predicate_value
+    : ( { trial(kTrialInValueList) }? LPAREN! expr ( COMMA! expr )* RPAREN!
+      | table_subquery
+      )
+        { ## = makeRoot(NODE_IN_PREDICATE_VALUE, ##); }
+    ;
+
+user_defined_type_specification
+    : ( "only" )? udf_type_name
+    ;
+
+// ---------------------------------------------------------------- row values
+
+row_value_predicand
+    : row_value_predicand_body
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR, ##); }
+    ;
+
+// A parenthesised start is a row only when no value operator continues it:
+// (a + b) * 2 = 3 compares a value.
+row_value_predicand_body
+    : { (LA(1) == LPAREN || LA(1) == LITERAL_row) && trial(kTrialRowConstructor) }? row_value_constructor
+    | common_value_expression
+    | "null"
+    ;
+
+row_value_constructor
+    { NestingGuard nesting(*this); }
+    : "row"! LPAREN! row_element_list RPAREN!
+    | { LA(1) == LPAREN && trial(kTrialRowElement) }? LPAREN! row_element_list RPAREN!
+    | table_subquery
+    ;
+
+row_element_list
+    : row_element ( COMMA! row_element )*
+    ;
+
+row_element
+    : value_or_condition
+    ;
+
+value_or_condition
+    : { trial(kTrialValue) }? common_value_expression
+    | { trial(kTrialCondition) }? search_condition
+    | explicit_row_value
+    ;
+
+explicit_row_value
+    : row_value_constructor
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR, ##); }
+    ;
+
+row_value_primary
+    : value_expression_primary
+    ;
+
+values_constructor
+    : "values"^ table_row_value_list
+    ;
+
+table_row_value_list
+    : table_row_value ( COMMA! table_row_value )*
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR_LIST, ##); }
+    ;
+
+table_row_value
+    : row_value_expression
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR, ##); }
+    ;
+
+row_value_expression
+    : { (LA(1) == LPAREN || LA(1) == LITERAL_row) && trial(kTrialRowConstructor) }? row_value_constructor
+    | { trial(kTrialValue) }? common_value_expression
+    | search_condition
+    ;
+
+table_value_constructor
+    : "values"^ contextually_typed_row_value_list
+    ;
+
+contextually_typed_row_value_list
+    : row_value_list ( COMMA! row_value_list )*
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR_LIST, ##); }
+    ;
+
+row_value_list
+    : contextually_typed_row_value
+        { ## = makeRoot(NODE_ROW_VALUE_EXPR, ##); }
+    ;
+
+contextually_typed_row_value
+options { generateAmbigWarnings = false; }
+    : "row"! LPAREN! contextually_typed_element_list RPAREN!
+    | { startsContextuallyTypedValue() }? contextually_typed_value
+    | ( LPAREN contextually_typed_value RPAREN )=> LPAREN! contextually_typed_value RPAREN!
+    | ( LPAREN )=> LPAREN! contextually_typed_element_list RPAREN!
+    | { trial(kTrialValue) }? common_value_expression
+    | search_condition
+    ;
+
+contextually_typed_element_list
+    : contextually_typed_element ( COMMA! contextually_typed_element )*
+    ;
+
+contextually_typed_element
+    : ( "null" | "default" | ( "array" | "multiset" ) LBRACK RBRACK )=> contextually_typed_value
+    | value_or_condition
+    ;
+
+// ---------------------------------------------------------------- data types
+
+data_type
+    { NestingGuard nesting(*this); }
+    : { LA(2) != LITERAL_array && LA(2) != LBRACK && LA(2) != LITERAL_multiset }? simple_data_type
+    | collection_type
+    ;
+
+simple_data_type
+    : udf_type_name
+    | row_type
+    | predefined_type
+    ;
+
+collection_type
+    : { LA(2) != LITERAL_multiset }? array_type
+    | multiset_type
+    ;
+
+array_type
+    : simple_data_type
+      ( "array"! ( LBRACK! UINT RBRACK! )?
+      | ( options { greedy = true; } : LBRACK! UINT RBRACK! )+
+      )
+        { ## = makeRoot(NODE_ARRAY_TYPE, ##); }
+    ;
+
+// Flat: the element type, then "multiset".
+multiset_type
+    : simple_data_type "multiset"
+    ;
+
+row_type
+    : "row"! field_definition_list
+        { ## = makeRoot(NODE_ROW_TYPE, ##); }
+    ;
+
+// The ',' nodes stay between the field definitions.
+field_definition_list
+    : LPAREN! field_definition ( COMMA field_definition )* RPAREN!
+    ;
+
+field_definition
+    : simple_name data_type
+    ;
+
+udf_type_name
+    : qualified_name
+        { ## = makeRoot(NODE_UDF_TYPE_NAME, ##); }
+    ;
+
+predefined_type
+    : exact_numeric_type
+    | approximate_numeric_type
+    | datetime_type
+    | character_string_type
+    | binary_and_lob_type
+    | "objectptr"! { ## = typeTree(30); }
+    ;
+
+exact_numeric_type
+    { int code = 0; int unsignedCode = 0; ANTLR_USE_NAMESPACE(antlr)RefAST precision, scale; }
+    : ( ( "bit"! { code = 2; } ( ( LPAREN UINT )=> LPAREN! UINT! RPAREN! )?
+        | "boolean"! { code = 2; }
+        | "byte"! { code = 3; }
+        | "uchar"! { code = 3; }
+        | "short"! { code = 4; }
+        | "ushort"! { code = 5; }
+        | "medium"! { code = 6; }
+        | "umedium"! { code = 7; }
+        | "long"! { code = 8; }
+        | "ulong"! { code = 9; }
+        | "llong"! { code = 10; }
+        | "ullong"! { code = 11; }
+        | "money"! { code = 37; }
+        | "serial32"! { code = 35; }
+        | "serial64"! { code = 36; }
+        | "variant"! { code = 38; }
+        )
+      | ( "tinyint"! { code = 3; unsignedCode = 3; }
+        | "smallint"! { code = 4; unsignedCode = 5; }
+        | "mediumint"! { code = 6; unsignedCode = 7; }
+        | ( "integer"! | "int"! ) { code = 8; unsignedCode = 9; }
+        | "bigint"! { code = 10; unsignedCode = 11; }
+        )
+        ( ( LPAREN UINT )=> LPAREN! UINT! RPAREN! )?
+        ( "unsigned"! { code = unsignedCode; } )?
+        ( "zerofill"! )?
+      | ( "numeric"! | "decimal"! | "dec"! ) { code = 15; }
+        ( ( LPAREN unsigned_integer ( COMMA unsigned_integer )? RPAREN )=>
+          LPAREN! p:UINT! { precision = makeNode(NODE_PRECISION, p); }
+          ( COMMA! s:UINT! { scale = makeNode(NODE_SCALE, s); } )? RPAREN!
+        )?
+        ( "unsigned"! )? ( "zerofill"! )?
+      )
+        { ## = typeTree(code, {precision, scale}); }
+    ;
+
+approximate_numeric_type
+    { int code = 0; ANTLR_USE_NAMESPACE(antlr)RefAST precision, scale; }
+    : ( ( "float"! { code = 12; } | "double"! ( "precision"! )? { code = 13; } )
+        ( ( LPAREN unsigned_integer ( COMMA unsigned_integer )? RPAREN )=>
+          LPAREN! p:UINT! { precision = makeNode(NODE_PRECISION, p); }
+          ( COMMA! s:UINT! { scale = makeNode(NODE_SCALE, s); } )? RPAREN!
+        )?
+      | "real"! { code = 13; }
+      )
+      ( "unsigned"! )? ( "zerofill"! )?
+        { ## = typeTree(code, {precision, scale}); }
+    ;
+
+datetime_type
+    { int code = 0; ANTLR_USE_NAMESPACE(antlr)RefAST precision, zone; }
+    : ( "date"! { code = 16; }
+      | ( "time"! { code = 17; } | ( "datetime"! | "timestamp"! ) { code = 18; } )
+        ( ( LPAREN time_precision RPAREN )=> LPAREN! p:UINT! { precision = makeNode(NODE_PRECISION, p); } RPAREN! )?
+        ( ( "with" "time" )=> "with"! "time"! "zone"! { zone = makeNode(NODE_ZONE, "1"); } )?
+      )
+        { ## = typeTree(code, {precision, zone}); }
+    ;
+
+character_string_type
+    { int code = 19; std::string length; }
+    : ( ( "character"! | "char"! )
+        ( "varying"! LPAREN! v:UINT! RPAREN! { code = 20; length = v->getText(); }
+        | { length = "1"; } ( ( LPAREN UINT RPAREN )=> LPAREN! n:UINT! RPAREN! { length = n->getText(); } )?
+        )
+      | "varchar"! { code = 20; length = "2044"; }
+        ( ( LPAREN UINT )=> LPAREN! m:UINT! RPAREN! { length = m->getText(); } )?
+      | "string"! { length = "20"; }
+        ( ( LPAREN UINT )=> LPAREN! o:UINT! RPAREN! { length = o->getText(); } )?
+      )
+        { ## = typeTree(code, {makeNode(NODE_MAX_LENGTH, length)}); }
+    ;
+
+binary_and_lob_type
+    { int code = 0; std::string length = "2044"; }
+    : ( "fixedbinary"! { code = 21; length = "20"; }
+      | "varbinary"! { code = 22; }
+      | "blob"! { code = 23; length = "512"; }
+      | "picture"! { code = 25; length = "512"; }
+      | ( "tinytext"! | "text"! | "mediumtext"! | "longtext"! ) { code = 24; length = "512"; }
+      | "json"! { code = 40; length = "512"; }
+      )
+      ( ( LPAREN UINT )=> LPAREN! n:UINT! RPAREN! { length = n->getText(); } )?
+        { ## = typeTree(code, {makeNode(NODE_MAX_LENGTH, length)}); }
+    ;
+
+unsigned_integer
+    : UINT
+    ;
+
+time_precision
+    : unsigned_integer
+    ;
+
+// ---------------------------------------------------------------- table elements and column definitions
+
+table_element_list
+    : LPAREN! table_element ( COMMA! table_element )* RPAREN!
+        { ## = makeRoot(NODE_TBL_ELEM_LIST, ##); }
+    ;
+
+table_element
+    : column_definition
+    | table_constraint_definition
+    ;
+
+column_definition
+    : simple_name data_type ( column_constraint_list )?
+        { ## = makeRoot(NODE_COLUMN_DEF, ##); }
+    ;
+
+column_constraint_list
+    : ( options { greedy = true; } : column_constraint )+
+        { ## = makeRoot(NODE_COLUMN_CONSTRAINT_LIST, ##); }
+    ;
+
+column_constraint
+    : ( constraint_name_definition )?
+      ( "null"
+      | default_clause
+      | "not" "null"!
+      | "on"! "update"! default_option!
+      | unique_specification
+      | method_clause
+      | "temporary"
+      | "indexed"
+      | "words"
+      | "hash"
+      | "compressed"
+      | "autoincrement"
+      | "auto_increment"
+      | "identity"
+      | "collate"! simple_name!
+      | references_specification
+      | check_constraint_definition
+      )
+        { ## = makeRoot(NODE_COLUMN_CONSTRAINT, ##); }
+    ;
+
+constraint_name_definition
+    : "constraint"^ simple_name
+    ;
+
+default_clause
+    : "default"^ default_option
+    ;
+
+default_option
+    : literal
+    | "current_user"
+    | "session_user"
+    | "system_user"
+    | "user"
+    | "null"
+    | "true"
+    | "false"
+    | "unknown"
+    | method_clause
+    | ( "array" LBRACK RBRACK )=> "array" LBRACK! RBRACK!
+    | array_value_constructor
+    ;
+
+unique_specification
+    : "unique"
+    | "primary" "key"!
+    ;
+
+// Flat: "method" and the expression text of a calculated column.
+method_clause
+    : "method" LPAREN! STRING_LITERAL RPAREN!
+    ;
+
+// ---------------------------------------------------------------- table constraints, references, CHECK
+
+table_constraint_definition
+    : ( constraint_name_definition )?
+      ( unique_constraint_definition
+      | index_constraint_definition
+      | foreign_key_constraint_definition
+      | check_constraint_definition
+      )
+        { ## = makeRoot(NODE_TBL_CONSTRAINT_DEF, ##); }
+    ;
+
+unique_constraint_definition
+    : "unique"^ ( simple_name )? ( index_method )? columns_lens_list
+    | "primary"^ "key"! ( index_method )? columns_lens_list
+    ;
+
+index_constraint_definition
+    : ( "index"! | "key"! ) ( simple_name )? ( index_method )? columns_lens_list
+        { ## = makeRoot(NODE_INDEX_CONSTRAINT_DEF, ##); }
+    ;
+
+index_method
+    : "using"! ( "default" | "hash" )
+    ;
+
+columns_lens_list
+    : LPAREN! simple_name ( LPAREN! UINT RPAREN! )? ( COMMA! simple_name ( LPAREN! UINT RPAREN! )? )* RPAREN!
+        { ## = makeRoot(NODE_COLUMNS_LENS_LIST, ##); }
+    ;
+
+foreign_key_constraint_definition
+    : "foreign"^ "key"! LPAREN! column_name_list RPAREN! references_specification
+    ;
+
+references_specification
+    : "references"^ referenced_table_and_columns ( "match"! match_type )?
+      ( options { greedy = true; } : referential_triggered_action )?
+    ;
+
+referenced_table_and_columns
+    : simple_name ( ( LPAREN simple_name )=> LPAREN! column_name_list RPAREN! )?
+    ;
+
+match_type
+    : "full"
+    | "partial"
+    ;
+
+// Flat: DELETE or UPDATE and its action, then the other clause when given.
+referential_triggered_action
+    : "on"! "delete" referential_action
+      ( options { greedy = true; } : ( "on" "update" )=> "on"! "update" referential_action )?
+    | "on"! "update" referential_action
+      ( options { greedy = true; } : ( "on" "delete" )=> "on"! "delete" referential_action )?
+    ;
+
+referential_action
+    : "cascade"
+    | "restrict"
+    | "set"! ( "null" | "default" )
+    | "no"! "action"
+    | "no" "cascade"!
+    ;
+
+check_constraint_definition
+    { const char* begin = 0; }
+    : "check"^ LPAREN! { begin = lastEndByte(); } search_condition close:RPAREN!
+        { appendChild(currentAST, makeNode(NODE_CHECK_TEXT, sourceText(begin, startByte(close)))); }
+    ;
+
+// ---------------------------------------------------------------- ALTER TABLE actions
+
+alter_table_action
+    : IMG_DROP_INDEX^ simple_name
+    | "rename"^ ( "as"! )? simple_name
+    | "add"^
+      ( column_definition
+      | table_constraint_definition
+      | ( LPAREN simple_name )=> LPAREN! column_definition ( COMMA! column_definition )* RPAREN!
+      | LPAREN! table_constraint_definition ( COMMA! table_constraint_definition )* RPAREN!
+      | "column"!
+        ( column_definition
+        | LPAREN! column_definition ( COMMA! column_definition )* RPAREN!
+        )
+      )
+    | "alter"^ ( "column"! )? simple_name alter_column_action
+    | "drop"^
+      ( "constraint" ( "if"! "exists" )? simple_name
+      | "primary" "key"!
+      | ( "column"! )? ( "if"! "exists" )? simple_name ( drop_behavior )?
+      )
+    | "change"^ ( "column"! )? simple_name column_definition
+    | "modify"^ ( "column"! )? column_definition
+    ;
+
+// Flat "rename", name; "set"(default); or flat "drop".
+alter_column_action
+    : "rename" ( "as"! )? simple_name
+    | "set"^ default_clause
+    | "drop" "default"!
+    ;
+
+// ---------------------------------------------------------------- views, domains, schemas
+
+view_definition_body
+    : ( LPAREN! column_name_list RPAREN! )? "as"! query_expression
+      ( ( "with" "check" )=> "with"! "check"! "option"! )?
+    ;
+
+domain_constraint
+    : ( constraint_name_definition )? check_constraint_definition ( constraint_characteristics )?
+    ;
+
+constraint_characteristics
+    : ( "not" )? "deferrable" ( constraint_check_time )?
+    | constraint_check_time ( ( "not" )? "deferrable" )?
+    ;
+
+constraint_check_time
+    : "initially" ( "deferred" | "immediate" )
+    ;
+
+alter_domain_action
+    : "set" default_clause
+    | "add" domain_constraint
+    | ( "drop" "default" )=> "drop"! "default"! { ## = makeNode(NODE_DROP_DOMAIN_DEFAULT); }
+    | drop_domain_constraint_definition
+    ;
+
+drop_domain_constraint_definition
+    : "drop"! "constraint"! simple_name
+        { ## = makeRoot(NODE_DROP_DOMAIN_CONSTRAINT, ##); }
+    ;
+
+schema_name_clause
+    : simple_name ( "authorization" simple_name )?
+    | "authorization" simple_name
+    ;
+
+// ---------------------------------------------------------------- triggers
+
+trigger_action_time
+    : "before"
+    | "after"
+    | "instead" "of"!
+    ;
+
+dml_trigger_event
+    : link_event_list "on"! simple_name
+        { ## = makeRoot(NODE_TRIGGER_DML_LINK, ##); }
+    | dml_event_list "on"! simple_name
+      ( "referencing" ( transition_alias )+ )?
+      "for" "each"! ( "row" ( "when"! search_condition )? | "statement"! )
+        { ## = makeRoot(NODE_TRIGGER_DML, ##); }
+    ;
+
+dml_event_list
+    : dml_event ( ( COMMA! | "or"! ) dml_event )*
+    ;
+
+dml_event
+    : "insert"
+    | "delete"
+    | "update" ( "of"! column_name_list )?
+    ;
+
+link_event_list
+    : link_event ( ( COMMA! | "or"! ) link_event )*
+    ;
+
+link_event
+    : "link"
+    | "unlink"
+    ;
+
+transition_alias
+    : ( "new" | "old" ) ( "as"! )? simple_name
+    ;
+
+database_trigger_event
+    : database_event_list "on"! "database"!
+        { ## = makeRoot(NODE_TRIGGER_DB, ##); }
+    ;
+
+database_event_list
+    : database_event ( ( COMMA! | "or"! ) database_event )*
+    ;
+
+database_event
+    : "logon"
+    | "logoff"
+    | "startup"
+    | "shutdown"
+    ;
+
+ddl_trigger_event
+    : ddl_event_list "on"! "database"!
+        { ## = makeRoot(NODE_TRIGGER_DDL, ##); }
+    ;
+
+ddl_event_list
+    : ddl_event ( ( COMMA! | "or"! ) ddl_event )*
+    ;
+
+ddl_event
+    : "alter"
+    | "drop"
+    | "create"
+    | "grant"
+    | "ddl"
+    ;
+
+routine_body
+    : statement
+    ;
+
+// ---------------------------------------------------------------- user-defined types
+
+// Flat: the name nodes, then the optional parts in order.
+user_defined_type_body
+    : qualified_name ( subtype_clause )? ( "as"! representation )? ( type_option_list )?
+      ( method_specification_list )?
+    ;
+
+subtype_clause
+    : "under" udf_type_name
+    ;
+
+representation
+    : predefined_type
+    | member_list
+    | ( "enum" | "enum8" | "enum16" ) enum_value_list ( COMMA! enum_locale_list )?
+    ;
+
+enum_value_list
+    : LPAREN! ( character_string_literal ( COMMA! character_string_literal )* )? RPAREN!
+    ;
+
+enum_locale_list
+    : enum_locale_definition ( COMMA! enum_locale_definition )*
+    ;
+
+enum_locale_definition
+    : character_string_literal COLON! enum_value_list
+        { ## = makeRoot(NODE_ENUM_LOCALE_DEF, ##); }
+    ;
+
+member_list
+    : LPAREN! ( attribute_definition ( COMMA! attribute_definition )* )? RPAREN!
+    ;
+
+attribute_definition
+    : simple_name data_type ( default_clause )?
+        { ## = makeRoot(NODE_ATTRIBUTE_DEF, ##); }
+    ;
+
+type_option_list
+    : ( type_option )+
+    ;
+
+type_option
+    : ( ( ( "not" )? "instantiable" )=> instantiable_clause
+      | finality
+      )
+        { ## = makeRoot(NODE_TYPE_OPTION, ##); }
+    ;
+
+instantiable_clause
+    : ( "not" )? "instantiable"
+    ;
+
+finality
+    : ( "not" )? "final"
+    ;
+
+method_specification_list
+    : method_specification ( COMMA! method_specification )*
+    ;
+
+method_specification
+    : partial_method_specification
+    | overriding_method_specification
+    ;
+
+overriding_method_specification
+    : "overriding" partial_method_specification
+    ;
+
+partial_method_specification
+    : ( "instance" | "static" | "constructor" )? "method" simple_name sql_parameter_declaration_list
+      returns_clause
+    ;
+
+alter_type_action
+    : "rename"^ ( "as"! | "to"! ) qualified_name
+    | "drop"^ "values"! character_string_literal
+    | c:"change"! "value"!
+      ( ( character_string_literal COLON )=>
+        character_string_literal COLON^ character_string_literal "to"! character_string_literal
+      | character_string_literal "to"! character_string_literal
+      )
+        { ## = makeTree(makeNode(LITERAL_change, "change"), {##}); }
+    | "add"^
+      ( "value" character_string_literal
+        ( COMMA! character_string_literal COLON! character_string_literal )*
+      | "values"
+        ( enum_locale_list
+        | enum_value_list ( COMMA! enum_locale_list )?
+        )
+      )
+    ;
+
+// ---------------------------------------------------------------- routines
+
+function_parameter_list
+    : LPAREN! ( function_parameter ( COMMA! function_parameter )* )? RPAREN!
+    ;
+
+function_parameter
+    : simple_name data_type ( EQUAL! default_option )?
+    ;
+
+sql_parameter_declaration_list
+    : LPAREN! ( sql_parameter_declaration ( COMMA! sql_parameter_declaration )* )? RPAREN!
+    ;
+
+sql_parameter_declaration
+    : ( parameter_mode )? simple_name data_type ( EQUAL! default_option )?
+    ;
+
+parameter_mode
+    : "in"
+    | "out"
+    | "inout"
+    ;
+
+returns_clause
+    : "returns" data_type
+    ;
+
+routine_characteristics
+    : ( routine_characteristic )*
+    ;
+
+routine_characteristic
+    : language_clause
+    | volatility_characteristic
+    ;
+
+language_clause
+    : "language" ( "sql" | "zarquine_python" | "zarquine_js" )
+    ;
+
+volatility_characteristic
+    : "const"
+    | "immutable"
+    | "stable"
+    | "volatile"
+    ;
+
+option_assignment_list
+    : LPAREN! option_assignment ( COMMA! option_assignment )* RPAREN!
+    ;
+
+option_assignment
+    : simple_name EQUAL^ option_value
+    ;
+
+option_value
+    : character_string_literal
+    | signed_numeric_literal
+    | simple_name
+    ;
+
+// ---------------------------------------------------------------- links, key-value stores, indexes
+
+link_cardinality
+    : UINT
+    | "one"
+    | "many"
+    ;
+
+link_on_delete
+    : "on"! "delete"! referential_action
+    ;
+
+alter_link_action
+    : "rename"^ ( "as"! )? simple_name
+    | "alter"^ referential_triggered_action
+    ;
+
+key_value_type_list
+    : key_value_type ( COMMA! key_value_type )*
+    ;
+
+key_value_type
+    { int code = 0; }
+    : ( "byte"! { code = 3; }
+      | "short"! { code = 4; }
+      | "ushort"! { code = 5; }
+      | "long"! { code = 8; }
+      | "ulong"! { code = 9; }
+      | "llong"! { code = 10; }
+      | "ullong"! { code = 11; }
+      | "varchar"! { code = 20; }
+      | "varbinary"! { code = 22; }
+      )
+        { ## = typeTree(code); }
+    ;
+
+index_column_name_list
+    : LPAREN! simple_name ( COMMA! simple_name )* RPAREN!
+    ;
+
+fts_index_options
+    : "with"^ fts_index_option ( ( COMMA! )? fts_index_option )*
+    ;
+
+fts_index_option
+    : "language"^ fts_option_value
+    | "analyzer"^ fts_option_value
+    ;
+
+fts_option_value
+    : character_string_literal
+    | n:IDENT { requirePlainName(n); }
+    ;
+
+// ---------------------------------------------------------------- data-change clauses
+
+set_assignment_list
+    : set_assignment ( COMMA! set_assignment )*
+    ;
+
+// Flat: the target, its subscript when given, then the value.
+set_assignment
+    : column_reference ( array_bounds )? ( EQUAL! | ASSIGN! | COLON! EQUAL! ) ( expr | "null" )
+    ;
+
+insert_source
+    : "default" "values"!
+    | insert_columns_and_source
+    ;
+
+insert_columns_and_source
+    : ( ( LPAREN simple_name ( COMMA | RPAREN ) )=> insert_column_list )?
+      ( override_clause )?
+      ( ( "values" )=> table_value_constructor
+      | query_expression
+      )
+    ;
+
+insert_column_list
+    : LPAREN! column_name_list RPAREN!
+    ;
+
+override_clause
+    : "overriding"! ( "user" | "system" ) "value"!
+    ;
+
+set_clause_list
+    : set_clause ( COMMA! set_clause )*
+        { ## = makeRoot(NODE_SET_CLAUSE_LIST, ##); }
+    ;
+
+set_clause
+    : update_target EQUAL^ update_source
+    ;
+
+// Flat: the column name; when subscripted, '[' and the subscript.
+update_target
+    : simple_name ( LBRACK expr RBRACK! )?
+    ;
+
+update_source
+    : "null"
+    | "default"
+    | "values" LPAREN! simple_name RPAREN!
+    | ( "value" LPAREN )=> "value" LPAREN! simple_name RPAREN!
+    | expr
+    ;
+
+// Flat: "returning", the select list, then "into" and the variables.
+returning_clause
+    : "returning" select_list ( "into" variable_name_list )?
+    ;
+
+merge_when_clause
+    : "when"!
+      ( "matched" "then"! merge_matched_action
+      | "not" "matched"!
+        ( ( "by" "source" )=> "by"! "source" "then"! merge_matched_action
+        | ( "by"! "target"! )? "then"! merge_insert_action
+        )
+      )
+    ;
+
+merge_matched_action
+    : "delete"
+    | "update" "set"! set_clause_list
+    ;
+
+merge_insert_action
+    : "insert" ( LPAREN! column_name_list RPAREN! )?
+      ( "default" "values"!
+      | "values"! row_value_list
+      )
+    ;
+
+// ---------------------------------------------------------------- record lists and key-value lists
+
+record_list
+    : ( LPAREN ( UINT | IDENT | DELIMITED | QUESTION | COLON | "new" | "old" | "last" | "x" ) )=>
+      LPAREN! record_reference ( COMMA! record_reference )* RPAREN!
+    | table_subquery
+    ;
+
+record_reference
+    : n:UINT { checkCount(n); }
+    | column_reference
+    | binding
+    | "last"
+    ;
+
+kv_record_list
+    : record_list
+        { ## = makeRoot(NODE_KV_LIST_KV, ##); }
+    ;
+
+kv_pair_list
+    : kv_pair ( COMMA! kv_pair )*
+    ;
+
+kv_pair
+    : kv_key COLON! kv_value
+    ;
+
+kv_key_list
+    : kv_key ( COMMA! kv_key )*
+    | "all"
+    ;
+
+kv_key
+    : character_string_literal
+    | variable_name
+    | binding
+    ;
+
+kv_value
+    : literal
+    | variable_name
+    | binding
+    | "true"! { ## = makeNode(NODE_CONST_UINT, "1"); }
+    | "false"! { ## = makeNode(NODE_CONST_UINT, "0"); }
+    ;
+
+// ---------------------------------------------------------------- privileges and users
+
+// Flat: the privileges, the object word and its name.
+privilege_specification
+    : privileges "on"! privilege_object
+    ;
+
+privileges
+    : privilege_action ( COMMA! privilege_action )*
+    | "all" ( "privileges"! )?
+    ;
+
+privilege_action
+    : "insert"
+    | "delete"
+    | "update"
+    | "alter"
+    | "none"
+    | "read"
+    ;
+
+privilege_object
+    : "database" simple_name ( DOT! STAR! )?
+    | "project" simple_name ( DOT! STAR! )?
+    | "table" simple_name
+    ;
+
+grantee_list
+    : character_string_literal ( COMMA! character_string_literal )*
+    ;
+
+// Flat: the name, the password when given, "admin" when given.
+user_definition
+    : simple_name
+      ( "identified"! "by"! ( "password"! )? character_string_literal )?
+      ( ( "with" "admin" )=> "with"! "admin" "option"! )?
+    ;
+
+user_reference
+    : character_string_literal
+    | "current_user"
+    ;
+
+// ---------------------------------------------------------------- properties
+
+property_name_list
+    : view_name ( COMMA! view_name )*
+        { ## = makeRoot(NODE_PROPERTY_NAME_LIST, ##); }
+    ;
+
+// Flat: the object word, then the object's name where it has one.
+property_object
+    : "database" ( options { greedy = true; } : simple_name )?
+    | ( "table" | "link" | "procedure" | "sequence" | "trigger" | "type" ) simple_name
+    | "constraint" simple_name DOT! simple_name
+    | "connection" ( UINT )?
+    | "field" column_reference
+    | "server"
+    | ( "index" "style" )=> "index"! "style" simple_name
+    | "index" simple_name
+    ;
+
+property_value_list
+    : property_value ( COMMA! property_value )*
+    ;
+
+property_value
+    : character_string_literal
+    | signed_numeric_literal
+    | variable_name
+    | binding
+    | "null"
+    | "default"
+    | "true"! { ## = makeNode(NODE_CONST_UINT, "1"); }
+    | "false"! { ## = makeNode(NODE_CONST_UINT, "0"); }
+    ;
+
+// ---------------------------------------------------------------- administration and event parts
+
+// Flat: no, one or two names.
+keyvalue_location
+    : ( ( "from" | "of" ) simple_name ( "from" | "of" ) )=>
+      ( "from"! | "of"! ) simple_name ( "from"! | "of"! ) simple_name
+    | ( "from"! | "of"! ) simple_name
+    |
+    ;
+
+diagnose_level
+    : ( "verbose"! )? ( "none" | "low" | "normal" | "high" | "veryhigh" )
+    ;
+
+attachment_list
+    : string_or_variable_name "as"! string_or_variable_name
+      ( COMMA! string_or_variable_name "as"! string_or_variable_name )*
+        { ## = makeRoot(NODE_ATTACH_LIST, ##); }
+    ;
+
+// Two or more parameters.
+report_parameter_list
+    : report_parameter ( COMMA! report_parameter )+
+    ;
+
+report_parameter
+    : simple_name EQUAL! string_or_variable_name
+    ;
+
+// Flat: the AT time and its interval, or "every" and its interval with
+// STARTS and ENDS.
+event_schedule
+    : "at"! schedule_time ( PLUS "interval"! schedule_interval )?
+    | "every" schedule_interval ( "starts" schedule_time )? ( "ends" schedule_time )?
+    ;
+
+schedule_time
+    : timestamp_literal
+    | current_timestamp_function
+    ;
+
+schedule_interval
+    : n:UINT { checkCount(n); } simple_name
+    ;
+
+// The body's text runs from its first token to the end of its last one,
+// whatever stands between DO and the body.
+event_body
+    { const char* begin = 0; }
+    : "do"! { begin = startByte(LT(1)); } routine_body
+        { ## = makeTree(makeNode(NODE_EXPR_RANGE, sourceText(begin, lastEndByte())), {##}); }
     ;
 
 // ---------------------------------------------------------------- literals
@@ -703,7 +3056,8 @@ general_literal
 // Adjacent string literals are one string.
 character_string_literal
     { std::string text; }
-    : ( options { greedy = true; } : s:STRING_LITERAL! { text += s->getText(); } )+
+    : s:STRING_LITERAL! { text = s->getText(); }
+      ( options { greedy = true; } : t:STRING_LITERAL! { text += t->getText(); } )*
         { ## = makeNode(NODE_CONST_STR, text); }
     ;
 

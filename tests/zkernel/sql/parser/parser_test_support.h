@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <antlr/AST.hpp>
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,24 @@ inline std::string Describe(int type, std::string_view text) {
     return n;
   return n + "(" + std::string(text) + ")";
 }
+
+// Names a parameterised case after its SQL text: its index, then the text's
+// letters and digits, so that a failing case says which text it was.
+struct SqlCaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char c : std::string_view(info.param.sql)) {
+      if (name.size() >= 48) break;
+      if (std::isalnum(static_cast<unsigned char>(c)))
+        name += c;
+      else if (name.back() != '_')
+        name += '_';
+    }
+    if (name.back() == '_') name.pop_back();
+    return name;
+  }
+};
 
 // The folded token list of a text, with raw token texts.
 inline std::vector<std::string> TokenList(std::string_view sql) {
@@ -56,20 +75,22 @@ inline void PrintTo(const TokensCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.sql);
 }
 
-inline std::string TokensCaseName(const ::testing::TestParamInfo<TokensCase>& info) {
-  return tqr::test::CaseName(info.index, info.param.sql);
-}
-
 // A table of such cases; each suite names it for its own subject.
 class TokensTable : public ::testing::TestWithParam<TokensCase> {};
 
 // A tree as NAME or NAME[text], children in parentheses, siblings by spaces.
+// A data type's code node, whose type is a value type code and no token,
+// is written TypeValue#code.
 inline std::string Tree(const antlr::RefAST& node) {
   std::string out;
   for (antlr::RefAST n = node; n; n = n->getNextSibling()) {
     if (!out.empty()) out += ' ';
     std::string name = Name(n->getType());
     std::string text = n->getText();
+    if (text == "TypeValue") {
+      name = text + "#" + std::to_string(n->getType());
+      text = name;
+    }
     out += name;
     if (text != name) out += "[" + text + "]";
     if (antlr::RefAST child = n->getFirstChild()) out += "(" + Tree(child) + ")";

@@ -61,7 +61,13 @@ TEST(SqlParserFacade, CutsEachStatementsTextAtItsPositions) {
 TEST(SqlParserFacade, SyntaxErrorsAreParserErrors) {
   SqlParser parser;
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"compact defragment")); }, u"Parser error");
-  ExpectSyntaxError([&] { parser.ParseCommand(S(u"select 1")); }, u"not supported yet");
+  ExpectSyntaxError([&] { parser.ParseCommand(S(u"delete t")); }, u"expecting \"from\"");
+  // The message says where: line and column of the token that was refused.
+  ExpectSyntaxError([&] { parser.ParseCommand(S(u"compact;\n  delete t")); },
+                    u"line 2:10: expecting \"from\"");
+  // A record id, limit or count that does not fit 32 bits is refused, not cut.
+  ExpectSyntaxError([&] { parser.ParseCommand(S(u"select a from t limit 4294967296")); },
+                    u"number out of range: 4294967296");
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"compact; 'abc")); }, u"unterminated");
   ExpectSyntaxError([&] { parser.ParseCommand(S(u"from")); }, u"from");
   // The parser is fine for the next text.
@@ -153,7 +159,7 @@ TEST(SqlParserFacade, DumpCommandsRunOneAtATimeAndFailuresAreCounted) {
 
 TEST(SqlParserFacade, DumpCommandsThatDoNotParseAreThrown) {
   SqlParser parser;
-  ExpectSyntaxError([&] { LoadDump(parser, "compact; drop table t;", false); }, u"not supported yet");
+  ExpectSyntaxError([&] { LoadDump(parser, "compact; drop table;", false); }, u"unexpected token: ;");
   // A command must end with ";": the parser runs out of text in the second one.
   ExpectSyntaxError([&] { LoadDump(parser, "compact; compact", false); },
                     u"line 1:17: unexpected end of file");

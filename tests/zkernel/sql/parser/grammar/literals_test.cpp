@@ -2,7 +2,6 @@
 #include <antlr/NoViableAltException.hpp>
 #include <map>
 
-#include "support/case_names.h"
 #include "zkernel/sql/parser/grammar/grammar_fixture.h"
 
 namespace tqr::zsql {
@@ -16,14 +15,6 @@ struct RuleCase {
 };
 
 constexpr const char* kFails = "";
-
-void PrintTo(const RuleCase& c, std::ostream* os) {
-  *os << c.rule << ": " << ::testing::PrintToString(c.sql);
-}
-
-std::string RuleCaseName(const ::testing::TestParamInfo<RuleCase>& info) {
-  return tqr::test::CaseName(info.index, std::string(info.param.rule) + " " + info.param.sql);
-}
 
 class Rules : public test::GrammarFixture, public ::testing::WithParamInterface<RuleCase> {
  protected:
@@ -75,7 +66,7 @@ const RuleCase kNumbers[] = {
     {"signed_integer_literal", "-1.5", kFails},
     {"literal", "select", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Numbers, Rules, ::testing::ValuesIn(kNumbers), RuleCaseName);
+INSTANTIATE_TEST_SUITE_P(Numbers, Rules, ::testing::ValuesIn(kNumbers), test::SqlCaseName());
 
 const RuleCase kStrings[] = {
     {"literal", "'ab' 'cd' 'ef'", "NODE_CONST_STR[abcdef]"},
@@ -86,7 +77,7 @@ const RuleCase kStrings[] = {
     {"character_string_literal", "'a' x", "NODE_CONST_STR[a]", "identifier"},
     {"character_string_literal", "x", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Strings, Rules, ::testing::ValuesIn(kStrings), RuleCaseName);
+INSTANTIATE_TEST_SUITE_P(Strings, Rules, ::testing::ValuesIn(kStrings), test::SqlCaseName());
 
 const RuleCase kTyped[] = {
     {"literal", "date '2024-05-01'", "NODE_CONST_DATE[2024-05-01]"},
@@ -97,6 +88,9 @@ const RuleCase kTyped[] = {
     {"literal", "boolean 'true'", "NODE_CONST_BOOLEAN[true]"},
     {"literal", "int '42'", "NODE_CONST_INT_LONG[42]"},
     {"literal", "integer 'x'", "NODE_CONST_INT_LONG[x]"},
+    {"literal", "integer '42'", "NODE_CONST_INT_LONG[42]"},
+    // The text is not examined here; the tree walker converts it.
+    {"literal", "date 'abc'", "NODE_CONST_DATE[abc]"},
     {"literal", "ullong '1'", "NODE_CONST_INT_ULLONG[1]"},
     {"literal", "double '1.5'", "NODE_CONST_DOUBLE[1.5]"},
     {"literal", "money '2'", "NODE_CONST_MONEY[2]"},
@@ -109,7 +103,7 @@ const RuleCase kTyped[] = {
     {"literal", "text 5", kFails},
     {"typed_literal", "date '1'", kFails},
 };
-INSTANTIATE_TEST_SUITE_P(Typed, Rules, ::testing::ValuesIn(kTyped), RuleCaseName);
+INSTANTIATE_TEST_SUITE_P(Typed, Rules, ::testing::ValuesIn(kTyped), test::SqlCaseName());
 
 const RuleCase kNames[] = {
     // "x" has no keyword row, so it scans as a plain name.
@@ -135,7 +129,7 @@ const RuleCase kNames[] = {
      "NODE_TABLE_DOT_COLUMN_LIST(NODE_TABLE_DOT_COLUMN(identifier[a] identifier[b]) "
      "NODE_TABLE_DOT_COLUMN(identifier[c] identifier[d]))"},
 };
-INSTANTIATE_TEST_SUITE_P(Names, Rules, ::testing::ValuesIn(kNames), RuleCaseName);
+INSTANTIATE_TEST_SUITE_P(Names, Rules, ::testing::ValuesIn(kNames), test::SqlCaseName());
 
 }  // namespace
 }  // namespace tqr::zsql

@@ -55,35 +55,40 @@ TEST_F(Statements, OneCommandModeParsesOneTerminatedStatement) {
   EXPECT_THROW(Statements_("", false), antlr::NoViableAltException);
 }
 
-TEST_F(Statements, RefusesWhatNoStatementRuleTakes) {
+TEST_F(Statements, RefusesTextsNoStatementRuleTakes) {
   struct Case {
     std::string sql;
     std::string message;
   };
   const Case cases[] = {
-      {"select 1", "statement not supported yet: QUERY"},
-      {"x = 1", "statement not supported yet: ASSIGNMENT"},
-      {"set x = 1", "statement not supported yet: ASSIGNMENT"},
-      {"x", "statement not supported yet: QUERY"},
-      {"show tables", "statement not supported yet: QUERY"},
-      {"create or replace view v as select 1", "statement not supported yet: CREATE VIEW"},
-      {"drop table t", "statement not supported yet: DROP TABLE"},
-      {"compact; drop user u", "statement not supported yet: USER DROP"},
+      {"x", "unexpected end of file"},
+      {"x = ", "unexpected end of file"},
+      {"select", "unexpected end of file"},
+      {"drop table", "unexpected end of file"},
       {"from t", "expecting EOF, found 'from'"},
-      {"compact compact", ""},
       {"compact; 'abc", "line 1:10: unterminated literal or comment"},
       {"compact \"WHERE", "line 1:9: unterminated literal or comment"},
       {"compact /* x", "line 1:9: unterminated literal or comment"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
     try {
       Statements_(c.sql);
-      EXPECT_TRUE(c.message.empty()) << c.sql << " parsed";
+      ADD_FAILURE() << "parsed";
     } catch (const antlr::ANTLRException& e) {
-      EXPECT_FALSE(c.message.empty()) << c.sql << ": " << e.toString();
-      EXPECT_NE(e.toString().find(c.message), std::string::npos) << c.sql << ": " << e.toString();
+      EXPECT_NE(e.toString().find(c.message), std::string::npos) << e.toString();
     }
   }
+}
+
+TEST_F(Statements, StatementsNeedNoSemicolonBetweenThem) {
+  EXPECT_EQ(Statements_("compact compact"),
+            "NODE_SQL_STATEMENT(\"compact\"[compact]) NODE_SQL_STATEMENT(\"compact\"[compact])");
+  EXPECT_EQ(Statements_("x = 1 y = 2"),
+            "NODE_SQL_STATEMENT(NODE_ASSIGN_SIMPLE_LIST(NODE_COLUMN_REFERENCE(identifier[x]) "
+            "NODE_EXPR(NODE_CONST_UINT[1]))) "
+            "NODE_SQL_STATEMENT(NODE_ASSIGN_SIMPLE_LIST(NODE_COLUMN_REFERENCE(identifier[y]) "
+            "NODE_EXPR(NODE_CONST_UINT[2])))");
 }
 
 }  // namespace

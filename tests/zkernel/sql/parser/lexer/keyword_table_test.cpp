@@ -63,6 +63,32 @@ TEST(KeywordTrie, RejectsNearMisses) {
   EXPECT_EQ(trie.Find("sel\0ct", 6), nullptr);
 }
 
+// The scanner's lookup reads whole 8-byte groups when the text goes on past
+// the word and byte by byte at its end; both must agree with the trie.
+TEST(KeywordTrie, WordLookupAgreesWithTheTrieInsideAndAtTheEndOfText) {
+  const LexerKeyWords& trie = LexerKeyWords_Singleton();
+  for (bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "at the end of the text" : "inside the text");
+    const auto find = [&](const std::string& word) {
+      // Text follows the word as the scanner would see it: a word byte, so
+      // anything read past the word's length must be ignored.
+      const std::string text = word + (atEnd ? "" : "x_Select_and_more_bytes_after_it");
+      return trie.FindWord(text.data(), word.size(), text.data() + text.size());
+    };
+    for (const KeywordRow& row : GetKeywordTable()) {
+      std::string mixed = row.text;
+      for (std::size_t i = 0; i < mixed.size(); i += 2)
+        if (mixed[i] >= 'a' && mixed[i] <= 'z') mixed[i] = static_cast<char>(mixed[i] - 32);
+      EXPECT_EQ(find(row.text), &row) << row.text;
+      EXPECT_EQ(find(mixed), &row) << mixed;
+    }
+    for (const char* word : {"selects", "select2", "bi", "bit_", "selec", "hour", "continue", "restart", "x",
+                             "__send_udp_messages", "__send_udp_messagf", "__send_udp_mEssagf", "_", "",
+                             "abcdefghijklmnopqrstuvwxyz"})
+      EXPECT_EQ(find(word), nullptr) << word;
+  }
+}
+
 TEST(KeywordTrie, MixedCaseDirectionKeywordsKeepTheirTokens) {
   const KeywordRow* row = LexerKeyWords_Singleton().Find("PARENTDIRECTION", 15);
   ASSERT_NE(row, nullptr);

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"`select` \"a b\"", {"identifier(`select`)", "identifier(\"a b\")"}},
                       ScanCase{"--x\nSELECT", {"\"select\""}},
                       ScanCase{"a /* c */ b // d\r\n", {"identifier(a)", "identifier(b)"}}),
-    test::TokensCaseName);
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ScannerTable,
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"1e", {"<0>(1e)"}},
         ScanCase{"4200A 42000 12345A", {"SQLSTATE(4200A)", "UINT(42000)", "<0>(12345A)"}},
         ScanCase{"a.b 1.x", {"identifier(a)", "DOT(.)", "identifier(b)", "<0>(1.x)"}}),
-    test::TokensCaseName);
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, ScannerTable,
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"$$x$$", {"STRING_LITERAL($$x$$)"}},
         ScanCase{"$f$ a $$b$$ c $f$", {"STRING_LITERAL($f$ a $$b$$ c $f$)"}},
         ScanCase{"$f$ a $ b $f$", {"STRING_LITERAL($f$ a $ b $f$)"}}, ScanCase{"$1", {"'$'", "UINT(1)"}}),
-    test::TokensCaseName);
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(Operators, ScannerTable,
                          ::testing::Values(ScanCase{"!= <> !x", {"'<>'", "'<>'", "\"not\"", "identifier(x)"}},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, ScannerTable,
                                                     {"'**'", "'*=*'", "'*='", "'=*'", "'::'", "':'", "'->'",
                                                      "'<<'", "'>>'", "'<='", "'>='"}},
                                            ScanCase{":=", {"':'", "'='"}}),
-                         test::TokensCaseName);
+                         test::SqlCaseName());
 
 // A failed scan never yields an end of input in the middle of the text:
 // everything from an unclosed delimiter on is one refused token.
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"x'0", {"<0>(x'0)"}},
                       ScanCase{std::string("a\0b", 3),
                                {"identifier(a)", std::string("<0>(\0)", 6), "identifier(b)"}}),
-    test::TokensCaseName);
+    test::SqlCaseName());
 
 TEST(Scanner, NeverReadsPastTheEndOfAnUnterminatedBuffer) {
   // Each text sits in a heap block of exactly its size, so reading one byte

@@ -38,8 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\"create\"", "identifier(a)", "identifier(b)", "identifier(c)", "identifier(d)",
                   "identifier(e)", "identifier(f)", "identifier(g)", "identifier(h)", "\"table\"",
                   "identifier(t)"}},
-        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}}),
-    test::TokensCaseName);
+        FoldCase{"create temporary", {"\"create\"", "\"temporary\""}},
+        // CREATE as a trigger event: "on" and ',' end the modifiers, so a
+        // later object keyword is not taken.
+        FoldCase{"create on database", {"\"create\"", "\"on\"", "\"database\""}},
+        FoldCase{"create, drop on database", {"\"create\"", "','", "\"drop\"", "\"on\"", "\"database\""}},
+        FoldCase{"create or alter on database",
+                 {"\"create\"", "\"or\"", "\"alter\"", "\"on\"", "\"database\""}}),
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, Folding,
@@ -71,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"unregister project", {"IMG_UNREGISTER_PROJECT"}},
         // The token read after a command keyword is not itself folded.
         FoldCase{"drop drop table", {"\"drop\"", "\"drop\"", "\"table\""}}),
-    test::TokensCaseName);
+    test::SqlCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Folding,
@@ -92,8 +98,24 @@ INSTANTIATE_TEST_SUITE_P(
         // "if exists" opens no block, so the "end" closes the "begin".
         FoldCase{"begin drop table if exists t; end if",
                  {"\"begin\"", "IMG_DROP_TABLE", "\"if\"", "\"exists\"", "identifier(t)", "';'", "\"end\"",
-                  "\"if\""}}),
-    test::TokensCaseName);
+                  "\"if\""}},
+        // IF(...) and REPEAT(...) calls never see an END of their own; the
+        // block below them still gets its END folded.
+        FoldCase{"while a do x = if(b); end while",
+                 {"\"while\"", "identifier(a)", "\"do\"", "identifier(x)", "'='", "\"if\"", "'('",
+                  "identifier(b)", "')'", "';'", "IMG_END_WHILE"}},
+        FoldCase{"if a then x = repeat(b); end if",
+                 {"\"if\"", "identifier(a)", "\"then\"", "identifier(x)", "'='", "\"repeat\"", "'('",
+                  "identifier(b)", "')'", "';'", "IMG_END_IF"}},
+        // An END that is no block's (SHOW LOG ... FROM END) leaves the open
+        // IF in place.
+        FoldCase{"if a then show log 1 from end; end if",
+                 {"\"if\"", "identifier(a)", "\"then\"", "IMG_SHOW_SERVER_LOG", "UINT(1)", "\"from\"",
+                  "\"end\"", "';'", "IMG_END_IF"}},
+        FoldCase{"case when a then x = case when b then 1 end; end case",
+                 {"\"case\"", "\"when\"", "identifier(a)", "\"then\"", "identifier(x)", "'='", "\"case\"",
+                  "\"when\"", "identifier(b)", "\"then\"", "UINT(1)", "\"end\"", "';'", "IMG_END_CASE"}}),
+    test::SqlCaseName());
 
 TEST(TokenStream, DeliversNormalTextsAndPositions) {
   const std::string sql = "'it''s' 'it\\'s' 'a\\b' \"a b\" $$d$$ x'0F' 'x' 'y'";
@@ -148,6 +170,70 @@ TEST(TokenStream, RewindsToTheFirstTokenAfterAPosition) {
   EXPECT_EQ(stream.nextToken()->getText(), "b");
   stream.RewindTo(0);
   EXPECT_EQ(stream.nextToken()->getText(), "a");
+}
+
+// The scanner itself, token by token, for what the token list must agree with.
+class GeneralScan : public ZLexer {
+ public:
+  struct Token {
+    std::ptrdiff_t offset;
+    tokInfo info;
+  };
+  std::vector<Token> All(const std::string& sql) {
+    put_SqlString(sql.data(), sql.data() + sql.size());
+    std::vector<Token> out;
+    for (;;) {
+      tokInfo info;
+      const TokenKind kind = GetNextToken(info);
+      if (kind != kSkipped) out.push_back({mPos - mStart, info});
+      if (info.type == ZSQLTokenTypes::EOF_) return out;
+      mPos += info.length;
+    }
+  }
+};
+
+// UTF-16 units in text[0, offset).
+std::uint32_t Utf16Units(const std::string& text, std::ptrdiff_t offset) {
+  std::uint32_t units = 0;
+  for (std::ptrdiff_t i = 0; i < offset; ++i) {
+    const auto c = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Words, numbers and one- and two-byte operators take a shortcut past the
+// general scan; every record must come out as the general scan makes it.
+TEST(TokenList, CommonTokensAgreeWithTheGeneralScan) {
+  for (const std::string& sql : std::vector<std::string>{
+           "a<b a<=b a<>b a<<b a>>b a>=b a>b a*b a**b a*=b a*=*b a:b a::b a:=b a=b a=*b", "<", ">", "*", ":",
+           "12 12.5 12.x 12e3 12E+3 1e 0x1F 0X1F 4200A 42000 1234 123abc 12$ 1_000 12@ 12\xc3\xa9", "12",
+           "4200", "x'0A' X'0a' x 'a' xy'a'", "abc$def a@b na\xc3\xafve selecT SeLeCt_x __send_udp_message",
+           "abc", "a.b .5 a . 5 a..b", "\t\x0b a\r\nb\r c\n  d", "(a,b);[c]?%d+e",
+           "\xc3\xa9 x \xf0\x9f\x98\x80 y", std::string("a\0b", 3), "a -- c\nb /* c */ c -> d - e / f"}) {
+    SCOPED_TRACE(sql);
+    ZLexerWithAllocator lexer;
+    lexer.put_SqlString(sql.data(), sql.data() + sql.size());
+    lexer.GetAllTokens();
+    const auto expected = GeneralScan().All(sql);
+    const auto& tokens = lexer.get_Tokens();
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      SCOPED_TRACE("token " + std::to_string(i));
+      const ZToken& t = *tokens[i];
+      const tokInfo& info = expected[i].info;
+      EXPECT_EQ(t.type, info.type);
+      EXPECT_EQ(t.start - sql.data(), expected[i].offset);
+      if (info.type != ZSQLTokenTypes::EOF_) {
+        EXPECT_EQ(t.get_ByteLength(), info.length);
+      }
+      EXPECT_EQ(t.extraBytes, info.extraBytes);
+      EXPECT_EQ(t.quoteLength, info.quoteLength);
+      EXPECT_EQ(t.error, info.error);
+      EXPECT_EQ(t.position, Utf16Units(sql, expected[i].offset) + 1);
+      EXPECT_EQ(t.record == ZToken::kKeyword, info.keyword != nullptr);
+    }
+  }
 }
 
 TEST(TokenList, ResetKeepsOneArenaBlockForTheNextText) {

@@ -1,0 +1,109 @@
+// Golden trees of FROM, table references, joins and PIVOT: the text, the rule that reads it and the
+// tree as toStringList writes it; then texts the rule must refuse.
+#pragma once
+
+#include "zkernel/sql/parser/golden/golden_tree.h"
+
+namespace tqr::zsql::golden {
+
+inline constexpr GoldenTree kFromJoinPivotTrees[] = {
+    {"statements", "SELECT * FROM t",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE t ) ) ) ) )"},
+    {"statements", "SELECT * FROM t AS x",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE t x ) ) ) ) )"},
+    {"statements", "SELECT * FROM t x",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE t x ) ) ) ) )"},
+    {"statements", "SELECT * FROM s.t x",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE ( . s t x ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM a LEFT OUTER JOIN b ON a.id = b.id",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON ( NODE_PRED_BOOL_OR ( "
+     "NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE a id ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR "
+     "( NODE_COLUMN_REFERENCE b id ) ) ) ) ) ) ) ) ) LEFT ) ) ) ) )"},
+    {"statements", "SELECT * FROM a RIGHT JOIN b ON a.id = b.id FULL JOIN c ON c.id = b.id",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON ( NODE_PRED_BOOL_OR ( "
+     "NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE a id ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR "
+     "( NODE_COLUMN_REFERENCE b id ) ) ) ) ) ) ) ) ) RIGHT ) ( NODE_NON_JOIN_TABLE c ) ( ON ( "
+     "NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE "
+     "( NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE c id ) ) ) = ( NODE_ROW_VALUE_EXPR ( "
+     "NODE_EXPR ( NODE_COLUMN_REFERENCE b id ) ) ) ) ) ) ) ) ) FULL ) ) ) ) )"},
+    {"statements", "SELECT * FROM a NATURAL JOIN b",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) NATURAL ) ) ) ) )"},
+    {"statements", "SELECT * FROM a NATURAL INNER JOIN b",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) NATURAL INNER ) ) ) ) )"},
+    {"statements", "SELECT * FROM a JOIN b ON lnk TO ParentDirection",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON lnk ParentDirection ) ) ) ) ) "
+     ")"},
+    {"statements", "SELECT * FROM a JOIN b ON lnk TO ChildDirection",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON lnk ChildDirection ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM a JOIN b ON lnk",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON lnk ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM a JOIN b ON x = 1",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON ( NODE_PRED_BOOL_OR ( "
+     "NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 "
+     ") ) ) ) ) ) ) ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM a JOIN b ON f AND x = 1",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( ON ( NODE_PRED_BOOL_OR ( "
+     "NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_EXPR ( NODE_COLUMN_REFERENCE f ) "
+     ") ) ) ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( NODE_ROW_VALUE_EXPR ( NODE_EXPR "
+     "( NODE_COLUMN_REFERENCE x ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 ) ) ) ) ) ) ) ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM a JOIN b USING (id)",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ( USING ( NODE_COLUMN_NAME_LIST id ) "
+     ") ) ) ) ) )"},
+    {"statements", "SELECT * FROM a CROSS JOIN b",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) CROSS ) ) ) ) )"},
+    {"statements", "SELECT * FROM t1 JOIN t2 ON c1 = 1 JOIN t3 ON c2 = 2",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( JOIN ( JOIN ( NODE_NON_JOIN_TABLE t1 ) ( NODE_NON_JOIN_TABLE t2 ) ( ON ( NODE_PRED_BOOL_OR ( "
+     "NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE c1 ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 "
+     ") ) ) ) ) ) ) ) ) ( NODE_NON_JOIN_TABLE t3 ) ( ON ( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( "
+     "NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_COMPARE ( NODE_ROW_VALUE_EXPR ( NODE_EXPR ( "
+     "NODE_COLUMN_REFERENCE c2 ) ) ) = ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 2 ) ) ) ) ) ) ) ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM myfunc(1) f",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE ( NODE_TABLE_FUNCTION myfunc ( NODE_EXPR 1 ) f ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM CALL myproc()",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE ( NODE_TABLE_FUNCTION myproc ) ) ) ) ) )"},
+    {"statements", "SELECT * FROM (SELECT 1) s",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( "
+     "NODE_SELECT_ELEM_LIST ( NODE_EXPR 1 ) ) ) ) ) s ) ) ) ) )"},
+    {"statements", "SELECT * FROM t PIVOT (SUM(v) FOR k IN (a, b)) AS p",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( PIVOT ( NODE_NON_JOIN_TABLE t ) ( SUM ( NODE_EXPR ( NODE_COLUMN_REFERENCE v ) ) 24:29 ) k ( "
+     "NODE_COLUMN_NAME_LIST a b ) p ) ) NODE_PIVOT_FLAG ) ) )"},
+    {"statements", "SELECT * FROM DISTINCT t",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM DISTINCT ( NODE_NON_JOIN_TABLE t ) ) ) ) )"},
+    {"statements", "SELECT * FROM a, b",
+     "( NODE_SQL_STATEMENT ( NODE_QUERY_EXPRESSION ( SELECT ( NODE_SELECT_LIST ( NODE_SELECT_ELEM_LIST * ) ) "
+     "( FROM ( NODE_NON_JOIN_TABLE a ) ( NODE_NON_JOIN_TABLE b ) ) ) ) )"},
+};
+
+inline constexpr RefusedText kFromJoinPivotRefused[] = {
+    {"statements", "SELECT * FROM t PIVOT (SUM(v) FOR k IN (a, b)) p"},
+    {"statements", "SELECT * FROM a LEFT b"},
+    {"statements", "SELECT * FROM a JOIN b ON lnk TO up"},
+    {"statements", "SELECT * FROM a JOIN b USING id"},
+};
+
+}  // namespace tqr::zsql::golden
