@@ -5,7 +5,9 @@ BUILD_DIR ?= build
 TEST_DIR ?= build-sanitize
 CMAKE_ARGS ?=
 
-.PHONY: setup check build test bench format clean
+TSAN_DIR ?= build-tsan
+
+.PHONY: setup check build test test-tsan bench format clean
 
 setup:
 	@bash scripts/setup.sh >/dev/null
@@ -31,8 +33,14 @@ test: check
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The same tests under ThreadSanitizer; CTEST_ARGS narrows them (-R pattern).
+test-tsan: setup
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_TSAN=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(TSAN_DIR)
