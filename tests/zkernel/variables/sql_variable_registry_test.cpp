@@ -149,18 +149,18 @@ class RecordingTable : public test::Counted<test::TableStub> {
 
 TEST_F(SqlVariables, ShowVariablesListsUserVariablesInCreationOrder) {
   BecomeConnection(61);
-  Set("@list_second_made_first", 1);
-  Set("@list_first_made_second", 2);
-  FindOrCreateSystemVariable(nullptr, String("@@list_system"));
+  Set("@lst_z", 1);
+  Set("@lst_a", 2);
+  FindOrCreateSystemVariable(nullptr, String("@@lst_system"));
 
   smart_ptr<RecordingTable> table(new RecordingTable);
   FillVariablesTable(table.get(), table->name.get(), table->value.get());
   std::vector<std::string> mine;
   for (auto const& [name, value] : table->records) {
     EXPECT_NE(name.rfind("@@", 0), 0u) << name;
-    if (name.rfind("@list_", 0) == 0) mine.push_back(name + "=" + value);
+    if (name.rfind("@lst_", 0) == 0) mine.push_back(name + "=" + value);
   }
-  EXPECT_EQ(mine, (std::vector<std::string>{"@list_second_made_first=1", "@list_first_made_second=2"}));
+  EXPECT_EQ(mine, (std::vector<std::string>{"@lst_z=1", "@lst_a=2"}));
 }
 
 }  // namespace
