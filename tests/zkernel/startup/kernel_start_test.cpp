@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(PoolSizes, ParallelSortThresholdsTest,
                                            ThresholdCase{6, 3072, 2}, ThresholdCase{1, 0, 0},
                                            ThresholdCase{3, 1024, 0}, ThresholdCase{10, 5120, 3},
                                            ThresholdCase{16, 8192, 3}),
-                         [](::testing::TestParamInfo<ThresholdCase> const& info) {
-                           return "Pool" + std::to_string(info.param.poolSize);
+                         [](::testing::TestParamInfo<ThresholdCase> const& param) {
+                           return "Pool" + std::to_string(param.param.poolSize);
                          });
 
 }  // namespace
