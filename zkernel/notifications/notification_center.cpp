@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -173,8 +174,12 @@ void NotificationCenter::Deliver_(std::vector<Delivery> batch) {
     mDraining = true;
     if (gIsGlobalLockTaken.Get() && gpThreadPool) {
       // An outer frame of this thread holds the engine lock: deliver where it is not held.
-      smart_ptr<NotificationCenter> self(this);
-      gpThreadPool->push([self] { self->Drain_(); });
+      auto drain = std::make_shared<PoolDrain>();
+      drain->mCenter = smart_ptr<NotificationCenter>(this);
+      gpThreadPool->push([drain] {
+        drain->mRan = true;
+        drain->mCenter->Drain_();
+      });
       return;
     }
   }
@@ -204,6 +209,16 @@ void NotificationCenter::Drain_() {
   }
   mDraining = false;
   mDrainer = std::thread::id();
+  mDeliveryChanged.notify_all();
+}
+
+NotificationCenter::PoolDrain::~PoolDrain() {
+  if (!mRan && mCenter) mCenter->AbandonDrain_();
+}
+
+void NotificationCenter::AbandonDrain_() {
+  std::lock_guard lock(mDeliveryMutex);
+  mDraining = false;
   mDeliveryChanged.notify_all();
 }
 

@@ -60,8 +60,21 @@ class NotificationCenter final : public UnknownImpl<I_NotificationCenter> {
   std::vector<Delivery> Collect_(String const& channel, String const& payload, bool isSystem,
                                  ENotificationPriority priority);
   void SetSystemFlag_(String const& channel, bool subscribed);
+  // A drain handed to the pool; when the pool is destroyed before running
+  // it, the next post drains instead.
+  struct PoolDrain {
+    PoolDrain() = default;
+    PoolDrain(PoolDrain const&) = delete;
+    PoolDrain& operator=(PoolDrain const&) = delete;
+    ~PoolDrain();
+
+    smart_ptr<NotificationCenter> mCenter;
+    bool mRan = false;
+  };
+
   void Deliver_(std::vector<Delivery> batch);
   void Drain_();
+  void AbandonDrain_();
   // Drops the handler's pending deliveries and waits for a running one.
   void ForgetHandler_(I_ClientHandler* handler);
 
