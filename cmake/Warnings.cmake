@@ -7,6 +7,8 @@ if(ZARQUINE_TSAN)
   if(ZARQUINE_SANITIZE)
     message(FATAL_ERROR "ZARQUINE_TSAN and ZARQUINE_SANITIZE exclude each other")
   endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Function-multiversioning resolvers run while the libraries are relocated,
+  # before the sanitizer's runtime is ready; they must not call into it.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer --param=tsan-instrument-func-entry-exit=0)
   add_link_options(-fsanitize=thread)
 endif()
