@@ -9,6 +9,9 @@ if(ZARQUINE_TSAN)
   endif()
   # Function-multiversioning resolvers run while the libraries are relocated,
   # before the sanitizer's runtime is ready; they must not call into it.
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer --param=tsan-instrument-func-entry-exit=0)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=tsan-instrument-func-entry-exit=0)
+  endif()
   add_link_options(-fsanitize=thread)
 endif()
