@@ -42,11 +42,12 @@ test: check test-build
 test-shuffle: test-build
 	$(SANITIZE_ENV) python3 scripts/test_shuffle.py $(TEST_DIR) --seeds $(SEEDS) --jobs $(JOBS)
 
-# Every test under the thread sanitizer, in a build of its own.
+# Every test under the thread sanitizer, in a build of its own; CTEST_ARGS
+# narrows them (-R pattern).
 test-tsan: setup
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_TSAN=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done

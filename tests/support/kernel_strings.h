@@ -1,24 +1,19 @@
-// Test support: installs the kernel's string implementation and Unicode
-// services once per test program, so zshared code that makes strings can be
-// tested without starting the whole kernel.
+// Test support for the foundation's own tests, which must not start the
+// kernel (they test the hooks and the pool the start would fill): only the
+// kernel's strings, which the kernel library installs when it loads. The zero
+// start below asks the kernel for nothing else and keeps the program linked
+// with it.
 #pragma once
 
-#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/startup/kernel_start.h"
 
 namespace tqr::test {
 
-inline void UseKernelStrings() {
-  static bool const installed = [] {
-    InitBackpointers();
-    return true;
-  }();
-  (void)installed;
-}
+inline uint32_t const kKernelLoaded = ZarquineInit_imp(0, nullptr, nullptr, nullptr);
 
-// Installs the kernel's strings before any test of the program runs.
-struct KernelStringsInstaller {
-  KernelStringsInstaller() { UseKernelStrings(); }
-};
-inline KernelStringsInstaller const kKernelStringsInstaller;
+// For tests that make strings from their own static objects' initialisers.
+inline void UseKernelStrings() {
+  (void)kKernelLoaded;
+}
 
 }  // namespace tqr::test

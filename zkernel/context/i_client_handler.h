@@ -8,6 +8,7 @@
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/notifications/notification.h"
 
 namespace tqr {
 
@@ -29,6 +30,10 @@ class I_ClientHandler {
   virtual EDumpSortOrder get_DumpSortOrder() = 0;
   // The message language of the connection (1 English, 2 Russian); never throws.
   virtual uint32_t get_LanguageID() = 0;
+  // Whether the connection has a paired notification connection, and sending
+  // one notification over it. A handler without the pairing keeps these.
+  virtual bool get_HasNotificationConnection() { return false; }
+  virtual void PushNotification(smart_ptr<Notification> /*notification*/) {}
 
  protected:
   I_ClientHandler() = default;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr::test {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fake_client_handler.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/locations/location_factories.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_client_handler.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/errors/message_language.h"

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/gtls_var.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -19,29 +19,15 @@
 namespace tqr {
 namespace {
 
-// Installs the kernel's per-thread hooks as the kernel start does, and puts
-// back what was there and the global modes afterwards.
+// The kernel start has installed the per-thread hooks; each test puts the
+// global modes back afterwards.
 class KernelThreadHooks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mSaved[0] = pZarquineThreadInitEx;
-    mSaved[1] = pZarquineThreadShutDownEx;
-    mSaved[2] = pZarquineThread_Synch_GTLS_Vars;
-    pZarquineThreadInitEx = &KernelThreadInitEx;
-    pZarquineThreadShutDownEx = &KernelThreadShutDownEx;
-    pZarquineThread_Synch_GTLS_Vars = &KernelThreadSynchGTLSVars;
-  }
   void TearDown() override {
-    pZarquineThreadInitEx = mSaved[0];
-    pZarquineThreadShutDownEx = mSaved[1];
-    pZarquineThread_Synch_GTLS_Vars = mSaved[2];
     gWarningsMode.Set(0);
     gTunesMode.Set(0);
     gReportsMode.Set(0);
   }
-
- private:
-  void (*mSaved[3])() = {};
 };
 
 TEST(GTLSVar, OutsideKernelThreadsEveryoneSharesTheGlobalValue) {

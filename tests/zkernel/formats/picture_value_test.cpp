@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/raw/value_raw.h"
 

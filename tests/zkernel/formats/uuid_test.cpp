@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 
 namespace tqr {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -130,10 +130,9 @@ TEST(ValueFormater, AnswersItsFacesAndServesAsTheFoundationsFactory) {
   plugin->put_Xtra(&extra);
   EXPECT_EQ(plugin->get_Xtra(), &extra);
 
-  SetCreateValueFormaterFunction(CreateValueFormater);
+  // The kernel start installed the factory.
   String const locale(u"en_US");
   auto local = CreateLocalValueFormater(nullptr, kPercentageFormat, &locale);
-  SetCreateValueFormaterFunction(nullptr);
   ASSERT_TRUE(local);
   EXPECT_EQ(Text(local->FormatDouble(0.5)), "50%");
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fake_volume.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/cipher/encryptor.h"
 #include "zshared/foundation/errors/exception.h"

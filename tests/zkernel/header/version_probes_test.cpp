@@ -9,7 +9,7 @@
 
 #include "fake_volume.h"
 #include "support/fake_schema.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/cipher/encryptor.h"
 #include "zkernel/header/database_header.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 
 namespace tqr {
 namespace {

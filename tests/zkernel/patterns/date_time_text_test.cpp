@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {

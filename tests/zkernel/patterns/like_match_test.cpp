@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/patterns/like_reference.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/strings/locale_icu.h"
 
 namespace tqr {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {

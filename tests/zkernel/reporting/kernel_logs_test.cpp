@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/reporting/statistics.h"
 #include "zshared/foundation/hooks/hooks.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zshared/foundation/encoding/converter.h"
 

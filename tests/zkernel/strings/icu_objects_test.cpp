@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/strings/converter_icu.h"
 #include "zkernel/strings/locale_icu.h"
 #include "zkernel/strings/localizable_sys.h"

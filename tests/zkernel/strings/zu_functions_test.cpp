@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/strings/locale_icu.h"
 #include "zshared/foundation/strings/string.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "probe_task.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/threads/thread_pool.h"
 
 namespace tqr {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "probe_task.h"
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 
 namespace tqr {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 #include "zkernel/errors/message_language.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -96,22 +96,10 @@ TEST_F(ErrorMessageFormatter, CodesOutsideTheCatalogueGiveParameterOne) {
   }
 }
 
-// Errors reach the formatter through the hook; absent parameters arrive as
-// "UNKNOWN", and SQL user errors keep their own text.
-class InstalledFormatter : public ErrorMessageFormatter {
- protected:
-  void SetUp() override {
-    mSaved = gpFormatErrorMessage;
-    InstallErrorMessageFormatter();
-  }
-  void TearDown() override {
-    gpFormatErrorMessage = mSaved;
-    ErrorMessageFormatter::TearDown();
-  }
-
- private:
-  FormatErrorMessageFunction mSaved = nullptr;
-};
+// Errors reach the formatter through the hook that the kernel start fills;
+// absent parameters arrive as "UNKNOWN", and SQL user errors keep their own
+// text.
+class InstalledFormatter : public ErrorMessageFormatter {};
 
 TEST_F(InstalledFormatter, ErrorsTakeTheirMessagesFromTheCatalogue) {
   EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kernel_strings.h"
+#include "support/kernel_environment.h"
 
 namespace tqr {
 namespace {

@@ -1,0 +1,115 @@
+#include "zkernel/triggers/trigger_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_schema.h"
+#include "support/kernel_environment.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+std::string Utf8(String const& text) {
+  return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
+}
+
+class FakeTable : public test::Counted<test::TableStub> {
+ public:
+  String const& get_Name() const override { return mName; }
+  smart_ptr<I_Field> CreateField(String const&, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) override {
+    return {};
+  }
+  uint16_t get_FieldCount() const override { return 0; }
+  smart_ptr<I_Field> get_Field(uint16_t) const override { return {}; }
+
+ private:
+  String mName{u"Orders"};
+};
+
+class FakeTrigger : public test::Counted<I_Trigger> {
+ public:
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return time; }
+  uint16_t get_TriggeredEvents() const override { return events; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return type; }
+  smart_ptr<I_Table> get_Table() const override { return smart_ptr<I_Table>(new FakeTable); }
+  smart_ptr<I_Database> get_Database() const override {
+    return smart_ptr<I_Database>(new test::FakeDatabase(u"shop.zdb"));
+  }
+  String get_ViewName() const override { return String(u"OpenOrders"); }
+  String get_LinkName() const override { return String(u"OrderLines"); }
+
+  TriggeredTime time = kTriggeredTime_Unknown;
+  uint16_t events = 0;
+  TriggeringObjectType type = kTriggeringObject_Unknown;
+
+ private:
+  String mName{u"t1"};
+};
+
+TEST(TriggerTexts, EventSetsRunTheirTextsTogether) {
+  smart_ptr<FakeTrigger> trigger(new FakeTrigger);
+  EXPECT_EQ(Utf8(TriggerEventsToString(trigger)), "Unknown");
+  trigger->events = kTriggerEvent_Insert | kTriggerEvent_Delete | kTriggerEvent_Update;
+  EXPECT_EQ(Utf8(TriggerEventsToString(trigger)), "Insert Delete Update ");
+  trigger->events = kTriggerEvent_UnLink | kTriggerEvent_DB_Logon;
+  EXPECT_EQ(Utf8(TriggerEventsToString(trigger)), "DB_Logon UnLink ");
+}
+
+TEST(TriggerTexts, OneEventBitOrNothing) {
+  EXPECT_EQ(Utf8(TriggerEventToString(0)), "Unknown");
+  EXPECT_EQ(Utf8(TriggerEventToString(kTriggerEvent_DDL_Grant)), "DDL_Grant ");
+  EXPECT_EQ(Utf8(TriggerEventToString(kTriggerEvent_Insert | kTriggerEvent_Update)), "");
+  EXPECT_EQ(Utf8(TriggerEventToString(0x2000)), "");
+}
+
+TEST(TriggerTexts, TimesObjectTypesAndObjectNames) {
+  smart_ptr<FakeTrigger> trigger(new FakeTrigger);
+  EXPECT_EQ(Utf8(TriggeredTimeToString(trigger)), "Unknown");
+  EXPECT_EQ(Utf8(TriggeringObjectName(trigger)), "Unknown");
+  trigger->time = kTriggeredTime_InsteadOf;
+  EXPECT_EQ(Utf8(TriggeredTimeToString(trigger)), "Instead of");
+  trigger->time = static_cast<TriggeredTime>(4);
+  EXPECT_EQ(Utf8(TriggeredTimeToString(trigger)), "");
+
+  struct Case {
+    TriggeringObjectType type;
+    char const* typeText;
+    char const* name;
+  };
+  for (Case const c :
+       {Case{kTriggeringObject_Table, "Table", "Orders"}, Case{kTriggeringObject_View, "View", "OpenOrders"},
+        Case{kTriggeringObject_Database, "Database", "shop.zdb"},
+        Case{kTriggeringObject_Link, "Link", "OrderLines"},
+        Case{static_cast<TriggeringObjectType>(5), "", ""}}) {
+    SCOPED_TRACE(c.typeText);
+    trigger->type = c.type;
+    EXPECT_EQ(Utf8(TriggeringObjectTypeToString(trigger)), c.typeText);
+    EXPECT_EQ(Utf8(TriggeringObjectName(trigger)), c.name);
+  }
+}
+
+TEST(TriggerEvents, TheLowestUnsupportedEventIsReported) {
+  uint16_t const events = kTriggerEvent_Insert | kTriggerEvent_DDL_Drop | kTriggerEvent_DB_Logon;
+  try {
+    CheckTriggerEvents(events, kEventsUnsupportedByTablesAndViews, String(u"audit"));
+    ADD_FAILURE() << "unsupported events were accepted";
+  } catch (xTriggerError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TRIGGER_ACTION);
+    EXPECT_EQ(Utf8(error.get_Param(1)), "audit");
+    EXPECT_EQ(Utf8(error.get_Param(2)), "DB_Logon ");
+  }
+}
+
+TEST(TriggerEvents, SupportedEventsPass) {
+  EXPECT_EQ(CheckTriggerEvents(kTriggerEvent_Insert | kTriggerEvent_Update,
+                               kEventsUnsupportedByTablesAndViews, String(u"ok")),
+            0);
+  EXPECT_EQ(CheckTriggerEvents(0x6000, 0xE000, String(u"high")), 0x6000)
+      << "bits past the events pass through";
+}
+
+}  // namespace
+}  // namespace tqr

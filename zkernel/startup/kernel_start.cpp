@@ -1,0 +1,189 @@
+#include "zkernel/startup/kernel_start.h"
+
+#include <unicode/uclean.h>
+
+#include <array>
+#include <clocale>
+#include <mutex>
+
+#include "zkernel/backup/database_backuper.h"
+#include "zkernel/context/client_context.h"
+#include "zkernel/context/kernel_thread.h"
+#include "zkernel/errors/error_message_formatter.h"
+#include "zkernel/formats/value_formater.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/startup/global_caches.h"
+#include "zkernel/startup/icu_defaults.h"
+#include "zkernel/startup/kernel_globals.h"
+#include "zkernel/startup/object_system_setup.h"
+#include "zkernel/startup/sql_layer_setup.h"
+#include "zkernel/startup/startup_extensions.h"
+#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/tasks/task_manager.h"
+#include "zkernel/variables/sql_variable_registry.h"
+#include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/hooks/value_formatter.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/foundation/threads/thread_init.h"
+#include "zshared/foundation/threads/thread_pool.h"
+#include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sql/project_manager.h"
+
+namespace tqr {
+
+uint64_t gQSort_ItemsToUseThreads = 65536;
+
+namespace {
+
+std::once_flag gIcuDecisionOnce;
+bool gMustSetIcuDefaults = false;
+std::once_flag gObjectSystemOnce;
+std::once_flag gExtensionsOnce;
+
+std::array<double, 32> gPowersOfTen{};
+// Literals, so that every power is the double nearest to it.
+constexpr std::array<double, 32> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31};
+
+smart_ptr<I_Unknown> CreatesNothing() {
+  return {};
+}
+
+void FillPowersOfTen() {
+  gPowersOfTen = kPowersOfTen;
+}
+
+void RegisterFtsSearchProcedure() {
+  ProcedureRegistry& registry = GetProcedureRegistry();
+  std::lock_guard lock(registry.mMutex);
+  auto it = registry.mProcedures.find(u"fts_search");
+  if (it != registry.mProcedures.end() && it->second.mLanguage == kSpLanguageBuiltin) return;
+  registry.mProcedures[u"fts_search"] = RegisteredProcedure{kSpLanguageBuiltin};
+}
+
+void StartPoolAndTaskManager() {
+  if (!gpThreadPool) gpThreadPool = new ThreadPool(GetOptimalThreadCount());
+  gTaskManager = smart_ptr<I_TaskManager>(new Task_Manager_ctpl(gpThreadPool));
+  ParallelSortThresholds const thresholds = ComputeParallelSortThresholds(gpThreadPool->get_Size());
+  gQSort_ItemsToUseThreads = thresholds.mItemsToUseThreads;
+  gMaxThreadRecursionLevels = thresholds.mMaxThreadRecursionLevels;
+  ++String::sFactoryConsumersCount;
+}
+
+}  // namespace
+
+ParallelSortThresholds ComputeParallelSortThresholds(uint32_t poolSize) {
+  uint32_t const half = poolSize / 2;
+  uint32_t levels = 0;
+  while (half > 1 && (uint64_t{1} << levels) < half) ++levels;
+  return {uint64_t{half} * 1024, levels};
+}
+
+double const* GetPowersOfTen() {
+  return gPowersOfTen.data();
+}
+
+bool IsKernelStarted() {
+  return GetGlobalCacheByteSize(GlobalCacheKind::kData) != 0;
+}
+
+uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char const*) {
+  StGlobalEngineLock guard;
+  InitBackpointers();
+  if (cacheSize != 0) {
+    if (IsKernelStarted()) throw xZarquineError(ERR_ZARQUINE_ALREADY_INITIALIZED);
+
+    UErrorCode status = U_ZERO_ERROR;
+    u_init(&status);
+    if (U_FAILURE(status))
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Windows system ICU initialization failed.");
+    // The kernel brings its own ICU on every platform it runs on.
+    std::call_once(gIcuDecisionOnce, [] { gMustSetIcuDefaults = true; });
+    if (gMustSetIcuDefaults) InitIcuDefaultsFromSystem();
+    std::call_once(gObjectSystemOnce, SetUpObjectSystem);
+
+    zsql::gpIsLocalSqlCall_PTR = &IsLocalSqlCall;
+    internal::RegisterStandardValues();
+    FillPowersOfTen();
+    RegisterBuiltinFunctions();
+    zsql::register_standart_aggr_funcs();
+    RegisterExporterFactory(0, &CreateTextExporter);
+    RegisterExporterFactory(1, &CreatesNothing);
+    RegisterExporterFactory(2, &CreatesNothing);
+    RegisterImporterFactory(0, &CreateTextImporter);
+    RegisterImporterFactory(1, &CreatesNothing);
+    RegisterImporterFactory(2, &CreatesNothing);
+    std::call_once(gExtensionsOnce, LoadStartupExtensions);
+    RegisterFtsSearchProcedure();
+    RunObjectSystemInitHandlers();
+    gpFormatErrorMessage = &FormatErrorMessageU;
+    CreateGlobalCaches(ComputeGlobalCacheSizes(cacheSize));
+    SetDefaultExtensions();
+    CreateSqlVariableRegistry();
+
+    zsql::gCreateBackupLocation = &CreateBackupLocation;
+    zsql::gServerBackupLocation = &GetServerBackupLocation;
+    pZarquineThreadInitEx = &KernelThreadInitEx;
+    pZarquineThreadShutDownEx = &KernelThreadShutDownEx;
+    pZarquineThread_Synch_GTLS_Vars = &KernelThreadSynchGTLSVars;
+    zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
+    zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
+    SetCreateValueFormaterFunction(&CreateValueFormater);
+
+    StartPoolAndTaskManager();
+  }
+  std::setlocale(LC_NUMERIC, "C");
+  return GetGlobalCacheByteSize(GlobalCacheKind::kData);
+}
+
+uint32_t ZarquineInit(uint32_t cacheSize, char const* a, char const* b, char const* c) {
+  StGlobalEngineLock guard;
+  uint32_t const result = ZarquineInit_imp(cacheSize, a, b, c);
+  gKernelInServerMode = false;
+  if (cacheSize != 0 && result != 0) {
+    try {
+      SetKernelLogsFolder("zlogs");
+    } catch (std::exception const&) {
+      // The logs then go to the default folder; the start itself succeeded.
+    }
+  }
+  return result;
+}
+
+uint32_t ZarquineInitL(uint32_t cacheSize, char const* a, char const* b, char const* c) {
+  return ZarquineInit(cacheSize, a, b, c);
+}
+
+void ZarquineShutDown() {
+  StGlobalEngineLock guard;
+  if (!IsKernelStarted()) return;
+  gTaskManager = nullptr;
+  delete gpThreadPool;
+  gpThreadPool = nullptr;
+  DestroySqlVariableRegistry();
+  zsql::OnZarquineShutDown();
+  DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
+  zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
+  DestroyGlobalCaches();
+  ClearKernelRegistries();
+  I_Disk_Location::SetAppLocation(nullptr);
+  CloseKernelLogs();
+  pgLogsFolderLocation = nullptr;
+  if (String::sFactoryConsumersCount-- == 1) {
+    String::Cleanup();
+    String::sFactory = nullptr;
+  }
+}
+
+void ZarquineShutDownL() {
+  ZarquineShutDown();
+}
+
+}  // namespace tqr

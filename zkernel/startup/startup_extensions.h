@@ -1,0 +1,47 @@
+// The extensions that the kernel start loads once per process: every
+// sub-folder of the kernel's extensions folder ("zextensions" beside the
+// kernel library), those whose names contain "zarquine" first (the last found
+// first), then every sub-folder of the user's extensions folder.
+//
+// A server must not run code that its users can plant: in server mode only
+// the kernel's folder is read, and a folder (the extensions folder itself or
+// one of its sub-folders) is taken only when it belongs to the administrator
+// (root) or to the server's own user and nobody else may write it. Skipped
+// folders are written to the warnings log.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+// Sets the user's extensions folder; an empty text returns to the default,
+// "<XDG data folder>/org.zarquine.zextensions".
+void ZarquineSetUserExtensionsLocation(String const& path);
+
+namespace zsql {
+// "zextensions" in the folder of the kernel library's file.
+std::filesystem::path GetKernelExtensionsFolder();
+std::filesystem::path GetUserExtensionsFolder();
+// Loads the extension in the folder; failures are thrown as xException.
+void LoadExtension(std::filesystem::path const& folder);
+}  // namespace zsql
+
+// True when the folder belongs to root or to this process's user and neither
+// its group nor others may write it.
+bool IsAdminOwnedFolder(std::filesystem::path const& folder);
+
+// The folders to load in order. Without a user folder only the kernel's is
+// listed; with `serverMode` folders that are not admin-owned are left out.
+std::vector<std::filesystem::path> MakeStartupExtensionLoadList(
+    std::filesystem::path const& kernelFolder, std::optional<std::filesystem::path> const& userFolder,
+    bool serverMode);
+
+// Loads the list's folders one by one; a failure is logged and the next folder
+// is taken.
+void LoadStartupExtensions();
+
+}  // namespace tqr

@@ -1,0 +1,94 @@
+#include "zkernel/triggers/trigger_kinds.h"
+
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+struct EventText {
+  uint16_t mBit;
+  char16_t const* mText;
+};
+
+constexpr EventText kEventTexts[] = {
+    {kTriggerEvent_Insert, u"Insert "},           {kTriggerEvent_Delete, u"Delete "},
+    {kTriggerEvent_Update, u"Update "},           {kTriggerEvent_DB_StartUp, u"DB_StartUp "},
+    {kTriggerEvent_DB_Shutdown, u"DB_Shutdown "}, {kTriggerEvent_DB_Logon, u"DB_Logon "},
+    {kTriggerEvent_DB_Logoff, u"DB_Logoff "},     {kTriggerEvent_DDL_Alter, u"DDL_Alter "},
+    {kTriggerEvent_DDL_Create, u"DDL_Create "},   {kTriggerEvent_DDL_Drop, u"DDL_Drop "},
+    {kTriggerEvent_DDL_Grant, u"DDL_Grant "},     {kTriggerEvent_Link, u"Link "},
+    {kTriggerEvent_UnLink, u"UnLink "},
+};
+
+}  // namespace
+
+String TriggerEventToString(uint16_t event) {
+  if (event == 0) return String(u"Unknown");
+  for (EventText const& entry : kEventTexts)
+    if (entry.mBit == event) return String(entry.mText);
+  return String();
+}
+
+String TriggerEventsToString(smart_ptr<I_Trigger> const& trigger) {
+  uint16_t const events = trigger->get_TriggeredEvents();
+  if (events == 0) return String(u"Unknown");
+  String text;
+  for (EventText const& entry : kEventTexts)
+    if (events & entry.mBit) text += String(entry.mText);
+  return text;
+}
+
+String TriggeredTimeToString(smart_ptr<I_Trigger> const& trigger) {
+  switch (trigger->get_TriggeredTime()) {
+    case kTriggeredTime_Unknown:
+      return String(u"Unknown");
+    case kTriggeredTime_Before:
+      return String(u"Before");
+    case kTriggeredTime_After:
+      return String(u"After");
+    case kTriggeredTime_InsteadOf:
+      return String(u"Instead of");
+  }
+  return String();
+}
+
+String TriggeringObjectTypeToString(smart_ptr<I_Trigger> const& trigger) {
+  switch (trigger->get_TriggeringObjectType()) {
+    case kTriggeringObject_Unknown:
+      return String(u"Unknown");
+    case kTriggeringObject_Table:
+      return String(u"Table");
+    case kTriggeringObject_View:
+      return String(u"View");
+    case kTriggeringObject_Database:
+      return String(u"Database");
+    case kTriggeringObject_Link:
+      return String(u"Link");
+  }
+  return String();
+}
+
+String TriggeringObjectName(smart_ptr<I_Trigger> const& trigger) {
+  switch (trigger->get_TriggeringObjectType()) {
+    case kTriggeringObject_Unknown:
+      return String(u"Unknown");
+    case kTriggeringObject_Table:
+      return trigger->get_Table()->get_Name();
+    case kTriggeringObject_View:
+      return trigger->get_ViewName();
+    case kTriggeringObject_Database:
+      return trigger->get_Database()->get_Name();
+    case kTriggeringObject_Link:
+      return trigger->get_LinkName();
+  }
+  return String();
+}
+
+uint16_t CheckTriggerEvents(uint16_t events, uint16_t unsupported, String const& triggerName) {
+  uint16_t const refused = events & unsupported;
+  for (EventText const& entry : kEventTexts)
+    if (refused & entry.mBit) throw xTriggerError(ERR_TRIGGER_ACTION, triggerName.c_str(), entry.mText);
+  return refused;
+}
+
+}  // namespace tqr

@@ -1,0 +1,82 @@
+// The three small enumerations that describe a trigger (the events that fire
+// it, when it runs relative to the event, the kind of object it is defined
+// on), the texts that the catalogue statements print for them, and the check
+// that refuses events an object kind does not support.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+// A set of bits.
+enum TriggeredEvents : uint16_t {
+  kTriggerEvent_None = 0,
+  kTriggerEvent_Insert = 0x0001,
+  kTriggerEvent_Delete = 0x0002,
+  kTriggerEvent_Update = 0x0004,
+  kTriggerEvent_DB_StartUp = 0x0008,
+  kTriggerEvent_DB_Shutdown = 0x0010,
+  kTriggerEvent_DB_Logon = 0x0020,
+  kTriggerEvent_DB_Logoff = 0x0040,
+  kTriggerEvent_DDL_Alter = 0x0080,
+  kTriggerEvent_DDL_Create = 0x0100,
+  kTriggerEvent_DDL_Drop = 0x0200,
+  kTriggerEvent_DDL_Grant = 0x0400,
+  kTriggerEvent_Link = 0x0800,
+  kTriggerEvent_UnLink = 0x1000,
+};
+// Every event bit; tables and views allow insert, delete and update only.
+inline constexpr uint16_t kAllTriggerEvents = 0x1FFF;
+inline constexpr uint16_t kEventsUnsupportedByTablesAndViews = 0x1FF8;
+
+enum TriggeredTime : int32_t {
+  kTriggeredTime_Unknown = 0,
+  kTriggeredTime_Before = 1,
+  kTriggeredTime_After = 2,
+  kTriggeredTime_InsteadOf = 3,
+};
+
+enum TriggeringObjectType : int32_t {
+  kTriggeringObject_Unknown = 0,
+  kTriggeringObject_Table = 1,
+  kTriggeringObject_View = 2,
+  kTriggeringObject_Database = 3,
+  kTriggeringObject_Link = 4,
+};
+
+// What the trigger texts read of a trigger.
+class I_Trigger : public I_Unknown {
+ public:
+  virtual String const& get_Name() const = 0;
+  virtual TriggeredTime get_TriggeredTime() const = 0;
+  virtual uint16_t get_TriggeredEvents() const = 0;
+  virtual TriggeringObjectType get_TriggeringObjectType() const = 0;
+  // The object it is defined on, as its object type says; null otherwise.
+  virtual smart_ptr<I_Table> get_Table() const = 0;
+  virtual smart_ptr<I_Database> get_Database() const = 0;
+  virtual String get_ViewName() const = 0;
+  virtual String get_LinkName() const = 0;
+};
+
+// One event bit's text, with its trailing space; "Unknown" for 0 and the
+// empty text for anything that is not one event bit.
+String TriggerEventToString(uint16_t event);
+// The texts of every bit in ascending order, run together; "Unknown" for none.
+String TriggerEventsToString(smart_ptr<I_Trigger> const& trigger);
+String TriggeredTimeToString(smart_ptr<I_Trigger> const& trigger);
+String TriggeringObjectTypeToString(smart_ptr<I_Trigger> const& trigger);
+// The name of the object it is defined on; "Unknown" for type 0.
+String TriggeringObjectName(smart_ptr<I_Trigger> const& trigger);
+
+// Throws xTriggerError ERR_TRIGGER_ACTION with the trigger's name and the
+// text of the lowest event bit that is both in `events` and `unsupported`;
+// otherwise returns the intersection of the two.
+uint16_t CheckTriggerEvents(uint16_t events, uint16_t unsupported, String const& triggerName);
+
+}  // namespace tqr

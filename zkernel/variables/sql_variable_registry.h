@@ -1,0 +1,61 @@
+// The process-wide registry of SQL variables, shared by every database and
+// connection: user variables ("@x") and system variables ("@@x") in two
+// lists, in creation order. A variable stays until the kernel stops; the
+// values of a connection go when the connection ends. Names compare exactly.
+// The registry's lock is re-entrant; callers that hold the engine lock take it
+// second.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zkernel/variables/parameter_def.h"
+#include "zshared/foundation/locks/thread_mutex.h"
+
+namespace tqr {
+
+class I_Table;
+class I_Field;
+
+namespace zsql {
+class SqlEnvironment;
+}
+
+class SqlVariableRegistry {
+ public:
+  SqlVariableRegistry();
+  SqlVariableRegistry(SqlVariableRegistry const&) = delete;
+  SqlVariableRegistry& operator=(SqlVariableRegistry const&) = delete;
+
+  Thread_Mutex_Win mLock;
+  std::vector<smart_ptr<ENode_ParameterDef>> mUserVariables;
+  std::vector<smart_ptr<ENode_ParameterDef>> mSystemVariables;
+};
+
+// Made by the kernel start and destroyed by the stop.
+void CreateSqlVariableRegistry();
+void DestroySqlVariableRegistry();
+// Null while the kernel is stopped.
+SqlVariableRegistry* GetSqlVariableRegistry();
+
+// The variable of that name, made when missing, with the calling thread's
+// connection current in it. Throws xInternalError while the kernel is
+// stopped.
+smart_ptr<ENode_ParameterDef> FindOrCreateUserVariable(zsql::SqlEnvironment* environment, String const& name);
+smart_ptr<ENode_ParameterDef> FindOrCreateSystemVariable(zsql::SqlEnvironment* environment,
+                                                         String const& name);
+
+// The text of the user variable named at `index` (from 1) of `names` for the
+// calling thread's connection, empty for NULL; nothing when the index lies
+// beyond the names or no such variable exists.
+std::optional<String> GetUserVariableText(std::vector<String> const& names, uint32_t index);
+
+// One record per user variable, in creation order: its name and its value's
+// text for the calling thread's connection.
+void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField);
+
+// A connection ended: its values of every variable, user and system, go.
+void OnClientDestroy(uint32_t connectionId);
+
+}  // namespace tqr
