@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
+#include "zkernel/cache/page_header.h"
+
 namespace tqr {
 
 class Cache;
 
-inline constexpr uint32_t kCachePageSize = 4096;
 inline constexpr uint32_t kMinDataCacheSize = 1048576;
 inline constexpr uint32_t kTableCacheSize = 65536;
 inline constexpr uint32_t kMapCacheSize = 22544384;
