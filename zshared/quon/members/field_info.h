@@ -29,7 +29,7 @@ Any resolve_type_spec(Any const& spec);
 
 class field_info {
  public:
-  explicit field_info(meta_field_untyped key) noexcept : key(key) {}
+  explicit field_info(meta_field_untyped field_key) noexcept : key(field_key) {}
   field_info(field_info const& other);
   field_info(field_info&& other) noexcept;
   field_info& operator=(field_info const& other);
