@@ -1,7 +1,8 @@
 // The hash table of hash maps and hash sets: entries in insertion order in one
-// array, found through an open-addressed index of 32-bit positions. Each entry
-// keeps its key's hash, so growing the index never hashes a key again, and a
-// look-up allocates nothing.
+// array, found through an open-addressed index of positions. Each entry keeps
+// its key's hash, so growing the index never hashes a key again; each index
+// slot keeps the upper half of it, so a probe reads the entries only for
+// likely matches. A look-up allocates nothing.
 //
 // Keys are equal when compare_objects_value finds them equal. The plain
 // look-ups (find, try_emplace, insert) compare fully and may run script code:
@@ -43,6 +44,30 @@ class immutable_table {
   static constexpr int32_t empty_slot = -1;
   static constexpr int32_t dummy_slot = -2;
   static constexpr uint32_t min_index = 8;
+
+  struct slot_t {
+    int32_t index;
+    uint32_t tag;  // the upper half of the entry's hash
+  };
+  static uint32_t tag_of(uint64_t hash) noexcept {
+    return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+
+  // The probe sequence: the first slot is the hash's low bits, so keys whose
+  // hashes are close (consecutive integers) lie close together; later slots
+  // mix in the upper bits of the hash, so keys that share their low bits do
+  // not pile up in one run. It visits every slot of the index.
+  struct probe {
+    uint64_t perturb;
+    uint32_t slot;
+    uint32_t mask;
+    probe(uint64_t hash, uint32_t index_mask) noexcept
+        : perturb(hash), slot(static_cast<uint32_t>(hash) & index_mask), mask(index_mask) {}
+    void next() noexcept {
+      perturb >>= 5;
+      slot = (slot * 5 + 1 + static_cast<uint32_t>(perturb)) & mask;
+    }
+  };
 
  public:
   using entry_type = Entry;
@@ -166,11 +191,11 @@ class immutable_table {
   int64_t probe_native(uint64_t hash, Any const& key, small_vector<Any, 6>& undecided,
                        small_vector<Any, 6> const& known_different) const {
     if (!m_index) return -1;
-    uint32_t mask = m_index_size - 1;
-    for (uint32_t slot = start(hash, mask);; slot = (slot + 1) & mask) {
-      int32_t ix = m_index[slot];
+    uint32_t tag = tag_of(hash);
+    for (probe p(hash, m_index_size - 1);; p.next()) {
+      int32_t ix = m_index[p.slot].index;
       if (ix == empty_slot) return -1;
-      if (ix == dummy_slot) continue;
+      if (ix == dummy_slot || m_index[p.slot].tag != tag) continue;
       Entry const& e = m_entries[ix];
       if (e.hash != hash) continue;
       quick_result r = native_equal(e.first, key);
@@ -181,11 +206,13 @@ class immutable_table {
   // The entry whose key is this very object, or -1.
   int64_t find_identity(uint64_t hash, object_value const* key) const {
     if (!m_index) return -1;
-    uint32_t mask = m_index_size - 1;
-    for (uint32_t slot = start(hash, mask);; slot = (slot + 1) & mask) {
-      int32_t ix = m_index[slot];
+    uint32_t tag = tag_of(hash);
+    for (probe p(hash, m_index_size - 1);; p.next()) {
+      int32_t ix = m_index[p.slot].index;
       if (ix == empty_slot) return -1;
-      if (ix >= 0 && m_entries[ix].hash == hash && m_entries[ix].first.get() == key) return ix;
+      if (ix >= 0 && m_index[p.slot].tag == tag && m_entries[ix].hash == hash &&
+          m_entries[ix].first.get() == key)
+        return ix;
     }
   }
   Entry& at(int64_t i) noexcept { return m_entries[i]; }
@@ -208,10 +235,9 @@ class immutable_table {
   // value when that is safe.
   Entry extract_at(int64_t i) {
     Entry& e = m_entries[i];
-    uint32_t mask = m_index_size - 1;
-    for (uint32_t slot = start(e.hash, mask);; slot = (slot + 1) & mask)
-      if (m_index[slot] == static_cast<int32_t>(i)) {
-        m_index[slot] = dummy_slot;
+    for (probe p(e.hash, m_index_size - 1);; p.next())
+      if (m_index[p.slot].index == static_cast<int32_t>(i)) {
+        m_index[p.slot].index = dummy_slot;
         break;
       }
     Entry gone(std::move(e));
@@ -222,7 +248,7 @@ class immutable_table {
       for (uint32_t k = 0; k < m_used; ++k) m_entries[k].~Entry();
       m_used = 0;
       m_filled = 0;
-      for (uint32_t k = 0; k < m_index_size; ++k) m_index[k] = empty_slot;
+      for (uint32_t k = 0; k < m_index_size; ++k) m_index[k] = {empty_slot, 0};
     }
     return gone;
   }
@@ -234,9 +260,6 @@ class immutable_table {
       if (k.same_object(key)) return true;
     return false;
   }
-  static uint32_t start(uint64_t hash, uint32_t mask) noexcept {
-    return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  }
   uint32_t index_capacity() const noexcept { return m_index_size; }
   static uint32_t index_size_for(uint32_t n) noexcept {
     uint32_t size = min_index;
@@ -246,21 +269,20 @@ class immutable_table {
 
   int64_t find_full(uint64_t hash, Any const& key) {
     if (!m_index) return -1;
-    uint32_t mask = m_index_size - 1;
-    for (uint32_t slot = start(hash, mask);; slot = (slot + 1) & mask) {
-      int32_t ix = m_index[slot];
+    uint32_t tag = tag_of(hash);
+    for (probe p(hash, m_index_size - 1);; p.next()) {
+      int32_t ix = m_index[p.slot].index;
       if (ix == empty_slot) return -1;
-      if (ix == dummy_slot || m_entries[ix].hash != hash) continue;
+      if (ix == dummy_slot || m_index[p.slot].tag != tag || m_entries[ix].hash != hash) continue;
       if (m_entries[ix].first.same_object(key) || compare_objects_value(m_entries[ix].first, key) == 0)
         return ix;
     }
   }
 
   void place(uint64_t hash, int32_t ix) noexcept {
-    uint32_t mask = m_index_size - 1;
-    uint32_t slot = start(hash, mask);
-    while (m_index[slot] >= 0) slot = (slot + 1) & mask;
-    m_index[slot] = ix;
+    probe p(hash, m_index_size - 1);
+    while (m_index[p.slot].index >= 0) p.next();
+    m_index[p.slot] = {ix, tag_of(hash)};
   }
 
   void append_unchecked(Entry&& e) {
@@ -303,7 +325,7 @@ class immutable_table {
 
   void rebuild_index(uint32_t size) {
     compact();
-    auto* index = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size));
+    auto* index = static_cast<slot_t*>(std::malloc(sizeof(slot_t) * size));
     if (!index) throw std::bad_alloc();
     std::free(m_index);
     m_index = index;
@@ -312,7 +334,7 @@ class immutable_table {
   }
 
   void fill_index() noexcept {
-    for (uint32_t k = 0; k < m_index_size; ++k) m_index[k] = empty_slot;
+    for (uint32_t k = 0; k < m_index_size; ++k) m_index[k] = {empty_slot, 0};
     for (uint32_t k = 0; k < m_used; ++k) place(m_entries[k].hash, static_cast<int32_t>(k));
     m_filled = m_used;
   }
@@ -330,7 +352,7 @@ class immutable_table {
   uint32_t m_used = 0;      // entries written, dead ones included
   uint32_t m_capacity = 0;  // room in the entry array
   uint32_t m_size = 0;      // live entries
-  int32_t* m_index = nullptr;
+  slot_t* m_index = nullptr;
   uint32_t m_index_size = 0;
   uint32_t m_filled = 0;  // index slots that are not empty (dummies included)
 };

@@ -2,6 +2,9 @@
 // fit moves the elements into a heap block of 2 * N; later overflows double the
 // block. Allocation failure throws std::bad_alloc and leaves the vector as it
 // was.
+//
+// Elements of a type that relocates bitwise (a handle is one pointer) grow
+// their heap block in place, without moving one element at a time.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +12,29 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
+namespace quon {
+class Any;
+class Type;
+}  // namespace quon
+
 namespace quon::internal {
+
+template <class T>
+struct relocates_bitwise : std::is_trivially_copyable<T> {};
+template <>
+struct relocates_bitwise<Any> : std::true_type {};
+template <>
+struct relocates_bitwise<Type> : std::true_type {};
+
+// The heap block of a bitwise-relocatable vector grows by realloc, which GCC
+// takes for a use after free wherever it inlines a later size().
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 
 template <class T, unsigned N>
 class small_vector {
@@ -113,9 +136,20 @@ class small_vector {
   unsigned next_capacity() const noexcept { return is_inline() ? 2 * N : 2 * capacity(); }
 
   void grow_to(unsigned n) {
+    unsigned count = size();
+    if constexpr (relocates_bitwise<T>::value) {
+      // A heap block grows in place where the allocator can; the bytes move.
+      if (!is_inline()) {
+        void* moved = std::realloc(static_cast<void*>(m_begin), sizeof(T) * n);
+        if (!moved) throw std::bad_alloc();
+        m_begin = static_cast<T*>(moved);
+        m_end = m_begin + count;
+        m_cap = m_begin + n;
+        return;
+      }
+    }
     T* block = static_cast<T*>(std::malloc(sizeof(T) * n));
     if (!block) throw std::bad_alloc();
-    unsigned count = size();
     for (unsigned i = 0; i < count; ++i) {
       ::new (block + i) T(std::move(m_begin[i]));
       m_begin[i].~T();
@@ -151,5 +185,9 @@ class small_vector {
   T* m_cap;
   alignas(T) unsigned char m_inline[sizeof(T) * N];
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace quon::internal

@@ -107,10 +107,12 @@ uint64_t mix(uint64_t x) {
   return x;
 }
 
+// Integers hash to their own bits, as integral floats do: consecutive keys
+// then take consecutive places in a table.
 uint64_t hash_double(double d) {
   if (std::isfinite(d) && d == std::trunc(d)) {
-    if (d >= -9223372036854775808.0 && d < 0) return mix(static_cast<uint64_t>(static_cast<int64_t>(d)));
-    if (d >= 0 && d < 18446744073709551616.0) return mix(static_cast<uint64_t>(d));
+    if (d >= -9223372036854775808.0 && d < 0) return static_cast<uint64_t>(static_cast<int64_t>(d));
+    if (d >= 0 && d < 18446744073709551616.0) return static_cast<uint64_t>(d);
   }
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
@@ -342,10 +344,8 @@ uint64_t hash_of_any(Any const& value) {
       return mix(0x556e6466);
     case ObjectType::BOOLEAN:
       return mix(static_cast<object_value_boolean const*>(p)->value() ? 0x54727565 : 0x46616c73);
-    case ObjectType::INTEGER: {
-      auto const* i = static_cast<object_value_integer const*>(p);
-      return mix(i->bits());
-    }
+    case ObjectType::INTEGER:
+      return static_cast<object_value_integer const*>(p)->bits();
     case ObjectType::FLOAT:
       return hash_double(static_cast<object_value_float const*>(p)->value());
     case ObjectType::STRING:

@@ -273,3 +273,23 @@ TEST(HashSets, SwapOfTwoSetsFromTwoThreadsFinishes) {
   two.join();
   EXPECT_EQ(a->length() + b->length(), 1u);
 }
+
+// Integer keys hash to their own bits; keys that share their low bits still
+// spread over the index and stay reachable through removals and growth.
+TEST(HashTables, PatternedKeysAndRemovals) {
+  immutable_map table;
+  std::vector<Any> keys;
+  for (long long i = 0; i < 3000; ++i) keys.emplace_back(i << 24);
+  for (Any const& k : keys) ASSERT_TRUE(table.try_emplace(k, k).second);
+  EXPECT_EQ(table.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); i += 2) EXPECT_EQ(table.erase(keys[i]), 1u);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.contains(keys[i]), i % 2 == 1) << i;
+  for (std::size_t i = 0; i < keys.size(); i += 2) table.try_emplace(keys[i], Any());
+  EXPECT_EQ(table.size(), keys.size());
+  std::size_t seen = 0;
+  for (auto const& e : table) seen += e.alive ? 1 : 0;
+  EXPECT_EQ(seen, keys.size());
+  EXPECT_TRUE(table.contains(Any(static_cast<double>(5LL << 24))));  // an integral float is the same key
+  table.clear();
+  EXPECT_TRUE(table.empty());
+}
