@@ -17,10 +17,10 @@ namespace {
 
 class noop_callable : public object_value_callable {
  public:
-  Any generate_signature() const override { return Any(); }
+  std::vector<Type> generate_signature(std::vector<String>*) const override { return {}; }
   bool has_variadic_parameters() const override { return true; }
   int parameter_count() const override { return 1; }
-  Any result_type() const override { return Any(); }
+  Type result_type() const override { return Type(); }
   bool is_same(object_value_callable const& other) const override { return &other == this; }
 
  protected:

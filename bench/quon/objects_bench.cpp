@@ -1,5 +1,6 @@
 // Creating, copying and releasing a million small objects and strings, and the
-// containers filled with a million items. bench/quon/run_vs_cpython.sh runs the
+// containers filled with a million items: list append, map insert and look-up,
+// set membership. bench/quon/run_vs_cpython.sh runs the
 // same work in CPython beside these and prints the ratios; keep the two in step.
 // The "bytes_per_object" counter is the heap that each live object costs (header
 // groups, kind fields, inline text and allocator overhead), measured with the
@@ -126,6 +127,21 @@ void BM_MapLookup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// Testing each of a million string keys for membership in a set that holds
+// them all.
+void BM_SetMembership(benchmark::State& state) {
+  std::vector<Any> const made = keys();
+  auto* object = new internal::object_value_hash_set(Type());
+  Any set(internal::instance_ptr{object});
+  for (Any const& k : made) object->insert_unsafe(I_Immutable(k));
+  for (auto _ : state) {
+    int found = 0;
+    for (Any const& k : made) found += object->contains(k);
+    if (found != kObjects) state.SkipWithError("a key is missing");
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Floats)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -137,3 +153,4 @@ BENCHMARK(BM_EmptyLists)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListAppend)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MapLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetMembership)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${BENCH_QUON:-$root/build/bench/quon/bench_quon}
 python=${PYTHON:-python3}
 repetitions=${1:-5}
-filter='^BM_(Floats|LargeIntegers|SmallIntegers|Utf8Strings|Utf16Strings|EmptyLists|ListAppend|MapInsert|MapLookup)/'
+filter='^BM_(Floats|LargeIntegers|SmallIntegers|Utf8Strings|Utf16Strings|EmptyLists|ListAppend|MapInsert|MapLookup|SetMembership)/'
 
 if [[ ! -x $program ]]; then
   echo "run_vs_cpython: $program is missing (make build)" >&2
@@ -108,6 +108,16 @@ def map_lookup():
     assert found == N
 
 
+FULL_SET = set(KEYS)
+
+
+def set_membership():
+    found = 0
+    for k in KEYS:
+        found += k in FULL_SET
+    assert found == N
+
+
 WORK = {
     "BM_Floats": floats,
     "BM_LargeIntegers": large_integers,
@@ -118,6 +128,7 @@ WORK = {
     "BM_ListAppend": list_append,
     "BM_MapInsert": map_insert,
     "BM_MapLookup": map_lookup,
+    "BM_SetMembership": set_membership,
 }
 
 

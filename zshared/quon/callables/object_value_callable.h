@@ -1,12 +1,20 @@
 // The callable object kind, base of every function object, and the constant
 // callable that gives the value it was made with. Calls take 0 to 12 argument
 // handles and give the value, a pending computation or an error object.
+//
+// A kind implements the arities it takes by overriding their call entries, or
+// all arities at once by overriding call_span. The entries it leaves alone
+// complete a short call from the stored defaults of the trailing parameters
+// and answer any other count with the argument-count error.
 #pragma once
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "zshared/quon/core/any.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/members/field_info.h"
 
 namespace quon::internal {
 
@@ -18,21 +26,31 @@ class object_value_callable : public object_value {
   void on_release_last_strong() override { destroy_and_release(); }
 
   virtual void* as_pointer() const noexcept { return nullptr; }
+  // Replaces the defaults; a stored Signature object follows them.
   virtual void set_defaults(std::vector<Any> defaults);
+  // The declaring class or module while it lives, else empty.
   virtual Any declaring_context() const;
   virtual void set_declaring_context(Any context);
   virtual void set_declaring_context_unsafe(Any context);
+  // The stored documentation, or empty (None).
   virtual Any doc() const;
   virtual void set_doc(Any doc);
-  virtual Any generate_signature() const = 0;
+  // The types of the function: element 0 the result, then one per parameter.
+  // A kind that knows its parameter names stores them in `names`.
+  virtual std::vector<Type> generate_signature(std::vector<String>* names) const = 0;
   virtual bool has_variadic_parameters() const = 0;
   virtual bool is_method_pointer() const { return false; }
   virtual bool is_multimethod() const { return false; }
   virtual bool is_value() const { return false; }
-  virtual Any name() const;
+  // The stored name, or the empty string.
+  virtual String name() const;
+  // The number of parameters, or -1 when the kind cannot tell.
   virtual int parameter_count() const = 0;
-  virtual Any result_type() const = 0;
-  virtual Any signature() const;
+  virtual Type result_type() const = 0;
+  // The signature: the stored one, made from its text or producer on first
+  // use, else generated from the function's types. Throws an Error when a
+  // stored signature disagrees with the generated types.
+  virtual Signature signature() const;
   virtual void set_signature_stored_unsafe(Any signature);
   virtual Any call(Any const&, Any const&, Any const&, Any const&, Any const&, Any const&, Any const&,
                    Any const&, Any const&, Any const&, Any const&, Any const&);
@@ -57,37 +75,65 @@ class object_value_callable : public object_value {
   virtual object_value_callable* clone() const { return nullptr; }
   virtual bool is_same(object_value_callable const& other) const = 0;
 
-  // Dispatches to the call slot of `count` arguments (at most 12).
+  // Dispatches to the call entry of `count` arguments (at most 12).
   Any call_with(Any const* args, unsigned count);
 
+  // ---- annotations (the map exists only while it holds entries)
+  HashMap<String, Any> annotations() const;
+  Union<Any, None> annotation_value(String const& name) const;
+  bool has_annotation(String const& name) const;
+  void set_annotation(String name, Any value);
+  void set_annotations(HashMap<String, Any> const& map);
+  void remove_annotation(String const& name);
+  void reset_annotations();
+
+  Any code() const;
+  void set_code(String code);
+  std::vector<Any> defaults() const;
+  unsigned defaults_count() const;
   std::vector<Any> const& defaults_unsafe() const noexcept { return m_defaults; }
+  void set_defaults_raw(std::vector<Any> defaults);
+  void set_defaults_unsafe(std::vector<Any> defaults) noexcept { std::swap(m_defaults, defaults); }
   void set_doc_unsafe(Any doc) noexcept { std::swap(m_doc, doc); }
   void rename_unsafe(Any name) noexcept { std::swap(m_name, name); }
-  void rename(Any name);
+  void rename(String name);
   int importance() const noexcept { return m_importance; }
   void set_importance(int importance) noexcept { m_importance = importance; }
   bool is_independent() const noexcept { return m_independent; }
   void set_independent(bool independent) noexcept { m_independent = independent; }
-  Any code() const;
+  unsigned required_parameter_count() const;
+  // Stores the Signature, or a copy carrying this callable's defaults.
+  void set_signature(Signature const& signature);
+  // Stores the text; it is read on the first signature().
+  void set_signature(String text);
+  Any signature_stored() const;
 
   // Copies the base state from `source` into this freshly made callable.
   void copy_from_unsafe(object_value_callable const& source);
 
+  // "Unable to call function '<name><signature>' with <n> arguments".
+  Any error_arguments_count(int count) const;
+
  protected:
   virtual bool check_generated_signature() const { return true; }
-  // Every call slot lands here unless a kind overrides the slot itself.
+  // Every call entry the kind does not override lands here; the base
+  // completes a short call from the defaults.
   virtual Any call_span(std::span<Any const> args);
+  // The parameter count that the stored signature declares, or -1.
+  int parameter_count_from_signature() const;
   // Gives `copy`, a callable just made by clone(), this callable's base state.
   object_value_callable* with_state_of_this(object_value_callable* copy) const {
-    copy->copy_from_unsafe(*this);
+    if (copy) copy->copy_from_unsafe(*this);
     return copy;
   }
 
  private:
-  void* m_annotations = nullptr;
+  Signature generated_signature() const;
+
+  annotation_map* m_annotations = nullptr;
   Any m_code;
   std::vector<Any> m_defaults;
-  Any m_declaring_context;
+  Any m_declaring_context;  // a weak-reference object
   Any m_doc;
   int m_importance = 30;
   bool m_independent = false;
@@ -101,10 +147,10 @@ class object_value_callable_fixed : public object_value_callable {
  public:
   object_value_callable_fixed(bool variadic, int parameters) noexcept
       : m_variadic(variadic), m_parameters(parameters) {}
-  Any generate_signature() const override { return result_type(); }
+  std::vector<Type> generate_signature(std::vector<String>* names) const override;
   bool has_variadic_parameters() const override { return m_variadic; }
   int parameter_count() const override { return m_parameters; }
-  Any result_type() const override { return Any(); }
+  Type result_type() const override;
 
  protected:
   bool check_generated_signature() const override { return false; }
@@ -118,9 +164,13 @@ class object_value_callable_fixed : public object_value_callable {
 class object_value_callable_constant : public object_value_callable_fixed {
  public:
   explicit object_value_callable_constant(Any value) noexcept
-      : object_value_callable_fixed(true, 0), m_value(std::move(value)) {}
+      : object_value_callable_fixed(true, 0), m_value(std::move(value)) {
+    set_independent(true);
+  }
   Any const& value() const noexcept { return m_value; }
   bool is_value() const override { return true; }
+  std::vector<Type> generate_signature(std::vector<String>* names) const override;
+  Type result_type() const override;
   object_value_callable* clone() const override {
     return with_state_of_this(new object_value_callable_constant(m_value));
   }
@@ -132,5 +182,8 @@ class object_value_callable_constant : public object_value_callable_fixed {
  private:
   Any m_value;
 };
+
+// A handle on a new constant callable.
+I_Callable_Generic make_constant_callable(Any value);
 
 }  // namespace quon::internal

@@ -1,26 +1,41 @@
 #include "zshared/quon/callables/object_value_callable_abstract.h"
 
 #include "zshared/quon/errors/error.h"
-#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/members/signature.h"
 
 namespace quon::internal {
 
 object_value_callable_abstract::~object_value_callable_abstract() = default;
 
-Any object_value_callable_abstract::result_type() const {
-  if (m_result_type_function.empty()) return Any();
-  Any type = m_result_type_function();
-  return is_type_value(type) ? type : Any();
+Type object_value_callable_abstract::declared_result_type() const {
+  return m_result_type ? m_result_type() : Any::getType();
+}
+
+std::vector<Type> object_value_callable_abstract::generate_signature(std::vector<String>*) const {
+  return {declared_result_type()};
+}
+
+Type object_value_callable_abstract::result_type() const {
+  Any stored = signature_stored();
+  if (!stored.empty() && !stored.is_kind(ObjectType::NONE)) {
+    Type declared = signature().resultType();
+    if (!declared.empty()) return declared;
+  }
+  return declared_result_type();
 }
 
 bool object_value_callable_abstract::is_same(object_value_callable const& other) const {
-  auto const* o = dynamic_cast<object_value_callable_abstract const*>(&other);
-  return o && o->m_result_type_function.same_object(m_result_type_function);
+  return dynamic_cast<object_value_callable_abstract const*>(&other) != nullptr;
+}
+
+Any object_value_callable_abstract::error_abstract() const {
+  String n = name();
+  if (n.length() == 0) return Error(String("Unable to call an anonymous abstract function."));
+  return Error(String("[{}] Unable to call an abstract function.").arg(n));
 }
 
 Any object_value_callable_abstract::call_span(std::span<Any const>) {
-  Any n = name();
-  return Error(String("Unable to call the abstract method '{}'.").arg(n.empty() ? Any("<anonymous>") : n));
+  return error_abstract();
 }
 
 bool is_abstract_callable(Any const& callable) noexcept {

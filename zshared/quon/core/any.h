@@ -15,6 +15,7 @@
 namespace quon {
 
 class Error;
+class Type;
 template <class T>
 class Computed;
 template <class... T>
@@ -83,6 +84,9 @@ class Any {
   bool is_kind(internal::ObjectType kind) const noexcept { return m_ptr && m_ptr->type() == kind; }
   bool same_object(Any const& other) const noexcept { return m_ptr == other.m_ptr; }
 
+  // The type that every value matches.
+  static Type const& getType();
+
   // Value comparison of the object system (compare_objects_value).
   bool operator==(Any const& other) const;
   std::partial_ordering operator<=>(Any const& other) const;
@@ -113,6 +117,8 @@ class Untyped : public Any {
   Untyped(Any const& a) noexcept : Any(a) {}
   Untyped(Any&& a) noexcept : Any(std::move(a)) {}
   static Untyped cast(Any&& value) noexcept { return Untyped(std::move(value)); }
+  // The type of values that are not type-checked.
+  static Type const& getType();
   // What the read gives, the error object included, as an untyped value.
   Untyped fieldValue(meta_field_untyped const& key) const;
   Untyped propertyValue(meta_property_untyped const& key) const;
@@ -124,6 +130,7 @@ class None : public Any {
   None() noexcept = default;
   explicit None(Any a) noexcept : Any(std::move(a)) {}
   static None value() noexcept;  // the shared None object
+  static Type const& getType();
 };
 
 // Handles of values that are immutable or live only at run time. They share
@@ -163,6 +170,10 @@ class I_Immutable : public virtual Any {
   I_Immutable(std::u32string_view const& t) : Any(t) {}
   I_Immutable(std::wstring const& t) : Any(t) {}
   I_Immutable(std::wstring_view const& t) : Any(t) {}
+
+  // The type of every immutable value, and the value as an immutable one.
+  static Type const& getType();
+  static Union<I_Immutable, None> cast(Any const& value);
 };
 
 class I_RuntimeOnly : public virtual Any {

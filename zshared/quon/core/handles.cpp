@@ -6,8 +6,11 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
+#include "zshared/quon/types/type_predicate.h"
 
 namespace quon {
 
@@ -40,27 +43,55 @@ String Class_Generic::name() const {
   return empty() ? String() : object()->name();
 }
 
-String Type::name() const {
-  if (is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(get())->name();
-  return String("Any");
-}
+// ---- callables -------------------------------------------------------------------
 
 object_value_callable* I_Callable_Generic::object() const noexcept {
   return is_kind(ObjectType::CALLABLE) ? static_cast<object_value_callable*>(get()) : nullptr;
 }
+String I_Callable_Generic::name() const {
+  return object() ? object()->name() : String();
+}
 int I_Callable_Generic::parameterCount() const {
   return object() ? object()->parameter_count() : 0;
+}
+int I_Callable_Generic::requiredParameterCount() const {
+  return object() ? static_cast<int>(object()->required_parameter_count()) : 0;
+}
+bool I_Callable_Generic::hasVariadicParameters() const {
+  return object() && object()->has_variadic_parameters();
 }
 bool I_Callable_Generic::isIndependent() const {
   return object() && object()->is_independent();
 }
+Type I_Callable_Generic::resultType() const {
+  return object() ? object()->result_type() : Any::getType();
+}
+Signature I_Callable_Generic::signature() const {
+  return object() ? object()->signature() : Signature();
+}
+bool I_Callable_Generic::is_callable(Any const& value) noexcept {
+  return is_callable_part(value);
+}
+Union<I_Callable_Generic, None> I_Callable_Generic::cast(Any const& value) {
+  return is_callable_part(value) ? Union<I_Callable_Generic, None>(value) : Union<I_Callable_Generic, None>();
+}
 
-Property Property::create(I_Callable_Generic getter, I_Callable_Generic setter) {
-  object_value_instance* obj = object_value_instance::create(builtin_class(builtin::PROPERTY));
+// ---- properties -------------------------------------------------------------------
+
+namespace internal {
+Property make_property_of(object_value_class* property_class, I_Callable_Generic getter,
+                          I_Callable_Generic setter) {
+  object_value_instance* obj = object_value_instance::create(property_class);
   if (!obj) throw std::bad_alloc();
+  Property made(Any(instance_ptr{obj}));
   obj->set_raw_field_unsafe(0, std::move(getter));
   obj->set_raw_field_unsafe(1, std::move(setter));
-  return Property(Any(instance_ptr{obj}));
+  return made;
+}
+}  // namespace internal
+
+Property Property::create(I_Callable_Generic getter, I_Callable_Generic setter) {
+  return make_property_of(builtin_class(builtin::PROPERTY), std::move(getter), std::move(setter));
 }
 
 I_Callable_Generic Property::getter() const {
@@ -81,6 +112,13 @@ Any Property::getValue(Any const& owner) const {
   return fn->is_independent() ? g() : g(owner);
 }
 
+// ---- collections ------------------------------------------------------------------
+
+List_Generic List_Generic::create(small_vector<Any, 6>&& items, Any element_type) {
+  object_value_list* list = object_value_list::create(std::move(element_type), std::move(items));
+  if (!list) throw std::bad_alloc();
+  return List_Generic(Any(instance_ptr{list}));
+}
 object_value_list* List_Generic::object() const noexcept {
   return static_cast<object_value_list*>(get());
 }
@@ -88,7 +126,19 @@ unsigned List_Generic::length() const {
   return object()->length();
 }
 Any List_Generic::at(unsigned index) const {
-  return object()->at(index);
+  return object()->at_or(static_cast<int>(index), Any());
+}
+bool List_Generic::append(Any item) const {
+  return object()->append(std::move(item));
+}
+small_vector<Any, 6> List_Generic::copyItems() const {
+  return object()->copy_items_unsafe();
+}
+std::vector<Any> List_Generic::copyAndLoadItems() const {
+  return object()->copy_and_load_items_std_vector();
+}
+Union<List_Generic, None> List_Generic::cast(Any const& value) {
+  return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
 }
 
 object_value_hash_map* HashMap_Generic::object() const noexcept {
@@ -100,31 +150,77 @@ unsigned HashMap_Generic::length() const {
 Any HashMap_Generic::get(Any const& key) const {
   return object()->get(key);
 }
+bool HashMap_Generic::set(Any const& key, Any value) const {
+  return object()->set(key, std::move(value));
+}
 
-WeakRef_Generic::WeakRef_Generic() noexcept : Any(instance_ptr{g_value_weak_ref_empty}) {}
+object_value_hash_set* HashSet_Generic::object() const noexcept {
+  return static_cast<object_value_hash_set*>(Any::get());
+}
+unsigned HashSet_Generic::length() const {
+  return object()->length();
+}
 
-WeakRef_Generic::WeakRef_Generic(Any const& target) {
-  if (target.empty()) {
-    Any::operator=(Any(instance_ptr{g_value_weak_ref_empty}));
-    return;
+object_value_tuple* Tuple_Generic::object() const noexcept {
+  return static_cast<object_value_tuple*>(get());
+}
+unsigned Tuple_Generic::length() const {
+  return object()->length();
+}
+Any Tuple_Generic::at(int index) const {
+  return object()->at(index);
+}
+Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
+  Any current = value;
+  for (int step = 0; step < 256 && !current.empty(); ++step) {
+    if (current.is_kind(ObjectType::TUPLE)) return Union<Tuple_Generic, None>(current);
+    Any prototype = current.get()->prototype();
+    if (prototype.same_object(current)) break;
+    current = std::move(prototype);
   }
-  auto* w = new object_value_weak_ref(target);
-  if (!w) throw std::bad_alloc();
-  Any::operator=(Any(instance_ptr{w}));
+  return Union<Tuple_Generic, None>();
+}
+Class_Generic const& Tuple_Generic::getClass() {
+  static Class_Generic const cls = builtin_class_handle(builtin::TUPLE);
+  return cls;
 }
 
-Union<Untyped, None> WeakRef_Generic::lock() const {
-  if (!is_kind(ObjectType::WEAK_REF)) return Union<Untyped, None>();
-  return Union<Untyped, None>(static_cast<weak_ref_builtin*>(get())->resolve());
+unsigned Ellipsis_Generic::length() const {
+  return is_kind(ObjectType::TUPLE) ? static_cast<object_value_tuple*>(get())->length() : 0;
+}
+Any Ellipsis_Generic::at(unsigned index) const {
+  return is_kind(ObjectType::TUPLE)
+             ? static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any())
+             : Any();
+}
+Class_Generic const& Ellipsis_Generic::getClass() {
+  static Class_Generic const cls = builtin_class_handle(builtin::ELLIPSIS);
+  return cls;
 }
 
-bool WeakRef_Generic::expired() const {
-  return lock().empty();
+Class_Generic const& Computed_Generic::getClass() {
+  static Class_Generic const cls = builtin_class_handle(builtin::COMPUTED);
+  return cls;
 }
 
-long WeakRef_Generic::use_count() const {
-  Any strong = lock();
-  return strong.empty() ? 0 : static_cast<long>(strong.get()->strong_count()) - 1;
+// ---- immutables -------------------------------------------------------------------
+
+Type const& I_Immutable::getType() {
+  static Type const t =
+      make_type(make_predicate([](predicate_data const&, Any const& v) { return is_immutable_value(v); },
+                               predicate_data{}),
+                {}, 0, String("I_Immutable"));
+  return t;
+}
+
+Union<I_Immutable, None> I_Immutable::cast(Any const& value) {
+  return is_immutable_value(value) && !value.empty() ? Union<I_Immutable, None>(value)
+                                                     : Union<I_Immutable, None>();
+}
+
+void property_changed(Any const& object, meta_property_untyped const& key) {
+  if (object.empty()) return;
+  object.get()->notify(Any(static_cast<int>(MessageId::PROPERTY_CHANGED)), key.name());
 }
 
 }  // namespace quon

@@ -1,11 +1,12 @@
-// Handles of the built-in object kinds as far as the object core needs them:
-// each is an Any with typed accessors. They assume the object is of their
-// kind; the cast helpers test it.
+// Handles of the built-in object kinds: each is an Any with typed accessors.
+// They assume the object is of their kind; the cast helpers test it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zshared/quon/core/any.h"
+#include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/text/string.h"
 
@@ -16,15 +17,33 @@ class object_value_class;
 class object_value_callable;
 class object_value_list;
 class object_value_hash_map;
+class object_value_hash_set;
+class object_value_tuple;
 class object_value_weak_ref;
 }  // namespace internal
 
+class Type;
+class TypeValue;
+class TypeVariable;
+class Signature;
+class List_Generic;
+template <class K, class V>
+class HashMap;
+
+// The result of three-way comparisons.
+enum class Ordering : int { LESS = -1, EQUAL = 0, GREATER = 1, UNORDERED = 2 };
+inline Ordering ordering_from_sign(int64_t sign) noexcept {
+  return sign < 0 ? Ordering::LESS : (sign > 0 ? Ordering::GREATER : Ordering::EQUAL);
+}
+
 class Boolean : public Any {
  public:
+  Boolean() noexcept : Any(false) {}
   Boolean(bool v) noexcept : Any(v) {}
   explicit Boolean(Any v) noexcept : Any(std::move(v)) {}
   bool value() const noexcept;
   static Union<Boolean, None> cast(Any const& v) noexcept;
+  static Type const& getType();
 };
 
 class Integer : public Any {
@@ -34,6 +53,7 @@ class Integer : public Any {
   explicit Integer(Any v) noexcept : Any(std::move(v)) {}
   int64_t value() const noexcept;
   static Union<Integer, None> cast(Any const& v) noexcept;
+  static Type const& getType();
 };
 
 class Float : public Any {
@@ -41,6 +61,7 @@ class Float : public Any {
   Float(double v) noexcept : Any(v) {}
   explicit Float(Any v) noexcept : Any(std::move(v)) {}
   double value() const noexcept;
+  static Type const& getType();
 };
 
 // A class object seen as a class.
@@ -50,14 +71,11 @@ class Class_Generic : public Any {
   explicit Class_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_class* object() const noexcept;
   String name() const;
-};
-
-// A type. The built-in types are represented by their class objects.
-class Type : public Any {
- public:
-  Type() noexcept = default;
-  explicit Type(Any v) noexcept : Any(std::move(v)) {}
-  String name() const;
+  // The value as a class (computed values evaluated, weak references
+  // resolved), or None.
+  static Union<Class_Generic, None> cast(Any const& value);
+  // The class of classes.
+  static Class_Generic const& getClass();
 };
 
 class I_Callable_Generic : public Any {
@@ -65,8 +83,16 @@ class I_Callable_Generic : public Any {
   I_Callable_Generic() noexcept = default;
   explicit I_Callable_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_callable* object() const noexcept;
+  String name() const;
   int parameterCount() const;
+  int requiredParameterCount() const;
+  bool hasVariadicParameters() const;
   bool isIndependent() const;
+  Type resultType() const;
+  Signature signature() const;
+  // A callable object, or an instance whose class carries the callable mark.
+  static bool is_callable(Any const& value) noexcept;
+  static Union<I_Callable_Generic, None> cast(Any const& value);
 };
 
 template <class R>
@@ -75,6 +101,108 @@ class I_Callable : public I_Callable_Generic {
   using I_Callable_Generic::I_Callable_Generic;
   I_Callable() noexcept = default;
   I_Callable(I_Callable_Generic const& c) noexcept : I_Callable_Generic(c) {}
+};
+
+// A type: an instance of the class Type (see types/type.cpp).
+class Type : public Any {
+ public:
+  enum flag : uint32_t {
+    ANY = 0x01,
+    DIFFERENCE = 0x02,
+    EXPLICIT_NAME = 0x04,
+    INTERSECTION = 0x08,
+    TYPE_VARIABLE = 0x10,
+    UNION = 0x20,
+    UNTYPED = 0x40,
+    TYPE_VALUE = 0x80,
+  };
+
+  Type() noexcept = default;
+  // Adopts a handle that holds a type object (or nothing).
+  explicit Type(Any v) noexcept : Any(std::move(v)) {}
+  Type(Class_Generic const& cls);
+  Type(I_Callable<Boolean> const& predicate);
+  Type(TypeValue const& value);
+  Type(TypeVariable const& variable);
+
+  bool matches(Any const& value) const;
+  bool conformsTo(Class_Generic const& cls) const;
+  bool conformsTo(I_Callable<Boolean> const& callable) const;
+  bool conformsTo(Type const& other) const;
+  bool conformsTo(TypeValue const& value) const;
+
+  String name() const;
+  void rename(String name) const;
+  uint32_t flags() const;
+  bool hasExplicitName() const { return (flags() & EXPLICIT_NAME) != 0; }
+  bool isAny() const { return (flags() & ANY) != 0; }
+  bool isDifference() const { return (flags() & DIFFERENCE) != 0; }
+  bool isIntersection() const { return (flags() & INTERSECTION) != 0; }
+  bool isTypeValue() const { return (flags() & TYPE_VALUE) != 0; }
+  bool isTypeVariable() const { return (flags() & TYPE_VARIABLE) != 0; }
+  bool isUnion() const { return (flags() & UNION) != 0; }
+  bool isUntyped() const { return (flags() & UNTYPED) != 0; }
+
+  String doc() const;
+  void setDoc(String doc) const;
+  HashMap<String, Any> annotations() const;
+  Union<Any, None> annotationValue(String const& name) const;
+  bool hasAnnotation(String const& name) const;
+  void setAnnotation(String name, Any value) const;
+  void removeAnnotation(String const& name) const;
+  Any declaringContext() const;
+  void setDeclaringContext(Any context) const;
+
+  // A new list of the parts; part_items gives them without making a list.
+  List_Generic parts() const;
+  internal::small_vector<Any, 6> part_items() const;
+  I_Callable<Boolean> predicate() const;
+  Union<Class_Generic, None> toClass() const;
+  Union<I_Callable<Boolean>, None> toCallable() const;
+  Union<TypeValue, None> toTypeValue() const;
+  Union<TypeVariable, None> toTypeVariable() const;
+
+  Type without(Type const& part) const;
+  Type difference(Type const& other) const;
+
+  bool operator==(Type const& other) const;
+  bool operator!=(Type const& other) const;
+  bool operator<(Type const& other) const;
+
+  static Union<Type, None> cast(Any const& value);
+  // The type whose values are Types.
+  static Type const& getType();
+  static Class_Generic const& getClass();
+  static Union<Type, Computed<Type>, Error> parse(String const& text);
+  // The union or intersection of the parts of an iterable value (a list, a
+  // tuple or a set of parts).
+  static Type unionOf(Any const& parts);
+  static Type intersection(Any const& parts);
+  static I_Callable<Boolean> conformancePredicate(Class_Generic const& cls);
+};
+
+// A type that matches exactly one value.
+class TypeValue : public Any {
+ public:
+  TypeValue() noexcept = default;
+  explicit TypeValue(Any value);
+  static TypeValue adopt(Any object) noexcept;
+  Any value() const;
+  static Union<TypeValue, None> cast(Any const& value);
+  static Type const& getType();
+  static Class_Generic const& getClass();
+};
+
+// A named placeholder for a type given later.
+class TypeVariable : public Any {
+ public:
+  TypeVariable() noexcept = default;
+  explicit TypeVariable(String name);
+  static TypeVariable adopt(Any object) noexcept;
+  String name() const;
+  static Union<TypeVariable, None> cast(Any const& value);
+  static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
 // A property: an instance of the class Property with a getter and an optional
@@ -95,9 +223,22 @@ class List_Generic : public Any {
  public:
   List_Generic() noexcept = default;
   explicit List_Generic(Any v) noexcept : Any(std::move(v)) {}
+  // A new list of the items, typed when `element_type` is not empty.
+  static List_Generic create(internal::small_vector<Any, 6>&& items, Any element_type = Any());
   internal::object_value_list* object() const noexcept;
   unsigned length() const;
   Any at(unsigned index) const;
+  bool append(Any item) const;
+  internal::small_vector<Any, 6> copyItems() const;
+  std::vector<Any> copyAndLoadItems() const;
+  static Union<List_Generic, None> cast(Any const& value);
+};
+
+template <class T>
+class List : public List_Generic {
+ public:
+  using List_Generic::List_Generic;
+  List(List_Generic const& l) noexcept : List_Generic(l) {}
 };
 
 class HashMap_Generic : public Any {
@@ -108,6 +249,7 @@ class HashMap_Generic : public Any {
   unsigned length() const;
   // The value under the key, or an empty handle.
   Any get(Any const& key) const;
+  bool set(Any const& key, Any value) const;
 };
 
 template <class K, class V>
@@ -117,11 +259,46 @@ class HashMap : public HashMap_Generic {
   HashMap(HashMap_Generic const& m) noexcept : HashMap_Generic(m) {}
 };
 
+class HashSet_Generic : public Any {
+ public:
+  HashSet_Generic() noexcept = default;
+  explicit HashSet_Generic(Any v) noexcept : Any(std::move(v)) {}
+  internal::object_value_hash_set* object() const noexcept;
+  unsigned length() const;
+};
+
+class Tuple_Generic : public Any {
+ public:
+  Tuple_Generic() noexcept = default;
+  explicit Tuple_Generic(Any v) noexcept : Any(std::move(v)) {}
+  internal::object_value_tuple* object() const noexcept;
+  unsigned length() const;
+  Any at(int index) const;
+  static Union<Tuple_Generic, None> cast(Any const& value);
+  // The variadic generic class of tuples.
+  static Class_Generic const& getClass();
+};
+
+// A variadic pack: a tuple of the arguments that follow a function's fixed
+// parameters.
+class Ellipsis_Generic : public Any {
+ public:
+  Ellipsis_Generic() noexcept = default;
+  explicit Ellipsis_Generic(Any v) noexcept : Any(std::move(v)) {}
+  unsigned length() const;
+  bool empty() const { return length() == 0; }
+  Any at(unsigned index) const;
+  // The generic class "Ellipsis<T>".
+  static Class_Generic const& getClass();
+};
+
 class Computed_Generic : public Any {
  public:
   enum class Policy : uint8_t { CACHED, DEFERRED, EAGER, LAZY };
   Computed_Generic() noexcept = default;
   explicit Computed_Generic(Any v) noexcept : Any(std::move(v)) {}
+  // The generic class of computed values.
+  static Class_Generic const& getClass();
 };
 
 template <class T>
@@ -139,9 +316,65 @@ class WeakRef_Generic : public Any {
   Union<Untyped, None> resolve() const { return lock(); }
   bool expired() const;
   long use_count() const;
+
+  // A computed value is evaluated; a weak reference is itself; anything else
+  // is looked at through its prototype.
+  static Union<WeakRef_Generic, None> cast(Any const& value);
+  // A weak reference whose live target matches `type`, or whose target is
+  // gone.
+  static Union<WeakRef_Generic, None> castInstance(Any value, Type const& type);
+  static WeakRef_Generic createInstance();
+  static WeakRef_Generic createInstance(Any const& value);
+  // The type of every weak reference, and the type of WeakRef<T>.
+  static Type const& getType();
+  static Type getTypeInstance(Type const& target, Class_Generic const& cls);
+  static Class_Generic const& getClass();
 };
 
-// The message ids sent to watchers.
-enum class MessageId : int { DESTROYING = 1 };
+// The one object that stands for the absence of a value.
+class Undefined : public Any {
+ public:
+  Undefined() noexcept;
+  static Union<Undefined, None> cast(Any const& value);
+  static Type const& getType();
+  static Class_Generic const& getClass();
+};
+
+bool is_undefined(Any const& value);
+bool is_weak_ref(Any const& value);
+WeakRef_Generic weak_ref(Any const& value);
+
+// The message ids sent to watchers: one numbering for the senders and the
+// enumeration. 3 is the call notification, which has no member here.
+enum class MessageId : int {
+  DESTROYING = 1,
+  FIELD_CHANGED = 2,
+  METHOD_CHANGED = 4,
+  PROPERTY_CHANGED = 5,
+  REMOVE = 6,
+  RESET = 7,
+  MAP_CLEARED = 8,
+  MAP_INSERTED = 9,
+  MAP_REMOVED = 10,
+  SEQUENCE_CLEARED = 11,
+  SEQUENCE_EXTENDED = 12,
+  SEQUENCE_INSERTED = 13,
+  SEQUENCE_REMOVED = 14,
+  SEQUENCE_UPDATED = 15,
+  SET_CLEARED = 16,
+  SET_INSERTED = 17,
+  SET_REMOVED = 18,
+  HISTORY_ADD_REVISION = 19,
+  HISTORY_CLEAR = 20,
+  HISTORY_FREEZE = 21,
+  HISTORY_SET_AUTO_SQUASH_KEY = 22,
+  HISTORY_THAW = 23,
+  TRANSACTION_BEGIN = 24,
+  TRANSACTION_END = 25,
+  USER_NOTICE = 255,
+};
+
+// Tells the watchers of the object that one of its properties changed.
+void property_changed(Any const& object, meta_property_untyped const& key);
 
 }  // namespace quon

@@ -8,7 +8,9 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/core/small_vector.h"
+#include "zshared/quon/core/watchers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -42,8 +44,22 @@ Any share(object_value* p) {
 }
 
 // Calls a watcher by how many parameters it takes: none, the message, or the
-// message and the value.
+// message and the value. A watcher that is no callable object is called
+// through its "call" method; answers are dropped unread.
 void call_watcher(Any const& watcher, Any const& message, Any const& value) {
+  if (!watcher.is_kind(ObjectType::CALLABLE)) {
+    static meta_method_untyped const call_key = helpers::create_literal_meta_method("call", 4);
+    Union<I_Callable_Generic, None> found = method_of(watcher, call_key);
+    if (found.empty() || !found.is_kind(ObjectType::CALLABLE)) return;
+    I_Callable_Generic fn(found);
+    int count = fn.parameterCount() - (fn.isIndependent() ? 0 : 1);
+    Any const all[3] = {watcher, message, value};
+    Any const* args = fn.isIndependent() ? all + 1 : all;
+    unsigned extra = fn.isIndependent() ? 0 : 1;
+    unsigned given = count <= 0 ? 0 : (count == 1 ? 1 : 2);
+    fn.call_n(args, given + extra);
+    return;
+  }
   I_Callable_Generic fn(watcher);
   switch (fn.parameterCount()) {
     case 0:
@@ -125,7 +141,7 @@ void object_value::destroy_and_release() noexcept {
 void object_value::on_release_last_strong() {
   if (m_watchers) {
     add_strong();
-    notify(Any(static_cast<int>(MessageId::DESTROYING)), Any());
+    notify(message_value(MessageId::DESTROYING), Any());
     if (!release_temporary_strong()) return;  // a watcher kept the object
   }
   destroy_and_release();
@@ -314,6 +330,29 @@ small_vector<Any, 6> object_value::watchers() const {
   return m_watchers ? *m_watchers : small_vector<Any, 6>();
 }
 
+void object_value::copy_watchers_unsafe(small_vector<Any, 6>& out) const {
+  if (!m_watchers) return;
+  out.reserve(out.size() + m_watchers->size());
+  for (Any const& w : *m_watchers) out.push_back(w);
+}
+
+void watcher_snapshot::take(object_value const& object) {
+  if (object.is_notifications_blocked()) return;
+  object.copy_watchers_unsafe(m_watchers);
+}
+
+void watcher_snapshot::notify(MessageId id, Any const& payload) const {
+  deliver_to_watchers(m_watchers, message_value(id), payload);
+}
+
+void watcher_snapshot::notify(Any const& message, Any const& payload) const {
+  deliver_to_watchers(m_watchers, message, payload);
+}
+
+void deliver_to_watchers(small_vector<Any, 6> const& watchers, Any const& message, Any const& value) {
+  for (Any const& watcher : watchers) call_watcher(watcher, message, value);
+}
+
 void object_value::notify(Any const& message, Any const& value) const {
   if (is_notifications_blocked()) return;
   if (type() == ObjectType::INSTANCE) {
@@ -325,7 +364,7 @@ void object_value::notify(Any const& message, Any const& value) const {
     }
   }
   small_vector<Any, 6> snapshot = watchers();
-  for (Any const& watcher : snapshot) call_watcher(watcher, message, value);
+  deliver_to_watchers(snapshot, message, value);
 }
 
 }  // namespace quon::internal

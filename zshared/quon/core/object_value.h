@@ -133,21 +133,26 @@ class object_value : private object_header_counts {
   bool unwatch(I_Callable<None> const& watcher);
   small_vector<Any, 6> watchers() const;
   void notify(Any const& message, Any const& value) const;
+  // Appends strong references to the watchers; the caller holds the data
+  // lock.
+  void copy_watchers_unsafe(small_vector<Any, 6>& out) const;
 
   // A new strong reference while the object is alive, else empty. Static
   // objects always resolve.
   Any resolve() const;
   bool is_immortal() const noexcept { return m_immortal; }
+
+  // The object's data lock: held only for short reads and exchanges of the
+  // object's own data, never while other code runs.
+  void lock_data() const noexcept { m_lock.lock(); }
+  void unlock_data() const noexcept { m_lock.unlock(); }
+  spinlock& data_spinlock() const noexcept { return m_lock; }
   // Marks a shared static object, which lives until the process ends: it
   // always resolves and is not counted.
   void mark_immortal() noexcept { m_immortal = true; }
 
  protected:
   object_value() noexcept = default;
-
-  void lock_data() const noexcept { m_lock.lock(); }
-  void unlock_data() const noexcept { m_lock.unlock(); }
-  spinlock& data_spinlock() const noexcept { return m_lock; }
 
   // Destroys in place and drops the strong side's weak count; no watchers.
   void destroy_and_release() noexcept;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "zshared/quon/types/class_caches.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon::internal {
@@ -23,6 +24,43 @@ object_value_instance* object_value_instance::create(object_value_class* cls) no
   if (!block) return nullptr;
   cls->add_strong();
   return ::new (block) object_value_instance(Any(instance_ptr(cls)), slots);
+}
+
+object_value_instance* object_value_instance::create(Class_Generic const& cls) noexcept {
+  return cls.empty() ? nullptr : create(cls.object());
+}
+
+void object_value_instance::on_release_last_strong() {
+  object_value_class const* cls = class_value();
+  bool finalized = !cls->finalizers().empty();
+  if (has_watchers() || !cls->static_watchers().empty() || finalized) {
+    add_strong();
+    try {
+      notify(Any(static_cast<int>(MessageId::DESTROYING)), Any());
+      if (finalized) {
+        add_strong();
+        Any self(instance_ptr{this});
+        for (I_Callable_Generic const& finalizer : cls->finalizers()) Any ignored = finalizer(self);
+      }
+    } catch (...) {
+      // A watcher or finalizer that throws does not stop the release: the
+      // remaining finalizers are skipped and the instance goes as usual.
+    }
+    if (!release_temporary_strong()) return;  // a watcher or finalizer kept it
+  }
+  destroy_and_release();
+}
+
+Class_Generic object_value_instance::effective_class_value() const {
+  object_value_class* cls = class_value();
+  I_Callable_Generic const& selector = cls->properties_raw()[raw_property::CLASS];
+  cls->add_strong();
+  Class_Generic own(Any(instance_ptr{cls}));
+  if (selector.empty()) return own;
+  add_strong();
+  Any named = selector(Any(instance_ptr{const_cast<object_value_instance*>(this)}));
+  Union<Class_Generic, None> chosen = Class_Generic::cast(named);
+  return chosen.empty() ? own : Class_Generic(chosen);
 }
 
 object_value_class* object_value_instance::class_value() const noexcept {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zshared/quon/core/any.h"
+#include "zshared/quon/core/handles.h"
 
 namespace quon::internal {
 
@@ -13,11 +14,18 @@ class object_value_instance : public object_value {
  public:
   ~object_value_instance() override;
   ObjectType type() const noexcept override { return ObjectType::INSTANCE; }
+  // Tells the watchers (the class's static ones too) and runs the class's
+  // finalizers before the instance goes; any of them may keep it alive.
+  void on_release_last_strong() override;
 
   // A new instance of `cls` with empty slots; null on exhausted memory.
   static object_value_instance* create(object_value_class* cls) noexcept;
+  static object_value_instance* create(Class_Generic const& cls) noexcept;
 
   object_value_class* class_value() const noexcept;
+  // The class the instance presents itself as: what the class's __class__
+  // getter names, when that is a class, else its own class.
+  Class_Generic effective_class_value() const;
   unsigned slot_count() const noexcept { return m_slots; }
   Any* raw_fields_ptr_unsafe() noexcept { return m_fields; }
   // A slot beyond the instance's reads as empty and refuses writes.

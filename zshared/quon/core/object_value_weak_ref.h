@@ -21,6 +21,9 @@ class weak_ref_builtin : public object_value {
   bool has_same_target(weak_ref_builtin const& other) const noexcept { return m_target == other.m_target; }
   bool is_target(object_value const* object) const noexcept { return m_target == object; }
   object_value* target_unsafe() const noexcept { return m_target; }
+  // The target of a weak reference, or any other object itself, with its
+  // weak count raised; null for an empty value.
+  static object_value* target_value(Any const& value) noexcept;
 
  private:
   object_value* m_target = nullptr;
@@ -48,6 +51,12 @@ class object_value_external : public weak_ref_builtin {
   void on_release_last_strong() override { destroy_and_release(); }
   bool flag() const noexcept { return m_flag; }
   int64_t identifier() const noexcept { return m_identifier; }
+  // The value that the owner's loadObject gives for the identifier, as a
+  // weak reference when the flag asks for one; an Error when the owner is
+  // gone or has no such method.
+  Any load() const;
+  // What the owner's loadedObject reports, the same way.
+  Any loaded() const;
 
  private:
   bool m_flag;

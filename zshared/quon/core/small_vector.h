@@ -1,7 +1,10 @@
 // A vector with room for N elements in place. The first element that does not
 // fit moves the elements into a heap block of 2 * N; later overflows double the
-// block, reallocating it in place where the elements may move by their bytes.
-// Allocation failure throws std::bad_alloc and leaves the vector as it was.
+// block. Allocation failure throws std::bad_alloc and leaves the vector as it
+// was.
+//
+// Elements of a type that relocates bitwise (a handle is one pointer) grow
+// their heap block in place, without moving one element at a time.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +15,28 @@
 #include <type_traits>
 #include <utility>
 
+#include "zshared/quon/core/large_block.h"
+
 namespace quon {
 class Any;
-}
+class Type;
+}  // namespace quon
 
 namespace quon::internal {
 
-// Elements that may move to another block by their bytes alone, the old bytes
-// then needing no destruction: a handle is one pointer. A large block then
-// grows without a copy and without touching its pages again.
 template <class T>
-inline constexpr bool moves_by_bytes = std::is_trivially_copyable_v<T> || std::is_same_v<T, Any>;
+struct relocates_bitwise : std::is_trivially_copyable<T> {};
+template <>
+struct relocates_bitwise<Any> : std::true_type {};
+template <>
+struct relocates_bitwise<Type> : std::true_type {};
+
+// The heap block of a bitwise-relocatable vector grows by a resize, which GCC
+// takes for a use after free wherever it inlines a later size().
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 
 template <class T, unsigned N>
 class small_vector {
@@ -124,32 +138,30 @@ class small_vector {
   unsigned next_capacity() const noexcept { return is_inline() ? 2 * N : 2 * capacity(); }
 
   void grow_to(unsigned n) {
-    if constexpr (moves_by_bytes<T>) {
+    unsigned count = size();
+    if constexpr (relocates_bitwise<T>::value) {
+      // A heap block grows in place where the allocator can; the bytes move.
       if (!is_inline()) {
-        void* grown = std::realloc(static_cast<void*>(m_begin), sizeof(T) * n);
-        if (!grown) throw std::bad_alloc();
-        unsigned count = size();
-        m_begin = static_cast<T*>(grown);
+        m_begin =
+            static_cast<T*>(block_resize(static_cast<void*>(m_begin), sizeof(T) * capacity(), sizeof(T) * n));
         m_end = m_begin + count;
         m_cap = m_begin + n;
         return;
       }
     }
-    T* block = static_cast<T*>(std::malloc(sizeof(T) * n));
-    if (!block) throw std::bad_alloc();
-    unsigned count = size();
+    T* block = static_cast<T*>(block_allocate(sizeof(T) * n));
     for (unsigned i = 0; i < count; ++i) {
       ::new (block + i) T(std::move(m_begin[i]));
       m_begin[i].~T();
     }
-    if (!is_inline()) std::free(m_begin);
+    if (!is_inline()) block_free(m_begin, sizeof(T) * capacity());
     m_begin = block;
     m_end = block + count;
     m_cap = block + n;
   }
   void clear_and_free() noexcept {
     clear();
-    if (!is_inline()) std::free(m_begin);
+    if (!is_inline()) block_free(m_begin, sizeof(T) * capacity());
     m_begin = m_end = inline_data();
     m_cap = m_begin + N;
   }
@@ -173,5 +185,9 @@ class small_vector {
   T* m_cap;
   alignas(T) unsigned char m_inline[sizeof(T) * N];
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace quon::internal

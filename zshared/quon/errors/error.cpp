@@ -118,6 +118,12 @@ BadAlloc::~BadAlloc() = default;
 
 namespace internal {
 
+Error unsupported_conversion() {
+  static internal::object_value* const obj =
+      shared_error(internal::builtin::UNSUPPORTED_CONVERSION, "Unsupported conversion");
+  return Error(internal::instance_ptr{share(obj).release()});
+}
+
 std::string stack_text() {
   void* frames[64];
   int n = ::backtrace(frames, 64);

@@ -112,6 +112,9 @@ class bad_result_access : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// The shared "Unsupported conversion" error.
+Error unsupported_conversion();
+
 // The calling thread's stack, one frame a line.
 std::string stack_text();
 

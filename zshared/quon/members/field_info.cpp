@@ -4,6 +4,7 @@
 
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/text/object_value_string.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon::internal {
 
@@ -86,10 +87,13 @@ Any field_info::type_spec() const {
 Any resolve_type_spec(Any const& spec) {
   if (is_type_value(spec)) return spec;
   Any resolved;
-  if (spec.is_kind(ObjectType::STRING))
-    resolved = parse_type_name(String(spec));
+  if (spec.is_kind(ObjectType::CLASS))
+    resolved = Type(Class_Generic(spec));
+  else if (spec.is_kind(ObjectType::STRING))
+    resolved = parse_type_text(String(spec));
   else if (spec.is_kind(ObjectType::CALLABLE))
     resolved = spec();
+  if (resolved.is_kind(ObjectType::CLASS)) resolved = Type(Class_Generic(resolved));
   return is_type_value(resolved) ? resolved : Any();
 }
 

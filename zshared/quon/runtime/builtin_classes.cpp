@@ -1,8 +1,16 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
+#include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/core/object_value_weak_ref.h"
+#include "zshared/quon/core/spinlock.h"
+#include "zshared/quon/helpers/enum_values.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -13,25 +21,57 @@ namespace {
 struct builtin_spec {
   char const* name;
   uint64_t cast_mask;
-  int parent;  // index into the table, or -1
+  int parent;                   // index into the table, or -1
+  char const* const* fields;    // null-terminated, or null
+  char const* const* generics;  // type parameter names; an empty list is variadic
+  bool final_class;
 };
 
-constexpr std::array<builtin_spec, 15> specs = {{
-    {"Error", cast_bits::ERROR, -1},
-    {"BadAlloc", 0, 0},
-    {"BadArgument", 0, 0},
-    {"EvaluationError", 0, 0},
-    {"StopIteration", 0, 0},
-    {"UnsupportedConversion", 0, 0},
-    {"xException", 0, 0},
-    {"Integer", 0, -1},
-    {"Float", 0, -1},
-    {"Boolean", 0, -1},
-    {"String", cast_bits::SEQUENCE, -1},
-    {"None", 0, -1},
-    {"List", cast_bits::SEQUENCE, -1},
-    {"Type", cast_bits::TYPE, -1},
-    {"Property", 0, -1},
+constexpr char const* type_fields[] = {"_predicate", "_parts",        "_flags", "_name",        "_doc",
+                                       "_decl",      "_conformed_by", "_alias", "_annotations", nullptr};
+constexpr char const* type_value_fields[] = {"_value", nullptr};
+constexpr char const* type_variable_fields[] = {"_name", nullptr};
+constexpr char const* parameter_fields[] = {"_doc", "_name", "_optional", "_type", nullptr};
+constexpr char const* signature_fields[] = {
+    "_params", "_defs", "_ret", "_param_types", "_has_variadic_params", nullptr};
+constexpr char const* field_fields[] = {"_type",        "_doc",        "_persistent",   "_local",
+                                        "_versioned",   "_indexed",    "_initialValue", "_annotations",
+                                        "_initializer", "_fixedIndex", nullptr};
+constexpr char const* variadic[] = {nullptr};
+constexpr char const* one_t[] = {"T", nullptr};
+constexpr char const* one_r[] = {"R", nullptr};
+
+constexpr std::array<builtin_spec, builtin_count> specs = {{
+    {"Error", cast_bits::ERROR, -1, nullptr, nullptr, false},
+    {"BadAlloc", 0, 0, nullptr, nullptr, false},
+    {"BadArgument", 0, 0, nullptr, nullptr, false},
+    {"EvaluationError", 0, 0, nullptr, nullptr, false},
+    {"StopIteration", 0, 0, nullptr, nullptr, false},
+    {"UnsupportedConversion", 0, 0, nullptr, nullptr, false},
+    {"xException", 0, 0, nullptr, nullptr, false},
+    {"Integer", 0, -1, nullptr, nullptr, false},
+    {"Float", 0, -1, nullptr, nullptr, false},
+    {"Boolean", 0, -1, nullptr, nullptr, false},
+    {"String", cast_bits::SEQUENCE | cast_bits::STRING, -1, nullptr, nullptr, false},
+    {"None", 0, -1, nullptr, nullptr, false},
+    {"List", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
+    {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
+    {"Property", 0, -1, nullptr, nullptr, false},
+    {"Class", 0, -1, nullptr, nullptr, false},
+    {"Undefined", 0, -1, nullptr, nullptr, true},
+    {"ByteArray", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
+    {"HashMap", 0, -1, nullptr, nullptr, false},
+    {"HashSet", 0, -1, nullptr, nullptr, false},
+    {"TypeValue", cast_bits::TYPE_VALUE, -1, type_value_fields, nullptr, true},
+    {"TypeVariable", cast_bits::TYPE_VARIABLE, -1, type_variable_fields, nullptr, true},
+    {"Parameter", 0, -1, parameter_fields, nullptr, true},
+    {"Signature", 0, -1, signature_fields, nullptr, false},
+    {"Field", 0, -1, field_fields, nullptr, true},
+    {"Tuple", cast_bits::SEQUENCE, -1, nullptr, variadic, false},
+    {"Ellipsis", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
+    {"Computed", 0, -1, nullptr, one_r, false},
+    {"WeakRef", 0, -1, nullptr, one_t, true},
+    {"Boxed", cast_bits::BOXED, -1, nullptr, one_t, false},
 }};
 
 struct builtin_table {
@@ -41,6 +81,7 @@ struct builtin_table {
     for (std::size_t i = 0; i < specs.size(); ++i) {
       auto* cls = new object_value_class(String(specs[i].name));
       if (!cls) std::abort();
+      cls->mark_immortal();
       cls->set_cast_mask_flag(specs[i].cast_mask);
       if (specs[i].parent >= 0) {
         object_value_class* parent = classes[specs[i].parent];
@@ -50,6 +91,16 @@ struct builtin_table {
         for (field_info const& f : parent->fields()) cls->add_field_unsafe(f);
         parent->add_child(cls);
       }
+      if (specs[i].fields)
+        for (char const* const* f = specs[i].fields; *f; ++f)
+          cls->add_field_unsafe(
+              field_info(helpers::create_literal_meta_field(*f, static_cast<unsigned>(std::strlen(*f)))));
+      if (specs[i].generics) {
+        std::vector<String> names;
+        for (char const* const* g = specs[i].generics; *g; ++g) names.emplace_back(*g);
+        cls->set_parameter_names_unsafe(std::move(names));
+      }
+      if (specs[i].final_class) cls->set_finalized_unsafe(true);
       classes[i] = cls;
     }
     auto* error = classes[std::size_t(builtin::ERROR)];
@@ -64,12 +115,29 @@ struct builtin_table {
     auto* property = classes[std::size_t(builtin::PROPERTY)];
     property->add_field_unsafe(field_info(property_getter_field()));
     property->add_field_unsafe(field_info(property_setter_field()));
+    bind_type_members(classes.data());
+    bind_type_part_members(classes.data());
+    bind_descriptor_members(classes.data());
+    bind_weak_ref_members(classes.data());
   }
 };
 
 builtin_table const& table() {
   static builtin_table const t;  // lives for the process
   return t;
+}
+
+// Classes made findable by name beside the built-in ones, and the
+// placeholder classes of native type names.
+struct class_registry {
+  spinlock lock;
+  std::unordered_map<std::string, Any> named;
+  std::unordered_map<std::string, Any> placeholders;
+};
+
+class_registry& registry() {
+  static auto* r = new class_registry;  // outlives every static destructor
+  return *r;
 }
 
 }  // namespace
@@ -98,23 +166,62 @@ meta_field_untyped property_setter_field() {
 }
 
 bool is_type_value(Any const& value) {
-  return value.is_kind(ObjectType::CLASS);
+  if (!value.is_kind(ObjectType::INSTANCE)) return false;
+  return (static_cast<object_value_instance*>(value.get())->class_value()->cast_mask() & cast_bits::TYPE) !=
+         0;
 }
 
 Any parse_type_name(String const& name) {
-  if (name.empty()) return Any();
-  for (std::size_t i = 0; i < specs.size(); ++i)
-    if (name.u8() == specs[i].name) return builtin_class_handle(builtin(i));
-  return Any();
+  if (name.length() == 0) return Any();
+  if (name.u8() == "Any") return Any::getType();
+  if (name.u8() == "Untyped") return Untyped::getType();
+  Union<Class_Generic, None> cls = find_class(name);
+  if (cls.empty()) return Any();
+  return Type(Class_Generic(cls));
+}
+
+void register_class(Class_Generic const& cls) {
+  class_registry& r = registry();
+  std::string key(cls.name().u8());
+  Any replaced;
+  data_lock_guard guard(r.lock);
+  replaced = std::exchange(r.named[key], cls);
+}
+
+Class_Generic get_placeholder_class(String const& name) {
+  class_registry& r = registry();
+  std::string key(name.u8());
+  {
+    data_lock_guard guard(r.lock);
+    auto it = r.placeholders.find(key);
+    if (it != r.placeholders.end()) return Class_Generic(it->second);
+  }
+  Class_Generic made(Any(instance_ptr{new object_value_class(name)}));
+  data_lock_guard guard(r.lock);
+  auto [it, inserted] = r.placeholders.try_emplace(key, made);
+  (void)inserted;
+  return Class_Generic(it->second);
 }
 
 }  // namespace internal
+
+Union<Class_Generic, None> find_class(String const& name) {
+  using namespace internal;
+  std::string_view text = name.u8();
+  for (std::size_t i = 0; i < specs.size(); ++i)
+    if (text == specs[i].name) return Union<Class_Generic, None>(builtin_class_handle(builtin(i)));
+  class_registry& r = registry();
+  data_lock_guard guard(r.lock);
+  auto it = r.named.find(std::string(text));
+  return it == r.named.end() ? Union<Class_Generic, None>() : Union<Class_Generic, None>(it->second);
+}
 
 Class_Generic class_of(Any const& value) {
   using internal::builtin;
   using internal::ObjectType;
   internal::object_value* p = value.get();
   if (!p) return Class_Generic();
+  auto of = [](builtin which) { return internal::builtin_class_handle(which); };
   switch (p->type()) {
     case ObjectType::INSTANCE: {
       auto* cls = static_cast<internal::object_value_instance*>(p)->class_value();
@@ -122,22 +229,46 @@ Class_Generic class_of(Any const& value) {
       return Class_Generic(Any(internal::instance_ptr{cls}));
     }
     case ObjectType::INTEGER:
-      return internal::builtin_class_handle(builtin::INTEGER);
+      if (auto* cls = internal::enum_class_of(p)) {
+        cls->add_strong();
+        return Class_Generic(Any(internal::instance_ptr{cls}));
+      }
+      return of(builtin::INTEGER);
     case ObjectType::FLOAT:
-      return internal::builtin_class_handle(builtin::FLOAT);
+      return of(builtin::FLOAT);
     case ObjectType::BOOLEAN:
-      return internal::builtin_class_handle(builtin::BOOLEAN);
+      return of(builtin::BOOLEAN);
     case ObjectType::STRING:
-      return internal::builtin_class_handle(builtin::STRING);
+      return of(builtin::STRING);
     case ObjectType::NONE:
-      return internal::builtin_class_handle(builtin::NONE);
+      return of(builtin::NONE);
     case ObjectType::LIST:
-      return internal::builtin_class_handle(builtin::LIST);
+      return of(builtin::LIST);
     case ObjectType::CLASS:
-      return internal::builtin_class_handle(builtin::TYPE);
+      return of(builtin::CLASS);
+    case ObjectType::UNDEFINED:
+      return of(builtin::UNDEFINED);
+    case ObjectType::BYTE_ARRAY:
+      return of(builtin::BYTE_ARRAY);
+    case ObjectType::HASH_MAP:
+      return of(builtin::HASH_MAP);
+    case ObjectType::HASH_SET:
+      return of(builtin::HASH_SET);
+    case ObjectType::TUPLE:
+      return of(builtin::TUPLE);
+    case ObjectType::WEAK_REF:
+      return of(builtin::WEAK_REF);
     default:
       return Class_Generic();
   }
+}
+
+bool kind_of(Any const& value, Class_Generic const& cls) {
+  if (cls.empty()) return false;
+  Any plain = internal::unwrap(value);
+  Class_Generic own = class_of(plain);
+  if (own.empty()) return false;
+  return own.same_object(cls) || own.object()->is_ancestor(cls.object());
 }
 
 }  // namespace quon

@@ -1,7 +1,11 @@
-// The hand-made classes of the built-in kinds (Error and its family, Integer,
-// Float, Boolean, String, None, List, Type, Property), built once on first use
-// and kept for the process, and the class of a value by its kind.
+// The hand-made classes of the built-in kinds and descriptors (Error and its
+// family, the scalars, the containers, Type and its parts, Property,
+// Parameter, Signature, Field, and the generic classes Tuple, Ellipsis,
+// Computed, WeakRef and Boxed), built once on first use and kept for the
+// process, and the class of a value by its kind.
 #pragma once
+
+#include <cstddef>
 
 #include "zshared/quon/core/any.h"
 #include "zshared/quon/core/handles.h"
@@ -9,9 +13,14 @@
 
 namespace quon {
 
-// The class of a value: an instance's own class, else the class of its kind;
-// empty for kinds without one.
+// The class of a value: an instance's own class, an enum value's class, else
+// the class of its kind; empty for kinds without one.
 Class_Generic class_of(Any const& value);
+// Whether the value is an instance of the class or of one of its
+// descendants (computed values evaluated, weak references resolved).
+bool kind_of(Any const& value, Class_Generic const& cls);
+// The class registered under the name, or None.
+Union<Class_Generic, None> find_class(String const& name);
 
 namespace internal {
 
@@ -33,7 +42,23 @@ enum class builtin : uint8_t {
   LIST,
   TYPE,
   PROPERTY,
+  CLASS,
+  UNDEFINED,
+  BYTE_ARRAY,
+  HASH_MAP,
+  HASH_SET,
+  TYPE_VALUE,
+  TYPE_VARIABLE,
+  PARAMETER,
+  SIGNATURE,
+  FIELD,
+  TUPLE,
+  ELLIPSIS,
+  COMPUTED,
+  WEAK_REF,
+  BOXED,
 };
+inline constexpr std::size_t builtin_count = 30;
 
 object_value_class* builtin_class(builtin which);
 // A new handle on a built-in class.
@@ -44,10 +69,24 @@ meta_field_untyped error_message_field();
 meta_field_untyped property_getter_field();
 meta_field_untyped property_setter_field();
 
-// Whether a value is a type (the built-in types are class objects).
+// Whether the value is a type object (an instance of a class that carries
+// the Type mark).
 bool is_type_value(Any const& value);
-// The built-in type of that name, or empty.
+// The type that a name denotes: a built-in or registered class's type, Any
+// or Untyped; empty when the name names nothing.
 Any parse_type_name(String const& name);
+
+// Makes a class findable by its name, as a module would.
+void register_class(Class_Generic const& cls);
+// The placeholder class of a native type name, made on first request.
+Class_Generic get_placeholder_class(String const& name);
+
+// Script members of the hand-made classes, bound while the table is built;
+// they reach the other classes through `classes`, not through builtin_class.
+void bind_type_members(object_value_class* const* classes);
+void bind_type_part_members(object_value_class* const* classes);
+void bind_descriptor_members(object_value_class* const* classes);
+void bind_weak_ref_members(object_value_class* const* classes);
 
 }  // namespace internal
 }  // namespace quon

@@ -35,16 +35,13 @@ Any class_method(Any const& object, object_value_class const* cls, meta_method_u
   return Any();
 }
 
-// A declared result type conforms to None when it is untyped, the None class
-// or a class derived from it.
+// A declared result type conforms to None when it is untyped, or None or a
+// type that conforms to it.
 bool result_conforms_to_none(Any const& method) {
   if (!method.is_kind(ObjectType::CALLABLE)) return true;
-  Any declared = static_cast<object_value_callable*>(method.get())->result_type();
-  if (declared.empty()) return true;
-  if (!declared.is_kind(ObjectType::CLASS)) return false;
-  object_value_class const* none_class = builtin_class(builtin::NONE);
-  auto const* cls = static_cast<object_value_class const*>(declared.get());
-  return cls == none_class || cls->is_ancestor(none_class);
+  Type declared = static_cast<object_value_callable*>(method.get())->result_type();
+  if (declared.empty() || declared.isUntyped()) return true;
+  return declared.conformsTo(Class_Generic(builtin_class_handle(builtin::NONE)));
 }
 
 }  // namespace

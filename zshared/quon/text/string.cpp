@@ -3,13 +3,10 @@
 #include <charconv>
 #include <cstring>
 
-#include "zshared/quon/collections/object_value_list.h"
-#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/utf.h"
-#include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 
@@ -42,7 +39,9 @@ String String::arg_n(Any const* values, unsigned count) const {
   unsigned next = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && next < count) {
-      out += display(values[next++]).u8();
+      // A string goes in unchanged, any other value as its display text.
+      Any const& value = values[next++];
+      out += value.is_kind(ObjectType::STRING) ? String(value).u8() : display(value).u8();
       ++i;
     } else {
       out += text[i];
@@ -99,61 +98,6 @@ std::string_view ByteArray::bytes() const {
 
 unsigned ByteArray::length() const {
   return empty() ? 0 : object()->length();
-}
-
-String display(Any const& value) {
-  object_value const* p = value.get();
-  if (!p) return String("None");
-  switch (p->type()) {
-    case ObjectType::NONE:
-      return String("None");
-    case ObjectType::UNDEFINED:
-      return String("undefined");
-    case ObjectType::BOOLEAN:
-      return String(static_cast<object_value_boolean const*>(p)->value() ? "true" : "false");
-    case ObjectType::INTEGER: {
-      auto const* i = static_cast<object_value_integer const*>(p);
-      char buf[32];
-      auto r = i->is_unsigned() ? std::to_chars(buf, buf + sizeof buf, i->bits())
-                                : std::to_chars(buf, buf + sizeof buf, i->value());
-      return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-    }
-    case ObjectType::FLOAT: {
-      char buf[64];
-      auto r = std::to_chars(buf, buf + sizeof buf, static_cast<object_value_float const*>(p)->value());
-      return String(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-    }
-    case ObjectType::STRING:
-      return String(value);
-    case ObjectType::LIST:
-    case ObjectType::TUPLE: {
-      bool list = p->type() == ObjectType::LIST;
-      small_vector<Any, 6> items;
-      if (list) {
-        items = static_cast<object_value_list const*>(p)->snapshot();
-      } else {
-        auto const* t = static_cast<object_value_tuple const*>(p);
-        for (unsigned i = 0; i < t->length(); ++i) items.push_back(t->items()[i]);
-      }
-      std::string out(list ? "[" : "(");
-      for (unsigned i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        out += display(items[i]).u8();
-      }
-      out += list ? "]" : ")";
-      return String(std::string_view(out));
-    }
-    case ObjectType::CLASS:
-      return static_cast<object_value_class const*>(p)->name();
-    case ObjectType::INSTANCE: {
-      auto const* cls = static_cast<object_value_instance const*>(p)->class_value();
-      std::string out = "<" + std::string(cls->name().u8());
-      if (is_error_result(value)) out += ": " + std::string(Error::cast(value).message().u8());
-      return String(std::string_view(out + ">"));
-    }
-    default:
-      return String("<object>");
-  }
 }
 
 }  // namespace quon

@@ -43,6 +43,7 @@ class String : public Any {
   static Any tryFromUtf16(std::u16string_view text);
   static String fromUtf32(char32_t const* text, int length);
   static String fromWideString(wchar_t const* text, int length);
+  static Type const& getType();
 };
 
 class ByteArray : public Any {

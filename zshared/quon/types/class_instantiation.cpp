@@ -74,7 +74,7 @@ void object_value_class::add_generic_parents() {
     if (!mapping.empty()) {
       small_vector<Any, 6> items;
       for (Type const& t : m_parameter_values) items.push_back(t);
-      auto* list = new object_value_list(Type(builtin_class_handle(builtin::TYPE)), std::move(items));
+      auto* list = new object_value_list(Type::getType(), std::move(items));
       if (!list) throw std::bad_alloc();
       Any mapped = I_Callable_Generic(mapping)(Any(instance_ptr{list}));
       if (is_error_result(mapped)) {
@@ -82,7 +82,7 @@ void object_value_class::add_generic_parents() {
         return;
       }
       if (mapped.is_kind(ObjectType::LIST))
-        for (Any const& item : static_cast<object_value_list*>(mapped.get())->snapshot())
+        for (Any const& item : static_cast<object_value_list*>(mapped.get())->copy_items_unsafe())
           arguments.push_back(Type(item));
     } else {
       arguments = m_parameter_values;

@@ -101,6 +101,12 @@ Any object_value_class::typemask() const {
   return m_typemask;
 }
 
+Any object_value_class::set_typemask_if_empty(Any value) {
+  data_lock_guard guard(data_spinlock());
+  if (m_typemask.empty()) m_typemask = std::move(value);
+  return m_typemask;
+}
+
 void object_value_class::set_typemask(Any value) {
   lock_data();
   std::swap(m_typemask, value);

@@ -36,6 +36,7 @@ inline constexpr uint64_t BOXED = uint64_t(1) << 1;
 inline constexpr uint64_t ERROR = uint64_t(1) << 6;
 inline constexpr uint64_t CALLABLE = uint64_t(1) << 8;
 inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
+inline constexpr uint64_t STRING = uint64_t(1) << 38;
 inline constexpr uint64_t TYPE = uint64_t(1) << 41;
 inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
 inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;
@@ -195,6 +196,8 @@ class object_value_class : public object_value {
   // The cached type mask, made by the type factory on first request.
   Any typemask() const;
   void set_typemask(Any value);
+  // Stores the mask unless one is stored already; gives the stored one.
+  Any set_typemask_if_empty(Any value);
 
   // ---- fields
   std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }

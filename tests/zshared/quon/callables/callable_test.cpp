@@ -15,12 +15,12 @@ TEST(Callables, FreshCallableHasDefaultState) {
   EXPECT_EQ(obj->type(), ObjectType::CALLABLE);
   EXPECT_EQ(obj->importance(), 30);
   EXPECT_FALSE(obj->is_independent());
-  EXPECT_TRUE(obj->name().empty());
+  EXPECT_EQ(obj->name().length(), 0);
   EXPECT_TRUE(obj->doc().empty());
   EXPECT_TRUE(obj->code().empty());
   EXPECT_TRUE(obj->declaring_context().empty());
   EXPECT_TRUE(obj->defaults_unsafe().empty());
-  EXPECT_TRUE(obj->signature().empty());
+  EXPECT_TRUE(obj->signature_stored().empty());
   EXPECT_EQ(obj->clone(), nullptr);
 }
 

@@ -44,7 +44,7 @@ TEST(CollectionKinds, HashSetAndListTypes) {
   set.insert_unsafe(I_Immutable(Any("a")));
   set.insert_unsafe(I_Immutable(Any(u"a")));
   EXPECT_EQ(set.elements_unsafe().size(), 1u);
-  EXPECT_TRUE(set.elements_type().empty());
+  EXPECT_TRUE(set.element_type_unsafe().empty());
   Type integer(builtin_class_handle(builtin::INTEGER));
   object_value_list typed(integer);
   EXPECT_TRUE(typed.element_type_unsafe().same_object(integer));
@@ -68,8 +68,10 @@ TEST(CollectionKinds, TypesGivenAsPlainHandles) {
   EXPECT_TRUE(m->values_type_unsafe().same_object(integer));
   EXPECT_EQ(m->length(), 1u);
 
-  Any set{instance_ptr{object_value_hash_set::create(Any(integer), immutable_set{I_Immutable(Any(1))})}};
-  EXPECT_TRUE(static_cast<object_value_hash_set*>(set.get())->elements_type().same_object(integer));
+  immutable_set one;
+  one.insert(I_Immutable(Any(1)));
+  Any set{instance_ptr{object_value_hash_set::create(Any(integer), std::move(one))}};
+  EXPECT_TRUE(static_cast<object_value_hash_set*>(set.get())->element_type_unsafe().same_object(integer));
 
   Any tuple{instance_ptr{object_value_tuple::create(small_vector<Any, 6>{Any(1)}, integer)}};
   EXPECT_TRUE(static_cast<object_value_tuple*>(tuple.get())->type_unsafe().same_object(integer));

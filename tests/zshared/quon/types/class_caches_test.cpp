@@ -17,7 +17,7 @@ using quon::testing::returning;
 namespace {
 
 I_Callable_Generic abstract_method() {
-  return I_Callable_Generic(Any(instance_ptr{new object_value_callable_abstract(I_Callable_Generic())}));
+  return I_Callable_Generic(Any(instance_ptr{new object_value_callable_abstract(nullptr)}));
 }
 
 I_Callable_Generic field_getter(char const* field) {

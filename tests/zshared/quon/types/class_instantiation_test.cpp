@@ -98,7 +98,7 @@ TEST(ClassInstantiation, SharedTablesComeFromTheDefinitionAndOwnOnesStayOwn) {
   int made = 0;
   def->set_type_factory_unsafe(make_callable(1, [&made](std::span<Any const>) {
     ++made;
-    return Any(builtin_class_handle(builtin::TYPE));
+    return Any(Type(builtin_class_handle(builtin::TYPE)));
   }));
   EXPECT_TRUE(cls->has_type_factory());
   EXPECT_EQ(Type(cls->typemask()).name().u8(), "Type");
@@ -154,7 +154,7 @@ TEST(ClassInstantiation, GenericParentsAreInstantiatedThroughTheirMappings) {
   Class_Generic derived = generic_class("Derived", {String("X"), String("Y")});
   derived.object()->add_field_unsafe(field_info(meta_field_untyped("a")));
   I_Callable_Generic reverse = make_callable(1, [](std::span<Any const> args) {
-    auto items = static_cast<object_value_list*>(args[0].get())->snapshot();
+    auto items = static_cast<object_value_list*>(args[0].get())->copy_items_unsafe();
     auto* reversed = new object_value_list(Type(), {});
     for (unsigned i = items.size(); i-- > 0;) reversed->append(items[i]);
     return Any(instance_ptr{reversed});

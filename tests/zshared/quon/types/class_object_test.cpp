@@ -98,13 +98,13 @@ TEST(ClassObject, AnnotationsWithEmptyValuesReadAsNone) {
 TEST(ClassObject, TypeFactoryRunsOnceAndFieldTypesResolveLazily) {
   Class_Generic c = new_class("Typed");
   int calls = 0;
-  c.object()->set_type_factory_unsafe(make_callable(1, [&calls](std::span<Any const> args) {
+  c.object()->set_type_factory_unsafe(make_callable(1, [&calls](std::span<Any const>) {
     ++calls;
-    return Any(args[0]);
+    return Any(Type::getType());
   }));
   Any mask = c.object()->typemask();
-  EXPECT_TRUE(mask.same_object(c));
-  EXPECT_TRUE(c.object()->typemask().same_object(c));
+  EXPECT_TRUE(mask.same_object(Type::getType()));
+  EXPECT_TRUE(c.object()->typemask().same_object(Type::getType()));
   EXPECT_EQ(calls, 1);
   c.object()->set_typemask(Any());  // break the class's cycle with itself
 
