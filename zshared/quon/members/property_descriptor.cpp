@@ -25,19 +25,13 @@ object_value_instance* descriptor(Property const& p) {
 Any read_slot(Property const& p, slot s) {
   object_value_instance* obj = descriptor(p);
   if (!obj) return Any();
-  obj->lock_data();
-  Any value = obj->raw_field_unsafe(s);
-  obj->unlock_data();
-  return value;
+  return obj->raw_field_unsafe(s);  // takes the descriptor's lock itself
 }
 
 void write_slot(Property const& p, slot s, Any value) {
   object_value_instance* obj = descriptor(p);
   if (!obj) return;
-  obj->lock_data();
-  Any old = obj->raw_field_unsafe(s);
-  obj->set_raw_field_unsafe(s, std::move(value));
-  obj->unlock_data();
+  obj->set_raw_field_unsafe(s, std::move(value));  // the displaced value is released after the lock
 }
 
 }  // namespace
@@ -68,13 +62,16 @@ void Property::setImportance(int importance) const {
   write_slot(*this, IMPORTANCE, Any(importance));
 }
 
+// The slot holds the class weakly: a class keeps its properties, and a
+// property naming its class must not keep the class alive in turn.
 Class_Generic Property::definingClass() const {
   Any v = read_slot(*this, CLASS);
+  if (is_weak_ref(v)) v = WeakRef_Generic(v).lock();
   return v.is_kind(ObjectType::CLASS) ? Class_Generic(v) : Class_Generic();
 }
 
 void Property::setDefiningClass(Class_Generic const& cls) const {
-  write_slot(*this, CLASS, cls);
+  write_slot(*this, CLASS, weak_ref(cls));
 }
 
 Property Property::clone() const {

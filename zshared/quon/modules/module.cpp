@@ -42,18 +42,13 @@ object_value_instance* instance_of(Module const& m) {
 Any read_slot(Module const& m, slot s) {
   object_value_instance* obj = instance_of(m);
   if (!obj) return Any();
-  obj->lock_data();
-  Any value = obj->raw_field_unsafe(s);
-  obj->unlock_data();
-  return value;
+  return obj->raw_field_unsafe(s);  // takes the descriptor's lock itself
 }
 
 void write_slot(Module const& m, slot s, Any value) {
   object_value_instance* obj = instance_of(m);
   if (!obj) return;
-  obj->lock_data();
-  obj->set_raw_field_unsafe(s, std::move(value));
-  obj->unlock_data();
+  obj->set_raw_field_unsafe(s, std::move(value));  // the displaced value is released after the lock
 }
 
 HashMap_Generic new_table() {
