@@ -8,9 +8,9 @@
 
 namespace {
 
-class Item : public tqr::UnknownImpl<Item, tqr::I_Unknown> {
+class Item : public tqr::UnknownImpl<tqr::I_Unknown> {
  public:
-  const tqr::INTERFACE_ITEM* GetInterfaceTable() const {
+  const tqr::INTERFACE_ITEM* GetInterfaceTable() const override {
     static const tqr::INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }

@@ -7,36 +7,53 @@
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 
 namespace tqr {
 
-class I_Link : public I_Unknown {};
-class I_KeyValue : public I_Unknown {};
-class I_IndexStyle : public I_Unknown {};
-
 namespace test {
 
-// Reference counting for a fake that implements `Faces`; id 1 answers with
-// the first face.
+// A counted fake that implements `Faces`; only id 1 answers, with the first
+// face.
 template <class First, class... Faces>
-class Counted : public First, public Faces... {
+class Counted : public UnknownImpl<First, Faces...> {
  public:
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{1, FaceOffset<First>(this)}, {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t id) const override {
-    return id == 1 ? const_cast<First*>(static_cast<const First*>(this)) : nullptr;
-  }
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
+};
 
- private:
-  RefCounter mRefs;
+// Schema faces whose further operations answer as an empty object would: a
+// fake derives from one and overrides what its test reads.
+// Answers every field operation a test does not care about; Face is I_Field
+// or an interface derived from it.
+template <class Face = I_Field>
+class FieldStubOf : public Face {
+ public:
+  const String& get_Name() const override { return String::sEmpty(); }
+  bool get_Nullable() const override { return false; }
+  bool get_IsMethod() const override { return false; }
+  uint32_t get_MaxLength() const override { return 0; }
+  bool get_Identity() const override { return false; }
+  smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
+  bool get_IsNull() const override { return false; }
+  void put_Value(smart_ptr<I_Value>) override {}
+};
+using FieldStub = FieldStubOf<>;
+
+class TableStub : public I_Table {
+ public:
+  const String& get_Name() const override { return String::sEmpty(); }
+  void put_ForceRead(bool) override {}
+  bool FirstRecord() override { return false; }
+  bool NextRecord() override { return false; }
+  void SetBlank(EValueAccess) override {}
+  uint32_t AddRecord() override { return 0; }
 };
 
 class FakeLink : public Counted<I_Link> {};
@@ -48,11 +65,12 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
  public:
   explicit FakeEnumType(const String& name) : mName(name) {}
 
-  void* QueryInterface(uint32_t id) const override {
-    if (id == I_Type::kInterfaceId) return Counted::QueryInterface(1);
-    if (id == I_Type_Enumerated::kInterfaceId)
-      return const_cast<I_Type_Enumerated*>(static_cast<const I_Type_Enumerated*>(this));
-    return Counted::QueryInterface(id);
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {
+        {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
+        {I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
+        {0, 0}};
+    return kTable;
   }
 
   const String& get_TypeName() const override { return mName; }
@@ -91,7 +109,7 @@ class FakeEnumType : public Counted<I_Type, I_Type_Enumerated> {
 };
 
 // A table without fields: the checks only compare its address.
-class FakeTable : public Counted<I_Table> {
+class FakeTable : public Counted<TableStub> {
  public:
   smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t,
                                  smart_ptr<I_PropertyContainer>) override {
@@ -150,6 +168,10 @@ class FakeDatabase : public Counted<I_Database> {
   const ArrayOfLinks* get_Links() const override { return mLinks.get(); }
   const ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
   const ArrayOfIndexStyles* get_IndexStyles() const override { return mStyles.get(); }
+  smart_ptr<I_Table> CreateTable(const String& name, ETableKind, EStorageType, uint32_t) override {
+    throw xTableError(ERR_TABLE_ERROR, name.c_str());
+  }
+  void DropTable(smart_ptr<I_Table>) override {}
 
   ArrayOfTables& tables() { return *mTables; }
   ArrayOfLinks& links() { return *mLinks; }

@@ -21,7 +21,7 @@ struct TwoMembers {
   const char16_t* defaultValue = u"";
 };
 
-class TwoMemberEnum : public UnknownImpl<TwoMemberEnum, I_Type_Enumerated, I_Type> {
+class TwoMemberEnum : public UnknownImpl<I_Type_Enumerated, I_Type> {
  public:
   explicit TwoMemberEnum(const TwoMembers& shape)
       : mMax(shape.maximum),
@@ -31,7 +31,7 @@ class TwoMemberEnum : public UnknownImpl<TwoMemberEnum, I_Type_Enumerated, I_Typ
         mLocaleNames{String(shape.localeMembers[0] ? shape.localeMembers[0] : shape.members[0]),
                      String(shape.localeMembers[1] ? shape.localeMembers[1] : shape.members[1])} {}
 
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {
         {I_Type_Enumerated::kInterfaceId, FaceOffset<I_Type_Enumerated>(this)},
         {I_Type::kInterfaceId, FaceOffset<I_Type>(this)},

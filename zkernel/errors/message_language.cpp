@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "zkernel/context/client_context.h"
+
 namespace tqr {
 namespace {
 std::atomic<uint32_t> gGlobalLanguageID{kLanguageEnglish};
@@ -16,7 +18,8 @@ void SetGlobalLanguageID(uint32_t id) noexcept {
 }
 
 uint32_t GetCurrentLanguageID() noexcept {
-  return GetGlobalLanguageID();
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  return handler ? handler->get_LanguageID() : GetGlobalLanguageID();
 }
 
 }  // namespace tqr

@@ -1,6 +1,7 @@
 // The language of user-facing messages: 1 English, 2 Russian; any other id
-// reads as English. Client connections do not carry a language of their own
-// yet, so the process-wide setting decides for every thread.
+// reads as English. A thread that serves a client connection writes in the
+// connection's language; every other thread in the process-wide language,
+// which the process-wide global properties publish here.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 
 #include <unicode/uloc.h>
 
+#include <string>
+
+#include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/strings/icu_status.h"
 
 namespace tqr {
@@ -77,7 +80,12 @@ I_Converter* CreateConverter_ICU() {
 }
 
 I_Converter* CreateConverter_ICU(char const* name) {
-  return new Converter_ICU(name);
+  auto* converter = new Converter_ICU(name);
+  if (name && converter->get_OpenStatus() == U_AMBIGUOUS_ALIAS_WARNING && gWarningsMode.Get() != 0) {
+    std::string const warning = std::string("ICU ambiguous alias warning for encoding: ") + name;
+    LogWarning(warning.c_str(), static_cast<char const*>(nullptr));
+  }
+  return converter;
 }
 
 }  // namespace tqr

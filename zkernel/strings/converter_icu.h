@@ -43,6 +43,8 @@ class Converter_ICU final : public I_Converter {
 };
 
 I_Converter* CreateConverter_ICU();
+// A name that ICU knows only as an ambiguous alias is reported to the
+// warnings log while warnings are on.
 I_Converter* CreateConverter_ICU(char const* name);
 
 }  // namespace tqr

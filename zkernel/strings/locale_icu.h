@@ -43,13 +43,13 @@ class Collator_ICU final : public I_Collator {
   UCollator* mCollator;
 };
 
-class BreakIterator_ICU final : public UnknownImpl<BreakIterator_ICU, I_BreakIterator> {
+class BreakIterator_ICU final : public UnknownImpl<I_BreakIterator> {
  public:
   // The localizable must outlive the iterator: no reference is kept.
   explicit BreakIterator_ICU(I_Localizable* localizable) : mLocalizable(localizable) {}
   ~BreakIterator_ICU() override;
 
-  INTERFACE_ITEM const* GetInterfaceTable() const;
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
   void* SetText(char16_t const* first, char16_t const* last) override;
   int First() override;
   int Next() override;

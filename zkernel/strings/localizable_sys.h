@@ -11,11 +11,11 @@
 
 namespace tqr {
 
-class Localizable_Sys final : public UnknownImpl<Localizable_Sys, I_Localizable> {
+class Localizable_Sys final : public UnknownImpl<I_Localizable> {
  public:
   Localizable_Sys();
 
-  INTERFACE_ITEM const* GetInterfaceTable() const;
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   smart_ptr<I_Localizable> get_Parent() const override { return {}; }
   void put_Parent(smart_ptr<I_Localizable>, bool) override {}

@@ -15,17 +15,17 @@ namespace {
 I_String* Filled(int capacity, char16_t fill, int count) {
   capacity = std::max(capacity, 0);
   count = (count == -1) ? capacity : std::clamp(count, 0, capacity);
-  auto* buffer = new char16_t[static_cast<size_t>(capacity) + 1];
-  std::fill(buffer, buffer + count, fill);
+  auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity) + 1);
+  std::fill(buffer.get(), buffer.get() + count, fill);
   buffer[count] = 0;
-  return new String_ICU(buffer, capacity + 1, count);
+  return new String_ICU(std::move(buffer), capacity + 1, count);
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
-  auto* buffer = new char16_t[static_cast<size_t>(length) + 1];
-  std::memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(length));
+  auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(length) + 1);
+  std::memcpy(buffer.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
   buffer[length] = 0;
-  return new String_ICU(buffer, length + 1, length);
+  return new String_ICU(std::move(buffer), length + 1, length);
 }
 
 }  // namespace
@@ -65,11 +65,11 @@ I_String* StringFactory::MakeString(char const* text, int length, I_Converter* c
     status = 0;
   }
   for (;;) {
-    std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(capacity)]);
+    auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity));
     int n = converter->ToUnicode(buffer.get(), capacity, text, length, &status);
     if (status <= 0 && n >= 0 && n < capacity) {
       buffer[n] = 0;
-      return new String_ICU(buffer.release(), capacity, n);
+      return new String_ICU(std::move(buffer), capacity, n);
     }
     if (status > 0 && status != kStatusBufferOverflow) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
     if (n < capacity) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);

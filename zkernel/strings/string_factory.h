@@ -6,12 +6,12 @@
 
 namespace tqr {
 
-class StringFactory final : public UnknownImpl<StringFactory, I_StringFactory> {
+class StringFactory final : public UnknownImpl<I_StringFactory> {
  public:
   // The one factory; made on first use, kept until the process ends.
   static StringFactory* Get();
 
-  INTERFACE_ITEM const* GetInterfaceTable() const;
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   I_String* MakeString(int capacity, char fill, int count) override;
   I_String* MakeString(int capacity, char16_t fill, int count) override;

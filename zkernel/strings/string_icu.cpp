@@ -47,8 +47,8 @@ bool IsWhite(UChar32 c) {
   return c == 0x20 || u_isWhitespace(c);
 }
 
-char16_t* NewBuffer(int32_t capacity) {
-  return new char16_t[static_cast<size_t>(capacity)];
+std::unique_ptr<char16_t[]> NewBuffer(int32_t capacity) {
+  return std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity));
 }
 
 }  // namespace
@@ -58,22 +58,16 @@ int32_t TextLength(char16_t const* text, int32_t length) {
   return length == -1 ? u_strlen(text) : length;
 }
 
-String_ICU::~String_ICU() {
-  delete[] mText;
-  delete[] mNarrow;
-}
-
 I_String* String_ICU::Clone() const {
   if (!mText) return new String_ICU();
-  char16_t* copy = NewBuffer(mLength + 1);
-  std::memcpy(copy, mText, sizeof(char16_t) * static_cast<size_t>(mLength));
+  std::unique_ptr<char16_t[]> copy = NewBuffer(mLength + 1);
+  std::memcpy(copy.get(), mText.get(), sizeof(char16_t) * static_cast<size_t>(mLength));
   copy[mLength] = 0;
-  return new String_ICU(copy, mLength + 1, mLength);
+  return new String_ICU(std::move(copy), mLength + 1, mLength);
 }
 
-void String_ICU::TakeBuffer(char16_t* buffer, int32_t capacity, int32_t length) {
-  delete[] mText;
-  mText = buffer;
+void String_ICU::TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length) {
+  mText = std::move(buffer);
   mCapacity = capacity;
   mLength = length;
 }
@@ -85,13 +79,13 @@ void String_ICU::Assign(char16_t const* text, int32_t length) {
     return;
   }
   if (mCapacity < length + 1) {
-    char16_t* buffer = NewBuffer(length + 1);
-    std::memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(length));
+    std::unique_ptr<char16_t[]> buffer = NewBuffer(length + 1);
+    std::memcpy(buffer.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
     buffer[length] = 0;
-    TakeBuffer(buffer, length + 1, length);
+    TakeBuffer(std::move(buffer), length + 1, length);
     return;
   }
-  std::memmove(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
+  std::memmove(mText.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
   mLength = length;
   mText[mLength] = 0;
 }
@@ -102,8 +96,8 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
   count = std::clamp(count, 0, mLength - start);
   // Text taken from this very buffer must survive the move below.
   std::unique_ptr<char16_t[]> copy;
-  if (length > 0 && mText && text >= mText && text < mText + mCapacity) {
-    copy.reset(NewBuffer(length));
+  if (length > 0 && mText && text >= mText.get() && text < mText.get() + mCapacity) {
+    copy = NewBuffer(length);
     std::memcpy(copy.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
     text = copy.get();
   }
@@ -115,19 +109,19 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
     int32_t extra = newLength < 16 ? 16 : newLength / 4;
     int64_t capacity = static_cast<int64_t>(newLength) + 1 + extra;
     if (capacity > INT32_MAX) capacity = static_cast<int64_t>(newLength) + 1;
-    char16_t* buffer = NewBuffer(static_cast<int32_t>(capacity));
+    std::unique_ptr<char16_t[]> buffer = NewBuffer(static_cast<int32_t>(capacity));
     if (mText) {
-      std::memcpy(buffer, mText, sizeof(char16_t) * static_cast<size_t>(start));
-      std::memcpy(buffer + start + length, mText + start + count,
+      std::memcpy(buffer.get(), mText.get(), sizeof(char16_t) * static_cast<size_t>(start));
+      std::memcpy(buffer.get() + start + length, mText.get() + start + count,
                   sizeof(char16_t) * static_cast<size_t>(tail));
     }
-    delete[] mText;
-    mText = buffer;
+    mText = std::move(buffer);
     mCapacity = static_cast<int32_t>(capacity);
   } else if (length != count) {
-    std::memmove(mText + start + length, mText + start + count, sizeof(char16_t) * static_cast<size_t>(tail));
+    std::memmove(mText.get() + start + length, mText.get() + start + count,
+                 sizeof(char16_t) * static_cast<size_t>(tail));
   }
-  if (length > 0) std::memcpy(mText + start, text, sizeof(char16_t) * static_cast<size_t>(length));
+  if (length > 0) std::memcpy(mText.get() + start, text, sizeof(char16_t) * static_cast<size_t>(length));
   mLength = newLength;
   mText[mLength] = 0;
 }
@@ -154,53 +148,54 @@ void String_ICU::setTo(I_String const& other) {
 int String_ICU::compare(char const* text, int length) const {
   if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CompareTexts(mText, mLength, wide.c_str(), wide.length());
+  return CompareTexts(mText.get(), mLength, wide.c_str(), wide.length());
 }
 
 int String_ICU::compare(char16_t const* text, int length) const {
-  return CompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length));
+  return CompareTexts(mText.get(), mLength, OrEmpty(text), TextLength(text, length));
 }
 
 int String_ICU::compare(I_String const& other) const {
   TextOf o(other);
-  return CompareTexts(mText, mLength, o.text, o.length);
+  return CompareTexts(mText.get(), mLength, o.text, o.length);
 }
 
 int String_ICU::caseCompare(char const* text, int length, uint32_t options) const {
   if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CaseCompareTexts(mText, mLength, wide.c_str(), wide.length(), options);
+  return CaseCompareTexts(mText.get(), mLength, wide.c_str(), wide.length(), options);
 }
 
 int String_ICU::caseCompare(char16_t const* text, int length, uint32_t options) const {
-  return CaseCompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length), options);
+  return CaseCompareTexts(mText.get(), mLength, OrEmpty(text), TextLength(text, length), options);
 }
 
 int String_ICU::caseCompare(I_String const& other, uint32_t options) const {
   TextOf o(other);
-  return CaseCompareTexts(mText, mLength, o.text, o.length, options);
+  return CaseCompareTexts(mText.get(), mLength, o.text, o.length, options);
 }
 
 bool String_ICU::startsWith(I_String const& other) const {
   TextOf o(other);
   if (o.length >= mLength) return false;
-  return o.length == 0 || std::memcmp(mText, o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
+  return o.length == 0 ||
+         std::memcmp(mText.get(), o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 bool String_ICU::endsWith(I_String const& other) const {
   TextOf o(other);
   if (o.length >= mLength) return false;
-  return o.length == 0 || std::memcmp(mText + mLength - o.length, o.text,
+  return o.length == 0 || std::memcmp(mText.get() + mLength - o.length, o.text,
                                       sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 char16_t* String_ICU::getBuffer(int size) {
   if (size < 0) size = 0;
-  if (mText && mCapacity >= size + 1) return mText;
-  char16_t* buffer = NewBuffer(size + 1);
+  if (mText && mCapacity >= size + 1) return mText.get();
+  std::unique_ptr<char16_t[]> buffer = NewBuffer(size + 1);
   buffer[0] = 0;
-  TakeBuffer(buffer, size + 1, 0);
-  return mText;
+  TakeBuffer(std::move(buffer), size + 1, 0);
+  return mText.get();
 }
 
 int String_ICU::releaseBuffer(int newLength) {
@@ -216,30 +211,25 @@ int String_ICU::releaseBuffer(int newLength) {
 }
 
 char16_t* String_ICU::getBufferOwnership() {
-  char16_t* buffer = mText;
-  mText = nullptr;
   mCapacity = 0;
   mLength = 0;
-  return buffer;
+  return mText.release();
 }
 
 char const* String_ICU::getBufferA(char const* encoding) {
-  StFromUTF16 narrow(OrEmpty(mText), mLength, encoding);
-  auto* copy = new char[static_cast<size_t>(narrow.length()) + 1];
-  std::memcpy(copy, narrow.c_str(), static_cast<size_t>(narrow.length()) + 1);
-  delete[] mNarrow;
-  mNarrow = copy;
+  StFromUTF16 narrow(OrEmpty(mText.get()), mLength, encoding);
+  auto copy = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(narrow.length()) + 1);
+  std::memcpy(copy.get(), narrow.c_str(), static_cast<size_t>(narrow.length()) + 1);
+  mNarrow = std::move(copy);
   mNarrowCapacity = narrow.length() + 1;
-  return mNarrow;
+  return mNarrow.get();
 }
 
 char* String_ICU::getBufferA(int size) {
   if (size < 0) size = 0;
-  auto* buffer = new char[static_cast<size_t>(size) + 1]();
-  delete[] mNarrow;
-  mNarrow = buffer;
+  mNarrow = std::make_unique<char[]>(static_cast<size_t>(size) + 1);
   mNarrowCapacity = size + 1;
-  return mNarrow;
+  return mNarrow.get();
 }
 
 void String_ICU::releaseBufferA(int newLength) {
@@ -248,18 +238,16 @@ void String_ICU::releaseBufferA(int newLength) {
     return;
   }
   int32_t limit = mNarrowCapacity - 1;
-  if (newLength < 0) newLength = static_cast<int>(strnlen(mNarrow, static_cast<size_t>(limit)));
+  if (newLength < 0) newLength = static_cast<int>(strnlen(mNarrow.get(), static_cast<size_t>(limit)));
   newLength = std::min<int32_t>(newLength, limit);
   mNarrow[newLength] = 0;
-  StToUTF16 wide(mNarrow, newLength, static_cast<char const*>(nullptr));
+  StToUTF16 wide(mNarrow.get(), newLength, static_cast<char const*>(nullptr));
   Assign(wide.c_str(), wide.length());
 }
 
 char* String_ICU::getBufferOwnershipA() {
-  char* buffer = mNarrow;
-  mNarrow = nullptr;
   mNarrowCapacity = 0;
-  return buffer;
+  return mNarrow.release();
 }
 
 void String_ICU::SetNumberText(char16_t const* text, char16_t const* end, bool append) {
@@ -331,19 +319,19 @@ void String_ICU::setLLongAsHex(int64_t v) {
 }
 
 int32_t String_ICU::parseInt() const {
-  return u_utol(mText);
+  return u_utol(mText.get());
 }
 uint32_t String_ICU::parseUInt() const {
-  return u_ustoul(mText);
+  return u_ustoul(mText.get());
 }
 int64_t String_ICU::parseLLong() const {
-  return u_utoll(mText);
+  return u_utoll(mText.get());
 }
 uint64_t String_ICU::parseULLong() const {
-  return u_ustoull(mText);
+  return u_ustoull(mText.get());
 }
 double String_ICU::parseDouble() const {
-  return u_utof(mText);
+  return u_utof(mText.get());
 }
 
 void String_ICU::append(char16_t ch) {
@@ -375,21 +363,21 @@ I_String* String_ICU::mid(int start, int count) const {
   if (start < 0) start = 0;
   if (start >= mLength || count == 0 || count < -1) return result;
   int32_t n = (count == -1 || count > mLength - start) ? mLength - start : count;
-  result->Assign(mText + start, n);
+  result->Assign(mText.get() + start, n);
   return result;
 }
 
 I_String* String_ICU::left(int count) const {
   auto* result = new String_ICU();
   int32_t n = std::clamp(count, 0, mLength);
-  if (n > 0) result->Assign(mText, n);
+  if (n > 0) result->Assign(mText.get(), n);
   return result;
 }
 
 I_String* String_ICU::right(int count) const {
   auto* result = new String_ICU();
   int32_t n = std::clamp(count, 0, mLength);
-  if (n > 0) result->Assign(mText + mLength - n, n);
+  if (n > 0) result->Assign(mText.get() + mLength - n, n);
   return result;
 }
 
@@ -446,7 +434,7 @@ void String_ICU::trim() {
   while (end > 0) {
     int32_t i = end;
     UChar32 c;
-    U16_PREV(mText, 0, i, c);
+    U16_PREV(mText.get(), 0, i, c);
     if (!IsWhite(c)) break;
     end = i;
   }
@@ -456,7 +444,7 @@ void String_ICU::trim() {
   while (start < mLength) {
     int32_t i = start;
     UChar32 c;
-    U16_NEXT(mText, i, mLength, c);
+    U16_NEXT(mText.get(), i, mLength, c);
     if (!IsWhite(c)) break;
     start = i;
   }
@@ -472,18 +460,18 @@ template <class Map>
 void String_ICU::MapCase(Map map) {
   if (mLength == 0) return;
   int32_t capacity = std::max(mCapacity, mLength + 1);
-  std::unique_ptr<char16_t[]> buffer(NewBuffer(capacity));
+  std::unique_ptr<char16_t[]> buffer = NewBuffer(capacity);
   UErrorCode status = U_ZERO_ERROR;
-  int32_t mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
+  int32_t mapped = map(buffer.get(), capacity, mText.get(), mLength, nullptr, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR || mapped >= capacity) {
     capacity = mapped + 1;
-    buffer.reset(NewBuffer(capacity));
+    buffer = NewBuffer(capacity);
     status = U_ZERO_ERROR;
-    mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
+    mapped = map(buffer.get(), capacity, mText.get(), mLength, nullptr, &status);
   }
   if (U_FAILURE(status)) return;
   buffer[mapped] = 0;
-  TakeBuffer(buffer.release(), capacity, mapped);
+  TakeBuffer(std::move(buffer), capacity, mapped);
 }
 
 void String_ICU::toUpper() {
@@ -496,22 +484,22 @@ void String_ICU::toLower() {
 int String_ICU::find(char16_t const* text, int start) const {
   if (!text || !*text || mLength == 0) return -1;
   start = std::clamp(start, 0, mLength);
-  UChar* hit = u_strFindFirst(mText + start, mLength - start, text, -1);
-  return hit ? static_cast<int>(hit - mText) : -1;
+  UChar* hit = u_strFindFirst(mText.get() + start, mLength - start, text, -1);
+  return hit ? static_cast<int>(hit - mText.get()) : -1;
 }
 
 int String_ICU::find(char16_t ch, int start) const {
   if (mLength == 0) return -1;
   if (start < 0) start = 0;
   start = std::min(start, mLength);
-  UChar* hit = u_memchr(mText + start, ch, mLength - start);
-  return hit ? static_cast<int>(hit - mText) : -1;
+  UChar* hit = u_memchr(mText.get() + start, ch, mLength - start);
+  return hit ? static_cast<int>(hit - mText.get()) : -1;
 }
 
 int String_ICU::reverseFind(char16_t ch) const {
   if (mLength == 0) return -1;
-  UChar* hit = u_memrchr(mText, ch, mLength);
-  return hit ? static_cast<int>(hit - mText) : -1;
+  UChar* hit = u_memrchr(mText.get(), ch, mLength);
+  return hit ? static_cast<int>(hit - mText.get()) : -1;
 }
 
 int String_ICU::findOneOf(char const* set, int start) const {
@@ -522,15 +510,15 @@ int String_ICU::findOneOf(char const* set, int start) const {
 
 int String_ICU::findOneOf(char16_t const* set, int start) const {
   if (!set || mLength == 0 || start > mLength) return -1;
-  UChar* hit = u_strpbrk(mText, set);
-  return hit ? static_cast<int>(hit - mText) : -1;
+  UChar* hit = u_strpbrk(mText.get(), set);
+  return hit ? static_cast<int>(hit - mText.get()) : -1;
 }
 
 int String_ICU::indexOf(I_String const& other) const {
   TextOf o(other);
   if (o.length == 0 || mLength == 0) return -1;
-  UChar* hit = u_strFindFirst(mText, mLength, o.text, o.length);
-  return hit ? static_cast<int>(hit - mText) : -1;
+  UChar* hit = u_strFindFirst(mText.get(), mLength, o.text, o.length);
+  return hit ? static_cast<int>(hit - mText.get()) : -1;
 }
 
 char16_t String_ICU::charAt(int index) const {
@@ -555,14 +543,14 @@ void String_ICU::addXmlEncoding() {
   }
   if (!needed) return;
   String out;
-  AddXmlEncoding_(mText, mText + mLength, out);
+  AddXmlEncoding_(mText.get(), mText.get() + mLength, out);
   Assign(out.c_str(), out.length());
 }
 
 void String_ICU::removeXmlEncoding() {
-  if (mLength == 0 || !u_memchr(mText, u'&', mLength)) return;
+  if (mLength == 0 || !u_memchr(mText.get(), u'&', mLength)) return;
   String out;
-  RemoveXmlEncoding_(mText, mText + mLength, out);
+  RemoveXmlEncoding_(mText.get(), mText.get() + mLength, out);
   Assign(out.c_str(), out.length());
 }
 
@@ -578,7 +566,7 @@ void String_ICU::addJsonEncoding() {
   if (room == 0) return;
   int64_t capacity = mLength + room + 1;
   if (capacity > INT32_MAX) throw std::bad_alloc();
-  char16_t* buffer = NewBuffer(static_cast<int32_t>(capacity));
+  std::unique_ptr<char16_t[]> buffer = NewBuffer(static_cast<int32_t>(capacity));
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   int32_t n = 0;
   for (int32_t i = 0; i < mLength; ++i) {
@@ -596,7 +584,7 @@ void String_ICU::addJsonEncoding() {
     }
   }
   buffer[n] = 0;
-  TakeBuffer(buffer, static_cast<int32_t>(capacity), n);
+  TakeBuffer(std::move(buffer), static_cast<int32_t>(capacity), n);
 }
 
 void String_ICU::escape(char16_t ch) {
@@ -604,14 +592,14 @@ void String_ICU::escape(char16_t ch) {
   for (int32_t i = 0; i < mLength; ++i) occurrences += mText[i] == ch;
   if (occurrences == 0) return;
   int32_t capacity = mLength + occurrences + 1;
-  char16_t* buffer = NewBuffer(capacity);
+  std::unique_ptr<char16_t[]> buffer = NewBuffer(capacity);
   int32_t n = 0;
   for (int32_t i = 0; i < mLength; ++i) {
     if (mText[i] == ch) buffer[n++] = u'\\';
     buffer[n++] = mText[i];
   }
   buffer[n] = 0;
-  TakeBuffer(buffer, capacity, n);
+  TakeBuffer(std::move(buffer), capacity, n);
 }
 
 }  // namespace tqr

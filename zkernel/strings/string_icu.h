@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/strings/string_interfaces.h"
 
@@ -13,9 +14,8 @@ class String_ICU final : public I_String {
  public:
   String_ICU() = default;
   // Takes over a buffer of `capacity` units holding `length` units and a terminator.
-  String_ICU(char16_t* buffer, int32_t capacity, int32_t length)
-      : mText(buffer), mCapacity(capacity), mLength(length) {}
-  ~String_ICU() override;
+  String_ICU(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length)
+      : mText(std::move(buffer)), mCapacity(capacity), mLength(length) {}
 
   I_String* Clone() const override;
 
@@ -36,7 +36,7 @@ class String_ICU final : public I_String {
   int length() const override { return mLength; }
   bool isEmpty() const override { return mLength == 0; }
 
-  char16_t const* getBuffer() const override { return mText; }
+  char16_t const* getBuffer() const override { return mText.get(); }
   char16_t* getBuffer(int size) override;
   int releaseBuffer(int newLength) override;
   char16_t* getBufferOwnership() override;
@@ -105,14 +105,14 @@ class String_ICU final : public I_String {
  private:
   void SetNumberText(char16_t const* text, char16_t const* end, bool append);
   void SetHexText(char const* text);
-  void TakeBuffer(char16_t* buffer, int32_t capacity, int32_t length);
+  void TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length);
   template <class Map>
   void MapCase(Map map);
 
-  char16_t* mText = nullptr;
+  std::unique_ptr<char16_t[]> mText;
   int32_t mCapacity = 0;
   int32_t mLength = 0;
-  char* mNarrow = nullptr;
+  std::unique_ptr<char[]> mNarrow;
   int32_t mNarrowCapacity = 0;
 };
 

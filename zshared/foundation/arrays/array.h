@@ -22,7 +22,7 @@ namespace tqr {
 template <class T>
 struct PtrItems {
   static_assert(std::is_pointer_v<T>, "ArrayOfPtrs holds pointers: ArrayOfPtrs<Foo*>");
-  static T* NewBlock(uint32_t n) { return new T[n](); }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique<T[]>(n); }
   static void Drop(T& item, bool owns) {
     if (owns && item != nullptr) delete item;
   }
@@ -31,20 +31,20 @@ struct PtrItems {
 
 template <class T>
 struct ClassItems {
-  static T* NewBlock(uint32_t n) { return new T[n]; }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique_for_overwrite<T[]>(n); }
   static void Drop(T&, bool) {}
   static bool Equal(const T& a, const T& b) { return a == b; }
 };
 
 template <class T>
 struct NativeItems {
-  static T* NewBlock(uint32_t n) { return new T[n](); }
+  static std::unique_ptr<T[]> NewBlock(uint32_t n) { return std::make_unique<T[]>(n); }
   static void Drop(T&, bool) {}
   static bool Equal(const T& a, const T& b) { return a == b; }
 };
 
 template <class T, class Policy>
-class Array : public UnknownImpl<Array<T, Policy>, I_Unknown>, private Policy {
+class Array : public UnknownImpl<I_Unknown>, private Policy {
  public:
   explicit Array(uint32_t capacity = 10, int32_t ownership = 0) : mOwns(ownership) {
     if (capacity != 0) Resize(capacity);
@@ -94,26 +94,24 @@ class Array : public UnknownImpl<Array<T, Policy>, I_Unknown>, private Policy {
       return;
     }
     if (n >= kMaxArraySlots) throw std::bad_alloc();
-    std::unique_ptr<T[]> block(Policy::NewBlock(n));
+    std::unique_ptr<T[]> block = Policy::NewBlock(n);
     const uint32_t kept = mCount < n ? mCount : n;
     for (uint32_t i = 0; i < kept; ++i) block[i] = std::move(mItems[i]);
-    delete[] mItems;
-    mItems = block.release();
+    mItems = std::move(block);
     mCount = kept;
     mCapacity = n;
   }
 
   void Clear() {
     for (uint32_t i = 0; i < mCount; ++i) Policy::Drop(mItems[i], mOwns != 0);
-    delete[] mItems;
-    mItems = nullptr;
+    mItems.reset();
     mCount = 0;
     mCapacity = 0;
   }
 
   int32_t get_Ownership() const { return mOwns; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }
@@ -122,7 +120,7 @@ class Array : public UnknownImpl<Array<T, Policy>, I_Unknown>, private Policy {
   uint32_t mCount = 0;
   uint32_t mCapacity = 0;
   int32_t mOwns;
-  T* mItems = nullptr;
+  std::unique_ptr<T[]> mItems;
 };
 
 template <class T>

@@ -21,7 +21,7 @@ namespace tqr {
 inline constexpr uint32_t kMaxArraySlots = 1u << 30;
 
 template <class T>  // T is a smart_ptr<X>
-class ArrayOfSmartPtrs : public UnknownImpl<ArrayOfSmartPtrs<T>, I_Unknown> {
+class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
   // A slot is a smart_ptr whose zero bytes are a null pointer; slots are
   // relocated bytewise when the block moves.
   static_assert(sizeof(T) == sizeof(void*), "items are smart pointers");
@@ -99,7 +99,7 @@ class ArrayOfSmartPtrs : public UnknownImpl<ArrayOfSmartPtrs<T>, I_Unknown> {
     mStorageEnd = mFirst + n;
   }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }

@@ -49,9 +49,9 @@ class ForeignPlugin_imp : public I_ForeignPlugin {
 };
 
 // A stand-alone attachment object; answers 608.
-class ForeignPlugin : public UnknownImpl<ForeignPlugin, ForeignPlugin_imp> {
+class ForeignPlugin : public UnknownImpl<ForeignPlugin_imp> {
  public:
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 };
 
 }  // namespace tqr

@@ -33,7 +33,7 @@ void ResultLists::ReleaseLists() {
 }
 
 DumpResult::DumpResult(const DumpResult& other)
-    : UnknownImpl<DumpResult, ForeignPlugin_imp>(),
+    : UnknownImpl<ForeignPlugin_imp>(),
       ResultLists(0),
       mSuccessful(other.mSuccessful),
       mFailed(other.mFailed) {}
@@ -44,7 +44,7 @@ const INTERFACE_ITEM* DumpResult::GetInterfaceTable() const {
 }
 
 ImportResult::ImportResult(const ImportResult& other)
-    : UnknownImpl<ImportResult, ForeignPlugin_imp>(), ResultLists(0), mCount(other.mCount) {}
+    : UnknownImpl<ForeignPlugin_imp>(), ResultLists(0), mCount(other.mCount) {}
 
 const INTERFACE_ITEM* ImportResult::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)}, {0, 0}};

@@ -38,7 +38,7 @@ class ResultLists {
   smart_ptr<StringArray> mOutputs;
 };
 
-class DumpResult : public UnknownImpl<DumpResult, ForeignPlugin_imp>, public ResultLists {
+class DumpResult : public UnknownImpl<ForeignPlugin_imp>, public ResultLists {
  public:
   DumpResult() = default;
   explicit DumpResult(uint16_t options) : ResultLists(options) {}
@@ -52,14 +52,14 @@ class DumpResult : public UnknownImpl<DumpResult, ForeignPlugin_imp>, public Res
   uint32_t get_FailedCount() const { return mFailed; }
   void put_FailedCount(uint32_t n) { mFailed = n; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   uint32_t mSuccessful = 0;
   uint32_t mFailed = 0;
 };
 
-class ImportResult : public UnknownImpl<ImportResult, ForeignPlugin_imp>, public ResultLists {
+class ImportResult : public UnknownImpl<ForeignPlugin_imp>, public ResultLists {
  public:
   ImportResult() = default;
   explicit ImportResult(uint16_t options) : ResultLists(options) {}
@@ -71,7 +71,7 @@ class ImportResult : public UnknownImpl<ImportResult, ForeignPlugin_imp>, public
   uint32_t get_AsULong() const { return mCount; }
   void put_AsULong(uint32_t n) { mCount = n; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   uint32_t mCount = 0;

@@ -38,7 +38,7 @@ void Compressor::put_BufferSize(uint32_t size) {
 }
 
 void Compressor::MakeBuffer(uint32_t size) {
-  mBuffer.reset(size ? new uint8_t[size] : nullptr);
+  mBuffer = size ? std::make_unique_for_overwrite<uint8_t[]>(size) : nullptr;
   mBufferSize = size;
 }
 

@@ -37,13 +37,13 @@ class I_Compressor : public I_Unknown {
 };
 
 // What every compressor shares: the level and the work buffer.
-class Compressor : public UnknownImpl<Compressor, I_Compressor> {
+class Compressor : public UnknownImpl<I_Compressor> {
  public:
   Compressor(int16_t level, uint32_t bufferSize);
   ~Compressor() override;
 
   // Answers only the base interface.
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   int16_t get_Level() const override { return mLevel; }
   void put_Level(int16_t level) override { mLevel = level; }

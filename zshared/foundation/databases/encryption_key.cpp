@@ -9,7 +9,7 @@ namespace {
 
 std::unique_ptr<uint8_t[]> CopyBytes(const uint8_t* key, uint32_t size) {
   if (size == 0) return nullptr;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
   std::memcpy(bytes.get(), key, size);
   return bytes;
 }

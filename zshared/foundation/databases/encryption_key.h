@@ -12,7 +12,7 @@
 
 namespace tqr {
 
-class EncryptionKey : public UnknownImpl<EncryptionKey, I_Unknown> {
+class EncryptionKey : public UnknownImpl<I_Unknown> {
  public:
   // Copies `size` bytes from `key`; with size 0 nothing is read.
   EncryptionKey(const uint8_t* key, uint32_t size);
@@ -20,7 +20,7 @@ class EncryptionKey : public UnknownImpl<EncryptionKey, I_Unknown> {
   EncryptionKey& operator=(const EncryptionKey&) = delete;
   ~EncryptionKey() override;
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // Null for an empty key.
   const uint8_t* Key() const { return mBytes.get(); }

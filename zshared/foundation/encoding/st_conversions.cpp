@@ -33,7 +33,7 @@ Out* ConvertGrowing(Out (&local)[ConverterBase::LOCAL_LEN], std::unique_ptr<Out[
     if (capacity < 1 || capacity > kMaxCapacity) Fail(__func__, __LINE__);
     Out* buffer = local;
     if (capacity > ConverterBase::LOCAL_LEN) {
-      heap.reset(new Out[static_cast<size_t>(capacity)]);
+      heap = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(capacity));
       buffer = heap.get();
     }
     int32_t status = 0;
@@ -74,16 +74,15 @@ ConverterBase::ConverterBase(char const* encoding) {
     smart_ptr<I_Localizable> sys = GetLocalizableSys_Exclusive();
     mConverter = sys ? sys->get_IOConverter() : nullptr;
     if (!mConverter) {
-      mConverter = CreateConverter();
-      mOwned = true;
+      mOwnedConverter.reset(CreateConverter());
+      mConverter = mOwnedConverter.get();
     }
   } else {
-    mConverter = CreateConverter(encoding);
-    mOwned = true;
+    mOwnedConverter.reset(CreateConverter(encoding));
+    mConverter = mOwnedConverter.get();
   }
   int size = mConverter ? mConverter->get_MaxCharSize() : 0;
   if (size <= 0) {
-    if (mOwned) delete mConverter;
     mConverter = nullptr;
     throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
   }
@@ -95,9 +94,7 @@ ConverterBase::ConverterBase(I_Converter* converter) : mConverter(converter) {
   mMaxCharSize = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
 }
 
-ConverterBase::~ConverterBase() {
-  if (mOwned) delete mConverter;
-}
+ConverterBase::~ConverterBase() = default;
 
 // ---- StFromUTF16
 

@@ -30,7 +30,8 @@ class ConverterBase {
   ConverterBase& operator=(ConverterBase const&) = delete;
 
   I_Converter* mConverter = nullptr;
-  bool mOwned = false;
+  // Set when the object made the converter itself.
+  std::unique_ptr<I_Converter> mOwnedConverter;
   uint8_t mMaxCharSize = 0;
 };
 

@@ -5,7 +5,7 @@
 namespace tqr {
 
 AspectHost_imp::AspectHost_imp(uint16_t capacity)
-    : mCapacity(capacity), mAspects(new smart_ptr<I_Aspect>[capacity]) {}
+    : mCapacity(capacity), mAspects(std::make_unique<smart_ptr<I_Aspect>[]>(capacity)) {}
 
 AspectHost_imp::~AspectHost_imp() {
   ReleaseAspects();

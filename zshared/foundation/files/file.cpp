@@ -6,33 +6,19 @@
 
 namespace tqr {
 
-File::File() : AspectHost_imp(3) {}
+// The aspect host part gets its three places.
+File::File() : UnknownImpl(uint16_t{3}) {}
 
 File::~File() {
   if (mLocation) mLocation->Release();
   ReleaseAspects();
 }
 
-uint32_t File::AddRef() const {
-  return ++mRefs;
-}
-
-uint32_t File::Release() const {
-  uint32_t left = --mRefs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void* File::QueryInterface(uint32_t id) const {
-  const char* self = reinterpret_cast<const char*>(static_cast<const I_File*>(this));
-  const char* host = reinterpret_cast<const char*>(static_cast<const I_AspectHost*>(this));
-  if (id == 1 || id == I_File::kInterfaceId) return const_cast<char*>(self);
-  if (id == I_AspectHost::kInterfaceId) return const_cast<char*>(host);
-  return nullptr;
-}
-
-uint32_t File::get_RefsCount() const {
-  return mRefs;
+const INTERFACE_ITEM* File::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{I_File::kInterfaceId, FaceOffset<I_File>(this)},
+                                          {I_AspectHost::kInterfaceId, FaceOffset<I_AspectHost>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 bool File::get_Exists() const {

@@ -8,7 +8,6 @@
 // global engine lock.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "zshared/foundation/files/aspects.h"
@@ -22,7 +21,7 @@ namespace tqr {
 
 class I_Disk_Location;
 
-class File : public I_File, public AspectHost_imp, public noncopyable {
+class File : public UnknownImpl<I_File, AspectHost_imp>, public noncopyable {
  public:
   static constexpr uint16_t kReadOnlyBySystem = 1;
   static constexpr uint16_t kReadOnlyByOwner = 2;
@@ -31,10 +30,8 @@ class File : public I_File, public AspectHost_imp, public noncopyable {
   File();
   ~File() override;
 
-  uint32_t AddRef() const override;
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override;
+  // I_File (also the answer to id 1), then I_AspectHost.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   bool get_Exists() const override;
   bool get_IsReadOnly() const override { return mReadOnly != 0; }
@@ -75,9 +72,6 @@ class File : public I_File, public AspectHost_imp, public noncopyable {
   uint16_t mReadOnly = 0;
   I_Disk_Location* mLocation = nullptr;  // held with a reference
   uint64_t mLength = kLengthUnset;
-
- private:
-  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 }  // namespace tqr

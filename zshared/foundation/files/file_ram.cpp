@@ -40,17 +40,16 @@ void File_RAM::put_IsReadOnly(bool) {
 
 uint8_t* File_RAM::GetPageDataFromPos(uint64_t position) const {
   uint64_t page = position / kPageSize;
-  return page < mPages.size() ? mPages[page] : nullptr;
+  return page < mPages.size() ? mPages[page].get() : nullptr;
 }
 
 void File_RAM::ResizePages(uint64_t pageCount) {
   while (mPages.size() > pageCount) {
-    delete[] mPages.back();
     mPages.pop_back();
     sTotalSize -= kPageSize;
   }
   while (mPages.size() < pageCount) {
-    mPages.push_back(new uint8_t[kPageSize]());
+    mPages.push_back(std::make_unique<uint8_t[]>(kPageSize));
     sTotalSize += kPageSize;
   }
 }
@@ -71,7 +70,7 @@ void File_RAM::DoPutLength(uint64_t length) {
   ResizePages(PagesFor(length));
   // A file that grows again must read zeros where it was cut, not old bytes.
   if (length < mTrueLength && length % kPageSize != 0)
-    std::memset(mPages.back() + length % kPageSize, 0, kPageSize - length % kPageSize);
+    std::memset(mPages.back().get() + length % kPageSize, 0, kPageSize - length % kPageSize);
   mTrueLength = length;
 }
 
@@ -89,7 +88,7 @@ uint32_t File_RAM::DoWrite(const void* buffer, uint64_t position, uint32_t count
     uint64_t at = position + done;
     uint32_t offset = static_cast<uint32_t>(at % kPageSize);
     uint32_t chunk = std::min<uint32_t>(count - done, kPageSize - offset);
-    std::memcpy(mPages[at / kPageSize] + offset, in + done, chunk);
+    std::memcpy(mPages[at / kPageSize].get() + offset, in + done, chunk);
     done += chunk;
   }
   mTrueLength = std::max(mTrueLength, position + count);
@@ -105,7 +104,7 @@ uint32_t File_RAM::DoRead(void* buffer, uint64_t position, uint32_t count) {
     if (at / kPageSize >= mPages.size()) throw xOSFileError(ERR_RAM_FILE_EOF);
     uint32_t offset = static_cast<uint32_t>(at % kPageSize);
     uint32_t chunk = std::min<uint32_t>(count - done, kPageSize - offset);
-    std::memcpy(out + done, mPages[at / kPageSize] + offset, chunk);
+    std::memcpy(out + done, mPages[at / kPageSize].get() + offset, chunk);
     done += chunk;
   }
   return done;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zshared/foundation/files/file.h"
@@ -52,7 +53,7 @@ class File_RAM : public File {
 
   static std::atomic<uint32_t> sTotalSize;
 
-  std::vector<uint8_t*> mPages;
+  std::vector<std::unique_ptr<uint8_t[]>> mPages;
   uint64_t mTrueLength = 0;
   uint8_t mOpen = 0;
 };

@@ -9,7 +9,7 @@
 
 namespace tqr {
 
-class Random : public UnknownImpl<Random, I_Unknown> {
+class Random : public UnknownImpl<I_Unknown> {
  public:
   Random() = default;
 
@@ -20,7 +20,7 @@ class Random : public UnknownImpl<Random, I_Unknown> {
   // The next number in [0, 1).
   double Value();
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   uint32_t mSeed1 = 0;

@@ -2,6 +2,7 @@
 
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 
 namespace tqr {
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace tqr {
 
@@ -35,53 +36,102 @@ void* InterfaceTableQueryInterface(void const* object, INTERFACE_ITEM const* tab
 
 // Byte offset of the Face sub-object inside *self, for a table row built in
 // the first call of GetInterfaceTable: `{2201, FaceOffset<I_Value>(this)}`.
+// The offsets hold for the complete object as long as the class that builds
+// the table sits at its start; a subclass that moves it builds its own.
 template <class Face, class Class>
 int32_t FaceOffset(Class const* self) {
   return static_cast<int32_t>(reinterpret_cast<char const*>(static_cast<Face const*>(self)) -
                               reinterpret_cast<char const*>(self));
 }
 
-// The counting part of an implementation: a count that starts at 0 in every
-// constructor (copies included) and is changed only atomically.
-class RefCounter {
- public:
-  RefCounter() = default;
-  RefCounter(RefCounter const&) {}
-  RefCounter& operator=(RefCounter const&) { return *this; }
-
-  uint32_t Increment() const { return mCount.fetch_add(1, std::memory_order_relaxed) + 1; }
-  // Returns the new count; the caller deletes the object when it is 0.
-  uint32_t Decrement() const { return mCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-  uint32_t Get() const { return mCount.load(std::memory_order_relaxed); }
-
- private:
-  mutable std::atomic<uint32_t> mCount{0};
-};
-
-// Implements the four counting and query operations for a class whose most
-// derived type offers a static-table `GetInterfaceTable()`. Place it as the
-// most derived base: `class Foo : public UnknownImpl<Foo, I_Foo, I_Bar>`.
-template <class Derived, class... Faces>
+// The one implementation of counting and interface queries, for a class that
+// implements the faces given: `class Foo : public UnknownImpl<I_Foo, I_Bar>`.
+// The count starts at 0 in every constructor, copies included, and changes
+// only atomically; the last Release deletes the object through its virtual
+// destructor. Queries walk the table of the most derived class that gives
+// one, a function-local static built on its first call.
+template <class... Faces>
 class UnknownImpl : public Faces... {
  public:
-  uint32_t AddRef() const override { return mCounter.Increment(); }
+  // Marks the base that keeps the count (see UnknownJoined).
+  using CountingBase = UnknownImpl;
+
+  uint32_t AddRef() const override { return mCount.value.fetch_add(1, std::memory_order_relaxed) + 1; }
   uint32_t Release() const override {
-    uint32_t left = mCounter.Decrement();
-    if (left == 0) delete static_cast<Derived const*>(this);
+    const uint32_t left = mCount.value.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+      OnFinalRelease();
+      delete this;
+    }
     return left;
   }
   void* QueryInterface(uint32_t id) const override {
-    auto const* self = static_cast<Derived const*>(this);
-    return InterfaceTableQueryInterface(self, self->GetInterfaceTable(), id);
+    // Table offsets count from the start of the complete object.
+    return InterfaceTableQueryInterface(dynamic_cast<void const*>(this), GetInterfaceTable(), id);
   }
-  uint32_t get_RefsCount() const override { return mCounter.Get(); }
+  uint32_t get_RefsCount() const override { return mCount.value.load(std::memory_order_relaxed); }
+
+  virtual INTERFACE_ITEM const* GetInterfaceTable() const = 0;
 
  protected:
+  // Runs when the last reference goes, before destruction begins, while the
+  // object is still whole: an object whose workers may still call it waits
+  // for them here, not in its destructor.
+  virtual void OnFinalRelease() const {}
+
   using Faces::Faces...;
   UnknownImpl() = default;
 
  private:
-  RefCounter mCounter;
+  // Copying an object makes a new one, so a count is never copied or assigned.
+  struct Count {
+    Count() = default;
+    Count(Count const&) {}
+    Count& operator=(Count const&) { return *this; }
+    mutable std::atomic<uint32_t> value{0};
+  };
+  Count mCount;
+};
+
+namespace unknown_detail {
+
+template <class T>
+concept Counting = requires {
+  typename T::CountingBase;
+};
+
+template <class... Bases>
+struct CountingOf {
+  using type = void;
+};
+template <class First, class... Rest>
+struct CountingOf<First, Rest...> {
+  using type = std::conditional_t<Counting<First>, First, typename CountingOf<Rest...>::type>;
+};
+
+}  // namespace unknown_detail
+
+// A counted class (one made with UnknownImpl) joined with more faces, all
+// listed in layout order: `UnknownJoined<Value_Raw_imp, I_ValueArray>`. Each
+// added face brings an I_Unknown of its own; all of them answer through the
+// counted class's one count, and the joined class gives the table that also
+// names the added faces.
+template <class... Bases>
+class UnknownJoined : public Bases... {
+  static_assert((int{unknown_detail::Counting<Bases>} + ...) == 1, "exactly one base keeps the count");
+  using Counted = typename unknown_detail::CountingOf<Bases...>::type;
+
+ public:
+  uint32_t AddRef() const override { return Counted::AddRef(); }
+  uint32_t Release() const override { return Counted::Release(); }
+  void* QueryInterface(uint32_t id) const override { return Counted::QueryInterface(id); }
+  uint32_t get_RefsCount() const override { return Counted::get_RefsCount(); }
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override = 0;
+
+ protected:
+  using Bases::Bases...;
+  UnknownJoined() = default;
 };
 
 }  // namespace tqr

@@ -10,7 +10,7 @@
 
 namespace tqr {
 
-class Location : public UnknownImpl<Location, I_Disk_Location> {
+class Location : public UnknownImpl<I_Disk_Location> {
  public:
   Location() = default;
   // Null gives an undefined location.
@@ -21,7 +21,7 @@ class Location : public UnknownImpl<Location, I_Disk_Location> {
   // Keeps the target's folder state.
   Location& operator=(const Location& other);
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   smart_ptr<I_Location> Clone() const override;
   const String& get_Path() const override;

@@ -12,7 +12,7 @@
 
 namespace tqr {
 
-class LogFile_Imp : public UnknownImpl<LogFile_Imp, I_LogFile> {
+class LogFile_Imp : public UnknownImpl<I_LogFile> {
  public:
   // Creates (or empties) the file at the location.
   LogFile_Imp(smart_ptr<I_Location> location, uint8_t level, bool flush);
@@ -20,7 +20,7 @@ class LogFile_Imp : public UnknownImpl<LogFile_Imp, I_LogFile> {
   LogFile_Imp(const String& name, uint8_t level, bool flush);
   ~LogFile_Imp() override;
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   uint8_t get_VerboseLevel() const override { return mLevel; }
   void put_VerboseLevel(uint8_t level) override;

@@ -17,7 +17,7 @@ enum ENotificationPriority : uint16_t {
   kNotificationPrioritySystem = 0,
 };
 
-class Notification : public UnknownImpl<Notification, I_Serializable, ForeignPlugin_imp> {
+class Notification : public UnknownImpl<I_Serializable, ForeignPlugin_imp> {
  public:
   Notification() = default;
   Notification(int64_t time, uint32_t connectionSerial, String channel, String message, bool system,
@@ -34,7 +34,7 @@ class Notification : public UnknownImpl<Notification, I_Serializable, ForeignPlu
   void To(I_PacketSnd* packet, bool flag) const override;
 
   // {1901, the serializable part}, {608, the attachment part}.
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   int64_t mTime = 0;

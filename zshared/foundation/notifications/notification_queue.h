@@ -20,7 +20,7 @@
 
 namespace tqr {
 
-class NotificationQueue : public UnknownImpl<NotificationQueue, ForeignPlugin_imp> {
+class NotificationQueue : public UnknownImpl<ForeignPlugin_imp> {
  public:
   static constexpr uint32_t sMinNQSize = 1000;
 
@@ -44,7 +44,7 @@ class NotificationQueue : public UnknownImpl<NotificationQueue, ForeignPlugin_im
   // wakes one waiting consumer; a closed queue drops the notification.
   void AddNotification(smart_ptr<Notification> notification);
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   smart_ptr<Notification> TakeOldest();

@@ -52,17 +52,11 @@ void Property_Imp::put_Collection(smart_ptr<I_PropertyContainer>) {
   Unsupported("Property_Imp::put_Collection");
 }
 
-uint32_t Property_Imp::Release() const {
-  const uint32_t left = mRefs.Decrement();
-  if (left == 0) delete this;
-  return left;
-}
-
-void* SerializableProperty::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Property, FaceOffset<I_Property>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* SerializableProperty::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Property, FaceOffset<I_Property>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 // ---- boolean ----
@@ -129,9 +123,9 @@ PropertyCollection::~PropertyCollection() {
   }
 }
 
-void* PropertyCollection::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Property, FaceOffset<I_Property>(this)}, {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* PropertyCollection::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Property, FaceOffset<I_Property>(this)}, {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Property> PropertyCollection::Clone() const {

@@ -8,6 +8,7 @@
 
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
@@ -17,7 +18,7 @@ namespace tqr {
 class I_PacketSnd;
 class I_PacketRcv;
 
-class Property_Imp : public I_Property, public noncopyable {
+class Property_Imp : public UnknownImpl<I_Property>, public noncopyable {
  public:
   const String& get_Name() const override { return mName; }
   bool get_Boolean() const override;
@@ -35,30 +36,23 @@ class Property_Imp : public I_Property, public noncopyable {
   // Writes the value as packet parameters.
   virtual void To(I_PacketSnd* packet, bool flag) const = 0;
 
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override;
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
-
  protected:
   explicit Property_Imp(const char16_t* name) : mName(name) {}
   explicit Property_Imp(String name) : mName(std::move(name)) {}
 
  private:
-  RefCounter mRefs;
   String mName;
 };
 
 // The value classes that also read their value back from a packet.
-class SerializableProperty : public Property_Imp, public I_Serializable {
+class SerializableProperty : public UnknownJoined<Property_Imp, I_Serializable> {
  public:
   using Property_Imp::To;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t AddRef() const override { return Property_Imp::AddRef(); }
-  uint32_t Release() const override { return Property_Imp::Release(); }
-  uint32_t get_RefsCount() const override { return Property_Imp::get_RefsCount(); }
+  // I_Property, then I_Serializable.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  protected:
-  using Property_Imp::Property_Imp;
+  using UnknownJoined::UnknownJoined;
 };
 
 class PropertyBoolean : public SerializableProperty {
@@ -143,7 +137,8 @@ class PropertyCollection : public Property_Imp {
   explicit PropertyCollection(String name) : Property_Imp(std::move(name)) {}
   ~PropertyCollection() override;
 
-  void* QueryInterface(uint32_t id) const override;
+  // I_Property alone.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
   smart_ptr<I_Property> Clone() const override;
   PROPERTY_TYPE get_Type() const override { return kPropCollection; }
   smart_ptr<I_Unknown> get_I_Unknown() const override;

@@ -9,14 +9,14 @@
 
 namespace tqr {
 
-class PropertyContainer : public UnknownImpl<PropertyContainer, I_PropertyContainer> {
+class PropertyContainer : public UnknownImpl<I_PropertyContainer> {
  public:
   PropertyContainer() { mEntries.reserve(kInlineRoom); }
   ~PropertyContainer() override = default;
   PropertyContainer(const PropertyContainer&) = delete;
   PropertyContainer& operator=(const PropertyContainer&) = delete;
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   uint32_t get_Count() const override { return static_cast<uint32_t>(mEntries.size()); }
   smart_ptr<I_Property> get_Property(const String& name) const override;

@@ -1,5 +1,5 @@
 // A database as the foundation sees it: its name, location, open state, the
-// creation of user types and the lists of its schema objects. The kernel
+// creation of user types and tables and the lists of its schema objects. The kernel
 // implements it; creating or opening a database registers it with the
 // DatabaseManager and closing it unregisters it.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -55,6 +56,13 @@ class I_Database : public I_Unknown {
   virtual const ArrayOfLinks* get_Links() const = 0;
   virtual const ArrayOfKeyValues* get_KeyValues() const = 0;
   virtual const ArrayOfIndexStyles* get_IndexStyles() const = 0;
+
+  // A new table of the kind and storage; the table class picks what the
+  // kernel builds (5 and 6 join tables, any other value a plain table).
+  // Throws an xException when the table cannot be made.
+  virtual smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storage,
+                                         uint32_t tableClass) = 0;
+  virtual void DropTable(smart_ptr<I_Table> table) = 0;
 };
 
 }  // namespace tqr

@@ -1,5 +1,5 @@
-// A table as the foundation sees it: creating fields and reading them by
-// position. The kernel implements it.
+// A table as the foundation sees it: its fields, creating fields, walking its
+// records and adding records. The kernel implements it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,17 @@ class I_Table : public I_Unknown {
   // Position counts from 1; null when the table has no field there. The
   // table keeps its fields alive, so callers may keep the plain pointer.
   virtual smart_ptr<I_Field> get_Field(uint16_t position) const = 0;
+
+  virtual const String& get_Name() const = 0;
+  // With true, fields that cannot be read are passed over instead of raising.
+  virtual void put_ForceRead(bool force) = 0;
+  // Each moves to a record and answers true when one became current.
+  virtual bool FirstRecord() = 0;
+  virtual bool NextRecord() = 0;
+  // Empties the current values of the fields before they are set.
+  virtual void SetBlank(EValueAccess access) = 0;
+  // Adds the current values as a new record; returns its RecID.
+  virtual uint32_t AddRecord() = 0;
 };
 
 }  // namespace tqr

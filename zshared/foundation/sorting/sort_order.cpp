@@ -2,15 +2,12 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 
 namespace tqr {
-
-SortOrder::~SortOrder() {
-  if (mpItems != mInner) delete[] mpItems;
-}
 
 const INTERFACE_ITEM* SortOrder::GetInterfaceTable() const {
   static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
@@ -20,10 +17,10 @@ const INTERFACE_ITEM* SortOrder::GetInterfaceTable() const {
 // The next power of two above the old capacity plus 2: 10 -> 16 -> 32 -> 64.
 void SortOrder::Grow() {
   uint32_t capacity = std::bit_ceil(mCapacity + 3);
-  SortItem* items = new SortItem[capacity];
-  std::memcpy(static_cast<void*>(items), mpItems, mCount * sizeof(SortItem));
-  if (mpItems != mInner) delete[] mpItems;
-  mpItems = items;
+  auto items = std::make_unique_for_overwrite<SortItem[]>(capacity);
+  std::memcpy(static_cast<void*>(items.get()), mpItems, mCount * sizeof(SortItem));
+  mHeap = std::move(items);
+  mpItems = mHeap.get();
   mCapacity = capacity;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -14,14 +15,13 @@ namespace tqr {
 class I_Field;
 class I_Table;
 
-class SortOrder : public UnknownImpl<SortOrder, I_Unknown> {
+class SortOrder : public UnknownImpl<I_Unknown> {
  public:
   static constexpr uint32_t kInnerCapacity = 10;
 
   SortOrder() = default;
   SortOrder(SortOrder const&) = delete;
   SortOrder& operator=(SortOrder const&) = delete;
-  ~SortOrder() override;
 
   uint32_t GetSortItemCount() const { return mCount; }
   // No range check: the caller passes 1 to the count.
@@ -47,12 +47,13 @@ class SortOrder : public UnknownImpl<SortOrder, I_Unknown> {
   // Room for items before the next growth; for tests of the growth rule.
   uint32_t get_Capacity() const { return mCapacity; }
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   void Grow();
 
   SortItem mInner[kInnerCapacity];
+  std::unique_ptr<SortItem[]> mHeap;
   SortItem* mpItems = mInner;
   uint32_t mCount = 0;
   uint32_t mCapacity = kInnerCapacity;

@@ -5,10 +5,10 @@
 // file. A read that comes short sets the last error ERR_STREAM_EOF.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/streams/text_stream.h"
 
 namespace tqr {
@@ -16,23 +16,16 @@ namespace tqr {
 class I_Location;
 
 template <class Base>
-class File_Stream_T : public Base {
+class File_Stream_T : public UnknownImpl<Base> {
  public:
   explicit File_Stream_T(smart_ptr<I_File> file) : mFile(file) {}
 
-  uint32_t AddRef() const override { return ++mRefs; }
-  uint32_t Release() const override {
-    uint32_t left = --mRefs;
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                            {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t id) const override {
-    if (id == 1 || id == I_IStream::kInterfaceId)
-      return const_cast<I_IStream*>(static_cast<const I_IStream*>(this));
-    if (id == I_OStream::kInterfaceId) return const_cast<I_OStream*>(static_cast<const I_OStream*>(this));
-    return nullptr;
-  }
-  uint32_t get_RefsCount() const override { return mRefs; }
 
   uint64_t get_ByteSize() const override { return mFile->get_Length(); }
   uint64_t Tell() const override { return mPosition; }
@@ -82,9 +75,6 @@ class File_Stream_T : public Base {
 
   smart_ptr<I_File> mFile;
   uint64_t mPosition = 0;
-
- private:
-  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 class Text_Stream_OnFile : public File_Stream_T<Text_Stream> {

@@ -10,11 +10,11 @@
 
 namespace tqr {
 
-class String_Stream : public UnknownImpl<String_Stream, I_IStream, I_OStream> {
+class String_Stream : public UnknownImpl<I_IStream, I_OStream> {
  public:
   explicit String_Stream(String& target) : mString(target) {}
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   int get_LastError() const override { return 0; }
   uint32_t get_LastCount() const override { return 0; }

@@ -9,7 +9,7 @@ namespace tqr {
 template <typename T>
 class MemPtr {
  public:
-  explicit MemPtr(size_t length) : mItems(new T[length]()), mLength(length) {}
+  explicit MemPtr(size_t length) : mItems(std::make_unique<T[]>(length)), mLength(length) {}
 
   T* get() const { return mItems.get(); }
   size_t length() const { return mLength; }

@@ -14,9 +14,7 @@ namespace {
 
 class EmptyString_Singleton : public Singleton<EmptyString_Singleton> {
  public:
-  EmptyString_Singleton() : text(new String()) {}
-  ~EmptyString_Singleton() override { delete text; }
-  String* text;
+  String text;
 };
 
 int16_t Narrow(int result) {
@@ -107,7 +105,7 @@ std::u16string_view String::view() const {
 }
 
 String const& String::sEmpty() {
-  return *EmptyString_Singleton::Instance()->text;
+  return EmptyString_Singleton::Instance()->text;
 }
 
 void String::Cleanup() {

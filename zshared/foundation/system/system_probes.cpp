@@ -63,7 +63,7 @@ class TempFile {
 };
 
 std::unique_ptr<uint8_t[]> PatternBuffer() {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferSize]);
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
   uint32_t state = 0x12345678u;
   for (size_t i = 0; i < kBufferSize; ++i) {
     state = state * 1664525u + 1013904223u;
@@ -179,7 +179,7 @@ uint64_t MeasureDiskReadSpeed(const char* path, uint64_t size) {
     std::unique_ptr<uint8_t[]> pattern = PatternBuffer();
     if (!WriteAndSync(temp.file(), pattern.get(), size)) return 0;
   }
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferSize]());
+  auto buffer = std::make_unique<uint8_t[]>(kBufferSize);
   rewind(temp.file());
   uint64_t total = 0;
   auto start = std::chrono::steady_clock::now();

@@ -12,7 +12,7 @@
 
 namespace tqr {
 
-class ResourceMonitor : public UnknownImpl<ResourceMonitor, I_Unknown> {
+class ResourceMonitor : public UnknownImpl<I_Unknown> {
  public:
   ResourceMonitor() = default;
 
@@ -27,7 +27,7 @@ class ResourceMonitor : public UnknownImpl<ResourceMonitor, I_Unknown> {
   // i from 1 to the error count; null otherwise.
   const xException* get_Error(uint32_t i) const;
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   mutable std::mutex mLock;

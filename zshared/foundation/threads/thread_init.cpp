@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "zshared/foundation/hooks/hooks.h"
@@ -13,13 +14,13 @@ namespace {
 
 // Nesting depth of the thread's start calls; the cell exists from the first
 // start to the last end.
-thread_local uint64_t* tStartCount = nullptr;
+thread_local std::unique_ptr<uint64_t> tStartCount;
 
 }  // namespace
 
 void ZarquineThreadInit() {
-  if (tStartCount == nullptr) {
-    tStartCount = new uint64_t(1);
+  if (!tStartCount) {
+    tStartCount = std::make_unique<uint64_t>(1);
     if (pZarquineThreadInitEx) pZarquineThreadInitEx();
     return;
   }
@@ -27,14 +28,13 @@ void ZarquineThreadInit() {
 }
 
 void ZarquineThreadShutDown() {
-  if (tStartCount == nullptr) return;
+  if (!tStartCount) return;
   if (*tStartCount > 1) {
     --*tStartCount;
     return;
   }
   if (pZarquineThreadShutDownEx) pZarquineThreadShutDownEx();
-  delete tStartCount;
-  tStartCount = nullptr;
+  tStartCount.reset();
 }
 
 void ZarquineThreadInitForServer() {

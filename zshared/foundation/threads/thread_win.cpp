@@ -121,7 +121,7 @@ Thread_Win::Thread_Win(smart_ptr<I_Task> task, unsigned flags, int /*priority*/,
   mState = StartState(
       [running]() -> uint32_t {
         if (!running) return 0;
-        running->Execute();
+        running->Run();
         return static_cast<uint32_t>(running->get_Error());
       },
       flags);
@@ -240,7 +240,7 @@ void Thread_Null::Resume() {
 
 uint32_t Thread_Null::ThreadMain() {
   if (!mTask) return 0;
-  mTask->Execute();
+  mTask->Run();
   return static_cast<uint32_t>(mTask->get_Error());
 }
 

@@ -1,6 +1,5 @@
 #include "zshared/quon/core/object_value.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -98,28 +97,13 @@ void call_static_watcher(I_Callable_Generic const& fn, Any const& object, Any co
 
 }  // namespace
 
-namespace {
-thread_local uint64_t t_allocations = 0;
-}
-
-uint64_t object_value::thread_allocation_count() noexcept {
-  return t_allocations;
-}
-
-void* object_value::allocate(std::size_t size) noexcept {
-  ++t_allocations;
-  std::size_t rounded = (size + object_alignment - 1) / object_alignment * object_alignment;
-  return std::aligned_alloc(object_alignment, rounded ? rounded : object_alignment);
-}
-
-void object_value::deallocate(void* p) noexcept {
-  std::free(p);
-}
-
 // Reaches the counts through the plain base: the object may be destroyed.
+// A weak count of 1 is the strong side's alone, and with no strong reference
+// left nobody can make another: the memory goes without an atomic write.
 void release_weak_of(object_value const* object) noexcept {
   object_header_counts const* counts = object;
-  if (counts->m_weak.fetch_sub(1) == 1) object_value::deallocate(const_cast<object_value*>(object));
+  if (counts->m_weak.load(std::memory_order_acquire) == 1 || counts->m_weak.fetch_sub(1) == 1)
+    object_value::deallocate(const_cast<object_value*>(object));
 }
 
 Any resolve_object(object_value const* object) {
@@ -132,11 +116,21 @@ Any resolve_object(object_value const* object) {
   return Any();
 }
 
+namespace {
+[[gnu::noinline]] void release_members(dynamic_table* methods, dynamic_table* properties,
+                                       small_vector<Any, 6>* watchers, object_value* prototype) {
+  free_table(methods);
+  free_table(properties);
+  delete watchers;
+  if (prototype) prototype->release_strong();
+}
+}  // namespace
+
+// Most objects have none of the optional members, and then destroying the
+// header calls nothing.
 object_value::~object_value() {
-  free_table(m_methods);
-  free_table(m_properties);
-  delete m_watchers;
-  if (m_prototype) m_prototype->release_strong();
+  if (m_methods || m_properties || m_watchers || m_prototype) [[unlikely]]
+    release_members(m_methods, m_properties, m_watchers, m_prototype);
 }
 
 void object_value::destroy_and_release() noexcept {

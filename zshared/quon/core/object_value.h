@@ -5,11 +5,12 @@
 // Reference protocol: a new object has strong 1 and weak 1. The last strong
 // release calls on_release_last_strong(), which destroys the object in place and
 // drops the weak count that the strong side holds; the memory is freed when the
-// weak count reaches 0. Shared static objects are never destroyed and their
-// counts carry no meaning.
+// weak count reaches 0. Shared static objects are never destroyed; their
+// counts carry no meaning and handles leave them alone.
 //
 // The vtable pointer, the counts, the lock and the flags lie on separate
-// 64-byte lines, so objects are allocated 64-byte aligned.
+// 64-byte lines, so objects are allocated 64-byte aligned, from the size-class
+// pools of object_pool.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <new>
 
+#include "zshared/quon/core/object_pool.h"
 #include "zshared/quon/core/object_type.h"
 #include "zshared/quon/core/spinlock.h"
 #include "zshared/quon/members/meta_key.h"
@@ -39,7 +41,7 @@ template <class T, unsigned N>
 class small_vector;
 struct dynamic_table;
 
-inline constexpr std::size_t object_alignment = 64;
+inline constexpr std::size_t object_alignment = object_pool::alignment;
 
 // The header's second group: the counts and the optional member slots. It is a
 // plain base so that weak holders may reach the counts of an object that has
@@ -61,8 +63,8 @@ Any resolve_object(object_value const* object);
 
 class object_value : private object_header_counts {
  public:
-  // Allocation: 64-byte aligned blocks from the one process heap; null on
-  // exhaustion, never a throw.
+  // Allocation: 64-byte aligned blocks from the pools, which every library of
+  // the process shares; null on exhaustion, never a throw.
   static void* operator new(std::size_t size) noexcept { return allocate(size); }
   static void* operator new(std::size_t size, std::align_val_t) noexcept { return allocate(size); }
   static void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return allocate(size); }
@@ -72,10 +74,10 @@ class object_value : private object_header_counts {
   static void operator delete(void* p, std::nothrow_t const&) noexcept { deallocate(p); }
   static void operator delete(void*, void*) noexcept {}
   // Raw blocks for kinds that keep inline data behind their fields.
-  static void* allocate(std::size_t size) noexcept;
-  static void deallocate(void* p) noexcept;
+  static void* allocate(std::size_t size) noexcept { return object_pool::allocate(size); }
+  static void deallocate(void* p) noexcept { object_pool::deallocate(p); }
   // Object blocks allocated by the calling thread so far.
-  static uint64_t thread_allocation_count() noexcept;
+  static uint64_t thread_allocation_count() noexcept { return object_pool::thread_allocations(); }
 
   object_value(object_value const&) = delete;
   object_value& operator=(object_value const&) = delete;
@@ -87,10 +89,13 @@ class object_value : private object_header_counts {
   // count of the strong side.
   virtual void on_release_last_strong();
 
-  // Counts.
-  void add_strong() const noexcept { m_strong.fetch_add(1); }
+  // Counts. Shared static objects are not counted: their counts carry no
+  // meaning, and every thread would otherwise write to their cache lines.
+  void add_strong() const noexcept {
+    if (!m_immortal) m_strong.fetch_add(1);
+  }
   void release_strong() const noexcept {
-    if (m_strong.fetch_sub(1) == 1) const_cast<object_value*>(this)->on_release_last_strong();
+    if (!m_immortal && m_strong.fetch_sub(1) == 1) const_cast<object_value*>(this)->on_release_last_strong();
   }
   void add_weak() const noexcept { m_weak.fetch_add(1); }
   void release_weak() const noexcept { release_weak_of(this); }
@@ -145,7 +150,7 @@ class object_value : private object_header_counts {
   void unlock_data() const noexcept { m_lock.unlock(); }
   spinlock& data_spinlock() const noexcept { return m_lock; }
   // Marks a shared static object, which lives until the process ends: it
-  // always resolves.
+  // always resolves and is not counted.
   void mark_immortal() noexcept { m_immortal = true; }
 
  protected:

@@ -80,8 +80,7 @@ Value_Array_imp::Value_Array_imp(uint32_t itemsType, uint32_t dimSize, smart_ptr
 }
 
 Value_Array_imp::Value_Array_imp(const Value_Array_imp& other)
-    : Value_Raw_imp(other),
-      I_ValueArray(),
+    : UnknownJoined(other),
       mDatabase(other.mDatabase),
       mSingleByte(other.mSingleByte),
       mBuilt(other.mBuilt),
@@ -90,13 +89,13 @@ Value_Array_imp::Value_Array_imp(const Value_Array_imp& other)
       mNullMap(other.mNullMap),
       mItems(other.mItems) {}
 
-void* Value_Array_imp::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
-                                  {kIID_I_ValueArray, FaceOffset<I_ValueArray>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Array_imp::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
+                                          {kIID_I_ValueArray, FaceOffset<I_ValueArray>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Value> Value_Array_imp::Clone(bool copyData) const {

@@ -17,12 +17,10 @@
 
 namespace tqr {
 
-class Value_Array_imp : public Value_Raw_imp, public I_ValueArray {
+class Value_Array_imp : public UnknownJoined<Value_Raw_imp, I_ValueArray> {
  public:
-  uint32_t AddRef() const override { return Value_Raw_imp::AddRef(); }
-  uint32_t Release() const override { return Value_Raw_imp::Release(); }
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return Value_Raw_imp::get_RefsCount(); }
+  // I_Value, I_ValueBinary, I_ValueArray, then I_Serializable.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;

@@ -19,8 +19,7 @@ namespace tqr {
 
 using ValueArray = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
 
-class Value_Compound
-    : public UnknownImpl<Value_Compound, Value_NoNumbers<I_Value>, I_ValueCompound, I_Serializable> {
+class Value_Compound : public UnknownImpl<Value_NoNumbers<I_Value>, I_ValueCompound, I_Serializable> {
  public:
   // Each given value contributes Clone(false) of itself; null gives no sub-values.
   explicit Value_Compound(const smart_ptr<ValueArray>& templates);
@@ -29,7 +28,7 @@ class Value_Compound
   Value_Compound& operator=(const Value_Compound&) = delete;
 
   // I_Value, I_ValueCompound and I_Serializable, found by QueryInterface.
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;

@@ -4,7 +4,10 @@
 #include <array>
 #include <atomic>
 #include <initializer_list>
+#include <optional>
+#include <type_traits>
 
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/conversion/number_converters.h"
 #include "zshared/values/conversion/text_converters.h"
@@ -188,7 +191,54 @@ ValueConverter BuiltIn(uint32_t sourceType, uint32_t targetType) {
   return row ? (*row)[targetType] : nullptr;
 }
 
+// When the cell is the numeric cast from a payload of S into one of T, what
+// it would store.
+template <class S, class T>
+bool ReadThroughCell(ValueConverter cell, const I_Value& source, T& out) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (cell != &ConvertNonZero<S>) return false;
+    out = ReadPayload<S>(source) != S{};
+  } else {
+    if (cell != &ConvertRaw<S, T>) return false;
+    out = NumberCast<S, T>(ReadPayload<S>(source));
+  }
+  return true;
+}
+
 }  // namespace
+
+template <class T>
+std::optional<T> ConvertNumberPayload(const I_Value& source, uint32_t targetType) {
+  const uint32_t sourceType = source.get_Type();
+  // ConvertValue takes a Variant's content, or a value as a Variant's, outside the matrix.
+  if (sourceType == kTypeVariant || targetType == kTypeVariant) return std::nullopt;
+  const ValueConverter cell = get_Convertor(sourceType, targetType);
+  if (!cell) return std::nullopt;
+  // A Boolean into a Boolean copies its byte.
+  if constexpr (std::is_same_v<T, bool>) {
+    if (cell == &ConvertRaw<uint8_t, uint8_t>) return ReadPayload<uint8_t>(source) != 0;
+  }
+  T out{};
+  const bool cast =
+      ReadThroughCell<uint8_t>(cell, source, out) || ReadThroughCell<int16_t>(cell, source, out) ||
+      ReadThroughCell<uint16_t>(cell, source, out) || ReadThroughCell<int32_t>(cell, source, out) ||
+      ReadThroughCell<uint32_t>(cell, source, out) || ReadThroughCell<int64_t>(cell, source, out) ||
+      ReadThroughCell<uint64_t>(cell, source, out) || ReadThroughCell<float>(cell, source, out) ||
+      ReadThroughCell<double>(cell, source, out);
+  if (!cast) return std::nullopt;
+  return out;
+}
+
+template std::optional<bool> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<uint8_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<int16_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<uint16_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<int32_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<uint32_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<int64_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<uint64_t> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<float> ConvertNumberPayload(const I_Value&, uint32_t);
+template std::optional<double> ConvertNumberPayload(const I_Value&, uint32_t);
 
 ValueConverter get_Convertor(uint32_t sourceType, uint32_t targetType) {
   if (sourceType >= kSourceCodes || targetType >= kTargetCodes) return nullptr;

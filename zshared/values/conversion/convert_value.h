@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 
@@ -31,6 +33,39 @@ bool RegisterConverter(uint32_t sourceType, uint32_t targetType, ValueConverter 
 bool ConvertValue(uint32_t sourceType, uint32_t targetType, const I_Value* source, I_Value* target);
 // The same with the two values' own type codes.
 bool ConvertValue(const I_Value* source, I_Value* target);
+
+// The payload that converting source into a value of targetType would leave
+// in that value, read without making it: T is the target's payload type under
+// its fixed-width name (PayloadCellType). Empty when the pair's cell is not a
+// plain numeric cast (texts, money, enumerations, Variants, crossings between
+// calendar codes) or there is none; such pairs need the value itself.
+template <class T>
+std::optional<T> ConvertNumberPayload(const I_Value& source, uint32_t targetType);
+
+// The type under which the conversion cells know a payload of type T: the
+// fixed-width integer of T's width and signedness (long long is int64_t).
+template <class T>
+using PayloadCellType = std::conditional_t<
+    !std::is_integral_v<T> || std::is_same_v<T, bool>, T,
+    std::conditional_t<
+        std::is_signed_v<T>,
+        std::conditional_t<sizeof(T) == 1, int8_t,
+                           std::conditional_t<sizeof(T) == 2, int16_t,
+                                              std::conditional_t<sizeof(T) == 4, int32_t, int64_t>>>,
+        std::conditional_t<sizeof(T) == 1, uint8_t,
+                           std::conditional_t<sizeof(T) == 2, uint16_t,
+                                              std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>>>;
+
+extern template std::optional<bool> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<uint8_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<int16_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<uint16_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<int32_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<uint32_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<int64_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<uint64_t> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<float> ConvertNumberPayload(const I_Value&, uint32_t);
+extern template std::optional<double> ConvertNumberPayload(const I_Value&, uint32_t);
 
 // A new value of the code holding the source's content: NULL and nullable
 // for a NULL source, not nullable otherwise; as created (0, empty) when the

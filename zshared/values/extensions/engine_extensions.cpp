@@ -35,6 +35,11 @@ CreateDatabaseFunction GetCreateDatabaseFunction() {
   return gCreateDatabase;
 }
 
+smart_ptr<I_SqlDatabase> CreateLocalSQLDatabase(EStorageType storage, bool flag) {
+  if (!gCreateDatabase) return {};
+  return gCreateDatabase(storage, flag);
+}
+
 void SetOnZarquineShutDownFunction(OnZarquineShutDownFunction fn) {
   gOnShutDown = fn;
 }

@@ -10,6 +10,7 @@
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr {
 
@@ -23,7 +24,6 @@ enum ESpecialApp : int32_t {
 
 namespace zsql {
 
-class I_SqlDatabase;
 class I_DuckDBDatabase;
 class I_DuckDBCursor;
 class I_SqliteDatabase;
@@ -70,13 +70,7 @@ smart_ptr<I_SqliteExtension> GetSqliteExtension();
 void SetCreateDatabaseFunction(CreateDatabaseFunction fn);
 CreateDatabaseFunction GetCreateDatabaseFunction();
 // The installed factory's database, or null before the kernel has started.
-// A template so that only callers, which know the database type, build it.
-template <class Db = I_SqlDatabase>
-smart_ptr<Db> CreateLocalSQLDatabase(EStorageType storage, bool flag) {
-  CreateDatabaseFunction fn = GetCreateDatabaseFunction();
-  if (!fn) return {};
-  return fn(storage, flag);
-}
+smart_ptr<I_SqlDatabase> CreateLocalSQLDatabase(EStorageType storage, bool flag);
 
 void SetOnZarquineShutDownFunction(OnZarquineShutDownFunction fn);
 void OnZarquineShutDown();

@@ -8,9 +8,9 @@ namespace tqr::zsql {
 namespace {
 
 bool TableHasField(I_Table const& table, I_Field const* field) {
-  uint16_t count = table.get_FieldCount();
-  for (uint16_t i = 1; i <= count; ++i) {
-    if (table.get_Field(i).get() == field) return true;
+  const uint32_t count = table.get_FieldCount();
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (table.get_Field(static_cast<uint16_t>(i)).get() == field) return true;
   }
   return false;
 }

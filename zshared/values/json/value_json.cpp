@@ -12,12 +12,12 @@ namespace tqr {
 
 // ---- identity and copies ----
 
-void* Value_JSON_null::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {kIID_I_ValueJson, FaceOffset<I_ValueJson>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_JSON_null::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {kIID_I_ValueJson, FaceOffset<I_ValueJson>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Value> Value_JSON_null::Clone(bool copyData) const {

@@ -14,18 +14,16 @@
 
 namespace tqr {
 
-class Value_JSON_null : public Value_text_null, public I_ValueJson {
+class Value_JSON_null : public UnknownJoined<Value_text_null, I_ValueJson> {
  public:
   // No buffer, the shared locale, NULL.
   Value_JSON_null() = default;
   // A buffer for 128 characters, NULL.
-  explicit Value_JSON_null(smart_ptr<I_Localizable> locale) : Value_text_null(std::move(locale)) {}
+  explicit Value_JSON_null(smart_ptr<I_Localizable> locale) : UnknownJoined(std::move(locale)) {}
   Value_JSON_null(const Value_JSON_null& other) = default;
 
-  uint32_t AddRef() const override { return Value_text_null::AddRef(); }
-  uint32_t Release() const override { return Value_text_null::Release(); }
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return Value_text_null::get_RefsCount(); }
+  // I_Value, I_Serializable, then I_ValueJson.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;

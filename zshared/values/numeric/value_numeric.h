@@ -32,7 +32,7 @@ static_assert(std::endian::native == std::endian::little,
 namespace tqr {
 
 template <uint32_t Code, VALUE_CATEGORY Category, class Policy>
-class Value_Numeric : public I_Value, public I_Serializable, public Policy {
+class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy {
  public:
   using policy_type = Policy;
   using T = typename Policy::value_type;
@@ -41,21 +41,9 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
   Value_Numeric() = default;
   explicit Value_Numeric(T value) : Policy(value) {}
   // A copy starts with its own count and a cleared remote flag.
-  Value_Numeric(const Value_Numeric& other) : I_Value(), I_Serializable(), Policy(other) {}
+  Value_Numeric(const Value_Numeric& other) : UnknownImpl(other), Policy(other) {}
 
-  // I_Unknown
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override {
-    const uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
-  }
-  void* QueryInterface(uint32_t id) const override {
-    // Table offsets count from the start of the complete object.
-    return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), GetInterfaceTable(), id);
-  }
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
-  virtual const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
                                             {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
                                             {0, 0}};
@@ -310,8 +298,12 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
   }
   static int Order(T a, T b) { return a == b ? 0 : (a < b ? -1 : 1); }
 
-  // A value of another type is first converted into this one's.
+  // A value of another type is first converted into this one's: a number
+  // straight through its conversion cell, anything else (texts, money,
+  // enumerations) into a value of this class.
   int CompareConverted(const I_Value& other) const {
+    if (const auto number = ConvertNumberPayload<PayloadCellType<T>>(other, get_Type()))
+      return Order(this->mValue, static_cast<T>(*number));
     smart_ptr<I_Value> converted = Clone(false);
     converted->Assign(other);
     return Order(this->mValue, Load(converted->begin()));
@@ -397,7 +389,6 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
     }
   }
 
-  mutable RefCounter mRefs;
   bool mIsRemote = false;
 };
 

@@ -15,7 +15,7 @@
 
 namespace tqr {
 
-class Range : public UnknownImpl<Range, I_Unknown> {
+class Range : public UnknownImpl<I_Unknown> {
  public:
   // The default arguments give the range unbounded on both sides.
   Range(bool leftIncluded = false, const smart_ptr<const I_Value>& left = nullptr,
@@ -53,7 +53,7 @@ class Range : public UnknownImpl<Range, I_Unknown> {
   bool IsLeftEqual(const I_Value* value, bool included) const;
   bool IsRightEqual(const I_Value* value, bool included) const;
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  private:
   bool Invariant() const;

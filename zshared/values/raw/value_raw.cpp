@@ -34,8 +34,8 @@ Value_Raw_imp::Value_Raw_imp(uint32_t reservation, unsigned storagePrefix)
 Value_Raw_imp::Value_Raw_imp(const uint8_t* first, const uint8_t* last) {
   const auto size = static_cast<uint32_t>(last - first);
   AllocateExactly(size);
-  if (size) std::memcpy(mBegin, first, size);
-  mDataEnd = mBegin + size;
+  if (size) std::memcpy(mBuffer.get(), first, size);
+  mDataEnd = mBuffer.get() + size;
 }
 
 Value_Raw_imp::Value_Raw_imp(const Value_Raw_imp& other)
@@ -46,12 +46,8 @@ Value_Raw_imp::Value_Raw_imp(const Value_Raw_imp& other)
       mStoragePrefix(other.mStoragePrefix) {
   AllocateExactly(other.get_Allocated());
   const uint32_t length = other.get_Length();
-  if (length) std::memcpy(mBegin, other.mBegin, length);
-  mDataEnd = mBegin + length;
-}
-
-Value_Raw_imp::~Value_Raw_imp() {
-  FreeBuffer();
+  if (length) std::memcpy(mBuffer.get(), other.mBuffer.get(), length);
+  mDataEnd = mBuffer.get() + length;
 }
 
 const INTERFACE_ITEM* Value_Raw_imp::GetInterfaceTable() const {
@@ -63,28 +59,28 @@ const INTERFACE_ITEM* Value_Raw_imp::GetInterfaceTable() const {
 }
 
 void Value_Raw_imp::FreeBuffer() {
-  delete[] mBegin;
-  mBegin = mReserveEnd = mDataEnd = nullptr;
+  mBuffer.reset();
+  mReserveEnd = mDataEnd = nullptr;
 }
 
 void Value_Raw_imp::AllocateExactly(uint32_t size) {
   FreeBuffer();
   if (size == 0) return;
-  mBegin = new uint8_t[size]();
-  mReserveEnd = mBegin + size;
-  mDataEnd = mBegin;
+  mBuffer = std::make_unique<uint8_t[]>(size);
+  mReserveEnd = mBuffer.get() + size;
+  mDataEnd = mBuffer.get();
 }
 
 uint8_t* Value_Raw_imp::ResetBuffer(uint32_t size) {
   AllocateExactly(size);
   mDataEnd = mReserveEnd;
-  return mBegin;
+  return mBuffer.get();
 }
 
 void Value_Raw_imp::SetEmptyNull() {
   mIsNull = true;
-  mDataEnd = mBegin;
-  if (mBegin) mBegin[0] = 0;
+  mDataEnd = mBuffer.get();
+  if (mBuffer) mBuffer[0] = 0;
 }
 
 smart_ptr<I_Value> Value_Raw_imp::FinishClone(Value_Raw_imp* copy, bool copyData) const {
@@ -98,24 +94,23 @@ bool Value_Raw_imp::put_Allocated(uint32_t size) {
   const uint32_t reservation = get_Allocated();
   if (size == reservation) return true;
   const uint32_t kept = std::min(size, get_Length());
-  uint8_t* fresh = size ? new uint8_t[size]() : nullptr;
-  if (kept) std::memcpy(fresh, mBegin, kept);
-  delete[] mBegin;
-  mBegin = fresh;
-  mReserveEnd = fresh ? fresh + size : nullptr;
-  mDataEnd = fresh ? fresh + kept : nullptr;
+  std::unique_ptr<uint8_t[]> fresh = size ? std::make_unique<uint8_t[]>(size) : nullptr;
+  if (kept) std::memcpy(fresh.get(), mBuffer.get(), kept);
+  mBuffer = std::move(fresh);
+  mReserveEnd = mBuffer ? mBuffer.get() + size : nullptr;
+  mDataEnd = mBuffer ? mBuffer.get() + kept : nullptr;
   return size > reservation || kept == size;
 }
 
 void Value_Raw_imp::put_ByteLength(uint32_t length) {
   length = std::min(length, get_Allocated());
-  mDataEnd = mBegin + length;
+  mDataEnd = mBuffer.get() + length;
   if (get_Type() == kTypeFixedBinary && mDataEnd) std::fill(mDataEnd, mReserveEnd, uint8_t{0});
 }
 
 uint32_t Value_Raw_imp::put_Length(uint32_t length) {
   length = std::min(length, get_Allocated());
-  mDataEnd = mBegin + length;
+  mDataEnd = mBuffer.get() + length;
   return length;
 }
 
@@ -131,7 +126,7 @@ void Value_Raw_imp::put_IsNull(bool isNull) {
 uint32_t Value_Raw_imp::CopyData(uint8_t* buffer, uint32_t size) const {
   if (!buffer || size == 0) return 0;
   const uint32_t count = std::min(size, get_Length());
-  if (count) std::memcpy(buffer, mBegin, count);
+  if (count) std::memcpy(buffer, mBuffer.get(), count);
   return count;
 }
 
@@ -144,9 +139,9 @@ void Value_Raw_imp::put_Data(const uint8_t* bytes, uint32_t size) {
   const uint32_t oldLength = get_Length();
   const uint32_t count = std::min(size, get_Allocated());
   if (count == 0) return;
-  std::memmove(mBegin, bytes, count);
-  mDataEnd = mBegin + count;
-  if (oldLength > count) std::fill(mBegin + count, mBegin + oldLength, uint8_t{0});
+  std::memmove(mBuffer.get(), bytes, count);
+  mDataEnd = mBuffer.get() + count;
+  if (oldLength > count) std::fill(mBuffer.get() + count, mBuffer.get() + oldLength, uint8_t{0});
 }
 
 void Value_Raw_imp::Assign(const I_Value& source) {
@@ -184,7 +179,7 @@ int Value_Raw_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
     const bool thisNull = get_IsNull(), otherNull = other.get_IsNull();
     if (thisNull || otherNull) return thisNull == otherNull ? 0 : (thisNull ? -1 : 1);
   }
-  return CompareBytes(mBegin, get_Length(), reinterpret_cast<const uint8_t*>(other.begin()),
+  return CompareBytes(mBuffer.get(), get_Length(), reinterpret_cast<const uint8_t*>(other.begin()),
                       static_cast<uint32_t>(other.end() - other.begin()));
 }
 
@@ -192,7 +187,7 @@ uint32_t Value_Raw_imp::CopyToIndex(void* key, bool) const {
   auto* out = static_cast<uint8_t*>(key);
   const uint32_t length = get_Length();
   const int head = PutVarInt64(out, length);
-  if (length) std::memcpy(out + head, mBegin, length);
+  if (length) std::memcpy(out + head, mBuffer.get(), length);
   return head + length;
 }
 
@@ -201,8 +196,8 @@ void Value_Raw_imp::CopyFromIndex(const void* key, bool) {
   uint32_t length = 0;
   const uint32_t head = ReadKeyLength(in, &length);
   const uint32_t count = std::min(length, get_Allocated());
-  if (count) std::memcpy(mBegin, in + head, count);
-  mDataEnd = mBegin + count;
+  if (count) std::memcpy(mBuffer.get(), in + head, count);
+  mDataEnd = mBuffer.get() + count;
   mIsNull = false;
 }
 
@@ -226,7 +221,7 @@ int Value_Raw_imp::CompareIndexValues(const void* keyA, const void* keyB, bool) 
 char* Value_Raw_imp::get_String(char* buffer, int max) const {
   if (!buffer || max < 1) return buffer;
   const uint32_t count = std::min(static_cast<uint32_t>(max), get_Length());
-  if (count) std::memcpy(buffer, mBegin, count);
+  if (count) std::memcpy(buffer, mBuffer.get(), count);
   return buffer + count;
 }
 
@@ -237,7 +232,7 @@ char16_t* Value_Raw_imp::get_String(char16_t* buffer, int max) const {
 String Value_Raw_imp::get_String(int limit) const {
   const int length = static_cast<int>(get_Length());
   const int count = limit < 0 ? length : std::min(limit, length);
-  return String(reinterpret_cast<const char*>(mBegin), count);
+  return String(reinterpret_cast<const char*>(mBuffer.get()), count);
 }
 
 void Value_Raw_imp::put_String(const char* first, const char* last) {
@@ -263,7 +258,7 @@ void Value_Raw_imp::put_String(const String& text) {
 void Value_Raw_imp::ToBinaryRepresentation(char* bytes) const {
   const uint32_t length = get_Length();
   std::memcpy(bytes, &length, rawformat::kDiskLengthBytes);
-  if (length) std::memcpy(bytes + rawformat::kDiskLengthBytes, mBegin, length);
+  if (length) std::memcpy(bytes + rawformat::kDiskLengthBytes, mBuffer.get(), length);
 }
 
 void Value_Raw_imp::FromBinaryRepresentation(const char* bytes) {
@@ -279,17 +274,17 @@ void Value_Raw_imp::FromBinaryRepresentation(const char* bytes) {
     throw xValueError(ERR_VALUE_INVALID, "stored bytes longer than any value");
   mIsNull = false;
   AllocateExactly(length);
-  std::memcpy(mBegin, bytes + rawformat::kDiskLengthBytes, length);
-  mDataEnd = mBegin + length;
+  std::memcpy(mBuffer.get(), bytes + rawformat::kDiskLengthBytes, length);
+  mDataEnd = mBuffer.get() + length;
 }
 
 void Value_Raw_imp::To(I_PacketSnd* packet, bool) const {
   OneParameter guard(packet);
-  packet->put_BoolParam(mBegin == nullptr);
-  if (!mBegin) return;
+  packet->put_BoolParam(mBuffer.get() == nullptr);
+  if (!mBuffer) return;
   const uint32_t length = get_Length();
   packet->put_ULongParam(length);
-  if (length) packet->put_BinaryParam(mBegin, length);
+  if (length) packet->put_BinaryParam(mBuffer.get(), length);
 }
 
 void Value_Raw_imp::From(I_PacketRcv* packet, bool) {
@@ -304,25 +299,25 @@ void Value_Raw_imp::From(I_PacketRcv* packet, bool) {
   if (length > packet->get_RemainingBytes())
     throw xValueError(ERR_VALUE_INVALID, "binary value longer than its packet");
   AllocateExactly(length);
-  if (length) packet->get_BinaryParam(mBegin, length);
-  mDataEnd = mBegin + length;
+  if (length) packet->get_BinaryParam(mBuffer.get(), length);
+  mDataEnd = mBuffer.get() + length;
 }
 
 void Value_Raw_imp::Init() {
-  if (!mBegin) {
+  if (!mBuffer) {
     SetEmptyNull();
     return;
   }
-  std::fill(mBegin, mReserveEnd, uint8_t{'a'});
+  std::fill(mBuffer.get(), mReserveEnd, uint8_t{'a'});
   mDataEnd = mReserveEnd;
   mIsNull = false;
 }
 
 void Value_Raw_imp::Increment() {
-  if (!mBegin) return;
-  const auto first = static_cast<int8_t>(mBegin[0]);
-  const uint8_t next = first >= 'z' ? uint8_t{'a'} : static_cast<uint8_t>(mBegin[0] + 1);
-  std::fill(mBegin, mDataEnd, next);
+  if (!mBuffer) return;
+  const auto first = static_cast<int8_t>(mBuffer[0]);
+  const uint8_t next = first >= 'z' ? uint8_t{'a'} : static_cast<uint8_t>(mBuffer[0] + 1);
+  std::fill(mBuffer.get(), mDataEnd, next);
 }
 
 }  // namespace tqr

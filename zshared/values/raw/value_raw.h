@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/packets/i_serializable.h"
@@ -17,21 +18,19 @@
 
 namespace tqr {
 
-class Value_Raw_imp
-    : public UnknownImpl<Value_Raw_imp, Value_NoNumbers<I_Value>, I_ValueBinary, I_Serializable> {
+class Value_Raw_imp : public UnknownImpl<Value_NoNumbers<I_Value>, I_ValueBinary, I_Serializable> {
  public:
   Value_Raw_imp() = default;
   Value_Raw_imp(uint32_t reservation, unsigned storagePrefix);
   Value_Raw_imp(const uint8_t* first, const uint8_t* last);
   Value_Raw_imp(const Value_Raw_imp& other);
   Value_Raw_imp& operator=(const Value_Raw_imp&) = delete;
-  ~Value_Raw_imp() override;
 
   // I_Value, I_ValueBinary and I_Serializable, found by QueryInterface.
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
-  uint32_t get_Allocated() const override { return static_cast<uint32_t>(mReserveEnd - mBegin); }
+  uint32_t get_Allocated() const override { return static_cast<uint32_t>(mReserveEnd - mBuffer.get()); }
   bool put_Allocated(uint32_t size) override;
   uint32_t get_ByteLength() const override { return get_Length(); }
   void put_ByteLength(uint32_t length) override;
@@ -42,10 +41,10 @@ class Value_Raw_imp
   void put_IsNull(bool isNull) override;
   bool get_IsRemote() const override { return mIsRemote; }
   void put_IsRemote(bool isRemote) override { mIsRemote = isRemote; }
-  uint32_t get_Length() const override { return static_cast<uint32_t>(mDataEnd - mBegin); }
+  uint32_t get_Length() const override { return static_cast<uint32_t>(mDataEnd - mBuffer.get()); }
   uint32_t get_MaxChars() const override { return 0xFFFFFFFFu; }
   uint32_t get_StorageSize() const override { return get_Allocated() + mStoragePrefix; }
-  const char* begin() const override { return reinterpret_cast<const char*>(mBegin); }
+  const char* begin() const override { return reinterpret_cast<const char*>(mBuffer.get()); }
   const char* end() const override { return reinterpret_cast<const char*>(mDataEnd); }
   void Assign(const I_Value& source) override;
   uint32_t CopyToIndex(void* key, bool swap) const override;
@@ -107,7 +106,7 @@ class Value_Raw_imp
   bool mIsNull = false;
   bool mIsRemote = false;
   uint8_t mStoragePrefix = 0;
-  uint8_t* mBegin = nullptr;
+  std::unique_ptr<uint8_t[]> mBuffer;
   uint8_t* mReserveEnd = nullptr;
   uint8_t* mDataEnd = nullptr;
 };

@@ -32,12 +32,12 @@ class I_RowSet : public I_SetContent<I_RowSet> {
   I_RowSet& operator=(const I_RowSet&) = default;
 };
 
-class RowSet : public UnknownImpl<RowSet, I_RowSet, I_Serializable, ForeignPlugin_imp> {
+class RowSet : public UnknownImpl<I_RowSet, I_Serializable, ForeignPlugin_imp> {
  public:
   // Shares the held set; the copy has its own count and no attachment.
   RowSet(const RowSet& other) : UnknownImpl(), mSet(other.mSet) {}
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   smart_ptr<I_RowSet> Clone(bool copyItems = true) const override;
   uint32_t get_Count() const override { return mSet ? mSet->get_Count() : 0; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "zshared/values/sets/set.h"
 
@@ -50,10 +51,10 @@ class ArraySet : public Set {
   void From(I_PacketRcv* packet, bool flag) override;
   void To(I_PacketSnd* packet, bool flag) const override;
 
-  ID_TYPE* begin() { return mItems; }
-  ID_TYPE* end() { return mItems + mCount; }
-  const ID_TYPE* begin() const { return mItems; }
-  const ID_TYPE* end() const { return mItems + mCount; }
+  ID_TYPE* begin() { return mItems.get(); }
+  ID_TYPE* end() { return mItems.get() + mCount; }
+  const ID_TYPE* begin() const { return mItems.get(); }
+  const ID_TYPE* end() const { return mItems.get() + mCount; }
   ID_TYPE front() const { return mCount != 0 ? mItems[0] : 0; }
   ID_TYPE back() const { return mCount != 0 ? mItems[mCount - 1] : 0; }
 
@@ -125,7 +126,7 @@ class ArraySet : public Set {
 
   static std::atomic<uint32_t> sTotalSize;
 
-  ID_TYPE* mItems = nullptr;
+  std::unique_ptr<ID_TYPE[]> mItems;
   uint32_t mCount = 0;
   uint32_t mCapacity = 0;
   bool mIsSorted = true;

@@ -11,14 +11,14 @@ namespace tqr {
 
 class BitSet;
 
-class BitSet_01 : public UnknownImpl<BitSet_01, I_Set> {
+class BitSet_01 : public UnknownImpl<I_Set> {
  public:
   enum EKind : uint32_t { kRange = 0, kEmpty = 1 };
 
   BitSet_01(EKind state, uint32_t n) : mState(state), mN(n) {}
   BitSet_01(const BitSet_01& other) : UnknownImpl(), mState(other.mState), mN(other.mN) {}
 
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   smart_ptr<I_Set> Clone(bool = true) const override { return new BitSet_01(*this); }
   uint32_t get_Count() const override { return HasItems() ? mN : 0; }

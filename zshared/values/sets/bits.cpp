@@ -105,8 +105,8 @@ uint32_t Bits::StorageSizeFor(uint32_t maxValue) {
 
 Bits::Bits(const Bits& other) : mMaxValue(other.mMaxValue), mSize(other.mSize), mCount_1(other.mCount_1) {
   if (mSize != 0) {
-    mBytes = reinterpret_cast<uint8_t*>(new uint32_t[mSize / 4]);
-    memcpy_mt(mBytes, other.mBytes, mSize);
+    AllocateWords(mSize);
+    memcpy_mt(Bytes(), other.Bytes(), mSize);
     sTotalSize.fetch_add(mSize, std::memory_order_relaxed);
   }
 }
@@ -114,7 +114,7 @@ Bits::Bits(const Bits& other) : mMaxValue(other.mMaxValue), mSize(other.mSize), 
 Bits::Bits(Bits&& other) noexcept
     : mMaxValue(std::exchange(other.mMaxValue, 0)),
       mSize(std::exchange(other.mSize, 0)),
-      mBytes(std::exchange(other.mBytes, nullptr)),
+      mWords(std::move(other.mWords)),
       mCount_1(std::exchange(other.mCount_1, 0)) {}
 
 Bits::~Bits() {
@@ -122,10 +122,9 @@ Bits::~Bits() {
 }
 
 void Bits::Free() {
-  if (mBytes != nullptr) {
-    delete[] reinterpret_cast<uint32_t*>(mBytes);
+  if (mWords) {
+    mWords.reset();
     sTotalSize.fetch_sub(mSize, std::memory_order_relaxed);
-    mBytes = nullptr;
   }
   mSize = 0;
 }
@@ -136,8 +135,8 @@ void Bits::InitSelf(uint32_t maxValue) {
   mCount_1 = 0;
   mSize = StorageSizeFor(maxValue);
   if (mSize != 0) {
-    mBytes = reinterpret_cast<uint8_t*>(new uint32_t[mSize / 4]);
-    memset_mt(mBytes, 0, mSize);
+    AllocateWords(mSize);
+    memset_mt(Bytes(), 0, mSize);
     sTotalSize.fetch_add(mSize, std::memory_order_relaxed);
   }
 }
@@ -150,7 +149,7 @@ void Bits::put_MaxValue(uint32_t value) {
 Bits& Bits::operator=(const Bits& other) {
   if (this != &other) {
     uint32_t common = std::min(mSize, other.mSize);
-    if (common != 0) memcpy_mt(mBytes, other.mBytes, common);
+    if (common != 0) memcpy_mt(Bytes(), other.Bytes(), common);
     RefreshCount_1();
   }
   return *this;
@@ -197,7 +196,7 @@ void Bits::ChangeBits(uint32_t from, uint32_t to, bool set) {
   changeMasked(firstWord, WordMask(lo % 32, 31));
   uint32_t middle = lastWord - firstWord - 1;
   if (middle != 0) {
-    uint8_t* start = mBytes + (firstWord + 1) * 4;
+    uint8_t* start = Bytes() + (firstWord + 1) * 4;
     uint32_t present = CountBitsInBlock(start, middle * 4);
     memset_mt(start, set ? 0xFF : 0, middle * 4);
     mCount_1 = set ? mCount_1 + (middle * 32 - present) : mCount_1 - present;
@@ -206,12 +205,12 @@ void Bits::ChangeBits(uint32_t from, uint32_t to, bool set) {
 }
 
 void Bits::SetAll() {
-  if (mSize != 0) memset_mt(mBytes, 0xFF, mSize);
+  if (mSize != 0) memset_mt(Bytes(), 0xFF, mSize);
   mCount_1 = mMaxValue;
 }
 
 void Bits::ClearAll() {
-  if (mSize != 0) memset_mt(mBytes, 0, mSize);
+  if (mSize != 0) memset_mt(Bytes(), 0, mSize);
   mCount_1 = 0;
 }
 
@@ -224,7 +223,7 @@ bool Bits::IsEqual(const Bits& other) const {
   if (mMaxValue != other.mMaxValue || mCount_1 != other.mCount_1) return false;
   // Spare bits and storage beyond the ids do not take part.
   uint32_t fullWords = mMaxValue / 32;
-  if (fullWords != 0 && std::memcmp(mBytes, other.mBytes, fullWords * 4) != 0) return false;
+  if (fullWords != 0 && std::memcmp(Bytes(), other.Bytes(), fullWords * 4) != 0) return false;
   if (mMaxValue % 32 == 0) return true;
   uint32_t mask = WordMask(0, mMaxValue % 32 - 1);
   return (LoadWord(fullWords) & mask) == (other.LoadWord(fullWords) & mask);
@@ -243,7 +242,7 @@ void Bits::UnionInPlace(const Bits& other) {
 
 void Bits::IntersectionInPlace(const Bits& other) {
   uint32_t common = std::min(mSize, other.mSize);
-  if (mSize > common) memset_mt(mBytes + common, 0, mSize - common);
+  if (mSize > common) memset_mt(Bytes() + common, 0, mSize - common);
   CombineInPlace(other, [](uint32_t x, uint32_t y) { return x & y; });
 }
 
@@ -293,7 +292,7 @@ uint32_t Bits::FindNth_1_Bit(uint32_t n) const {
 uint32_t Bits::CountBits_1() const {
   if (mSize == 0 || mMaxValue == 0) return 0;
   uint32_t fullWords = mMaxValue / 32;
-  uint32_t count = CountBitsInBlock(mBytes, fullWords * 4);
+  uint32_t count = CountBitsInBlock(Bytes(), fullWords * 4);
   if (mMaxValue % 32 != 0)
     count += static_cast<uint32_t>(std::popcount(LoadWord(fullWords) & WordMask(0, mMaxValue % 32 - 1)));
   return count;
@@ -307,7 +306,7 @@ uint32_t Bits::CountInRange(uint32_t from, uint32_t to) const {
   if (firstWord == lastWord)
     return static_cast<uint32_t>(std::popcount(LoadWord(firstWord) & WordMask(lo % 32, hi % 32)));
   uint32_t count = static_cast<uint32_t>(std::popcount(LoadWord(firstWord) & WordMask(lo % 32, 31)));
-  count += CountBitsInBlock(mBytes + (firstWord + 1) * 4, (lastWord - firstWord - 1) * 4);
+  count += CountBitsInBlock(Bytes() + (firstWord + 1) * 4, (lastWord - firstWord - 1) * 4);
   count += static_cast<uint32_t>(std::popcount(LoadWord(lastWord) & WordMask(0, hi % 32)));
   return count;
 }
@@ -357,7 +356,7 @@ void Bits::get_NonZeroBounds(uint32_t& first, uint32_t& last) const {
 void Bits::ToBinaryRepresentation(uint8_t* out) const {
   std::memcpy(out + bits_form::kSizeOffset, &mSize, 4);
   std::memcpy(out + bits_form::kMaxValueOffset, &mMaxValue, 4);
-  if (mSize != 0) memcpy_mt(out + bits_form::kHeaderSize, mBytes, mSize);
+  if (mSize != 0) memcpy_mt(out + bits_form::kHeaderSize, Bytes(), mSize);
 }
 
 void Bits::FromBinaryRepresentation(const uint8_t* in, uint32_t available) {
@@ -372,8 +371,8 @@ void Bits::FromBinaryRepresentation(const uint8_t* in, uint32_t available) {
   mSize = size;
   mMaxValue = maxValue;
   if (size != 0) {
-    mBytes = reinterpret_cast<uint8_t*>(new uint32_t[size / 4]);
-    memcpy_mt(mBytes, in + bits_form::kHeaderSize, size);
+    AllocateWords(size);
+    memcpy_mt(Bytes(), in + bits_form::kHeaderSize, size);
     sTotalSize.fetch_add(size, std::memory_order_relaxed);
   }
   RefreshCount_1();

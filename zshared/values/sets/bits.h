@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace tqr {
@@ -34,15 +35,15 @@ class Bits {
   void Swap(Bits& other) noexcept {
     std::swap(mMaxValue, other.mMaxValue);
     std::swap(mSize, other.mSize);
-    std::swap(mBytes, other.mBytes);
+    std::swap(mWords, other.mWords);
     std::swap(mCount_1, other.mCount_1);
   }
 
   uint32_t get_MaxValue() const { return mMaxValue; }
   uint32_t get_Size() const { return mSize; }
   uint32_t get_BytesInArray() const { return mSize; }
-  uint8_t* get_ArrayPtr() { return mBytes; }
-  const uint8_t* get_ArrayPtr() const { return mBytes; }
+  uint8_t* get_ArrayPtr() { return Bytes(); }
+  const uint8_t* get_ArrayPtr() const { return Bytes(); }
   uint32_t get_Count() const { return mCount_1; }
   uint32_t get_Bits_1_Count() const { return mCount_1; }
   uint32_t get_Bits_0_Count() const { return mMaxValue - mCount_1; }
@@ -65,13 +66,13 @@ class Bits {
   }
 
   void Append(uint32_t id) {
-    if (id != 0 && id <= mMaxValue) SetBit(mBytes + Loc(id - 1), Mask(id - 1));
+    if (id != 0 && id <= mMaxValue) SetBit(Bytes() + Loc(id - 1), Mask(id - 1));
   }
   bool Include(uint32_t id) const {
-    return mCount_1 != 0 && id != 0 && id <= mMaxValue && (mBytes[Loc(id - 1)] & Mask(id - 1));
+    return mCount_1 != 0 && id != 0 && id <= mMaxValue && (Bytes()[Loc(id - 1)] & Mask(id - 1));
   }
   void Remove(uint32_t id) {
-    if (id != 0 && id <= mMaxValue) ClearBit(mBytes + Loc(id - 1), Mask(id - 1));
+    if (id != 0 && id <= mMaxValue) ClearBit(Bytes() + Loc(id - 1), Mask(id - 1));
   }
   void AppendSorted_123(const uint32_t* first, const uint32_t* last);
   void AppendSorted_321(const uint32_t* first, const uint32_t* last);
@@ -124,10 +125,10 @@ class Bits {
   // ascending bit order); the caller keeps within the storage and Count_1.
   uint32_t LoadWord(uint32_t index) const {
     uint32_t word;
-    std::memcpy(&word, mBytes + uint64_t{index} * 4, 4);
+    std::memcpy(&word, Bytes() + uint64_t{index} * 4, 4);
     return word;
   }
-  void StoreWord(uint32_t index, uint32_t word) { std::memcpy(mBytes + uint64_t{index} * 4, &word, 4); }
+  void StoreWord(uint32_t index, uint32_t word) { std::memcpy(Bytes() + uint64_t{index} * 4, &word, 4); }
 
   static uint32_t Loc(uint32_t bit) { return bit >> 3; }
   static uint8_t Mask(uint32_t bit) { return static_cast<uint8_t>(1u << (bit & 7)); }
@@ -145,9 +146,13 @@ class Bits {
 
   static std::atomic<uint32_t> sTotalSize;
 
+  // Whole words, so that the storage can be read word by word.
+  uint8_t* Bytes() const { return reinterpret_cast<uint8_t*>(mWords.get()); }
+  void AllocateWords(uint32_t size) { mWords = std::make_unique_for_overwrite<uint32_t[]>(size / 4); }
+
   uint32_t mMaxValue = 0;
   uint32_t mSize = 0;
-  uint8_t* mBytes = nullptr;
+  std::unique_ptr<uint32_t[]> mWords;
   uint32_t mCount_1 = 0;
 };
 

@@ -14,9 +14,9 @@
 
 namespace tqr {
 
-class Set : public UnknownImpl<Set, I_Set, I_Serializable, ForeignPlugin_imp> {
+class Set : public UnknownImpl<I_Set, I_Serializable, ForeignPlugin_imp> {
  public:
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   smart_ptr<I_Set> Union(smart_ptr<const I_Set> other) const override {
     return internal::Combine(SetOperation::kUnion, *this, std::move(other));
@@ -51,9 +51,9 @@ class Set : public UnknownImpl<Set, I_Set, I_Serializable, ForeignPlugin_imp> {
   virtual void CombineInPlace(SetOperation op, smart_ptr<const I_Set> other) = 0;
 };
 
-class SetIterator : public UnknownImpl<SetIterator, I_SetIterator, ForeignPlugin_imp> {
+class SetIterator : public UnknownImpl<I_SetIterator, ForeignPlugin_imp> {
  public:
-  const INTERFACE_ITEM* GetInterfaceTable() const;
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
  protected:
   SetIterator() = default;

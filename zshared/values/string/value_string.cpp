@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
@@ -66,34 +67,23 @@ Value_string::Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPA
 }
 
 Value_string::Value_string(const Value_string& other)
-    : I_Value(other),
-      I_Serializable(other),
+    : UnknownImpl(other),
       mLocale(other.mLocale),
       mIsRemote(other.mIsRemote),
       mIsSingleByte(other.mIsSingleByte),
       mConversion(other.mConversion),
       mCompareType(other.mCompareType) {
   Allocate(other.Capacity());
-  const auto bytes = static_cast<uint32_t>(other.mTextEnd - other.mBegin);
-  if (bytes) std::memcpy(mBegin, other.mBegin, bytes);
+  const auto bytes = static_cast<uint32_t>(other.mTextEnd - other.mBuffer.get());
+  if (bytes) std::memcpy(mBuffer.get(), other.mBuffer.get(), bytes);
   SetTextBytes(bytes);
 }
 
-Value_string::~Value_string() {
-  delete[] mBegin;
-}
-
-uint32_t Value_string::Release() const {
-  const uint32_t left = mRefs.Decrement();
-  if (left == 0) delete this;
-  return left;
-}
-
-void* Value_string::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_string::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 Value_string* Value_string::MakeEmptyLike() const {
@@ -109,30 +99,25 @@ smart_ptr<I_Value> Value_string::Clone(bool copyData) const {
 }
 
 void Value_string::Allocate(uint32_t bytes) {
-  mBegin = bytes ? new char[bytes]() : nullptr;
-  mCapEnd = mTextEnd = mBegin ? mBegin + bytes : nullptr;
-  mTextEnd = mBegin;
-}
-
-void Value_string::Reallocate(uint32_t bytes) {
-  delete[] mBegin;
-  Allocate(bytes);
+  mBuffer = bytes ? std::make_unique<char[]>(bytes) : nullptr;
+  mCapEnd = mBuffer ? mBuffer.get() + bytes : nullptr;
+  mTextEnd = mBuffer.get();
 }
 
 // ---- sizes and flags ----
 
 bool Value_string::put_Allocated(uint32_t size) {
-  if (size != Capacity()) Reallocate(size);
+  if (size != Capacity()) Allocate(size);
   return true;
 }
 
 uint32_t Value_string::get_ByteLength() const {
-  const auto bytes = static_cast<uint32_t>(mTextEnd - mBegin);
+  const auto bytes = static_cast<uint32_t>(mTextEnd - mBuffer.get());
   return mIsSingleByte ? bytes : bytes & ~1u;
 }
 
 void Value_string::put_ByteLength(uint32_t length) {
-  mTextEnd = mBegin + std::min(length, Capacity());
+  mTextEnd = mBuffer.get() + std::min(length, Capacity());
   if (get_Type() == kTypeString && mTextEnd) std::fill(mTextEnd, mCapEnd, '\0');
 }
 
@@ -170,26 +155,26 @@ void Value_string::EmptyText() {
 }
 
 void Value_string::SetTextBytes(uint32_t bytes) {
-  mTextEnd = mBegin + bytes;
-  if (!mBegin) return;
+  mTextEnd = mBuffer.get() + bytes;
+  if (!mBuffer) return;
   if (mIsSingleByte) {
-    if (bytes + 1 <= Capacity()) mBegin[bytes] = 0;
+    if (bytes + 1 <= Capacity()) mBuffer[bytes] = 0;
   } else if (bytes + 2 <= Capacity()) {
-    mBegin[bytes] = mBegin[bytes + 1] = 0;
+    mBuffer[bytes] = mBuffer[bytes + 1] = 0;
   }
 }
 
 void Value_string::LocateEnd() {
-  if (!mBegin) return;
+  if (!mBuffer) return;
   if (mIsSingleByte) {
-    mTextEnd = std::find(mBegin, mCapEnd, '\0');
+    mTextEnd = std::find(mBuffer.get(), mCapEnd, '\0');
     return;
   }
   const char16_t* units = Units();
   const uint32_t count = Capacity() / 2;
   uint32_t i = 0;
   while (i < count && units[i] != 0) ++i;
-  mTextEnd = mBegin + 2 * i;
+  mTextEnd = mBuffer.get() + 2 * i;
 }
 
 void Value_string::SetupConversionFlag() {
@@ -212,7 +197,7 @@ I_Converter* Value_string::IOConverter(I_Converter* given) const {
 void Value_string::DoAssign(const char16_t* first, const char16_t* last) {
   const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
   const auto count = std::min(static_cast<uint32_t>(last - first), maxUnits);
-  if (count) std::memmove(mBegin, first, 2 * count);
+  if (count) std::memmove(mBuffer.get(), first, 2 * count);
   SetTextBytes(2 * count);
 }
 
@@ -250,7 +235,7 @@ void Value_string::put_String(const char* first, const char* last, I_Converter* 
   if (mIsRemote) {
     mIsSingleByte = true;
     const uint32_t count = Capacity() ? std::min(n, Capacity() - 1) : 0;
-    if (count) std::memmove(mBegin, first, count);
+    if (count) std::memmove(mBuffer.get(), first, count);
     SetTextBytes(count);
   } else {
     mIsSingleByte = false;
@@ -274,10 +259,10 @@ void Value_string::DoAssignFromUTF16(const Value_string* source, I_Converter* co
     int32_t status = 0;
     int written = 0;
     if (Capacity() && converter)
-      written = converter->FromUnicode(mBegin, static_cast<int>(Capacity()), source->Units(),
+      written = converter->FromUnicode(mBuffer.get(), static_cast<int>(Capacity()), source->Units(),
                                        static_cast<int>(source->get_Length()), &status);
     written = std::clamp(written, 0, static_cast<int>(Capacity()));
-    mTextEnd = mBegin + written;
+    mTextEnd = mBuffer.get() + written;
   } else {
     EmptyText();
   }
@@ -321,17 +306,17 @@ void Value_text_null::Assign(const I_Value& source) {
 
 void Value_text_null::Resize(uint32_t bytes) {
   const uint32_t have = Capacity();
-  if (have < bytes || have - bytes > bytes) Reallocate(bytes);
+  if (have < bytes || have - bytes > bytes) Allocate(bytes);
 }
 
 // ---- text out ----
 
 char16_t* Value_string::get_String(char16_t* out, int count) const {
-  if (!out || count <= 0 || !mBegin) return out;
+  if (!out || count <= 0 || !mBuffer) return out;
   const auto limit = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
   uint32_t i = 0;
   if (mIsSingleByte) {
-    for (; i < limit && mBegin[i] != 0; ++i) out[i] = static_cast<unsigned char>(mBegin[i]);
+    for (; i < limit && mBuffer[i] != 0; ++i) out[i] = static_cast<unsigned char>(mBuffer[i]);
   } else {
     for (const char16_t* units = Units(); i < limit && units[i] != 0; ++i) out[i] = units[i];
   }
@@ -344,12 +329,12 @@ char* Value_string::get_String(char* out, int count) const {
   if (mIsRemote) {
     if (!mIsSingleByte) return nullptr;
     const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
-    if (n) std::memcpy(out, mBegin, n);
+    if (n) std::memcpy(out, mBuffer.get(), n);
     out[n] = 0;
     return out + n;
   }
   char* stop = out;
-  if (mBegin && get_Length())
+  if (mBuffer && get_Length())
     stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count,
                                      IOConverter(nullptr));
   *stop = 0;
@@ -359,7 +344,7 @@ char* Value_string::get_String(char* out, int count) const {
 char* Value_string::get_String(char* out, int count, I_Converter* converter) const {
   if (!out || count <= 0) return out;
   char* stop = out;
-  if (mBegin && get_Length() && count > 1)
+  if (mBuffer.get() && get_Length() && count > 1)
     stop = mLocale->ConvertFromUTF16(Units(), static_cast<int32_t>(get_Length()), out, count - 1,
                                      IOConverter(converter));
   *stop = 0;
@@ -369,8 +354,8 @@ char* Value_string::get_String(char* out, int count, I_Converter* converter) con
 String Value_string::get_String(int maxChars) const {
   const auto length = static_cast<int>(get_Length());
   const int n = (maxChars < 0 || maxChars >= length) ? length : maxChars;
-  if (!mBegin) return String();
-  if (mIsSingleByte) return String(mBegin, n);
+  if (!mBuffer) return String();
+  if (mIsSingleByte) return String(mBuffer.get(), n);
   return String(Units(), n);
 }
 
@@ -461,7 +446,7 @@ void Value_string::PutNumberText(const char* text, uint32_t growableBytes) {
 
 void Value_string::put_Boolean(bool value) {
   NeedBytes(16);
-  if (get_MaxChars() >= 2 && mBegin) {
+  if (get_MaxChars() >= 2 && mBuffer.get()) {
     PutNumberText(value ? "1" : "0", 16);
   } else {
     SetNullFlag(false);
@@ -511,34 +496,50 @@ void Value_string::put_Double(double v) {
 
 // ---- comparison ----
 
-int Value_string::CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
-                               uint32_t prefix) const {
-  if (binary) {
-    if (prefix) {
-      const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
-      bytesA = std::min(bytesA, cut);
-      bytesB = std::min(bytesB, cut);
-    }
-    return BinaryOrder(a, bytesA, b, bytesB);
-  }
-  int32_t charsA = static_cast<int32_t>(mIsSingleByte ? bytesA : bytesA / 2);
-  int32_t charsB = static_cast<int32_t>(mIsSingleByte ? bytesB : bytesB / 2);
+int Value_string::BinaryCompareToIndexValue_(const char16_t* a, unsigned char byteLengthA, const char16_t* b,
+                                             unsigned char byteLengthB, unsigned prefix) const {
+  uint32_t bytesA = byteLengthA, bytesB = byteLengthB;
   if (prefix) {
-    charsA = std::min<int32_t>(charsA, static_cast<int32_t>(prefix));
-    charsB = std::min<int32_t>(charsB, static_cast<int32_t>(prefix));
+    const uint32_t cut = mIsSingleByte ? prefix : 2 * prefix;
+    bytesA = std::min(bytesA, cut);
+    bytesB = std::min(bytesB, cut);
   }
-  return Sign(pzu_strcoll_uu(reinterpret_cast<const char16_t*>(a), charsA,
-                             reinterpret_cast<const char16_t*>(b), charsB,
-                             mLocale ? mLocale->get_Collator() : nullptr));
+  return BinaryOrder(reinterpret_cast<const char*>(a), bytesA, reinterpret_cast<const char*>(b), bytesB);
+}
+
+int Value_string::NaturalCompareToIndexValue_(const char16_t* a, int charsA, const char16_t* b, int charsB,
+                                              unsigned prefix) const {
+  if (prefix) {
+    charsA = std::min(charsA, static_cast<int>(prefix));
+    charsB = std::min(charsB, static_cast<int>(prefix));
+  }
+  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, mLocale ? mLocale->get_Collator() : nullptr));
+}
+
+int Value_string::Chars(uint32_t bytes) const {
+  return static_cast<int>(mIsSingleByte ? bytes : bytes / 2);
+}
+
+int Value_string::CompareKeyTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB,
+                                  uint32_t prefix) const {
+  const auto* unitsA = reinterpret_cast<const char16_t*>(a);
+  const auto* unitsB = reinterpret_cast<const char16_t*>(b);
+  if (!IsBinary()) return NaturalCompareToIndexValue_(unitsA, Chars(bytesA), unitsB, Chars(bytesB), prefix);
+  // A stored key converted from 8-bit text may pass 255 bytes; like the
+  // search side, it counts with its first 255.
+  const auto byteLength = [](uint32_t bytes) { return static_cast<unsigned char>(std::min(bytes, 255u)); };
+  return BinaryCompareToIndexValue_(unitsA, byteLength(bytesA), unitsB, byteLength(bytesB), prefix);
 }
 
 int Value_string::Compare(const I_Value& other, COMPARE_TYPE type) const {
   if (!IsBinary()) {
     if (type == NatureCompare)
-      return CompareTexts(mBegin, get_ByteLength(), other.begin(), 2 * other.get_Length(), false, 0);
+      return NaturalCompareToIndexValue_(Units(), Chars(get_ByteLength()),
+                                         reinterpret_cast<const char16_t*>(other.begin()),
+                                         Chars(2 * other.get_Length()), 0);
     if (type != BinaryCompare) return 0;
   }
-  return CompareTexts(mBegin, get_ByteLength(), other.begin(), other.get_ByteLength(), true, 0);
+  return BinaryOrder(mBuffer.get(), get_ByteLength(), other.begin(), other.get_ByteLength());
 }
 
 int Value_string_null::Compare(const I_Value& other, COMPARE_TYPE type) const {
@@ -557,14 +558,14 @@ uint32_t Value_string::CopyToIndex(void* key, bool) const {
   auto* out = static_cast<uint8_t*>(key);
   const uint32_t n = KeyBytes();
   out[0] = static_cast<uint8_t>(n);
-  if (n) std::memcpy(out + 1, mBegin, n);
+  if (n) std::memcpy(out + 1, mBuffer.get(), n);
   return n + 1;
 }
 
 void Value_string::CopyFromIndex(const void* key, bool) {
   const auto* in = static_cast<const uint8_t*>(key);
   const uint32_t n = std::min<uint32_t>(in[0], Capacity());
-  if (n) std::memcpy(mBegin, in + 1, n);
+  if (n) std::memcpy(mBuffer.get(), in + 1, n);
   SetTextBytes(n);
   SetNullFlag(false);
 }
@@ -596,14 +597,14 @@ int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uin
   KeyView stored;
   ViewKey(*this, key, stored);
   const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
-  return CompareTexts(value->begin(), searchBytes, stored.bytes, stored.length, IsBinary(), prefix);
+  return CompareKeyTexts(value->begin(), searchBytes, stored.bytes, stored.length, prefix);
 }
 
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {
   KeyView a, b;
   ViewKey(*this, keyA, a);
   ViewKey(*this, keyB, b);
-  return CompareTexts(a.bytes, a.length, b.bytes, b.length, IsBinary(), 0);
+  return CompareKeyTexts(a.bytes, a.length, b.bytes, b.length, 0);
 }
 
 // ---- disk form ----
@@ -611,7 +612,7 @@ int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) c
 void Value_string::ToBinaryRepresentation(char* bytes) const {
   const uint32_t n = get_ByteLength();
   std::memcpy(bytes, &n, kDiskLengthBytes);
-  if (n) std::memcpy(bytes + kDiskLengthBytes, mBegin, n);
+  if (n) std::memcpy(bytes + kDiskLengthBytes, mBuffer.get(), n);
 }
 
 void Value_string::FromBinaryRepresentation(const char* bytes) {
@@ -620,8 +621,8 @@ void Value_string::FromBinaryRepresentation(const char* bytes) {
   // A count past any text's size means damaged bytes; it must not wrap the
   // room for the terminator either.
   if (n > kMaxDiskTextBytes) throw xValueError(ERR_VALUE_INVALID, "stored text longer than any text");
-  if (Capacity() < n + 2) Reallocate(n + 2);
-  if (n) std::memcpy(mBegin, bytes + kDiskLengthBytes, n);
+  if (Capacity() < n + 2) Allocate(n + 2);
+  if (n) std::memcpy(mBuffer.get(), bytes + kDiskLengthBytes, n);
   SetTextBytes(n);
   SetNullFlag(false);
 }
@@ -636,7 +637,7 @@ void Value_string::Init() {
   }
   SetNullFlag(false);
   if (mIsSingleByte) {
-    std::fill(mBegin, mBegin + m, 'a');
+    std::fill(mBuffer.get(), mBuffer.get() + m, 'a');
     SetTextBytes(m);
     return;
   }
@@ -645,11 +646,11 @@ void Value_string::Init() {
 }
 
 void Value_string::Increment() {
-  if (!mBegin) return;
+  if (!mBuffer) return;
   const uint32_t length = get_Length();
   if (mIsSingleByte) {
-    const char c = mBegin[0];
-    std::fill(mBegin, mBegin + length, c > 'y' ? 'a' : static_cast<char>(c + 1));
+    const char c = mBuffer[0];
+    std::fill(mBuffer.get(), mBuffer.get() + length, c > 'y' ? 'a' : static_cast<char>(c + 1));
     return;
   }
   const char16_t c = Units()[0];
@@ -660,43 +661,31 @@ void Value_string::Increment() {
 
 void Value_string::To(I_PacketSnd* packet, bool) const {
   OneParameter one(packet);
-  if (!mIsRemote) {
-    ToServerSide(packet);
-    return;
-  }
+  if (mIsRemote)
+    To_OnClientSide(packet);
+  else
+    To_OnServerSide(packet);
+}
+
+void Value_string::To_OnClientSide(I_PacketSnd* packet) const {
   const uint32_t n = get_ByteLength();
   packet->put_ULongParam(n);
   if (n == 0) return;
   packet->put_ByteParam(mIsSingleByte ? kKindSingleByte : kKindUtf16);
-  packet->put_BinaryParam(mBegin, n);
+  packet->put_BinaryParam(mBuffer.get(), n);
 }
 
-void Value_string::ToServerSide(I_PacketSnd* packet) const {
+void Value_string::To_OnServerSide(I_PacketSnd* packet) const {
   const uint32_t n = get_ByteLength();
   I_Converter* converter = packet->get_Converter();
-  if (n == 0) {
-    packet->put_ULongParam(0);
-    return;
-  }
-  if (!converter || !converter->get_IsNotUTF16()) {
-    packet->put_ULongParam(n);
-    packet->put_ByteParam(kKindUtf16);
-    if (!converter) {
-      packet->put_BinaryParam(mBegin, n);
-      return;
-    }
-    ScratchBuffer<char> buffer(n);
-    int32_t status = 0;
-    converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
-    if (status > 0)
-      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
-    packet->put_BinaryParam(buffer.data(), n);
+  if (n == 0 || !converter || !converter->get_IsNotUTF16()) {
+    To_OnServerSide_U(packet);
     return;
   }
   if (mIsSingleByte) {
     packet->put_ULongParam(n);
     packet->put_ByteParam(kKindSingleByte);
-    packet->put_BinaryParam(mBegin, n);
+    packet->put_BinaryParam(mBuffer.get(), n);
     return;
   }
   // Room for the longest encoding of every unit, so no text is cut.
@@ -712,26 +701,45 @@ void Value_string::ToServerSide(I_PacketSnd* packet) const {
   packet->put_BinaryParam(buffer.data(), m);
 }
 
+void Value_string::To_OnServerSide_U(I_PacketSnd* packet) const {
+  const uint32_t n = get_ByteLength();
+  packet->put_ULongParam(n);
+  if (n == 0) return;
+  packet->put_ByteParam(kKindUtf16);
+  I_Converter* converter = packet->get_Converter();
+  if (!converter) {
+    packet->put_BinaryParam(mBuffer.get(), n);
+    return;
+  }
+  // Units for a client of the other byte order.
+  ScratchBuffer<char> buffer(n);
+  int32_t status = 0;
+  converter->FromUnicode(buffer.data(), static_cast<int>(n), Units(), static_cast<int>(n / 2), &status);
+  if (status > 0)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::Value_string::To_OnServerSide_U", __LINE__);
+  packet->put_BinaryParam(buffer.data(), n);
+}
+
 void Value_string::ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra) {
   // The length comes from the peer: it must fit the packet, and a fixed
   // string never grows past its own capacity.
   if (n > packet->get_RemainingBytes()) throw xValueError(ERR_VALUE_INVALID, "string longer than its packet");
-  if (Capacity() < n + extra && CanGrow()) Reallocate(n + extra);
+  if (Capacity() < n + extra && CanGrow()) Allocate(n + extra);
   uint32_t keep = Capacity() > extra ? std::min(n, Capacity() - extra) : 0;
   if (!mIsSingleByte) keep &= ~1u;
-  if (keep) packet->get_BinaryParam(mBegin, keep);
+  if (keep) packet->get_BinaryParam(mBuffer.get(), keep);
   if (n > keep) packet->get_BinaryParam(nullptr, n - keep);
   SetTextBytes(keep);
 }
 
 void Value_string::From(I_PacketRcv* packet, bool) {
   if (mIsRemote)
-    FromClientSide(packet);
+    From_OnClientSide(packet);
   else
-    FromServerSide(packet);
+    From_OnServerSide(packet);
 }
 
-void Value_string::FromClientSide(I_PacketRcv* packet) {
+void Value_string::From_OnClientSide(I_PacketRcv* packet) {
   const uint32_t n = packet->get_ULongParam();
   SetNullFlag(false);
   if (n == 0) {
@@ -743,7 +751,7 @@ void Value_string::FromClientSide(I_PacketRcv* packet) {
   ReadPacketBytes(packet, n, 2);
 }
 
-void Value_string::FromServerSide(I_PacketRcv* packet) {
+void Value_string::From_OnServerSide(I_PacketRcv* packet) {
   const uint32_t n = packet->get_ULongParam();
   SetNullFlag(false);
   mIsSingleByte = false;
@@ -755,7 +763,7 @@ void Value_string::FromServerSide(I_PacketRcv* packet) {
   if (n > packet->get_RemainingBytes()) throw xValueError(ERR_VALUE_INVALID, "string longer than its packet");
   I_Converter* converter = packet->get_Converter();
   if (kind == kKindSingleByte) {
-    if (CanGrow() && Capacity() < 2 * n + 2) Reallocate(2 * n + 2);
+    if (CanGrow() && Capacity() < 2 * n + 2) Allocate(2 * n + 2);
     ScratchBuffer<char> bytes(n);
     packet->get_BinaryParam(bytes.data(), n);
     const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
@@ -769,12 +777,17 @@ void Value_string::FromServerSide(I_PacketRcv* packet) {
     SetTextBytes(2 * units);
     return;
   }
+  From_OnServerSide_U(packet, n);
+}
+
+void Value_string::From_OnServerSide_U(I_PacketRcv* packet, uint32_t n) {
   ReadPacketBytes(packet, n, 2);
+  I_Converter* converter = packet->get_Converter();
   if (!converter || get_ByteLength() == 0) return;
   // Units of a client of the other byte order.
   const uint32_t bytes = get_ByteLength();
   ScratchBuffer<char> copy(bytes);
-  std::memcpy(copy.data(), mBegin, bytes);
+  std::memcpy(copy.data(), mBuffer.get(), bytes);
   int32_t status = 0;
   converter->ToUnicode(Units(), static_cast<int>(bytes / 2), copy.data(), static_cast<int>(bytes), &status);
   if (status > 0)

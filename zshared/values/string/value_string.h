@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -18,19 +19,15 @@ namespace tqr {
 
 class I_Converter;
 
-class Value_string : public I_Value, public I_Serializable {
+class Value_string : public UnknownImpl<I_Value, I_Serializable> {
  public:
   Value_string();
   Value_string(int maxLength, smart_ptr<I_Localizable> locale, COMPARE_TYPE compareType = NatureCompare);
   Value_string(const Value_string& other);
   Value_string& operator=(const Value_string&) = delete;
-  ~Value_string() override;
 
-  // I_Unknown
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override;
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
+  // I_Value, then I_Serializable.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   // I_Value
   smart_ptr<I_Value> Clone(bool copyData) const override;
@@ -52,7 +49,7 @@ class Value_string : public I_Value, public I_Serializable {
   String get_TypeString(const char* locale) const override;
   COMPARE_TYPE get_CompareType() const override { return mCompareType; }
   void put_CompareType(COMPARE_TYPE type) override { mCompareType = type; }
-  const char* begin() const override { return mBegin; }
+  const char* begin() const override { return mBuffer.get(); }
   const char* end() const override { return mTextEnd; }
   void Assign(const I_Value& source) override;
   uint32_t CopyToIndex(void* key, bool swap) const override;
@@ -109,9 +106,28 @@ class Value_string : public I_Value, public I_Serializable {
   // The source's UTF-16 text encoded into this buffer as 8-bit bytes.
   virtual void DoAssignFromUTF16(const Value_string* source, I_Converter* converter);
 
-  // I_Serializable
+  // I_Serializable: a remote value (the client side of a connection) uses
+  // the client halves, any other value the server halves.
   void From(I_PacketRcv* packet, bool flag) override;
   void To(I_PacketSnd* packet, bool flag) const override;
+  void From_OnClientSide(I_PacketRcv* packet);
+  void From_OnServerSide(I_PacketRcv* packet);
+  // The n bytes after the kind byte: UTF-16 from a client that speaks it,
+  // in its own byte order when the packet has a converter.
+  void From_OnServerSide_U(I_PacketRcv* packet, uint32_t n);
+  void To_OnClientSide(I_PacketSnd* packet) const;
+  void To_OnServerSide(I_PacketSnd* packet) const;
+  // UTF-16 for a client that speaks it, in its own byte order when the
+  // packet has a converter.
+  void To_OnServerSide_U(I_PacketSnd* packet) const;
+
+  // Index key comparisons under the value's locale and flags: byte lengths
+  // compared first, then the bytes; or the collation of character counts.
+  // A prefix other than 0 cuts both sides to that many characters.
+  int BinaryCompareToIndexValue_(const char16_t* a, unsigned char byteLengthA, const char16_t* b,
+                                 unsigned char byteLengthB, unsigned prefix) const;
+  int NaturalCompareToIndexValue_(const char16_t* a, int charsA, const char16_t* b, int charsB,
+                                  unsigned prefix) const;
 
   bool get_IsSingleByte() const { return mIsSingleByte; }
   void put_IsSingleByte(bool singleByte) { mIsSingleByte = singleByte; }
@@ -131,9 +147,10 @@ class Value_string : public I_Value, public I_Serializable {
   // A copy of the same class, so a clone keeps its nullability and type.
   virtual Value_string* MakeCopy() const { return new Value_string(*this); }
 
-  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
+  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBuffer.get()); }
+  // A new zero-filled buffer of bytes (none for 0) in place of the old one;
+  // the text is empty.
   void Allocate(uint32_t bytes);
-  void Reallocate(uint32_t bytes);
   void EmptyText();
   // The text end at start + bytes, with a terminator when there is room.
   void SetTextBytes(uint32_t bytes);
@@ -144,20 +161,18 @@ class Value_string : public I_Value, public I_Serializable {
   uint32_t KeyBytes() const;
 
  private:
-  int CompareTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, bool binary,
-                   uint32_t prefix) const;
+  // Index key material by the value's compare rule.
+  int CompareKeyTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, uint32_t prefix) const;
+  // Characters in that many bytes of text of the value's width.
+  int Chars(uint32_t bytes) const;
   bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
-  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBegin); }
-  char16_t* Units() { return reinterpret_cast<char16_t*>(mBegin); }
+  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(mBuffer.get()); }
+  char16_t* Units() { return reinterpret_cast<char16_t*>(mBuffer.get()); }
   I_Converter* IOConverter(I_Converter* given) const;
   // Reads n text bytes of a packet into the buffer, growing it when allowed.
   void ReadPacketBytes(I_PacketRcv* packet, uint32_t n, uint32_t extra);
-  void FromClientSide(I_PacketRcv* packet);
-  void FromServerSide(I_PacketRcv* packet);
-  void ToServerSide(I_PacketSnd* packet) const;
 
-  RefCounter mRefs;
-  char* mBegin = nullptr;
+  std::unique_ptr<char[]> mBuffer;
   char* mCapEnd = nullptr;
   char* mTextEnd = nullptr;
   // Referenced: a value may outlive the object that chose its locale.

@@ -60,18 +60,15 @@ smart_ptr<I_Value> MakePayload(uint32_t code, I_Database* database, bool textSin
 }  // namespace
 
 Value_Variant_imp::Value_Variant_imp(const Value_Variant_imp& other)
-    : Value_Raw_imp(other),
-      I_ValueVariant(),
-      mDatabase(other.mDatabase),
-      mTextSingleByte(other.mTextSingleByte) {}
+    : UnknownJoined(other), mDatabase(other.mDatabase), mTextSingleByte(other.mTextSingleByte) {}
 
-void* Value_Variant_imp::QueryInterface(uint32_t id) const {
-  const INTERFACE_ITEM table[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
-                                  {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
-                                  {kIID_I_ValueVariant, FaceOffset<I_ValueVariant>(this)},
-                                  {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
-                                  {0, 0}};
-  return InterfaceTableQueryInterface(dynamic_cast<const void*>(this), table, id);
+const INTERFACE_ITEM* Value_Variant_imp::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{kIID_I_Value, FaceOffset<I_Value>(this)},
+                                          {kIID_I_ValueBinary, FaceOffset<I_ValueBinary>(this)},
+                                          {kIID_I_ValueVariant, FaceOffset<I_ValueVariant>(this)},
+                                          {kIID_I_Serializable, FaceOffset<I_Serializable>(this)},
+                                          {0, 0}};
+  return kTable;
 }
 
 smart_ptr<I_Value> Value_Variant_imp::Clone(bool copyData) const {

@@ -13,16 +13,14 @@ namespace tqr {
 
 class I_Database;
 
-class Value_Variant_imp : public Value_Raw_imp, public I_ValueVariant {
+class Value_Variant_imp : public UnknownJoined<Value_Raw_imp, I_ValueVariant> {
  public:
   // The database (not referenced) binds date, time and array payloads.
   explicit Value_Variant_imp(I_Database* database = nullptr) : mDatabase(database) {}
   Value_Variant_imp(const Value_Variant_imp& other);
 
-  uint32_t AddRef() const override { return Value_Raw_imp::AddRef(); }
-  uint32_t Release() const override { return Value_Raw_imp::Release(); }
-  void* QueryInterface(uint32_t id) const override;
-  uint32_t get_RefsCount() const override { return Value_Raw_imp::get_RefsCount(); }
+  // I_Value, I_ValueBinary, I_ValueVariant, then I_Serializable.
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
 
   smart_ptr<I_Value> Clone(bool copyData) const override;
   VALUE_CATEGORY get_Category() const override { return VALUE_CATEGORY::Variant; }

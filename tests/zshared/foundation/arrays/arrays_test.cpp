@@ -9,13 +9,13 @@ namespace tqr {
 namespace {
 
 // A counted object that records its own deletion.
-class Probe : public UnknownImpl<Probe, I_Unknown> {
+class Probe : public UnknownImpl<I_Unknown> {
  public:
   explicit Probe(int* deleted = nullptr) : mDeleted(deleted) {}
   ~Probe() override {
     if (mDeleted) ++*mDeleted;
   }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }

@@ -30,9 +30,9 @@ std::string Hex(uint32_t code) {
   return text;
 }
 
-class FakeConnection final : public UnknownImpl<FakeConnection, I_Connection> {
+class FakeConnection final : public UnknownImpl<I_Connection> {
  public:
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{302, 0}, {0, 0}};
     return table;
   }

@@ -206,17 +206,13 @@ TEST(FileRam, ReadingAMissingPageFailsAfterTheBytesBefore) {
   file->Close();
 }
 
-class RecordingAspect : public I_Aspect {
+class RecordingAspect : public UnknownImpl<I_Aspect> {
  public:
   explicit RecordingAspect(uint16_t id) : mId(id) {}
-  uint32_t AddRef() const override { return ++mRefs; }
-  uint32_t Release() const override {
-    uint32_t left = --mRefs;
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_Aspect::kInterfaceId, FaceOffset<I_Aspect>(this)}, {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs; }
   uint16_t get_ID() const override { return mId; }
   smart_ptr<I_AspectHost> get_Host() const override { return smart_ptr<I_AspectHost>(); }
   int OnMessage(int message, void*) override {
@@ -226,7 +222,6 @@ class RecordingAspect : public I_Aspect {
   std::vector<int> messages;
 
  private:
-  mutable std::atomic<uint32_t> mRefs{0};
   uint16_t mId;
 };
 

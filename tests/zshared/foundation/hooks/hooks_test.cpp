@@ -8,9 +8,9 @@
 namespace tqr {
 namespace {
 
-class FakeFormatter final : public UnknownImpl<FakeFormatter, I_ValueFormater> {
+class FakeFormatter final : public UnknownImpl<I_ValueFormater> {
  public:
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{2209, 0}, {0, 0}};
     return table;
   }

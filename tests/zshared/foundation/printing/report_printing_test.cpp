@@ -13,12 +13,12 @@
 namespace tqr {
 namespace {
 
-class FakeReport : public UnknownImpl<FakeReport, zsql::I_ZReport> {
+class FakeReport : public UnknownImpl<zsql::I_ZReport> {
  public:
   FakeReport(const char* paper, bool landscape) : mPaper(paper), mLandscape(landscape) {}
   String get_DesignPaperFormat() const override { return String(mPaper); }
   bool get_PaperOrientationLandscape() const override { return mLandscape; }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
   }

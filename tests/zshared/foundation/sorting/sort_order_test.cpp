@@ -11,14 +11,14 @@
 namespace tqr {
 namespace {
 
-class FakeField : public test::Counted<I_Field> {
+class FakeField : public test::Counted<test::FieldStub> {
  public:
   uint32_t get_Type() const override { return 3; }
   smart_ptr<I_Value> get_Value() const override { return nullptr; }
 };
 
 // A table that owns its fields, as the kernel's tables do.
-class FieldTable : public test::Counted<I_Table> {
+class FieldTable : public test::Counted<test::TableStub> {
  public:
   explicit FieldTable(int count) {
     for (int i = 0; i < count; ++i) mFields.emplace_back(new FakeField);

@@ -19,16 +19,14 @@ namespace tqr {
 namespace {
 
 // A binary stream over a byte vector; `limit` caps what one DoPut accepts.
-class VectorStream : public Binary_Stream {
+class VectorStream : public UnknownImpl<Binary_Stream> {
  public:
-  uint32_t AddRef() const override { return mRefs.Increment(); }
-  uint32_t Release() const override {
-    uint32_t left = mRefs.Decrement();
-    if (left == 0) delete this;
-    return left;
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                            {0, 0}};
+    return kTable;
   }
-  void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs.Get(); }
   uint64_t Seek(uint64_t, ESeekMode) override { return 0; }
   uint64_t Tell() const override { return 0; }
   void Flush() override {}
@@ -55,9 +53,6 @@ class VectorStream : public Binary_Stream {
     readAt += got;
     return got;
   }
-
- private:
-  RefCounter mRefs;
 };
 
 TEST(BinaryStream, WritesLittleEndianBytes) {

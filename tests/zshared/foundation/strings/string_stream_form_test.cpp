@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,12 +15,14 @@ namespace tqr {
 namespace {
 
 // A little-endian byte stream over a vector.
-class BytesStream final : public Binary_Stream {
+class BytesStream final : public UnknownImpl<Binary_Stream> {
  public:
-  uint32_t AddRef() const override { return ++mRefs; }
-  uint32_t Release() const override { return --mRefs; }
-  void* QueryInterface(uint32_t) const override { return nullptr; }
-  uint32_t get_RefsCount() const override { return mRefs; }
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                            {0, 0}};
+    return kTable;
+  }
   uint64_t Seek(uint64_t, ESeekMode) override { return 0; }
   uint64_t Tell() const override { return readAt; }
   void Flush() override {}
@@ -42,9 +43,6 @@ class BytesStream final : public Binary_Stream {
     readAt += got;
     return got;
   }
-
- private:
-  mutable std::atomic<uint32_t> mRefs{0};
 };
 
 std::vector<uint8_t> Le32(int32_t v) {

@@ -13,20 +13,30 @@
 #include "zshared/foundation/threads/thread_init.h"
 #include "zshared/foundation/threads/thread_simple.h"
 #include "zshared/foundation/threads/thread_win.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
 namespace {
 
-class CountingTask : public UnknownImpl<CountingTask, I_Task> {
+class CountingTask : public UnknownImpl<I_Task> {
  public:
   explicit CountingTask(int32_t error = 0, bool throws = false) : mError(error), mThrows(throws) {}
-  void Execute() override {
+  void Run() override {
     if (gate) gate->wait();
     ++runs;
     if (mThrows) throw std::runtime_error("task failed");
   }
   int32_t get_Error() const override { return mError; }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  void put_Error(int32_t) override {}
+  smart_ptr<I_RowSet> get_AffectedRecords() const override { return nullptr; }
+  void put_AffectedRecords(smart_ptr<I_RowSet>) override {}
+  double get_Completion() const override { return 0.0; }
+  String get_Name() const override { return String(); }
+  void put_Name(String const&) override {}
+  EState get_State() const override { return kNotStarted; }
+  void put_State(EState) override {}
+  void Cancel() override {}
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{2002, 0}, {0, 0}};
     return table;
   }

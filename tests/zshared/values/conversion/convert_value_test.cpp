@@ -352,6 +352,37 @@ TEST_F(ConvertValueTest, NewEnumeratedValue) {
   EXPECT_THROW(ConvertValue(*From(kTypeString, "blue"), colors), xValueError);
 }
 
+// A number is read through the cell as the value it would leave; pairs
+// whose cell is not a plain cast have no such reading.
+TEST_F(ConvertValueTest, NumberPayloadWithoutATarget) {
+  EXPECT_EQ(ConvertNumberPayload<int16_t>(*From(kTypeLong, "70000"), kTypeShort), int16_t{4464});
+  EXPECT_EQ(ConvertNumberPayload<int32_t>(*From(kTypeDouble, "-1.9"), kTypeLong), -1);
+  EXPECT_EQ(ConvertNumberPayload<uint64_t>(*From(kTypeLLong, "-1"), kTypeULLong), ~uint64_t{0});
+  EXPECT_EQ(ConvertNumberPayload<float>(*From(kTypeDouble, "1e300"), kTypeFloat),
+            std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ConvertNumberPayload<bool>(*From(kTypeDouble, "0.5"), kTypeBoolean), true);
+  EXPECT_EQ(ConvertNumberPayload<bool>(*From(kTypeBoolean, "1"), kTypeBoolean), true);
+  EXPECT_EQ(ConvertNumberPayload<int64_t>(*From(kTypeShort, "-2"), kTypeDateTime), int64_t{-2});
+  EXPECT_EQ(ConvertNumberPayload<int32_t>(*From(kTypeULong, "4000000000"), kTypeDate), -294967296);
+
+  struct NoReading {
+    const char* what;
+    smart_ptr<I_Value> source;
+    uint32_t target;
+  };
+  const NoReading none[] = {
+      {"text", From(kTypeString, "12"), kTypeLong},
+      {"money", From(kTypeMoney, "1"), kTypeLong},
+      {"into money", From(kTypeLong, "1"), kTypeMoney},
+      {"into an enumeration", From(kTypeLong, "1"), 33},
+      {"a time into a date", test::MakeValue(kTypeTime), kTypeDate},
+      {"a variant", test::MakeValue(kTypeVariant), kTypeLong},
+      {"no cell", From(kTypeMoney, "1"), kTypeDate},
+  };
+  for (const NoReading& c : none)
+    EXPECT_EQ(ConvertNumberPayload<int32_t>(*c.source, c.target), std::nullopt) << c.what;
+}
+
 TEST_F(ConvertValueTest, AssignUsesTheMatrix) {
   smart_ptr<I_Value> target = test::MakeValue(kTypeShort, true);
   target->Assign(*From(kTypeString, "TRUE"));

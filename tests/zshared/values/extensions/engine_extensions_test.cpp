@@ -5,11 +5,11 @@
 namespace tqr::zsql {
 namespace {
 
-class FakeSqlite final : public UnknownImpl<FakeSqlite, I_SqliteExtension> {
+class FakeSqlite final : public UnknownImpl<I_SqliteExtension> {
  public:
   explicit FakeSqlite(int* alive) : mAlive(alive) { ++*mAlive; }
   ~FakeSqlite() override { --*mAlive; }
-  INTERFACE_ITEM const* GetInterfaceTable() const {
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{1, 0}, {0, 0}};
     return table;
   }
@@ -41,12 +41,40 @@ TEST(EngineExtensions, SlotsHoldOneReferenceAndReleaseTheOldOccupant) {
 
 TEST(EngineExtensions, ShutdownCallbackAndDatabaseFactoryAreOptional) {
   OnZarquineShutDown();  // nothing installed: nothing happens
-  static int calls = 0;
+  static int calls;
+  calls = 0;
   SetOnZarquineShutDownFunction([] { ++calls; });
   OnZarquineShutDown();
   EXPECT_EQ(calls, 1);
   SetOnZarquineShutDownFunction(nullptr);
   EXPECT_EQ(GetCreateDatabaseFunction(), nullptr);
+}
+
+class FakeSqlDatabase final : public UnknownImpl<I_SqlDatabase> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{I_SqlDatabase::kInterfaceId, 0}, {0, 0}};
+    return table;
+  }
+  smart_ptr<I_Database> get_BaseDatabase() const override { return {}; }
+};
+
+TEST(EngineExtensions, LocalSqlDatabasesComeFromTheInstalledFactory) {
+  EXPECT_FALSE(CreateLocalSQLDatabase(kStorage_Default, false));  // before the kernel has started
+  static EStorageType sStorage = kStorage_Default;
+  static bool sFlag = false;
+  SetCreateDatabaseFunction([](EStorageType storage, bool flag) {
+    sStorage = storage;
+    sFlag = flag;
+    return smart_ptr<I_SqlDatabase>(new FakeSqlDatabase);
+  });
+  smart_ptr<I_SqlDatabase> db = CreateLocalSQLDatabase(kStorage_RAM, true);
+  SetCreateDatabaseFunction(nullptr);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->get_RefsCount(), 1u);
+  EXPECT_EQ(sStorage, kStorage_RAM);
+  EXPECT_TRUE(sFlag);
+  EXPECT_FALSE(CreateLocalSQLDatabase(kStorage_Disk, false));
 }
 
 TEST(EngineExtensions, OnlyApplications1To3MayCancelLocalSql) {

@@ -13,13 +13,13 @@ namespace {
 
 using namespace test;
 
-class FakeField : public Counted<I_Field> {
+class FakeField : public Counted<FieldStub> {
  public:
   uint32_t get_Type() const override { return 3; }
   smart_ptr<I_Value> get_Value() const override { throw xFieldError(); }
 };
 
-class TableWithFields : public Counted<I_Table> {
+class TableWithFields : public Counted<TableStub> {
  public:
   smart_ptr<I_Field> CreateField(String const&, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) override {
     throw xFieldError();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "support/kernel_strings.h"
 #include "support/two_member_enum.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -15,10 +16,10 @@
 namespace tqr {
 namespace {
 
-class FakeField : public UnknownImpl<FakeField, I_Field> {
+class FakeField : public UnknownImpl<test::FieldStub> {
  public:
   explicit FakeField(uint32_t type) : mType(type), mValue(new Value_long()) {}
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{I_Field::kInterfaceId, 0}, {0, 0}};
     return kTable;
   }
@@ -31,9 +32,9 @@ class FakeField : public UnknownImpl<FakeField, I_Field> {
 };
 
 // Records what CreateField received; fields are added by type.
-class FakeTable : public UnknownImpl<FakeTable, I_Table> {
+class FakeTable : public UnknownImpl<test::TableStub> {
  public:
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{I_Table::kInterfaceId, 0}, {0, 0}};
     return kTable;
   }

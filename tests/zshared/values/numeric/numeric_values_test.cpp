@@ -2,10 +2,13 @@
 // forms, comparison, counters and the nullable twins.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/type_names.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/value_test_support.h"
 
@@ -181,6 +184,130 @@ TEST(NumericValue, Comparison) {
 
   // A value of another type is converted first.
   EXPECT_EQ(make(kTypeLong, 300)->Compare(*make(kTypeByte, 7)), 1);
+}
+
+// One side of a comparison: a value of the code holding a number given to
+// its setter, a raw payload word (low bytes first), or NULL.
+struct Word {
+  uint64_t bits;
+};
+struct Null {};
+struct Operand {
+  uint32_t code;
+  std::variant<bool, int64_t, uint64_t, double, Word, Null> number;
+};
+
+smart_ptr<I_Value> Make(const Operand& o) {
+  smart_ptr<I_Value> v = MakeValue(o.code, std::holds_alternative<Null>(o.number));
+  if (const auto* b = std::get_if<bool>(&o.number)) v->put_Boolean(*b);
+  if (const auto* i = std::get_if<int64_t>(&o.number)) v->put_LLong(*i);
+  if (const auto* u = std::get_if<uint64_t>(&o.number)) v->put_ULLong(*u);
+  if (const auto* d = std::get_if<double>(&o.number)) v->put_Double(*d);
+  if (const auto* w = std::get_if<Word>(&o.number)) {
+    char bytes[8];
+    std::memcpy(bytes, &w->bits, sizeof bytes);
+    v->FromBinaryRepresentation(bytes);
+  }
+  return v;
+}
+
+// A value of another type is read as this value's type first, the way
+// Assign converts it: cut, wrapped or narrowed, never widened.
+TEST(NumericValue, ComparisonAcrossTypes) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+  constexpr uint64_t kUInt64Max = std::numeric_limits<uint64_t>::max();
+  struct Case {
+    const char* what;
+    Operand left;
+    Operand right;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a double is cut toward zero into an integer", {kTypeLong, int64_t{1}}, {kTypeDouble, 1.5}, 0},
+      {"an integer becomes a double", {kTypeDouble, 1.5}, {kTypeLong, int64_t{1}}, 1},
+      {"NaN on this side is above any number", {kTypeDouble, kNaN}, {kTypeLong, int64_t{0}}, 1},
+      {"NaN into an integer is its lowest value", {kTypeLong, kInt32Min}, {kTypeDouble, kNaN}, 0},
+      {"a double past the range is the lowest value", {kTypeLLong, kInt64Min}, {kTypeDouble, 1e19}, 0},
+      {"-1 into unsigned 64 bits is the largest", {kTypeULLong, kUInt64Max}, {kTypeLLong, int64_t{-1}}, 0},
+      {"the largest unsigned 64 bits into signed is -1",
+       {kTypeLLong, int64_t{-1}},
+       {kTypeULLong, kUInt64Max},
+       0},
+      {"-1 into unsigned 32 bits", {kTypeULong, uint64_t{4000000000}}, {kTypeLong, int64_t{-1}}, -1},
+      {"unsigned 32 bits into signed wraps", {kTypeLong, int64_t{-1}}, {kTypeULong, uint64_t{4000000000}}, 1},
+      {"a byte keeps the low 8 bits", {kTypeByte, int64_t{44}}, {kTypeLong, int64_t{300}}, 0},
+      {"a Boolean is true for any number but 0", {kTypeBoolean, true}, {kTypeDouble, 0.5}, 0},
+      {"-0.0 is 0 for a Boolean", {kTypeBoolean, false}, {kTypeDouble, -0.0}, 0},
+      {"NaN is not 0 for a Boolean", {kTypeBoolean, true}, {kTypeDouble, kNaN}, 0},
+      {"a Boolean is 1 as a number", {kTypeShort, int64_t{1}}, {kTypeBoolean, true}, 0},
+      {"a double is rounded to a float", {kTypeFloat, 0.1}, {kTypeDouble, 0.1}, 0},
+      {"a float widens exactly into a double", {kTypeDouble, 0.1}, {kTypeFloat, 0.1}, -1},
+      {"a double beyond a float is infinite", {kTypeFloat, 3e38}, {kTypeDouble, 1e300}, -1},
+      {"a small negative double is unsigned 0", {kTypeULLong, uint64_t{0}}, {kTypeDouble, -0.5}, 0},
+      {"-1.0 into unsigned 64 bits is the largest", {kTypeULLong, kUInt64Max}, {kTypeDouble, -1.0}, 0},
+      {"a date is its encoded integer", {kTypeLong, int64_t{12345}}, {kTypeDate, Word{12345}}, 0},
+      {"an integer is a date's encoded integer", {kTypeDate, Word{12345}}, {kTypeLong, int64_t{12346}}, -1},
+      {"a time into a date is 0", {kTypeDate, Word{0}}, {kTypeTime, Word{500}}, 0},
+      {"money reads in whole units", {kTypeLong, int64_t{5}}, {kTypeMoney, 5.0}, 0},
+      {"a NULL other sorts first", {kTypeLong, int64_t{0}}, {kTypeDouble, Null{}}, 1},
+      {"a NULL value sorts first", {kTypeLong, Null{}}, {kTypeDouble, 5.0}, -1},
+      {"two NULLs are equal", {kTypeLong, Null{}}, {kTypeDouble, Null{}}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Make(c.left)->Compare(*Make(c.right)), c.expected) << c.what;
+
+  smart_ptr<I_Value> text = MakeValue(kTypeString);
+  text->put_String("12abc", nullptr);
+  EXPECT_EQ(Make({kTypeLong, int64_t{12}})->Compare(*text), 0) << "a text is parsed";
+  try {
+    Make({kTypeDate, Word{1}})->Compare(*Make({kTypeMoney, 1.0}));
+    ADD_FAILURE() << "money compared with a date";
+  } catch (const xValueError& e) {
+    EXPECT_EQ(e.get_ErrorCode(), 0x62000u);
+  }
+}
+
+// Every pair of numeric, calendar and pointer codes over payloads at the
+// edges of each width orders exactly as comparing with the other value
+// assigned into a value of this one's class.
+TEST(NumericValue, ComparisonAcrossTypesMatchesAssignment) {
+  const uint32_t codes[] = {kTypeBoolean, kTypeByte,  kTypeShort,    kTypeUShort,   kTypeMedium, kTypeUMedium,
+                            kTypeLong,    kTypeULong, kTypeLLong,    kTypeULLong,   kTypeFloat,  kTypeDouble,
+                            kTypeDate,    kTypeTime,  kTypeDateTime, kTypeObjectPtr};
+  const uint64_t words[] = {0,
+                            1,
+                            0x7F,
+                            0x80,
+                            0xFF,
+                            0x7FFF,
+                            0x8000,
+                            0x7FFFFFFF,
+                            0x80000000,
+                            0xFFFFFFFF,
+                            0x7FFFFFFFFFFFFFFF,
+                            0x8000000000000000,
+                            ~uint64_t{0},
+                            std::bit_cast<uint64_t>(1.5),
+                            std::bit_cast<uint64_t>(-0.0),
+                            std::bit_cast<uint64_t>(std::numeric_limits<double>::quiet_NaN()),
+                            std::bit_cast<uint64_t>(1e19),
+                            std::bit_cast<uint32_t>(-2.5f)};
+  for (uint32_t leftCode : codes) {
+    for (uint32_t rightCode : codes) {
+      for (uint64_t leftWord : words) {
+        for (uint64_t rightWord : words) {
+          smart_ptr<I_Value> left = Make({leftCode, Word{leftWord}});
+          smart_ptr<I_Value> right = Make({rightCode, Word{rightWord}});
+          smart_ptr<I_Value> assigned = left->Clone(false);
+          assigned->Assign(*right);
+          ASSERT_EQ(left->Compare(*right), left->Compare(*assigned))
+              << test::Utf8(TypeCode2String(leftCode)) << " " << std::hex << leftWord << " against "
+              << test::Utf8(TypeCode2String(rightCode)) << " " << rightWord;
+        }
+      }
+    }
+  }
 }
 
 TEST(NumericValue, IndexKeys) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,76 @@ TEST_F(StringValue, IndexKeyHoldsAtMost255Bytes) {
   EXPECT_EQ(a->CompareToIndexValue(b.get(), keyA.data(), 2, false), 0);
   auto natural = Make(10);
   EXPECT_EQ(natural->CompareToIndexValue(a.get(), keyB.data(), 0, false), -1);
+}
+
+TEST_F(StringValue, IndexKeyComparisonsByName) {
+  auto v = Make(10);
+  const std::u16string aa = u"aa", b = u"b", abc = u"abc", abd = u"abd";
+  struct Case {
+    const char* what;
+    const std::u16string& a;
+    const std::u16string& b;
+    unsigned prefix;
+    int binary;
+    int natural;
+  };
+  const Case cases[] = {
+      {"the shorter text first, or the collation", b, aa, 0, -1, 1},
+      {"equal texts", abc, abc, 0, 0, 0},
+      {"the first difference", abc, abd, 0, -1, -1},
+      {"a prefix cuts both sides", abc, abd, 2, 0, 0},
+      {"a prefix longer than the texts", abc, abd, 9, -1, -1},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = [](const std::u16string& s) { return static_cast<unsigned char>(2 * s.size()); };
+    const auto chars = [](const std::u16string& s) { return static_cast<int>(s.size()); };
+    EXPECT_EQ(v->BinaryCompareToIndexValue_(c.a.c_str(), bytes(c.a), c.b.c_str(), bytes(c.b), c.prefix),
+              c.binary)
+        << c.what;
+    EXPECT_EQ(v->NaturalCompareToIndexValue_(c.a.c_str(), chars(c.a), c.b.c_str(), chars(c.b), c.prefix),
+              c.natural)
+        << c.what;
+  }
+}
+
+TEST_F(StringValue, WireHalves) {
+  auto ab = Make(10, "ab");
+  const std::vector<uint8_t> littleEndian = {0, 0, 0, 4, 0, 'a', 0, 'b', 0};
+  const std::vector<uint8_t> bigEndian = {0, 0, 0, 4, 0, 0, 'a', 0, 'b'};
+  const auto sent = [&](auto half, I_Converter* converter) {
+    MemoryPacketSnd packet;
+    packet.put_Converter(converter);
+    ((*ab).*half)(&packet);
+    return packet.get_Body();
+  };
+  std::unique_ptr<I_Converter> latin1(CreateConverter("ISO-8859-1"));
+  std::unique_ptr<I_Converter> utf16be(CreateConverter("UTF-16BE"));
+  EXPECT_EQ(sent(&Value_string::To_OnClientSide, nullptr), littleEndian) << "the buffer as it stands";
+  EXPECT_EQ(sent(&Value_string::To_OnServerSide, nullptr), littleEndian);
+  EXPECT_EQ(sent(&Value_string::To_OnServerSide, utf16be.get()), bigEndian) << "the client's byte order";
+  EXPECT_EQ(sent(&Value_string::To_OnServerSide_U, utf16be.get()), bigEndian);
+  EXPECT_EQ(sent(&Value_string::To_OnServerSide, latin1.get()),
+            (std::vector<uint8_t>{0, 0, 0, 2, 1, 'a', 'b'}))
+      << "an 8-bit client";
+
+  auto client = Make(10, "old");
+  MemoryPacketRcv fromServer(littleEndian);
+  client->From_OnClientSide(&fromServer);
+  EXPECT_EQ(Units(*client), u"ab");
+
+  auto server = Make(10, "old");
+  MemoryPacketRcv fromClient(bigEndian);
+  fromClient.put_Converter(utf16be.get());
+  server->From_OnServerSide(&fromClient);
+  EXPECT_EQ(Units(*server), u"ab");
+
+  // The UTF-16 half reads what follows the length and the kind.
+  const std::vector<uint8_t> units(bigEndian.begin() + 5, bigEndian.end());
+  MemoryPacketRcv bare(units);
+  bare.put_Converter(utf16be.get());
+  server->From_OnServerSide_U(&bare, 4);
+  EXPECT_EQ(Units(*server), u"ab");
+  EXPECT_EQ(bare.get_RemainingBytes(), 0u);
 }
 
 TEST_F(StringValue, StoredFormsRoundTrip) {

@@ -9,13 +9,13 @@
 
 namespace tqr::test {
 
-class FormatDatabase final : public UnknownImpl<FormatDatabase, I_Database> {
+class FormatDatabase final : public UnknownImpl<I_Database> {
  public:
   explicit FormatDatabase(bool* destroyed = nullptr) : mDestroyed(destroyed) {}
   ~FormatDatabase() override {
     if (mDestroyed) *mDestroyed = true;
   }
-  const INTERFACE_ITEM* GetInterfaceTable() const {
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {{401, 0}, {0, 0}};
     return kTable;
   }
@@ -34,6 +34,10 @@ class FormatDatabase final : public UnknownImpl<FormatDatabase, I_Database> {
   const ArrayOfLinks* get_Links() const override { return nullptr; }
   const ArrayOfKeyValues* get_KeyValues() const override { return nullptr; }
   const ArrayOfIndexStyles* get_IndexStyles() const override { return nullptr; }
+  smart_ptr<I_Table> CreateTable(const String&, ETableKind, EStorageType, uint32_t) override {
+    return nullptr;
+  }
+  void DropTable(smart_ptr<I_Table>) override {}
 
   mutable DTFormat mFormat;
 

@@ -1,0 +1,39 @@
+// The server's per-connection object as the kernel sees it. The server
+// implements it for every client connection and puts it into the client
+// context of the thread that serves the connection; the kernel only asks it.
+// A local program has none.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/locations/i_location.h"
+
+namespace tqr {
+
+// Order in which dumps list schema objects.
+enum EDumpSortOrder : int32_t { kSchemaDefined = 0, kSorted = 1 };
+
+class I_ClientHandler {
+ public:
+  virtual ~I_ClientHandler() = default;
+
+  // The server's folders of backups, native databases, projects, SQLite and
+  // DuckDB databases; empty when the server has none configured.
+  virtual smart_ptr<I_Location> GetSystemBackupFolderLocation() = 0;
+  virtual smart_ptr<I_Location> GetSystemFolderLocation() = 0;
+  virtual smart_ptr<I_Location> GetSystemProjectFolderLocation() = 0;
+  virtual smart_ptr<I_Location> GetSqliteSystemFolderLocation() = 0;
+  virtual smart_ptr<I_Location> GetDuckDBSystemFolderLocation() = 0;
+
+  virtual EDumpSortOrder get_DumpSortOrder() = 0;
+  // The message language of the connection (1 English, 2 Russian); never throws.
+  virtual uint32_t get_LanguageID() = 0;
+
+ protected:
+  I_ClientHandler() = default;
+  I_ClientHandler(I_ClientHandler const&) = default;
+  I_ClientHandler& operator=(I_ClientHandler const&) = default;
+};
+
+}  // namespace tqr

@@ -1,0 +1,150 @@
+#include "zshared/values/sql/render/json_forms.h"
+
+#include <cjson/cJSON.h>
+
+#include <cmath>
+#include <string>
+
+#include "zshared/foundation/encoding/base64.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_literal.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+bool IsJsonSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool IsQuotedText(uint32_t type, EJsonForms forms) {
+  switch (type) {
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+      return true;
+    case kTypeEnum:
+    case kTypeEnum8:
+    case kTypeEnum16:
+    case kTypeUserDefined:
+      return forms == EJsonForms::kNative;
+    default:
+      return false;
+  }
+}
+
+bool IsReal(uint32_t type) {
+  return type == kTypeFloat || type == kTypeDouble || type == kTypeLDouble;
+}
+
+// The text bare when `whole` says it is one JSON value, else as a string.
+void AppendBareOrString(const String& text, bool whole, String& out) {
+  if (whole)
+    out += text;
+  else
+    AppendJsonString(text, out);
+}
+
+}  // namespace
+
+void AppendJsonString(const String& text, String& out) {
+  String escaped(text);
+  escaped.addJsonEncoding();
+  out += u'"';
+  out += escaped;
+  out += u'"';
+}
+
+void AppendJsonBase64(const char* bytes, uint32_t length, String& out) {
+  const std::string base64 = DataToBase64AsStdString(bytes, length, false);
+  out += u'"';
+  out.append(base64.c_str(), static_cast<int>(base64.size()));
+  out += u'"';
+}
+
+void AppendJsonCell(uint32_t type, const I_Value* value, EJsonForms forms, String& out) {
+  if (!value || value->get_IsNull()) {
+    out += "null";
+    return;
+  }
+  if (type == kTypeBoolean) {
+    out += value->get_Boolean() ? "true" : "false";
+    return;
+  }
+  if (IsQuotedText(type, forms)) {
+    AppendJsonString(value->get_String(-1), out);
+    return;
+  }
+  if (type == kTypeFixedBinary || type == kTypeVarBinary) {
+    const char* bytes = value->begin();
+    AppendJsonBase64(bytes, bytes ? static_cast<uint32_t>(value->end() - bytes) : 0, out);
+    return;
+  }
+  if (type == kTypeVariant || type == kTypeArray) {
+    String literal;
+    Value2StringAlg(type, value, kLiteralJson, literal);
+    if (IsJsonDocument(literal))
+      out += literal;
+    else
+      AppendJsonString(value->get_String(-1), out);
+    return;
+  }
+  const String text = value->get_String(-1);
+  if (type == kTypeJSON || type == kTypeJSONB) {
+    AppendBareOrString(text, IsJsonDocument(text), out);
+    return;
+  }
+  if (IsReal(type) && !std::isfinite(value->get_Double())) {
+    out += "null";
+    return;
+  }
+  AppendBareOrString(text, IsJsonNumber(text), out);
+}
+
+bool IsJsonNumber(const String& text) {
+  const char16_t* p = text.c_str();
+  if (!p) return false;
+  const char16_t* end = p + text.length();
+  while (p != end && IsJsonSpace(*p)) ++p;
+  while (p != end && IsJsonSpace(end[-1])) --end;
+  if (p != end && *p == u'-') ++p;
+  if (p == end || !IsDigit(*p)) return false;
+  if (*p == u'0')
+    ++p;
+  else
+    while (p != end && IsDigit(*p)) ++p;
+  if (p != end && *p == u'.') {
+    ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    while (p != end && IsDigit(*p)) ++p;
+  }
+  if (p != end && (*p == u'e' || *p == u'E')) {
+    ++p;
+    if (p != end && (*p == u'+' || *p == u'-')) ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    while (p != end && IsDigit(*p)) ++p;
+  }
+  return p == end;
+}
+
+bool IsJsonDocument(const String& text) {
+  const char* utf8 = text.getBufferUtf8();
+  if (!utf8) return false;
+  // cJSON stops at the first zero byte, which a text may hold in its middle.
+  if (std::char_traits<char16_t>::find(text.c_str(), static_cast<size_t>(text.length()), u'\0')) return false;
+  cJSON* root = cJSON_ParseWithOpts(utf8, nullptr, true);
+  const bool whole = root != nullptr;
+  cJSON_Delete(root);
+  return whole;
+}
+
+}  // namespace tqr::zsql
