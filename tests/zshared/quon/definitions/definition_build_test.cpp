@@ -4,6 +4,7 @@
 #include "zshared/quon/callables/object_value_multimethod.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/members/field.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/warnings.h"
 
 using namespace quon;
@@ -348,4 +349,19 @@ TEST(DefinitionExtension, RefusesADescendantAsParent) {
 TEST(DefinitionBuild, UncheckedGenericWithoutParameters) {
   Class_Generic g = defined(defgeneric_unchecked(definition({Any("Bare")})));
   EXPECT_EQ(g.object()->parameter_count(), 0);
+}
+
+TEST(DefinitionGenerics, InstantiationsAreMadeOncePerArgumentList) {
+  Class_Generic box = defined(defgeneric(definition({Any("Box<T>")})));
+  Class_Generic integer(builtin_class_handle(builtin::INTEGER));
+  Class_Generic text(builtin_class_handle(builtin::STRING));
+  auto instance = [&](Class_Generic const& argument) {
+    object_value_class::type_arguments args;
+    args.push_back(Type(argument));
+    return Class_Generic(box.object()->instantiate(std::move(args)).unwrap());
+  };
+  Class_Generic first = instance(integer);
+  EXPECT_TRUE(instance(integer).same_object(first));
+  EXPECT_FALSE(instance(text).same_object(first));
+  EXPECT_EQ(first.object()->parent_generic(), box.object());
 }
