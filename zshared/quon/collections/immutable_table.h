@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "zshared/quon/core/any.h"
+#include "zshared/quon/core/large_block.h"
 #include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/runtime/compare.h"
 
@@ -300,9 +301,8 @@ class immutable_table {
   void grow_entries(uint32_t n) {
     compact();
     if (n <= m_capacity) return;
-    auto* block = static_cast<Entry*>(std::realloc(static_cast<void*>(m_entries), sizeof(Entry) * n));
-    if (!block) throw std::bad_alloc();
-    m_entries = block;
+    m_entries = static_cast<Entry*>(
+        block_resize(static_cast<void*>(m_entries), sizeof(Entry) * m_capacity, sizeof(Entry) * n));
     m_capacity = n;
   }
 
@@ -325,9 +325,8 @@ class immutable_table {
 
   void rebuild_index(uint32_t size) {
     compact();
-    auto* index = static_cast<slot_t*>(std::malloc(sizeof(slot_t) * size));
-    if (!index) throw std::bad_alloc();
-    std::free(m_index);
+    auto* index = static_cast<slot_t*>(block_allocate(sizeof(slot_t) * size));
+    block_free(m_index, sizeof(slot_t) * m_index_size);
     m_index = index;
     m_index_size = size;
     fill_index();
@@ -341,8 +340,8 @@ class immutable_table {
 
   void destroy() noexcept {
     for (uint32_t k = 0; k < m_used; ++k) m_entries[k].~Entry();
-    std::free(static_cast<void*>(m_entries));
-    std::free(m_index);
+    block_free(static_cast<void*>(m_entries), sizeof(Entry) * m_capacity);
+    block_free(m_index, sizeof(slot_t) * m_index_size);
     m_entries = nullptr;
     m_index = nullptr;
     m_used = m_capacity = m_size = m_index_size = m_filled = 0;

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "zshared/quon/core/large_block.h"
+
 namespace quon {
 class Any;
 class Type;
@@ -29,7 +31,7 @@ struct relocates_bitwise<Any> : std::true_type {};
 template <>
 struct relocates_bitwise<Type> : std::true_type {};
 
-// The heap block of a bitwise-relocatable vector grows by realloc, which GCC
+// The heap block of a bitwise-relocatable vector grows by a resize, which GCC
 // takes for a use after free wherever it inlines a later size().
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -140,28 +142,26 @@ class small_vector {
     if constexpr (relocates_bitwise<T>::value) {
       // A heap block grows in place where the allocator can; the bytes move.
       if (!is_inline()) {
-        void* moved = std::realloc(static_cast<void*>(m_begin), sizeof(T) * n);
-        if (!moved) throw std::bad_alloc();
-        m_begin = static_cast<T*>(moved);
+        m_begin =
+            static_cast<T*>(block_resize(static_cast<void*>(m_begin), sizeof(T) * capacity(), sizeof(T) * n));
         m_end = m_begin + count;
         m_cap = m_begin + n;
         return;
       }
     }
-    T* block = static_cast<T*>(std::malloc(sizeof(T) * n));
-    if (!block) throw std::bad_alloc();
+    T* block = static_cast<T*>(block_allocate(sizeof(T) * n));
     for (unsigned i = 0; i < count; ++i) {
       ::new (block + i) T(std::move(m_begin[i]));
       m_begin[i].~T();
     }
-    if (!is_inline()) std::free(m_begin);
+    if (!is_inline()) block_free(m_begin, sizeof(T) * capacity());
     m_begin = block;
     m_end = block + count;
     m_cap = block + n;
   }
   void clear_and_free() noexcept {
     clear();
-    if (!is_inline()) std::free(m_begin);
+    if (!is_inline()) block_free(m_begin, sizeof(T) * capacity());
     m_begin = m_end = inline_data();
     m_cap = m_begin + N;
   }
