@@ -353,6 +353,10 @@ TEST(DefinitionBuild, UncheckedGenericWithoutParameters) {
 
 TEST(DefinitionGenerics, InstantiationsAreMadeOncePerArgumentList) {
   Class_Generic box = defined(defgeneric(definition({Any("Box<T>")})));
+  // A generic and its instantiations hold each other, as generics registered
+  // in modules do for the process.
+  static auto* kept = new std::vector<Class_Generic>;
+  kept->push_back(box);
   Class_Generic integer(builtin_class_handle(builtin::INTEGER));
   Class_Generic text(builtin_class_handle(builtin::STRING));
   auto instance = [&](Class_Generic const& argument) {
