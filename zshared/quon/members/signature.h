@@ -50,7 +50,10 @@ class Signature : public Any {
   bool matches(I_Callable_Generic const& func) const;
   Signature bindInstance(Class_Generic const& cls, Class_Generic const& defining_class, bool with_self) const;
 
-  String toString(uint32_t format = NONE) const;
+  // With a language (an object that is not None), the types are written by
+  // its method "nativeTypeName" and the defaults by its method "toCode",
+  // where that gives a non-empty string.
+  String toString(uint32_t format = NONE, Any const& language = Any()) const;
   static Union<Signature, Computed<Signature>, Error> fromString(String const& text);
 
   static Union<Signature, None> cast(Any const& value);

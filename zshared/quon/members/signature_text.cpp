@@ -12,6 +12,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"
@@ -342,8 +343,28 @@ Union<Signature, Computed<Signature>, Error> Signature::fromString(String const&
   return signature_from_text(text, nullptr);
 }
 
-String Signature::toString(uint32_t format) const {
-  auto type_text = [format](Type const& t) {
+namespace {
+
+// Asks the language for the text of a type or of a default value through its
+// method of the key; empty when it has no such method or gives no string.
+String language_text(Any const& language, meta_method_untyped key, Any const& value) {
+  Union<I_Callable_Generic, None> found = method_of(language, key);
+  if (found.empty() || found.is_kind(ObjectType::NONE)) return String();
+  I_Callable_Generic fn(found);
+  Any text = fn.isIndependent() ? fn(value) : fn(language, value);
+  if (text.empty() || text.get()->type() != ObjectType::STRING) return String();
+  return String(text);
+}
+
+}  // namespace
+
+String Signature::toString(uint32_t format, Any const& language) const {
+  bool with_language = !language.empty() && language.get()->type() != ObjectType::NONE;
+  static meta_method_untyped const type_name_key = helpers::create_literal_meta_method("nativeTypeName", 14);
+  static meta_method_untyped const code_key = helpers::create_literal_meta_method("toCode", 6);
+  auto type_text = [format, with_language, &language](Type const& t) {
+    if (with_language)
+      if (String named = language_text(language, type_name_key, t); named.length() > 0) return named;
     if (t.empty()) return String("Any");
     return (format & QUALNAMES) ? qualname(t) : t.name();
   };
@@ -385,7 +406,9 @@ String Signature::toString(uint32_t format) const {
         int64_t g = int64_t(i) + int64_t(d) - int64_t(n);
         if (g >= 0 && g < int64_t(d)) {
           out += u" = ";
-          add(default_value_text(defaults[static_cast<unsigned>(g)]));
+          Any const& value = defaults[static_cast<unsigned>(g)];
+          String code = with_language ? language_text(language, code_key, value) : String();
+          add(code.length() > 0 ? code : default_value_text(value));
         }
       }
     }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/parameter.h"
 #include "zshared/quon/runtime/builtin_classes.h"
@@ -72,6 +74,32 @@ TEST(SignatureText, RoundTrips) {
   // Type variables are written by their names.
   EXPECT_EQ(read("( self: @Self, args...: Any ) -> @R").toString().u8(), "( self: Self, args...: Any ) -> R");
   EXPECT_EQ(read("() -> Boxed<@T>").toString().u8(), "() -> Boxed<T>");
+}
+
+// A language names Integer "int" and writes integer defaults in hex; the
+// other types and defaults keep their own texts.
+TEST(SignatureText, ALanguageWritesTypesAndDefaultsWhereItCan) {
+  Class_Generic cls = kept_class("HexLanguage");
+  cls.object()->add_class_method_unsafe(meta_method_untyped("nativeTypeName"), cls.object(),
+                                        quon::testing::make_callable(2, [](std::span<Any const> args) {
+                                          return Type(args[1]) == Integer::getType() ? Any("int") : Any();
+                                        }));
+  cls.object()->add_class_method_unsafe(meta_method_untyped("toCode"), cls.object(),
+                                        quon::testing::make_callable(2, [](std::span<Any const> args) {
+                                          if (args[1].get()->type() != ObjectType::INTEGER) return Any(1.5);
+                                          char text[32];
+                                          std::snprintf(text, sizeof text, "0x%llx",
+                                                        static_cast<long long>(Integer(args[1]).value()));
+                                          return Any(text);
+                                        }));
+  Any language(instance_ptr{object_value_instance::create(cls.object())});
+  Signature s = read("( a: Integer = 255, b: String = 'x' ) -> Integer");
+  EXPECT_EQ(s.toString(Signature::WITH_DEFAULTS, language).u8(), "( a: int = 0xff, b: String = 'x' ) -> int");
+  // None, or a value without the methods, is no language.
+  EXPECT_EQ(s.toString(Signature::WITH_DEFAULTS, None::value()).u8(),
+            "( a: Integer = 255, b: String = 'x' ) -> Integer");
+  EXPECT_EQ(s.toString(Signature::WITH_DEFAULTS, Any(7)).u8(),
+            "( a: Integer = 255, b: String = 'x' ) -> Integer");
 }
 
 TEST(SignatureText, ReadingRules) {
