@@ -33,10 +33,10 @@ Union<None, Error> parse_generic_name(class_definition& def, std::string_view wh
   std::size_t start = 0;
   while (true) {
     std::size_t comma = parameters.find(',', start);
-    std::string_view piece = trim(
+    std::string_view part = trim(
         parameters.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (piece.empty()) return fail("Empty generic's parameter name.");
-    def.parameter_names.emplace_back(piece);
+    if (part.empty()) return fail("Empty generic's parameter name.");
+    def.parameter_names.emplace_back(part);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
