@@ -283,6 +283,9 @@ Signature object_value_callable::signature() const {
     if (!parsed.empty() && !is_error_result(parsed)) made = Signature(parsed);
   }
   if (made.empty()) return generated_signature();
+  // Checked before it is stored: a signature that disagrees with the
+  // function's types is refused on every request, never kept.
+  if (check_generated_signature() && !generated.empty()) check_signature(*this, made, generated);
   std::vector<Any> current;
   {
     Any replaced;
@@ -296,7 +299,6 @@ Signature object_value_callable::signature() const {
     for (Any const& d : current) values.push_back(d);
     signature_set_defaults(made, std::move(values));
   }
-  if (check_generated_signature() && !generated.empty()) check_signature(*this, made, generated);
   return made;
 }
 

@@ -217,6 +217,24 @@ class Property : public Any {
   // The getter's value for `owner`: an independent getter is called without
   // arguments, any other with the owner.
   Any getValue(Any const& owner) const;
+
+  // The own doc, else the getter's documentation, else empty.
+  String doc() const;
+  void setDoc(String doc) const;
+  // DEFAULT (30) until set.
+  int importance() const;
+  void setImportance(int importance) const;
+  // The class that defines the property, or empty.
+  Class_Generic definingClass() const;
+  void setDefiningClass(Class_Generic const& cls) const;
+  // A new descriptor sharing the six slots' values.
+  Property clone() const;
+  void setAnnotation(String name, Any value) const;
+  bool hasAnnotation(String const& name) const;
+  Union<Any, None> annotationValue(String const& name) const;
+  // A new map of the annotations (empty when there are none).
+  HashMap<String, Any> annotations() const;
+  static Union<Property, None> cast(Any const& value);
 };
 
 class List_Generic : public Any {

@@ -1,5 +1,6 @@
 #include "zshared/quon/core/object_value.h"
 
+#include <mutex>
 #include <unordered_map>
 
 #include "zshared/quon/callables/object_value_callable.h"
@@ -288,13 +289,21 @@ Any object_value::prototype() const {
   return m_prototype ? share(m_prototype) : Any();
 }
 
-void object_value::set_prototype(Any&& prototype) {
+bool object_value::set_prototype(Any&& prototype) {
+  // The chain from the new prototype is itself free of cycles (each link was
+  // checked when it was set), so this walk ends. Changes of prototypes are
+  // serialised, so two objects cannot be linked to each other at once.
+  static spinlock links_lock;
+  std::lock_guard<spinlock> links(links_lock);
+  for (Any link = prototype; !link.empty(); link = link.get()->prototype())
+    if (link.get() == this) return false;
   object_value* old;
   {
     data_lock_guard guard(m_lock);
     old = std::exchange(m_prototype, prototype.release());
   }
   if (old) old->release_strong();
+  return true;
 }
 
 // ---- watchers --------------------------------------------------------------------

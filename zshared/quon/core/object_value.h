@@ -127,7 +127,9 @@ class object_value : private object_header_counts {
   HashMap_Generic dynamic_properties() const;
 
   Any prototype() const;
-  void set_prototype(Any&& prototype);
+  // Refused (false, nothing changes) when the prototype chain would lead back
+  // to this object: every walk along the chain must end.
+  bool set_prototype(Any&& prototype);
 
   void watch(I_Callable<None> watcher);
   bool unwatch(I_Callable<None> const& watcher);

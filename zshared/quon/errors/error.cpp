@@ -6,6 +6,7 @@
 #include <new>
 
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/errors/exception_translators.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -88,18 +89,22 @@ Error Error::frozen() {
 }
 
 Error Error::fromCurrentException() {
+  std::exception_ptr stored = std::current_exception();
   try {
-    throw;
+    if (!stored) throw std::bad_exception();
+    internal::rethrow_translated(stored);
   } catch (Error const& e) {
     return e;
   } catch (std::bad_alloc const&) {
     return BadAlloc();
+  } catch (std::bad_exception const&) {
+    return Error(String("Unhandled exception."));
   } catch (std::exception const& e) {
     return Error(String(e.what()));
   } catch (...) {
     // Anything outside std::exception becomes an Error too: this is the
     // function that turns exceptions into errors.
-    return Error(String("Unknown exception"));
+    return Error(String("Unhandled exception."));
   }
 }
 

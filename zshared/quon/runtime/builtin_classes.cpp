@@ -115,6 +115,8 @@ struct builtin_table {
     auto* property = classes[std::size_t(builtin::PROPERTY)];
     property->add_field_unsafe(field_info(property_getter_field()));
     property->add_field_unsafe(field_info(property_setter_field()));
+    for (char const* f : {"_doc", "_class", "_importance", "_annotations"})
+      property->add_field_unsafe(field_info(meta_field_untyped(f)));
     bind_type_members(classes.data());
     bind_type_part_members(classes.data());
     bind_descriptor_members(classes.data());

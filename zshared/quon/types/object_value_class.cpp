@@ -72,6 +72,21 @@ void object_value_class::add_child(object_value_class* child) {
   m_children.push_back(std::move(held));
 }
 
+void object_value_class::remove_child(object_value_class const* child) {
+  std::vector<Any> dropped;  // released after the lock
+  data_lock_guard guard(data_spinlock());
+  for (auto it = m_children.begin(); it != m_children.end();) {
+    Any target = it->empty() ? Any() : static_cast<weak_ref_builtin*>(it->get())->resolve();
+    if (target.empty() || target.get() == child) {
+      dropped.push_back(std::move(*it));
+      it = m_children.erase(it);
+    } else {
+      dropped.push_back(std::move(target));
+      ++it;
+    }
+  }
+}
+
 small_vector<Any, 6> object_value_class::children() const {
   small_vector<Any, 6> out;
   data_lock_guard guard(data_spinlock());

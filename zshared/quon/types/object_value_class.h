@@ -128,6 +128,8 @@ class object_value_class : public object_value {
   void add_parent_unsafe(Class_Generic parent);
   // Registers `child` among this class's children (weakly).
   void add_child(object_value_class* child);
+  // Drops `child` (and children already gone) from this class's children.
+  void remove_child(object_value_class const* child);
   // One strong handle per registered child; empty for a child being destroyed.
   small_vector<Any, 6> children() const;
   object_value_class* parent_generic() const noexcept { return m_parent_generic; }

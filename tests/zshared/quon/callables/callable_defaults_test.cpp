@@ -258,3 +258,13 @@ TEST(GeneratedSignatures, StoredTextsAreCheckedAgainstTheFunction) {
   good.signature();
   EXPECT_TRUE(good.object()->signature_stored().is_kind(ObjectType::INSTANCE));
 }
+
+TEST(GeneratedSignatures, AStoredTextThatFailsItsCheckIsNeverKept) {
+  I_Callable_Generic fn = make_typed_callable({Integer::getType(), Integer::getType(), String::getType()});
+  fn.object()->set_signature(String("( a: Integer, b: String ) -> String"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_THROW(fn.signature(), Error);
+    EXPECT_TRUE(fn.object()->signature_stored().is_kind(ObjectType::STRING));
+  }
+}

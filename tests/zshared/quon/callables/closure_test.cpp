@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+namespace {
+
+String repeat(String text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text.u8();
+  return String(std::string_view(out));
+}
+
+int64_t fails(int64_t) {
+  throw std::runtime_error("native failure");
+}
+
+std::string message(Any const& result) {
+  Error error = Error::cast(result);
+  return error.hasError() ? std::string(error.message().u8()) : std::string();
+}
+
+}  // namespace
+
+TEST(NativeClosures, ConvertArgumentsAndBoxTheResult) {
+  I_Callable_Generic fn = make_closure(&repeat, String("repeat"));
+  EXPECT_EQ(fn.parameterCount(), 2);
+  EXPECT_EQ(String(fn(Any("ab"), Any(2))).u8(), "abab");
+  EXPECT_TRUE(fn.resultType() == String::getType());
+}
+
+TEST(NativeClosures, AValueThatDoesNotConvertIsABadArgument) {
+  I_Callable_Generic fn = make_closure(&repeat, String("repeat"));
+  Any result = fn(Any(5), Any(2));
+  EXPECT_EQ(message(result), "Expected argument of type 'String' but got '5' instead.\n");
+  EXPECT_TRUE(kind_of(result, builtin_class_handle(builtin::BAD_ARGUMENT)));
+  EXPECT_EQ(message(fn(Any("a"), Any("b"))), "Expected argument of type 'Integer' but got 'b' instead.\n");
+}
+
+TEST(NativeClosures, AnErrorArgumentIsTheResultUnwrapped) {
+  I_Callable_Generic fn = make_closure(&repeat, String("repeat"));
+  Error given(String("given"));
+  EXPECT_TRUE(fn(given, Any(1)).same_object(given));
+}
+
+TEST(NativeClosures, ANativeExceptionBecomesTheErrorResult) {
+  I_Callable_Generic fn = make_closure(&fails, String("fails"));
+  EXPECT_EQ(message(fn(Any(1))), "native failure");
+}
+
+TEST(NativeClosures, ClosuresOverOneFunctionAreTheSame) {
+  I_Callable_Generic a = make_closure(&repeat, String("repeat"));
+  I_Callable_Generic b = make_closure(&repeat, String("repeat"));
+  EXPECT_TRUE(a.object()->is_same(*b.object()));
+  I_Callable_Generic lambda =
+      make_closure_of<int64_t, int64_t>([](int64_t v) { return v + 1; }, String("inc"));
+  EXPECT_EQ(Integer(lambda(Any(4))).value(), 5);
+  EXPECT_FALSE(lambda.object()->is_same(*a.object()));
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/callables/object_value_multimethod.h"
+#include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/errors/error.h"
+
+using namespace quon;
+using namespace quon::internal;
+using namespace quon::testing;
+
+namespace {
+
+I_Callable_Generic set_of(std::initializer_list<I_Callable_Generic> functions) {
+  I_Callable_Generic set = make_overload_set(String("f"));
+  for (I_Callable_Generic const& f : functions) as_overload_set(set)->add_function(f);
+  return set;
+}
+
+}  // namespace
+
+TEST(OverloadSets, DispatchByArgumentCount) {
+  I_Callable_Generic set = set_of({named("f", 0, 10), named("f", 1, 11), named("f", 2, 12)});
+  EXPECT_EQ(Integer(set()).value(), 10);
+  EXPECT_EQ(Integer(set(Any(1))).value(), 11);
+  EXPECT_EQ(Integer(set(Any(1), Any(2))).value(), 12);
+  EXPECT_EQ(Error::cast(set(Any(1), Any(2), Any(3))).message().u8(),
+            "Unable to find matched overload for f with 3 argument(s).");
+}
+
+TEST(OverloadSets, ParameterTypesChooseTheOverload) {
+  I_Callable_Generic numbers =
+      make_closure_of<int64_t, int64_t>([](int64_t v) { return v + 1; }, String("f"));
+  I_Callable_Generic texts = make_closure_of<String, String>([](String v) { return v; }, String("f"));
+  I_Callable_Generic set = set_of({numbers, texts});
+  EXPECT_EQ(Integer(set(Any(1))).value(), 2);
+  EXPECT_EQ(String(set(Any("t"))).u8(), "t");
+  // Neither accepts a list: each is tried and the last refusal is not taken.
+  EXPECT_EQ(Error::cast(set(list_of({}))).message().u8(),
+            "Unable to find matched overload for f with 1 argument(s).");
+}
+
+TEST(OverloadSets, AddingASetToItselfOrTheSameFunctionTwiceAddsNothing) {
+  I_Callable_Generic f = named("f", 1, 1);
+  I_Callable_Generic set = set_of({f, f});
+  as_overload_set(set)->add_function(set);
+  EXPECT_EQ(as_overload_set(set)->size(), 1u);
+  I_Callable_Generic other = set_of({named("f", 2, 2), f});
+  as_overload_set(set)->add_function(other);
+  EXPECT_EQ(as_overload_set(set)->size(), 2u);
+  EXPECT_EQ(as_overload_set(other)->size(), 2u);  // the added set is not changed
+}
+
+TEST(OverloadSets, OppositeMergesDoNotDeadlock) {
+  I_Callable_Generic a = set_of({named("f", 0, 1)});
+  I_Callable_Generic b = set_of({named("f", 1, 2)});
+  std::thread one([&] {
+    for (int i = 0; i < 2000; ++i) as_overload_set(a)->add_function(b);
+  });
+  std::thread two([&] {
+    for (int i = 0; i < 2000; ++i) as_overload_set(b)->add_function(a);
+  });
+  one.join();
+  two.join();
+  EXPECT_EQ(as_overload_set(a)->size(), 2u);
+  EXPECT_EQ(as_overload_set(b)->size(), 2u);
+}

@@ -1,0 +1,183 @@
+// Native closures: a plain function or a function object bound as a callable.
+// Each argument is converted to its parameter's type before the call: a value
+// of the type is taken, then its prototype when that is one; an Error is
+// passed back as the call's result; a value that converts in no other way
+// gives a BadArgument error naming the expected type. The native result is
+// boxed into a handle, and a native exception becomes the Error result.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
+
+namespace quon::internal {
+
+// Thrown inside a closure call to end it with an Error result.
+struct closure_stop {
+  Any result;
+};
+
+[[noreturn]] void throw_bad_argument(Type const& expected, Any const& value);
+
+template <class T>
+struct argument_conversion {
+  using value_type = std::remove_cv_t<std::remove_reference_t<T>>;
+  static Type const& type() { return value_type::getType(); }
+  static Union<value_type, None> try_cast(Any const& v) { return value_type::cast(v); }
+  static value_type convert(Any const& v) {
+    if constexpr (std::is_same_v<value_type, Any>) {
+      return v;
+    } else {
+      for (Any candidate : {v, v.empty() ? Any() : v.get()->prototype()}) {
+        if (candidate.empty()) continue;
+        Union<value_type, None> cast = try_cast(candidate);
+        if (!cast.empty()) return value_type(static_cast<Any const&>(cast));
+      }
+      if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
+      Union<Any, Computed<Any>, Error> coerced = coerce(type(), v);
+      if (!coerced.empty() && !coerced.isError() && !coerced.isLazy()) return value_type(Any(coerced));
+      throw_bad_argument(type(), v);
+    }
+  }
+};
+
+template <>
+struct argument_conversion<Any> {
+  static Type const& type() { return Any::getType(); }
+  static Any convert(Any const& v) { return v; }
+};
+template <>
+struct argument_conversion<Any const&> : argument_conversion<Any> {};
+
+// Native numbers and flags.
+template <>
+struct argument_conversion<bool> {
+  static Type const& type() { return Boolean::getType(); }
+  static bool convert(Any const& v) {
+    Union<Boolean, None> b = Boolean::cast(v);
+    if (!b.empty()) return Boolean(static_cast<Any const&>(b)).value();
+    if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), v);
+  }
+};
+template <>
+struct argument_conversion<int64_t> {
+  static Type const& type() { return Integer::getType(); }
+  static int64_t convert(Any const& v) {
+    Union<Integer, None> i = Integer::cast(v);
+    if (!i.empty()) return Integer(static_cast<Any const&>(i)).value();
+    if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), v);
+  }
+};
+template <>
+struct argument_conversion<int> {
+  static Type const& type() { return Integer::getType(); }
+  static int convert(Any const& v) { return static_cast<int>(argument_conversion<int64_t>::convert(v)); }
+};
+template <>
+struct argument_conversion<String> {
+  static Type const& type() { return String::getType(); }
+  static String convert(Any const& v);
+};
+template <>
+struct argument_conversion<String const&> : argument_conversion<String> {};
+
+template <class R>
+Any box_result(R&& value) {
+  using value_type = std::remove_cv_t<std::remove_reference_t<R>>;
+  if constexpr (std::is_same_v<value_type, bool> || std::is_integral_v<value_type>)
+    return Any(value);
+  else
+    return Any(std::forward<R>(value));
+}
+
+template <class R>
+Type const& result_type_of() {
+  if constexpr (std::is_void_v<R>)
+    return None::getType();
+  else if constexpr (std::is_same_v<R, bool>)
+    return Boolean::getType();
+  else if constexpr (std::is_integral_v<R>)
+    return Integer::getType();
+  else
+    return std::remove_cv_t<std::remove_reference_t<R>>::getType();
+}
+
+// A closure over a function object (a lambda or a function pointer) of the
+// signature R(P...).
+template <class F, class R, class... P>
+class object_value_closure : public object_value_callable {
+ public:
+  explicit object_value_closure(F function) : m_function(std::move(function)) {}
+  std::vector<Type> generate_signature(std::vector<String>*) const override {
+    return {result_type_of<R>(), argument_conversion<P>::type()...};
+  }
+  bool has_variadic_parameters() const override { return false; }
+  int parameter_count() const override { return static_cast<int>(sizeof...(P)); }
+  Type result_type() const override { return result_type_of<R>(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_closure(m_function));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    if constexpr (std::is_pointer_v<F>) {
+      auto const* same = dynamic_cast<object_value_closure const*>(&other);
+      return same && same->m_function == m_function;
+    } else {
+      return &other == this;
+    }
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    if (args.size() != sizeof...(P)) return object_value_callable::call_span(args);
+    try {
+      return invoke(args, std::index_sequence_for<P...>{});
+    } catch (closure_stop const& stop) {
+      return stop.result;
+    } catch (...) {
+      // Every native failure becomes the call's Error result.
+      return Error::fromCurrentException();
+    }
+  }
+
+ private:
+  template <std::size_t... I>
+  Any invoke(std::span<Any const> args, std::index_sequence<I...>) {
+    std::tuple<decltype(argument_conversion<P>::convert(args[I]))...> converted{
+        argument_conversion<P>::convert(args[I])...};
+    if constexpr (std::is_void_v<R>) {
+      std::apply(m_function, std::move(converted));
+      return Any();
+    } else {
+      return box_result(std::apply(m_function, std::move(converted)));
+    }
+  }
+
+  F m_function;
+};
+
+// A callable over `function`, named `name`.
+template <class R, class... P>
+I_Callable_Generic make_closure(R (*function)(P...), String const& name) {
+  auto* made = new object_value_closure<R (*)(P...), R, P...>(function);
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+
+template <class R, class... P, class F>
+I_Callable_Generic make_closure_of(F function, String const& name) {
+  auto* made = new object_value_closure<F, R, P...>(std::move(function));
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+
+}  // namespace quon::internal

@@ -1,0 +1,61 @@
+#include "zshared/quon/runtime/warnings.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace quon {
+
+namespace {
+
+// Every switch starts on except warnings-as-errors.
+constexpr uint32_t k_default_switches = 0x7f;
+std::atomic<uint32_t> g_switches{k_default_switches};
+std::atomic<log_sink> g_sink{nullptr};
+thread_local int t_suppressed_errors = 0;
+
+void write(log_level level, String const& text) {
+  if (level == log_level::ERROR && t_suppressed_errors > 0) return;
+  if (log_sink sink = g_sink.load(std::memory_order_acquire)) {
+    sink(level, text);
+    return;
+  }
+  std::string line = level == log_level::ERROR ? "ERROR: " : "WARNING: ";
+  line += text.u8();
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+bool is_warning_enabled(WarningID id) noexcept {
+  return (g_switches.load(std::memory_order_relaxed) & static_cast<uint32_t>(id)) != 0;
+}
+
+void set_warning_enabled(WarningID id, bool on) noexcept {
+  if (on)
+    g_switches.fetch_or(static_cast<uint32_t>(id));
+  else
+    g_switches.fetch_and(~static_cast<uint32_t>(id));
+}
+
+void log_warning(String const& text) {
+  write(is_warning_enabled(WarningID::WARNING_IS_ERROR) ? log_level::ERROR : log_level::WARNING, text);
+}
+
+void log_error(String const& text) {
+  write(log_level::ERROR, text);
+}
+
+log_sink set_log_sink(log_sink sink) noexcept {
+  return g_sink.exchange(sink);
+}
+
+suppress_thread_errors::suppress_thread_errors() noexcept {
+  ++t_suppressed_errors;
+}
+suppress_thread_errors::~suppress_thread_errors() {
+  --t_suppressed_errors;
+}
+
+}  // namespace quon
