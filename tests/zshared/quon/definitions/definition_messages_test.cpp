@@ -479,6 +479,6 @@ TEST_P(DefinitionMessages, FirstFailureGivesItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DefinitionMessages, ::testing::ValuesIn(cases()),
-                         [](::testing::TestParamInfo<message_case> const& info) { return info.param.name; });
+                         [](::testing::TestParamInfo<message_case> const& row) { return row.param.name; });
 
 }  // namespace
