@@ -17,21 +17,13 @@
 #include <string_view>
 
 #include "fuzz/patterns/like_reference.h"
+#include "fuzz/support/kernel_strings_once.h"
 #include "zkernel/patterns/like_match.h"
 #include "zkernel/patterns/pattern_generator.h"
-#include "zkernel/strings/init_backpointers.h"
 #include "zkernel/strings/locale_icu.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {
-
-inline void UseKernelStringsOnce() {
-  static bool const installed = [] {
-    InitBackpointers();
-    return true;
-  }();
-  (void)installed;
-}
 
 inline int RunPatternGenerator(std::uint8_t const* data, std::size_t size) {
   UseKernelStringsOnce();

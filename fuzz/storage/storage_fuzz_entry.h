@@ -10,21 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/kernel_strings_once.h"
 #include "zkernel/journal/rollback_journal.h"
-#include "zkernel/strings/init_backpointers.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::fuzz {
-
-inline void UseKernelStringsOnce() {
-  static bool const installed = [] {
-    InitBackpointers();
-    return true;
-  }();
-  (void)installed;
-}
 
 // Volumes bigger than this are cut: the readers' limits are what is tested.
 inline constexpr size_t kMaxFuzzFile = 1 << 20;
