@@ -9,6 +9,7 @@
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/logs/i_log_file.h"
 
 namespace tqr {
 namespace {
@@ -427,62 +428,86 @@ void SegmentMap_RBTree::Relocate(uint32_t last, uint32_t from, uint32_t to) {
   Save(from, MapNode{0, 0, 0, false});
 }
 
-bool SegmentMap_RBTree::CheckTree(I_File_Embedded& file, std::string& problem) {
+bool SegmentMap_RBTree::WalkTree(I_File_Embedded& file, MapNode& referrer) {
   FileRecord const& record = file.get_Record();
-  if (record.mRootSegment == 0 || record.mSegmentCount == 0) {
-    problem = "File record not found: {Name: " + std::to_string(record.get_Name()) +
-              " First segment: " + std::to_string(record.mRootSegment) +
-              " Used segments: " + std::to_string(record.mSegmentCount) + "}";
-    return false;
-  }
   std::set<uint32_t> seen;
   uint32_t nextKey = 1;
-  // Black height of the subtree, or -1 with `problem` set.
+  bool zeroLink = false;
+  // Black height of the subtree below `segment`.
   auto walk = [&](auto& self, uint32_t segment, bool parentRed, int depth) -> int {
-    if (segment == kNoSegment) return 1;
-    if (depth > kMaxDepth || !seen.insert(segment).second) {
-      problem = "the tree corrupted: a cycle or a path longer than the format allows";
-      return -1;
-    }
-    if (!IsNodeSegment(segment)) {
-      problem = "File's node references a segment outside the map: " + std::to_string(segment);
-      return -1;
-    }
+    if (segment == kNoSegment || zeroLink) return 1;
+    if (depth > kMaxDepth || !seen.insert(segment).second)
+      Corrupted("Embedded file's tree corrupted: a cycle or a path longer than the format allows");
+    if (!IsNodeSegment(segment)) Corrupted("Embedded file's tree names a segment outside the map");
     MapNode const node = Load(segment);
-    if (node.IsFree()) {
-      problem = "Embedded file's tree corrupted: 0 node found";
-      return -1;
-    }
-    if (parentRed && node.mRed) {
-      problem = "the tree corrupted: definition violated.";
-      return -1;
+    if (node.IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
+    if (parentRed && node.mRed) throw RBError{};
+    if (node.mLeft == 0 || node.mRight == 0) {
+      referrer = node;
+      zeroLink = true;
+      return 1;
     }
     int const left = self(self, node.mLeft, node.mRed, depth + 1);
-    if (left < 0) return -1;
-    if (node.mKey != nextKey++) {
-      problem = "the tree corrupted: keys out of order at segment " + std::to_string(segment);
-      return -1;
-    }
+    if (zeroLink) return 1;
+    if (node.mKey != nextKey++) Corrupted("Embedded file's tree corrupted: keys out of order");
     int const right = self(self, node.mRight, node.mRed, depth + 1);
-    if (right < 0) return -1;
-    if (left != right) {
-      problem = "the tree corrupted: balance violated.";
-      return -1;
-    }
+    if (zeroLink) return 1;
+    if (left != right) throw RBBalanceError{};
     return left + (node.mRed ? 0 : 1);
   };
-  try {
-    if (walk(walk, record.mRootSegment, false, 0) < 0) return false;
-  } catch (xException const& error) {
-    problem = error.what();
-    return false;
-  }
-  if (nextKey - 1 != record.mSegmentCount) {
-    problem = "the tree holds " + std::to_string(nextKey - 1) + " segments, the record " +
-              std::to_string(record.mSegmentCount);
-    return false;
-  }
+  walk(walk, record.mRootSegment, false, 0);
+  if (zeroLink) return false;
+  if (nextKey - 1 != record.mSegmentCount)
+    Corrupted(("Embedded file's tree holds " + std::to_string(nextKey - 1) + " segments, its record " +
+               std::to_string(record.mSegmentCount))
+                  .c_str());
   return true;
+}
+
+std::string SegmentMap_RBTree::TreeProblem(I_File_Embedded& file, bool& noRecord) {
+  FileRecord const& record = file.get_Record();
+  std::string const name = std::to_string(record.get_Name());
+  noRecord = record.mRootSegment == 0 || record.mSegmentCount == 0;
+  if (noRecord)
+    return "File record not found: {Name: " + name + "First segment: " + std::to_string(record.mRootSegment) +
+           "Used segments: " + std::to_string(record.mSegmentCount) +
+           "Logical len: " + std::to_string(record.mLength) + "}\n";
+  try {
+    MapNode referrer;
+    if (WalkTree(file, referrer)) return std::string();
+    return "File's node references 0 volume segment: {" + std::to_string(referrer.mKey) + "(0) " +
+           std::to_string(referrer.mLeft) + " " + std::to_string(referrer.mRight) + "}\n";
+  } catch (RBError const&) {
+    return "File {" + name + "}: the tree corrupted: definition violated.\n";
+  } catch (RBBalanceError const&) {
+    return "File {" + name + "}: the tree corrupted: balance violated.\n";
+  } catch (xException const& error) {
+    return std::string(error.what()) + "\n";
+  } catch (...) {
+    // Whatever else a damaged tree causes (such as running out of memory on
+    // a huge walk) is reported as a failed check, never passed on.
+    return "Tree of Segment Map - unknown error.\n";
+  }
+}
+
+bool SegmentMap_RBTree::CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> const& report,
+                                  int32_t verbosity) {
+  // A file's lines belong to a level-4 section of the report, which shows
+  // from the verbosity High on; the section has neither title nor verdict
+  // of its own (the volume's section gives the verdict), so only its lines
+  // are written, and only when it shows.
+  bool const shown = report && verbosity >= kVerbose_High;
+  bool noRecord = false;
+  std::string const line = TreeProblem(file, noRecord);
+  if (!line.empty() && shown && (!noRecord || verbosity > kVerbose_None)) report->put(line.c_str());
+  return line.empty();
+}
+
+bool SegmentMap_RBTree::CheckTree(I_File_Embedded& file, std::string& problem) {
+  bool noRecord = false;
+  problem = TreeProblem(file, noRecord);
+  if (!problem.empty() && problem.back() == '\n') problem.pop_back();
+  return problem.empty();
 }
 
 }  // namespace tqr

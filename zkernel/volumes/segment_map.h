@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/streams/i_stream.h"
+
 namespace tqr {
 
 class I_File_Embedded;
@@ -66,8 +69,17 @@ class SegmentMap_RBTree {
   // The node of segment `from` moves to `to`: its parent's link (found among
   // the records up to `last`) names `to`, its record moves, `from` is freed.
   void Relocate(uint32_t last, uint32_t from, uint32_t to);
-  // True when the file's tree is a red-black tree over the keys 1 to its
-  // segment count; otherwise `problem` says what is wrong.
+  // A red node with a red child, found by a tree check.
+  struct RBError {};
+  // Two paths with different numbers of black nodes, found by a tree check.
+  struct RBBalanceError {};
+
+  // The file's part of a volume's diagnosis: true when its tree is a
+  // red-black tree over the keys 1 to its segment count. The problem lines
+  // go to `report` only when the file's level-4 section shows at
+  // `verbosity`; a null report only checks.
+  bool CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> const& report, int32_t verbosity);
+  // The same check where a file is opened: `problem` says what is wrong.
   bool CheckTree(I_File_Embedded& file, std::string& problem);
 
   MapNode Load(uint32_t segment);
@@ -82,6 +94,12 @@ class SegmentMap_RBTree {
 
  private:
   friend class MapTreeOp;
+  // The problem line of the file's tree (ending in a line break), empty
+  // when the tree is sound; `noRecord` tells that the record names no tree.
+  std::string TreeProblem(I_File_Embedded& file, bool& noRecord);
+  // Throws RBError, RBBalanceError or an internal error for a damaged tree;
+  // false with `referrer` set when a node links segment 0.
+  bool WalkTree(I_File_Embedded& file, MapNode& referrer);
   VolumeOnFile& mVolume;
   uint32_t mHint = 0;
   // The decoded records of the map area, record n at n - 1. Readers holding

@@ -595,15 +595,7 @@ bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
   std::shared_lock segmentLock(mSegmentLock);
   bool ok = true;
   std::vector<uint64_t> checked;
-  auto check = [&](I_File_Embedded& file) {
-    std::string problem;
-    if (mMap.CheckTree(file, problem)) return true;
-    if (stream) {
-      std::string const line = "File {" + std::to_string(file.get_InternalName()) + "}: " + problem + "\n";
-      stream->put(line.c_str());
-    }
-    return false;
-  };
+  auto check = [&](I_File_Embedded& file) { return mMap.CheckTree(file, stream, level); };
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
     if (!file->get_IsOpen()) continue;
     checked.push_back(file->get_InternalName());
