@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zkernel/files/logical_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -64,7 +65,7 @@ class SegmentFile : public LogicalFile_Imp {
   void ReadHeader();
   void WriteHeader();
   uint32_t get_SegmentSize();
-  uint32_t get_Payload() { return get_SegmentSize() - kSegmentHeaderSize; }
+  uint32_t get_Payload();
   uint32_t get_DeletedHead();
   uint32_t get_SegmentCount();
   uint64_t get_SegmentOffset(uint32_t n);
@@ -85,14 +86,14 @@ class SegmentFile : public LogicalFile_Imp {
   bool get_OwnerFlag(uint32_t n);
   void put_OwnerFlag(uint32_t n, uint8_t flag);
 
-  smart_ptr<BitSet> get_ChainSegments(BitSet const& firstSegments);
+  smart_ptr<BitSet> get_ChainSegments(std::vector<uint32_t> const& firstSegments);
   smart_ptr<BitSet> get_DeletedSegments();
   void TruncateDeletedTail();
   void RemoveAll();
   void ResetDeletedHead();
 
   // True when sound; texts go to the stream at level 4 only.
-  bool Diagnose(I_OStream* stream, int32_t level, BitSet const* usedFirstSegments);
+  bool Diagnose(I_OStream* stream, int32_t level, std::vector<uint32_t> const& usedFirstSegments);
 
   // One shared zero-filled buffer of at least n bytes.
   static char const* GetPadBuffer(uint32_t n);
@@ -101,13 +102,16 @@ class SegmentFile : public LogicalFile_Imp {
   void EnsureHeader();
   Segment AllocSegment(uint32_t first, Segment* previous);
   void FreeChain(uint32_t s, BitSet* collected = nullptr);
+  void FreeRun(Segment s, uint32_t last);
+  void Rollback(Segment const& oldHead, std::vector<uint32_t> const& allocated);
+  void Step(uint32_t& steps, char const* function);
   Segment FindSegmentAt(Segment const& first, uint32_t position);
   Segment AdvanceTo(Segment segment, uint32_t& end, uint32_t position);
   bool IsDeletedSegment(Segment const& segment);
   uint32_t SegmentsFor(uint32_t length);
   void ZeroPayload(Segment const& segment, uint32_t from);
   [[noreturn]] void ThrowEOF(char const* function);
-  void FreeAllocated(std::vector<uint32_t> const& allocated);
+  std::vector<uint32_t>* mAllocated = nullptr;
 
   bool mHeaderLoaded = false;
   uint32_t mHeader[8] = {};
