@@ -43,7 +43,9 @@ class DbStorage {
 
   // New volumes; with `journaled` the journal starts at once.
   void Create(bool journaled = false);
-  // Existing volumes; with `journaled` an interrupted run is rolled back
+  // Existing volumes, in the mode the description file records: a missing
+  // index file is made anew and empty, a missing record or BLOB file is an
+  // error. With `journaled` an interrupted run is rolled back
   // first (rolledBack tells whether pages were written back) and a new run
   // begins. A journal that cannot be rolled back stops the open.
   void Open(bool journaled = false, bool* rolledBack = nullptr);
@@ -52,6 +54,12 @@ class DbStorage {
   // Flushes, ends the journal (deleting its file) and closes the volumes.
   void Close();
   bool get_IsOpen() const { return mOpen; }
+  // The mode of the files; on a closed storage it may still be changed, and
+  // an open fixes it to what the description file records.
+  DbMode get_Mode() const { return mMode; }
+  void put_Mode(DbMode mode) {
+    if (!mOpen) mMode = mode >= 1 && mode <= 8 ? mode : kDsc_Dat_Blb_Ind;
+  }
 
   // The volume of a slot, or null; slot 3 with `forIndex` gives the
   // temporary volume when volume 0 is read-only.
@@ -66,6 +74,8 @@ class DbStorage {
 
  private:
   void Build();
+  // The volumes besides the description one, by the current mode.
+  void BuildFromDescription();
   std::string PathOfSlot(uint16_t slot) const;
 
   std::string mPath;
