@@ -14,6 +14,7 @@ namespace tqr {
 namespace {
 
 constexpr uint32_t kSegmentWords = 9;
+constexpr uint32_t kMaxSegmentSize = 1u << 24;
 
 std::string Text(uint64_t value) {
   return std::to_string(value);
@@ -65,9 +66,10 @@ uint32_t SegmentFile::get_SegmentSize() {
 
 uint32_t SegmentFile::get_Payload() {
   uint32_t const size = get_SegmentSize();
-  // A size that leaves no payload can only come from a damaged header; every
-  // chain walk divides by the payload.
-  if (size <= kSegmentHeaderSize)
+  // A size that leaves no payload, or one far beyond what any volume gives a
+  // segment file, can only come from a damaged header: chain walks divide by
+  // the payload and new segments are zero-filled whole.
+  if (size <= kSegmentHeaderSize || size > kMaxSegmentSize)
     ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "tqr::SegmentFile::get_Payload", __LINE__,
                        ("segment size " + Text(size) + " of " + mOwnerName).c_str());
   return size - kSegmentHeaderSize;
