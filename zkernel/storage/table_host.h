@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zshared/foundation/files/i_storage.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
 
 namespace tqr {
 
@@ -33,6 +34,22 @@ class I_TableStorageHost {
 
  protected:
   ~I_TableStorageHost() = default;
+};
+
+}  // namespace tqr
+
+namespace tqr {
+
+class I_Set;
+
+// A table (or an alias of one) taking part in a join.
+class I_JoinedTable {
+ public:
+  // An empty set of record ids of the table's own kind.
+  virtual smart_ptr<I_Set> SelectNoneRecords() const = 0;
+
+ protected:
+  ~I_JoinedTable() = default;
 };
 
 }  // namespace tqr
