@@ -324,9 +324,14 @@ void TableStorage_Separate::put_PhysicalRecordCount(uint32_t count) {
   if (count > mHeader.mPhysicalRecCount && mHeader.mPhysicalRecCount != 0) return;
   uint32_t kept = 0;
   if (mHeader.mPhysicalRecCount != 0) {
-    // The last byte kept may hold bits of ids past the cut.
-    bitmap.put_BitCount(count);
-    for (uint32_t stale = count + 1; stale % 8 != 1; ++stale) bitmap.put_Bit(stale, false);
+    // Only ever cut: a header that counts more ids than the file holds bits
+    // must not make the file grow. The last byte kept may hold bits of ids
+    // past the cut.
+    uint64_t const bitsInFile = (bitmap.get_Length() - TableHeader::kSize) * 8;
+    if (count < bitsInFile) {
+      bitmap.put_BitCount(count);
+      for (uint32_t stale = count + 1; stale % 8 != 1; ++stale) bitmap.put_Bit(stale, false);
+    }
     if (count == 0) {
       mHeader.mRecordCount = 0;
       mHeader.mPhysicalRecCount = 0;
