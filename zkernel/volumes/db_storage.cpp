@@ -110,6 +110,64 @@ std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::DistinctVolumes() co
   return distinct;
 }
 
+std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::LastingVolumes() const {
+  std::array<VolumeOnFile*, kSlotCount> volumes = DistinctVolumes();
+  for (VolumeOnFile*& volume : volumes)
+    if (volume && volume->get_Index() == 4) volume = nullptr;
+  return volumes;
+}
+
+bool DbStorage::get_Exists() const {
+  return mVolumes[0] ? mVolumes[0]->get_Exists() : false;
+}
+
+bool DbStorage::get_IsReadOnly() const {
+  return mVolumes[0] && mVolumes[0]->get_IsReadOnly();
+}
+
+void DbStorage::put_IsReadOnly(bool readOnly) {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume) volume->put_IsReadOnly(readOnly);
+}
+
+uint64_t DbStorage::get_Size() const {
+  uint64_t size = 0;
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) size += volume->get_Size();
+  return size;
+}
+
+bool DbStorage::get_IsEmpty() const {
+  VolumeOnFile* records = mVolumes[1] ? mVolumes[1].get() : mVolumes[0].get();
+  // The file table is the one embedded file of an empty volume.
+  return !records || !records->get_IsOpen() || records->Header().mFileCount <= 1;
+}
+
+void DbStorage::ThrowOut() {
+  if (mOpen)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::ThrowOut " + mPath).c_str());
+  Build();
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_Exists()) volume->ThrowOut();
+}
+
+bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+  bool sound = true;
+  for (VolumeOnFile* volume : LastingVolumes()) {
+    if (!volume || !volume->get_IsOpen()) continue;
+    if (!volume->Diagnose(stream, level)) {
+      sound = false;
+      if (!stream) break;
+    }
+  }
+  return sound;
+}
+
+void DbStorage::CompactVolumes() {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) volume->Compact();
+}
+
 VolumeOnFile* DbStorage::get_Volume(uint16_t slot, bool forIndex) const {
   if (slot >= kSlotCount) return nullptr;
   if (slot == 3 && forIndex && mVolumes[0] && mVolumes[0]->get_IsReadOnly()) return mVolumes[4].get();

@@ -61,11 +61,29 @@ class DbStorage {
     if (!mOpen) mMode = mode >= 1 && mode <= 8 ? mode : kDsc_Dat_Blb_Ind;
   }
 
+  // Those of the description file (false before there is one).
+  bool get_Exists() const;
+  bool get_IsReadOnly() const;
+  // Every volume but the temporary one.
+  void put_IsReadOnly(bool readOnly);
+  // The sum of every volume's size but the temporary one's.
+  uint64_t get_Size() const;
+  // Whether the record volume holds no embedded files.
+  bool get_IsEmpty() const;
+  // Deletes every file of a closed database.
+  void ThrowOut();
+  // Each volume but the temporary one checks itself; true when all are sound.
+  bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+  // Each volume but the temporary one moves its segments together.
+  void CompactVolumes();
+
   // The volume of a slot, or null; slot 3 with `forIndex` gives the
   // temporary volume when volume 0 is read-only.
   VolumeOnFile* get_Volume(uint16_t slot, bool forIndex = false) const;
   // Each volume once, in slot order.
   std::array<VolumeOnFile*, kSlotCount> DistinctVolumes() const;
+  // As DistinctVolumes, without the temporary volume unless it is volume 0.
+  std::array<VolumeOnFile*, kSlotCount> LastingVolumes() const;
 
   std::string const& get_DescriptionPath() const { return mPath; }
   std::string JournalPath() const;

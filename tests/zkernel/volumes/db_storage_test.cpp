@@ -102,6 +102,42 @@ TEST_F(DbStorageTest, AMissingIndexFileIsMadeAnewAndEmpty) {
   storage->Close();
 }
 
+TEST_F(DbStorageTest, ThrowOutDeletesEveryFileOfAClosedDatabaseOnly) {
+  auto storage = Make(kDsc_Dat_Blb_Ind);
+  storage->Create();
+  EXPECT_THROW(storage->ThrowOut(), xInternalError) << "an open database keeps its files";
+  EXPECT_TRUE(Has("db.dat"));
+  storage->Close();
+  storage->ThrowOut();
+  for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind", "db.tmp"}) EXPECT_FALSE(Has(name)) << name;
+  EXPECT_FALSE(storage->get_Exists());
+}
+
+TEST_F(DbStorageTest, SizeEmptinessAndDiagnosisCoverTheLastingVolumes) {
+  auto storage = Make(kDsc_Dat_Blb_Ind);
+  storage->Create();
+  EXPECT_TRUE(storage->get_Exists());
+  EXPECT_TRUE(storage->get_IsEmpty());
+  uint64_t const lasting = storage->get_Volume(0)->get_Size() + storage->get_Volume(1)->get_Size() +
+                           storage->get_Volume(2)->get_Size() + storage->get_Volume(3)->get_Size();
+  EXPECT_EQ(storage->get_Size(), lasting) << "the temporary volume is not counted";
+  smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  file->Create();
+  file->Close();
+  file = nullptr;
+  EXPECT_FALSE(storage->get_IsEmpty());
+  EXPECT_TRUE(storage->Diagnose(nullptr, kVerbose_None));
+  storage->CompactVolumes();
+  storage->put_IsReadOnly(true);
+  EXPECT_TRUE(storage->get_IsReadOnly());
+  EXPECT_TRUE(storage->get_Volume(1)->get_IsReadOnly());
+  EXPECT_FALSE(storage->get_Volume(4)->get_IsReadOnly()) << "temporary data stay writable";
+  EXPECT_EQ(storage->get_Volume(3, true), storage->get_Volume(4))
+      << "indexes of a read-only database go to the temporary file";
+  storage->put_IsReadOnly(false);
+  storage->Close();
+}
+
 struct MissingFile {
   char const* name;
 };
