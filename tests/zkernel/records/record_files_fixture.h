@@ -26,6 +26,7 @@ class SwappedVolume {
   }
 
   smart_ptr<I_File> const& File() const { return mFile; }
+  VolumeOnFile* Volume() const { return mVolume.get(); }
 
   std::vector<uint8_t> Bytes(uint64_t offset, uint32_t count) const {
     std::vector<uint8_t> bytes(count);
