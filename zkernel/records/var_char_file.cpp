@@ -6,10 +6,16 @@
 
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr {
 
 namespace {
+
+void Say(I_OStream* stream, int32_t level, std::string const& text) {
+  if (stream && level >= kVerbose_High) stream->put(text.c_str());
+}
 
 uint16_t Swapped(uint16_t value) {
   return static_cast<uint16_t>((value >> 8) | (value << 8));
@@ -403,6 +409,126 @@ void VarCharFile::SetRecordCount(uint32_t count) {
     if (k > 1) LoadPage(k - 1);
   }
   mVarCharPage->Clear();
+}
+
+// ---------------------------------------------------------------- clearing and diagnosis
+
+bool VarCharPage_2::ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength) {
+  uint32_t const count = std::min<uint32_t>(get_ItemCount(), get_MaxItemCount());
+  bool changed = false;
+  for (uint32_t j = 0; j < count; ++j) {
+    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * get_ItemCount();
+    uint32_t const start = Entry(j);
+    uint32_t const end = Entry(j + 1);
+    if (start > limit || end < start || end - start > maxLength || end == start) continue;
+    if (table.mRecordExists && table.mRecordExists(mFirstRecID + j)) continue;
+    ReplaceItem(mFirstRecID + j, nullptr, 0);
+    changed = true;
+  }
+  if (changed) SetDirty();
+  return changed;
+}
+
+bool VarCharPage_2::Diagnose_Records(I_OStream* stream, int32_t level, VarCharTableView const* table,
+                                     uint32_t maxLength) {
+  bool sound = true;
+  uint32_t count = get_ItemCount();
+  if (count > get_MaxItemCount()) {
+    Say(stream, level,
+        "(!) ItemCount =" + std::to_string(count) +
+            " is bigger than max possible value =" + std::to_string(get_MaxItemCount()) + "\n");
+    return false;
+  }
+  uint32_t const limit = mOwner->get_PageSize() - 2 * count - 4;
+  for (uint32_t j = 0; j < count; ++j) {
+    uint32_t const recID = mFirstRecID + j;
+    uint32_t const start = Entry(j);
+    uint32_t const end = Entry(j + 1);
+    if (end >= start && end - start > maxLength) {
+      Say(stream, level,
+          "Length of varchar value at record " + std::to_string(recID) +
+              " is = " + std::to_string(end - start) +
+              " but maximal length of this VarChar is = " + std::to_string(maxLength) + "\n");
+      sound = false;
+    } else if (start > limit) {
+      Say(stream, level,
+          "(!) Offset of record " + std::to_string(recID) + " is wrong. It is = " + std::to_string(start) +
+              " but can be maximum = " + std::to_string(limit) + "\n");
+      sound = false;
+    } else if (end < start) {
+      Say(stream, level,
+          "Next offset must be >=, but it is less. For RecID = " + std::to_string(recID) + "\n");
+      sound = false;
+    } else if (table && table->mRecordExists && !table->mRecordExists(recID) && end != start) {
+      Say(stream, level, "(!) Length of deleted " + std::to_string(recID) + " record is NOT zero\n");
+      sound = false;
+    }
+  }
+  return sound;
+}
+
+void VarCharFile::ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength) {
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  uint64_t expected = 1;
+  for (uint32_t k = 1; k <= get_LogicalPageCount(); ++k) {
+    try {
+      if (!LoadPage(k)) continue;
+      if (mVarCharPage->get_FirstRecID() == expected && mRefFile->Read_ulong(4ull * (k - 1)) == expected)
+        mVarCharPage->ClearDeletedValues(table, maxLength);
+      expected += mVarCharPage->get_ItemCount();
+      mVarCharPage->Clear();
+    } catch (xException const&) {  // one damaged page must not stop the clearing of the others
+      mVarCharPage->Clear();
+    }
+  }
+}
+
+bool VarCharFile::Diagnose(I_OStream* stream, int32_t level, VarCharTableView const* table,
+                           uint32_t maxLength) {
+  try {
+    if (get_InventoryPageCount() == 0) InitOnOpen();
+  } catch (xException const&) {  // an unreadable header is the diagnosis itself
+    if (stream) stream->put("(!) Page file is not open (corrupted).\n");
+    return false;
+  }
+  bool sound = true;
+  bool wrongRef = false;
+  uint64_t expected = 1;
+  uint64_t total = 0;
+  for (uint32_t k = 1; k <= get_LogicalPageCount(); ++k) {
+    try {
+      if (!LoadPage(k)) continue;
+      uint32_t const first = mVarCharPage->get_FirstRecID();
+      if (first != expected)
+        Say(stream, level,
+            "(!) FirstRecID is not correct Must be " + std::to_string(expected) + " but it is " +
+                std::to_string(first) + "\n");
+      if (mRefFile->Read_ulong(4ull * (k - 1)) != expected) {
+        sound = false;
+        wrongRef = true;
+      }
+      if (!mVarCharPage->Diagnose_Records(stream, level, table, maxLength)) {
+        sound = false;
+        Say(stream, level, "...........Page " + std::to_string(k) + "\n");
+      }
+      expected += mVarCharPage->get_ItemCount();
+      total += mVarCharPage->get_ItemCount();
+      mVarCharPage->Clear();
+    } catch (xException const&) {  // a damaged page is reported by its checks; the walk goes on
+      mVarCharPage->Clear();
+      sound = false;
+    }
+  }
+  if (wrongRef) Say(stream, level, "(!) RefFile of this VarChar is not correct. Must be rebuilt.\n");
+  if (table && total != table->mPhysicalRecordCount) {
+    sound = false;
+    Say(stream, level,
+        total < table->mPhysicalRecordCount
+            ? "(!) Total number of records on VarChar pages is less than table's record count.\n"
+            : "(!) Total number of records on VarChar pages is more than table's record count.\n");
+  }
+  mVarCharPage->Unlock();
+  return sound;
 }
 
 }  // namespace tqr

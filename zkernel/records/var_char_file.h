@@ -14,11 +14,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "zkernel/records/page_file.h"
 
 namespace tqr {
+
+// What a VarChar file asks of its table: whether a record exists, and how
+// many records the table holds physically.
+struct VarCharTableView {
+  std::function<bool(uint32_t)> mRecordExists;
+  uint32_t mPhysicalRecordCount = 0;
+};
 
 class VarCharPage_2 : public Page {
  public:
@@ -46,6 +54,8 @@ class VarCharPage_2 : public Page {
   void put_Entry(uint32_t j, uint16_t value);
   int64_t FreeSpace() const;
   void CheckLayout();
+  bool ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength);
+  bool Diagnose_Records(I_OStream* stream, int32_t level, VarCharTableView const* table, uint32_t maxLength);
 
  private:
   void SwapEntries();
@@ -76,6 +86,11 @@ class VarCharFile : public PageFile {
   void SetRecordCount(uint32_t count);
   uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
   VarCharPage_2* get_VarCharPage() const { return mVarCharPage.get(); }
+  // Empties the values of records the table no longer has.
+  void ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength);
+  using PageFile::Diagnose;
+  // True when sound; texts at level High and above. `table` may be null.
+  bool Diagnose(I_OStream* stream, int32_t level, VarCharTableView const* table, uint32_t maxLength);
 
  private:
   bool LoadPage(uint32_t logical);

@@ -9,6 +9,9 @@
 
 #include "record_files_fixture.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -152,6 +155,28 @@ TEST_P(VarCharFileTest, ValueLongerThanAPageIsRefused) {
   std::string const huge(5000, 'h');
   EXPECT_EQ(ErrorOf([&] { Put(1, huge); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
   EXPECT_EQ(Get(1), "a");
+}
+
+TEST_P(VarCharFileTest, DeletedRecordsLoseTheirValuesAndTheDiagnosisCounts) {
+  for (uint32_t r = 1; r <= 6; ++r) Put(r, "value" + std::to_string(r));
+  VarCharTableView table{[](uint32_t recID) { return recID % 2 == 1; }, 6};
+  String text;
+  smart_ptr<I_OStream> stream(new String_Stream(text));
+  EXPECT_FALSE(mFile->Diagnose(stream.get(), kVerbose_High, &table, 100));
+  EXPECT_NE(std::string(text.getBufferUtf8()).find("(!) Length of deleted 2 record is NOT zero\n"),
+            std::string::npos);
+  mFile->ClearDeletedValues(table, 100);
+  EXPECT_EQ(Get(1), "value1");
+  EXPECT_EQ(Get(2), "");
+  EXPECT_EQ(Get(5), "value5");
+  EXPECT_TRUE(mFile->Diagnose(nullptr, 0, &table, 100));
+  table.mPhysicalRecordCount = 5;
+  String fewer;
+  smart_ptr<I_OStream> second(new String_Stream(fewer));
+  EXPECT_FALSE(mFile->Diagnose(second.get(), kVerbose_High, &table, 100));
+  EXPECT_NE(std::string(fewer.getBufferUtf8())
+                .find("(!) Total number of records on VarChar pages is more than table's record count.\n"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, VarCharFileTest, ::testing::Values(false, true), test::OrderName);
