@@ -271,6 +271,36 @@ TEST(SegmentFileFailureTest, FailedRewriteGivesBackOnlyWhatItTook) {
   EXPECT_TRUE(succeeded);
 }
 
+TEST(SegmentFileFailureTest, FailedSerialAppendGivesBackOnlyWhatItTook) {
+  test::UseKernelStrings();
+  bool succeeded = false;
+  for (int32_t failAt = 1; !succeeded && failAt < 200; ++failAt) {
+    smart_ptr<FailingFile> raw(new FailingFile());
+    smart_ptr<SegmentFile> file(new SegmentFile(smart_ptr<I_File>(raw.get()), kSize, "failing"));
+    file->Create();
+    std::vector<char> const old = Pattern(kPayload, 'o');
+    uint32_t const first = file->WriteRecord(old.data(), kPayload, 0);
+    std::vector<char> const tail = Pattern(kPayload * 3, 't');
+    SegmentFile::Cursor cursor{first, 0};
+    raw->FailAt(failAt);
+    uint32_t const code =
+        ErrorOf([&] { file->WriteRecord_SerialAccess(tail.data(), kPayload * 3, kPayload, cursor); });
+    raw->FailAt(0);
+    if (!raw->Failed()) {
+      succeeded = true;
+      continue;
+    }
+    ASSERT_EQ(code, ERR_OS_FILE) << "write " << failAt;
+    EXPECT_FALSE(file->get_DeletedSegments()->Include(first)) << "write " << failAt;
+    EXPECT_EQ(file->get_RecordLength(first), kPayload) << "write " << failAt;
+    std::vector<char> back(kPayload);
+    file->ReadRecord(back.data(), kPayload, first);
+    EXPECT_EQ(back, old) << "write " << failAt;
+    EXPECT_TRUE(file->Diagnose(nullptr, 0, {first})) << "write " << failAt;
+  }
+  EXPECT_TRUE(succeeded);
+}
+
 TEST(SegmentFileDamageTest, LoopedChainIsRefused) {
   test::SwappedVolume volume(false);
   smart_ptr<SegmentFile> file(new SegmentFile(volume.File(), kSize, "looped"));
