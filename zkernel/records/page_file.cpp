@@ -162,6 +162,7 @@ void InventoryPage::put_PhysicalPage(uint32_t logical, uint32_t physical) {
 
 void InventoryPage::InsertEntry(uint32_t logical, uint32_t physical) {
   uint32_t const count = mOwner->get_LogicalPageCount();
+  if (count == 0) ThrowCorrupted("tqr::InventoryPage::InsertEntry", "no page to insert");
   if (count - 1 >= static_cast<uint64_t>(mEntriesPerPage) * mOwner->get_InventoryPageCount()) {
     mOwner->ReleasePlaceForInvPage();
     mOwner->put_InventoryPageCount(mOwner->get_InventoryPageCount() + 1);
@@ -300,7 +301,9 @@ uint64_t PageFile::get_PageOffset(uint32_t physical) const {
 uint32_t PageFile::AppendPage() {
   ++mPhysicalPageCount;
   uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount - 1) * mPageSize;
-  FillBy(std::max<uint64_t>(end, get_FileStorage()->get_Length()), mPageSize, 0);
+  // At the page's own place, so a damaged partial page at the end cannot
+  // shift the pages that follow.
+  FillBy(end, mPageSize, 0);
   return mPhysicalPageCount;
 }
 
