@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr {
@@ -25,6 +26,27 @@ TableHeader TableHeader::Decode(uint8_t const* in, bool swapped) {
   header.mReserved = LoadOrdered<uint64_t>(in + 8, swapped);
   return header;
 }
+
+namespace {
+
+// A diagnose worker reads counts and bits while another thread works under
+// the engine lock; on every other thread the engine lock already serialises.
+class StDiagnoseRead {
+ public:
+  StDiagnoseRead() : mLock(gIsThisDiagnoseMTThread.Get() ? &GetDiagnoseMTLock() : nullptr) {
+    if (mLock) mLock->lock();
+  }
+  ~StDiagnoseRead() {
+    if (mLock) mLock->unlock();
+  }
+  StDiagnoseRead(StDiagnoseRead const&) = delete;
+  StDiagnoseRead& operator=(StDiagnoseRead const&) = delete;
+
+ private:
+  Thread_Mutex_Win* mLock;
+};
+
+}  // namespace
 
 uint64_t TableFileName(int32_t tableId, uint16_t kind, uint16_t fieldId) {
   return MakeInternalName(static_cast<uint32_t>(tableId), kind, fieldId);
@@ -112,6 +134,12 @@ void TableStorage_Imp::ThrowOut() {
 void TableStorage_Imp::DropFiles() {
   ForEachColumn([](I_ColumnStorage& column) { column.ThrowOutFiles(); });
   ThrowOutOwnFiles();
+}
+
+// ---------------------------------------------------------------------------
+
+void TableStorage_Solid::put_IsReadOnly(bool) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular table");
 }
 
 // ---------------------------------------------------------------------------
@@ -252,6 +280,16 @@ smart_ptr<Lock_File> TableStorage_Separate::get_LockFile(bool create) {
   return mLockFile;
 }
 
+uint32_t TableStorage_Separate::get_RecordCount() const {
+  StDiagnoseRead diagnose;
+  return mHeader.mRecordCount;
+}
+
+uint32_t TableStorage_Separate::get_PhysicalRecordCount() const {
+  StDiagnoseRead diagnose;
+  return mHeader.mPhysicalRecCount;
+}
+
 void TableStorage_Separate::put_RecordCount(uint32_t count) {
   mHeader.mRecordCount = count;
   WriteHeader();
@@ -376,6 +414,7 @@ uint32_t TableStorage_Separate::GoToRecordID(uint32_t record) {
 }
 
 bool TableStorage_Separate::get_RecordExists(uint32_t record) const {
+  StDiagnoseRead diagnose;
   return record <= mHeader.mPhysicalRecCount && Bitmap().get_Bit(record);
 }
 
@@ -415,6 +454,7 @@ void TableStorage_Separate::InitAllRecords(uint32_t count) {
 }
 
 smart_ptr<BitSet> TableStorage_Separate::get_Records() const {
+  StDiagnoseRead diagnose;
   smart_ptr<BitSet> bits = Bitmap().ReadBits();
   if (bits && mHeader.mPhysicalRecCount != 0) bits->put_MaxValue(mHeader.mPhysicalRecCount);
   return bits;

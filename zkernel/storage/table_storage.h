@@ -112,8 +112,8 @@ class TableStorage_Separate final : public TableStorage_Imp {
   void put_IsReadOnly(bool readOnly) override;
   uint64_t get_Size() const override;
 
-  uint32_t get_RecordCount() const { return mHeader.mRecordCount; }
-  uint32_t get_PhysicalRecordCount() const { return mHeader.mPhysicalRecCount; }
+  uint32_t get_RecordCount() const;
+  uint32_t get_PhysicalRecordCount() const;
   void put_PhysicalRecordCount(uint32_t count);
   void put_RecordCount(uint32_t count);
   void AddRecordID(uint32_t record);
@@ -156,6 +156,55 @@ class TableStorage_Separate final : public TableStorage_Imp {
   smart_ptr<Lock_File> mLockFile;
   TableHeader mHeader;
   bool mAppend = false;
+};
+
+// A table whose records live in a store of their own: the storage carries
+// the store's life cycle and keeps no record bitmap, so its record
+// operations answer as for a table without records.
+class TableStorage_Solid final : public TableStorage_Imp {
+ public:
+  explicit TableStorage_Solid(I_TableStorageHost* host)
+      : TableStorage_Imp(host, kTblPermanent, kStorage_Default) {}
+
+  void put_RecordStore(smart_ptr<I_Storage> store) { mStore = std::move(store); }
+  bool get_Exists() const override { return mStore && mStore->get_Exists(); }
+  bool get_IsOpen() const override { return mStore && mStore->get_IsOpen(); }
+  bool get_IsReadOnly() const override { return mStore && mStore->get_IsReadOnly(); }
+  void put_IsReadOnly(bool readOnly) override;
+  uint64_t get_Size() const override { return 0; }
+
+  uint32_t get_RecordCount() const { return 0; }
+  uint32_t get_PhysicalRecordCount() const { return 0; }
+  uint32_t DeleteRecordID(uint32_t) { return 0; }
+  uint32_t FirstRecordID() const { return 0; }
+  uint32_t LastRecordID() const { return 0; }
+  uint32_t NextRecordID() const { return 0; }
+  uint32_t PrevRecordID() const { return 0; }
+  uint32_t GoToRecordID(uint32_t) const { return 0; }
+  bool get_RecordExists(uint32_t) const { return false; }
+  uint32_t FindFreeRecordID() const { return 1; }
+  uint32_t ScanFreeRecordID() const { return 1; }
+  bool Diagnose(I_OStream*) const { return true; }
+
+ protected:
+  void CreateFiles() override {
+    if (mStore) mStore->Create();
+  }
+  void OpenFiles() override {
+    if (mStore) mStore->Open();
+  }
+  void CloseFiles() override {
+    if (mStore) mStore->Close();
+  }
+  void FlushFiles() override {
+    if (mStore) mStore->Flush();
+  }
+  void ThrowOutOwnFiles() override {
+    if (mStore) mStore->ThrowOut();
+  }
+
+ private:
+  smart_ptr<I_Storage> mStore;
 };
 
 }  // namespace tqr

@@ -323,6 +323,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"system kind without file", kTblSystem, 1, 11, false, -1}),
     [](::testing::TestParamInfo<Placement> const& row) { return test::CaseName(row.index, row.param.what); });
 
+TEST(TableStorageSolidTest, LifeCycleGoesToTheRecordStoreAndNoRecordsAreKept) {
+  test::TableStandIn table(3, nullptr, 1);
+  smart_ptr<test::ColumnStandIn> store(new test::ColumnStandIn());
+  smart_ptr<TableStorage_Solid> storage(new TableStorage_Solid(&table));
+  EXPECT_FALSE(storage->get_Exists());
+  storage->put_RecordStore(smart_ptr<I_Storage>(store.get()));
+  storage->Create();
+  EXPECT_TRUE(store->mCreated);
+  EXPECT_TRUE(table.Column(1).mCreated) << "the columns follow the table";
+  EXPECT_TRUE(storage->get_IsOpen());
+  storage->Close();
+  EXPECT_FALSE(store->mOpen);
+  EXPECT_EQ(storage->get_RecordCount(), 0u);
+  EXPECT_EQ(storage->FindFreeRecordID(), 1u);
+  EXPECT_FALSE(storage->get_RecordExists(1));
+  EXPECT_THROW(storage->put_IsReadOnly(true), xFeatureError);
+  storage->ThrowOut();
+  EXPECT_FALSE(store->mCreated);
+}
+
 TEST(TableStorageRamTest, EveryKindGetsAFreshFileInMemory) {
   test::TableStandIn table(3, nullptr, 0);
   smart_ptr<TableStorage_Separate> storage(new TableStorage_Separate(&table, kTblPermanent, kStorage_RAM));
