@@ -69,13 +69,19 @@ std::string DbStorage::JournalPath() const {
 
 void DbStorage::Build() {
   for (auto& volume : mVolumes) volume = nullptr;
+  mVolumes[0] = smart_ptr<VolumeOnFile>(new VolumeOnFile(0, MakeFile(PathOfSlot(0)), mDataCache));
+  BuildFromDescription();
+}
+
+void DbStorage::BuildFromDescription() {
+  for (uint16_t slot = 1; slot < kSlotCount; ++slot) mVolumes[slot] = nullptr;
   uint16_t const* groups = kGroupOf[mMode];
-  for (uint16_t role = 0; role < 4; ++role) {
+  for (uint16_t role = 1; role < 4; ++role) {
     uint16_t const slot = groups[role];
     if (slot != role) continue;
     mVolumes[slot] = smart_ptr<VolumeOnFile>(new VolumeOnFile(slot, MakeFile(PathOfSlot(slot)), mDataCache));
   }
-  for (uint16_t role = 0; role < 4; ++role) mVolumes[role] = mVolumes[groups[role]];
+  for (uint16_t role = 1; role < 4; ++role) mVolumes[role] = mVolumes[groups[role]];
   if (mMode == kDscDatBlbInd) {
     mVolumes[4] = mVolumes[5] = mVolumes[0];
   } else {
@@ -85,7 +91,7 @@ void DbStorage::Build() {
   bool const wide = mMode == 1 || mMode == 5 || mMode == 6 || mMode == 7;
   uint32_t const size = RoundToPages(mSegmentSize);
   for (VolumeOnFile* volume : DistinctVolumes()) {
-    if (!volume) continue;
+    if (!volume || volume->get_IsOpen()) continue;
     if (mKind == kOnDisk) volume->put_Location(CreateDiskLocation(PathOfSlot(volume->get_Index()).c_str()));
     volume->put_SegmentSize(volume->get_Index() == 0 ? (wide ? std::max(size, 4096u) : 4096u) : size);
     volume->put_SwappedByteOrder(mSwapped);
@@ -102,6 +108,64 @@ std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::DistinctVolumes() co
     if (!seen) distinct[slot] = volume;
   }
   return distinct;
+}
+
+std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::LastingVolumes() const {
+  std::array<VolumeOnFile*, kSlotCount> volumes = DistinctVolumes();
+  for (VolumeOnFile*& volume : volumes)
+    if (volume && volume->get_Index() == 4) volume = nullptr;
+  return volumes;
+}
+
+bool DbStorage::get_Exists() const {
+  return mVolumes[0] ? mVolumes[0]->get_Exists() : false;
+}
+
+bool DbStorage::get_IsReadOnly() const {
+  return mVolumes[0] && mVolumes[0]->get_IsReadOnly();
+}
+
+void DbStorage::put_IsReadOnly(bool readOnly) {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume) volume->put_IsReadOnly(readOnly);
+}
+
+uint64_t DbStorage::get_Size() const {
+  uint64_t size = 0;
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) size += volume->get_Size();
+  return size;
+}
+
+bool DbStorage::get_IsEmpty() const {
+  VolumeOnFile* records = mVolumes[1] ? mVolumes[1].get() : mVolumes[0].get();
+  // The file table is the one embedded file of an empty volume.
+  return !records || !records->get_IsOpen() || records->Header().mFileCount <= 1;
+}
+
+void DbStorage::ThrowOut() {
+  if (mOpen)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::ThrowOut " + mPath).c_str());
+  Build();
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_Exists()) volume->ThrowOut();
+}
+
+bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+  bool sound = true;
+  for (VolumeOnFile* volume : LastingVolumes()) {
+    if (!volume || !volume->get_IsOpen()) continue;
+    if (!volume->Diagnose(stream, level)) {
+      sound = false;
+      if (!stream) break;
+    }
+  }
+  return sound;
+}
+
+void DbStorage::CompactVolumes() {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) volume->Compact();
 }
 
 VolumeOnFile* DbStorage::get_Volume(uint16_t slot, bool forIndex) const {
@@ -121,12 +185,34 @@ void DbStorage::Create(bool journaled) {
 
 void DbStorage::Open(bool journaled, bool* rolledBack) {
   Build();
-  for (VolumeOnFile* volume : DistinctVolumes()) {
-    if (!volume) continue;
-    if (volume->get_Index() == 4)
-      volume->Create();
-    else
-      volume->Open();
+  try {
+    // The description volume's header names the mode the other files follow.
+    mVolumes[0]->Open();
+    DbMode const stored = mHeader->get_Mode();
+    mMode = stored >= 1 && stored <= 8 ? stored : kDsc_Dat_Blb_Ind;
+    mSwapped = mVolumes[0]->get_SwappedByteOrder();
+    BuildFromDescription();
+    for (VolumeOnFile* volume : DistinctVolumes()) {
+      if (!volume || volume->get_IsOpen()) continue;
+      uint16_t const slot = volume->get_Index();
+      if (slot == 4 || (slot == 3 && !volume->get_Exists())) {
+        // Temporary data never outlives a run, and indexes can be rebuilt
+        // from the records: both start empty. Records and BLOBs cannot be
+        // made up, so their missing files stop the open.
+        volume->put_SegmentSize(32768);
+        volume->put_SwappedByteOrder(mSwapped);
+        volume->Create();
+      } else if (!volume->get_Exists()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, PathOfSlot(slot).c_str());
+      } else {
+        volume->Open();
+      }
+    }
+  } catch (...) {
+    // A database that cannot open completely does not stay half open.
+    for (VolumeOnFile* volume : DistinctVolumes())
+      if (volume && volume->get_IsOpen()) volume->Close();
+    throw;
   }
   mOpen = true;
   if (!journaled) return;
@@ -159,6 +245,8 @@ void DbStorage::Close() {
   mOpen = false;
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume && volume->get_IsOpen()) volume->Close();
+  // Temporary data live for one run only.
+  if (mVolumes[4] && mVolumes[4] != mVolumes[0] && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
 }
 
 }  // namespace tqr

@@ -43,7 +43,9 @@ class DbStorage {
 
   // New volumes; with `journaled` the journal starts at once.
   void Create(bool journaled = false);
-  // Existing volumes; with `journaled` an interrupted run is rolled back
+  // Existing volumes, in the mode the description file records: a missing
+  // index file is made anew and empty, a missing record or BLOB file is an
+  // error. With `journaled` an interrupted run is rolled back
   // first (rolledBack tells whether pages were written back) and a new run
   // begins. A journal that cannot be rolled back stops the open.
   void Open(bool journaled = false, bool* rolledBack = nullptr);
@@ -52,12 +54,36 @@ class DbStorage {
   // Flushes, ends the journal (deleting its file) and closes the volumes.
   void Close();
   bool get_IsOpen() const { return mOpen; }
+  // The mode of the files; on a closed storage it may still be changed, and
+  // an open fixes it to what the description file records.
+  DbMode get_Mode() const { return mMode; }
+  void put_Mode(DbMode mode) {
+    if (!mOpen) mMode = mode >= 1 && mode <= 8 ? mode : kDsc_Dat_Blb_Ind;
+  }
+
+  // Those of the description file (false before there is one).
+  bool get_Exists() const;
+  bool get_IsReadOnly() const;
+  // Every volume but the temporary one.
+  void put_IsReadOnly(bool readOnly);
+  // The sum of every volume's size but the temporary one's.
+  uint64_t get_Size() const;
+  // Whether the record volume holds no embedded files.
+  bool get_IsEmpty() const;
+  // Deletes every file of a closed database.
+  void ThrowOut();
+  // Each volume but the temporary one checks itself; true when all are sound.
+  bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+  // Each volume but the temporary one moves its segments together.
+  void CompactVolumes();
 
   // The volume of a slot, or null; slot 3 with `forIndex` gives the
   // temporary volume when volume 0 is read-only.
   VolumeOnFile* get_Volume(uint16_t slot, bool forIndex = false) const;
   // Each volume once, in slot order.
   std::array<VolumeOnFile*, kSlotCount> DistinctVolumes() const;
+  // As DistinctVolumes, without the temporary volume unless it is volume 0.
+  std::array<VolumeOnFile*, kSlotCount> LastingVolumes() const;
 
   std::string const& get_DescriptionPath() const { return mPath; }
   std::string JournalPath() const;
@@ -66,6 +92,8 @@ class DbStorage {
 
  private:
   void Build();
+  // The volumes besides the description one, by the current mode.
+  void BuildFromDescription();
   std::string PathOfSlot(uint16_t slot) const;
 
   std::string mPath;
