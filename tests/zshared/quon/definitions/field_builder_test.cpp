@@ -155,3 +155,13 @@ TEST(FieldBuilders, FinishedBuilderIsAFieldEntryOfADescription) {
   ASSERT_FALSE(cls.empty());
   EXPECT_TRUE(cls.object()->fields_indexes().count(meta_field_untyped("size")));
 }
+
+TEST(FieldBuilders, MovingLeavesTheSourceWithoutNameOrType) {
+  test_field_builder source("moved");
+  source.assign_type(Integer::getType());
+  test_field_builder target(std::move(source));
+  EXPECT_EQ(std::string(target.name().u8()), "moved");
+  EXPECT_FALSE(target.build().type().empty());
+  EXPECT_TRUE(source.name().empty());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+  EXPECT_TRUE(source.build().type().empty());
+}
