@@ -187,6 +187,28 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
                    .arg(name(), static_cast<long long>(args.size())));
 }
 
+Union<I_Callable_Generic, None> object_value_multimethod::subset(bool independent) const {
+  std::vector<I_Callable_Generic> chosen;
+  for (I_Callable_Generic const& fn : functions())
+    if (fn.isIndependent() == independent) chosen.push_back(fn);
+  if (chosen.empty()) return Union<I_Callable_Generic, None>();
+  auto* set = new object_value_multimethod();
+  I_Callable_Generic made(Any(instance_ptr{set}));
+  with_state_of_this(set);
+  set->set_signature_stored_unsafe(Any());
+  set->m_functions = std::move(chosen);
+  set->set_independent(independent);
+  return Union<I_Callable_Generic, None>(made);
+}
+
+Union<I_Callable_Generic, None> object_value_multimethod::dependent_functions() const {
+  return subset(false);
+}
+
+Union<I_Callable_Generic, None> object_value_multimethod::independent_functions() const {
+  return subset(true);
+}
+
 I_Callable_Generic make_overload_set(String const& name) {
   auto* set = new object_value_multimethod();
   I_Callable_Generic made(Any(instance_ptr{set}));

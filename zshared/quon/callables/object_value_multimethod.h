@@ -28,6 +28,11 @@ class object_value_multimethod : public object_value_callable {
   // A copy of the overloads, in order.
   std::vector<I_Callable_Generic> functions() const;
   std::size_t size() const;
+  // A new set of the overloads that take an instance (dependent) or do not
+  // (independent), with this set's name, doc and annotations, its own
+  // independence and a signature generated anew; None when there is none.
+  Union<I_Callable_Generic, None> dependent_functions() const;
+  Union<I_Callable_Generic, None> independent_functions() const;
 
   bool is_multimethod() const override { return true; }
   std::vector<Type> generate_signature(std::vector<String>* names) const override;
@@ -46,6 +51,7 @@ class object_value_multimethod : public object_value_callable {
  private:
   // The candidates for a call of `count` arguments, in overload order.
   std::vector<I_Callable_Generic> candidates(std::size_t count) const;
+  Union<I_Callable_Generic, None> subset(bool independent) const;
 
   mutable spinlock m_lock;
   std::vector<I_Callable_Generic> m_functions;
