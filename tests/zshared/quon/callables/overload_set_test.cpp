@@ -94,3 +94,22 @@ TEST(OverloadSets, DependentAndIndependentSubsetsAreNewSets) {
   I_Callable_Generic only_dependent = set_of({named("f", 1, 1)});
   EXPECT_TRUE(as_overload_set(only_dependent)->independent_functions().empty());
 }
+
+TEST(OverloadSets, BindingAnInstanceGivesAnIndependentSetOfBoundOverloads) {
+  auto echo_first = [](int parameters) {
+    I_Callable_Generic fn = make_callable(parameters, [](std::span<Any const> args) {
+      return Any(Integer(args[0]).value() * 10 + static_cast<long long>(args.size()));
+    });
+    fn.object()->rename(String("f"));
+    return fn;
+  };
+  I_Callable_Generic set = set_of({echo_first(1), echo_first(2)});
+  I_Callable_Generic bound = as_overload_set(set)->bind_instance(Any(7));
+  ASSERT_NE(as_overload_set(bound), nullptr);
+  EXPECT_FALSE(as_overload_set(bound) == as_overload_set(set));
+  EXPECT_TRUE(bound.object()->is_independent());
+  EXPECT_EQ(Integer(bound()).value(), 71);        // the one-parameter overload, given the instance
+  EXPECT_EQ(Integer(bound(Any(0))).value(), 72);  // the two-parameter overload
+  EXPECT_EQ(as_overload_set(set)->size(), 2u);
+  EXPECT_EQ(Integer(set(Any(3))).value(), 31);  // the source set is unchanged
+}
