@@ -187,6 +187,95 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
                    .arg(name(), static_cast<long long>(args.size())));
 }
 
+namespace {
+
+// A function with its first argument fixed: what calling a method of one
+// instance means.
+class object_value_bound_instance : public object_value_callable {
+ public:
+  object_value_bound_instance(I_Callable_Generic function, Any instance) noexcept
+      : m_function(std::move(function)), m_instance(std::move(instance)) {
+    set_independent(true);
+  }
+  ~object_value_bound_instance() override = default;
+
+  std::vector<Type> generate_signature(std::vector<String>* names) const override {
+    std::vector<Type> types = m_function.object()->generate_signature(names);
+    if (types.size() > 1) types.erase(types.begin() + 1);
+    if (names && !names->empty()) names->erase(names->begin());
+    return types;
+  }
+  bool has_variadic_parameters() const override { return m_function.object()->has_variadic_parameters(); }
+  int parameter_count() const override { return std::max(0, m_function.object()->parameter_count() - 1); }
+  Type result_type() const override { return m_function.object()->result_type(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_bound_instance(m_function, m_instance));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* o = dynamic_cast<object_value_bound_instance const*>(&other);
+    return o && o->m_instance.same_object(m_instance) &&
+           o->m_function.object()->is_same(*m_function.object());
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    std::vector<Any> all;
+    all.reserve(args.size() + 1);
+    all.push_back(m_instance);
+    all.insert(all.end(), args.begin(), args.end());
+    return m_function.object()->call_with(all.data(), static_cast<unsigned>(all.size()));
+  }
+
+ private:
+  I_Callable_Generic m_function;
+  Any m_instance;
+};
+
+}  // namespace
+
+I_Callable_Generic bind_to_instance(I_Callable_Generic const& function, Any const& instance) {
+  auto* bound = new object_value_bound_instance(function, instance);
+  I_Callable_Generic made(Any(instance_ptr{bound}));
+  bound->rename(function.object()->name());
+  bound->set_independent(true);
+  return made;
+}
+
+I_Callable_Generic object_value_multimethod::bind_instance(Any const& instance) const {
+  std::vector<I_Callable_Generic> bound;
+  for (I_Callable_Generic const& fn : functions()) bound.push_back(bind_to_instance(fn, instance));
+  auto* set = new object_value_multimethod();
+  I_Callable_Generic made(Any(instance_ptr{set}));
+  with_state_of_this(set);
+  set->set_signature_stored_unsafe(Any());
+  set->m_functions = std::move(bound);
+  set->set_independent(true);
+  return made;
+}
+
+Union<I_Callable_Generic, None> object_value_multimethod::subset(bool independent) const {
+  std::vector<I_Callable_Generic> chosen;
+  for (I_Callable_Generic const& fn : functions())
+    if (fn.isIndependent() == independent) chosen.push_back(fn);
+  if (chosen.empty()) return Union<I_Callable_Generic, None>();
+  auto* set = new object_value_multimethod();
+  I_Callable_Generic made(Any(instance_ptr{set}));
+  with_state_of_this(set);
+  set->set_signature_stored_unsafe(Any());
+  set->m_functions = std::move(chosen);
+  set->set_independent(independent);
+  return Union<I_Callable_Generic, None>(made);
+}
+
+Union<I_Callable_Generic, None> object_value_multimethod::dependent_functions() const {
+  return subset(false);
+}
+
+Union<I_Callable_Generic, None> object_value_multimethod::independent_functions() const {
+  return subset(true);
+}
+
 I_Callable_Generic make_overload_set(String const& name) {
   auto* set = new object_value_multimethod();
   I_Callable_Generic made(Any(instance_ptr{set}));

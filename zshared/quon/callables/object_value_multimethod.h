@@ -28,6 +28,14 @@ class object_value_multimethod : public object_value_callable {
   // A copy of the overloads, in order.
   std::vector<I_Callable_Generic> functions() const;
   std::size_t size() const;
+  // A new set of the overloads that take an instance (dependent) or do not
+  // (independent), with this set's name, doc and annotations, its own
+  // independence and a signature generated anew; None when there is none.
+  // A new independent set of this set's overloads, each called with
+  // `instance` before its own arguments.
+  I_Callable_Generic bind_instance(Any const& instance) const;
+  Union<I_Callable_Generic, None> dependent_functions() const;
+  Union<I_Callable_Generic, None> independent_functions() const;
 
   bool is_multimethod() const override { return true; }
   std::vector<Type> generate_signature(std::vector<String>* names) const override;
@@ -46,11 +54,15 @@ class object_value_multimethod : public object_value_callable {
  private:
   // The candidates for a call of `count` arguments, in overload order.
   std::vector<I_Callable_Generic> candidates(std::size_t count) const;
+  Union<I_Callable_Generic, None> subset(bool independent) const;
 
   mutable spinlock m_lock;
   std::vector<I_Callable_Generic> m_functions;
 };
 
+// A new callable that calls `function` with `instance` before the
+// arguments it is given.
+I_Callable_Generic bind_to_instance(I_Callable_Generic const& function, Any const& instance);
 // A new empty overload set named `name`.
 I_Callable_Generic make_overload_set(String const& name);
 // The overload set behind the handle, or null.

@@ -8,6 +8,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"
 #include "zshared/quon/types/type_predicate.h"
@@ -196,6 +197,59 @@ Any Ellipsis_Generic::at(unsigned index) const {
 Class_Generic const& Ellipsis_Generic::getClass() {
   static Class_Generic const cls = builtin_class_handle(builtin::ELLIPSIS);
   return cls;
+}
+
+namespace {
+
+bool is_pack_object(Any const& value) {
+  return value.is_kind(ObjectType::TUPLE) && dynamic_cast<object_value_ellipsis*>(value.get()) != nullptr;
+}
+
+// Every item of the pack matches the item type held in `first`.
+bool test_pack_items(predicate_data const& data, Any const& value) {
+  Union<Ellipsis_Generic, None> pack = Ellipsis_Generic::cast(value);
+  if (pack.empty()) return false;
+  Ellipsis_Generic items(pack);
+  Type item_type(data.first);
+  for (unsigned i = 0, n = items.length(); i < n; ++i)
+    if (!item_type.matches(items.at(i))) return false;
+  return true;
+}
+
+}  // namespace
+
+Union<Ellipsis_Generic, None> Ellipsis_Generic::cast(Any const& value) {
+  Any current = unwrap(value);
+  // Bounded like every prototype walk; set_prototype refuses cycles.
+  for (int step = 0; step < 256 && current.is_kind(ObjectType::TUPLE); ++step) {
+    if (is_pack_object(current)) return Union<Ellipsis_Generic, None>(current);
+    Any prototype = current.get()->prototype();
+    if (prototype.same_object(current)) break;
+    current = unwrap(std::move(prototype));
+  }
+  return Union<Ellipsis_Generic, None>();
+}
+
+Type const& Ellipsis_Generic::getType() {
+  static Type const t = [] {
+    small_vector<Any, 6> parts;
+    parts.push_back(getClass());
+    return make_type(
+        make_predicate([](predicate_data const&, Any const& v) { return is_pack_object(unwrap(v)); },
+                       predicate_data{}),
+        std::move(parts), 0);
+  }();
+  return t;
+}
+
+Type Ellipsis_Generic::getTypeInstance(Type const& item_type, Class_Generic const& cls) {
+  predicate_data data;
+  data.first = item_type;
+  small_vector<Any, 6> parts;
+  parts.push_back(cls);
+  Type made = make_type(make_predicate(&test_pack_items, std::move(data)), std::move(parts), 0);
+  set_type_slot(made, TYPE_CONFORMED_BY, Type::conformancePredicate(cls));
+  return made;
 }
 
 Class_Generic const& Computed_Generic::getClass() {

@@ -303,6 +303,14 @@ class Ellipsis_Generic : public Any {
  public:
   Ellipsis_Generic() noexcept = default;
   explicit Ellipsis_Generic(Any v) noexcept : Any(std::move(v)) {}
+  // The value as a pack: computed values are evaluated and weak references
+  // resolved; a plain tuple defers to its prototype, other kinds give None.
+  static Union<Ellipsis_Generic, None> cast(Any const& value);
+  // The type every pack matches.
+  static Type const& getType();
+  // A new type of the packs whose items all match `item_type`; conformance
+  // asks `cls`.
+  static Type getTypeInstance(Type const& item_type, Class_Generic const& cls);
   unsigned length() const;
   bool empty() const { return length() == 0; }
   Any at(unsigned index) const;

@@ -2,6 +2,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/definitions/field_builder.h"
 #include "zshared/quon/members/field.h"
 
 namespace quon::internal {
@@ -52,6 +53,10 @@ Any class_builder_base::field_entry(String const& name, unsigned fixed_index, Ty
   Field field = lazily_typed_field(get_type);
   field.setFixedIndex(Integer(static_cast<long long>(fixed_index)));
   return pair(name, field);
+}
+
+Any class_builder_base::field_entry(field_builder_base const& builder) {
+  return pair(builder.name(), builder.build());
 }
 
 Any class_builder_base::property_entry(String const& name, Property const& property) {

@@ -12,6 +12,8 @@
 
 namespace quon::internal {
 
+class field_builder_base;
+
 class class_builder_base {
  public:
   class_builder_base();
@@ -30,6 +32,8 @@ class class_builder_base {
   static Any field_entry(String const& name, unsigned fixed_index, Type type);
   static Any field_entry(String const& name, unsigned fixed_index, Type const& (*get_type)());
   static Any field_entry(String name) { return name; }
+  // (name, descriptor) of a finished field builder.
+  static Any field_entry(field_builder_base const& builder);
   static Any property_entry(String const& name, Property const& property);
   static Any method_entry(String name) { return name; }
   static Any method_entry(meta_method_untyped key) { return key.name(); }

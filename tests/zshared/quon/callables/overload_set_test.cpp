@@ -67,3 +67,49 @@ TEST(OverloadSets, OppositeMergesDoNotDeadlock) {
   EXPECT_EQ(as_overload_set(a)->size(), 2u);
   EXPECT_EQ(as_overload_set(b)->size(), 2u);
 }
+
+TEST(OverloadSets, DependentAndIndependentSubsetsAreNewSets) {
+  I_Callable_Generic free_fn = named("f", 0, 20);
+  free_fn.object()->set_independent(true);
+  I_Callable_Generic set = set_of({named("f", 1, 21), free_fn, named("f", 2, 22)});
+  set.object()->set_doc(Any("Both kinds."));
+
+  Union<I_Callable_Generic, None> dependent = as_overload_set(set)->dependent_functions();
+  ASSERT_FALSE(dependent.empty());
+  object_value_multimethod* deps = as_overload_set(dependent);
+  ASSERT_NE(deps, nullptr);
+  EXPECT_FALSE(deps == as_overload_set(set));
+  EXPECT_EQ(deps->size(), 2u);
+  EXPECT_FALSE(deps->is_independent());
+  EXPECT_EQ(std::string(deps->name().u8()), "f");
+  EXPECT_EQ(Integer(I_Callable_Generic(dependent)(Any(1), Any(2))).value(), 22);
+
+  Union<I_Callable_Generic, None> independent = as_overload_set(set)->independent_functions();
+  ASSERT_FALSE(independent.empty());
+  EXPECT_EQ(as_overload_set(independent)->size(), 1u);
+  EXPECT_TRUE(as_overload_set(independent)->is_independent());
+  EXPECT_EQ(Integer(I_Callable_Generic(independent)()).value(), 20);
+  EXPECT_EQ(as_overload_set(set)->size(), 3u);  // the source keeps every overload
+
+  I_Callable_Generic only_dependent = set_of({named("f", 1, 1)});
+  EXPECT_TRUE(as_overload_set(only_dependent)->independent_functions().empty());
+}
+
+TEST(OverloadSets, BindingAnInstanceGivesAnIndependentSetOfBoundOverloads) {
+  auto echo_first = [](int parameters) {
+    I_Callable_Generic fn = make_callable(parameters, [](std::span<Any const> args) {
+      return Any(Integer(args[0]).value() * 10 + static_cast<long long>(args.size()));
+    });
+    fn.object()->rename(String("f"));
+    return fn;
+  };
+  I_Callable_Generic set = set_of({echo_first(1), echo_first(2)});
+  I_Callable_Generic bound = as_overload_set(set)->bind_instance(Any(7));
+  ASSERT_NE(as_overload_set(bound), nullptr);
+  EXPECT_FALSE(as_overload_set(bound) == as_overload_set(set));
+  EXPECT_TRUE(bound.object()->is_independent());
+  EXPECT_EQ(Integer(bound()).value(), 71);        // the one-parameter overload, given the instance
+  EXPECT_EQ(Integer(bound(Any(0))).value(), 72);  // the two-parameter overload
+  EXPECT_EQ(as_overload_set(set)->size(), 2u);
+  EXPECT_EQ(Integer(set(Any(3))).value(), 31);  // the source set is unchanged
+}
