@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/crash_disk.h"
+#include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/cache/make_file_iterator.h"
@@ -141,23 +142,8 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
 
 TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
   Prepare();
-  mDisk.PlanCrashAt(0);
-  Transaction();
-  uint64_t const writes = mDisk.get_WriteCount();
-  ASSERT_GT(writes, 3u);
-  mDisk.Restart();
-  EXPECT_EQ(Check(0), "after");
-  bool sawBefore = false;
-  for (uint64_t k = 1; k <= writes; ++k) {
-    mDisk.Load(mBase);
-    mDisk.PlanCrashAt(k);
-    Transaction();
-    mDisk.Restart();
-    std::string const state = Check(k);
-    ASSERT_TRUE(state == "before" || state == "after") << state;
-    sawBefore = sawBefore || state == "before";
-  }
-  EXPECT_TRUE(sawBefore);
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
