@@ -26,6 +26,17 @@ std::string message(Any const& result) {
   return error.hasError() ? std::string(error.message().u8()) : std::string();
 }
 
+// A handle whose member is not const: the instance is taken by value.
+class Counter : public Integer {
+ public:
+  explicit Counter(Any v) noexcept : Integer(std::move(v)) {}
+  int64_t plus(int64_t step) { return value() + step; }
+  static Union<Counter, None> cast(Any const& v) {
+    return v.is_kind(ObjectType::INTEGER) ? Union<Counter, None>(v) : Union<Counter, None>();
+  }
+  static Type const& getType() { return Integer::getType(); }
+};
+
 }  // namespace
 
 TEST(NativeClosures, ConvertArgumentsAndBoxTheResult) {
@@ -107,4 +118,14 @@ TEST(NativeClosures, MethodAdaptersTellConstAndNoexcept) {
   function_from_method_const<int, String> length(&String::length);
   EXPECT_TRUE(length.is_const());
   EXPECT_FALSE(length.is_noexcept());
+  function_from_method<int64_t, Counter, int64_t> plus(&Counter::plus);
+  EXPECT_FALSE(plus.is_const());
+  EXPECT_FALSE(plus.is_noexcept());
+}
+
+TEST(NativeClosures, AMethodClosureOverANonConstMember) {
+  I_Callable_Generic plus = make_method_closure(&Counter::plus, String("plus"));
+  EXPECT_EQ(plus.parameterCount(), 2);
+  EXPECT_EQ(Integer(plus(Any(40), Any(2))).value(), 42);
+  EXPECT_EQ(message(plus(Any("x"), Any(2))), "Expected argument of type 'Integer' but got 'x' instead.\n");
 }
