@@ -1,4 +1,5 @@
-// Native closures: a plain function or a function object bound as a callable.
+// Native closures: a plain function, a function object or a member function of
+// a handle class (the instance first) bound as a callable.
 // Each argument is converted to its parameter's type before the call: a value
 // of the type is taken, then its prototype when that is one; an Error is
 // passed back as the call's result; a value that converts in no other way
@@ -134,6 +135,7 @@ class object_value_closure : public object_value_callable {
   }
 
  protected:
+  F const& stored_function() const noexcept { return m_function; }
   bool check_generated_signature() const override { return false; }
   Any call_span(std::span<Any const> args) override {
     if (args.size() != sizeof...(P)) return object_value_callable::call_span(args);
@@ -175,6 +177,75 @@ I_Callable_Generic make_closure(R (*function)(P...), String const& name) {
 template <class R, class... P, class F>
 I_Callable_Generic make_closure_of(F function, String const& name) {
   auto* made = new object_value_closure<F, R, P...>(std::move(function));
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+
+// Binds a member function of the handle class K: the instance is the
+// closure's first parameter, converted to K like any argument.
+template <class Pointer, bool Const, bool Noexcept, class R, class K, class... P>
+class method_adapter {
+ public:
+  explicit method_adapter(Pointer method) noexcept : m_method(method) {}
+  virtual ~method_adapter() = default;
+  method_adapter(method_adapter const&) = default;
+  method_adapter& operator=(method_adapter const&) = default;
+  virtual bool is_const() const noexcept { return Const; }
+  virtual bool is_noexcept() const noexcept { return Noexcept; }
+  R operator()(K self, P... args) const { return (self.*m_method)(std::forward<P>(args)...); }
+  bool same_method(method_adapter const& other) const noexcept { return m_method == other.m_method; }
+
+ private:
+  Pointer m_method;
+};
+
+template <class R, class K, class... P>
+using function_from_method = method_adapter<R (K::*)(P...), false, false, R, K, P...>;
+template <class R, class K, class... P>
+using function_from_method_const = method_adapter<R (K::*)(P...) const, true, false, R, K, P...>;
+template <class R, class K, class... P>
+using function_from_method_const_noexcept =
+    method_adapter<R (K::*)(P...) const noexcept, true, true, R, K, P...>;
+
+// A closure over a member function, through its adapter.
+template <class Adapter, class R, class K, class... P>
+class object_value_method_closure : public object_value_closure<Adapter, R, K, P...> {
+  using base = object_value_closure<Adapter, R, K, P...>;
+
+ public:
+  using base::base;
+  bool is_method_pointer() const override { return true; }
+  object_value_callable* clone() const override {
+    return this->with_state_of_this(new object_value_method_closure(this->stored_function()));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* same = dynamic_cast<object_value_method_closure const*>(&other);
+    return same && same->stored_function().same_method(this->stored_function());
+  }
+};
+
+// A callable over the member function `method` of K, named `name`.
+template <class R, class K, class... P>
+I_Callable_Generic make_method_closure(R (K::*method)(P...), String const& name) {
+  using adapter = function_from_method<R, K, P...>;
+  auto* made = new object_value_method_closure<adapter, R, K, P...>(adapter(method));
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+template <class R, class K, class... P>
+I_Callable_Generic make_method_closure(R (K::*method)(P...) const, String const& name) {
+  using adapter = function_from_method_const<R, K, P...>;
+  auto* made = new object_value_method_closure<adapter, R, K, P...>(adapter(method));
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+template <class R, class K, class... P>
+I_Callable_Generic make_method_closure(R (K::*method)(P...) const noexcept, String const& name) {
+  using adapter = function_from_method_const_noexcept<R, K, P...>;
+  auto* made = new object_value_method_closure<adapter, R, K, P...>(adapter(method));
   I_Callable_Generic handle(Any(instance_ptr{made}));
   made->rename(name);
   return handle;

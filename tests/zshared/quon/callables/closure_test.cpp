@@ -26,6 +26,17 @@ std::string message(Any const& result) {
   return error.hasError() ? std::string(error.message().u8()) : std::string();
 }
 
+// A handle whose member is not const: the instance is taken by value.
+class Counter : public Integer {
+ public:
+  explicit Counter(Any v) noexcept : Integer(std::move(v)) {}
+  int64_t plus(int64_t step) { return value() + step; }
+  static Union<Counter, None> cast(Any const& v) {
+    return v.is_kind(ObjectType::INTEGER) ? Union<Counter, None>(v) : Union<Counter, None>();
+  }
+  static Type const& getType() { return Integer::getType(); }
+};
+
 }  // namespace
 
 TEST(NativeClosures, ConvertArgumentsAndBoxTheResult) {
@@ -62,4 +73,59 @@ TEST(NativeClosures, ClosuresOverOneFunctionAreTheSame) {
       make_closure_of<int64_t, int64_t>([](int64_t v) { return v + 1; }, String("inc"));
   EXPECT_EQ(Integer(lambda(Any(4))).value(), 5);
   EXPECT_FALSE(lambda.object()->is_same(*a.object()));
+}
+
+TEST(NativeClosures, AMethodClosureTakesTheInstanceFirst) {
+  I_Callable_Generic value = make_method_closure(&Integer::value, String("value"));
+  EXPECT_EQ(value.parameterCount(), 1);
+  EXPECT_EQ(Integer(value(Any(41))).value(), 41);
+  EXPECT_TRUE(value.object()->is_method_pointer());
+
+  I_Callable_Generic length = make_method_closure(&String::length, String("length"));
+  EXPECT_EQ(Integer(length(Any("abc"))).value(), 3);
+  EXPECT_TRUE(length.resultType() == Integer::getType());
+
+  auto conforms = static_cast<bool (Type::*)(Type const&) const>(&Type::conformsTo);
+  I_Callable_Generic fits = make_method_closure(conforms, String("conformsTo"));
+  EXPECT_EQ(fits.parameterCount(), 2);
+  EXPECT_TRUE(Boolean(fits(Any(Integer::getType()), Any(Integer::getType()))).value());
+}
+
+TEST(NativeClosures, AMethodClosureRefusesAnInstanceOfAnotherClass) {
+  I_Callable_Generic value = make_method_closure(&Integer::value, String("value"));
+  EXPECT_EQ(message(value(Any("x"))), "Expected argument of type 'Integer' but got 'x' instead.\n");
+  auto conforms = static_cast<bool (Type::*)(Type const&) const>(&Type::conformsTo);
+  I_Callable_Generic fits = make_method_closure(conforms, String("conformsTo"));
+  EXPECT_FALSE(message(fits(Any(Integer::getType()), Any(7))).empty());
+}
+
+TEST(NativeClosures, MethodClosuresOverOneMemberAreTheSameAndClonesKeepIt) {
+  I_Callable_Generic a = make_method_closure(&Integer::value, String("value"));
+  I_Callable_Generic b = make_method_closure(&Integer::value, String("value"));
+  I_Callable_Generic other = make_method_closure(&String::length, String("length"));
+  EXPECT_TRUE(a.object()->is_same(*b.object()));
+  EXPECT_FALSE(a.object()->is_same(*other.object()));
+  I_Callable_Generic copy(Any(instance_ptr{a.object()->clone()}));
+  EXPECT_TRUE(copy.object()->is_method_pointer());
+  EXPECT_EQ(Integer(copy(Any(5))).value(), 5);
+  EXPECT_EQ(std::string(copy.name().u8()), "value");
+}
+
+TEST(NativeClosures, MethodAdaptersTellConstAndNoexcept) {
+  function_from_method_const_noexcept<int64_t, Integer> value(&Integer::value);
+  EXPECT_TRUE(value.is_const());
+  EXPECT_TRUE(value.is_noexcept());
+  function_from_method_const<int, String> length(&String::length);
+  EXPECT_TRUE(length.is_const());
+  EXPECT_FALSE(length.is_noexcept());
+  function_from_method<int64_t, Counter, int64_t> plus(&Counter::plus);
+  EXPECT_FALSE(plus.is_const());
+  EXPECT_FALSE(plus.is_noexcept());
+}
+
+TEST(NativeClosures, AMethodClosureOverANonConstMember) {
+  I_Callable_Generic plus = make_method_closure(&Counter::plus, String("plus"));
+  EXPECT_EQ(plus.parameterCount(), 2);
+  EXPECT_EQ(Integer(plus(Any(40), Any(2))).value(), 42);
+  EXPECT_EQ(message(plus(Any("x"), Any(2))), "Expected argument of type 'Integer' but got 'x' instead.\n");
 }
