@@ -569,7 +569,7 @@ truncate_statement
     ;
 
 // Flat: "merge", target, [alias], "using", source, [alias], the join
-// specification, then the WHEN clauses.
+// condition, then the WHEN clauses.
 merge_statement
     : "merge" ( "into"! )? object_name ( ( "as"! )? object_name )?
       "using" object_name ( ( "as"! )? object_name )?
@@ -1535,7 +1535,7 @@ general_set_function
         { ## = makeTree(#name, {##, makeNode(NODE_EXPR_RANGE, SourceRangeText(start))}); }
     ;
 
-// ---------------------------------------------------------------- column references and value specifications
+// ---------------------------------------------------------------- column references, parameters and value operands
 
 column_reference
     : ( ( "new" | "old" ) DOT! simple_name
@@ -1744,7 +1744,7 @@ first_last_function
     : ( "first"^ | "last"^ ) LPAREN! function_argument ( order_by_clause )? RPAREN!
     ;
 
-// Flat: "xmlagg", the value, then "order", "by" and the sort specifications.
+// Flat: "xmlagg", the value, then "order", "by" and the sort keys.
 xmlagg_function
     : "xmlagg" LPAREN! xml_value_expression ( "order" "by" sort_specification_list )? RPAREN!
     ;

@@ -1,4 +1,4 @@
-// Golden trees of aggregate families and sort specifications: the text, the rule that reads it and the
+// Golden trees of aggregate families and sort keys: the text, the rule that reads it and the
 // tree as toStringList writes it; then texts the rule must refuse.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "zkernel/sql/parser/golden/boolean_test.h"
 #include "zkernel/sql/parser/golden/builtin_function.h"
 #include "zkernel/sql/parser/golden/column_definition.h"
+#include "zkernel/sql/parser/golden/column_parameter.h"
 #include "zkernel/sql/parser/golden/conditional_cast.h"
 #include "zkernel/sql/parser/golden/constructed_type.h"
 #include "zkernel/sql/parser/golden/control_flow.h"
@@ -48,7 +49,6 @@
 #include "zkernel/sql/parser/golden/user_privilege.h"
 #include "zkernel/sql/parser/golden/user_type.h"
 #include "zkernel/sql/parser/golden/value_expression.h"
-#include "zkernel/sql/parser/golden/value_specification.h"
 #include "zkernel/sql/parser/golden/view_domain_schema.h"
 #include "zkernel/sql/parser/golden/window_frame.h"
 #include "zkernel/sql/parser/golden/xml_function.h"
@@ -101,7 +101,7 @@ inline constexpr std::array kGoldenTables = {
     GoldenTable{"UserPrivilege", kUserPrivilegeTrees, kUserPrivilegeRefused},
     GoldenTable{"UserType", kUserTypeTrees, kUserTypeRefused},
     GoldenTable{"ValueExpression", kValueExpressionTrees, kValueExpressionRefused},
-    GoldenTable{"ValueSpecification", kValueSpecificationTrees, kValueSpecificationRefused},
+    GoldenTable{"ColumnParameter", kColumnParameterTrees, kColumnParameterRefused},
     GoldenTable{"ViewDomainSchema", kViewDomainSchemaTrees, kViewDomainSchemaRefused},
     GoldenTable{"WindowFrame", kWindowFrameTrees, kWindowFrameRefused},
     GoldenTable{"XmlFunction", kXmlFunctionTrees, kXmlFunctionRefused},

@@ -1,4 +1,4 @@
-// Golden trees of window specifications and frames: the text, the rule that reads it and the
+// Golden trees of window definitions and frames: the text, the rule that reads it and the
 // tree as toStringList writes it; then texts the rule must refuse.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Golden trees of column references, parameters and value specifications: the text, the rule that reads it
+// Golden trees of column references, parameters and other value operands: the text, the rule that reads it
 // and the tree as toStringList writes it; then texts the rule must refuse.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace tqr::zsql::golden {
 
-inline constexpr GoldenTree kValueSpecificationTrees[] = {
+inline constexpr GoldenTree kColumnParameterTrees[] = {
     {"column_reference", "a", "( NODE_COLUMN_REFERENCE a )"},
     {"column_reference", "t.a", "( NODE_COLUMN_REFERENCE t a )"},
     {"column_reference", "t.l->f->g", "( NODE_COLUMN_REFERENCE t l f g )"},
@@ -33,7 +33,7 @@ inline constexpr GoldenTree kValueSpecificationTrees[] = {
     {"unsigned_value_specification", "value", "value"},
 };
 
-inline constexpr RefusedText kValueSpecificationRefused[] = {
+inline constexpr RefusedText kColumnParameterRefused[] = {
     {"contextually_typed_value", "array[1]"},
     {"column_reference", "new"},
     {"column_reference", "l->1"},
