@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "fuzz/patterns/like_reference.h"
-#include "fuzz/support/kernel_strings_once.h"
+#include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/patterns/like_match.h"
 #include "zkernel/patterns/pattern_generator.h"
 #include "zkernel/strings/locale_icu.h"

@@ -9,38 +9,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/records/page_file.h"
 #include "zkernel/records/segment_file.h"
-#include "zkernel/strings/init_backpointers.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::fuzz {
 
-inline void UseKernelStringsForRecords() {
-  static bool const installed = [] {
-    InitBackpointers();
-    return true;
-  }();
-  (void)installed;
-}
-
 // Files bigger than this are cut: the readers' limits are what is tested.
 inline constexpr size_t kMaxRecordsFuzzFile = 1 << 18;
 
 inline smart_ptr<I_File> RecordsFileOf(uint8_t const* data, size_t size) {
-  smart_ptr<I_File> file(new File_RAM());
-  file->Create();
-  size = std::min(size, kMaxRecordsFuzzFile);
-  if (size) file->Write(data, 0, static_cast<uint32_t>(size));
-  file->Close();
-  return file;
+  return RamFileOf(data, size, kMaxRecordsFuzzFile);
 }
 
 // Arbitrary bytes as a page file: open it, read every logical page, check
 // it, then insert and delete a page so the inventory is rewritten.
 inline int FuzzPageFile(uint8_t const* data, size_t size) {
-  UseKernelStringsForRecords();
+  UseKernelStringsOnce();
   smart_ptr<PageFile> file(new PageFile(RecordsFileOf(data, size), 4096));
   try {
     file->Open();
@@ -62,7 +49,7 @@ inline int FuzzPageFile(uint8_t const* data, size_t size) {
 // Arbitrary bytes as a segment file: the first 8 bytes pick a chain to
 // read, rewrite and delete; the rest of the file is checked and shrunk.
 inline int FuzzSegmentFile(uint8_t const* data, size_t size) {
-  UseKernelStringsForRecords();
+  UseKernelStringsOnce();
   uint32_t first = 1;
   uint32_t length = 64;
   if (size >= 8) {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/support/kernel_strings_once.h"
+#include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
@@ -22,12 +22,7 @@ namespace tqr::fuzz {
 inline constexpr size_t kMaxFuzzFile = 1 << 20;
 
 inline smart_ptr<I_File> FileOf(uint8_t const* data, size_t size) {
-  smart_ptr<I_File> file(new File_RAM());
-  file->Create();
-  size = std::min(size, kMaxFuzzFile);
-  if (size) file->Write(data, 0, static_cast<uint32_t>(size));
-  file->Close();
-  return file;
+  return RamFileOf(data, size, kMaxFuzzFile);
 }
 
 // Opens the volume, checks its trees and reads every embedded file.
