@@ -230,6 +230,23 @@ INSTANTIATE_TEST_SUITE_P(
       return test::CaseName(row.index, DatabaseMode2String(row.param.mode));
     });
 
+TEST_F(DbStorageOwnerTest, CreatingOverAnOpenStorageIsRefusedAndOpeningItAgainChangesNothing) {
+  DbStorage storage(nullptr, kStorage_Disk);
+  storage.put_Location(At(mFolder / "db.zdb"));
+  storage.put_Mode(kDsc_Dat_Blb_Ind);
+  storage.Create();
+  smart_ptr<I_File> file = storage.get_Volume(1)->CreateEmbeddedFile(5);
+  file->Create();
+  file->Close();
+  file = nullptr;
+  VolumeOnFile* data = storage.get_Volume(1);
+  EXPECT_THROW(storage.Create(), xInternalError);
+  storage.Open();
+  EXPECT_EQ(storage.get_Volume(1), data) << "the open volumes stay";
+  EXPECT_FALSE(storage.get_IsEmpty()) << "the data volume keeps its file";
+  storage.Close();
+}
+
 TEST_F(DbStorageOwnerTest, AnUnknownModeOnAClosedStorageBecomesModeFour) {
   DbStorage storage(nullptr, kStorage_Disk);
   storage.put_Location(At(mFolder / "db.zdb"));
