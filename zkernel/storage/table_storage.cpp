@@ -149,6 +149,15 @@ TableStorage_Separate::TableStorage_Separate(I_TableStorageHost* host, ETableKin
 
 TableStorage_Separate::~TableStorage_Separate() = default;
 
+void TableStorage_Separate::InitFiles() {
+  if (mBitmap) return;
+  // Volumes are made anew when the database opens: a file made on those of
+  // a closed database would outlive them.
+  if (DbStorage* storage = mHost->get_DbStorage(); storage && !storage->get_IsOpen()) return;
+  if (smart_ptr<I_File> file = MakeFile(kFileColumn, 0))
+    mBitmap = smart_ptr<FileOfBits>(new FileOfBits(file, 1, TableHeader::kSize));
+}
+
 void TableStorage_Separate::MakeBitmap() {
   if (mBitmap) return;
   smart_ptr<I_File> file = MakeFile(kFileColumn, 0);
@@ -206,7 +215,7 @@ void TableStorage_Separate::put_IsReadOnly(bool) {
 uint64_t TableStorage_Separate::get_Size() const {
   StGlobalEngineLock engine;
   uint64_t size = mBitmap && mBitmap->get_IsOpen() ? mBitmap->get_Size() : 0;
-  for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field)
+  for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
     if (I_ColumnStorage* column = mHost->get_ColumnStorage(field)) size += column->get_Size();
   return size;
 }
@@ -334,7 +343,8 @@ uint32_t TableStorage_Separate::DeleteRecordID(uint32_t record) {
     bitmap.put_Bit(record, true);
     throw;
   }
-  for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field) mHost->ReleaseRecordData(field, record);
+  for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
+    mHost->ReleaseRecordData(field, record);
   if (mHeader.mRecordCount == 0) {
     TrimTail(record);
     return 0;

@@ -92,7 +92,7 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
 
   template <class Action>
   void ForEachColumn(Action action) {
-    for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field)
+    for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
       if (I_ColumnStorage* column = mHost->get_ColumnStorage(field)) action(*column);
   }
 
@@ -105,6 +105,10 @@ class TableStorage_Separate final : public TableStorage_Imp {
  public:
   TableStorage_Separate(I_TableStorageHost* host, ETableKind kind, EStorageType type);
   ~TableStorage_Separate() override;
+
+  // Makes the bitmap object when the table's database can already hold its
+  // file; otherwise the first create or open makes it.
+  void InitFiles();
 
   bool get_Exists() const override;
   bool get_IsOpen() const override;
