@@ -40,6 +40,7 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
 
   bool get_IsOpen() const override { return mFile->get_IsOpen(); }
   void Open() override {
+    if (FailOpen) throw xIndexError(ERR_INDEX_ERROR, "the test index cannot be opened");
     mFile->Open();
     Load();
   }
@@ -175,6 +176,8 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
 
   // Insertions fail once the index holds this many keys (-1: never).
   static inline int FailInsertAfter = -1;
+  // Opening fails while set.
+  static inline bool FailOpen = false;
 
  private:
   static bool Same(I_Value const& a, I_Value const& b) {
@@ -295,6 +298,7 @@ class IndexStandInScope {
   ~IndexStandInScope() {
     SetIndexFactory(std::move(mPrevious));
     IndexStandIn::FailInsertAfter = -1;
+    IndexStandIn::FailOpen = false;
   }
   IndexStandInScope(IndexStandInScope const&) = delete;
   IndexStandInScope& operator=(IndexStandInScope const&) = delete;

@@ -73,7 +73,7 @@ class FieldStandIn final : public I_FldStorageOwner {
   uint32_t get_TableRecordCount() const override { return mTable->get_RecordCount(); }
   uint32_t get_TablePhysicalRecordCount() const override { return mTable->get_PhysicalRecordCount(); }
   smart_ptr<BitSet> SelectAllTableRecords() const override { return mTable->get_Records(); }
-  bool get_TableIndexChanges() const override { return true; }
+  bool get_TableIndexChanges() const override { return mIndexChanges; }
   uint32_t get_RecordFieldPosition() const override { return mId; }
   void RegisterIndex(I_Index* index) override { mRegistered.push_back(index); }
   void UnregisterIndex(I_Index* index) override { std::erase(mRegistered, index); }
@@ -98,6 +98,7 @@ class FieldStandIn final : public I_FldStorageOwner {
   std::vector<String> mTakenIndexNames;
   std::vector<I_Index*> mRegistered;
   uint32_t mTemporaryNumber = 0;
+  bool mIndexChanges = true;
   uint32_t mSegmentSize = 128;
   std::vector<uint32_t> mSegments;  // by record id, for the columns with a segment file
 };
