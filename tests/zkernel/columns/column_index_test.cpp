@@ -198,6 +198,10 @@ TEST_F(ColumnIndexTest, DeletingTheIndexRemovesItsFileAndItsListing) {
   EXPECT_TRUE(column.Storage().HasFlags(kFldIndexed));
   column.Storage().DropIndex();
   EXPECT_FALSE(column.Storage().HasFlags(kFldIndexed));
+  column.Storage().MakeIndexed();
+  ASSERT_EQ(column.mField->mRegistered.size(), 1u);
+  column.Storage().DropIndex();
+  EXPECT_TRUE(column.mField->mRegistered.empty()) << "a dropped index stays listed with the database";
   column.Storage().Close();
   EXPECT_FALSE(mDb.FileExists(kFileIndex, 1));
 }
