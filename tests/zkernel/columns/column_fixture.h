@@ -23,6 +23,14 @@
 
 namespace tqr::test {
 
+// The kernel's strings and the standard value classes, as a started kernel
+// has them; registering them again changes nothing.
+inline void UseStandardValues() {
+  UseKernelStrings();
+  static bool const kValues = (internal::RegisterStandardValues(), true);
+  (void)kValues;
+}
+
 class ColumnsHost final : public I_TableStorageHost {
  public:
   ColumnsHost(int32_t id, DbStorage* storage) : mId(id), mStorage(storage) {}
@@ -116,11 +124,7 @@ struct Column {
 class ColumnsDb {
  public:
   explicit ColumnsDb(bool swapped) {
-    UseKernelStrings();
-    // The standard value classes, as a started kernel has them; registering
-    // them again changes nothing.
-    static bool const kValues = (internal::RegisterStandardValues(), true);
-    (void)kValues;
+    UseStandardValues();
     mDb = std::make_unique<DbStorage>(mFolder / "db.zdb", kDsc_Dat_Blb_Ind);
     mDb->put_SegmentSize(4096);
     mDb->put_SwappedByteOrder(swapped);
