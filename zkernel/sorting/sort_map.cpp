@@ -196,7 +196,7 @@ template class SM_OnFile_T<uint32_t>;
 
 // --- SM_OnFieldFile ---------------------------------------------------------
 
-SM_OnFieldFile::SM_OnFieldFile(smart_ptr<I_SortSource> source)
+SM_OnFieldFile::SM_OnFieldFile(I_SortSource* source)
     : SM_Imp(source->get_PhysicalRecordCount(), 4, true), mSource(source) {
   smart_ptr<I_Value> model = source->get_ValueModel();
   mWork = model->Clone(true);
@@ -285,7 +285,7 @@ smart_ptr<I_SM> MakeNewFieldSortMap(smart_ptr<I_SortSource> const& source) {
   // A NULL read from the column converts to some number and would share its
   // key with a value; nullable fields take rank maps, where NULL is key 0.
   if (allocated <= 4 && numeric && !source->get_Nullable()) {
-    smart_ptr<I_SM> map(new SM_OnFieldFile(source));
+    smart_ptr<I_SM> map(new SM_OnFieldFile(source.get()));
     source->put_SortMap(map);
     return map;
   }

@@ -157,10 +157,13 @@ using SM_OnFile_1 = SM_OnFile_T<uint8_t>;
 using SM_OnFile_2 = SM_OnFile_T<uint16_t>;
 using SM_OnFile_4 = SM_OnFile_T<uint32_t>;
 
-// A field map: keys read from the field's stored values.
+// A field map: keys read from the field's stored values. The source keeps
+// the map as its companion, so the map holds the source uncounted (a counted
+// reference back would keep both alive for ever); whoever reads the map holds
+// the source.
 class SM_OnFieldFile final : public SM_Imp {
  public:
-  explicit SM_OnFieldFile(smart_ptr<I_SortSource> source);
+  explicit SM_OnFieldFile(I_SortSource* source);
   bool get_Exists() const override { return mSource != nullptr; }
   bool get_IsOpen() const override { return mSource != nullptr; }
   bool get_IsReadOnly() const override;
@@ -176,7 +179,7 @@ class SM_OnFieldFile final : public SM_Imp {
   bool get_IsUnsigned() const { return mUnsigned; }
 
  private:
-  smart_ptr<I_SortSource> mSource;
+  I_SortSource* mSource;
   smart_ptr<I_Value> mWork;
   bool mUnsigned;
 };
