@@ -146,6 +146,15 @@ void MapSet::CheckDuplicates() {
 }
 
 void MapSet::SubSort(I_SM* map, uint32_t direction, uint32_t joinColumn) {
+  RenumberRuns([&](KeyRecID* first, KeyRecID* last) {
+    FillKeysRange(first, last, map, joinColumn);
+    SortRangeByKey(first, last, direction);
+  });
+}
+
+// Keys change only at new values, in either direction, so counting changes
+// along the run gives ascending ranks.
+void MapSet::RenumberRuns(std::function<void(KeyRecID* first, KeyRecID* end)> const& order) {
   uint32_t d = 1;
   uint32_t i = 0;
   while (i < mCount) {
@@ -156,8 +165,7 @@ void MapSet::SubSort(I_SM* map, uint32_t direction, uint32_t joinColumn) {
     } else {
       KeyRecID* first = begin() + i;
       KeyRecID* last = begin() + j;
-      FillKeysRange(first, last, map, joinColumn);
-      SortRangeByKey(first, last, direction);
+      order(first, last);
       uint32_t previous = first->first;
       first->first = d;
       for (KeyRecID* pair = first + 1; pair != last; ++pair) {

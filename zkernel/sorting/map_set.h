@@ -45,6 +45,10 @@ class MapSet : public UnknownImpl<I_Unknown> {
   static void SortRangeByRecID(KeyRecID* first, KeyRecID* end);
   void CheckDuplicates();
   void SubSort(I_SM* map, uint32_t direction, uint32_t joinColumn);
+  // The frame of SubSort: `order` gives each run of equal keys new keys in
+  // ascending order (equal keys for equal values); the runs are then
+  // renumbered to dense ranks over the whole set.
+  void RenumberRuns(std::function<void(KeyRecID* first, KeyRecID* end)> const& order);
   smart_ptr<ArraySet> ToArraySet() const;
   smart_ptr<BitSet> ToGroupBitSet() const;
 

@@ -9,6 +9,7 @@
 #include "zkernel/files/logical_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -35,8 +36,15 @@ class I_SortSource : public I_Unknown {
   // The stored value of the record, NULL included.
   virtual void ReadRecordValue(uint32_t recID, I_Value& value) = 0;
 
+  // The records whose value is NULL, null when none.
+  virtual smart_ptr<BitSet> FindNulls() = 0;
+
+  // True when the field is indexed now.
+  virtual bool get_Indexed() const = 0;
   // True when the source has an index (made on demand when it can).
   virtual bool EnsureIndex() = 0;
+  // Rebuilds the index after it failed to give a sort map.
+  virtual void Reindex() = 0;
   // The index in key order; null without an index. NULL values are not in it.
   virtual smart_ptr<I_KeyWalk> MakeKeyWalk() = 0;
   // Moves on with every change of the index (insertion, removal, update,

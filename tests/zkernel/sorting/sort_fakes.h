@@ -14,6 +14,7 @@
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/sorting/sort_source.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -87,9 +88,24 @@ class SortSourceFake final : public UnknownImpl<I_SortSource> {
     else
       value.put_IsNull(true);
   }
+  smart_ptr<BitSet> FindNulls() override {
+    smart_ptr<BitSet> nulls(new BitSet(get_PhysicalRecordCount()));
+    for (uint32_t r = 1; r <= mValues.size(); ++r)
+      if (!mValues[r - 1]) nulls->Append(r);
+    return nulls->get_IsEmpty() ? nullptr : nulls;
+  }
+  bool get_Indexed() const override { return mIndexed; }
   bool EnsureIndex() override { return mHasIndex; }
+  void Reindex() override {
+    ++mReindexed;
+    ++mStamp;
+  }
   smart_ptr<I_KeyWalk> MakeKeyWalk() override {
     if (!mHasIndex) return nullptr;
+    if (mFailWalks > 0) {
+      --mFailWalks;
+      throw xIndexError(ERR_INDEX_CORRUPTED, "the test index is damaged");
+    }
     ++mWalks;
     std::vector<uint32_t> ids;
     for (uint32_t r = 1; r <= mValues.size(); ++r)
@@ -117,6 +133,10 @@ class SortSourceFake final : public UnknownImpl<I_SortSource> {
   bool mNullable;
   std::vector<smart_ptr<I_Value>> mValues;
   bool mHasIndex = true;
+  bool mIndexed = false;
+  uint32_t mReindexed = 0;
+  // Walks that fail before one works.
+  uint32_t mFailWalks = 0;
   uint64_t mStamp = 1;
   smart_ptr<I_SM> mCompanion;
   int32_t mStorageMode = 0;
