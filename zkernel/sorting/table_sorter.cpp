@@ -41,11 +41,16 @@ Sorter_OnTable::Sorter_OnTable(smart_ptr<I_TableEx> table, smart_ptr<I_RowSet> s
                                bool useSortMapsOnly, smart_ptr<I_SortSources> sources)
     : mTable(std::move(table)),
       mSelection(std::move(selection)),
-      mOrder(std::move(order)),
       mKeepLevelGroups(keepLevelGroups),
       mUseCompoundIndexes(useCompoundIndexes),
       mUseSortMapsOnly(useSortMapsOnly),
       mSources(std::move(sources)) {
+  // A copy: merged compound items point at sources this sorter keeps alive,
+  // which must not be left behind in the caller's order.
+  if (order) {
+    mOrder = makeNewSortOrder();
+    for (SortItem const& item : *order) mOrder->AddSortItem(item);
+  }
   if (mOrder) {
     mItemCount = static_cast<uint16_t>(mOrder->GetSortItemCount());
     if (mTable) mOrder->ResolveFieldsByIndex(mTable.get());

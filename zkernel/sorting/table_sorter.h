@@ -77,6 +77,8 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
     return mKeepLevelGroups ? &mLevelGroups : nullptr;
   }
 
+  // The items left after compound indexes replaced runs of them.
+  uint32_t get_ItemCount() const { return mItemCount; }
   // How many times the first item failed and was retried.
   uint32_t get_Failures() const { return mFailures; }
   // Which way the last Sort went.

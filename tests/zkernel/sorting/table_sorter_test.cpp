@@ -372,10 +372,11 @@ TEST(TableSorterCompound, MergesOnlyRunsOfTheSameDirection) {
     fixture.mSources->mCompounds.push_back({{fixture.mFields[0].get(), fixture.mFields[1].get()}, compound});
     std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, sameDirection}, {2, true}};
     smart_ptr<SortOrder> order = fixture.Order(items);
-    auto sorter =
-        MakeNewTableSorter(fixture.mTable, fixture.Selection(0), order, false, true, true, fixture.mSources);
+    auto sorter = smart_ptr<Sorter_OnTable>(
+        new Sorter_OnTable(fixture.mTable, fixture.Selection(0), order, false, true, true, fixture.mSources));
     sorter->Sort();
-    EXPECT_EQ(order->GetSortItemCount(), sameDirection ? 2u : 3u);
+    EXPECT_EQ(sorter->get_ItemCount(), sameDirection ? 2u : 3u);
+    EXPECT_EQ(order->GetSortItemCount(), 3u);  // the caller's order keeps its items
     EXPECT_EQ(compound->mWalks > 0, sameDirection);
     std::vector<uint32_t> const got = Items(sorter->get_Result());
     for (size_t i = 1; i < got.size(); ++i) ASSERT_LE(fixture.Compare(got[i - 1], got[i], items), 0) << i;
