@@ -1,5 +1,6 @@
 #include "zkernel/sorting/sort_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -32,6 +33,29 @@ uint32_t WidthOfValueSize(uint32_t allocated) {
 bool IsUnsignedType(uint32_t type) {
   return type == kTypeByte || type == kTypeUShort || type == kTypeUMedium || type == kTypeULong ||
          type == kTypeULLong || type == kTypeTime;
+}
+
+// The whole file in memory as native numbers of `width` bytes; no data when
+// it cannot be read whole.
+LoadFileToRamBufferResult LoadWholeFile(I_LogicalFile& file, uint32_t width, bool isUnsigned) {
+  LoadFileToRamBufferResult result;
+  result.mUnsigned = isUnsigned;
+  result.mKeyWidth = width;
+  uint64_t const size = file.get_Length();
+  result.mSize = size;
+  if (size > 0xFFFFFFFFu) return result;
+  auto data = std::make_unique<uint8_t[]>((size + 3) / 4 * 4);
+  try {
+    if (file.Read(reinterpret_cast<char*>(data.get()), 0, static_cast<uint32_t>(size)) != size) return result;
+  } catch (xException const&) {
+    return result;  // the caller then reads key by key, which reports the error
+  }
+  // The copy is read as native numbers: turn a swapped volume's items round.
+  if (file.get_NeedByteSwap() && width > 1)
+    for (uint64_t at = 0; at + width <= size; at += width)
+      std::reverse(data.get() + at, data.get() + at + width);
+  result.mData = std::move(data);
+  return result;
 }
 
 }  // namespace
@@ -147,30 +171,7 @@ bool SM_OnFile_T<T>::get_LoadToRamPreferred(uint32_t n) const {
 
 template <class T>
 LoadFileToRamBufferResult SM_OnFile_T<T>::LoadToRam() {
-  LoadFileToRamBufferResult result;
-  result.mUnsigned = true;
-  result.mKeyWidth = sizeof(T);
-  uint64_t const size = uint64_t{mCount} * sizeof(T);
-  result.mSize = size;
-  if (size > 0xFFFFFFFFu) return result;
-  auto data = std::make_unique<uint8_t[]>((size + 3) / 4 * 4);
-  try {
-    if (mFile->Read(reinterpret_cast<char*>(data.get()), 0, static_cast<uint32_t>(size)) != size)
-      return result;
-  } catch (xException const&) {
-    return result;  // the caller then reads key by key, which reports the error
-  }
-  // The copy is read as native numbers: turn a swapped volume's keys round.
-  if (mFile->get_NeedByteSwap() && sizeof(T) > 1) {
-    for (uint64_t at = 0; at + sizeof(T) <= size; at += sizeof(T)) {
-      T key;
-      std::memcpy(&key, data.get() + at, sizeof(T));
-      key = Swapped(key);
-      std::memcpy(data.get() + at, &key, sizeof(T));
-    }
-  }
-  result.mData = std::move(data);
-  return result;
+  return LoadWholeFile(*mFile, sizeof(T), true);
 }
 
 template <class T>
@@ -201,6 +202,22 @@ SM_OnFieldFile::SM_OnFieldFile(I_SortSource* source)
   smart_ptr<I_Value> model = source->get_ValueModel();
   mWork = model->Clone(true);
   mUnsigned = IsUnsignedType(model->get_Type());
+  mColumnWidth = SortMapKeyWidth(model->get_Type());
+}
+
+bool SM_OnFieldFile::get_LoadToRamPreferred(uint32_t n) const {
+  if (!mSource || mSource->get_Nullable() || mColumnWidth == 0) return false;
+  smart_ptr<I_LogicalFile> column = mSource->get_ColumnFile();
+  if (!column || !column->get_Exists()) return false;
+  uint64_t const size = column->get_Length();
+  if (size > getTotalSystemMemory() / 20) return false;
+  return n > size / mColumnWidth / 4;
+}
+
+LoadFileToRamBufferResult SM_OnFieldFile::LoadToRam() {
+  smart_ptr<I_LogicalFile> column = mSource ? mSource->get_ColumnFile() : nullptr;
+  if (!column || mColumnWidth == 0) return {};
+  return LoadWholeFile(*column, mColumnWidth, mUnsigned);
 }
 
 bool SM_OnFieldFile::get_IsReadOnly() const {

@@ -176,12 +176,18 @@ class SM_OnFieldFile final : public SM_Imp {
   bool get_NeedsFill() const override { return false; }
   uint32_t get_Key(uint32_t recID) override;
   void put_Key(uint32_t, uint32_t) override {}
+  // A copy of the column pays when more than a quarter of its records are
+  // asked for and it is at most a twentieth of the memory; never for a
+  // nullable field.
+  bool get_LoadToRamPreferred(uint32_t n) const override;
+  LoadFileToRamBufferResult LoadToRam() override;
   bool get_IsUnsigned() const { return mUnsigned; }
 
  private:
   I_SortSource* mSource;
   smart_ptr<I_Value> mWork;
   bool mUnsigned;
+  uint32_t mColumnWidth;
 };
 
 // The key of a signed 32-bit value: its sign bit flipped.

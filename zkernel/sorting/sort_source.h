@@ -59,6 +59,9 @@ class I_SortSource : public I_Unknown {
   virtual int32_t get_StorageMode() const = 0;
   virtual bool get_IsTemporary() const = 0;
   virtual bool get_IsReadOnly() const = 0;
+  // The column file of a fixed-width field: the value of record r at
+  // (r - 1) * width, in the volume's byte order; null when there is none.
+  virtual smart_ptr<I_LogicalFile> get_ColumnFile() const = 0;
   // The sort-map file of the index (made when missing); null when there is
   // no place for one.
   virtual smart_ptr<I_LogicalFile> MakeSortMapFile() = 0;

@@ -15,6 +15,7 @@
 #include "sort_fakes.h"
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
+#include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -241,6 +242,63 @@ TEST(MapSetOnJoin, RowsWithoutARecordGetKeyZero) {
   result = set->ToArraySet();
   EXPECT_EQ(result->begin()[0], 2u);
 }
+
+class FieldMapCopyTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FieldMapCopyTest, KeysFromTheColumnCopyEqualKeysFromTheValues) {
+  std::vector<int16_t> const values{-2, 5, INT16_MIN, INT16_MAX, 0, -2};
+  smart_ptr<SortSourceFake> source = SortSourceFake::Of(kTypeShort, false);
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
+  volume->put_SegmentSize(4096);
+  volume->put_SwappedByteOrder(GetParam());
+  volume->Create();
+  smart_ptr<LogicalFile_Imp> column(new LogicalFile_Imp(volume->CreateEmbeddedFile(70), 1));
+  column->Create();
+  for (uint32_t r = 1; r <= values.size(); ++r) {
+    smart_ptr<I_Value> value = source->mModel->Clone(false);
+    value->put_Short(values[r - 1]);
+    source->Add(value);
+    column->Write_short(uint64_t{r - 1} * 2, values[r - 1]);
+  }
+  source->mColumnFile = column;
+  smart_ptr<I_SM> map = GetFieldSortMap(source);
+  ASSERT_NE(dynamic_cast<SM_OnFieldFile*>(map.get()), nullptr);
+  ASSERT_TRUE(map->get_LoadToRamPreferred(6));
+  EXPECT_FALSE(map->get_LoadToRamPreferred(1));
+
+  smart_ptr<BitSet> bits(new BitSet(6));
+  bits->SetItemsInRange(1, 6);
+  smart_ptr<I_RowSet> rows = MakeNewRowSet(smart_ptr<I_Set>(bits));
+  smart_ptr<MapSet> set(new MapSet(6));
+  set->FillRecIDs(*rows);
+  uint32_t const reads = source->mReads;
+  set->FillKeys(map.get(), 0);
+  EXPECT_EQ(source->mReads, reads);  // the keys came from the copy
+  for (KeyRecID const& pair : *set) EXPECT_EQ(pair.first, map->get_Key(pair.second)) << pair.second;
+  set->SortByKey(1);
+  smart_ptr<ArraySet> result = set->ToArraySet();
+  EXPECT_EQ(result->begin()[0], 3u);
+  EXPECT_EQ(result->begin()[5], 4u);
+}
+
+TEST(FieldMapCopy, NotForNullableFieldsOrWithoutAColumnFile) {
+  smart_ptr<SortSourceFake> source = SortSourceFake::Of(kTypeShort, false);
+  smart_ptr<I_Value> value = source->mModel->Clone(false);
+  value->put_Short(1);
+  source->Add(value);
+  SM_OnFieldFile map(source.get());
+  EXPECT_FALSE(map.get_LoadToRamPreferred(1));
+  EXPECT_FALSE(map.LoadToRam().mData);
+  source->mColumnFile = new LogicalFile_Imp(smart_ptr<I_File>(new File_RAM()), 1);
+  source->mColumnFile->Create();
+  source->mNullable = true;
+  EXPECT_FALSE(map.get_LoadToRamPreferred(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FieldMapCopyTest, ::testing::Values(false, true),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
+                         });
 
 }  // namespace
 }  // namespace tqr

@@ -124,6 +124,7 @@ class SortSourceFake final : public UnknownImpl<I_SortSource> {
   int32_t get_StorageMode() const override { return mStorageMode; }
   bool get_IsTemporary() const override { return mTemporary; }
   bool get_IsReadOnly() const override { return mReadOnly; }
+  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return mColumnFile; }
   smart_ptr<I_LogicalFile> MakeSortMapFile() override {
     if (!mSortMapFile) mSortMapFile = new LogicalFile_Imp(smart_ptr<I_File>(new File_RAM()), 1);
     return mSortMapFile;
@@ -143,6 +144,7 @@ class SortSourceFake final : public UnknownImpl<I_SortSource> {
   bool mTemporary = false;
   bool mReadOnly = false;
   smart_ptr<I_LogicalFile> mSortMapFile;
+  smart_ptr<I_LogicalFile> mColumnFile;
   // Record ids a damaged index yields after its real ones.
   std::vector<uint32_t> mExtraWalkIds;
   uint32_t mReads = 0;
