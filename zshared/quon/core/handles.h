@@ -90,6 +90,8 @@ class I_Callable_Generic : public Any {
   bool isIndependent() const;
   Type resultType() const;
   Signature signature() const;
+  // A new callable that calls this one with `instance` as its first argument.
+  I_Callable_Generic bindInstance(Any const& instance) const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
