@@ -231,7 +231,10 @@ class Property : public Any {
   void setDefiningClass(Class_Generic const& cls) const;
   // A new descriptor sharing the six slots' values.
   Property clone() const;
+  // A new descriptor with deep copies of the getter, setter and annotations.
+  Union<Property, Computed<Property>, Error> deepClone() const;
   void setAnnotation(String name, Any value) const;
+  void removeAnnotation(String const& name) const;
   bool hasAnnotation(String const& name) const;
   Union<Any, None> annotationValue(String const& name) const;
   // A new map of the annotations (empty when there are none).
