@@ -380,6 +380,7 @@ WeakRef_Generic weak_ref(Any const& value);
 enum class MessageId : int {
   DESTROYING = 1,
   FIELD_CHANGED = 2,
+  CLASS_EXTENDED = 3,  // an extension run added members to the class
   METHOD_CHANGED = 4,
   PROPERTY_CHANGED = 5,
   REMOVE = 6,
