@@ -323,6 +323,8 @@ void add_documented_property(object_value_class* cls, object_value_class* proper
 }
 
 void bind_property_members(object_value_class* property) {
+  // No class may name Property as a parent.
+  property->set_finalized_unsafe(true);
   I_Callable_Generic init = make_native_function("__init__", property_init, "self, getter, setter, doc");
   init.object()->set_defaults({Any(None::value()), String()});
   property->add_class_method_unsafe(meta_method_untyped("__init__"), property, init);

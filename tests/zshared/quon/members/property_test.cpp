@@ -3,6 +3,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/method_of.h"
@@ -198,4 +199,13 @@ TEST(PropertyDescriptors, ScriptMembersReachTheNativeOperations) {
       builtin_class(builtin::PROPERTY)->find_property(meta_property_untyped("getter"));
   ASSERT_NE(getter_property, nullptr);
   EXPECT_TRUE(getter_property->hasAnnotation(String("@examples")));
+}
+
+TEST(PropertyDescriptors, NoClassDerivesFromProperty) {
+  Class_Generic property_class(builtin_class_handle(builtin::PROPERTY));
+  Union<Class_Generic, Error> refused = defclass(List_Generic(
+      quon::testing::list_of({Any("OwnProperty"), quon::testing::list_of({Any(9), property_class})})));
+  ASSERT_TRUE(refused.isError());
+  EXPECT_EQ(Error::cast(refused).message().u8(),
+            "[OwnProperty] Unable to use finalized class 'Property' as parent.");
 }
