@@ -367,30 +367,33 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
   std::size_t n = args.size();
   if (n > 11) return error_arguments_count(static_cast<int>(n));
   I_Callable_Generic chosen;
+  std::vector<overload_candidate> several;
   std::vector<I_Callable_Generic> fallbacks;
   m_lock.lock();
   update_data(m_data);
   std::vector<overload_candidate> const* listed =
       n < m_data.candidates_by_count.size() ? &m_data.candidates_by_count[n] : nullptr;
-  if (listed && listed->size() == 1) {
+  if (listed && listed->size() == 1)
     chosen = listed->front().function;
-  } else if (listed && !listed->empty()) {
-    for (overload_candidate const& c : *listed) {
-      if (n == 0 || passes(c.checks, args)) {
-        chosen = c.function;
-        break;
-      }
-    }
-    if (chosen.empty())
-      for (overload_candidate const& c : *listed) fallbacks.push_back(c.function);
-  }
+  else if (listed && !listed->empty())
+    several = *listed;
   // An overload that takes more than it lists stays reachable for the counts
   // beyond its list.
-  if (chosen.empty() && fallbacks.empty()) {
+  if (!listed || listed->empty()) {
     for (I_Callable_Generic const& f : m_data.open_ended)
       if (f.object() && n >= f.object()->required_parameter_count()) fallbacks.push_back(f);
   }
   m_lock.unlock();
+  // The checks run outside the lock: a type's predicate is script code that
+  // may call this very set.
+  for (overload_candidate const& c : several) {
+    if (n == 0 || passes(c.checks, args)) {
+      chosen = c.function;
+      break;
+    }
+  }
+  if (chosen.empty())
+    for (overload_candidate const& c : several) fallbacks.push_back(c.function);
   // The overloads run outside the lock: one may call this set again.
   if (!chosen.empty()) return chosen.call_n(args.data(), static_cast<unsigned>(n));
   for (I_Callable_Generic const& f : fallbacks) {

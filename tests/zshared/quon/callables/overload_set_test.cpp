@@ -384,3 +384,26 @@ TEST(OverloadSets, BindInstanceOfAPlainCallablePassesTheInstanceFirst) {
   EXPECT_EQ(Integer(fn(Any(1), Any(2))).value(), 12);  // the source is unchanged
   EXPECT_TRUE(I_Callable_Generic().bindInstance(Any(1)).empty());
 }
+
+TEST(OverloadSets, AChecksPredicateMayCallTheSetItself) {
+  I_Callable_Generic set = make_overload_set(String("f"));
+  int inner_calls = 0;
+  I_Callable_Generic predicate = make_callable(1, [&](std::span<Any const> args) {
+    ++inner_calls;
+    Any inner = set();  // the set's data lock must not be held here
+    return Any(Integer(inner).value() == 0 && args[0].is_kind(ObjectType::INTEGER));
+  });
+  auto with_parameter = [](Type const& type, int answer) {
+    I_Callable_Generic fn = named("f", 1, answer);
+    internal::small_vector<Any, 6> parameters;
+    parameters.push_back(Parameter(String("x"), type));
+    fn.object()->set_signature(Signature(Any::getType(), parameters));
+    return fn;
+  };
+  as_overload_set(set)->add_function(named("f", 0, 0));
+  as_overload_set(set)->add_function(with_parameter(Type(I_Callable<Boolean>(predicate)), 1));
+  as_overload_set(set)->add_function(with_parameter(String::getType(), 2));
+  EXPECT_EQ(Integer(set(Any(5))).value(), 1);
+  EXPECT_EQ(Integer(set(Any("s"))).value(), 2);
+  EXPECT_GE(inner_calls, 2);
+}
