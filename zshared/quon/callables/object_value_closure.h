@@ -15,6 +15,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 
 namespace quon::internal {
 
@@ -41,7 +42,12 @@ struct argument_conversion {
       }
       if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
       Union<Any, Computed<Any>, Error> coerced = coerce(type(), v);
-      if (!coerced.empty() && !coerced.isError() && !coerced.isLazy()) return value_type(Any(coerced));
+      // A coercion answers a value said to match the type; it is still cast,
+      // so that the native never receives a handle of another kind.
+      if (!coerced.empty() && !coerced.isError() && !coerced.isLazy()) {
+        Union<value_type, None> cast = try_cast(Any(coerced));
+        if (!cast.empty()) return value_type(static_cast<Any const&>(cast));
+      }
       throw_bad_argument(type(), v);
     }
   }
@@ -110,16 +116,43 @@ Type const& result_type_of() {
     return std::remove_cv_t<std::remove_reference_t<R>>::getType();
 }
 
+// Whether the parameter type is a variadic pack: the closure whose last
+// parameter is one gathers every argument beyond its fixed ones into it.
+template <class T>
+inline constexpr bool is_pack_parameter_v =
+    std::is_base_of_v<Ellipsis_Generic, std::remove_cv_t<std::remove_reference_t<T>>>;
+
+template <class... P>
+constexpr bool ends_with_pack() {
+  if constexpr (sizeof...(P) == 0)
+    return false;
+  else
+    return is_pack_parameter_v<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>>;
+}
+
 // A closure over a function object (a lambda or a function pointer) of the
-// signature R(P...).
+// signature R(P...). When the last parameter is a variadic pack, a call of
+// any count first completes the fixed parameters from the defaults and then
+// gathers the rest into a pack of values of any type.
 template <class F, class R, class... P>
 class object_value_closure : public object_value_callable {
  public:
+  static constexpr bool variadic = ends_with_pack<P...>();
+  static constexpr unsigned fixed_count = variadic ? sizeof...(P) - 1 : sizeof...(P);
+
   explicit object_value_closure(F function) : m_function(std::move(function)) {}
   std::vector<Type> generate_signature(std::vector<String>*) const override {
     return {result_type_of<R>(), argument_conversion<P>::type()...};
   }
-  bool has_variadic_parameters() const override { return false; }
+  bool has_variadic_parameters() const override { return variadic; }
+  // The function pointer itself, or the address of the stored function
+  // object or member-function adapter.
+  void* as_pointer() const noexcept override {
+    if constexpr (std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>)
+      return reinterpret_cast<void*>(m_function);
+    else
+      return const_cast<void*>(static_cast<void const*>(&m_function));
+  }
   int parameter_count() const override { return static_cast<int>(sizeof...(P)); }
   Type result_type() const override { return result_type_of<R>(); }
   object_value_callable* clone() const override {
@@ -138,7 +171,25 @@ class object_value_closure : public object_value_callable {
   F const& stored_function() const noexcept { return m_function; }
   bool check_generated_signature() const override { return false; }
   Any call_span(std::span<Any const> args) override {
-    if (args.size() != sizeof...(P)) return object_value_callable::call_span(args);
+    if constexpr (variadic) {
+      small_vector<Any, 6> packed;
+      Any refused;
+      try {
+        refused = pack_arguments(*this, args, fixed_count, Any::getType(), packed);
+      } catch (...) {
+        // Making the pack failed (out of memory): the call's Error result.
+        return Error::fromCurrentException();
+      }
+      if (!refused.empty()) return refused;
+      return call_converted(std::span<Any const>(packed.data(), packed.size()));
+    } else {
+      if (args.size() != sizeof...(P)) return object_value_callable::call_span(args);
+      return call_converted(args);
+    }
+  }
+
+ private:
+  Any call_converted(std::span<Any const> args) {
     try {
       return invoke(args, std::index_sequence_for<P...>{});
     } catch (closure_stop const& stop) {
@@ -149,7 +200,6 @@ class object_value_closure : public object_value_callable {
     }
   }
 
- private:
   template <std::size_t... I>
   Any invoke(std::span<Any const> args, std::index_sequence<I...>) {
     std::tuple<decltype(argument_conversion<P>::convert(args[I]))...> converted{
@@ -214,6 +264,7 @@ class object_value_method_closure : public object_value_closure<Adapter, R, K, P
   using base = object_value_closure<Adapter, R, K, P...>;
 
  public:
+  using adapter_type = Adapter;
   using base::base;
   bool is_method_pointer() const override { return true; }
   object_value_callable* clone() const override {
@@ -246,6 +297,48 @@ template <class R, class K, class... P>
 I_Callable_Generic make_method_closure(R (K::*method)(P...) const noexcept, String const& name) {
   using adapter = function_from_method_const_noexcept<R, K, P...>;
   auto* made = new object_value_method_closure<adapter, R, K, P...>(adapter(method));
+  I_Callable_Generic handle(Any(instance_ptr{made}));
+  made->rename(name);
+  return handle;
+}
+
+// The closure type over a member-function pointer of type M.
+template <class M>
+struct method_closure_of;
+template <class R, class K, class... P>
+struct method_closure_of<R (K::*)(P...)> {
+  using type = object_value_method_closure<function_from_method<R, K, P...>, R, K, P...>;
+};
+template <class R, class K, class... P>
+struct method_closure_of<R (K::*)(P...) const> {
+  using type = object_value_method_closure<function_from_method_const<R, K, P...>, R, K, P...>;
+};
+template <class R, class K, class... P>
+struct method_closure_of<R (K::*)(P...) const noexcept> {
+  using type = object_value_method_closure<function_from_method_const_noexcept<R, K, P...>, R, K, P...>;
+};
+template <class M>
+using method_closure_t = typename method_closure_of<M>::type;
+
+// Memory that a caller provides for one closure of type Closure, aligned as
+// objects are.
+template <class Closure>
+struct closure_place {
+  alignas(object_alignment) unsigned char bytes[sizeof(Closure)];
+};
+
+// Constructs the closure over `method` in the caller's memory instead of
+// the object pool. The closure is destroyed when its last handle goes, as
+// any object; the memory keeps one weak count of its own, so it is never
+// handed to the pool and stays the caller's. The caller keeps the memory
+// alive while any handle or weak reference reaches the closure.
+template <class M>
+I_Callable_Generic make_method_closure_at(closure_place<method_closure_t<M>>& place, M method,
+                                          String const& name) {
+  using closure = method_closure_t<M>;
+  using adapter = typename closure::adapter_type;
+  auto* made = new (static_cast<void*>(place.bytes)) closure(adapter(method));
+  made->add_weak();
   I_Callable_Generic handle(Any(instance_ptr{made}));
   made->rename(name);
   return handle;

@@ -110,7 +110,7 @@ Any Property::getValue(Any const& owner) const {
   object_value_callable* fn = g.object();
   if (!fn) return Any();
   if (fn->is_value()) return static_cast<object_value_callable_constant*>(fn)->value();
-  return fn->is_independent() ? g() : g(owner);
+  return fn->is_independent() || fn->parameter_count() == 0 ? g() : g(owner);
 }
 
 // ---- collections ------------------------------------------------------------------

@@ -90,6 +90,8 @@ class I_Callable_Generic : public Any {
   bool isIndependent() const;
   Type resultType() const;
   Signature signature() const;
+  // A new callable that calls this one with `instance` as its first argument.
+  I_Callable_Generic bindInstance(Any const& instance) const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
@@ -229,7 +231,10 @@ class Property : public Any {
   void setDefiningClass(Class_Generic const& cls) const;
   // A new descriptor sharing the six slots' values.
   Property clone() const;
+  // A new descriptor with deep copies of the getter, setter and annotations.
+  Union<Property, Computed<Property>, Error> deepClone() const;
   void setAnnotation(String name, Any value) const;
+  void removeAnnotation(String const& name) const;
   bool hasAnnotation(String const& name) const;
   Union<Any, None> annotationValue(String const& name) const;
   // A new map of the annotations (empty when there are none).
@@ -375,6 +380,7 @@ WeakRef_Generic weak_ref(Any const& value);
 enum class MessageId : int {
   DESTROYING = 1,
   FIELD_CHANGED = 2,
+  CLASS_EXTENDED = 3,  // an extension run added members to the class
   METHOD_CHANGED = 4,
   PROPERTY_CHANGED = 5,
   REMOVE = 6,

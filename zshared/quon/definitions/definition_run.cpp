@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/core/watchers.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/runtime/compare.h"
 
@@ -197,6 +198,9 @@ Union<Class_Generic, Error> build(class_definition& def) {
     for (Module const& module : def.modules)
       if (Union<None, Error> r = module.addClass(cls); r.isError()) return failed(Error::cast(r));
   } else {
+    // The extended class's watchers hear of the additions before its derived
+    // classes take them over.
+    c->notify(message_value(MessageId::CLASS_EXTENDED), Any());
     std::unordered_set<object_value_class*> seen{c};
     update_children(c, seen);
   }

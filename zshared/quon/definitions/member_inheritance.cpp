@@ -31,6 +31,66 @@ object_value_class* cls_of(Any const& parent) {
   return static_cast<object_value_class*>(parent.get());
 }
 
+// The signature of an implementing method that took over its base's: the
+// base's signature bound to the class that implements it, made when it is
+// first asked for (by then the method knows its class). It holds the
+// implementing method weakly, since that method keeps it as its signature.
+class object_value_bound_signature : public object_value_callable_fixed {
+ public:
+  object_value_bound_signature(Any implementing, I_Callable_Generic base) noexcept
+      : object_value_callable_fixed(false, 0),
+        m_implementing(std::move(implementing)),
+        m_base(std::move(base)) {
+    set_independent(true);
+  }
+  Type result_type() const override { return Signature::getType(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_bound_signature(m_implementing, m_base));
+  }
+  bool is_same(object_value_callable const& other) const override { return &other == this; }
+
+ protected:
+  Any call_span(std::span<Any const>) override {
+    try {
+      return produce();
+    } catch (...) {
+      // A base whose own signature is refused: the implementing method
+      // falls back to the signature it generates itself.
+      return Error::fromCurrentException();
+    }
+  }
+
+ private:
+  Signature produce() const {
+    Union<Untyped, None> alive = WeakRef_Generic(m_implementing).lock();
+    object_value_callable* fn =
+        alive.empty() ? nullptr : I_Callable_Generic(static_cast<Any const&>(alive)).object();
+    object_value_callable* base = m_base.object();
+    Signature made;
+    Any stored = base->signature_stored();
+    if (fn && stored.is_kind(ObjectType::STRING)) {
+      // The base's text read with the types of the implementing method.
+      small_vector<Type, 2> known;
+      for (Type const& t : fn->generate_signature(nullptr)) known.push_back(t);
+      Any parsed = signature_from_text(String(stored), &known);
+      if (!parsed.empty() && !is_error_result(parsed)) made = Signature(parsed);
+    }
+    if (made.empty()) made = base->signature();
+    Union<Class_Generic, None> implementing =
+        fn ? Class_Generic::cast(fn->declaring_context()) : Union<Class_Generic, None>();
+    // A copy in every case: the implementing method gives the signature its
+    // own defaults, which must not reach the base's.
+    if (implementing.empty()) return made.clone();
+    Union<Class_Generic, None> declaring = Class_Generic::cast(base->declaring_context());
+    return made.bindInstance(
+        Class_Generic(static_cast<Any const&>(implementing)),
+        declaring.empty() ? Class_Generic() : Class_Generic(static_cast<Any const&>(declaring)), true);
+  }
+
+  Any m_implementing;  // a weak reference
+  I_Callable_Generic m_base;
+};
+
 // Whether P stands for one of the ancestors: it is one, or one is an
 // instantiation of it.
 bool stands_for_ancestor(class_definition const& def, object_value_class const* p) {
@@ -101,8 +161,10 @@ void class_definition::update_child_method(I_Callable_Generic const& child, I_Ca
       bool base_has = !base_stored.empty() && !base_stored.is_kind(ObjectType::NONE);
       bool child_abstract = is_abstract_callable(child);
       if (base_has && !m->is_multimethod() && !b->is_multimethod() &&
-          (child_abstract || m->parameter_count() == b->parameter_count()))
-        m->set_signature_stored_unsafe(base_stored);
+          (child_abstract || m->parameter_count() == b->parameter_count())) {
+        auto* producer = new object_value_bound_signature(weak_ref(child), base);
+        m->set_signature_stored_unsafe(Any(instance_ptr{producer}));
+      }
       if (m->defaults_count() == 0 && b->defaults_count() != 0) m->set_defaults(b->defaults());
     } else if (!base.empty()) {
       Signature full = base.signature();

@@ -153,28 +153,43 @@ bool fast_equal_native(Any const& a, Any const& b) {
   return fast_equal(a, b);
 }
 
-void init_fields(object_value_class const& cls, Any const& self, object_value_instance& instance) {
-  auto const& fields = cls.fields();
-  Any* slots = instance.raw_fields_ptr_unsafe();
-  unsigned n = std::min<unsigned>(instance.slot_count(), static_cast<unsigned>(fields.size()));
-  for (unsigned i = 0; i < n; ++i) {
-    Any initial = fields[i].initial_value;
-    if (initial.empty()) {
-      // A field whose declared class has an initial value for fields starts
-      // with it.
-      Any spec = fields[i].type_spec();
-      if (is_type_value(spec)) {
-        Union<Class_Generic, None> declared = Type(spec).toClass();
-        if (!declared.empty()) {
-          auto const& value = Class_Generic(declared).object()->initial_value();
-          if (value) initial = *value;
-        }
-      }
-    }
-    slots[i] = std::move(initial);
+namespace {
+// Initializers that make instances of classes whose fields make instances in
+// turn stop at this depth; deeper slots start empty.
+constexpr int k_max_initializer_depth = 64;
+thread_local int t_initializer_depth = 0;
+
+// A class given as an initializer: a new instance with its own fields, on
+// which its __init__ runs without arguments.
+Any new_default_instance(Class_Generic const& cls) {
+  object_value_instance* made = object_value_instance::create(cls.object());
+  if (!made) throw std::bad_alloc();
+  Any self(instance_ptr{made});
+  init_fields(*cls.object(), self, *made);
+  if (I_Callable_Generic const* init = cls.object()->methods_raw()[raw_method::INIT]) {
+    Any result = init->isIndependent() ? (*init)() : (*init)(self);
+    if (is_error_result(result)) return result;
   }
-  for (auto const& entry : cls.fields_initializers()) {
-    Any made = entry.call_without_arguments ? entry.initializer() : entry.initializer(self);
+  return self;
+}
+}  // namespace
+
+void init_fields(object_value_class const& cls, Any const& self, object_value_instance& instance) {
+  object_value_class::fields_initialization_info_t plan = cls.fields_initialization_info();
+  Any* slots = instance.raw_fields_ptr_unsafe();
+  unsigned n = std::min<unsigned>(instance.slot_count(), static_cast<unsigned>(plan.initial_values.size()));
+  for (unsigned i = 0; i < n; ++i) slots[i] = plan.initial_values[i];
+  if (t_initializer_depth >= k_max_initializer_depth) return;
+  ++t_initializer_depth;
+  struct depth_release {
+    ~depth_release() { --t_initializer_depth; }
+  } release;
+  for (auto const& entry : plan.initializers) {
+    Any made;
+    if (entry.initializer.is_kind(ObjectType::CLASS))
+      made = new_default_instance(Class_Generic(entry.initializer));
+    else
+      made = entry.call_without_arguments ? entry.initializer() : entry.initializer(self);
     if (entry.slot < instance.slot_count()) std::swap(slots[entry.slot], made);
   }
 }

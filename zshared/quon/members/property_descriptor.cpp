@@ -3,7 +3,9 @@
 // descriptor's lock for that one slot; a displaced value is released after.
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -86,6 +88,27 @@ Property Property::clone() const {
   if (table.is_kind(ObjectType::HASH_MAP))
     copy->set_raw_field_unsafe(ANNOTATIONS, static_cast<object_value_hash_map*>(table.get())->copy());
   return made;
+}
+
+// The defining class and the importance are shared: the copy describes the
+// same member of the same class. The doc is an immutable string.
+Union<Property, Computed<Property>, Error> Property::deepClone() const {
+  using result = Union<Property, Computed<Property>, Error>;
+  Property made = clone();
+  if (made.empty()) return result(Error(String("Unable to copy child element: {}.").arg(*this)));
+  for (slot s : {GETTER, SETTER, ANNOTATIONS}) {
+    Any value = read_slot(*this, s);
+    if (!internal::is_cloneable(value)) continue;
+    Any copy = internal::deep_clone(value);
+    if (Error error = Error::cast(copy); error.hasError()) return result(error);
+    write_slot(made, s, std::move(copy));
+  }
+  return result(made);
+}
+
+void Property::removeAnnotation(String const& name) const {
+  Any table = read_slot(*this, ANNOTATIONS);
+  if (table.is_kind(ObjectType::HASH_MAP)) static_cast<object_value_hash_map*>(table.get())->remove(name);
 }
 
 void Property::setAnnotation(String name, Any value) const {

@@ -1,6 +1,6 @@
 #include "zshared/quon/modules/module.h"
 
-#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -9,6 +9,7 @@
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/spinlock.h"
+#include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -20,9 +21,9 @@ using internal::object_value_hash_map;
 using internal::object_value_instance;
 using internal::ObjectType;
 
-enum slot : unsigned { NAME, DOC, IMPORTANCE, ANNOTATIONS, CLASSES, CALLABLES, SLOT_COUNT };
-constexpr char const* slot_names[SLOT_COUNT] = {"_name",        "_doc",     "_importance",
-                                                "_annotations", "_classes", "_callables"};
+enum slot : unsigned { NAME, DOC, IMPORTANCE, CLASSES, CALLABLES, ANNOTATIONS, SLOT_COUNT };
+constexpr char const* slot_names[SLOT_COUNT] = {"_name",    "_doc",   "_importance",
+                                                "_classes", "_funcs", "_annotations"};
 
 spinlock g_module_members_lock;
 
@@ -66,6 +67,28 @@ Error refused(char const* what, String const& name, Module const& m) {
   return Error(String("Unable to store the {} '{}' in the module '{}'.").arg(String(what), name, m.name()));
 }
 
+// The read-only property under which a member is published: a constant
+// getter, made before any lock is taken.
+Property published(Any const& member) {
+  return Property::create(internal::make_constant_callable(member));
+}
+
+// Publishes under the members lock; a frozen module object keeps its
+// properties (the tables still hold the member).
+void publish(Module const& m, String const& name, Property const& property) {
+  if (object_value_instance* obj = instance_of(m))
+    obj->insert_property_unsafe(meta_property_untyped(name), property);
+}
+
+bool is_absent(Any const& value) {
+  return value.empty() || value.is_kind(ObjectType::NONE);
+}
+
+void annotations_changed(Module const& m) {
+  static meta_property_untyped const key("annotations");
+  property_changed(m, key);
+}
+
 Module make_module(String const& name) {
   object_value_instance* obj = object_value_instance::create(Module::getClass());
   if (!obj) throw std::bad_alloc();
@@ -102,17 +125,7 @@ void Module::setImportance(int importance) const {
 }
 
 Union<None, Error> Module::addClass(Class_Generic const& cls) const {
-  String key = cls.name();
-  HashMap_Generic table(read_slot(*this, CLASSES));
-  Union<None, Error> result;
-  g_module_members_lock.lock();
-  Any existing = table_get(table, key);
-  if (!existing.same_object(cls)) {
-    if (cls.object()->declaring_context().empty()) cls.object()->set_declaring_context(*this);
-    if (!table.set(key, cls)) result = refused("class", key, *this);
-  }
-  g_module_members_lock.unlock();
-  return result;
+  return internal::add_module_class(*this, cls.name(), cls);
 }
 
 Union<None, Error> Module::addCallable(I_Callable_Generic const& callable) const {
@@ -126,24 +139,43 @@ Union<None, Error> Module::addCallable(String const& name, I_Callable_Generic co
   internal::object_value_callable* fn = callable.object();
   internal::object_value_callable* held = existing.empty() ? nullptr : I_Callable_Generic(existing).object();
   if (fn && held && held->is_same(*fn)) return Union<None, Error>();
-  // A new overload set is made before the lock: nothing is built under it.
+  // An overload set refuses a function whose result does not fit the type
+  // it answers.
+  if (held && held->is_multimethod() && fn) {
+    Type expected = held->result_type();
+    Type given = fn->result_type();
+    if (!expected.empty() && !expected.isAny() && !given.empty() && !given.conformsTo(expected))
+      return Union<None, Error>(Error(String("Return type of the function doesn't match: {} and {}.")
+                                          .arg(expected.name(), given.name())));
+  }
+  // What is stored and published is made before the lock: nothing is built
+  // under it.
   I_Callable_Generic set;
   if (held && !held->is_multimethod()) {
     set = internal::make_overload_set(name);
     set.object()->set_declaring_context(*this);
   }
+  Property property;
+  if (!held) property = published(callable);
+  if (!set.empty()) property = published(set);
   if (fn) fn->set_declaring_context(*this);
   Union<None, Error> result;
   g_module_members_lock.lock();
   if (!held) {
-    if (!table.set(name, callable)) result = refused("callable", name, *this);
+    if (!table.set(name, callable))
+      result = refused("callable", name, *this);
+    else
+      publish(*this, name, property);
   } else if (held->is_multimethod()) {
     static_cast<internal::object_value_multimethod*>(held)->add_function(callable);
   } else {
     auto* made = static_cast<internal::object_value_multimethod*>(set.object());
     made->add_function(I_Callable_Generic(existing));
     made->add_function(callable);
-    if (!table.set(name, set)) result = refused("callable", name, *this);
+    if (!table.set(name, set))
+      result = refused("callable", name, *this);
+    else
+      publish(*this, name, property);
   }
   g_module_members_lock.unlock();
   return result;
@@ -151,8 +183,11 @@ Union<None, Error> Module::addCallable(String const& name, I_Callable_Generic co
 
 Union<Class_Generic, None> Module::findClass(String const& name) const {
   Any found = table_get(HashMap_Generic(read_slot(*this, CLASSES)), name);
-  if (found.empty()) return Union<Class_Generic, None>();
-  return Union<Class_Generic, None>(found);
+  if (!found.empty()) return Union<Class_Generic, None>(found);
+  // No dotted paths: the name is one property of the module object.
+  Any value = internal::property_value_impl(*this, meta_property_untyped(name));
+  if (value.is_kind(ObjectType::CLASS)) return Union<Class_Generic, None>(value);
+  return Union<Class_Generic, None>();
 }
 
 Union<I_Callable_Generic, None> Module::findCallable(String const& name) const {
@@ -171,6 +206,59 @@ HashMap<String, I_Callable_Generic> Module::callables() const {
   return HashMap<String, I_Callable_Generic>(table.object()->copy());
 }
 
+void Module::setAnnotation(String name, Any value) const {
+  if (name.length() == 0) return;
+  HashMap_Generic table = internal::module_annotation_map(*this);
+  if (!table.empty()) {
+    if (table.set(name, std::move(value))) annotations_changed(*this);
+    return;
+  }
+  auto* map = object_value_hash_map::create(String::getType(), Any::getType(), internal::immutable_map{});
+  if (!map) throw std::bad_alloc();
+  Any made(instance_ptr{map});
+  map->set(name, std::move(value));
+  object_value_instance* obj = instance_of(*this);
+  if (!obj) return;
+  // Two first annotations at once: the later table would drop the earlier
+  // pair, so the store happens only while the slot is still free.
+  obj->lock_data();
+  Any& cell = obj->raw_fields_ptr_unsafe()[ANNOTATIONS];
+  bool free = cell.empty();
+  if (free) cell = made;
+  obj->unlock_data();
+  if (free) {
+    annotations_changed(*this);
+    return;
+  }
+  HashMap_Generic stored = internal::module_annotation_map(*this);
+  if (!stored.empty() && stored.set(name, map->get(name))) annotations_changed(*this);
+}
+
+void Module::removeAnnotation(String const& name) const {
+  HashMap_Generic table = internal::module_annotation_map(*this);
+  if (table.empty() || !table.object()->contains(name)) return;
+  if (!table.object()->remove(name).empty()) annotations_changed(*this);
+}
+
+bool Module::hasAnnotation(String const& name) const {
+  HashMap_Generic table = internal::module_annotation_map(*this);
+  return !table.empty() && table.object()->contains(name);
+}
+
+Union<Any, None> Module::annotationValue(String const& name) const {
+  HashMap_Generic table = internal::module_annotation_map(*this);
+  if (table.empty() || !table.object()->contains(name)) return Union<Any, None>();
+  return Union<Any, None>(table.get(name));
+}
+
+HashMap<String, Any> Module::annotations() const {
+  HashMap_Generic table = internal::module_annotation_map(*this);
+  if (!table.empty()) return HashMap<String, Any>(table.object()->copy());
+  auto* map = object_value_hash_map::create(String::getType(), Any::getType(), internal::immutable_map{});
+  if (!map) throw std::bad_alloc();
+  return HashMap<String, Any>(HashMap_Generic(Any(instance_ptr{map})));
+}
+
 Union<Module, None> Module::cast(Any const& value) {
   if (!value.is_kind(ObjectType::INSTANCE)) return Union<Module, None>();
   auto* obj = static_cast<object_value_instance*>(value.get());
@@ -179,12 +267,22 @@ Union<Module, None> Module::cast(Any const& value) {
 }
 
 Class_Generic const& Module::getClass() {
+  thread_local bool building = false;
+  if (building) throw std::runtime_error("Recursive call detected while initializing class: Module");
   static Class_Generic const cls = [] {
+    building = true;
     auto* made = new internal::object_value_class(String("Module"));
     made->mark_immortal();
     made->set_doc_unsafe(String("Parent container for Quon's functions and classes."));
     for (char const* f : slot_names) made->add_field_unsafe(internal::field_info(meta_field_untyped(f)));
+    try {
+      internal::bind_module_members(made);
+    } catch (...) {
+      building = false;
+      throw;
+    }
     made->set_finalized_unsafe(true);
+    building = false;
     return Class_Generic(Any(instance_ptr{made}));
   }();
   return cls;
@@ -238,9 +336,56 @@ Union<Module, None> find_module(String const& dotted_name) {
 }
 
 namespace internal {
+
 HashMap_Generic module_class_table(Module const& module) {
   return HashMap_Generic(read_slot(module, CLASSES));
 }
+
+HashMap_Generic module_annotation_map(Module const& module) {
+  Any table = read_slot(module, ANNOTATIONS);
+  return table.is_kind(ObjectType::HASH_MAP) ? HashMap_Generic(table) : HashMap_Generic();
+}
+
+Union<None, Error> add_module_class(Module const& module, String const& name, Class_Generic const& cls) {
+  HashMap_Generic table(read_slot(module, CLASSES));
+  Property property = published(cls);
+  Union<None, Error> result;
+  g_module_members_lock.lock();
+  Any existing = table_get(table, name);
+  if (!existing.same_object(cls)) {
+    if (is_absent(cls.object()->declaring_context())) cls.object()->set_declaring_context(module);
+    if (!table.set(name, cls))
+      result = refused("class", name, module);
+    else
+      publish(module, name, property);
+  }
+  g_module_members_lock.unlock();
+  return result;
+}
+
+void module_insert_property(Module const& module, String const& name, Property const& property) {
+  I_Callable_Generic getter = property.getter();
+  I_Callable_Generic setter = property.setter();
+  object_value_callable* get = getter.object();
+  object_value_callable* set = setter.object();
+  if (get && get->is_value()) {
+    Any constant = static_cast<object_value_callable_constant*>(get)->value();
+    if (constant.is_kind(ObjectType::CLASS))
+      add_module_class(module, name, Class_Generic(constant));
+    else if (!is_absent(constant) && I_Callable_Generic::is_callable(constant))
+      module.addCallable(name, I_Callable_Generic(constant));
+  }
+  // The property as given goes in last, so that it, and not the one the
+  // tables published, is what the module object answers under the name. An
+  // accessor of an impossible shape is not inserted; the hook reports
+  // nothing.
+  bool getter_fits = !get || get->parameter_count() < 2;
+  bool setter_fits = !set || set->parameter_count() == 2 || set->parameter_count() < 0;
+  if (!getter_fits || !setter_fits) return;
+  if (object_value_instance* obj = instance_of(module))
+    obj->insert_property_unsafe(meta_property_untyped(name), property);
+}
+
 }  // namespace internal
 
 }  // namespace quon

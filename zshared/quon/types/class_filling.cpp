@@ -1,7 +1,11 @@
-// Filling a class object from its description, and updating a class after a
-// parent changed.
+// Filling a class object from its description, updating a class after a
+// parent changed, and the plan by which new instances get their fields.
 #include <algorithm>
 
+#include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_multimethod.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/class_info.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -19,7 +23,116 @@ object_value_class::stored_function stored(I_Callable_Generic const& callable) {
   return {callable, !callable.empty() && callable.isIndependent()};
 }
 
+// Whether a callable object can be called with no arguments beyond what
+// its defaults give; `instance` counts the instance as given already.
+bool callable_without_arguments(object_value_callable const& fn, bool instance) {
+  int parameters = fn.parameter_count();
+  if (instance && !fn.is_independent()) --parameters;
+  return parameters < 0 || parameters <= static_cast<int>(fn.defaults_count());
+}
+
+// The error a field of the class Error starts with.
+Any const& unknown_error() {
+  static Any const shared = Error(String("Unknown error"));
+  return shared;
+}
+
+// What a field typed with `cls` starts with when it declares nothing: a
+// value (`initial`) or an initializer, or neither. `owner` is the class whose
+// plan is made: a field typed with that class or one related to it gets no
+// initializer, since each new instance would make another without end.
+void field_default(object_value_class const* owner, object_value_class* cls, Any& initial, Any& initializer) {
+  if (cls->initial_value()) {
+    initial = *cls->initial_value();
+    return;
+  }
+  if (cls == builtin_class(builtin::ERROR)) {
+    initial = unknown_error();
+    return;
+  }
+  if (cls->parent_generic() == WeakRef_Generic::getClass().object()) {
+    initial = WeakRef_Generic();
+    return;
+  }
+  if (cls->is_abstract()) return;
+  if (cls == owner || cls->is_ancestor(owner) || owner->is_ancestor(cls)) return;
+  std::optional<I_Callable<Any>> const& factory = cls->factory();
+  if (!factory) {
+    I_Callable_Generic const* init = cls->methods_raw()[raw_method::INIT];
+    object_value_callable* fn = init ? init->object() : nullptr;
+    if (!init || (fn && callable_without_arguments(*fn, true)))
+      initializer = Class_Generic(Any(instance_ptr{cls->resolve().release()}));
+    return;
+  }
+  object_value_callable* fn = factory->object();
+  if (!fn) return;
+  if (object_value_multimethod* set = as_overload_set(*factory)) {
+    for (I_Callable_Generic const& overload : set->functions())
+      if (overload.object() && callable_without_arguments(*overload.object(), false)) {
+        initializer = overload;
+        return;
+      }
+  }
+  if (callable_without_arguments(*fn, false)) initializer = *factory;
+}
+
 }  // namespace
+
+object_value_class::fields_initialization_info_t object_value_class::fields_initialization_info() const {
+  // A field added since the plan was made (classes built by hand add fields
+  // one by one) makes it stale.
+  if (m_fields_initialization_ready.load(std::memory_order_acquire) &&
+      m_fields_initial_values.size() != fields().size())
+    m_fields_initialization_ready.store(false, std::memory_order_release);
+  if (!m_fields_initialization_ready.load(std::memory_order_acquire)) {
+    // Made without a lock, since resolving a field's type may run script
+    // code; the first plan finished is the one kept.
+    std::vector<Any> initial_values;
+    std::vector<field_initializer> initializers = m_fields_initializers;
+    bool all_static = true;
+    auto has_entry = [&](unsigned slot) {
+      return std::any_of(initializers.begin(), initializers.end(),
+                         [&](field_initializer const& e) { return e.slot == slot; });
+    };
+    if (object_value_class const* owner = m_tables_owner) {
+      fields_initialization_info_t plan = owner->fields_initialization_info();
+      initial_values = plan.initial_values;
+      all_static = plan.initial_values_static;
+      for (field_initializer const& entry : plan.initializers)
+        if (!has_entry(entry.slot)) initializers.push_back(entry);
+    } else {
+      for (unsigned slot = 0; slot < m_fields.size(); ++slot) {
+        field_info const& f = m_fields[slot];
+        Any initial = f.initial_value;
+        Any initializer = f.initializer;
+        if (initializer.is_kind(ObjectType::NONE)) initializer = Any();
+        if (initial.empty() && initializer.empty()) {
+          Union<Type, None> type = f.type();
+          Union<Class_Generic, None> cls = type.empty() ? Union<Class_Generic, None>() : Type(type).toClass();
+          if (!cls.empty()) field_default(this, Class_Generic(cls).object(), initial, initializer);
+        }
+        if (!initial.empty() && !initial.get()->is_static() && !initial.get()->is_immortal())
+          all_static = false;
+        initial_values.push_back(std::move(initial));
+        if (!initializer.empty() && !has_entry(slot))
+          initializers.push_back(field_initializer{accepts_no_arguments(I_Callable_Generic(initializer)),
+                                                   slot, I_Callable<Any>(I_Callable_Generic(initializer))});
+      }
+    }
+    std::sort(initializers.begin(), initializers.end(),
+              [](field_initializer const& a, field_initializer const& b) { return a.slot < b.slot; });
+    m_fields_plan_lock.lock();
+    if (!m_fields_initialization_ready.load(std::memory_order_relaxed)) {
+      // The displaced lists are released after the lock, with the locals.
+      m_fields_initial_values.swap(initial_values);
+      m_fields_plan_initializers.swap(initializers);
+      m_fields_initial_values_static = all_static;
+      m_fields_initialization_ready.store(true, std::memory_order_release);
+    }
+    m_fields_plan_lock.unlock();
+  }
+  return {m_fields_plan_initializers, m_fields_initial_values_static, m_fields_initial_values};
+}
 
 void object_value_class::init_from(class_info& info) {
   {
@@ -79,6 +192,10 @@ void object_value_class::init_from(class_info& info) {
 
   if (info.is_extension) {
     m_fields_initializers.clear();
+    m_fields_initial_values.clear();
+    m_fields_plan_initializers.clear();
+    m_fields_initial_values_static = true;
+    m_fields_initialization_ready.store(false, std::memory_order_release);
     m_fields_methods_getters.clear();
     m_fields_properties_getters.clear();
     data_lock_guard guard(m_fields_raw.fields_types_lock);

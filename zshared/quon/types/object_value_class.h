@@ -8,6 +8,7 @@
 // object's own lock) are guarded separately.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -227,6 +228,16 @@ class object_value_class : public object_value {
   }
   fields_raw_t const& fields_raw() const noexcept { return source()->m_fields_raw; }
   std::vector<field_initializer> const& fields_initializers() const noexcept { return m_fields_initializers; }
+  // How a new instance gets its field values: the initial values by slot
+  // (all static objects when `initial_values_static`), then the
+  // initializers in order. Computed on first request, again after an
+  // extension; the lists stay valid until then.
+  struct fields_initialization_info_t {
+    std::vector<field_initializer> const& initializers;
+    bool initial_values_static;
+    std::vector<Any> const& initial_values;
+  };
+  fields_initialization_info_t fields_initialization_info() const;
   // Appends a field in the next slot with its marks; a key that is a field
   // already is refused (-1). Gives the slot.
   int add_field_unsafe(field_info info, field_marks marks = {});
@@ -380,6 +391,12 @@ class object_value_class : public object_value {
   field_key_set m_fields_indexed;
   key_map<meta_field_untyped, unsigned> m_fields_indexes;
   std::vector<field_initializer> m_fields_initializers;
+  // The instance initialisation plan (class_filling.cpp).
+  mutable spinlock m_fields_plan_lock;
+  mutable std::atomic<bool> m_fields_initialization_ready{false};
+  mutable bool m_fields_initial_values_static = true;
+  mutable std::vector<Any> m_fields_initial_values;
+  mutable std::vector<field_initializer> m_fields_plan_initializers;
   field_key_set m_fields_local;
   field_key_set m_fields_persistent;
   fields_raw_t m_fields_raw;

@@ -129,3 +129,84 @@ TEST(NativeClosures, AMethodClosureOverANonConstMember) {
   EXPECT_EQ(Integer(plus(Any(40), Any(2))).value(), 42);
   EXPECT_EQ(message(plus(Any("x"), Any(2))), "Expected argument of type 'Integer' but got 'x' instead.\n");
 }
+
+namespace {
+
+// The class's name and how many values followed it.
+String describe_call(Class_Generic cls, Ellipsis_Generic rest) {
+  std::string out = std::string(cls.name().u8()) + ":" + std::to_string(rest.length());
+  for (unsigned i = 0; i < rest.length(); ++i) out += "," + std::string(display(rest.at(i)).u8());
+  return String(std::string_view(out));
+}
+
+int64_t count_rest(Ellipsis_Generic rest) {
+  return rest.length();
+}
+
+int64_t twice(int64_t v) {
+  return 2 * v;
+}
+
+}  // namespace
+
+TEST(NativeClosures, AVariadicClosureGathersTheRestIntoAPack) {
+  Class_Generic alpha = quon::testing::kept_class("VariadicAlpha");
+  I_Callable_Generic fn = make_closure(&describe_call, String("call"));
+  EXPECT_TRUE(fn.hasVariadicParameters());
+  EXPECT_EQ(fn.parameterCount(), 2);
+  EXPECT_EQ(String(fn(alpha, Any(1), Any("two"))).u8(), "VariadicAlpha:2,1,'two'");
+  EXPECT_EQ(String(fn(alpha)).u8(), "VariadicAlpha:0");
+  std::vector<Any> eleven(11, Any(3));
+  eleven[0] = alpha;
+  EXPECT_EQ(String(fn.object()->call_with(eleven.data(), 11)).u8().substr(0, 17), "VariadicAlpha:10,");
+  EXPECT_EQ(message(fn()).substr(0, 24), "Unable to call function ");
+  EXPECT_NE(message(fn()).find("with 0 arguments"), std::string::npos) << message(fn());
+  // The fixed parameter is converted like any other.
+  EXPECT_EQ(message(fn(Any(5), Any(1))).substr(0, 27), "Expected argument of type '");
+}
+
+TEST(NativeClosures, AVariadicClosureTakesMissingFixedValuesFromItsDefaults) {
+  Class_Generic alpha = quon::testing::kept_class("VariadicAlpha2");
+  Class_Generic beta = quon::testing::kept_class("VariadicBeta");
+  I_Callable_Generic fn = make_closure(&describe_call, String("call"));
+  fn.object()->set_defaults(std::vector<Any>{beta});
+  EXPECT_EQ(String(fn()).u8(), "VariadicBeta:0");
+  EXPECT_EQ(String(fn(alpha, Any(1))).u8(), "VariadicAlpha2:1,1");
+
+  I_Callable_Generic only_pack = make_closure(&count_rest, String("count"));
+  EXPECT_EQ(only_pack.parameterCount(), 1);
+  EXPECT_EQ(Integer(only_pack()).value(), 0);
+  std::vector<Any> twelve(12, Any(1));
+  EXPECT_EQ(Integer(only_pack.object()->call_with(twelve.data(), 12)).value(), 12);
+}
+
+TEST(NativeClosures, AsPointerGivesTheStoredFunction) {
+  I_Callable_Generic plain = make_closure(&twice, String("twice"));
+  EXPECT_EQ(plain.object()->as_pointer(), reinterpret_cast<void*>(&twice));
+  I_Callable_Generic lambda = make_closure_of<int64_t, int64_t>([](int64_t v) { return v; }, String("id"));
+  EXPECT_NE(lambda.object()->as_pointer(), nullptr);
+  I_Callable_Generic copy(Any(instance_ptr{lambda.object()->clone()}));
+  EXPECT_NE(copy.object()->as_pointer(), lambda.object()->as_pointer());  // the clone holds its own copy
+  I_Callable_Generic method = make_method_closure(&Integer::value, String("value"));
+  EXPECT_NE(method.object()->as_pointer(), nullptr);
+  EXPECT_EQ(make_constant_callable(Any(1)).object()->as_pointer(), nullptr);
+}
+
+TEST(NativeClosures, AMethodClosureBuiltInTheCallersMemory) {
+  closure_place<method_closure_t<decltype(&Integer::value)>> place;
+  {
+    I_Callable_Generic value = make_method_closure_at(place, &Integer::value, String("value"));
+    EXPECT_EQ(static_cast<void*>(value.get()), static_cast<void*>(place.bytes));
+    EXPECT_TRUE(value.object()->is_method_pointer());
+    EXPECT_EQ(Integer(value(Any(12))).value(), 12);
+    EXPECT_EQ(message(value(Any("x"))), "Expected argument of type 'Integer' but got 'x' instead.\n");
+    WeakRef_Generic weak = weak_ref(value);
+    EXPECT_FALSE(weak.lock().empty());
+    value = I_Callable_Generic();
+    // Destroyed with its last handle; the memory stays the caller's.
+    EXPECT_TRUE(weak.lock().empty());
+  }
+  // The same memory takes a new closure once the old one is gone.
+  I_Callable_Generic again = make_method_closure_at(place, &Integer::value, String("again"));
+  EXPECT_EQ(Integer(again(Any(3))).value(), 3);
+}

@@ -6,6 +6,7 @@
 #include "zshared/quon/callables/object_value_multimethod.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/members/signature.h"
 
 using namespace quon;
 using namespace quon::internal;
@@ -112,4 +113,297 @@ TEST(OverloadSets, BindingAnInstanceGivesAnIndependentSetOfBoundOverloads) {
   EXPECT_EQ(Integer(bound(Any(0))).value(), 72);  // the two-parameter overload
   EXPECT_EQ(as_overload_set(set)->size(), 2u);
   EXPECT_EQ(Integer(set(Any(3))).value(), 31);  // the source set is unchanged
+}
+
+namespace {
+
+// A callable of the parameters named and typed by `signature` that answers
+// `answer`.
+I_Callable_Generic described(char const* signature, int parameters, int answer) {
+  I_Callable_Generic fn = named("f", parameters, answer);
+  fn.object()->set_signature(String(signature));
+  return fn;
+}
+
+Type either(Type const& a, Type const& b) {
+  internal::small_vector<Any, 6> parts;
+  parts.push_back(a);
+  parts.push_back(b);
+  return Type::unionOf(List_Generic::create(std::move(parts)));
+}
+
+std::vector<std::string> combined_names(I_Callable_Generic const& set) {
+  std::vector<String> names;
+  set.object()->generate_signature(&names);
+  std::vector<std::string> out;
+  for (String const& n : names) out.emplace_back(n.u8());
+  return out;
+}
+
+}  // namespace
+
+class EmptyOverloadSetCalls : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(EmptyOverloadSetCalls, NoOverloadMatches) {
+  I_Callable_Generic set = make_overload_set(String("empty"));
+  EXPECT_EQ(set.parameterCount(), 0);
+  EXPECT_FALSE(set.hasVariadicParameters());
+  std::vector<Any> args(GetParam(), Any(1));
+  EXPECT_EQ(Error::cast(set.object()->call_with(args.data(), GetParam())).message().u8(),
+            "Unable to find matched overload for empty with " + std::to_string(GetParam()) + " argument(s).");
+}
+
+INSTANTIATE_TEST_SUITE_P(OverloadSets, EmptyOverloadSetCalls, ::testing::Values(0u, 1u, 5u, 11u),
+                         [](::testing::TestParamInfo<unsigned> const& row) {
+                           return "Arguments" + std::to_string(row.param);
+                         });
+
+TEST(OverloadSets, TwelveArgumentsGiveTheArgumentCountError) {
+  I_Callable_Generic set = set_of({named("f", 1, 1)});
+  std::vector<Any> args(12, Any(1));
+  EXPECT_EQ(Error::cast(set.object()->call_with(args.data(), 12)).message().u8().substr(0, 27),
+            "Unable to call function 'f(");
+}
+
+TEST(OverloadSets, APositionOnlySomeOverloadsHaveIsOptional) {
+  // (x: Integer) then (): a position the later overload lacks becomes
+  // optional; in the other order the position only exists after the empty
+  // overload was seen, so it stays as it is.
+  I_Callable_Generic one_then_none = set_of({described("( x: Integer ) -> Integer", 1, 1), named("f", 0, 0)});
+  std::vector<Type> types = one_then_none.object()->generate_signature(nullptr);
+  ASSERT_EQ(types.size(), 2u);
+  EXPECT_TRUE(types[1] == either(Integer::getType(), None::getType())) << types[1].name().u8();
+  EXPECT_EQ(one_then_none.object()->defaults_count(), 1u);
+  EXPECT_EQ(Integer(one_then_none()).value(), 0);
+
+  I_Callable_Generic none_then_one = set_of({named("f", 0, 0), described("( x: Integer ) -> Integer", 1, 1)});
+  types = none_then_one.object()->generate_signature(nullptr);
+  ASSERT_EQ(types.size(), 2u);
+  EXPECT_TRUE(types[1] == Integer::getType()) << types[1].name().u8();
+  EXPECT_EQ(none_then_one.object()->defaults_count(), 1u);
+  EXPECT_EQ(Integer(none_then_one()).value(), 0);
+  EXPECT_EQ(Integer(none_then_one(Any(5))).value(), 1);
+}
+
+TEST(OverloadSets, AnOverloadWithAnOptionalParameterTakesBothCounts) {
+  I_Callable_Generic three = named("f", 3, 3);
+  three.object()->set_defaults({Any(0)});
+  I_Callable_Generic set = set_of({described("( a: String ) -> Integer", 1, 1), three});
+  EXPECT_EQ(Integer(set(Any(1), Any(2))).value(), 3);
+  EXPECT_EQ(Integer(set(Any(1), Any(2), Any(3))).value(), 3);
+  EXPECT_EQ(Integer(set(Any("a"))).value(), 1);
+  EXPECT_EQ(Error::cast(set(Any(1), Any(2), Any(3), Any(4))).message().u8(),
+            "Unable to find matched overload for f with 4 argument(s).");
+}
+
+TEST(OverloadSets, ATypeVariableAcceptsEveryArgument) {
+  // Two candidates of one count: the first whose checks pass is called,
+  // and a type variable passes whatever it is given.
+  I_Callable_Generic set =
+      set_of({described("( x: String ) -> Integer", 1, 1), described("( x: @T ) -> Integer", 1, 2)});
+  EXPECT_EQ(Integer(set(Any("s"))).value(), 1);
+  EXPECT_EQ(Integer(set(Any(7))).value(), 2);
+  EXPECT_EQ(Integer(set(list_of({}))).value(), 2);
+}
+
+struct names_row {
+  char const* name;
+  std::vector<char const*> signatures;
+  std::vector<std::string> expected;
+};
+
+class CombinedParameterNames : public ::testing::TestWithParam<names_row> {};
+
+TEST_P(CombinedParameterNames, OneNamePerPosition) {
+  I_Callable_Generic set = make_overload_set(String("f"));
+  int answer = 0;
+  for (char const* text : GetParam().signatures) {
+    I_Callable_Generic fn = named("f", 0, ++answer);
+    if (*text) fn.object()->set_signature(String(text));
+    as_overload_set(set)->add_function(fn);
+  }
+  EXPECT_EQ(combined_names(set), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverloadSets, CombinedParameterNames,
+    ::testing::Values(names_row{"DifferentNamesAreJoined", {"( a: Integer )", "( b: String )"}, {"a_b"}},
+                      names_row{"ASharedNameIsListedOnce",
+                                {"( a: Integer, b: Integer )", "( a: String )", "( c: String, b: String )"},
+                                {"a_c", "b"}},
+                      names_row{"ThreeNamesInFirstSeenOrder",
+                                {"( x: Integer )", "( y: String )", "( x: Float )", "( z: Boolean )"},
+                                {"x_y_z"}},
+                      names_row{"ALongerOverloadAddsPositions",
+                                {"( a: Integer )", "( a: Integer, b: Integer )"},
+                                {"a", "b"}},
+                      names_row{"NoOverloadsNoNames", {}, {}}),
+    [](::testing::TestParamInfo<names_row> const& row) { return std::string(row.param.name); });
+
+TEST(OverloadSets, UnnamedParametersAreNamedByPosition) {
+  I_Callable_Generic two = named("f", 2, 2);
+  internal::small_vector<Any, 6> parameters;
+  parameters.push_back(Parameter(String(), Integer::getType()));
+  parameters.push_back(Parameter(String(), String::getType()));
+  two.object()->set_signature(Signature(Any::getType(), parameters));
+  I_Callable_Generic set = set_of({two, described("( a: Integer )", 1, 1)});
+  EXPECT_EQ(combined_names(set), (std::vector<std::string>{"arg1_a", "arg2"}));
+  EXPECT_EQ(set.signature().toString(Signature::REMOVE_RESULT_TYPE | Signature::WITH_DEFAULTS).u8(),
+            "( arg1_a: Integer, arg2: None | String = none )");
+}
+
+TEST(OverloadSets, TheSetsDocReachesOnlyOverloadsWithoutOne) {
+  I_Callable_Generic bare = named("f", 0, 0);
+  I_Callable_Generic documented = named("f", 1, 1);
+  documented.object()->set_doc(String("Own."));
+  I_Callable_Generic set = make_overload_set(String("f"));
+  set.object()->set_doc(String("Shared."));
+  as_overload_set(set)->add_function(bare);
+  as_overload_set(set)->add_function(documented);
+  EXPECT_EQ(String(bare.object()->doc()).u8(), "Shared.");
+  EXPECT_EQ(String(documented.object()->doc()).u8(), "Own.");
+
+  // Set afterwards, the doc reaches the overloads that still lack one.
+  I_Callable_Generic later = named("f", 2, 2);
+  I_Callable_Generic other = set_of({later, documented});
+  other.object()->set_doc(String("Later."));
+  EXPECT_EQ(String(later.object()->doc()).u8(), "Later.");
+  EXPECT_EQ(String(documented.object()->doc()).u8(), "Own.");
+}
+
+TEST(OverloadSets, GivenDefaultsReachOverloadsWithoutDefaults) {
+  I_Callable_Generic plain = named("f", 2, 2);
+  I_Callable_Generic own = named("f", 3, 3);
+  own.object()->set_defaults({Any(9)});
+  I_Callable_Generic set = set_of({plain, own});
+  set.object()->set_defaults({Any(5)});
+  ASSERT_EQ(plain.object()->defaults_count(), 1u);
+  EXPECT_EQ(Integer(plain.object()->defaults()[0]).value(), 5);
+  EXPECT_EQ(Integer(own.object()->defaults()[0]).value(), 9);
+
+  I_Callable_Generic added = named("f", 4, 4);
+  as_overload_set(set)->add_function(added);
+  ASSERT_EQ(added.object()->defaults_count(), 1u);
+  EXPECT_EQ(Integer(added.object()->defaults()[0]).value(), 5);
+}
+
+TEST(OverloadSets, DerivedDefaultsAreNotHandedDown) {
+  // The rebuild gives the set empty defaults for the positions beyond its
+  // shortest overload; an overload added later must not receive them.
+  I_Callable_Generic set = set_of({named("f", 0, 0), named("f", 1, 1)});
+  EXPECT_EQ(set.parameterCount(), 1);
+  EXPECT_EQ(set.object()->defaults_count(), 1u);
+  I_Callable_Generic added = named("f", 2, 2);
+  as_overload_set(set)->add_function(added);
+  EXPECT_EQ(added.object()->defaults_count(), 0u);
+  EXPECT_EQ(Integer(set(Any(1), Any(2))).value(), 2);
+}
+
+TEST(OverloadSets, ASignatureTextReachesOverloadsWithoutOne) {
+  I_Callable_Generic bare = named("f", 1, 1);
+  I_Callable_Generic own = named("f", 1, 2);
+  own.object()->set_signature(String("( mine: Integer )"));
+  I_Callable_Generic set = set_of({bare, own});
+  set.object()->set_signature_stored_unsafe(String("( value: Any )"));
+  EXPECT_EQ(String(bare.object()->signature_stored()).u8(), "( value: Any )");
+  EXPECT_EQ(String(own.object()->signature_stored()).u8(), "( mine: Integer )");
+}
+
+TEST(OverloadSets, TheDeclaringContextReachesOverloadsWithoutOne) {
+  Class_Generic owner = kept_class("OverloadOwner");
+  Class_Generic elsewhere = kept_class("OverloadElsewhere");
+  I_Callable_Generic bare = named("f", 0, 0);
+  I_Callable_Generic placed = named("f", 1, 1);
+  placed.object()->set_declaring_context(elsewhere);
+  I_Callable_Generic set = set_of({bare, placed});
+  set.object()->set_declaring_context(owner);
+  EXPECT_TRUE(bare.object()->declaring_context().same_object(owner));
+  EXPECT_TRUE(placed.object()->declaring_context().same_object(elsewhere));
+  I_Callable_Generic added = named("f", 2, 2);
+  as_overload_set(set)->add_function(added);
+  EXPECT_TRUE(added.object()->declaring_context().same_object(owner));
+}
+
+TEST(OverloadSets, ResultTypes) {
+  I_Callable_Generic numbers = make_closure_of<int64_t, int64_t>([](int64_t v) { return v; }, String("f"));
+  I_Callable_Generic texts = make_closure_of<String, String>([](String v) { return v; }, String("f"));
+  I_Callable_Generic set = set_of({numbers, texts});
+  Type both = set.resultType();
+  EXPECT_TRUE(both == either(Integer::getType(), String::getType())) << both.name().u8();
+  // Kept once derived: a later overload does not widen it.
+  as_overload_set(set)->add_function(make_closure_of<bool>([] { return true; }, String("f")));
+  EXPECT_TRUE(set.resultType() == both);
+
+  auto* declared = new object_value_multimethod(Union<Type, None>(String::getType()));
+  I_Callable_Generic declared_set(Any(instance_ptr{declared}));
+  declared->add_function(numbers);
+  EXPECT_TRUE(declared_set.resultType() == String::getType());
+}
+
+TEST(OverloadSets, CloneIsAnotherSetWithTheSameOverloads) {
+  I_Callable_Generic set = set_of({named("f", 0, 0), named("f", 1, 1)});
+  I_Callable_Generic copy(Any(instance_ptr{set.object()->clone()}));
+  EXPECT_FALSE(set.object()->is_same(*copy.object()));
+  EXPECT_TRUE(set.object()->is_same(*set.object()));
+  EXPECT_EQ(Integer(copy(Any(1))).value(), 1);
+  as_overload_set(copy)->add_function(named("f", 2, 2));
+  EXPECT_EQ(as_overload_set(set)->size(), 2u);
+}
+
+TEST(OverloadSets, SevenOverloadsComeBackInOrder) {
+  I_Callable_Generic set = make_overload_set(String("f"));
+  for (int i = 0; i < 7; ++i) as_overload_set(set)->add_function(named("f", i, i));
+  std::vector<I_Callable_Generic> all = as_overload_set(set)->functions();
+  ASSERT_EQ(all.size(), 7u);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(all[static_cast<std::size_t>(i)].parameterCount(), i) << "overload " << i;
+}
+
+TEST(OverloadSets, PartitionsAnswerWhetherTheyHaveOverloads) {
+  I_Callable_Generic free_fn = named("f", 0, 0);
+  free_fn.object()->set_independent(true);
+  I_Callable_Generic mixed = set_of({free_fn, named("f", 1, 1)});
+  EXPECT_TRUE(as_overload_set(mixed)->has_dependent_functions());
+  EXPECT_TRUE(as_overload_set(mixed)->has_independent_functions());
+  I_Callable_Generic only_free = set_of({free_fn});
+  EXPECT_FALSE(as_overload_set(only_free)->has_dependent_functions());
+  EXPECT_TRUE(only_free.isIndependent());
+}
+
+TEST(OverloadSets, BindInstanceOfAPlainCallablePassesTheInstanceFirst) {
+  I_Callable_Generic fn = make_callable(2, [](std::span<Any const> args) {
+    return Any(Integer(args[0]).value() * 10 + Integer(args[1]).value());
+  });
+  fn.object()->rename(String("g"));
+  I_Callable_Generic bound = fn.bindInstance(Any(4));
+  EXPECT_FALSE(bound.same_object(fn));
+  EXPECT_TRUE(bound.isIndependent());
+  EXPECT_EQ(bound.parameterCount(), 1);
+  EXPECT_EQ(bound.name().u8(), "g");
+  EXPECT_EQ(Integer(bound(Any(2))).value(), 42);
+  EXPECT_EQ(Integer(fn(Any(1), Any(2))).value(), 12);  // the source is unchanged
+  EXPECT_TRUE(I_Callable_Generic().bindInstance(Any(1)).empty());
+}
+
+TEST(OverloadSets, AChecksPredicateMayCallTheSetItself) {
+  I_Callable_Generic set = make_overload_set(String("f"));
+  int inner_calls = 0;
+  I_Callable_Generic predicate = make_callable(1, [&](std::span<Any const> args) {
+    ++inner_calls;
+    Any inner = set();  // the set's data lock must not be held here
+    return Any(Integer(inner).value() == 0 && args[0].is_kind(ObjectType::INTEGER));
+  });
+  auto with_parameter = [](Type const& type, int answer) {
+    I_Callable_Generic fn = named("f", 1, answer);
+    internal::small_vector<Any, 6> parameters;
+    parameters.push_back(Parameter(String("x"), type));
+    fn.object()->set_signature(Signature(Any::getType(), parameters));
+    return fn;
+  };
+  as_overload_set(set)->add_function(named("f", 0, 0));
+  as_overload_set(set)->add_function(with_parameter(Type(I_Callable<Boolean>(predicate)), 1));
+  as_overload_set(set)->add_function(with_parameter(String::getType(), 2));
+  EXPECT_EQ(Integer(set(Any(5))).value(), 1);
+  EXPECT_EQ(Integer(set(Any("s"))).value(), 2);
+  EXPECT_GE(inner_calls, 2);
 }

@@ -4,6 +4,7 @@
 #include "zshared/quon/callables/object_value_multimethod.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/members/field.h"
+#include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/warnings.h"
 
@@ -368,4 +369,81 @@ TEST(DefinitionGenerics, InstantiationsAreMadeOncePerArgumentList) {
   EXPECT_TRUE(instance(integer).same_object(first));
   EXPECT_FALSE(instance(text).same_object(first));
   EXPECT_EQ(first.object()->parent_generic(), box.object());
+}
+
+namespace {
+
+// Counts the extension notices a class's watchers receive.
+struct extension_watch {
+  int count = 0;
+  bool none_payload = true;
+  Class_Generic cls;
+  I_Callable_Generic watcher;
+  extension_watch(extension_watch const&) = delete;
+  extension_watch& operator=(extension_watch const&) = delete;
+  explicit extension_watch(Class_Generic const& c) : cls(c) {
+    watcher = make_callable(2, [this](std::span<Any const> args) {
+      if (args[0].is_kind(ObjectType::INTEGER) &&
+          Integer(args[0]).value() == static_cast<int>(MessageId::CLASS_EXTENDED)) {
+        ++count;
+        none_payload = none_payload && (args[1].empty() || args[1].is_kind(ObjectType::NONE));
+      }
+      return Any();
+    });
+    cls.object()->watch(I_Callable<None>(watcher));
+  }
+  ~extension_watch() { cls.object()->unwatch(I_Callable<None>(watcher)); }
+};
+
+}  // namespace
+
+TEST(DefinitionExtension, TheExtendedClassesWatchersHearOfItOnce) {
+  Class_Generic a = define({Any("Watched")});
+  Class_Generic b = define({Any("WatchedChild"), list_of({Any(9), a})});
+  extension_watch on_a(a);
+  extension_watch on_b(b);
+  defined(extension(definition({a, list_of({Any(18), named("added", 1, 9)})})));
+  EXPECT_EQ(on_a.count, 1);
+  EXPECT_TRUE(on_a.none_payload);
+  EXPECT_EQ(on_b.count, 0);  // derived classes take the additions over silently
+  // A refused extension tells nobody.
+  EXPECT_FALSE(message_of(extension(definition({a, list_of({Any(9), b})}))).empty());
+  EXPECT_EQ(on_a.count, 1);
+}
+
+TEST(DefinitionInheritance, AnImplementingMethodTakesTheBaseSignatureBoundToItsClass) {
+  I_Callable_Generic abstract_get = named("get", 1, 0);
+  abstract_get.object()->set_signature(String("( self: @Self ) -> @T"));
+  Class_Generic holder = defined(
+      defgeneric(definition({Any("Holder<T>"), list_of({Any(1)}), list_of({Any(19), abstract_get})})));
+  static auto* kept = new std::vector<Class_Generic>;
+  kept->push_back(holder);
+  object_value_class::type_arguments args;
+  args.push_back(Integer::getType());
+  Class_Generic holder_of_integers(holder.object()->instantiate(std::move(args)).unwrap());
+
+  I_Callable_Generic get = named("get", 1, 5);
+  Class_Generic ints = define(
+      {Any("IntHolder"), list_of({Any(9), holder_of_integers}), list_of({Any(23), holder_of_integers, get})});
+  I_Callable_Generic const* method = ints.object()->find_method(meta_method_untyped("get"));
+  ASSERT_NE(method, nullptr);
+  Signature bound = method->signature();
+  EXPECT_TRUE(bound.resultType() == Integer::getType()) << bound.toString().u8();
+  ASSERT_EQ(bound.parameterCount(), 1);
+  // The base keeps its own, unbound signature.
+  EXPECT_TRUE(abstract_get.signature().resultType().isTypeVariable())
+      << abstract_get.signature().toString().u8();
+}
+
+TEST(DefinitionInheritance, AnImplementingMethodWithItsOwnSignatureKeepsIt) {
+  I_Callable_Generic base = named("area", 1, 0);
+  base.object()->set_signature(String("( self: @Self ) -> Integer"));
+  Class_Generic shape = define({Any("SignedShape"), list_of({Any(18), base})});
+  I_Callable_Generic own = named("area", 1, 1);
+  own.object()->set_signature(String("( self: @Self ) -> String"));
+  Class_Generic square =
+      define({Any("SignedSquare"), list_of({Any(9), shape}), list_of({Any(23), shape, own})});
+  I_Callable_Generic const* method = square.object()->find_method(meta_method_untyped("area"));
+  ASSERT_NE(method, nullptr);
+  EXPECT_TRUE(method->signature().resultType() == String::getType()) << method->signature().toString().u8();
 }

@@ -69,7 +69,7 @@ TEST(PropertyBuilders, UnstatedPartsKeepTheDescriptorDefaultsAndEachBuildIsNew) 
   EXPECT_EQ(first.importance(), 30);
   EXPECT_FALSE(first.hasAnnotation(String("unit")));
   Property second = p.build();
-  EXPECT_FALSE(first == second);
+  EXPECT_FALSE(first.same_object(second));
   first.setDoc(String("changed"));
   EXPECT_NE(std::string(second.doc().u8()), "changed");
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/class_info.h"
@@ -136,4 +140,142 @@ TEST(ClassFilling, ChangesOfAParentReachChildrenThatInheritedFromTheSameOrigin) 
   own.object()->add_class_method_unsafe(run, own.object(), returning(9));
   own.object()->update_from_parent(b);
   EXPECT_EQ(result_of(own.object()->find_method(run)), 9);
+}
+
+namespace {
+
+// A class kept for the process with fields typed by the given types.
+Class_Generic class_with_fields(char const* name, std::initializer_list<std::pair<char const*, Any>> fields) {
+  Class_Generic cls = quon::testing::kept_class(name);
+  for (auto const& [field, type] : fields) {
+    field_info f{meta_field_untyped(field)};
+    if (!type.empty()) f.set_type_spec(type);
+    cls.object()->add_field_unsafe(std::move(f));
+  }
+  return cls;
+}
+
+void give_init(Class_Generic const& cls, int parameters, int defaults = 0) {
+  I_Callable_Generic init = make_callable(parameters, [](std::span<Any const>) { return Any(); });
+  if (defaults > 0) init.object()->set_defaults(std::vector<Any>(static_cast<std::size_t>(defaults), Any(0)));
+  cls.object()->add_class_method_unsafe(meta_method_untyped("__init__"), cls.object(), init);
+  cls.object()->cache_methods(meta_method_untyped(""));
+}
+
+Any new_instance(Class_Generic const& cls) {
+  object_value_instance* raw = object_value_instance::create(cls.object());
+  Any self(instance_ptr{raw});
+  init_fields(*cls.object(), self, *raw);
+  return self;
+}
+
+Any slot(Any const& instance, unsigned i) {
+  return static_cast<object_value_instance*>(instance.get())->raw_field_unsafe(i);
+}
+
+}  // namespace
+
+TEST(InitialisationPlan, AClassWhoseInitTakesOnlySelfInitialisesFieldsTypedWithIt) {
+  Class_Generic plain = class_with_fields("PlanPlain", {});
+  give_init(plain, 1);
+  Class_Generic needs = class_with_fields("PlanNeedsArgument", {});
+  give_init(needs, 2);
+  Class_Generic optional = class_with_fields("PlanOptionalArgument", {});
+  give_init(optional, 2, 1);
+  Class_Generic bare = class_with_fields("PlanNoInit", {});
+  Class_Generic holder = class_with_fields(
+      "PlanHolder",
+      {{"a", Type(plain)}, {"b", Type(needs)}, {"c", Type(optional)}, {"d", Type(bare)}, {"e", Any()}});
+  Any made = new_instance(holder);
+  Any a = slot(made, 0);
+  ASSERT_TRUE(a.is_kind(ObjectType::INSTANCE));
+  EXPECT_EQ(static_cast<object_value_instance*>(a.get())->class_value(), plain.object());
+  EXPECT_TRUE(slot(made, 1).empty());
+  EXPECT_TRUE(slot(made, 2).is_kind(ObjectType::INSTANCE));
+  EXPECT_TRUE(slot(made, 3).is_kind(ObjectType::INSTANCE));
+  EXPECT_TRUE(slot(made, 4).empty());
+  EXPECT_FALSE(slot(new_instance(holder), 0).same_object(a));  // a new value for each instance
+}
+
+TEST(InitialisationPlan, ErrorAndAbstractAndSelfTypedFields) {
+  Class_Generic abstract_cls = class_with_fields("PlanAbstract", {});
+  abstract_cls.object()->add_abstract_method_unsafe(meta_method_untyped("area"), returning(0));
+  Class_Generic error_type(builtin_class_handle(builtin::ERROR));
+  Class_Generic holder =
+      class_with_fields("PlanErrors", {{"error", Type(error_type)}, {"shape", Type(abstract_cls)}});
+  Any first = new_instance(holder), second = new_instance(holder);
+  Error error = Error::cast(slot(first, 0));
+  ASSERT_TRUE(error.hasError());
+  EXPECT_EQ(error.message().u8(), "Unknown error");
+  EXPECT_TRUE(slot(second, 0).same_object(slot(first, 0)));  // one shared object
+  EXPECT_TRUE(slot(first, 1).empty());
+
+  // A field typed with its own class would make instances without end.
+  Class_Generic node = class_with_fields("PlanNode", {});
+  field_info next{meta_field_untyped("next")};
+  next.set_type_spec(Type(node));
+  node.object()->add_field_unsafe(std::move(next));
+  EXPECT_TRUE(slot(new_instance(node), 0).empty());
+}
+
+TEST(InitialisationPlan, DeclaredInitializersRunAndStaticValuesAreTold) {
+  Class_Generic cls = class_with_fields("PlanDeclared", {});
+  field_info counted{meta_field_untyped("counted")};
+  int calls = 0;
+  counted.initializer = make_callable(0, [&calls](std::span<Any const>) { return Any(++calls); });
+  cls.object()->add_field_unsafe(std::move(counted));
+  field_info small{meta_field_untyped("small")};
+  small.initial_value = Any(7);
+  cls.object()->add_field_unsafe(std::move(small));
+  Any made = new_instance(cls);
+  EXPECT_EQ(Integer(slot(made, 0)).value(), 1);
+  EXPECT_EQ(Integer(slot(made, 1)).value(), 7);
+  EXPECT_TRUE(cls.object()->fields_initialization_info().initial_values_static);
+
+  field_info text{meta_field_untyped("text")};
+  text.initial_value = List_Generic::create({});
+  cls.object()->add_field_unsafe(std::move(text));
+  // The added field makes the plan anew.
+  object_value_class::fields_initialization_info_t plan = cls.object()->fields_initialization_info();
+  EXPECT_EQ(plan.initial_values.size(), 3u);
+  EXPECT_FALSE(plan.initial_values_static);
+  EXPECT_EQ(Integer(slot(new_instance(cls), 0)).value(), 2);
+}
+
+TEST(InitialisationPlan, AnExtensionMakesThePlanAnew) {
+  Class_Generic cls = class_with_fields("PlanExtended", {{"a", Any()}});
+  EXPECT_EQ(cls.object()->fields_initialization_info().initial_values.size(), 1u);
+  class_info info;
+  info.is_extension = true;
+  for (char const* name : {"a", "b"}) {
+    meta_field_untyped key(name);
+    info.fields_indexes.emplace(key, static_cast<unsigned>(info.fields.size()));
+    field_info f(key);
+    f.initial_value = Any(name[0] == 'a' ? 1 : 2);
+    info.fields.push_back(std::move(f));
+  }
+  cls.object()->init_from(info);
+  Any made = new_instance(cls);
+  EXPECT_EQ(Integer(slot(made, 0)).value(), 1);
+  EXPECT_EQ(Integer(slot(made, 1)).value(), 2);
+}
+
+TEST(InitialisationPlan, AnInstantiationPrefersItsOwnInitializers) {
+  Class_Generic generic = quon::testing::defined(defgeneric(List_Generic(
+      quon::testing::list_of({Any("PlanBox<T>"), quon::testing::list_of({Any(10), Any("a"), Any("b")})}))));
+  static auto* kept = new std::vector<Class_Generic>;
+  kept->push_back(generic);
+  generic.object()->fields_unsafe()[0].initializer =
+      make_callable(0, [](std::span<Any const>) { return Any(10); });
+  generic.object()->fields_unsafe()[1].initializer =
+      make_callable(0, [](std::span<Any const>) { return Any(20); });
+  object_value_class::type_arguments args;
+  args.push_back(Integer::getType());
+  Class_Generic box(generic.object()->instantiate(std::move(args)).unwrap());
+  box.object()->set_field_initializer_unsafe(
+      meta_field_untyped("a"),
+      I_Callable<Any>(make_callable(0, [](std::span<Any const>) { return Any(11); })));
+  Any made = new_instance(box);
+  EXPECT_EQ(Integer(slot(made, 0)).value(), 11);
+  EXPECT_EQ(Integer(slot(made, 1)).value(), 20);
 }
