@@ -8,9 +8,11 @@
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/enums/dt_format.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
@@ -63,6 +65,45 @@ class I_Database : public I_Unknown {
   virtual smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storage,
                                          uint32_t tableClass) = 0;
   virtual void DropTable(smart_ptr<I_Table> table) = 0;
+
+  // The operations below answer as an empty, closed database unless the
+  // implementation gives them; the kernel's database gives them all and
+  // takes the engine lock in each.
+
+  virtual bool get_Exists() const { return false; }
+  virtual bool get_IsReadOnly() const { return false; }
+  virtual void put_IsReadOnly(bool) {}
+  // A new location for the next Create or Open.
+  virtual void put_Location(smart_ptr<I_Location>) {}
+  virtual DbMode get_Mode() const { return kDscDatBlbInd; }
+  virtual void put_Mode(DbMode) {}
+  virtual uint32_t get_SegmentSize() const { return 0; }
+  virtual void put_SegmentSize(uint32_t) {}
+  virtual uint64_t get_Size() const { return 0; }
+
+  // Schema objects by position (from 1), name or identifier: a new reference,
+  // or null (never an exception) when there is none. Links and indexes leave
+  // out the schema's own system objects.
+  virtual uint32_t get_IndexCount() const { return 0; }
+  virtual uint32_t get_TableCount() const { return 0; }
+  virtual smart_ptr<I_Table> get_Table(uint32_t) const { return {}; }
+  virtual smart_ptr<I_Table> get_Table(const String&) const { return {}; }
+  virtual smart_ptr<I_Table> GetTableByID(int32_t) const { return {}; }
+  virtual uint32_t get_LinkCount() const { return 0; }
+  virtual smart_ptr<I_Link> get_Link(uint32_t) const { return {}; }
+  virtual smart_ptr<I_Link> get_Link(const String&) const { return {}; }
+  virtual smart_ptr<I_Link> GetLinkByID(int32_t) const { return {}; }
+  virtual uint32_t get_KeyValueCount() const { return 0; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(uint32_t) const { return {}; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(const String&) const { return {}; }
+  virtual smart_ptr<I_KeyValue> GetKeyValueByID(int32_t) const { return {}; }
+  virtual smart_ptr<I_Type> GetTypeByID(int32_t) const { return {}; }
+
+  // The date format this caller sees (a server connection may keep its own).
+  virtual EDateFormat get_DateFormat() const { return kDMY; }
+  virtual void put_DateFormat(EDateFormat) {}
+  // The calling client's last inserted record id; 0 before its first.
+  virtual uint32_t get_LastInserted_RecID() const { return 0; }
 };
 
 }  // namespace tqr
