@@ -393,6 +393,9 @@ void Database_imp::OnClientDestroy(uint32_t clientId) {
   mLastRecordIds.erase(clientId);
   mLastClientId = 0;
   mCurrentRecordId = nullptr;
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = static_cast<I_TableEx*>(mTables.At(i)->QueryInterface(I_TableEx::kInterfaceId)))
+      table->ForgetClient(clientId);
   // Collected first: dropping changes the collection.
   std::vector<smart_ptr<I_Table>> owned;
   for (uint32_t i = 1; i <= mTables.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "zkernel/database/schema_objects.h"
+#include "zkernel/indexes/i_index.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "zkernel/database/name_map.h"
 #include "zkernel/database/schema_objects.h"
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 
@@ -29,6 +31,9 @@ String SchemaObjectName(Face const* object) {
 template <class Face>
 int32_t SchemaObjectID(Face const* object) {
   if (!object) return 0;
+  if constexpr (std::is_same_v<Face, I_Table>) {
+    if (auto const* table = dynamic_cast<I_TableEx const*>(object)) return table->get_ID();
+  }
   if constexpr (requires { object->get_ID(); }) {
     return object->get_ID();
   } else {

@@ -36,11 +36,6 @@ class I_View : public I_NamedSchemaObject {};
 class I_StoredProcedure : public I_NamedSchemaObject {};
 class I_UDF_Aggr : public I_NamedSchemaObject {};
 
-class I_Index : public I_NamedSchemaObject {
- public:
-  static constexpr uint32_t kInterfaceId = 952;
-};
-
 class Sequence : public I_NamedSchemaObject {
  public:
   // A client went away: its own current value goes with it.

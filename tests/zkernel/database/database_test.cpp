@@ -8,6 +8,7 @@
 
 #include "database_stand_ins.h"
 #include "support/kernel_environment.h"
+#include "support/table_stand_in.h"
 #include "support/temp_folder.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/context/client_context.h"
@@ -268,6 +269,20 @@ TEST(Database, ClientDestroyDropsThatClientsTemporaryTablesNotTheCallers) {
     left.push_back(Utf8(database->FindTable(i)->get_Name()));
   EXPECT_EQ(left, (std::vector<std::string>{"#t_9", "#t_50", "t_5", "#t_x5"}));
   EXPECT_EQ(sequence->lastGoneClient, 5u);
+}
+
+TEST(Database, KernelTablesAreFoundByTheirIdAndForgetAGoneClient) {
+  smart_ptr<Database> database = MakeDatabase();
+  auto* first = new test::TableStandIn(database->GetNextTableID(false), nullptr, 0);
+  auto* temporary = new test::TableStandIn(database->GetNextTableID(true), nullptr, 0);
+  database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(first)), false);
+  database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(temporary)), false);
+  EXPECT_EQ(database->GetTableByID(-1).get(), static_cast<I_Table*>(temporary));
+  EXPECT_EQ(database->GetTableByID(1).get(), static_cast<I_Table*>(first));
+  EXPECT_FALSE(database->GetTableByID(2));
+  database->OnClientDestroy(4);
+  EXPECT_EQ(first->mForgottenClients, std::vector<uint32_t>{4});
+  EXPECT_EQ(temporary->mForgottenClients, std::vector<uint32_t>{4});
 }
 
 TEST(Database, ClientsOwnTemporaryTableIsFoundByItsShortName) {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "database_stand_ins.h"
+#include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
@@ -14,6 +16,12 @@ namespace {
 
 using test::Named;
 using test::Utf8;
+
+smart_ptr<I_Index> MakeIndex() {
+  IndexCreation creation;
+  creation.mFile = smart_ptr<I_File>(new File_RAM());
+  return smart_ptr<I_Index>(new test::IndexStandIn(creation));
+}
 
 // Collects the warnings logged in one scope; the mode is on meanwhile.
 class Warnings {
@@ -155,8 +163,8 @@ TEST(Lookups, SystemLinksAndIndexesAreLeftOut) {
     links.push_back(new test::NamedLink(name, static_cast<int32_t>(links.size()) + 1));
     database->AddLink(smart_ptr<I_Link>(links.back()));
   }
-  database->AddIndex(smart_ptr<I_Index>(new Named<I_Index>(u"sysindex", 1)));
-  database->AddIndex(smart_ptr<I_Index>(new Named<I_Index>(u"index", 2)));
+  database->AddIndex(MakeIndex());
+  database->AddIndex(MakeIndex());
   EXPECT_EQ(database->get_LinkCount(), 2u);
   EXPECT_EQ(database->get_IndexCount(), 1u);
   EXPECT_EQ(database->get_Link(1u).get(), static_cast<I_Link*>(links[2]));
@@ -266,7 +274,7 @@ TEST(Registration, AddTypeKeepsAnotherTypesName) {
 TEST(Registration, IndexesAreAppendedWithoutTestAndRemoved) {
   Filled filled;
   Database& database = *filled.database;
-  smart_ptr<I_Index> index(new Named<I_Index>(u"i", 1));
+  smart_ptr<I_Index> index = MakeIndex();
   database.AddIndex(index);
   database.AddIndex(index);
   EXPECT_EQ(database.get_IndexCount(), 2u);
