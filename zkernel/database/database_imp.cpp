@@ -16,6 +16,7 @@
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/schema/schema_change_message.h"
 #include "zshared/values/date/date_format.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -26,11 +27,6 @@ void PostSchemaChange(ActionType action, ObjectType kind, String const& name) {
   smart_ptr<NotificationCenter> center = GetNotificationCenterEx();
   if (center && center->mSchemaChangesSubscribed.load())
     center->NotifySchemaChangesChannel(CreateMessage(action, kind, name));
-}
-
-std::string PathOf(I_Location const* location) {
-  if (!location || location->get_Path().isEmpty()) return std::string();
-  return std::string(location->get_Path().getBufferUtf8());
 }
 
 // The client ids in a '#' table name: "<name>_<client id>" or, made for a
@@ -84,18 +80,7 @@ Database_imp::Database_imp(EStorageType storageType, bool privateCaches)
     mNextIds[counter] = -1;
   mCurrentRecordId = &mLocalRecordId;
 
-  for (int32_t kind = 1; kind <= 4; ++kind) {
-    Cache* global = GetGlobalCache(static_cast<GlobalCacheKind>(kind));
-    if (!privateCaches || !global) {
-      mCaches[kind - 1] = global;
-      continue;
-    }
-    // The constructor adds one page to the size it is given.
-    mOwnCaches[kind - 1] =
-        std::make_unique<Cache>(global->get_ByteSize() - global->get_PageSize(), global->get_PageSize(),
-                                static_cast<Cache::CacheType>(kind));
-    mCaches[kind - 1] = mOwnCaches[kind - 1].get();
-  }
+  MakeCaches_();
   MakeStorage_();
 }
 
@@ -108,16 +93,39 @@ Database_imp::~Database_imp() {
       Reset_();
   } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
   }
-  mStorage.reset();
+  mStorage = nullptr;
   // Kind 4 first, kind 1 last.
   for (size_t i = mOwnCaches.size(); i > 0; --i) mOwnCaches[i - 1].reset();
 }
 
 void Database_imp::MakeStorage_() {
-  DbMode const mode = mStorage ? mStorage->get_Mode() : kDscDatBlbInd;
-  DbStorage::EKind const kind = mStorageType == kStorage_RAM ? DbStorage::kInMemory : DbStorage::kOnDisk;
-  mStorage =
-      std::make_unique<DbStorage>(PathOf(mLocation.get()), mode, kind, DbStorage::FileFactory(), mCaches[0]);
+  mStorage = smart_ptr<DbStorage>(new DbStorage(static_cast<I_DatabaseEx*>(this), mStorageType));
+}
+
+void Database_imp::MakeCaches_() {
+  for (int32_t kind = 1; kind <= 4; ++kind) {
+    Cache* global = GetGlobalCache(static_cast<GlobalCacheKind>(kind));
+    if (!mPrivateCaches || !global) {
+      mOwnCaches[kind - 1].reset();
+      mCaches[kind - 1] = global;
+      continue;
+    }
+    // The constructor adds one page to the size it is given.
+    mOwnCaches[kind - 1] =
+        std::make_unique<Cache>(global->get_ByteSize() - global->get_PageSize(), global->get_PageSize(),
+                                static_cast<Cache::CacheType>(kind));
+    mCaches[kind - 1] = mOwnCaches[kind - 1].get();
+  }
+}
+
+Cache* Database_imp::get_StorageCache(GlobalCacheKind kind) const {
+  int32_t const index = static_cast<int32_t>(kind);
+  return mPrivateCaches && index >= 1 && index <= 4 ? mOwnCaches[static_cast<size_t>(index - 1)].get()
+                                                    : nullptr;
+}
+
+void Database_imp::Reset() {
+  Reset_();
 }
 
 int32_t Database_imp::Step_(ECounter counter) {
@@ -192,21 +200,22 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
 
 smart_ptr<I_Location> Database_imp::get_Location() const {
   StGlobalEngineLock lock;
-  return mLocation;
+  smart_ptr<I_Location> location = mStorage->get_Location();
+  // A storage in memory has volumes without locations: the name given counts.
+  return location ? location : mGivenLocation;
 }
 
 void Database_imp::put_Location(smart_ptr<I_Location> location) {
   StGlobalEngineLock lock;
-  if (mStorage->get_IsOpen()) throw xDBError(ERR_DB_LOCATION);
-  mLocation = std::move(location);
-  MakeStorage_();
+  mStorage->put_Location(location);
+  mGivenLocation = std::move(location);
 }
 
 const String& Database_imp::get_Name() const {
   StGlobalEngineLock lock;
   mName = String();
-  if (mLocation)
-    if (auto* disk = static_cast<I_Disk_Location*>(mLocation->QueryInterface(402)))
+  if (smart_ptr<I_Location> location = get_Location())
+    if (auto* disk = static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId)))
       mName = disk->get_FileName();
   return mName;
 }
@@ -242,7 +251,7 @@ uint64_t Database_imp::get_Size() const {
 
 void Database_imp::Create() {
   StGlobalEngineLock lock;
-  if (PathOf(mLocation.get()).empty() && mStorageType != kStorage_RAM) throw xDBError(ERR_DB_LOCATION);
+  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
   if (mWasUsed) Reset_();
   mWasUsed = 0;
   mStorage->Create();
@@ -259,7 +268,7 @@ void Database_imp::Create() {
 
 void Database_imp::Open() {
   StGlobalEngineLock lock;
-  if (PathOf(mLocation.get()).empty()) throw xDBError(ERR_DB_LOCATION);
+  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
   mStorage->Open();
   if (!mSchema) mSchema = smart_ptr<I_Schema>(new Schema_InMemory());
   put_SchemaContainer(mSchema);
@@ -288,6 +297,9 @@ void Database_imp::Flush() {
 }
 
 void Database_imp::Reset_() {
+  if (mStorage && mStorage->get_IsOpen()) return;
+  mSchema = nullptr;
+  put_SchemaContainer(nullptr);
   mSpecialTables.Clear();
   mTables.Clear();
   mLinks.Clear();
@@ -308,6 +320,22 @@ void Database_imp::Reset_() {
     mNextIds[counter] = -1;
   mBuiltInTypeCount = 0;
   mResultTableCount = 0;
+  mLastRecordIds.clear();
+  mLastClientId = 0;
+  mCurrentRecordId = nullptr;
+  mLocalRecordId = 0;
+  put_IdentsCaseSensitive(false);
+  mReindexMTFlag = 1;
+  mDiagnoseMTFlag = 1;
+  if (mDestroying) return;
+  // The old storage goes before its caches do; the new one keeps its place.
+  smart_ptr<I_Location> location = mGivenLocation;
+  DbMode const mode = mStorage ? mStorage->get_Mode() : kDscDatBlbInd;
+  mStorage = nullptr;
+  MakeCaches_();
+  mStorage = smart_ptr<DbStorage>(new DbStorage(static_cast<I_DatabaseEx*>(this), mStorageType));
+  mStorage->put_Mode(mode);
+  if (location) mStorage->put_Location(location);
 }
 
 // ---- types and tables whose making belongs to the factories ----
@@ -425,6 +453,46 @@ EDateFormat Database_imp::get_DateFormat() const {
 void Database_imp::put_DateFormat(EDateFormat format) {
   StGlobalEngineLock lock;
   EffectiveFormat_(true).DateFormat = format;
+}
+
+#define ZQ_FORMAT_MEMBER(Type, Get, Put, Member) \
+  Type Database_imp::Get() const {               \
+    StGlobalEngineLock lock;                     \
+    return EffectiveFormat_(false).Member;       \
+  }                                              \
+  void Database_imp::Put(Type value) {           \
+    StGlobalEngineLock lock;                     \
+    EffectiveFormat_(true).Member = value;       \
+  }
+
+ZQ_FORMAT_MEMBER(char16_t, get_DateSep, put_DateSep, DateSep)
+ZQ_FORMAT_MEMBER(char16_t, get_TimeSep, put_TimeSep, TimeSep)
+ZQ_FORMAT_MEMBER(uint16_t, get_CenturyBound, put_CenturyBound, CenturyBound)
+ZQ_FORMAT_MEMBER(int32_t, get_Century1, put_Century1, Century1)
+ZQ_FORMAT_MEMBER(int32_t, get_Century2, put_Century2, Century2)
+
+#undef ZQ_FORMAT_MEMBER
+
+DTFormat Database_imp::get_DateTimeFormat() const {
+  StGlobalEngineLock lock;
+  return EffectiveFormat_(false);
+}
+
+// ---- header and values ----
+
+uint16_t Database_imp::get_SchemaVersion() const {
+  StGlobalEngineLock lock;
+  return mStorage->Header().get_SchemaVersion();
+}
+
+void Database_imp::put_SchemaVersion(uint16_t version) {
+  StGlobalEngineLock lock;
+  mStorage->Header().put_SchemaVersion(version);
+}
+
+smart_ptr<I_Value> Database_imp::CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Value>(internal::CreateValue(typeCode, flags, field));
 }
 
 // ---- settings ----

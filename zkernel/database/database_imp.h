@@ -19,6 +19,7 @@
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/localizable.h"
 #include "zkernel/schema/schema_storable.h"
+#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/enums/dt_format.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
@@ -45,7 +46,8 @@ class Database_imp : private DatabaseDestructionLock,
                      public Encryptable_Imp,
                      public I_SchemaStorable_Impl,
                      public ForeignPlugin_imp,
-                     public noncopyable {
+                     public noncopyable,
+                     public I_DatabaseStorageOwner {
  public:
   // Next-identifier counters: permanent ones count up from 1, temporary
   // ones down from -1.
@@ -119,6 +121,20 @@ class Database_imp : private DatabaseDestructionLock,
 
   EDateFormat get_DateFormat() const override;
   void put_DateFormat(EDateFormat format) override;
+  char16_t get_DateSep() const override;
+  void put_DateSep(char16_t separator) override;
+  char16_t get_TimeSep() const override;
+  void put_TimeSep(char16_t separator) override;
+  uint16_t get_CenturyBound() const override;
+  void put_CenturyBound(uint16_t bound) override;
+  int32_t get_Century1() const override;
+  void put_Century1(int32_t century) override;
+  int32_t get_Century2() const override;
+  void put_Century2(int32_t century) override;
+  DTFormat get_DateTimeFormat() const override;
+  uint16_t get_SchemaVersion() const override;
+  void put_SchemaVersion(uint16_t version) override;
+  smart_ptr<I_Value> CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const override;
   uint32_t get_LastInserted_RecID() const override;
 
   // I_DatabaseEx.
@@ -205,6 +221,11 @@ class Database_imp : private DatabaseDestructionLock,
   uint64_t get_SchemaChangesCounter(bool live) const override;
   Statistics* get_Statistics() const override { return mStatistics.get(); }
   DbStorage* get_Storage() const override { return mStorage.get(); }
+
+  // What the storage asks of its database.
+  Cache* get_StorageCache(GlobalCacheKind kind) const override;
+  // Forgets every schema object and setting; nothing while the database is open.
+  void Reset() override;
   Cache* get_Cache(int32_t kind) const override;
   std::pair<uint32_t, uint32_t> get_CounterPair() const override { return mCounterPair; }
   const String& get_ID() const override { return mID; }
@@ -232,6 +253,7 @@ class Database_imp : private DatabaseDestructionLock,
   // Empties every collection and name map and starts the counters afresh.
   void Reset_();
   void MakeStorage_();
+  void MakeCaches_();
   void RemoveTable_(I_Table* table);
 
   // A missing object, logged when the warnings mode is on.
@@ -240,8 +262,8 @@ class Database_imp : private DatabaseDestructionLock,
   void WarnName_(char const* category, char const* kind, String const& name) const;
   void WarnId_(char const* category, char const* kind, int32_t id) const;
 
-  std::unique_ptr<DbStorage> mStorage;
-  smart_ptr<I_Location> mLocation;
+  smart_ptr<DbStorage> mStorage;
+  smart_ptr<I_Location> mGivenLocation;
   String mID;
   mutable DTFormat mDateTimeFormat;
   std::array<int32_t, kCounterCount> mNextIds{};

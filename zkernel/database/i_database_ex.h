@@ -14,6 +14,7 @@
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
@@ -21,6 +22,7 @@ class Cache;
 class DbStorage;
 class I_Schema;
 class Statistics;
+class I_Field;
 
 using ArrayOfViews = ArrayOfSmartPtrs<smart_ptr<I_View>>;
 using ArrayOfIndexes = ArrayOfSmartPtrs<smart_ptr<I_Index>>;
@@ -36,6 +38,10 @@ class I_DatabaseEx : public I_Database {
   virtual void Flush() = 0;
 
   virtual smart_ptr<I_Type> get_Type(const String& name) const = 0;
+
+  // A new value of the type code with the creation flags, made for the
+  // field (may be null); null for a code without a factory.
+  virtual smart_ptr<I_Value> CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const = 0;
 
   // Identifiers: each returns the counter's value and steps it; with
   // `temporary` the counter that runs down from -1.

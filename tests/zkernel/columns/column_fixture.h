@@ -28,7 +28,7 @@ class ColumnsHost final : public I_TableStorageHost {
   ColumnsHost(int32_t id, DbStorage* storage) : mId(id), mStorage(storage) {}
   int32_t get_TableID() const override { return mId; }
   DbStorage* get_DbStorage() const override { return mStorage; }
-  uint32_t get_FieldCount() const override { return static_cast<uint32_t>(mColumns.size()); }
+  uint32_t get_ColumnCount() const override { return static_cast<uint32_t>(mColumns.size()); }
   I_ColumnStorage* get_ColumnStorage(uint32_t field) override { return mColumns.at(field - 1); }
   void ReleaseRecordData(uint32_t, uint32_t) override {}
 

@@ -295,6 +295,82 @@ TEST(Database, ClientsOwnTemporaryTableIsFoundByItsShortName) {
   EXPECT_EQ(Utf8(found->get_Name()), "#tmp_12");
 }
 
+struct FormatCase {
+  char const* name;
+  std::function<void(I_Database&)> put;
+  std::function<bool(DTFormat const&)> holds;
+};
+
+class DateTimeFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(DateTimeFormat, EachSetterChangesItsOwnMember) {
+  smart_ptr<Database> database = MakeDatabase();
+  DTFormat const before = database->get_DateTimeFormat();
+  GetParam().put(*database);
+  DTFormat const after = database->get_DateTimeFormat();
+  EXPECT_TRUE(GetParam().holds(after));
+  int changed = (before.DateSep != after.DateSep) + (before.TimeSep != after.TimeSep) +
+                (before.DateFormat != after.DateFormat) + (before.CenturyBound != after.CenturyBound) +
+                (before.Century1 != after.Century1) + (before.Century2 != after.Century2);
+  EXPECT_EQ(changed, 1) << "one setter must change one member";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, DateTimeFormat,
+    ::testing::Values(FormatCase{"DateSep", [](I_Database& d) { d.put_DateSep(u'#'); },
+                                 [](DTFormat const& f) { return f.DateSep == u'#'; }},
+                      FormatCase{"TimeSep", [](I_Database& d) { d.put_TimeSep(u'!'); },
+                                 [](DTFormat const& f) { return f.TimeSep == u'!'; }},
+                      FormatCase{"CenturyBound", [](I_Database& d) { d.put_CenturyBound(77); },
+                                 [](DTFormat const& f) { return f.CenturyBound == 77; }},
+                      FormatCase{"Century1", [](I_Database& d) { d.put_Century1(1700); },
+                                 [](DTFormat const& f) { return f.Century1 == 1700; }},
+                      FormatCase{"Century2", [](I_Database& d) { d.put_Century2(2100); },
+                                 [](DTFormat const& f) { return f.Century2 == 2100; }}),
+    [](::testing::TestParamInfo<FormatCase> const& row) { return std::string(row.param.name); });
+
+TEST(Database, SchemaVersionIsKeptInTheHeader) {
+  smart_ptr<Database> database = MakeDatabase();
+  database->put_SchemaVersion(7);
+  EXPECT_EQ(database->get_SchemaVersion(), 7);
+  EXPECT_TRUE(database->get_Storage()->Header().get_IsDirty());
+}
+
+TEST(Database, CreatesValuesOfKnownTypeCodesOnly) {
+  smart_ptr<Database> database = MakeDatabase();
+  smart_ptr<I_Value> value = database->CreateValue(9, 1, nullptr);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->get_Type(), 9u);
+  EXPECT_FALSE(database->CreateValue(60000, 0, nullptr));
+}
+
+TEST(Database, CloseKeepsTheCollectionsAndACreateAfterwardsEmptiesThem) {
+  smart_ptr<Database> database = MakeDatabase();
+  database->Create();
+  database->AddTable(smart_ptr<I_Table>(new NamedTable(u"kept", 1)), false);
+  database->Close();
+  EXPECT_EQ(database->get_TableCount(), 1u);
+  EXPECT_EQ(Utf8(database->get_Name()), "mem.zdb") << "a reset keeps the location";
+  database->Reset();
+  EXPECT_EQ(database->get_TableCount(), 0u);
+  EXPECT_EQ(Utf8(database->get_Name()), "mem.zdb") << "a reset keeps the location";
+}
+
+TEST(Database, ResetDoesNothingWhileOpenAndRestoresTheSettings) {
+  smart_ptr<Database> database = MakeDatabase(kStorage_RAM, true);
+  database->Create();
+  database->AddTable(smart_ptr<I_Table>(new NamedTable(u"t", 1)), false);
+  database->put_IdentsCaseSensitive(true);
+  database->Reset();
+  EXPECT_EQ(database->get_TableCount(), 1u);
+  database->Close();
+  database->Reset();
+  EXPECT_FALSE(database->get_IdentsCaseSensitive());
+  EXPECT_FALSE(database->get_Schema());
+  ASSERT_NE(database->get_Cache(1), nullptr);
+  EXPECT_NE(database->get_Cache(1), GetGlobalCache(GlobalCacheKind::kData));
+}
+
 TEST(Database, DateFormatIsTheDatabasesOwnForALocalProgram) {
   smart_ptr<Database> database = MakeDatabase();
   database->put_DateFormat(kYMD);

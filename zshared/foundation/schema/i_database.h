@@ -102,6 +102,20 @@ class I_Database : public I_Unknown {
   // The date format this caller sees (a server connection may keep its own).
   virtual EDateFormat get_DateFormat() const { return kDMY; }
   virtual void put_DateFormat(EDateFormat) {}
+  virtual char16_t get_DateSep() const { return u'/'; }
+  virtual void put_DateSep(char16_t) {}
+  virtual char16_t get_TimeSep() const { return u':'; }
+  virtual void put_TimeSep(char16_t) {}
+  virtual uint16_t get_CenturyBound() const { return 20; }
+  virtual void put_CenturyBound(uint16_t) {}
+  virtual int32_t get_Century1() const { return 1900; }
+  virtual void put_Century1(int32_t) {}
+  virtual int32_t get_Century2() const { return 2000; }
+  virtual void put_Century2(int32_t) {}
+  virtual DTFormat get_DateTimeFormat() const { return DTFormat(); }
+  // The schema version kept in the database header.
+  virtual uint16_t get_SchemaVersion() const { return 0; }
+  virtual void put_SchemaVersion(uint16_t) {}
   // The calling client's last inserted record id; 0 before its first.
   virtual uint32_t get_LastInserted_RecID() const { return 0; }
 };
