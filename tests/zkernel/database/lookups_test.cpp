@@ -17,6 +17,11 @@ namespace {
 using test::Named;
 using test::Utf8;
 
+class FakeLinkBase : public test::FakeLink, public test::Identity {
+ public:
+  using Identity::Identity;
+};
+
 smart_ptr<I_Index> MakeIndex() {
   IndexCreation creation;
   creation.mFile = smart_ptr<I_File>(new File_RAM());
@@ -138,6 +143,27 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"TableById", [](Database& d) { return Some(d.GetTableByID(2)); }, false, ""},
         LookupCase{"TableByIdFound", [](Database& d) { return Some(d.GetTableByID(1)); }, true, ""}),
     [](::testing::TestParamInfo<LookupCase> const& row) { return std::string(row.param.name); });
+
+// A link that notes whether the engine lock was held when its identifier was read.
+class WatchedLink final : public FakeLinkBase {
+ public:
+  using FakeLinkBase::FakeLinkBase;
+  int32_t get_ObjectID() const override {
+    lockedWhenAsked = gIsGlobalLockTaken.Get();
+    return mId;
+  }
+  mutable bool lockedWhenAsked = false;
+};
+
+TEST(Lookups, PublicLookupsHoldTheEngineLock) {
+  Filled filled;
+  auto* watched = new WatchedLink(u"watched", 5);
+  filled.database->AddLink(smart_ptr<I_Link>(watched));
+  ASSERT_FALSE(gIsGlobalLockTaken.Get());
+  EXPECT_EQ(filled.database->GetLinkByID(5).get(), static_cast<I_Link*>(watched));
+  EXPECT_TRUE(watched->lockedWhenAsked);
+  EXPECT_FALSE(gIsGlobalLockTaken.Get()) << "the lock is given back";
+}
 
 TEST(Lookups, WarningsModeOffLogsNothing) {
   Filled filled;
