@@ -436,7 +436,10 @@ void Database_imp::OnClientDestroy(uint32_t clientId) {
 
 // ---- date and time ----
 
-DTFormat& Database_imp::EffectiveFormat_(bool) const {
+DTFormat& Database_imp::EffectiveFormat_(bool forWrite) const {
+  // A server connection may keep its own settings for this database.
+  if (I_ClientHandler* handler = GetClientContext()->ClientHandler)
+    if (DTFormat* own = handler->GetDateTimeFormat(this, forWrite)) return *own;
   return mDateTimeFormat;
 }
 

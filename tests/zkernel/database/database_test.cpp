@@ -371,6 +371,51 @@ TEST(Database, ResetDoesNothingWhileOpenAndRestoresTheSettings) {
   EXPECT_NE(database->get_Cache(1), GetGlobalCache(GlobalCacheKind::kData));
 }
 
+// A server connection that keeps its own date settings for every database.
+class Connection final : public I_ClientHandler {
+ public:
+  explicit Connection(EDateFormat format) { mFormat.DateFormat = format; }
+  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
+  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
+  uint32_t get_LanguageID() override { return 1; }
+  DTFormat* GetDateTimeFormat(I_Database const*, bool) override { return &mFormat; }
+
+  DTFormat mFormat;
+};
+
+// The calling thread serves a connection for one scope.
+class Serving {
+ public:
+  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
+  ~Serving() { ClearCurrentClientContext(); }
+  Serving(Serving const&) = delete;
+  Serving& operator=(Serving const&) = delete;
+};
+
+TEST(Database, ServerConnectionsReadAndWriteTheirOwnDateSettings) {
+  smart_ptr<Database> database = MakeDatabase();
+  database->put_DateFormat(kDMY);
+  Connection first(kYMD);
+  Connection second(kMDY);
+  {
+    Serving serving(&first);
+    EXPECT_EQ(database->get_DateFormat(), kYMD);
+    database->put_DateSep(u'-');
+  }
+  {
+    Serving serving(&second);
+    EXPECT_EQ(database->get_DateFormat(), kMDY);
+    EXPECT_EQ(database->get_DateSep(), u'/');
+  }
+  EXPECT_EQ(first.mFormat.DateSep, u'-');
+  EXPECT_EQ(database->get_DateFormat(), kDMY) << "a local program reads the database's own";
+  EXPECT_NE(database->get_DateSep(), u'-');
+}
+
 TEST(Database, DateFormatIsTheDatabasesOwnForALocalProgram) {
   smart_ptr<Database> database = MakeDatabase();
   database->put_DateFormat(kYMD);
