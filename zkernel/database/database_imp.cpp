@@ -22,6 +22,9 @@ namespace tqr {
 namespace {
 
 constexpr uint32_t kFlushCounter = 23;
+// Database properties kept in the schema.
+constexpr uint32_t kIdentsCaseSensitiveProperty = 46;
+constexpr uint32_t kKeyDelimiterProperty = 57;
 
 void PostSchemaChange(ActionType action, ObjectType kind, String const& name) {
   smart_ptr<NotificationCenter> center = GetNotificationCenterEx();
@@ -273,6 +276,11 @@ void Database_imp::Open() {
   if (!mSchema) mSchema = smart_ptr<I_Schema>(new Schema_InMemory());
   put_SchemaContainer(mSchema);
   mSchema->OpenSystemTables();
+  bool found = false;
+  int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
+  if (found) put_IdentsCaseSensitive(sensitive != 0);
+  int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
+  if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
   OnDatabaseOpened();
   mWasUsed = 1;
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
@@ -500,8 +508,14 @@ smart_ptr<I_Value> Database_imp::CreateValue(uint32_t typeCode, uint16_t flags, 
 
 // ---- settings ----
 
+void Database_imp::put_KeyDelimiter(char16_t delimiter) {
+  mKeyDelimiter = delimiter;
+  if (get_IsStored()) WriteSchemaInt(kKeyDelimiterProperty, delimiter);
+}
+
 void Database_imp::put_IdentsCaseSensitive(bool sensitive) {
   mIdentsCaseSensitive = sensitive ? 1 : 0;
+  if (get_IsStored()) WriteSchemaInt(kIdentsCaseSensitiveProperty, mIdentsCaseSensitive);
   for (NameMap* names : {&mTableNames, &mLinkNames, &mViewNames, &mTriggerNames, &mTypeNames,
                          &mProcedureNames, &mSequenceNames, &mKeyValueNames, &mAggregateNames})
     names->put_CaseSensitive(sensitive);

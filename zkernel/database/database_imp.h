@@ -211,7 +211,7 @@ class Database_imp : private DatabaseDestructionLock,
   bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive != 0; }
   void put_IdentsCaseSensitive(bool sensitive) override;
   char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
-  void put_KeyDelimiter(char16_t delimiter) override { mKeyDelimiter = delimiter; }
+  void put_KeyDelimiter(char16_t delimiter) override;
   bool get_ReindexMTFlag() const override { return mReindexMTFlag != 0; }
   void put_ReindexMTFlag(bool flag) override { mReindexMTFlag = flag ? 1 : 0; }
   bool get_DiagnoseMTFlag() const override { return mDiagnoseMTFlag != 0; }

@@ -416,6 +416,24 @@ TEST(Database, ServerConnectionsReadAndWriteTheirOwnDateSettings) {
   EXPECT_NE(database->get_DateSep(), u'-');
 }
 
+TEST(Database, CaseRuleAndKeyDelimiterAreKeptInTheSchema) {
+  test::TempFolder folder;
+  std::string const path = folder / "kept.zdb";
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  database->Create();
+  database->put_IdentsCaseSensitive(true);
+  database->put_KeyDelimiter(u':');
+  EXPECT_EQ(database->ReadSchemaInt(46), 1);
+  EXPECT_EQ(database->ReadSchemaInt(57), static_cast<int32_t>(u':'));
+  database->Close();
+  database->put_IdentsCaseSensitive(false);  // closed: not stored
+  database->Open();
+  EXPECT_TRUE(database->get_IdentsCaseSensitive());
+  EXPECT_EQ(database->get_KeyDelimiter(), u':');
+  database->Close();
+}
+
 TEST(Database, DateFormatIsTheDatabasesOwnForALocalProgram) {
   smart_ptr<Database> database = MakeDatabase();
   database->put_DateFormat(kYMD);
