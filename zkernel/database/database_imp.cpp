@@ -250,6 +250,21 @@ uint64_t Database_imp::get_Size() const {
   return mStorage->get_IsOpen() ? mStorage->get_Size() : 0;
 }
 
+bool Database_imp::get_BigEndian() const {
+  StGlobalEngineLock lock;
+  return mStorage->get_ByteOrderFlag();
+}
+
+void Database_imp::put_BigEndian(bool bigEndian) {
+  StGlobalEngineLock lock;
+  mStorage->put_ByteOrderFlag(bigEndian);
+}
+
+void Database_imp::SetMacTypes(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
+  StGlobalEngineLock lock;
+  mStorage->put_Extra(first, second, third, fourth);
+}
+
 // ---- life cycle (least forms) ----
 
 void Database_imp::Create() {

@@ -103,6 +103,9 @@ class Database_imp : private DatabaseDestructionLock,
   uint32_t get_SegmentSize() const override;
   void put_SegmentSize(uint32_t size) override;
   uint64_t get_Size() const override;
+  bool get_BigEndian() const override;
+  void put_BigEndian(bool bigEndian) override;
+  void SetMacTypes(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) override;
 
   uint32_t get_IndexCount() const override;
   uint32_t get_TableCount() const override;

@@ -329,6 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](DTFormat const& f) { return f.Century2 == 2100; }}),
     [](::testing::TestParamInfo<FormatCase> const& row) { return std::string(row.param.name); });
 
+TEST(Database, ByteOrderAndFileCodesGoToTheStorage) {
+  smart_ptr<Database> database = MakeDatabase();
+  database->put_BigEndian(true);
+  EXPECT_TRUE(database->get_BigEndian());
+  EXPECT_TRUE(database->get_Storage()->get_ByteOrderFlag());
+  database->SetMacTypes(1, 2, 3, 4);
+  EXPECT_EQ(database->get_Storage()->get_Extra(), (std::array<uint32_t, 4>{1, 2, 3, 4}));
+}
+
 TEST(Database, SchemaVersionIsKeptInTheHeader) {
   smart_ptr<Database> database = MakeDatabase();
   database->put_SchemaVersion(7);

@@ -80,6 +80,11 @@ class I_Database : public I_Unknown {
   virtual uint32_t get_SegmentSize() const { return 0; }
   virtual void put_SegmentSize(uint32_t) {}
   virtual uint64_t get_Size() const { return 0; }
+  // The byte-order flag of volumes made from now on.
+  virtual bool get_BigEndian() const { return false; }
+  virtual void put_BigEndian(bool) {}
+  // Four file type and creator codes kept with the storage.
+  virtual void SetMacTypes(uint32_t, uint32_t, uint32_t, uint32_t) {}
 
   // Schema objects by position (from 1), name or identifier: a new reference,
   // or null (never an exception) when there is none. Links and indexes leave
