@@ -96,6 +96,8 @@ Database_imp::~Database_imp() {
       Reset_();
   } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
   }
+  // Closing may have stopped before it let the manager go of this database.
+  DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
   mStorage = nullptr;
   // Kind 4 first, kind 1 last.
   for (size_t i = mOwnCaches.size(); i > 0; --i) mOwnCaches[i - 1].reset();

@@ -181,6 +181,49 @@ TEST(Database, CreateRegistersAndDestroyingAnOpenDatabaseClosesIt) {
   EXPECT_EQ(DatabaseManager::get_DatabaseManager()->get_DatabaseCount(), before);
 }
 
+// A table storage that refuses to close.
+class StubbornStorage final : public UnknownImpl<I_Storage> {
+ public:
+  explicit StubbornStorage(bool* destroyed) : mDestroyed(destroyed) {}
+  ~StubbornStorage() override { *mDestroyed = true; }
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{1, FaceOffset<I_Storage>(this)}, {0, 0}};
+    return table;
+  }
+  bool get_Exists() const override { return true; }
+  bool get_IsOpen() const override { return true; }
+  bool get_IsReadOnly() const override { return false; }
+  void put_IsReadOnly(bool) override {}
+  uint64_t get_Size() const override { return 0; }
+  void Create() override {}
+  void Open() override {}
+  void Close() override { throw xDBError(ERR_DB_ERROR, u"cannot close"); }
+  void Flush() override {}
+  void ThrowOut() override {}
+
+ private:
+  bool* mDestroyed;
+};
+
+TEST(Database, DestroyingAnOpenDatabaseGoesOnWhenClosingThrows) {
+  test::TempFolder folder;
+  std::string const path = folder / "stubborn.zdb";
+  uint32_t const before = DatabaseManager::get_DatabaseManager()->get_DatabaseCount();
+  bool storageDestroyed = false;
+  {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+    database->Create();
+    auto* table = new test::TableStandIn(1, nullptr, 0);
+    table->mTableStorage = smart_ptr<I_Storage>(new StubbornStorage(&storageDestroyed));
+    database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table)), false);
+    EXPECT_THROW(database->Close(), xDBError);
+  }
+  EXPECT_TRUE(storageDestroyed) << "the database and what it held must be gone";
+  EXPECT_EQ(DatabaseManager::get_DatabaseManager()->get_DatabaseCount(), before)
+      << "a destroyed database must not stay registered";
+}
+
 TEST(Database, CreateAgainAfterCloseStartsEmpty) {
   smart_ptr<Database> database = MakeDatabase();
   database->Create();
