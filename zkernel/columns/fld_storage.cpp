@@ -385,10 +385,8 @@ void FldStorage::MakeIndexed() {
 
 void FldStorage::DropIndex() {
   ClearFlags(kFldIndexed);
-  if (!mIndex) return;
-  smart_ptr<I_Index> index = std::move(mIndex);
-  index->ReleaseFieldView(mField ? mField->get_FieldFace() : nullptr);
-  CloseAndThrowOut(index->get_LogicalFile());
+  // As DeleteIndex: the database must not keep listing an index that is gone.
+  DeleteIndex();
 }
 
 void FldStorage::RemoveIndexing() {

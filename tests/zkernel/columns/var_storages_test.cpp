@@ -179,6 +179,29 @@ TEST_P(VarStorageTest, RekeyedVarCharFilesAnswerToTheNewFieldId) {
   EXPECT_FALSE(mDb.FileExists(kFileVarCharCompanion, 1));
 }
 
+TEST_P(VarStorageTest, ARebuiltVarCharFileReplacesTheOldOne) {
+  VarCharStorage& storage = VarChars();
+  mDb.AddRecord();
+  Put(storage, 1, "old");
+  // The field rebuilds its values into a file of its own, then hands it over.
+  smart_ptr<I_File> raw = mDb.mTable->MakeFile(kFileColumn, 40);
+  smart_ptr<VarCharFile> rebuilt(new VarCharFile(raw));
+  rebuilt->Create();
+  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(mDb.mTable->MakeFile(kFileVarCharCompanion, 40), 1));
+  ref->Create();
+  rebuilt->put_RefFile(ref);
+  rebuilt->WriteValue(1, "new", 3);
+  storage.ReplaceVarCharFile(rebuilt);
+  EXPECT_EQ(storage.get_VarCharFile(), rebuilt.get());
+  EXPECT_EQ(storage.get_DataFile(), rebuilt.get());
+  EXPECT_EQ(Get(storage.get_VarCharFile(), 1), "new");
+  rebuilt->Close();
+  ref->Close();
+  mDb.mTable->Close();
+  EXPECT_FALSE(mDb.FileExists(kFileColumn, 1));
+  EXPECT_FALSE(mDb.FileExists(kFileVarCharCompanion, 1));
+}
+
 TEST_P(VarStorageTest, BinaryExColumnsFreeTheChainsOfCutRecordsBeforeCuttingTheirEntries) {
   Column& column = mDb.Add<FldStorage>("pad", ColumnsDb::NewValue(kTypeLong, false), 0);
   (void)column;
