@@ -89,6 +89,11 @@ Database_imp::Database_imp(EStorageType storageType, bool privateCaches)
 
 Database_imp::~Database_imp() {
   mDestroying = 1;
+  // A schema that someone still holds must not ask a database that is gone.
+  struct Detach {
+    Database_imp& self;
+    ~Detach() { self.DetachSchema_(); }
+  } detach{*this};
   try {
     if (mStorage && mStorage->get_IsOpen())
       Close();
@@ -277,7 +282,8 @@ void Database_imp::Create() {
   mStorage->Create();
   UUID uuid;
   mID = uuid.get_String();
-  mSchema = smart_ptr<I_Schema>(new Schema_InMemory());
+  DetachSchema_();
+  mSchema = MakeSchema_();
   put_SchemaContainer(mSchema);
   mSchema->CreateSystemTables();
   OnDatabaseNew();
@@ -290,7 +296,7 @@ void Database_imp::Open() {
   StGlobalEngineLock lock;
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
   mStorage->Open();
-  if (!mSchema) mSchema = smart_ptr<I_Schema>(new Schema_InMemory());
+  if (!mSchema) mSchema = MakeSchema_();
   put_SchemaContainer(mSchema);
   mSchema->OpenSystemTables();
   bool found = false;
@@ -321,8 +327,19 @@ void Database_imp::Flush() {
   mStatistics->Increment(kFlushCounter);
 }
 
+void Database_imp::DetachSchema_() {
+  if (auto* own = dynamic_cast<Schema_InMemory*>(mSchema.get())) own->put_Database(nullptr);
+}
+
+smart_ptr<I_Schema> Database_imp::MakeSchema_() {
+  auto* schema = new Schema_InMemory();
+  schema->put_Database(static_cast<I_DatabaseEx const*>(this));
+  return smart_ptr<I_Schema>(schema);
+}
+
 void Database_imp::Reset_() {
   if (mStorage && mStorage->get_IsOpen()) return;
+  DetachSchema_();
   mSchema = nullptr;
   put_SchemaContainer(nullptr);
   mSpecialTables.Clear();

@@ -256,6 +256,8 @@ class Database_imp : private DatabaseDestructionLock,
   // Empties every collection and name map and starts the counters afresh.
   void Reset_();
   void MakeStorage_();
+  smart_ptr<I_Schema> MakeSchema_();
+  void DetachSchema_();
   void MakeCaches_();
   void RemoveTable_(I_Table* table);
 

@@ -9,6 +9,10 @@ INTERFACE_ITEM const* Schema_InMemory::GetInterfaceTable() const {
   return table;
 }
 
+bool Schema_InMemory::get_IsReadOnly() const {
+  return mReadOnly || (mDatabase && mDatabase->get_IsReadOnly());
+}
+
 String Schema_InMemory::CodeKey(uint32_t code) {
   String key(u"\u0001");
   key << code;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "zkernel/schema/i_schema.h"
+#include "zshared/foundation/schema/i_database.h"
 
 namespace tqr {
 
@@ -18,8 +19,11 @@ class Schema_InMemory final : public UnknownImpl<I_Schema> {
 
   bool get_IsActive() const override { return mActive; }
   void put_IsActive(bool active) { mActive = active; }
-  bool get_IsReadOnly() const override { return mReadOnly; }
+  // Read-only when set so, or when the database it belongs to is.
+  bool get_IsReadOnly() const override;
   void put_IsReadOnly(bool readOnly) { mReadOnly = readOnly; }
+  // Not owned: the database clears it before it goes.
+  void put_Database(I_Database const* database) { mDatabase = database; }
   uint32_t get_SystemIndexCount() const override { return mSystemIndexes; }
   uint32_t get_SystemLinkCount() const override { return mSystemLinks; }
   void put_SystemCounts(uint32_t indexes, uint32_t links) {
@@ -72,6 +76,7 @@ class Schema_InMemory final : public UnknownImpl<I_Schema> {
   uint64_t mChanges = 0;
   uint32_t mSystemIndexes = 0;
   uint32_t mSystemLinks = 0;
+  I_Database const* mDatabase = nullptr;
   bool mActive = true;
   bool mReadOnly = false;
 };

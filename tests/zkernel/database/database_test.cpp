@@ -273,6 +273,38 @@ TEST(Database, FlushCountsOnlyWhenWritable) {
   database->Close();
 }
 
+TEST(Database, ObjectsBelowAReadOnlyDatabaseRefuseChanges) {
+  test::TempFolder folder;
+  std::string const path = folder / "readonly.zdb";
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  database->Create();
+  I_SchemaStorable_Impl table(static_cast<I_SchemaStorable_Impl*>(database.get()));
+  I_SchemaStorable_Impl field(&table);
+  EXPECT_NO_THROW(field.ThrowIfSchemaReadOnly());
+  database->put_IsReadOnly(true);
+  EXPECT_TRUE(database->get_Schema()->get_IsReadOnly());
+  try {
+    field.ThrowIfSchemaReadOnly();
+    FAIL() << "a change below a read-only database must be refused";
+  } catch (xDBError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_DB_READ_ONLY);
+  }
+  database->put_IsReadOnly(false);
+  database->Close();
+}
+
+TEST(Database, ASchemaHeldLongerDoesNotAskTheGoneDatabase) {
+  smart_ptr<I_Schema> schema;
+  {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Create();
+    schema = database->get_Schema();
+  }
+  ASSERT_TRUE(schema);
+  EXPECT_FALSE(schema->get_IsReadOnly());
+}
+
 // ---- per-client state ----
 
 TEST(Database, LastInsertedRecordIdIsPerClient) {
