@@ -12,11 +12,14 @@
 #include "support/temp_folder.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/notifications/notification_center.h"
 #include "zkernel/startup/global_caches.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/notifications/notification_queue.h"
+#include "zshared/foundation/schema/schema_change_message.h"
 
 namespace tqr {
 namespace {
@@ -303,6 +306,47 @@ TEST(Database, ASchemaHeldLongerDoesNotAskTheGoneDatabase) {
   }
   ASSERT_TRUE(schema);
   EXPECT_FALSE(schema->get_IsReadOnly());
+}
+
+// The process's notices for one scope: the queue starts and ends empty.
+class SchemaNotices {
+ public:
+  SchemaNotices() : mCenter(GetNotificationCenterEx()) { Drain(); }
+  ~SchemaNotices() {
+    mCenter->UnSubscribe(String(u"schemaChanges"));
+    Drain();
+  }
+  SchemaNotices(SchemaNotices const&) = delete;
+  SchemaNotices& operator=(SchemaNotices const&) = delete;
+
+  void Subscribe() { mCenter->Subscribe(String(u"schemaChanges")); }
+  // Delivery may run on a pool thread: wait for it.
+  std::string Next(uint32_t waitMs) {
+    smart_ptr<Notification> got = GetLocalNotificationQueue()->WaitForNotification(waitMs);
+    return got ? Utf8(got->get_Message()) : std::string();
+  }
+
+ private:
+  static void Drain() {
+    while (GetLocalNotificationQueue()->GetNotification()) {
+    }
+  }
+  smart_ptr<NotificationCenter> mCenter;
+};
+
+TEST(Database, DroppingATablePostsANoticeOnlyWhileSomeoneListens) {
+  smart_ptr<Database> database = MakeDatabase();
+  SchemaNotices notices;
+  smart_ptr<I_Table> quiet(new NamedTable(u"quiet", 1));
+  database->AddTable(quiet, false);
+  database->DropTable(quiet);
+  EXPECT_EQ(notices.Next(200), "");
+  notices.Subscribe();
+  smart_ptr<I_Table> heard(new NamedTable(u"heard", 2));
+  database->AddTable(heard, false);
+  database->DropTable(heard);
+  EXPECT_EQ(notices.Next(30000), Utf8(CreateMessage(kDeleteActionType, kTableObjectType, String(u"heard"))));
+  EXPECT_EQ(database->get_TableCount(), 0u);
 }
 
 // ---- per-client state ----
