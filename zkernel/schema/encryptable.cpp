@@ -2,14 +2,26 @@
 
 #include <algorithm>
 
+#include "zkernel/context/client_context.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace {
+
+uint32_t CallingClient() {
+  return GetClientContext()->ConnectionId;
+}
+
+}  // namespace
+
+bool Encryptable_Imp::get_IsKeyValid() const {
+  return mState == 0 || mKeyedClients.count(CallingClient()) != 0;
+}
 
 void Encryptable_Imp::put_IsEncrypted(bool encrypted) {
   mState = encrypted ? 1 : 0;
   // An object that becomes encrypted from its definition has no key yet.
-  mKeyValid = encrypted && !mEncryptor ? 0 : 1;
+  if (encrypted && !mEncryptor) mKeyedClients.clear();
 }
 
 void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
@@ -21,13 +33,13 @@ void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   bool const matches =
       mKeyCheck.isEmpty() ? (!mEncryptor || mEncryptor->IsEqual(encryptor.get())) : mKeyCheck == check;
   if (!matches) {
-    mKeyValid = 0;
+    mKeyedClients.erase(CallingClient());
     throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
   }
   mKeyCheck = check;
   mEncryptor = encryptor;
   mDecryptor = decryptor;
-  mKeyValid = 1;
+  mKeyedClients.insert(CallingClient());
   for (I_EncryptableEx* child : mChildren) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
@@ -39,7 +51,10 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
 
 void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   mState = 1;
-  mKeyValid = encryptor ? 1 : 0;
+  if (encryptor)
+    mKeyedClients.insert(CallingClient());
+  else
+    mKeyedClients.erase(CallingClient());
   put_Encryptors(std::move(encryptor), std::move(decryptor));
 }
 

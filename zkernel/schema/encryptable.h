@@ -1,12 +1,13 @@
 // The encryption mix-in of databases, tables and fields. An object is
 // encrypted when its state says so (its definition was stored encrypted, or
-// a key was set on it); it is usable while it is not encrypted or a valid key
-// was given. A key given to an object reaches the children registered with
-// it (a field's files and index, a database's tables), which then use the
-// same cipher objects.
+// a key was set on it); it is usable while it is not encrypted or the calling
+// client (the connection of the thread's client context) gave a valid key. A key given to an object reaches
+// the children registered with it (a field's files and index, a database's tables), which then use the same
+// cipher objects.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "zkernel/cipher/encryptor.h"
@@ -36,6 +37,7 @@ class I_EncryptableEx : public I_Unknown {
   virtual uint8_t get_EncryptionState() const = 0;
   // The loader sets it from "IsEncrypted".
   virtual void put_IsEncrypted(bool encrypted) = 0;
+  // For the calling client.
   virtual bool get_IsKeyValid() const = 0;
   // Direction 0 encrypts, 1 decrypts.
   virtual smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const = 0;
@@ -43,7 +45,8 @@ class I_EncryptableEx : public I_Unknown {
   // Not counted: a child unregisters itself before it goes.
   virtual void AddEncryptionChild(I_EncryptableEx* child) = 0;
   virtual void RemoveEncryptionChild(I_EncryptableEx* child) = 0;
-  // The parent's key reached this child: its ciphers, and the key is valid.
+  // The parent's key reached this child: its ciphers, and the key is valid
+  // for the calling client.
   virtual void AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
 };
 
@@ -59,7 +62,7 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
 
   uint8_t get_EncryptionState() const override { return mState; }
   void put_IsEncrypted(bool encrypted) override;
-  bool get_IsKeyValid() const override { return mState == 0 || mKeyValid != 0; }
+  bool get_IsKeyValid() const override;
   smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override {
     return direction == 0 ? mEncryptor : mDecryptor;
   }
@@ -75,15 +78,16 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   size_t get_EncryptionChildCount() const { return mChildren.size(); }
 
   // Throws xEncryptionError ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY when the
-  // object is encrypted and no valid key was given.
+  // object is encrypted and the calling client gave no valid key.
   void ThrowIfNoValidKey() const;
 
  private:
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;
   uint8_t mState = 0;
-  uint8_t mKeyValid = 1;
   String mKeyCheck;
+  // The clients that gave a valid key.
+  std::set<uint32_t> mKeyedClients;
   std::vector<I_EncryptableEx*> mChildren;
 };
 

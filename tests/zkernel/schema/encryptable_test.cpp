@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/kernel_environment.h"
+#include "zkernel/context/client_context.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -56,6 +57,34 @@ TEST(Encryptable, AnEncryptedObjectNeedsTheRightKey) {
   ASSERT_TRUE(object->get_Encryptor(0));
   EXPECT_TRUE(object->get_Encryptor(0)->IsEqual(right.get()));
   EXPECT_NE(object->get_Encryptor(1).get(), object->get_Encryptor(0).get());
+}
+
+// The calling thread works for a client for one scope.
+class AsClient {
+ public:
+  explicit AsClient(uint32_t id) { GetClientContext()->ConnectionId = id; }
+  ~AsClient() { ClearCurrentClientContext(); }
+  AsClient(AsClient const&) = delete;
+  AsClient& operator=(AsClient const&) = delete;
+};
+
+TEST(Encryptable, AKeyCountsOnlyForTheClientThatGaveIt) {
+  smart_ptr<Object> object(new Object());
+  object->put_IsEncrypted(true);
+  {
+    AsClient five(5);
+    object->UseEncryptionKey(Key("secret"));
+    EXPECT_TRUE(object->get_IsKeyValid());
+  }
+  {
+    AsClient seven(7);
+    EXPECT_FALSE(object->get_IsKeyValid());
+    EXPECT_EQ(CodeOf([&] { object->ThrowIfNoValidKey(); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+    EXPECT_EQ(CodeOf([&] { object->UseEncryptionKey(Key("guess")); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+    object->UseEncryptionKey(Key("secret"));
+    EXPECT_TRUE(object->get_IsKeyValid());
+  }
+  EXPECT_FALSE(object->get_IsKeyValid()) << "a local program gave no key";
 }
 
 TEST(Encryptable, AKeyReachesRegisteredChildrenOnly) {
