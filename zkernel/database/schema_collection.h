@@ -76,7 +76,7 @@ class SchemaCollection {
   bool Remove(Face const* object) {
     if (!object || !Contains(object)) return false;
     smart_ptr<Face> keep(const_cast<Face*>(object));
-    if (mNames) mNames->Remove(SchemaObjectName(object));
+    ForgetName_(object);
     mItems->RemoveItem(keep);
     return true;
   }
@@ -101,12 +101,18 @@ class SchemaCollection {
   }
 
   void Clear() {
-    if (mNames)
-      for (uint32_t i = 1; i <= size(); ++i) mNames->Remove(SchemaObjectName(mItems->get_ItemAt(i).get()));
+    for (uint32_t i = 1; i <= size(); ++i) ForgetName_(mItems->get_ItemAt(i).get());
     mItems->Clear();
   }
 
  private:
+  // Only the object's own entry: another object may bear the name now.
+  void ForgetName_(Face const* object) {
+    if (!mNames || !object) return;
+    String const name = SchemaObjectName(object);
+    if (mNames->Find(name) == static_cast<I_Unknown const*>(object)) mNames->Remove(name);
+  }
+
   smart_ptr<Array> mItems;
   NameMap* mNames;
 };

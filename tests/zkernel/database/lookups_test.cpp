@@ -251,6 +251,17 @@ TEST(Registration, RemovingKeepsTheOrderAndForgetsTheName) {
   EXPECT_EQ(database.get_KeyValueCount(), 2u);
 }
 
+TEST(Registration, RemovingAnObjectLeavesAnotherOnesNameAlone) {
+  Filled filled;
+  Database& database = *filled.database;
+  smart_ptr<I_Link> old(new test::NamedLink(u"Pair", 2));
+  smart_ptr<I_Link> fresh(new test::NamedLink(u"Pair", 3));
+  database.AddLink(old);
+  database.AddLink(fresh);  // now the name leads to the fresh link
+  database.RemoveLink(old.get());
+  EXPECT_EQ(database.get_Link(String(u"Pair")).get(), fresh.get());
+}
+
 TEST(Registration, RenameTypeNeedsItsCurrentNameInTheMap) {
   Filled filled;
   Database& database = *filled.database;
