@@ -319,6 +319,14 @@ void Database_imp::Close() {
   DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
 }
 
+void Database_imp::ThrowOut() {
+  StGlobalEngineLock lock;
+  String const name = get_Name();
+  if (mStorage->get_IsOpen()) Close();
+  mStorage->ThrowOut();
+  PostSchemaChange(kDeleteActionType, kDatabaseObjectType, name);
+}
+
 void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;

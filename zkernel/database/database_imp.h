@@ -95,6 +95,7 @@ class Database_imp : private DatabaseDestructionLock,
   void DropTable(smart_ptr<I_Table> table) override;
 
   bool get_Exists() const override;
+  void ThrowOut() override;
   bool get_IsReadOnly() const override;
   void put_IsReadOnly(bool readOnly) override;
   void put_Location(smart_ptr<I_Location> location) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -255,6 +256,19 @@ TEST(Database, OpensWhatItMadeOnDisk) {
   EXPECT_TRUE(database->get_IsOpen());
   EXPECT_GT(database->get_Size(), 0u);
   database->Close();
+}
+
+TEST(Database, ThrowOutClosesAndDeletesTheFiles) {
+  test::TempFolder folder;
+  std::string const path = folder / "gone.zdb";
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  database->Create();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  database->ThrowOut();
+  EXPECT_FALSE(database->get_IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(database->get_Exists());
 }
 
 TEST(Database, FlushCountsOnlyWhenWritable) {

@@ -71,6 +71,8 @@ class I_Database : public I_Unknown {
   // takes the engine lock in each.
 
   virtual bool get_Exists() const { return false; }
+  // Closes the database when open and deletes its files.
+  virtual void ThrowOut() {}
   virtual bool get_IsReadOnly() const { return false; }
   virtual void put_IsReadOnly(bool) {}
   // A new location for the next Create or Open.
