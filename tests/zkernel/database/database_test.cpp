@@ -258,6 +258,19 @@ TEST(Database, OpensWhatItMadeOnDisk) {
   database->Close();
 }
 
+TEST(Database, ModeChangesOnlyWhileClosed) {
+  test::TempFolder folder;
+  std::string const path = folder / "mode.zdb";
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  database->put_Mode(kDsc_Dat_Blb_Ind);
+  EXPECT_EQ(database->get_Mode(), kDsc_Dat_Blb_Ind);
+  database->Create();
+  database->put_Mode(kDscDatBlbInd);
+  EXPECT_EQ(database->get_Mode(), kDsc_Dat_Blb_Ind) << "an open database keeps its mode";
+  database->Close();
+}
+
 TEST(Database, ThrowOutClosesAndDeletesTheFiles) {
   test::TempFolder folder;
   std::string const path = folder / "gone.zdb";
