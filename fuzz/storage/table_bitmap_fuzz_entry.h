@@ -20,7 +20,7 @@ class FuzzTable final : public I_TableStorageHost {
   explicit FuzzTable(DbStorage* storage) : mStorage(storage) {}
   int32_t get_TableID() const override { return 1; }
   DbStorage* get_DbStorage() const override { return mStorage; }
-  uint32_t get_FieldCount() const override { return 0; }
+  uint32_t get_ColumnCount() const override { return 0; }
   I_ColumnStorage* get_ColumnStorage(uint32_t) override { return nullptr; }
   void ReleaseRecordData(uint32_t, uint32_t) override {}
 

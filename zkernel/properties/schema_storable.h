@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
-
-inline constexpr uint32_t kIID_I_SchemaStorable = 1952;
 
 // One object's definition in its database's schema.
 class I_SchemaStorage {
@@ -31,31 +30,6 @@ class I_SchemaStorage {
   I_SchemaStorage() = default;
   I_SchemaStorage(I_SchemaStorage const&) = default;
   I_SchemaStorage& operator=(I_SchemaStorage const&) = default;
-};
-
-class I_SchemaStorable_Impl {
- public:
-  I_SchemaStorable_Impl(smart_ptr<I_PropertyContainer> properties, uint32_t code)
-      : mProperties(std::move(properties)), mCode(code) {}
-  virtual ~I_SchemaStorable_Impl() = default;
-  I_SchemaStorable_Impl(I_SchemaStorable_Impl const&) = delete;
-  I_SchemaStorable_Impl& operator=(I_SchemaStorable_Impl const&) = delete;
-
-  uint32_t get_Code() const { return mCode; }
-  // Not owned; null while the object is not stored with a database.
-  I_SchemaStorage* get_SchemaStorage() const { return mStorage; }
-  void put_SchemaStorage(I_SchemaStorage* storage) { mStorage = storage; }
-  bool get_IsStoredWithReadOnlyDatabase() const { return mStorage && mStorage->get_IsReadOnly(); }
-
-  // Write and read the object's definition through the storage; nothing
-  // happens without one.
-  virtual void WriteDefinition() = 0;
-  virtual void ReadDefinition() = 0;
-
- private:
-  smart_ptr<I_PropertyContainer> mProperties;
-  uint32_t mCode;
-  I_SchemaStorage* mStorage = nullptr;
 };
 
 }  // namespace tqr

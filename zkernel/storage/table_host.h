@@ -26,7 +26,9 @@ class I_TableStorageHost {
   virtual int32_t get_TableID() const = 0;
   // The storage of the table's database; null for a table without one.
   virtual DbStorage* get_DbStorage() const = 0;
-  virtual uint32_t get_FieldCount() const = 0;
+  // The number of the table's fields that may have a column; named apart
+  // from the table's own field count so that one class can serve both.
+  virtual uint32_t get_ColumnCount() const = 0;
   // The column storage of field i (from 1), or null for a field without one.
   virtual I_ColumnStorage* get_ColumnStorage(uint32_t field) = 0;
   // Field i frees what record r keeps outside its column (chains, long values).

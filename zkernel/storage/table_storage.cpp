@@ -206,7 +206,7 @@ void TableStorage_Separate::put_IsReadOnly(bool) {
 uint64_t TableStorage_Separate::get_Size() const {
   StGlobalEngineLock engine;
   uint64_t size = mBitmap && mBitmap->get_IsOpen() ? mBitmap->get_Size() : 0;
-  for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field)
+  for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
     if (I_ColumnStorage* column = mHost->get_ColumnStorage(field)) size += column->get_Size();
   return size;
 }
@@ -334,7 +334,8 @@ uint32_t TableStorage_Separate::DeleteRecordID(uint32_t record) {
     bitmap.put_Bit(record, true);
     throw;
   }
-  for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field) mHost->ReleaseRecordData(field, record);
+  for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
+    mHost->ReleaseRecordData(field, record);
   if (mHeader.mRecordCount == 0) {
     TrimTail(record);
     return 0;

@@ -92,7 +92,7 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
 
   template <class Action>
   void ForEachColumn(Action action) {
-    for (uint32_t field = 1; field <= mHost->get_FieldCount(); ++field)
+    for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
       if (I_ColumnStorage* column = mHost->get_ColumnStorage(field)) action(*column);
   }
 

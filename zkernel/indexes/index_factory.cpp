@@ -1,0 +1,49 @@
+#include <mutex>
+#include <utility>
+
+#include "zkernel/indexes/i_index.h"
+
+namespace tqr {
+
+namespace {
+
+std::mutex& FactoryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+IndexFactory& Factory() {
+  static IndexFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyModel, smart_ptr<I_File> file,
+                               I_Localizable* locale, String const& name, uint32_t option,
+                               I_IndexStyle* style) {
+  IndexFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    factory = Factory();
+  }
+  if (!factory) return nullptr;
+  IndexCreation creation;
+  creation.mKind = kind;
+  creation.mField = field;
+  creation.mKeyModel = keyModel;
+  creation.mFile = std::move(file);
+  creation.mLocale = locale;
+  creation.mName = name;
+  creation.mOption = option;
+  creation.mStyle = style;
+  return factory(creation);
+}
+
+IndexFactory SetIndexFactory(IndexFactory factory) {
+  std::lock_guard<std::mutex> guard(FactoryLock());
+  std::swap(Factory(), factory);
+  return factory;
+}
+
+}  // namespace tqr

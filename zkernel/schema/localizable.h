@@ -1,0 +1,92 @@
+// The localization mix-in of databases, tables and string fields: locale,
+// collation attributes, storage and IO encodings. What an object does not set
+// itself it takes from its parent, and an object without a parent from the
+// process's system object. Stored text is UTF-16 unless a storage encoding is
+// set; then the storage converter turns it into that encoding.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+// Counting is left to the deriving class.
+class Localizable_Imp : public I_Localizable {
+ public:
+  // The database and the shared system object pass (1, 0, 1); an exclusive
+  // one (1, 0, 0). With `locking`, reading the parent takes the localizable lock.
+  Localizable_Imp(bool ownSettings, bool reserved, bool locking);
+  Localizable_Imp(Localizable_Imp const&) = delete;
+  Localizable_Imp& operator=(Localizable_Imp const&) = delete;
+  ~Localizable_Imp() override;
+
+  smart_ptr<I_Localizable> get_Parent() const override;
+  // With `reset` the object drops its own settings and follows the parent.
+  void put_Parent(smart_ptr<I_Localizable> parent, bool reset) override;
+  char const* get_LocaleName() const override;
+  void put_LocaleName(String const& name) override;
+  void put_LocaleName(char const* name) override;
+  int32_t get_CollationAttribute(int32_t attribute) const override;
+  void put_CollationAttribute(int32_t attribute, int32_t value) override;
+  String get_IOEncoding() const override;
+  void put_IOEncoding(String const& name) override;
+  void put_IOEncoding(char const* name) override;
+  String get_StorageEncoding() const override;
+  void put_StorageEncoding(String const& name) override;
+  void put_StorageEncoding(char const* name) override;
+  void UseParentCollationAttribute(int32_t attribute) override;
+  bool get_HasOwnSettings() const override;
+  bool get_HasOwnLocale() const override { return mLocale != nullptr; }
+  bool get_HasOwnCollationAttributes() const override { return !mAttributes.empty(); }
+  bool get_HasOwnCollationAttribute(int32_t attribute) const override {
+    return mAttributes.count(attribute) != 0;
+  }
+  bool get_HasOwnStorageConverter() const override { return mStorageEncodingSet; }
+  bool get_HasOwnIOConverter() const override { return mIoConverter != nullptr; }
+  bool get_NeedSwap() const override { return false; }
+  I_Locale* get_Locale() const override;
+  I_Collator* get_Collator() const override;
+  // Null for UTF-16 storage.
+  I_Converter* get_StorageConverter() const override;
+  I_Converter* get_IOConverter() const override;
+  char16_t* ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target, int32_t targetCapacity,
+                           I_Converter* converter) const override;
+  char* ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target, int32_t targetCapacity,
+                         I_Converter* converter) const override;
+  void AddChild(I_Localizable* child) override;
+  void RemoveChild(I_Localizable* child) override;
+
+  bool get_IsLocking() const { return mLocking; }
+  bool get_OwnsSettings() const { return mOwnSettings; }
+
+ protected:
+  // The owner's hooks: string fields recompute their calculated values.
+  virtual void OnLocaleChanged() {}
+  virtual void OnStorageEncodingChanged() {}
+
+ private:
+  // The parent, or the system object without one.
+  smart_ptr<I_Localizable> Source_() const;
+  void MakeOwnCollator_();
+
+  smart_ptr<I_Localizable> mParent;
+  std::unique_ptr<I_Locale> mLocale;
+  std::unique_ptr<I_Collator> mCollator;
+  std::map<int32_t, int32_t> mAttributes;
+  std::unique_ptr<I_Converter> mStorageConverter;
+  String mStorageEncoding;
+  bool mStorageEncodingSet = false;
+  std::unique_ptr<I_Converter> mIoConverter;
+  std::vector<I_Localizable*> mChildren;
+  bool mOwnSettings;
+  bool mLocking;
+};
+
+}  // namespace tqr

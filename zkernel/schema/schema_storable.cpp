@@ -1,0 +1,79 @@
+#include "zkernel/schema/schema_storable.h"
+
+#include "zkernel/properties/schema_storable.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr {
+
+I_SchemaStorable_Impl::I_SchemaStorable_Impl(I_SchemaStorable_Impl* parent)
+    : mParent(parent), mStoredStructure(parent ? parent->mStoredStructure : uint8_t{1}) {}
+
+I_SchemaStorable_Impl::I_SchemaStorable_Impl(smart_ptr<I_PropertyContainer> properties, uint32_t code)
+    : mProperties(std::move(properties)), mCode(code) {}
+
+smart_ptr<I_Schema> I_SchemaStorable_Impl::get_SchemaContainer() const {
+  for (I_SchemaStorable_Impl const* object = this; object; object = object->mParent)
+    if (object->mSchema) return object->mSchema;
+  return {};
+}
+
+bool I_SchemaStorable_Impl::get_IsSchemaWriteSuspended() const {
+  for (I_SchemaStorable_Impl const* object = this; object; object = object->mParent)
+    if (object->mSuspended) return true;
+  return false;
+}
+
+bool I_SchemaStorable_Impl::get_IsStored() const {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  return schema && schema->get_IsActive() && !get_IsSchemaWriteSuspended();
+}
+
+smart_ptr<I_PropertyContainer> I_SchemaStorable_Impl::get_SchemaProperties() const {
+  if (!mProperties) mProperties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+  return mProperties;
+}
+
+int32_t I_SchemaStorable_Impl::ReadSchemaInt(uint32_t code, bool* found) const {
+  if (found) *found = false;
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  return schema ? schema->ReadInt(*this, code, found) : 0;
+}
+
+String I_SchemaStorable_Impl::ReadSchemaString(uint32_t code) const {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  return schema ? schema->ReadString(*this, code) : String();
+}
+
+void I_SchemaStorable_Impl::WriteSchemaInt(uint32_t code, int64_t value) {
+  if (smart_ptr<I_Schema> schema = get_SchemaContainer()) schema->WriteInt(*this, code, value);
+}
+
+void I_SchemaStorable_Impl::WriteSchemaString(uint32_t code, String const& text) {
+  if (smart_ptr<I_Schema> schema = get_SchemaContainer()) schema->WriteString(*this, code, text);
+}
+
+void I_SchemaStorable_Impl::CountSchemaChange() {
+  if (smart_ptr<I_Schema> schema = get_SchemaContainer()) schema->IncrementChangeCounter();
+}
+
+void I_SchemaStorable_Impl::ThrowIfSchemaReadOnly() const {
+  if (!get_IsStored() || !get_IsPersistent()) return;
+  if (get_SchemaContainer()->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+}
+
+void I_SchemaStorable_Impl::SaveToSchema(int32_t, int32_t) {
+  if (get_IsStored()) StoreDefinition();
+}
+
+void I_SchemaStorable_Impl::LoadFromSchema() {
+  if (!get_SchemaContainer()) return;
+  StSchemaWriteSuspender loading(*this);
+  LoadDefinition();
+}
+
+bool I_SchemaStorable_Impl::get_IsStoredWithReadOnlyDatabase() const {
+  return mStorage && mStorage->get_IsReadOnly();
+}
+
+}  // namespace tqr
