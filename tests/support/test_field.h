@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "support/table_stand_in.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/storage/table_storage.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -75,6 +78,25 @@ class FieldTable {
   // The table (with the fields in its record buffer) goes before its storage.
   smart_ptr<TableStorage_Separate> mStorage;
   smart_ptr<TableStandIn> mTable;
+};
+
+// Collects the warnings logged while it lives ("caption : text" each).
+class WarningsCollector {
+ public:
+  WarningsCollector() : mList(new StringList()) { InitQueryOptions(mList, nullptr, nullptr); }
+  ~WarningsCollector() { InitQueryOptions(nullptr, nullptr, nullptr); }
+  WarningsCollector(WarningsCollector const&) = delete;
+  WarningsCollector& operator=(WarningsCollector const&) = delete;
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> entries;
+    for (uint32_t i = 1; i <= mList->get_Count(); ++i)
+      entries.emplace_back(mList->get_ItemAt(i).getBufferUtf8());
+    return entries;
+  }
+
+ private:
+  smart_ptr<StringList> mList;
 };
 
 }  // namespace tqr::test
