@@ -1,5 +1,6 @@
 #include "zkernel/columns/fld_storage.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "zkernel/reporting/kernel_logs.h"
@@ -214,16 +215,35 @@ uint32_t FldStorage::ItemSize() const {
 }
 
 void FldStorage::SetRecordCount(uint32_t count) {
+  uint32_t oldCount =
+      mNullMap ? static_cast<uint32_t>(std::min<uint64_t>(mNullMap->get_Length() * 8, UINT32_MAX)) : 0;
   if (mDataFile) {
     uint64_t const length = mDataFile->get_Length();
-    uint64_t const wanted = uint64_t{count} * ItemSize();
+    uint32_t const size = ItemSize();
+    uint64_t const wanted = uint64_t{count} * size;
     if (wanted == length) return;
+    if (size != 0) oldCount = static_cast<uint32_t>(std::min<uint64_t>(length / size, UINT32_MAX));
     if (wanted < length)
       mDataFile->put_Length(wanted, true);
     else
       mDataFile->FillBy(length, wanted - length, 0);
   }
-  if (mNullMap) mNullMap->Resize(count, true);
+  if (mNullMap) ResizeNullMap(oldCount, count);
+}
+
+void FldStorage::ResizeNullMap(uint32_t oldCount, uint32_t count) {
+  // The file grows by whole bytes: the bits of new records that share the
+  // last byte with old ones are set one by one, and bits past a cut are
+  // cleared so that a later growth does not find them.
+  mNullMap->Resize(count, true);
+  if (count > oldCount) {
+    uint64_t const shared = std::min<uint64_t>(count, (uint64_t{oldCount} + 7) / 8 * 8);
+    for (uint64_t recID = uint64_t{oldCount} + 1; recID <= shared; ++recID)
+      mNullMap->put_Bit(static_cast<uint32_t>(recID), true);
+  } else {
+    for (uint64_t recID = uint64_t{count} + 1; recID % 8 != 1 && recID <= oldCount; ++recID)
+      mNullMap->put_Bit(static_cast<uint32_t>(recID), false);
+  }
 }
 
 void FldStorage::MakeNullable() {
