@@ -80,6 +80,75 @@ class FieldTable {
   smart_ptr<TableStandIn> mTable;
 };
 
+// An in-memory schema store that also lists the properties written through
+// its long-text write.
+class RecordingSchema final : public UnknownImpl<I_Schema> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, FaceOffset<I_Schema>(this)}, {0, 0}};
+    return kTable;
+  }
+  bool get_IsActive() const override { return mStore->get_IsActive(); }
+  bool get_IsReadOnly() const override { return mStore->get_IsReadOnly(); }
+  uint32_t get_SystemIndexCount() const override { return 0; }
+  uint32_t get_SystemLinkCount() const override { return 0; }
+  void IncrementChangeCounter() override { mStore->IncrementChangeCounter(); }
+  uint64_t get_ChangeCounter() const override { return mStore->get_ChangeCounter(); }
+  void CreateSystemTables() override {}
+  void OpenSystemTables() override {}
+  void CloseSystemTables() override {}
+  void FlushSystemTables() override {}
+  int32_t ReadInt(I_SchemaStorable_Impl const& object, String const& property, bool* found) const override {
+    return mStore->ReadInt(object, property, found);
+  }
+  int32_t ReadInt(int32_t schemaId, String const& property, bool* found) const override {
+    return mStore->ReadInt(schemaId, property, found);
+  }
+  int64_t ReadInt64(I_SchemaStorable_Impl const& object, String const& property,
+                    int64_t fallback) const override {
+    return mStore->ReadInt64(object, property, fallback);
+  }
+  String ReadString(I_SchemaStorable_Impl const& object, String const& property) const override {
+    return mStore->ReadString(object, property);
+  }
+  String ReadLongText(I_SchemaStorable_Impl const& object, String const& property) const override {
+    return mStore->ReadLongText(object, property);
+  }
+  int32_t ReadInt(I_SchemaStorable_Impl const& object, uint32_t code, bool* found) const override {
+    return mStore->ReadInt(object, code, found);
+  }
+  String ReadString(I_SchemaStorable_Impl const& object, uint32_t code) const override {
+    return mStore->ReadString(object, code);
+  }
+  void WriteString(I_SchemaStorable_Impl& object, String const& property, String const* text,
+                   bool flag) override {
+    mStore->WriteString(object, property, text, flag);
+  }
+  void WriteInt(I_SchemaStorable_Impl& object, String const& property, int64_t value, bool flag) override {
+    mStore->WriteInt(object, property, value, flag);
+  }
+  void WriteLongText(I_SchemaStorable_Impl& object, String const& property, String const& text,
+                     bool flag) override {
+    mLongTexts.emplace_back(property.getBufferUtf8());
+    mStore->WriteLongText(object, property, text, flag);
+  }
+  void WriteString(I_SchemaStorable_Impl& object, uint32_t code, String const& text) override {
+    mStore->WriteString(object, code, text);
+  }
+  void WriteInt(I_SchemaStorable_Impl& object, uint32_t code, int64_t value) override {
+    mStore->WriteInt(object, code, value);
+  }
+  void DeleteStoredProperty(I_SchemaStorable_Impl& object, String const& property) override {
+    mStore->DeleteStoredProperty(object, property);
+  }
+  void RemoveDefinition(I_SchemaStorable_Impl& object) override { mStore->RemoveDefinition(object); }
+
+  std::vector<std::string> mLongTexts;  // property names, in order
+
+ private:
+  smart_ptr<Schema_InMemory> mStore{new Schema_InMemory()};
+};
+
 // Collects the warnings logged while it lives ("caption : text" each).
 class WarningsCollector {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
@@ -31,7 +32,6 @@ class FieldValuesTest : public ::testing::Test {
     mField->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   }
   String Text(const char16_t* property) const { return mSchema->ReadString(*mField, String(property)); }
-  String LongText(const char16_t* property) const { return mSchema->ReadLongText(*mField, String(property)); }
 
   test::TestExpressionScope mCompiler;
   FieldTable mTable;
@@ -155,6 +155,8 @@ TEST_F(FieldValuesTest, AssignDefaultDoesNothingWithoutADefault) {
 }
 
 TEST_F(FieldValuesTest, LongExpressionGoesToTheLongTextStore) {
+  smart_ptr<test::RecordingSchema> recording(new test::RecordingSchema());
+  mField->put_SchemaContainer(smart_ptr<I_Schema>(recording.get()));
   for (size_t length : {503u, 504u}) {
     std::u16string text(u"1");
     while (text.size() + 4 <= length) text += u" + 1";
@@ -162,9 +164,10 @@ TEST_F(FieldValuesTest, LongExpressionGoesToTheLongTextStore) {
     ASSERT_EQ(text.size(), length);
     mField->put_DefaultExpression(String(text.c_str()));
     if (length == 503) {
-      EXPECT_EQ(Text(u"DefaultExpr"), String(text.c_str()));
+      EXPECT_TRUE(recording->mLongTexts.empty());
+      EXPECT_EQ(recording->ReadString(*mField, String(u"DefaultExpr")), String(text.c_str()));
     } else {
-      EXPECT_EQ(LongText(u"DefaultExpr"), String(text.c_str()));
+      EXPECT_EQ(recording->mLongTexts, std::vector<std::string>{"DefaultExpr"});
       mField->LoadDefaultExpression();
       EXPECT_EQ(mField->get_DefaultExpression(), String(text.c_str())) << "read back from the long text";
     }
