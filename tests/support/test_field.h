@@ -11,11 +11,16 @@
 
 #include "support/table_stand_in.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/fld_date_time.h"
+#include "zkernel/fields/fld_string.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/storage/table_storage.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
 
@@ -36,6 +41,28 @@ class TestField final : public Field_Imp {
  private:
   uint16_t mOn;
   uint16_t mOff;
+};
+
+// A String field of a maximal length, with the text face.
+class TestStringField final : public FldStringField<Field_Imp> {
+ public:
+  explicit TestStringField(String name, int32_t maxLength = 40)
+      : FldStringField(std::move(name)), mMaxLength(maxLength) {}
+
+  void InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyContainer>) override {
+    mValue = internal::CreateValue_String(static_cast<uint16_t>(flags & internal::kValueNullable), mMaxLength,
+                                          nullptr);
+    mPrevValue = mValue->Clone(false);
+  }
+
+ private:
+  int32_t mMaxLength;
+};
+
+// A field over the date and time base (Date, Time or DateTime values).
+class TestDateField final : public FldDateTime_Imp {
+ public:
+  explicit TestDateField(String name) : FldDateTime_Imp(std::move(name)) {}
 };
 
 // A table of id `id` whose files live in memory, with `records` records.
@@ -60,6 +87,12 @@ class FieldTable {
                            smart_ptr<I_PropertyContainer> properties = nullptr,
                            smart_ptr<TestField> field = nullptr) {
     if (!field) field = smart_ptr<TestField>(new TestField(String(name)));
+    return Complete(field, type, flags, std::move(properties));
+  }
+  // Completes and registers a field of any class.
+  template <class Field>
+  smart_ptr<Field> Complete(smart_ptr<Field> field, uint32_t type, uint16_t flags = 0,
+                            smart_ptr<I_PropertyContainer> properties = nullptr) {
     field->FinishCreate(mTable.get(), type, flags, properties);
     mTable->RegisterField(smart_ptr<I_Field>(field.get()));
     return field;

@@ -288,6 +288,22 @@ void Field_Imp::ForceIndexed() {
   }
 }
 
+void Field_Imp::ChangeIndexByWords(bool byWords) {
+  CheckSchemaWritable();
+  if (HasFlags(kFieldFlagIndexByWords) == byWords || !mStorage) return;
+  if (byWords)
+    mStorage->SetFlags(kFieldFlagIndexByWords);
+  else
+    mStorage->ClearFlags(kFieldFlagIndexByWords);
+  constexpr uint32_t kByWordsProperty = 77;
+  if (get_IsStored() && get_IsPersistent())
+    I_SchemaStorable_Impl::WriteSchemaInt(kByWordsProperty, byWords);
+  else if (get_SchemaContainer())
+    CountSchemaChange();
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get()); storage && HasFlags(kFieldFlagIndexed))
+    storage->RebuildIndex();
+}
+
 // ---- maximal length
 
 bool Field_Imp::put_MaxLength(uint32_t length) {

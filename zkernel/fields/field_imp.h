@@ -35,6 +35,9 @@ class I_TableEx;
 class Range;
 class Record_Imp;
 
+// The text searches of the text fields.
+enum ETextSearch : int32_t { kText_StartsWith, kText_EndsWith, kText_Contains };
+
 // A scan's test of one record's value.
 using FieldValueTest = std::function<bool(const I_Value& value)>;
 
@@ -260,6 +263,15 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   virtual void SaveDefaultValue();
   virtual void SaveDefaultExpression();
 
+  // The prefix, suffix and substring searches of the text fields (unlocked):
+  // the index answers under the rules of a range search, a scan otherwise.
+  smart_ptr<I_Set> FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
+                            int32_t preference);
+  // Index by words on or off (unlocked); refused on a read-only database.
+  void ChangeIndexByWords(bool byWords);
+  // The words of the text as the index would make them; empty without an index.
+  String SplitToWords_(const String& text);
+
   // The flags word of the column (0 without a column storage).
   uint16_t get_Flags() const;
   // Whether the clone byte is set.
@@ -289,6 +301,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // "T.F": the table's name and the field's.
   String QualifiedName() const;
 
+  // A searched text longer than the field's values can be matches nothing.
+  bool TooLongForField(const I_Value& value) const;
   // A search's scope: the selection, else every record of the table.
   smart_ptr<I_Set> ScopeOf(smart_ptr<const I_Set> selection) const;
   // The column's index for a search (made when the field is indexed), or null.

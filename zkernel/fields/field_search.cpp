@@ -106,6 +106,13 @@ smart_ptr<I_Set> Field_Imp::SearchByFormula(smart_ptr<const I_Set> selection, co
   return NullIfEmpty(found);
 }
 
+bool Field_Imp::TooLongForField(const I_Value& value) const {
+  if (value.get_IsNull() || value.get_Category() != VALUE_CATEGORY::String ||
+      mValue->get_Category() != VALUE_CATEGORY::String)
+    return false;
+  return static_cast<uint32_t>(value.get_String(-1).length()) > mValue->get_MaxChars();
+}
+
 // ---- value searches
 
 smart_ptr<I_Set> Field_Imp::FindValue(const I_Value& value, smart_ptr<const I_Set> selection,
@@ -159,7 +166,7 @@ smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<
 uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                                     int32_t preference) {
   StGlobalEngineLock lock;
-  if (value.get_MaxChars() > mValue->get_MaxChars()) return 0;
+  if (TooLongForField(value)) return 0;
   smart_ptr<I_Set> found = FindValueAsArraySet(value, std::move(selection), 1, preference);
   return found && !found->get_IsEmpty() ? (*found)(1) : 0;
 }
@@ -168,7 +175,7 @@ bool Field_Imp::ValueExists(const I_Value& value, smart_ptr<const I_Set> selecti
                             int32_t preference) {
   StGlobalEngineLock lock;
   if (count) *count = 0;
-  if (value.get_MaxChars() > mValue->get_MaxChars()) return false;
+  if (TooLongForField(value)) return false;
   smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
   if (searched->get_IsNull()) {
     if (!get_Nullable()) return false;
@@ -335,6 +342,64 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
                std::regex_search(std::string(item.get_String(-1).getBufferUtf8()), expression);
       },
       nullptr);
+}
+
+// ---- text searches
+
+smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
+                                     int32_t preference) {
+  constexpr uint32_t kTextType = 24;
+  if (mValue->get_Type() != kTextType && TooLongForField(text)) return nullptr;
+  static const char* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
+  const String searched = text.get_String(-1);
+  if (IndexServes(SearchIndex(), &text, kNames[kind], preference, true, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      switch (kind) {
+        case kText_StartsWith:
+          return smart_ptr<I_Set>(index->FindStartsWith(searched, physical));
+        case kText_EndsWith:
+          return smart_ptr<I_Set>(index->FindEndsWith(searched, physical));
+        case kText_Contains:
+          break;
+      }
+      return smart_ptr<I_Set>(index->FindContains(searched, physical));
+    });
+    mStatistics.Increment(kFieldCounter_IndexedStringSearch);
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection,
+      [&](const I_Value& item) {
+        if (item.get_IsNull()) return false;
+        const String value = item.get_String(-1);
+        switch (kind) {
+          case kText_StartsWith:
+            return value.startsWith(searched);
+          case kText_EndsWith:
+            return value.endsWith(searched);
+          case kText_Contains:
+            break;
+        }
+        return value.view().find(searched.view()) != std::u16string_view::npos;
+      },
+      nullptr);
+}
+
+String Field_Imp::SplitToWords_(const String& text) {
+  if (!mStorage || !mStorage->get_Index(false)) return String();
+  // Words are the runs between blanks, joined by one blank.
+  String words;
+  bool inWord = false;
+  for (char16_t unit : text.view()) {
+    const bool blank = unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+    if (!blank) {
+      if (!inWord && !words.isEmpty()) words += u' ';
+      words += unit;
+    }
+    inWord = !blank;
+  }
+  return words;
 }
 
 // ---- NULL searches
