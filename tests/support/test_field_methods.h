@@ -17,8 +17,8 @@
 
 namespace tqr::test {
 
-// A calculated value: the record id times a factor; its text and level are
-// what a test gives.
+// A calculated value: the record id times a factor, NULL for the records a
+// test names; its text and level are what a test gives.
 class TestMethod final : public UnknownImpl<I_Method> {
  public:
   explicit TestMethod(String text, int32_t factor = 10, int32_t level = kDeterministic_Immutable)
@@ -31,6 +31,8 @@ class TestMethod final : public UnknownImpl<I_Method> {
   void CalculateValue(uint32_t recID, I_Value& value) override {
     ++mCalculations;
     value.put_Long(static_cast<int32_t>(recID) * mFactor);
+    for (uint32_t null : mNullRecords)
+      if (null == recID) value.put_IsNull(true);
   }
   void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
   bool get_IsEvaluating() const override { return mEvaluating; }
@@ -53,6 +55,7 @@ class TestMethod final : public UnknownImpl<I_Method> {
   int mCalculations = 0;
   int mRecalculations = 0;
   I_Field* mField = nullptr;
+  std::vector<uint32_t> mNullRecords;
 };
 
 // A compiled default expression: a constant, or a reference to a field.

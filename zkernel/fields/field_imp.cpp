@@ -11,6 +11,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -404,9 +405,13 @@ bool Field_Imp::get_IsKeyUsable() const {
 
 void Field_Imp::ApplyEncryptionToFile(I_File* file) {
   if (!file || !get_IsEncrypted()) return;
-  // A file of the column follows the field's key as an encryption child.
-  if (auto* child = static_cast<I_EncryptableEx*>(file->QueryInterface(I_EncryptableEx::kInterfaceId)))
-    child->AcceptParentKey(get_Encryptor(0), get_Encryptor(1));
+  // Only a file inside a volume is encrypted by the page cache; a file in
+  // memory keeps its bytes as they are.
+  auto* embedded = static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId));
+  if (!embedded) return;
+  embedded->put_UserFlag(true);
+  embedded->put_Encryptor(get_Encryptor(0), 0);
+  embedded->put_Encryptor(get_Encryptor(1), 1);
 }
 
 void Field_Imp::DetachFromUsed() {

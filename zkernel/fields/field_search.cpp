@@ -233,6 +233,64 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
   return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
 }
 
+// ---- lists of values and ranges
+
+namespace {
+
+bool AnyIn(const I_Value& item, ValueList const& values, RangeList const& ranges) {
+  if (item.get_IsNull()) {
+    for (auto const& value : values)
+      if (value->get_IsNull()) return true;
+    return false;
+  }
+  for (auto const& value : values)
+    if (!value->get_IsNull() && item.Compare(*value) == 0) return true;
+  for (auto const& range : ranges)
+    if (range->DoesInclude(smart_ptr<const I_Value>(&item))) return true;
+  return false;
+}
+
+}  // namespace
+
+smart_ptr<I_Set> Field_Imp::FindValues(ValueList& values, smart_ptr<const I_Set> selection,
+                                       int32_t preference) {
+  RangeList noRanges;
+  return FindValuesAndRanges(values, noRanges, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<const I_Set> selection,
+                                       int32_t preference) {
+  ValueList noValues;
+  return FindValuesAndRanges(noValues, ranges, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& ranges,
+                                                smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  bool holdsNull = false;
+  for (auto& value : values) {
+    value = ConvertValueToFieldType(*value);
+    holdsNull = holdsNull || value->get_IsNull();
+  }
+  for (auto& range : ranges) range = ConvertRangeToFieldType(*range);
+  const char* operation = ranges.empty()   ? "FindValues"
+                          : values.empty() ? "FindRanges"
+                                           : "FindValuesAndRanges";
+  const I_Value* first = !values.empty() ? values.front().get() : nullptr;
+  if (!(holdsNull && !get_Nullable()) &&
+      IndexServes(SearchIndex(), first, operation, preference, true, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      if (ranges.empty()) return smart_ptr<I_Set>(index->FindValues(values, physical));
+      if (values.empty()) return smart_ptr<I_Set>(index->FindRanges(ranges, physical));
+      return smart_ptr<I_Set>(index->FindValuesAndRanges(values, ranges, physical));
+    });
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection, [&](const I_Value& item) { return AnyIn(item, values, ranges); }, nullptr);
+}
+
 // ---- patterns
 
 namespace {

@@ -10,6 +10,9 @@
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
+#include "support/test_field_methods.h"
+#include "zkernel/indexes/i_index.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
@@ -153,6 +156,18 @@ TEST_P(FieldSearchTest, SearchedTextIsBroughtToTheFieldsType) {
   EXPECT_EQ(Members(mField->FindValue(*text, nullptr, 0)), (Ids{5}));
 }
 
+TEST_P(FieldSearchTest, ListsOfValuesAndRanges) {
+  ValueList values = {Long(9), Long(1)};
+  EXPECT_EQ(Members(mField->FindValues(values, nullptr, 0)), (Ids{5, 6}));
+  RangeList ranges = {smart_ptr<Range>(new Range(true, Long(0), Long(1), true)),
+                      smart_ptr<Range>(new Range(false, Long(5), nullptr, false))};
+  EXPECT_EQ(Members(mField->FindRanges(ranges, nullptr, 0)), (Ids{5, 6}));
+  ValueList three = {Long(3)};
+  EXPECT_EQ(Members(mField->FindValuesAndRanges(three, ranges, Selection({2, 5}), 0)), (Ids{2, 5}));
+  ValueList none = {Long(100)};
+  EXPECT_EQ(mField->FindValues(none, nullptr, 0), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(IndexOrScan, FieldSearchTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "WithIndex" : "ByScan");
@@ -166,6 +181,25 @@ TEST(FieldSearchNotNullableTest, FindValueOfNullOnANotNullableFieldIsNone) {
   EXPECT_EQ(field->FindValue(*Null(), nullptr, 0), nullptr);
   EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1})) << "no nulls: every record";
   EXPECT_EQ(Members(field->FindNotNulls(Selection({1}), 0)), (Ids{1})) << "no nulls: the selection";
+}
+
+TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelection) {
+  test::IndexStandInScope indexes;
+  FieldTable table(3, 6);
+  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"n * 10")));
+  method->mNullRecords = {2, 5};
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(
+      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
+  smart_ptr<TestField> field = table.Add(u"calc", kTypeLong, kFieldFlagNullable, properties);
+  field->put_Indexed(true);
+  ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);
+  EXPECT_EQ(Members(field->FindNulls(nullptr, 0)), (Ids{2, 5}));
+  EXPECT_EQ(Members(field->FindNulls(Selection({1, 2, 3}), 0)), (Ids{2}))
+      << "the index answer meets the selection";
+  EXPECT_EQ(Members(field->FindNulls(Selection({1, 2, 3}), 1)), (Ids{2})) << "the scan keeps to it too";
+  EXPECT_EQ(Members(field->FindNotNulls(Selection({1, 2, 3}), 0)), (Ids{1, 3}));
+  EXPECT_EQ(Members(field->FindValue(*Long(30), nullptr, 0)), (Ids{3}));
 }
 
 }  // namespace
