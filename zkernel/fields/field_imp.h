@@ -146,6 +146,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   smart_ptr<I_Set> FindNulls(smart_ptr<const I_Set> selection, int32_t preference) override;
   smart_ptr<I_Set> FindNotNulls(smart_ptr<const I_Set> selection, int32_t preference) override;
   smart_ptr<I_Set> InvertSelection(smart_ptr<const I_Set> selection) override;
+  smart_ptr<I_Set> FindDistinct(smart_ptr<const I_Set> selection) override;
 
   void Defragment() override;
   void Compact() override;

@@ -2,8 +2,11 @@
 // meets a condition, answered by the column's index when the index rules
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_fld_string.h"
@@ -458,6 +461,33 @@ String Field_Imp::SplitToWords_(const String& text) {
     inWord = !blank;
   }
   return words;
+}
+
+// ---- distinct values
+
+smart_ptr<I_Set> Field_Imp::FindDistinct(smart_ptr<const I_Set> selection) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (!scope) return nullptr;
+  // The records in value order (NULLs first), ties in record order.
+  std::vector<std::pair<smart_ptr<I_Value>, ID_TYPE>> rows;
+  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
+  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
+    smart_ptr<I_Value> item = mValue->Clone(false);
+    ReadValueInto(record, *item);
+    rows.emplace_back(item, record);
+  }
+  auto order = [](I_Value const& a, I_Value const& b) {
+    if (a.get_IsNull() || b.get_IsNull())
+      return a.get_IsNull() && !b.get_IsNull() ? -1 : (a.get_IsNull() == b.get_IsNull() ? 0 : 1);
+    return a.Compare(b);
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](auto const& a, auto const& b) { return order(*a.first, *b.first) < 0; });
+  smart_ptr<I_Set> found(new BitSet(get_TablePhysicalRecordCount()));
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || order(*rows[i - 1].first, *rows[i].first) != 0) found->Append(rows[i].second);
+  return NullIfEmpty(found);
 }
 
 // ---- NULL searches

@@ -195,6 +195,12 @@ class I_Field : public I_Unknown {
     NotSupported_("InvertSelection");
   }
 
+  // One record per distinct value of the selection (every record when null):
+  // the first of each group in value order; null for an empty table.
+  virtual smart_ptr<I_Set> FindDistinct(smart_ptr<const I_Set> /*selection*/) {
+    NotSupported_("FindDistinct");
+  }
+
   // Maintenance of the column and its index.
   virtual void Defragment() {}
   virtual void Compact() {}
