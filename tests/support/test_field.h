@@ -18,6 +18,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -49,10 +50,21 @@ class TestStringField final : public FldStringField<Field_Imp> {
   explicit TestStringField(String name, int32_t maxLength = 40)
       : FldStringField(std::move(name)), mMaxLength(maxLength) {}
 
-  void InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyContainer>) override {
+  // The maximal length comes from the property "maxlen" when there is one.
+  void InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override {
+    if (smart_ptr<I_Property> maxLength = properties ? properties->get_Property(u"maxlen") : nullptr)
+      mMaxLength = maxLength->get_Long();
     mValue = internal::CreateValue_String(static_cast<uint16_t>(flags & internal::kValueNullable), mMaxLength,
                                           nullptr);
     mPrevValue = mValue->Clone(false);
+  }
+  smart_ptr<I_PropertyContainer> get_Properties() const override {
+    smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(mValue ? mValue->get_MaxChars() : 0)));
+    return properties;
+  }
+  smart_ptr<Field_Imp> MakeSameField() const override {
+    return smart_ptr<Field_Imp>(new TestStringField(get_Name(), static_cast<int32_t>(get_MaxLength())));
   }
 
  private:

@@ -310,16 +310,49 @@ bool Field_Imp::put_MaxLength(uint32_t length) {
   StGlobalEngineLock lock;
   CheckSchemaWritable();
   RebuildForMaxLength(length);
-  const bool allocated = mValue->put_Allocated(length);
+  // A rebuilt column gave the value its new size already; asking again would
+  // take the length for a byte count and shrink a UTF-16 buffer.
+  const bool allocated = mValue->get_MaxChars() == length || mValue->put_Allocated(length);
   mPrevValue = mValue->Clone(false);
   Reindex();
   WriteSchemaInt(u"MaxLength", length);
   return allocated;
 }
 
-void Field_Imp::RebuildForMaxLength(uint32_t) {
-  // A column of fixed-size items keeps its layout: only the field classes
-  // whose item size follows the maximal length rebuild their column.
+void Field_Imp::RebuildForMaxLength(uint32_t length) {
+  if (!get_IsDatabaseOpen() || HasFlags(kFieldFlagMethod)) return;
+  smart_ptr<Field_Imp> target = MakeSameField();
+  if (!target) return;
+  smart_ptr<I_PropertyContainer> properties = get_Properties();
+  properties->Remove(u"maxLen");
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  target->FinishConvert(get_TablePtr(), mValue->get_Type(),
+                        static_cast<uint16_t>(get_Flags() & ~kFieldFlagIndexed), properties);
+  auto* mine = dynamic_cast<FldStorage*>(mStorage.get());
+  auto* theirs = dynamic_cast<FldStorage*>(target->mStorage.get());
+  if (!mine || !theirs) return;
+  theirs->Create();
+  target->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
+  // Every record's value into the new column, converted to its item size.
+  I_TableEx* table = get_TableEx();
+  const uint32_t physical = get_TablePhysicalRecordCount();
+  smart_ptr<I_Value> item = mValue->Clone(false);
+  smart_ptr<I_Value> copy = target->mValue->Clone(false);
+  for (uint32_t record = 1; record <= physical; ++record) {
+    if (!table->get_RecordExists(record)) continue;
+    ReadValueInto(record, *item);
+    copy->Assign(*item);
+    target->WriteValueFrom(record, *copy);
+  }
+  mine->ThrowOutFiles();
+  mine->AdoptFiles(*theirs);
+  theirs->put_Field(nullptr);
+  // The column's items now have the new size: so must the values that read
+  // and write them.
+  smart_ptr<I_Value> current = target->mValue->Clone(false);
+  current->Assign(*mValue);
+  mValue = current;
+  mPrevValue = mValue->Clone(false);
 }
 
 // ---- names and ids

@@ -362,7 +362,7 @@ smart_ptr<I_Value> Field_Imp::get_OriginalValue(uint32_t recID) {
 // ---- index keys
 
 void Field_Imp::InsertIntoIndex(uint32_t recID, bool usePrevious) {
-  if (!mStorage) return;
+  if (!mStorage || !HasFlags(kFieldFlagIndexed)) return;
   I_Index* index = mStorage->get_Index(false);
   if (!index) {
     // Made now, the index is filled from the column, this record included.
@@ -376,7 +376,7 @@ void Field_Imp::InsertIntoIndex(uint32_t recID, bool usePrevious) {
 }
 
 void Field_Imp::RemoveFromIndex(uint32_t recID, bool usePrevious) {
-  if (!mStorage) return;
+  if (!mStorage || !HasFlags(kFieldFlagIndexed)) return;
   I_Value& value = usePrevious ? *mPrevValue : *mValue;
   if (HasFlags(kFieldFlagMethod))
     if (smart_ptr<I_Method> method = get_Method()) method->CalculateValue(recID, value);

@@ -262,6 +262,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   bool HasFlags(uint16_t mask) const;
   virtual uint16_t ComputeFlags(uint16_t requested, I_PropertyContainer* properties) const;
   virtual void RebuildForMaxLength(uint32_t length);
+  // A new, uncompleted field of this class and name, the target of a column
+  // rebuilt for a new maximal length; null for a class whose column does not
+  // depend on the maximal length.
+  virtual smart_ptr<Field_Imp> MakeSameField() const { return nullptr; }
   virtual void CreateStorage(uint16_t flags);
   virtual void CreateStorageMaster();
   virtual void SaveFlagsToSchema();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
@@ -135,6 +136,33 @@ TEST(TextFieldFaceTest, IndexByWordsIsStoredOnlyWhenItChanges) {
   schema->put_IsReadOnly(true);
   EXPECT_THROW(strings.put_IndexByWords(false), xDBError);
   EXPECT_TRUE(strings.get_IndexByWords());
+}
+
+TEST(TextFieldFaceTest, NewMaximalLengthRebuildsTheColumnAndKeepsTheValues) {
+  smart_ptr<test::FakeDatabase> database(new test::FakeDatabase(u"texts.zdb"));
+  database->Open();
+  {
+    FieldTable table;
+    table->mDatabase = database.get();
+    smart_ptr<TestStringField> field =
+        table.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"), 5)), kTypeString);
+    for (const char16_t* text : {u"abcde", u"xy", u"q"}) {
+      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
+      table.AppendRecord(*field);
+    }
+    const uint64_t before = field->get_Size();
+    EXPECT_TRUE(field->put_MaxLength(12));
+    EXPECT_EQ(field->get_MaxLength(), 12u);
+    EXPECT_GT(field->get_Size(), before) << "the items grew";
+    field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"twelve chars"));
+    field->WriteValue(2);
+    const std::vector<std::u16string> expected = {u"abcde", u"twelve chars", u"q"};
+    for (uint32_t record = 1; record <= 3; ++record) {
+      field->ReadValue(record);
+      EXPECT_EQ(std::u16string(field->get_Value()->get_String(-1).view()), expected[record - 1]) << record;
+    }
+  }
+  database->Close();
 }
 
 TEST(DateFieldTest, TextIsParsedAsTheFieldsOwnValues) {
