@@ -97,6 +97,18 @@ TEST_F(FieldSchemaTest, DefinitionIsWrittenWhole) {
   EXPECT_NE(first->get_SchemaID(), field->get_SchemaID());
 }
 
+TEST_F(FieldSchemaTest, FieldWritesThroughItsTablesStore) {
+  mTable->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  smart_ptr<TestField> field = mTable.Add(u"plain");
+  field->put_Nullable(true);
+  EXPECT_EQ(Int(*field, u"Nullable"), 1);
+  mTable->put_SchemaWriteSuspended(true);
+  field->put_Indexed(true);
+  EXPECT_EQ(mSchema->ReadInt(*field, String(u"Indexed"), nullptr), 0) << "writing suspended for the table";
+  mTable->put_SchemaWriteSuspended(false);
+  mTable->put_SchemaContainer(nullptr);
+}
+
 TEST_F(FieldSchemaTest, TemporaryTableWritesNoDefinition) {
   FieldTable temporary(-3);
   smart_ptr<TestField> field = Stored(temporary, u"t");
@@ -197,7 +209,7 @@ TEST_F(FieldSchemaTest, CalculatedFieldStoresItsMethodText) {
 TEST_F(FieldSchemaTest, CalculatedFieldComputesItsValues) {
   smart_ptr<TestMethod> method(new TestMethod(String(u"RecID * 10")));
   smart_ptr<TestField> field = Stored(mTable, u"calc", 0, WithMethod(method));
-  mTable->mRecordCount = 3;
+  mTable->mPhysical = 3;
   field->ReadValue(2);
   EXPECT_EQ(field->get_Value()->get_Long(), 20);
   EXPECT_EQ(field->get_OriginalValue(3)->get_Long(), 30);

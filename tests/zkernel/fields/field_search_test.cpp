@@ -183,6 +183,24 @@ TEST(FieldSearchNotNullableTest, FindValueOfNullOnANotNullableFieldIsNone) {
   EXPECT_EQ(Members(field->FindNotNulls(Selection({1}), 0)), (Ids{1})) << "no nulls: the selection";
 }
 
+TEST(FieldSearchDeletedTest, DeletedRecordsAreNeverFound) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
+  for (int32_t v : {1, 2, 3, 4}) {
+    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+    table.AppendRecord(*field);
+  }
+  field->SetCurrentNull();
+  table.AppendRecord(*field);
+  table->mDeleted = {2, 5};
+  EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1, 3, 4}));
+  EXPECT_EQ(field->FindNulls(nullptr, 0), nullptr) << "the NULL record was deleted";
+  EXPECT_EQ(Members(field->InvertSelection(Selection({1}))), (Ids{3, 4}));
+  EXPECT_EQ(Members(field->FindNotValue(*Long(1), nullptr, 0)), (Ids{3, 4}));
+  EXPECT_EQ(field->FindValue(*Long(2), nullptr, 0), nullptr);
+  EXPECT_EQ(Members(field->FindDistinct(nullptr)), (Ids{1, 3, 4}));
+}
+
 TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelection) {
   test::IndexStandInScope indexes;
   FieldTable table(3, 6);

@@ -102,6 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"OutsideTheSelection", 4, false, {4}, {}}),
     [](::testing::TestParamInfo<FindCase> const& row) { return std::string(row.param.name); });
 
+TEST(RecIdFindValueDeletedTest, DeletedRecordIsNotFound) {
+  FieldTable table(3, 10);
+  table->mDeleted = {4};
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  EXPECT_EQ(recID->FindValue(*ULong(4), nullptr, 0), nullptr);
+  smart_ptr<Range> around(new Range(true, ULong(3), ULong(5), true));
+  EXPECT_EQ(Members(recID->FindRange(*around, nullptr, 0)), (Ids{3, 5}));
+  EXPECT_EQ(recID->get_OriginalValue(4)->get_ULong(), 0u) << "a deleted record is not read";
+}
+
 TEST(RecIdFindRangeTest, ExcludedBoundsNarrowTheIds) {
   FieldTable table(3, 30);
   smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
