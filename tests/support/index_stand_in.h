@@ -40,6 +40,7 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
 
   bool get_IsOpen() const override { return mFile->get_IsOpen(); }
   void Open() override {
+    if (FailOpen) throw xIndexError(ERR_INDEX_ERROR, "the test index cannot be opened");
     mFile->Open();
     Load();
   }
@@ -141,9 +142,9 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
     return Select(count,
                   [&](I_Value const& key) { return !key.get_IsNull() && key.get_String().endsWith(suffix); });
   }
-  smart_ptr<BitSet> FindContains(String const& part, uint32_t count) override {
+  smart_ptr<BitSet> FindContains(String const& fragment, uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
-      return !key.get_IsNull() && key.get_String().view().find(part.view()) != std::u16string_view::npos;
+      return !key.get_IsNull() && key.get_String().view().find(fragment.view()) != std::u16string_view::npos;
     });
   }
   bool ValueExists(I_Value const& value, uint32_t* count) override {
@@ -175,6 +176,8 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
 
   // Insertions fail once the index holds this many keys (-1: never).
   static inline int FailInsertAfter = -1;
+  // Opening fails while set.
+  static inline bool FailOpen = false;
 
  private:
   static bool Same(I_Value const& a, I_Value const& b) {
@@ -295,6 +298,7 @@ class IndexStandInScope {
   ~IndexStandInScope() {
     SetIndexFactory(std::move(mPrevious));
     IndexStandIn::FailInsertAfter = -1;
+    IndexStandIn::FailOpen = false;
   }
   IndexStandInScope(IndexStandInScope const&) = delete;
   IndexStandInScope& operator=(IndexStandInScope const&) = delete;

@@ -231,15 +231,15 @@ void FldStorage::SetRecordCount(uint32_t count) {
   if (mNullMap) ResizeNullMap(oldCount, count);
 }
 
-void FldStorage::ResizeNullMap(uint32_t oldCount, uint32_t count) {
+void FldStorage::ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet) {
   // The file grows by whole bytes: the bits of new records that share the
   // last byte with old ones are set one by one, and bits past a cut are
   // cleared so that a later growth does not find them.
-  mNullMap->Resize(count, true);
+  mNullMap->Resize(count, newBitsSet);
   if (count > oldCount) {
     uint64_t const shared = std::min<uint64_t>(count, (uint64_t{oldCount} + 7) / 8 * 8);
     for (uint64_t recID = uint64_t{oldCount} + 1; recID <= shared; ++recID)
-      mNullMap->put_Bit(static_cast<uint32_t>(recID), true);
+      mNullMap->put_Bit(static_cast<uint32_t>(recID), newBitsSet);
   } else {
     for (uint64_t recID = uint64_t{count} + 1; recID % 8 != 1 && recID <= oldCount; ++recID)
       mNullMap->put_Bit(static_cast<uint32_t>(recID), false);
@@ -385,10 +385,8 @@ void FldStorage::MakeIndexed() {
 
 void FldStorage::DropIndex() {
   ClearFlags(kFldIndexed);
-  if (!mIndex) return;
-  smart_ptr<I_Index> index = std::move(mIndex);
-  index->ReleaseFieldView(mField ? mField->get_FieldFace() : nullptr);
-  CloseAndThrowOut(index->get_LogicalFile());
+  // As DeleteIndex: the database must not keep listing an index that is gone.
+  DeleteIndex();
 }
 
 void FldStorage::RemoveIndexing() {

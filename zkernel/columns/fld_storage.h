@@ -99,8 +99,9 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   bool IsTemporary() const { return (mFlags & kFldTemporary) != 0; }
   // The item size of the column's data file.
   uint32_t ItemSize() const;
-  // The null map goes from `oldCount` to `count` bits; added bits are set.
-  void ResizeNullMap(uint32_t oldCount, uint32_t count);
+  // The null map goes from `oldCount` to `count` bits; added bits are set
+  // (NULL) or cleared.
+  void ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet = true);
   // The other file of the column takes the identity (table id, kind, field id).
   void RekeyFile(I_LogicalFile* file, uint16_t kind);
   // Fills the index from the column; a failure deletes the half-filled index.

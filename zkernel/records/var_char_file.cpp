@@ -352,6 +352,20 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   }
 }
 
+uint32_t VarCharFile::get_RecordCount() {
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  uint32_t const pages = get_LogicalPageCount();
+  if (pages == 0) return 0;
+  mVarCharPage->Clear();
+  if (!LoadPage(pages))
+    ThrowCorrupted(
+        "tqr::VarCharFile::get_RecordCount",
+        "VarCharFile::get_RecordCount: cannot load last logical page. pageCount=" + std::to_string(pages));
+  uint32_t const last = mVarCharPage->get_FirstRecID() + mVarCharPage->get_ItemCount() - 1;
+  mVarCharPage->Clear();
+  return last;
+}
+
 void VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();

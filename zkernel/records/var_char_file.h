@@ -84,6 +84,8 @@ class VarCharFile : public PageFile {
   // The record's value into the buffer; the bytes copied.
   uint32_t ReadValue(uint32_t recID, char* buffer, uint32_t length);
   void SetRecordCount(uint32_t count);
+  // The last record id the pages hold, 0 when none.
+  uint32_t get_RecordCount();
   uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
   VarCharPage_2* get_VarCharPage() const { return mVarCharPage.get(); }
   // Empties the values of records the table no longer has.

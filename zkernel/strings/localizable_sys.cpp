@@ -4,6 +4,7 @@
 #include "zkernel/strings/locale_icu.h"
 #include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/interfaces/singleton.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -24,58 +25,58 @@ Out* Terminated(Out* target, int32_t targetCapacity, Call convert) {
 
 }  // namespace
 
-Localizable_Sys::Localizable_Sys()
+Localizable_Sys_Imp::Localizable_Sys_Imp()
     : mLocale(new Locale_ICU(nullptr)),
       mCollator(mLocale->CreateCollator()),
       mIoConverter(new Converter_ICU(gDefaultSysEncoding)) {}
 
-INTERFACE_ITEM const* Localizable_Sys::GetInterfaceTable() const {
+INTERFACE_ITEM const* Localizable_Sys_Imp::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{1004, FaceOffset<I_Localizable>(this)}, {0, 0}};
   return table;
 }
 
-void Localizable_Sys::put_LocaleName(String const& name) {
+void Localizable_Sys_Imp::put_LocaleName(String const& name) {
   put_LocaleName(name.getBufferA());
 }
 
-void Localizable_Sys::put_LocaleName(char const* name) {
+void Localizable_Sys_Imp::put_LocaleName(char const* name) {
   auto locale = std::make_unique<Locale_ICU>(name);
   std::unique_ptr<I_Collator> collator(locale->CreateCollator());
   mLocale = std::move(locale);
   mCollator = std::move(collator);
 }
 
-int32_t Localizable_Sys::get_CollationAttribute(int32_t attribute) const {
+int32_t Localizable_Sys_Imp::get_CollationAttribute(int32_t attribute) const {
   if (!mCollator) return -1;
   int32_t status = 0;
   int32_t value = mCollator->get_Attribute(attribute, &status);
   return status > 0 ? -1 : value;
 }
 
-void Localizable_Sys::put_CollationAttribute(int32_t attribute, int32_t value) {
+void Localizable_Sys_Imp::put_CollationAttribute(int32_t attribute, int32_t value) {
   if (!mCollator) return;
   int32_t status = 0;
   mCollator->put_Attribute(attribute, value, &status);
 }
 
-String Localizable_Sys::get_IOEncoding() const {
+String Localizable_Sys_Imp::get_IOEncoding() const {
   return mIoConverter ? String(mIoConverter->get_DisplayName()) : String(u"UTF-16");
 }
 
-void Localizable_Sys::put_IOEncoding(String const& name) {
+void Localizable_Sys_Imp::put_IOEncoding(String const& name) {
   put_IOEncoding(name.getBufferA());
 }
 
-void Localizable_Sys::put_IOEncoding(char const* name) {
+void Localizable_Sys_Imp::put_IOEncoding(char const* name) {
   mIoConverter.reset(new Converter_ICU(name));
 }
 
-String Localizable_Sys::get_StorageEncoding() const {
+String Localizable_Sys_Imp::get_StorageEncoding() const {
   return String(u"UTF-16");
 }
 
-char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
-                                          int32_t targetCapacity, I_Converter* converter) const {
+char16_t* Localizable_Sys_Imp::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
+                                              int32_t targetCapacity, I_Converter* converter) const {
   if (!converter) converter = mIoConverter.get();
   if (!converter || !target || targetCapacity <= 0) return target;
   return Terminated(target, targetCapacity, [&](int32_t* status) {
@@ -83,8 +84,8 @@ char16_t* Localizable_Sys::ConvertToUTF16(char const* source, int32_t sourceLeng
   });
 }
 
-char* Localizable_Sys::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
-                                        int32_t targetCapacity, I_Converter* converter) const {
+char* Localizable_Sys_Imp::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
+                                            int32_t targetCapacity, I_Converter* converter) const {
   if (!converter) converter = mIoConverter.get();
   if (!converter || !target || targetCapacity <= 0) return target;
   return Terminated(target, targetCapacity, [&](int32_t* status) {
@@ -92,10 +93,26 @@ char* Localizable_Sys::ConvertFromUTF16(char16_t const* source, int32_t sourceLe
   });
 }
 
+namespace {
+
+class LocalizableSysPool final : public ObjectPool<I_Localizable>, public Singleton<LocalizableSysPool> {
+  friend class Singleton<LocalizableSysPool>;
+  LocalizableSysPool()
+      : ObjectPool<I_Localizable>([] { return smart_ptr<I_Localizable>(new Localizable_Sys_Exclusive()); }) {}
+};
+
+thread_local TLS_Pooled_Var<I_Localizable> tlsSysLocalizable;
+
+}  // namespace
+
+ObjectPool<I_Localizable>& GetLocalizableSysPool() {
+  return *LocalizableSysPool::Instance();
+}
+
 smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl() {
   // Kept for the whole process: strings and values refer to it until exit.
-  static Localizable_Sys* shared = [] {
-    auto* sys = new Localizable_Sys();
+  static Localizable_Sys_Shared* shared = [] {
+    auto* sys = new Localizable_Sys_Shared();
     sys->AddRef();
     return sys;
   }();
@@ -103,8 +120,11 @@ smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl() {
 }
 
 smart_ptr<I_Localizable> GetLocalizableSys_ExclusiveImpl() {
-  thread_local smart_ptr<I_Localizable> mine(new Localizable_Sys());
-  return mine;
+  if (I_Localizable* held = tlsSysLocalizable.get()) return smart_ptr<I_Localizable>(held);
+  ObjectPool<I_Localizable>& pool = GetLocalizableSysPool();
+  smart_ptr<I_Localizable> leased = pool.Lease();
+  tlsSysLocalizable.Set(&pool, leased);
+  return leased;
 }
 
 }  // namespace tqr

@@ -1,20 +1,21 @@
 // The system's default localizable objects: one shared by the process and
-// one per thread. They hold the default locale with its collator and an IO
-// converter for the system encoding; stored text is UTF-16.
+// one per thread, leased from a pool so that threads that come and go reuse
+// the objects of threads that ended. They hold the default locale with its
+// collator and an IO converter for the system encoding; stored text is
+// UTF-16.
 #pragma once
 
 #include <memory>
 
+#include "zkernel/strings/object_pool.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
 
-class Localizable_Sys final : public UnknownImpl<I_Localizable> {
+class Localizable_Sys_Imp : public UnknownImpl<I_Localizable> {
  public:
-  Localizable_Sys();
-
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   smart_ptr<I_Localizable> get_Parent() const override { return {}; }
@@ -49,13 +50,27 @@ class Localizable_Sys final : public UnknownImpl<I_Localizable> {
   void AddChild(I_Localizable*) override {}
   void RemoveChild(I_Localizable*) override {}
 
+ protected:
+  Localizable_Sys_Imp();
+
  private:
   std::unique_ptr<I_Locale> mLocale;
   std::unique_ptr<I_Collator> mCollator;
   std::unique_ptr<I_Converter> mIoConverter;
 };
 
+// The process's one object, made on first use.
+class Localizable_Sys_Shared final : public Localizable_Sys_Imp {};
+// One thread's object at a time, from the pool.
+class Localizable_Sys_Exclusive final : public Localizable_Sys_Imp {};
+
+// The pool the per-thread objects are leased from, made on first use; it
+// has no limit, so a lease never waits.
+ObjectPool<I_Localizable>& GetLocalizableSysPool();
+
 smart_ptr<I_Localizable> GetLocalizableSys_SharedImpl();
+// The calling thread's object: the same one until the thread ends, when it
+// goes back to the pool.
 smart_ptr<I_Localizable> GetLocalizableSys_ExclusiveImpl();
 
 }  // namespace tqr

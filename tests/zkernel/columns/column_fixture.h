@@ -23,12 +23,20 @@
 
 namespace tqr::test {
 
+// The kernel's strings and the standard value classes, as a started kernel
+// has them; registering them again changes nothing.
+inline void UseStandardValues() {
+  UseKernelStrings();
+  static bool const kValues = (internal::RegisterStandardValues(), true);
+  (void)kValues;
+}
+
 class ColumnsHost final : public I_TableStorageHost {
  public:
   ColumnsHost(int32_t id, DbStorage* storage) : mId(id), mStorage(storage) {}
   int32_t get_TableID() const override { return mId; }
   DbStorage* get_DbStorage() const override { return mStorage; }
-  uint32_t get_FieldCount() const override { return static_cast<uint32_t>(mColumns.size()); }
+  uint32_t get_ColumnCount() const override { return static_cast<uint32_t>(mColumns.size()); }
   I_ColumnStorage* get_ColumnStorage(uint32_t field) override { return mColumns.at(field - 1); }
   void ReleaseRecordData(uint32_t, uint32_t) override {}
 
@@ -73,7 +81,7 @@ class FieldStandIn final : public I_FldStorageOwner {
   uint32_t get_TableRecordCount() const override { return mTable->get_RecordCount(); }
   uint32_t get_TablePhysicalRecordCount() const override { return mTable->get_PhysicalRecordCount(); }
   smart_ptr<BitSet> SelectAllTableRecords() const override { return mTable->get_Records(); }
-  bool get_TableIndexChanges() const override { return true; }
+  bool get_TableIndexChanges() const override { return mIndexChanges; }
   uint32_t get_RecordFieldPosition() const override { return mId; }
   void RegisterIndex(I_Index* index) override { mRegistered.push_back(index); }
   void UnregisterIndex(I_Index* index) override { std::erase(mRegistered, index); }
@@ -98,6 +106,7 @@ class FieldStandIn final : public I_FldStorageOwner {
   std::vector<String> mTakenIndexNames;
   std::vector<I_Index*> mRegistered;
   uint32_t mTemporaryNumber = 0;
+  bool mIndexChanges = true;
   uint32_t mSegmentSize = 128;
   std::vector<uint32_t> mSegments;  // by record id, for the columns with a segment file
 };
@@ -115,11 +124,7 @@ struct Column {
 class ColumnsDb {
  public:
   explicit ColumnsDb(bool swapped) {
-    UseKernelStrings();
-    // The standard value classes, as a started kernel has them; registering
-    // them again changes nothing.
-    static bool const kValues = (internal::RegisterStandardValues(), true);
-    (void)kValues;
+    UseStandardValues();
     mDb = std::make_unique<DbStorage>(mFolder / "db.zdb", kDsc_Dat_Blb_Ind);
     mDb->put_SegmentSize(4096);
     mDb->put_SwappedByteOrder(swapped);

@@ -7,6 +7,7 @@
 
 #include "column_fixture.h"
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/reporting/kernel_logs.h"
 
 namespace tqr::test {
 namespace {
@@ -67,6 +68,14 @@ TEST_F(ColumnIndexTest, AskingForTheIndexWithCreationBuildsItFromTheColumn) {
   EXPECT_EQ(index->get_KeyCount(), 2u);
 }
 
+TEST_F(ColumnIndexTest, ATableThatTakesNoIndexChangesGetsNoIndexOnRequest) {
+  Column& column = Filled(0, 2);
+  column.mField->mIndexChanges = false;
+  EXPECT_FALSE(column.Storage().get_Index(true));
+  EXPECT_FALSE(column.Storage().HasFlags(kFldIndexed));
+  EXPECT_TRUE(mIndexes.Made().empty());
+}
+
 TEST_F(ColumnIndexTest, AColumnCreatedIndexedOnATableWithRecordsIndexesThem) {
   Filled(0, 3);
   Column& column = mDb.Add("m", ColumnsDb::NewValue(kTypeLong, false), kFldIndexed);
@@ -101,17 +110,45 @@ TEST_F(ColumnIndexTest, UniquenessRebuildsTheIndexEachWay) {
   EXPECT_FALSE(column.Storage().HasFlags(kFldUnique));
 }
 
+// Collects the warnings of the scope, as one query's caller does.
+class CollectedWarnings {
+ public:
+  CollectedWarnings() : mList(new StringList()) { InitQueryOptions(mList, nullptr, nullptr); }
+  ~CollectedWarnings() { InitQueryOptions(nullptr, nullptr, nullptr); }
+  CollectedWarnings(CollectedWarnings const&) = delete;
+  CollectedWarnings& operator=(CollectedWarnings const&) = delete;
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> entries;
+    for (uint32_t i = 1; i <= mList->get_Count(); ++i)
+      entries.emplace_back(mList->get_ItemAt(i).getBufferUtf8());
+    return entries;
+  }
+
+ private:
+  smart_ptr<StringList> mList;
+};
+
 TEST_F(ColumnIndexTest, ReindexingAColumnThatIsNotIndexedDoesNothing) {
   Column& column = Filled(0, 2);
+  CollectedWarnings warnings;
   column.Storage().Reindex();
   EXPECT_FALSE(column.Storage().get_Index(false));
   EXPECT_TRUE(mIndexes.Made().empty());
+  EXPECT_TRUE(warnings.Entries().empty());
 }
 
 TEST_F(ColumnIndexTest, AFailedReindexPassesItsErrorAndLeavesNoHalfIndex) {
   Column& column = Filled(kFldIndexed, 3);
   IndexStandIn::FailInsertAfter = 1;
-  EXPECT_EQ(ErrorOf([&] { column.Storage().Reindex(); }), ERR_INDEX_ERROR);
+  {
+    CollectedWarnings warnings;
+    EXPECT_EQ(ErrorOf([&] { column.Storage().Reindex(); }), ERR_INDEX_ERROR);
+    std::vector<std::string> const entries = warnings.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "Reindex of : T.n");
+    EXPECT_EQ(entries[1].rfind("Unexpected Exception on Reindex of : T.n \"", 0), 0u) << entries[1];
+  }
   EXPECT_FALSE(column.Storage().get_Index(false));
   EXPECT_TRUE(column.Storage().HasFlags(kFldIndexed));
   IndexStandIn::FailInsertAfter = -1;
@@ -161,6 +198,10 @@ TEST_F(ColumnIndexTest, DeletingTheIndexRemovesItsFileAndItsListing) {
   EXPECT_TRUE(column.Storage().HasFlags(kFldIndexed));
   column.Storage().DropIndex();
   EXPECT_FALSE(column.Storage().HasFlags(kFldIndexed));
+  column.Storage().MakeIndexed();
+  ASSERT_EQ(column.mField->mRegistered.size(), 1u);
+  column.Storage().DropIndex();
+  EXPECT_TRUE(column.mField->mRegistered.empty()) << "a dropped index stays listed with the database";
   column.Storage().Close();
   EXPECT_FALSE(mDb.FileExists(kFileIndex, 1));
 }
@@ -205,6 +246,16 @@ TEST_F(ColumnIndexTest, RecreatingTheIndexKeepsItsFileAndOpenState) {
   EXPECT_NE(after, before);
   EXPECT_TRUE(after->get_IsOpen());
   EXPECT_EQ(after->get_KeyCount(), 2u);
+}
+
+TEST_F(ColumnIndexTest, AnIndexThatCannotBeOpenedStopsTheColumnsOpeningWithItsError) {
+  Column& column = Filled(kFldIndexed, 2);
+  column.Storage().Close();
+  IndexStandIn::FailOpen = true;
+  EXPECT_EQ(ErrorOf([&] { column.Storage().Open(); }), ERR_INDEX_ERROR);
+  IndexStandIn::FailOpen = false;
+  column.Storage().Close();
+  EXPECT_TRUE(mDb.FileExists(kFileIndex, 1)) << "the index file is kept for a later reindex";
 }
 
 TEST_F(ColumnIndexTest, WithoutAnIndexFactoryAnIndexedColumnWorksWithoutIndex) {

@@ -10,6 +10,7 @@
 
 #include "column_fixture.h"
 #include "zkernel/columns/fld_storage_master.h"
+#include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::test {
 namespace {
@@ -327,6 +328,41 @@ TEST_P(ColumnFileTest, BooleanColumnsKeepOneBitPerRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ColumnFileTest, ::testing::Bool(), OrderName);
+
+// A data file that only notes where items are read and written.
+class OffsetFile final : public LogicalFile_Imp {
+ public:
+  OffsetFile() : LogicalFile_Imp(smart_ptr<I_File>(new File_RAM()), 1) {}
+  uint32_t Read(char*, uint64_t offset, uint32_t count) override {
+    mOffsets.push_back(offset);
+    return count;
+  }
+  uint32_t Write(char const*, uint64_t offset, uint32_t count) override {
+    mOffsets.push_back(offset);
+    return count;
+  }
+  std::vector<uint64_t> mOffsets;
+};
+
+class OffsetStorage final : public FldStorage {
+ public:
+  using FldStorage::FldStorage;
+  void Use(smart_ptr<I_LogicalFile> file) { mDataFile = std::move(file); }
+};
+
+TEST(ColumnItemOffsets, RecordsUpToTheLastIdFindTheirItemsAndIdZeroIsRefused) {
+  UseStandardValues();
+  smart_ptr<I_Value> value = ColumnsDb::NewValue(kTypeLLong, false);
+  smart_ptr<OffsetStorage> storage(new OffsetStorage(nullptr, nullptr, 0));
+  smart_ptr<OffsetFile> file(new OffsetFile());
+  storage->Use(smart_ptr<I_LogicalFile>(file.get()));
+  smart_ptr<I_FldStorageMaster> master = MakeFldStorageMaster(kTypeLLong, false, false, storage.get());
+  master->WriteColumnValue(0xFFFFFFFF, *value);
+  master->ReadColumnValue(0x80000001, *value);
+  EXPECT_EQ(file->mOffsets, (std::vector<uint64_t>{uint64_t{0xFFFFFFFE} * 8, uint64_t{0x80000000} * 8}));
+  EXPECT_EQ(ErrorOf([&] { master->ReadColumnValue(0, *value); }), ERR_FIELD_ERROR);
+  EXPECT_EQ(ErrorOf([&] { master->WriteColumnValue(0, *value); }), ERR_FIELD_ERROR);
+}
 
 // ---------------------------------------------------------------------------
 

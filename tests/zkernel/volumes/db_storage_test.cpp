@@ -12,6 +12,8 @@
 #include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/native_path.h"
 
 namespace tqr {
 namespace {
@@ -51,11 +53,19 @@ TEST_F(DbStorageTest, ModeOneKeepsEverythingInTheDescriptionFile) {
   storage->Close();
 }
 
+// The temporary file lives in the system's temporary folder.
+fs::path TemporaryFile(DbStorage const& storage) {
+  return NativePath(storage.get_Volume(4)->get_Location()->get_Path());
+}
+
 TEST_F(DbStorageTest, ModeFourMakesFiveFilesAndCloseRemovesTheTemporaryOne) {
   auto storage = Make(kDsc_Dat_Blb_Ind);
   storage->Create();
-  for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind", "db.tmp"}) EXPECT_TRUE(Has(name)) << name;
+  for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind"}) EXPECT_TRUE(Has(name)) << name;
+  fs::path const temporary = TemporaryFile(*storage);
+  EXPECT_TRUE(fs::exists(temporary)) << temporary;
   storage->Close();
+  EXPECT_FALSE(fs::exists(temporary)) << temporary;
   EXPECT_FALSE(Has("db.tmp"));
 }
 
