@@ -12,6 +12,9 @@
 
 namespace tqr {
 
+class I_Database;
+struct DTFormat;
+
 // Order in which dumps list schema objects.
 enum EDumpSortOrder : int32_t { kSchemaDefined = 0, kSorted = 1 };
 
@@ -34,6 +37,9 @@ class I_ClientHandler {
   // one notification over it. A handler without the pairing keeps these.
   virtual bool get_HasNotificationConnection() { return false; }
   virtual void PushNotification(smart_ptr<Notification> /*notification*/) {}
+  // The connection's own date and time format for a database, for reading or
+  // for writing; null while the connection keeps none for it.
+  virtual DTFormat* GetDateTimeFormat(I_Database const* /*database*/, bool /*forWrite*/) { return nullptr; }
 
  protected:
   I_ClientHandler() = default;

@@ -8,9 +8,11 @@
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/enums/dt_format.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
@@ -63,6 +65,64 @@ class I_Database : public I_Unknown {
   virtual smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storage,
                                          uint32_t tableClass) = 0;
   virtual void DropTable(smart_ptr<I_Table> table) = 0;
+
+  // The operations below answer as an empty, closed database unless the
+  // implementation gives them; the kernel's database gives them all and
+  // takes the engine lock in each.
+
+  virtual bool get_Exists() const { return false; }
+  virtual bool get_IsReadOnly() const { return false; }
+  virtual void put_IsReadOnly(bool) {}
+  // A new location for the next Create or Open.
+  virtual void put_Location(smart_ptr<I_Location>) {}
+  virtual DbMode get_Mode() const { return kDscDatBlbInd; }
+  virtual void put_Mode(DbMode) {}
+  virtual uint32_t get_SegmentSize() const { return 0; }
+  virtual void put_SegmentSize(uint32_t) {}
+  virtual uint64_t get_Size() const { return 0; }
+  // The byte-order flag of volumes made from now on.
+  virtual bool get_BigEndian() const { return false; }
+  virtual void put_BigEndian(bool) {}
+  // Four file type and creator codes kept with the storage.
+  virtual void SetMacTypes(uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+  // Schema objects by position (from 1), name or identifier: a new reference,
+  // or null (never an exception) when there is none. Links and indexes leave
+  // out the schema's own system objects.
+  virtual uint32_t get_IndexCount() const { return 0; }
+  virtual uint32_t get_TableCount() const { return 0; }
+  virtual smart_ptr<I_Table> get_Table(uint32_t) const { return {}; }
+  virtual smart_ptr<I_Table> get_Table(const String&) const { return {}; }
+  virtual smart_ptr<I_Table> GetTableByID(int32_t) const { return {}; }
+  virtual uint32_t get_LinkCount() const { return 0; }
+  virtual smart_ptr<I_Link> get_Link(uint32_t) const { return {}; }
+  virtual smart_ptr<I_Link> get_Link(const String&) const { return {}; }
+  virtual smart_ptr<I_Link> GetLinkByID(int32_t) const { return {}; }
+  virtual uint32_t get_KeyValueCount() const { return 0; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(uint32_t) const { return {}; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(const String&) const { return {}; }
+  virtual smart_ptr<I_KeyValue> GetKeyValueByID(int32_t) const { return {}; }
+  virtual smart_ptr<I_Type> GetTypeByID(int32_t) const { return {}; }
+
+  // The date format this caller sees (a server connection may keep its own).
+  virtual EDateFormat get_DateFormat() const { return kDMY; }
+  virtual void put_DateFormat(EDateFormat) {}
+  virtual char16_t get_DateSep() const { return u'/'; }
+  virtual void put_DateSep(char16_t) {}
+  virtual char16_t get_TimeSep() const { return u':'; }
+  virtual void put_TimeSep(char16_t) {}
+  virtual uint16_t get_CenturyBound() const { return 20; }
+  virtual void put_CenturyBound(uint16_t) {}
+  virtual int32_t get_Century1() const { return 1900; }
+  virtual void put_Century1(int32_t) {}
+  virtual int32_t get_Century2() const { return 2000; }
+  virtual void put_Century2(int32_t) {}
+  virtual DTFormat get_DateTimeFormat() const { return DTFormat(); }
+  // The schema version kept in the database header.
+  virtual uint16_t get_SchemaVersion() const { return 0; }
+  virtual void put_SchemaVersion(uint16_t) {}
+  // The calling client's last inserted record id; 0 before its first.
+  virtual uint32_t get_LastInserted_RecID() const { return 0; }
 };
 
 }  // namespace tqr

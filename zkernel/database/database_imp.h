@@ -1,0 +1,324 @@
+// The database object: the root of a native database. It owns the database
+// storage, works through the kernel's four page caches or four of its own,
+// keeps every collection of schema objects with their name maps, the
+// identifier counters, the settings and the per-client state. The public
+// operations (those of I_Database) take the global engine lock for their
+// whole run; the kernel-side ones expect the caller to hold it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/database/schema_collection.h"
+#include "zkernel/reporting/statistics.h"
+#include "zkernel/schema/encryptable.h"
+#include "zkernel/schema/localizable.h"
+#include "zkernel/schema/schema_storable.h"
+#include "zkernel/volumes/db_storage.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
+#include "zshared/foundation/enums/dt_format.h"
+#include "zshared/foundation/interfaces/noncopyable.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr {
+
+// The engine lock held from the last Release to the end of destruction: the
+// first base of the database, so that it goes last.
+class DatabaseDestructionLock {
+ protected:
+  DatabaseDestructionLock() = default;
+  ~DatabaseDestructionLock() = default;
+  void TakeForDestruction() const { mHeld.emplace(); }
+
+ private:
+  mutable std::optional<StGlobalEngineLock> mHeld;
+};
+
+// Counting is left to Database.
+class Database_imp : private DatabaseDestructionLock,
+                     public I_DatabaseEx,
+                     public Localizable_Imp,
+                     public Encryptable_Imp,
+                     public I_SchemaStorable_Impl,
+                     public ForeignPlugin_imp,
+                     public noncopyable,
+                     public I_DatabaseStorageOwner {
+ public:
+  // Next-identifier counters: permanent ones count up from 1, temporary
+  // ones down from -1.
+  enum ECounter : uint32_t {
+    kIndStyle,
+    kIndex,
+    kIndexTmp,
+    kKeyValue,
+    kKeyValueTmp,
+    kLink,
+    kLinkTmp,
+    kTable,
+    kTableTmp,
+    kTrigger,
+    kType,
+    kView,
+    kSequence,
+    kSequenceTmp,
+    kProcedure,
+    kUDF_Aggr,
+    kCounterCount
+  };
+
+  Database_imp(EStorageType storageType, bool privateCaches);
+  ~Database_imp() override;
+
+  // I_Database.
+  smart_ptr<I_Type> CreateType(const String& name, uint32_t kind) override;
+  void DropType(smart_ptr<I_Type> type) override;
+  bool get_IsOpen() const override;
+  void Close() override;
+  bool get_IsRemote() const override { return mIsRemote; }
+  const String& get_Name() const override;
+  smart_ptr<I_Location> get_Location() const override;
+  DTFormat* get_DTFormat() const override;
+  uint32_t get_TypeCount() const override;
+  smart_ptr<I_Type> get_Type(uint32_t position) const override;
+  smart_ptr<I_Type> get_Type(const String& name) const override;
+  const ArrayOfTables* get_Tables() const override { return mTables.get_Array(); }
+  const ArrayOfLinks* get_Links() const override { return mLinks.get_Array(); }
+  const ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get_Array(); }
+  const ArrayOfIndexStyles* get_IndexStyles() const override { return mIndexStyles.get_Array(); }
+  smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storage,
+                                 uint32_t tableClass) override;
+  void DropTable(smart_ptr<I_Table> table) override;
+
+  bool get_Exists() const override;
+  bool get_IsReadOnly() const override;
+  void put_IsReadOnly(bool readOnly) override;
+  void put_Location(smart_ptr<I_Location> location) override;
+  DbMode get_Mode() const override;
+  void put_Mode(DbMode mode) override;
+  uint32_t get_SegmentSize() const override;
+  void put_SegmentSize(uint32_t size) override;
+  uint64_t get_Size() const override;
+  bool get_BigEndian() const override;
+  void put_BigEndian(bool bigEndian) override;
+  void SetMacTypes(uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) override;
+
+  uint32_t get_IndexCount() const override;
+  uint32_t get_TableCount() const override;
+  smart_ptr<I_Table> get_Table(uint32_t position) const override;
+  smart_ptr<I_Table> get_Table(const String& name) const override;
+  smart_ptr<I_Table> GetTableByID(int32_t id) const override;
+  uint32_t get_LinkCount() const override;
+  smart_ptr<I_Link> get_Link(uint32_t position) const override;
+  smart_ptr<I_Link> get_Link(const String& name) const override;
+  smart_ptr<I_Link> GetLinkByID(int32_t id) const override;
+  uint32_t get_KeyValueCount() const override;
+  smart_ptr<I_KeyValue> get_KeyValue(uint32_t position) const override;
+  smart_ptr<I_KeyValue> get_KeyValue(const String& name) const override;
+  smart_ptr<I_KeyValue> GetKeyValueByID(int32_t id) const override;
+  smart_ptr<I_Type> GetTypeByID(int32_t id) const override;
+
+  EDateFormat get_DateFormat() const override;
+  void put_DateFormat(EDateFormat format) override;
+  char16_t get_DateSep() const override;
+  void put_DateSep(char16_t separator) override;
+  char16_t get_TimeSep() const override;
+  void put_TimeSep(char16_t separator) override;
+  uint16_t get_CenturyBound() const override;
+  void put_CenturyBound(uint16_t bound) override;
+  int32_t get_Century1() const override;
+  void put_Century1(int32_t century) override;
+  int32_t get_Century2() const override;
+  void put_Century2(int32_t century) override;
+  DTFormat get_DateTimeFormat() const override;
+  uint16_t get_SchemaVersion() const override;
+  void put_SchemaVersion(uint16_t version) override;
+  smart_ptr<I_Value> CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const override;
+  uint32_t get_LastInserted_RecID() const override;
+
+  // I_DatabaseEx.
+  void Create() override;
+  void Open() override;
+  void Flush() override;
+
+  int32_t GetNextIndStyleID(bool temporary) override;
+  int32_t GetNextIndexID(bool temporary) override { return Step_(temporary ? kIndexTmp : kIndex); }
+  int32_t GetNextKeyValueID(bool temporary) override { return Step_(temporary ? kKeyValueTmp : kKeyValue); }
+  int32_t GetNextLinkID(bool temporary) override { return Step_(temporary ? kLinkTmp : kLink); }
+  int32_t GetNextTableID(bool temporary) override { return Step_(temporary ? kTableTmp : kTable); }
+  int32_t PeekNextTableID(bool temporary) const override { return mNextIds[temporary ? kTableTmp : kTable]; }
+  int32_t GetNextTriggerID() override { return Step_(kTrigger); }
+  int32_t GetNextTypeID() override { return Step_(kType); }
+  int32_t GetNextViewID() override { return Step_(kView); }
+  int32_t GetNextSequenceID(bool temporary) override { return Step_(temporary ? kSequenceTmp : kSequence); }
+  int32_t GetNextProcedureID() override { return Step_(kProcedure); }
+  int32_t GetNextUDF_AggrID() override { return Step_(kUDF_Aggr); }
+
+  void AddTable(smart_ptr<I_Table> table, bool special) override;
+  void RemoveTable(I_Table* table) override;
+  void AddTableName(I_Table* table) override;
+  void AddKeyValue(smart_ptr<I_KeyValue> keyValue) override { mKeyValues.Add(keyValue); }
+  void RemoveKeyValue(I_KeyValue* keyValue) override { mKeyValues.Remove(keyValue); }
+  void AddLink(smart_ptr<I_Link> link) override { mLinks.Add(link); }
+  void RemoveLink(I_Link* link) override { mLinks.Remove(link); }
+  void AddIndex(smart_ptr<I_Index> index) override { mIndexes.Append(index); }
+  void RemoveIndex(I_Index* index) override;
+  void AddSequence(smart_ptr<Sequence> sequence) override { mSequences.Add(sequence); }
+  void AddProcedure(smart_ptr<I_StoredProcedure> procedure) override { mProcedures.Add(procedure); }
+  void AddTrigger(smart_ptr<I_Trigger> trigger) override { mTriggers.Add(trigger); }
+  void AddType(smart_ptr<I_Type> type) override;
+  void AddView(smart_ptr<I_View> view) override { mViews.Add(view); }
+  void AddUDF_Aggr(smart_ptr<I_UDF_Aggr> aggregate) override { mAggregates.Add(aggregate); }
+
+  void RenameUDF_Aggr(I_UDF_Aggr* aggregate, const String& newName) override;
+  void RenameView(I_View* view, const String& newName) override;
+  void RenameType(I_Type* type, const String& newName) override;
+  void RenameTable(I_Table* table, const String& newName) override;
+  void RenameProcedure(I_StoredProcedure* procedure, const String& newName) override;
+  void RenameSequence(Sequence* sequence, const String& newName) override;
+  void RenameLink(I_Link* link, const String& newName) override;
+
+  uint32_t get_SequenceCount() const override { return mSequences.size(); }
+  smart_ptr<Sequence> get_Sequence(uint32_t position) const override;
+  smart_ptr<Sequence> get_Sequence(const String& name) const override;
+  smart_ptr<Sequence> GetSequenceByID(int32_t id) const override;
+  uint32_t get_ProcedureCount() const override { return mProcedures.size(); }
+  smart_ptr<I_StoredProcedure> get_Procedure(uint32_t position) const override;
+  smart_ptr<I_StoredProcedure> get_Procedure(const String& name) const override;
+  smart_ptr<I_StoredProcedure> GetProcedureByID(int32_t id) const override;
+  uint32_t get_TriggerCount() const override { return mTriggers.size(); }
+  smart_ptr<I_Trigger> get_Trigger(uint32_t position) const override;
+  smart_ptr<I_Trigger> get_Trigger(const String& name) const override;
+  smart_ptr<I_Trigger> GetTriggerByID(int32_t id) const override;
+  uint32_t get_ViewCount() const override { return mViews.size(); }
+  smart_ptr<I_View> get_View(uint32_t position) const override;
+  smart_ptr<I_View> get_View(const String& name) const override;
+  smart_ptr<I_View> GetViewByID(int32_t id) const override;
+  uint32_t get_UDF_AggrCount() const override { return mAggregates.size(); }
+  smart_ptr<I_UDF_Aggr> get_UDF_Aggr(uint32_t position) const override;
+  smart_ptr<I_UDF_Aggr> get_UDF_Aggr(const String& name) const override;
+  smart_ptr<I_UDF_Aggr> GetUDF_AggrByID(int32_t id) const override;
+  I_Table* FindTable(const String& name) const override;
+  I_Table* FindTable(uint32_t position) const override;
+
+  smart_ptr<ArrayOfTables> get_TablesPtr() const override { return mTables.get_ArrayPtr(); }
+  smart_ptr<ArrayOfTables> get_SpecialTablesPtr() const override { return mSpecialTables.get_ArrayPtr(); }
+  const ArrayOfViews* get_Views() const override { return mViews.get_Array(); }
+  const ArrayOfIndexes* get_Indexes() const override { return mIndexes.get_Array(); }
+  uint32_t get_BuiltInTypeCount() const override { return mBuiltInTypeCount; }
+
+  bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive != 0; }
+  void put_IdentsCaseSensitive(bool sensitive) override;
+  char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
+  void put_KeyDelimiter(char16_t delimiter) override;
+  bool get_ReindexMTFlag() const override { return mReindexMTFlag != 0; }
+  void put_ReindexMTFlag(bool flag) override { mReindexMTFlag = flag ? 1 : 0; }
+  bool get_DiagnoseMTFlag() const override { return mDiagnoseMTFlag != 0; }
+  void put_DiagnoseMTFlag(bool flag) override { mDiagnoseMTFlag = flag ? 1 : 0; }
+
+  smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
+  uint64_t get_SchemaChangesCounter(bool live) const override;
+  Statistics* get_Statistics() const override { return mStatistics.get(); }
+  DbStorage* get_Storage() const override { return mStorage.get(); }
+
+  // What the storage asks of its database.
+  Cache* get_StorageCache(GlobalCacheKind kind) const override;
+  // Forgets every schema object and setting; nothing while the database is open.
+  void Reset() override;
+  Cache* get_Cache(int32_t kind) const override;
+  std::pair<uint32_t, uint32_t> get_CounterPair() const override { return mCounterPair; }
+  const String& get_ID() const override { return mID; }
+  bool get_IsDestroying() const override { return mDestroying != 0; }
+
+  void put_LastInserted_RecID(uint32_t recordId) override;
+  void OnClientDestroy(uint32_t clientId) override;
+
+  bool get_PrivateCaches() const { return mPrivateCaches != 0; }
+  EStorageType get_StorageType() const { return mStorageType; }
+
+  // The database's own settings, not what a server connection sees.
+  DTFormat const& get_OwnDateTimeFormat() const { return mDateTimeFormat; }
+
+ protected:
+  // Called by Database when the last reference goes.
+  void LockForDestruction() const { TakeForDestruction(); }
+
+ private:
+  int32_t Step_(ECounter counter);
+  // The date-time format this caller reads or writes.
+  DTFormat& EffectiveFormat_(bool forWrite) const;
+  // Client-switching of the last inserted record id.
+  uint32_t& CurrentRecordId_() const;
+  // Empties every collection and name map and starts the counters afresh.
+  void Reset_();
+  void MakeStorage_();
+  void MakeCaches_();
+  void RemoveTable_(I_Table* table);
+
+  // A missing object, logged when the warnings mode is on.
+  void Warn_(char const* category, String const& text) const;
+  void WarnPosition_(char const* category, char const* kind, uint32_t position) const;
+  void WarnName_(char const* category, char const* kind, String const& name) const;
+  void WarnId_(char const* category, char const* kind, int32_t id) const;
+
+  smart_ptr<DbStorage> mStorage;
+  smart_ptr<I_Location> mGivenLocation;
+  String mID;
+  mutable DTFormat mDateTimeFormat;
+  std::array<int32_t, kCounterCount> mNextIds{};
+
+  NameMap mTableNames;
+  NameMap mLinkNames;
+  NameMap mViewNames;
+  NameMap mTriggerNames;
+  NameMap mTypeNames;
+  NameMap mProcedureNames;
+  NameMap mSequenceNames;
+  NameMap mKeyValueNames;
+  NameMap mAggregateNames;
+  SchemaCollection<I_Table> mSpecialTables;
+  SchemaCollection<I_Table> mTables;
+  SchemaCollection<I_Link> mLinks;
+  SchemaCollection<I_View> mViews;
+  SchemaCollection<I_Trigger> mTriggers;
+  SchemaCollection<I_Type> mTypes;
+  SchemaCollection<I_StoredProcedure> mProcedures;
+  SchemaCollection<I_Index> mIndexes;
+  SchemaCollection<I_IndexStyle> mIndexStyles;
+  SchemaCollection<Sequence> mSequences;
+  SchemaCollection<I_KeyValue> mKeyValues;
+  SchemaCollection<I_UDF_Aggr> mAggregates;
+
+  uint32_t mResultTableCount = 0;
+  uint32_t mBuiltInTypeCount = 0;
+  uint8_t mDestroying = 0;
+  std::pair<uint32_t, uint32_t> mCounterPair{0, 0};
+  std::unique_ptr<Db_Statistics> mStatistics;
+  bool mIsRemote = false;
+
+  mutable std::unordered_map<uint32_t, uint32_t> mLastRecordIds;
+  mutable uint32_t mLastClientId = 0;
+  mutable uint32_t* mCurrentRecordId = nullptr;
+  mutable uint32_t mLocalRecordId = 0;
+
+  uint8_t mIdentsCaseSensitive = 0;
+  char16_t mKeyDelimiter = u'.';
+  uint8_t mReindexMTFlag = 1;
+  uint8_t mDiagnoseMTFlag = 1;
+
+  uint8_t mPrivateCaches;
+  std::array<Cache*, 4> mCaches{};
+  std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
+  uint8_t mWasUsed = 0;
+  int32_t mMonitoredState = 0;
+
+  EStorageType mStorageType;
+  smart_ptr<I_Schema> mSchema;
+  mutable String mName;
+};
+
+}  // namespace tqr

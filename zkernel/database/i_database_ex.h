@@ -1,0 +1,148 @@
+// The kernel's own face of a database: identifiers for new schema objects,
+// registration and look-up of every kind of schema object, and the parts the
+// rest of the kernel works through. Its operations expect the caller to hold
+// the global engine lock; look-ups return a new reference or null and never
+// throw for a missing object.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "zkernel/database/schema_objects.h"
+#include "zkernel/indexes/i_index.h"
+#include "zkernel/triggers/trigger_kinds.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+class Cache;
+class DbStorage;
+class I_Schema;
+class Statistics;
+class I_Field;
+
+using ArrayOfViews = ArrayOfSmartPtrs<smart_ptr<I_View>>;
+using ArrayOfIndexes = ArrayOfSmartPtrs<smart_ptr<I_Index>>;
+
+class I_DatabaseEx : public I_Database {
+ public:
+  static constexpr uint32_t kInterfaceId = 451;
+  using I_Database::get_Type;
+
+  // Life cycle (least forms: the storage and the schema store).
+  virtual void Create() = 0;
+  virtual void Open() = 0;
+  virtual void Flush() = 0;
+
+  virtual smart_ptr<I_Type> get_Type(const String& name) const = 0;
+
+  // A new value of the type code with the creation flags, made for the
+  // field (may be null); null for a code without a factory.
+  virtual smart_ptr<I_Value> CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const = 0;
+
+  // Identifiers: each returns the counter's value and steps it; with
+  // `temporary` the counter that runs down from -1.
+  virtual int32_t GetNextIndStyleID(bool temporary) = 0;  // temporary: 0, nothing stepped
+  virtual int32_t GetNextIndexID(bool temporary) = 0;
+  virtual int32_t GetNextKeyValueID(bool temporary) = 0;
+  virtual int32_t GetNextLinkID(bool temporary) = 0;
+  virtual int32_t GetNextTableID(bool temporary) = 0;
+  virtual int32_t PeekNextTableID(bool temporary) const = 0;
+  virtual int32_t GetNextTriggerID() = 0;
+  virtual int32_t GetNextTypeID() = 0;
+  virtual int32_t GetNextViewID() = 0;
+  virtual int32_t GetNextSequenceID(bool temporary) = 0;
+  virtual int32_t GetNextProcedureID() = 0;
+  virtual int32_t GetNextUDF_AggrID() = 0;
+
+  // Registration: Add appends unless the object is there already and enters
+  // its name; Remove takes the name and the object out, keeping the order.
+  virtual void AddTable(smart_ptr<I_Table> table, bool special) = 0;
+  virtual void RemoveTable(I_Table* table) = 0;
+  virtual void AddTableName(I_Table* table) = 0;
+  virtual void AddKeyValue(smart_ptr<I_KeyValue> keyValue) = 0;
+  virtual void RemoveKeyValue(I_KeyValue* keyValue) = 0;
+  virtual void AddLink(smart_ptr<I_Link> link) = 0;
+  virtual void RemoveLink(I_Link* link) = 0;
+  virtual void AddIndex(smart_ptr<I_Index> index) = 0;
+  virtual void RemoveIndex(I_Index* index) = 0;
+  virtual void AddSequence(smart_ptr<Sequence> sequence) = 0;
+  virtual void AddProcedure(smart_ptr<I_StoredProcedure> procedure) = 0;
+  virtual void AddTrigger(smart_ptr<I_Trigger> trigger) = 0;
+  // The name is entered only when the map does not hold this very type under it.
+  virtual void AddType(smart_ptr<I_Type> type) = 0;
+  virtual void AddView(smart_ptr<I_View> view) = 0;
+  virtual void AddUDF_Aggr(smart_ptr<I_UDF_Aggr> aggregate) = 0;
+
+  // Renames enter the new name when the current one is empty or could be
+  // removed from the map; RenameLink always enters it.
+  virtual void RenameUDF_Aggr(I_UDF_Aggr* aggregate, const String& newName) = 0;
+  virtual void RenameView(I_View* view, const String& newName) = 0;
+  virtual void RenameType(I_Type* type, const String& newName) = 0;
+  virtual void RenameTable(I_Table* table, const String& newName) = 0;
+  virtual void RenameProcedure(I_StoredProcedure* procedure, const String& newName) = 0;
+  virtual void RenameSequence(Sequence* sequence, const String& newName) = 0;
+  virtual void RenameLink(I_Link* link, const String& newName) = 0;
+
+  // Look-ups without the lock; positions from 1.
+  virtual uint32_t get_SequenceCount() const = 0;
+  virtual smart_ptr<Sequence> get_Sequence(uint32_t position) const = 0;
+  virtual smart_ptr<Sequence> get_Sequence(const String& name) const = 0;
+  virtual smart_ptr<Sequence> GetSequenceByID(int32_t id) const = 0;
+  virtual uint32_t get_ProcedureCount() const = 0;
+  virtual smart_ptr<I_StoredProcedure> get_Procedure(uint32_t position) const = 0;
+  virtual smart_ptr<I_StoredProcedure> get_Procedure(const String& name) const = 0;
+  virtual smart_ptr<I_StoredProcedure> GetProcedureByID(int32_t id) const = 0;
+  virtual uint32_t get_TriggerCount() const = 0;
+  virtual smart_ptr<I_Trigger> get_Trigger(uint32_t position) const = 0;
+  virtual smart_ptr<I_Trigger> get_Trigger(const String& name) const = 0;
+  virtual smart_ptr<I_Trigger> GetTriggerByID(int32_t id) const = 0;
+  virtual uint32_t get_ViewCount() const = 0;
+  virtual smart_ptr<I_View> get_View(uint32_t position) const = 0;
+  virtual smart_ptr<I_View> get_View(const String& name) const = 0;
+  virtual smart_ptr<I_View> GetViewByID(int32_t id) const = 0;
+  virtual uint32_t get_UDF_AggrCount() const = 0;
+  virtual smart_ptr<I_UDF_Aggr> get_UDF_Aggr(uint32_t position) const = 0;
+  virtual smart_ptr<I_UDF_Aggr> get_UDF_Aggr(const String& name) const = 0;
+  virtual smart_ptr<I_UDF_Aggr> GetUDF_AggrByID(int32_t id) const = 0;
+  // No lock and no reference added; null when absent (with the warning).
+  virtual I_Table* FindTable(const String& name) const = 0;
+  virtual I_Table* FindTable(uint32_t position) const = 0;
+
+  virtual smart_ptr<ArrayOfTables> get_TablesPtr() const = 0;
+  virtual smart_ptr<ArrayOfTables> get_SpecialTablesPtr() const = 0;
+  virtual const ArrayOfViews* get_Views() const = 0;
+  virtual const ArrayOfIndexes* get_Indexes() const = 0;
+  virtual uint32_t get_BuiltInTypeCount() const = 0;
+
+  // Settings.
+  virtual bool get_IdentsCaseSensitive() const = 0;
+  virtual void put_IdentsCaseSensitive(bool sensitive) = 0;
+  virtual char16_t get_KeyDelimiter() const = 0;
+  virtual void put_KeyDelimiter(char16_t delimiter) = 0;
+  virtual bool get_ReindexMTFlag() const = 0;
+  virtual void put_ReindexMTFlag(bool flag) = 0;
+  virtual bool get_DiagnoseMTFlag() const = 0;
+  virtual void put_DiagnoseMTFlag(bool flag) = 0;
+
+  // Parts the kernel works through.
+  virtual smart_ptr<I_Schema> get_Schema() const = 0;
+  // With `live` the schema's running counter, else the stored one (0 without a schema).
+  virtual uint64_t get_SchemaChangesCounter(bool live) const = 0;
+  virtual Statistics* get_Statistics() const = 0;
+  virtual DbStorage* get_Storage() const = 0;
+  // Kinds 1 (data) to 4 (temporary).
+  virtual Cache* get_Cache(int32_t kind) const = 0;
+  virtual std::pair<uint32_t, uint32_t> get_CounterPair() const = 0;
+  virtual const String& get_ID() const = 0;
+  virtual bool get_IsDestroying() const = 0;
+
+  virtual void put_LastInserted_RecID(uint32_t recordId) = 0;
+  // A client went away: its state goes, and so do its own '#' tables.
+  virtual void OnClientDestroy(uint32_t clientId) = 0;
+};
+
+}  // namespace tqr
