@@ -4,6 +4,7 @@
 
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/indexes/i_index.h"
@@ -165,6 +166,13 @@ I_Database* Field_Imp::get_DatabasePtr() const {
 bool Field_Imp::get_IsDatabaseOpen() const {
   I_Database* database = get_DatabasePtr();
   return database && database->get_IsOpen();
+}
+
+bool Field_Imp::get_IdentsCaseSensitive() const {
+  I_Database* database = get_DatabasePtr();
+  auto* kernelSide =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
+  return kernelSide && kernelSide->get_IdentsCaseSensitive();
 }
 
 I_Table* Field_Imp::get_TablePtr() const {

@@ -309,7 +309,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   void WarnRefused(const char* caption, const char* suffix) const;
   // Whether the database compares identifiers by code unit; without a
   // database that says so, letter case does not count.
-  bool get_IdentsCaseSensitive() const { return false; }
+  bool get_IdentsCaseSensitive() const;
   // "T.F": the table's name and the field's.
   String QualifiedName() const;
 
