@@ -42,6 +42,7 @@ class TestField final : public Field_Imp {
 
   // Protected helpers the tests look at.
   using Field_Imp::get_IsClone;
+  using Field_Imp::RecalculateMethod;
 
  private:
   uint16_t mOn;

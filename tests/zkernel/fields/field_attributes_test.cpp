@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
@@ -298,6 +299,29 @@ TEST_F(FieldAttributesTest, OtherLetterCaseIsNoChangeOnACaseInsensitiveDatabase)
   field->put_Name(String(u"PRICE"));
   EXPECT_EQ(field->get_Name(), String(u"price"));
   EXPECT_EQ(mSchema->ReadString(*field, String(u"Name")), String());
+}
+
+TEST_F(FieldAttributesTest, CloneTakesANewNameWithoutTheSchema) {
+  smart_ptr<TestField> source = Stored(u"f");
+  FieldTable other(8);
+  smart_ptr<TestField> clone(new TestField(String(u"view")));
+  clone->InitCloned(source.get(), &other.table());
+  clone->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  mSchema->put_IsReadOnly(true);
+  clone->put_Name(String(u"renamed"));
+  EXPECT_EQ(clone->get_Name(), String(u"renamed"));
+  EXPECT_EQ(mSchema->ReadString(*clone, String(u"Name")), String());
+  other->get_Record()->RemoveField(clone.get());
+}
+
+TEST_F(FieldAttributesTest, HashIndexChangeDropsTheIndex) {
+  test::IndexStandInScope indexes;
+  smart_ptr<TestField> field = Stored(
+      u"f", kFieldFlagIndexed, smart_ptr<TestField>(new TestField(String(u"f"), 0, kFieldFlagIdentity)));
+  ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);
+  field->put_IndexHashed(true);
+  EXPECT_EQ(field->get_Storage()->get_Index(false), nullptr) << "the next request builds the new kind";
+  EXPECT_TRUE(field->get_Indexed());
 }
 
 TEST_F(FieldAttributesTest, MaxLengthIsWrittenAndTheValueAsked) {

@@ -151,6 +151,21 @@ TEST_F(FieldMaintenanceTest, VolatileCalculatedIndexWarnsOnlyAtTheHighestLevel) 
   }
 }
 
+TEST_F(FieldMaintenanceTest, RecalculationRunsOnlyWithAnOpenDatabase) {
+  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 3"), 3));
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(
+      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
+  smart_ptr<test::TestField> calc = mTable.Add(u"calc", kTypeLong, 0, properties);
+  calc->RecalculateMethod();
+  EXPECT_EQ(method->mRecalculations, 0);
+  OpenDatabase();
+  calc->RecalculateMethod();
+  EXPECT_EQ(method->mRecalculations, 1);
+  method->mDirty = true;
+  EXPECT_TRUE(calc->get_IsDirty()) << "a calculated field is as dirty as its method";
+}
+
 TEST_F(FieldMaintenanceTest, DatabaseGoingAwayTakesTheColumn) {
   mField->OnDatabaseDestroy();
   EXPECT_EQ(mField->get_Storage(), nullptr);

@@ -184,6 +184,20 @@ TEST_F(FieldValuesTest, StoredDefaultValueIsParsedOnLoad) {
   EXPECT_EQ(loaded->get_DefaultValue()->get_Long(), -17);
 }
 
+TEST_F(FieldValuesTest, LoadedExpressionCompilesWhenWhatItUsesIsReady) {
+  mField->put_DefaultExpression(String(u"6 + 1"));
+  smart_ptr<TestField> loaded = mTable.Add(u"copy", kTypeLong, kFieldFlagNullable);
+  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  loaded->put_SchemaID(mField->get_SchemaID());
+  EXPECT_FALSE(loaded->LoadDefaultExpression());
+  EXPECT_EQ(loaded->get_UsedCount(), 0u) << "loading compiles nothing";
+  loaded->OnUsedReady();
+  EXPECT_EQ(loaded->get_UsedCount(), 1u);
+  EXPECT_EQ(loaded->get_EffectiveDefault()->get_Long(), 7);
+  loaded->DropDefaultExpressionTree();
+  EXPECT_EQ(loaded->get_EffectiveDefault()->get_Long(), 7) << "compiled again on the next need";
+}
+
 TEST_F(FieldValuesTest, DefaultsOfATemporaryFieldOnlyCountChanges) {
   FieldTable temporary(-1);
   smart_ptr<TestField> field = temporary.Add(u"t");
