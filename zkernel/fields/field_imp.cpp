@@ -468,16 +468,48 @@ uint32_t Field_Imp::get_RecordFieldPosition() const {
   return mRecord ? mRecord->get_FieldPosition(this) : 0;
 }
 
-void Field_Imp::RegisterIndex(I_Index*) {}
-void Field_Imp::UnregisterIndex(I_Index*) {}
+namespace {
+
+I_DatabaseEx* KernelSideOf(I_Database* database) {
+  return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
+}
+
+}  // namespace
+
+void Field_Imp::RegisterIndex(I_Index* index) {
+  if (I_DatabaseEx* database = KernelSideOf(get_DatabasePtr())) database->AddIndex(index);
+}
+
+void Field_Imp::UnregisterIndex(I_Index* index) {
+  if (I_DatabaseEx* database = KernelSideOf(get_DatabasePtr())) database->RemoveIndex(index);
+}
 
 String Field_Imp::MakeUniqueIndexName(String const& name) {
-  return name;
+  I_DatabaseEx* database = KernelSideOf(get_DatabasePtr());
+  const ArrayOfIndexes* indexes = database ? database->get_Indexes() : nullptr;
+  if (!indexes) return name;
+  const bool exact = get_IdentsCaseSensitive();
+  auto taken = [&](String const& candidate) {
+    for (uint32_t i = 1; i <= indexes->get_Count(); ++i) {
+      I_Index* index = indexes->get_ItemAt(i).get();
+      if (index && StringCompare(index->get_IndexFileName(), candidate, exact) == 0) return true;
+    }
+    return false;
+  };
+  String candidate = name;
+  for (uint32_t number = 1; taken(candidate); ++number) {
+    candidate = name;
+    candidate.addUInt(number);
+  }
+  return candidate;
 }
 
 uint32_t Field_Imp::get_NextTemporaryNumber() {
-  static uint32_t sNext = 0;
-  return ++sNext;
+  // The database's counter of temporary objects runs down from -1.
+  if (I_DatabaseEx* database = KernelSideOf(get_DatabasePtr()))
+    return static_cast<uint32_t>(-static_cast<int64_t>(database->GetNextIndexID(true)));
+  static uint32_t sWithoutDatabase = 0;
+  return ++sWithoutDatabase;
 }
 
 // ---- encryption and consumers
