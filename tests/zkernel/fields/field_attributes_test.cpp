@@ -43,6 +43,8 @@ class FieldAttributesTest : public ::testing::Test {
     mTable.AppendRecord(field);
   }
 
+  // Indexes stay in memory whatever index kinds the kernel has.
+  test::IndexStandInScope mIndexes;
   FieldTable mTable;
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
@@ -71,6 +72,8 @@ class FieldSchemaTest : public ::testing::Test {
     return mSchema->ReadString(field, String(name));
   }
 
+  // Indexes stay in memory whatever index kinds the kernel has.
+  test::IndexStandInScope mIndexes;
   FieldTable mTable;
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
