@@ -1,0 +1,201 @@
+// The common field: completion, record I/O with the two value buffers and the
+// change kind, clones, and what the field answers before it is completed.
+#include "zkernel/fields/field_imp.h"
+
+#include <gtest/gtest.h>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/columns/i_fld_storage.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using test::TestField;
+
+TEST(FieldImpTest, ConstructedFieldHasNoTableAndNoId) {
+  smart_ptr<TestField> field(new TestField(String(u"f")));
+  EXPECT_EQ(field->get_Table(), nullptr);
+  EXPECT_EQ(field->get_ID(), 0u);
+  EXPECT_EQ(field->get_Name(), String(u"f"));
+}
+
+TEST(FieldImpTest, FinishCreateRegistersTheFieldWithIdAndPosition) {
+  FieldTable table;
+  smart_ptr<TestField> a = table.Add(u"a");
+  smart_ptr<TestField> b = table.Add(u"b");
+  EXPECT_EQ(a->get_ID(), 1u);
+  EXPECT_EQ(b->get_ID(), 2u);
+  EXPECT_EQ(a->get_FieldIndex(), 1u);
+  EXPECT_EQ(b->get_FieldIndex(), 2u);
+  EXPECT_EQ(a->get_Table().get(), static_cast<I_Table*>(&table.table()));
+  EXPECT_EQ(table->get_Record()->get_FieldPosition(b.get()), 2u);
+  EXPECT_EQ(a->get_Type(), kTypeLong);
+  a->put_ID(9);
+  EXPECT_EQ(a->get_ID(), 1u) << "the id is the table's to give";
+}
+
+TEST(FieldImpTest, SpentIdCounterLeavesTheFieldWithoutId) {
+  FieldTable table;
+  table->mFieldIds.put_Next(FieldIdCounter::kExhausted);
+  smart_ptr<TestField> field = table.Add(u"late");
+  EXPECT_EQ(field->get_ID(), 0u);
+}
+
+TEST(FieldImpTest, ValuesWrittenPerRecordReadBack) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
+  for (int32_t v : {7, -3, 42}) {
+    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+    table.AppendRecord(*field);
+  }
+  field->SetCurrentNull();
+  table.AppendRecord(*field);
+  field->ReadValue(2);
+  EXPECT_EQ(field->get_Value()->get_Long(), -3);
+  field->ReadValue(4);
+  EXPECT_TRUE(field->get_IsNull());
+  field->ReadValue(3);
+  EXPECT_FALSE(field->get_IsNull());
+  EXPECT_EQ(field->get_Value()->get_Long(), 42);
+  EXPECT_EQ(field->get_Statistics().Get(kFieldCounter_Write), 4);
+  EXPECT_EQ(field->get_Statistics().Get(kFieldCounter_Read), 3);
+}
+
+TEST(FieldImpTest, UpdateKeepsTheValueFromBeforeTheFirstChange) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
+  table.AppendRecord(*field);
+  field->ReadValue(1);
+  field->put_IsDirty(false);
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(6);
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(7);
+  EXPECT_EQ(field->get_ChangeKind(), kChange_WithPrevious);
+  EXPECT_EQ(field->get_OriginalValue(1)->get_Long(), 5) << "a dirty field reads no storage";
+  EXPECT_TRUE(field->get_IsChanged());
+  field->WriteValue(1);
+  EXPECT_EQ(field->get_ChangeKind(), kChange_None);
+}
+
+TEST(FieldImpTest, NewRecordAccessKeepsNoPreviousValue) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
+  EXPECT_EQ(field->get_ChangeKind(), kChange_Changed);
+  EXPECT_EQ(field->get_OriginalValue(0)->get_Long(), 0) << "record 0 reads nothing";
+  field->put_IsDirty(false);
+  EXPECT_EQ(field->get_ChangeKind(), kChange_None);
+}
+
+TEST(FieldImpTest, OriginalValueOfACleanFieldIsTheStoredOne) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(11);
+  table.AppendRecord(*field);
+  field->put_IsDirty(false);
+  field->get_Value()->put_Long(99);
+  EXPECT_EQ(field->get_OriginalValue(1)->get_Long(), 11);
+  EXPECT_EQ(field->get_OriginalValue(2)->get_Long(), 11) << "a record that does not exist is not read";
+}
+
+TEST(FieldImpTest, RestorePreviousWritesTheOldValueBack) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(1);
+  table.AppendRecord(*field);
+  field->put_IsDirty(false);
+  field->ReadValue(1);
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(2);
+  field->WriteValue(1);
+  field->RestorePrevious(1);
+  field->ReadValue(1);
+  EXPECT_EQ(field->get_Value()->get_Long(), 1);
+}
+
+TEST(FieldImpTest, LoadPreviousCountsTwoReads) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  table.AppendRecord(*field);
+  const int64_t before = field->get_Statistics().Get(kFieldCounter_Read);
+  field->LoadPrevious(1);
+  EXPECT_EQ(field->get_Statistics().Get(kFieldCounter_Read) - before, 2);
+}
+
+TEST(FieldImpTest, AppendNullGrowsTheColumnWithANullRecord) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
+  table->mPhysical = 1;
+  field->AppendNull(1);
+  field->get_Value()->put_Long(3);
+  field->ReadValue(1);
+  EXPECT_TRUE(field->get_IsNull());
+}
+
+TEST(FieldImpTest, ForcedNullableAnswersNullableWithoutTheFlag) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  EXPECT_FALSE(field->get_Nullable());
+  field->ForceNullable(true);
+  EXPECT_TRUE(field->get_Nullable());
+  EXPECT_FALSE(field->get_Flags() & kFieldFlagNullable);
+}
+
+TEST(FieldImpTest, FieldOfATemporaryTableIsTemporary) {
+  FieldTable table(-2);
+  smart_ptr<TestField> field = table.Add(u"n");
+  EXPECT_FALSE(field->get_Flags() & kFieldFlagTemporary);
+  EXPECT_TRUE(field->get_IsTemporary());
+}
+
+TEST(FieldImpTest, IndexStyleIsNoneAndStaysNone) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->put_IndexStyle(reinterpret_cast<I_IndexStyle*>(field.get()));
+  EXPECT_EQ(field->get_IndexStyle(), nullptr);
+}
+
+TEST(FieldImpTest, ConversionTargetHasTheConvertIdAndNoIndex) {
+  FieldTable table;
+  smart_ptr<TestField> target(new TestField(String(u"conv")));
+  target->FinishConvert(&table.table(), kTypeLong, kFieldFlagIndexed, nullptr);
+  EXPECT_EQ(target->get_ID(), Field_Imp::kConvertFieldID);
+  EXPECT_EQ(target->get_Storage()->get_Index(false), nullptr);
+  EXPECT_EQ(table->get_Record()->get_FieldPosition(target.get()), 0u) << "not registered";
+}
+
+TEST(FieldImpTest, CloneSharesTheColumnAndLeavesItWhenDestroyed) {
+  FieldTable table;
+  smart_ptr<TestField> source = table.Add(u"n");
+  source->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(8);
+  table.AppendRecord(*source);
+  FieldTable other(4);
+  {
+    smart_ptr<TestField> clone(new TestField(String(u"view")));
+    clone->InitCloned(source.get(), &other.table());
+    EXPECT_TRUE(clone->get_IsClone());
+    EXPECT_EQ(clone->get_Storage().get(), source->get_Storage().get());
+    EXPECT_EQ(clone->get_StorageOwner().get(), static_cast<I_FieldEx*>(source.get()));
+    EXPECT_EQ(clone->get_OriginalFieldID(), source->get_ID());
+    EXPECT_EQ(clone->get_OriginalTableID(), 3);
+    clone->ReadValue(1);
+    EXPECT_EQ(clone->get_Value()->get_Long(), 8);
+    other->get_Record()->RemoveField(clone.get());
+  }
+  EXPECT_EQ(source->get_Storage()->get_Field(), static_cast<I_FldStorageOwner*>(source.get()));
+  EXPECT_EQ(source->get_OriginalFieldID(), 0u) << "the owner has no original";
+}
+
+TEST(FieldImpTest, AnswersItsInterfaces) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  for (uint32_t id : {601u, 651u, 502u, 554u, 1952u, 353u, 608u})
+    EXPECT_NE(field->QueryInterface(id), nullptr) << "interface " << id;
+  EXPECT_EQ(field->QueryInterface(607), nullptr);
+  EXPECT_EQ(field->get_ConsumerName(), String(u"field 'T.n'"));
+}
+
+}  // namespace
+}  // namespace tqr

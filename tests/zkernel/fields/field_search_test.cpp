@@ -1,0 +1,224 @@
+// Field searches over one column, answered by a scan and by the column's
+// index (an in-memory stand-in) alike: values, ranges, NULLs, inversion,
+// selections, and null (never empty) answers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/index_stand_in.h"
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "support/test_field_methods.h"
+#include "zkernel/indexes/i_index.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using test::TestField;
+using Ids = std::vector<uint32_t>;
+
+Ids Members(smart_ptr<I_Set> const& set) {
+  Ids ids;
+  if (!set) return ids;
+  smart_ptr<I_SetIterator> it = set->MakeNewIterator();
+  for (ID_TYPE id = it->FirstItem(); id != 0; id = it->NextItem()) ids.push_back(id);
+  return ids;
+}
+
+smart_ptr<I_Set> Selection(Ids const& ids) {
+  smart_ptr<BitSet> set(new BitSet(16));
+  for (uint32_t id : ids) set->Append(id);
+  return smart_ptr<I_Set>(set.get());
+}
+
+smart_ptr<I_Value> Long(int32_t v) {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  value->put_Long(v);
+  return value;
+}
+
+smart_ptr<I_Value> Null() {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  value->put_IsNull(true);
+  return value;
+}
+
+// Records 1..6 hold 5, 3, NULL, 5, 9, 1; searched with and without an index.
+class FieldSearchTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    mField = mTable.Add(u"n", kTypeLong, kFieldFlagNullable);
+    for (std::optional<int32_t> v :
+         {std::optional<int32_t>(5), std::optional<int32_t>(3), std::optional<int32_t>(),
+          std::optional<int32_t>(5), std::optional<int32_t>(9), std::optional<int32_t>(1)}) {
+      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+      if (v)
+        current->put_Long(*v);
+      else
+        current->put_IsNull(true);
+      mTable.AppendRecord(*mField);
+    }
+    if (GetParam()) {
+      mField->put_Indexed(true);
+      ASSERT_NE(mField->get_Storage()->get_Index(false), nullptr);
+    }
+  }
+  int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
+
+  test::IndexStandInScope mIndexes;
+  FieldTable mTable;
+  smart_ptr<TestField> mField;
+};
+
+TEST_P(FieldSearchTest, FindValue) {
+  EXPECT_EQ(Members(mField->FindValue(*Long(5), nullptr, 0)), (Ids{1, 4}));
+  EXPECT_EQ(Members(mField->FindValue(*Long(5), Selection({4, 5}), 0)), (Ids{4}));
+  EXPECT_EQ(mField->FindValue(*Long(7), nullptr, 0), nullptr) << "nothing found is no set";
+  EXPECT_EQ(mField->FindValue(*Long(5), Selection({2, 3}), 0), nullptr);
+}
+
+TEST_P(FieldSearchTest, FindValueOfNullFindsTheNulls) {
+  EXPECT_EQ(Members(mField->FindValue(*Null(), nullptr, 0)), (Ids{3}));
+  EXPECT_EQ(Members(mField->FindNotValue(*Null(), nullptr, 0)), (Ids{1, 2, 4, 5, 6}));
+}
+
+TEST_P(FieldSearchTest, FindNotValueLeavesNullsOut) {
+  EXPECT_EQ(Members(mField->FindNotValue(*Long(5), nullptr, 0)), (Ids{2, 5, 6}));
+  EXPECT_EQ(Members(mField->FindNotValue(*Long(5), Selection({1, 2, 3}), 0)), (Ids{2}));
+}
+
+TEST_P(FieldSearchTest, FindRangeHonoursItsBounds) {
+  smart_ptr<Range> closed(new Range(true, Long(3), Long(5), true));
+  smart_ptr<Range> open(new Range(false, Long(3), Long(9), false));
+  smart_ptr<Range> fromFour(new Range(true, Long(4), nullptr, false));
+  EXPECT_EQ(Members(mField->FindRange(*closed, nullptr, 0)), (Ids{1, 2, 4}));
+  EXPECT_EQ(Members(mField->FindRange(*open, nullptr, 0)), (Ids{1, 4}));
+  EXPECT_EQ(Members(mField->FindRange(*fromFour, nullptr, 0)), (Ids{1, 4, 5}));
+  EXPECT_EQ(Members(mField->FindRange(*closed, Selection({2, 6}), 0)), (Ids{2}));
+  smart_ptr<I_Set> asArray = mField->FindRangeAsArraySet(*closed, nullptr, 0);
+  ASSERT_NE(asArray, nullptr);
+  EXPECT_EQ(asArray->get_Kind(), static_cast<uint32_t>(kArraySetKind));
+  EXPECT_EQ(Members(asArray), (Ids{1, 2, 4}));
+}
+
+TEST_P(FieldSearchTest, NullSearches) {
+  EXPECT_EQ(Members(mField->FindNulls(nullptr, 0)), (Ids{3}));
+  EXPECT_EQ(mField->FindNulls(Selection({1, 2}), 0), nullptr);
+  EXPECT_EQ(Members(mField->FindNotNulls(nullptr, 0)), (Ids{1, 2, 4, 5, 6}));
+  EXPECT_EQ(Members(mField->FindNotNulls(Selection({1, 3}), 0)), (Ids{1}));
+}
+
+TEST_P(FieldSearchTest, InvertSelectionLeavesNullsOut) {
+  EXPECT_EQ(Members(mField->InvertSelection(Selection({1, 2}))), (Ids{4, 5, 6}));
+  EXPECT_EQ(mField->InvertSelection(Selection({1, 2, 3, 4, 5, 6})), nullptr);
+}
+
+TEST_P(FieldSearchTest, ValueExistsCounts) {
+  uint32_t count = 0;
+  EXPECT_TRUE(mField->ValueExists(*Long(5), nullptr, &count, 0));
+  EXPECT_EQ(count, 2u);
+  EXPECT_FALSE(mField->ValueExists(*Long(8), nullptr, &count, 0));
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(mField->ValueExists(*Null(), nullptr, &count, 0));
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_P(FieldSearchTest, SingleValueIsTheFirstRecordOrZero) {
+  EXPECT_EQ(mField->FindSingleValue(*Long(9), nullptr, 0), 5u);
+  EXPECT_EQ(mField->FindSingleValue(*Long(5), nullptr, 0), 1u);
+  EXPECT_EQ(mField->FindSingleValue(*Long(8), nullptr, 0), 0u);
+  smart_ptr<I_Set> asArray = mField->FindValueAsArraySet(*Long(5), nullptr, 0, 0);
+  ASSERT_NE(asArray, nullptr);
+  EXPECT_EQ(asArray->get_Kind(), static_cast<uint32_t>(kArraySetKind));
+}
+
+TEST_P(FieldSearchTest, IndexAnswersUnlessThePreferenceAsksForAScan) {
+  const int64_t before = Scans();
+  mField->FindValue(*Long(5), nullptr, 0);
+  EXPECT_EQ(Scans() - before, GetParam() ? 0 : 1);
+  mField->FindValue(*Long(5), nullptr, 1);
+  EXPECT_EQ(Scans() - before, GetParam() ? 1 : 2) << "a preference other than 0 scans";
+}
+
+TEST_P(FieldSearchTest, SearchedTextIsBroughtToTheFieldsType) {
+  smart_ptr<I_Value> text(internal::CreateValue(19, 0));
+  if (!text) GTEST_SKIP() << "no String value factory";
+  text->put_String(String(u"9"));
+  EXPECT_EQ(Members(mField->FindValue(*text, nullptr, 0)), (Ids{5}));
+}
+
+TEST_P(FieldSearchTest, ListsOfValuesAndRanges) {
+  ValueList values = {Long(9), Long(1)};
+  EXPECT_EQ(Members(mField->FindValues(values, nullptr, 0)), (Ids{5, 6}));
+  RangeList ranges = {smart_ptr<Range>(new Range(true, Long(0), Long(1), true)),
+                      smart_ptr<Range>(new Range(false, Long(5), nullptr, false))};
+  EXPECT_EQ(Members(mField->FindRanges(ranges, nullptr, 0)), (Ids{5, 6}));
+  ValueList three = {Long(3)};
+  EXPECT_EQ(Members(mField->FindValuesAndRanges(three, ranges, Selection({2, 5}), 0)), (Ids{2, 5}));
+  ValueList none = {Long(100)};
+  EXPECT_EQ(mField->FindValues(none, nullptr, 0), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexOrScan, FieldSearchTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "WithIndex" : "ByScan");
+                         });
+
+TEST(FieldSearchNotNullableTest, FindValueOfNullOnANotNullableFieldIsNone) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n");
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(0);
+  table.AppendRecord(*field);
+  EXPECT_EQ(field->FindValue(*Null(), nullptr, 0), nullptr);
+  EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1})) << "no nulls: every record";
+  EXPECT_EQ(Members(field->FindNotNulls(Selection({1}), 0)), (Ids{1})) << "no nulls: the selection";
+}
+
+TEST(FieldSearchDeletedTest, DeletedRecordsAreNeverFound) {
+  FieldTable table;
+  smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
+  for (int32_t v : {1, 2, 3, 4}) {
+    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+    table.AppendRecord(*field);
+  }
+  field->SetCurrentNull();
+  table.AppendRecord(*field);
+  table->mDeleted = {2, 5};
+  EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1, 3, 4}));
+  EXPECT_EQ(field->FindNulls(nullptr, 0), nullptr) << "the NULL record was deleted";
+  EXPECT_EQ(Members(field->InvertSelection(Selection({1}))), (Ids{3, 4}));
+  EXPECT_EQ(Members(field->FindNotValue(*Long(1), nullptr, 0)), (Ids{3, 4}));
+  EXPECT_EQ(field->FindValue(*Long(2), nullptr, 0), nullptr);
+  EXPECT_EQ(Members(field->FindDistinct(nullptr)), (Ids{1, 3, 4}));
+}
+
+TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelection) {
+  test::IndexStandInScope indexes;
+  FieldTable table(3, 6);
+  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"n * 10")));
+  method->mNullRecords = {2, 5};
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(
+      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
+  smart_ptr<TestField> field = table.Add(u"calc", kTypeLong, kFieldFlagNullable, properties);
+  field->put_Indexed(true);
+  ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);
+  EXPECT_EQ(Members(field->FindNulls(nullptr, 0)), (Ids{2, 5}));
+  EXPECT_EQ(Members(field->FindNulls(Selection({1, 2, 3}), 0)), (Ids{2}))
+      << "the index answer meets the selection";
+  EXPECT_EQ(Members(field->FindNulls(Selection({1, 2, 3}), 1)), (Ids{2})) << "the scan keeps to it too";
+  EXPECT_EQ(Members(field->FindNotNulls(Selection({1, 2, 3}), 0)), (Ids{1, 3}));
+  EXPECT_EQ(Members(field->FindValue(*Long(30), nullptr, 0)), (Ids{3}));
+}
+
+}  // namespace
+}  // namespace tqr

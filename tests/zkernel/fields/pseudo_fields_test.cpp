@@ -1,0 +1,178 @@
+// The RecID and OID pseudo-fields: computed values, their searches without
+// index or scan, their fixed flags, and clones computing through a method.
+#include "zkernel/fields/pseudo_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/columns/i_fld_storage.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using Ids = std::vector<uint32_t>;
+
+Ids Members(smart_ptr<I_Set> const& set) {
+  Ids ids;
+  if (!set) return ids;
+  smart_ptr<I_SetIterator> it = set->MakeNewIterator();
+  for (ID_TYPE id = it->FirstItem(); id != 0; id = it->NextItem()) ids.push_back(id);
+  return ids;
+}
+
+smart_ptr<I_Value> ULong(uint32_t v) {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, 0));
+  value->put_ULong(v);
+  return value;
+}
+
+TEST(PseudoFieldsTest, OidJoinsTheTableIdAndTheRecordId) {
+  FieldTable table(3, 10);
+  smart_ptr<ZOID> oid(new ZOID(String(u"OID")));
+  oid->FinishCreate(&table.table(), kOIDType, 0, nullptr);
+  EXPECT_EQ(oid->get_Type(), kOIDType);
+  EXPECT_EQ(oid->get_Value()->get_Type(), kTypeLLong);
+  EXPECT_EQ(oid->ReadValue(5), 8u);
+  EXPECT_EQ(oid->get_Value()->get_LLong(), (int64_t{3} << 32) + 5);
+  EXPECT_EQ(oid->get_OriginalValue(7)->get_LLong(), (int64_t{3} << 32) + 7);
+  EXPECT_EQ(oid->get_OriginalValue(11)->get_LLong(), (int64_t{3} << 32) + 7) << "no record 11";
+}
+
+TEST(PseudoFieldsTest, RecIdIsTheRecordId) {
+  FieldTable table(3, 10);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  EXPECT_EQ(recID->get_Type(), kRecIDType);
+  EXPECT_EQ(recID->get_Value()->get_Type(), kTypeULong);
+  EXPECT_EQ(recID->ReadValue(9), 4u);
+  EXPECT_EQ(recID->get_Value()->get_ULong(), 9u);
+  EXPECT_TRUE(recID->get_IsMethod());
+  EXPECT_FALSE(recID->get_Nullable()) << "the class masks win over the request";
+  EXPECT_FALSE(recID->get_Indexed());
+}
+
+TEST(PseudoFieldsTest, PseudoFieldsCannotBeIndexed) {
+  FieldTable table(3, 2);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  test::WarningsCollector warnings;
+  recID->put_Indexed(true);
+  recID->put_Nullable(true);
+  EXPECT_EQ(warnings.Entries(),
+            (std::vector<std::string>{"Set indexed ignored : Field T.RecID can not be indexed.",
+                                      "Set nullable ignored : Field T.RecID can not be nullable."}));
+}
+
+struct FindCase {
+  const char* name;
+  uint32_t id;
+  bool selectionHoldsIt;
+  Ids withoutSelection;
+  Ids withSelection;
+};
+
+class RecIdFindValueTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(RecIdFindValueTest, OnlyAnExistingRecordIsFound) {
+  FindCase const& row = GetParam();
+  FieldTable table(3, 10);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  smart_ptr<BitSet> selection(new BitSet(10));
+  selection->Append(row.selectionHoldsIt ? row.id : 1);
+  EXPECT_EQ(Members(recID->FindValue(*ULong(row.id), nullptr, 0)), row.withoutSelection);
+  EXPECT_EQ(Members(recID->FindValue(*ULong(row.id), smart_ptr<I_Set>(selection.get()), 0)),
+            row.withSelection);
+  EXPECT_EQ(recID->get_Statistics().Get(kFieldCounter_Scan), 0) << "no scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, RecIdFindValueTest,
+    ::testing::Values(FindCase{"Zero", 0, true, {}, {}}, FindCase{"First", 1, true, {1}, {1}},
+                      FindCase{"Last", 10, true, {10}, {10}}, FindCase{"AboveTheRecords", 11, true, {}, {}},
+                      FindCase{"OutsideTheSelection", 4, false, {4}, {}}),
+    [](::testing::TestParamInfo<FindCase> const& row) { return std::string(row.param.name); });
+
+TEST(RecIdFindValueDeletedTest, DeletedRecordIsNotFound) {
+  FieldTable table(3, 10);
+  table->mDeleted = {4};
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  EXPECT_EQ(recID->FindValue(*ULong(4), nullptr, 0), nullptr);
+  smart_ptr<Range> around(new Range(true, ULong(3), ULong(5), true));
+  EXPECT_EQ(Members(recID->FindRange(*around, nullptr, 0)), (Ids{3, 5}));
+  EXPECT_EQ(recID->get_OriginalValue(4)->get_ULong(), 0u) << "a deleted record is not read";
+}
+
+TEST(RecIdFindRangeTest, ExcludedBoundsNarrowTheIds) {
+  FieldTable table(3, 30);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  smart_ptr<Range> open(new Range(false, ULong(10), ULong(20), false));
+  EXPECT_EQ(Members(recID->FindRange(*open, nullptr, 0)), (Ids{11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  smart_ptr<Range> fromTwentyEight(new Range(true, ULong(28), nullptr, false));
+  EXPECT_EQ(Members(recID->FindRange(*fromTwentyEight, nullptr, 0)), (Ids{28, 29, 30}));
+  smart_ptr<Range> reversed(new Range(true, ULong(9), ULong(8), true));
+  EXPECT_EQ(recID->FindRange(*reversed, nullptr, 0), nullptr);
+  smart_ptr<Range> empty(new Range(true, nullptr, nullptr, true));
+  EXPECT_EQ(recID->FindRange(*empty, nullptr, 0), nullptr);
+  smart_ptr<BitSet> selection(new BitSet(30));
+  selection->Append(3);
+  selection->Append(12);
+  selection->Append(25);
+  EXPECT_EQ(Members(recID->FindRange(*open, smart_ptr<I_Set>(selection.get()), 0)), (Ids{12}));
+}
+
+TEST(RecIdFindRangeTest, ArraySetUpToNineHundredNinetyNineIds) {
+  FieldTable table(3, 1200);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  smart_ptr<Range> small(new Range(true, ULong(1), ULong(999), true));
+  smart_ptr<Range> large(new Range(true, ULong(1), ULong(1000), true));
+  smart_ptr<I_Set> a = recID->FindRange(*small, nullptr, 0);
+  smart_ptr<I_Set> b = recID->FindRange(*large, nullptr, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->get_Kind(), static_cast<uint32_t>(kArraySetKind));
+  EXPECT_EQ(a->get_Count(), 999u);
+  EXPECT_EQ(b->get_Kind(), static_cast<uint32_t>(kBitSetKind));
+  EXPECT_EQ(b->get_Count(), 1000u);
+}
+
+TEST(PseudoFieldsTest, CloneOfRecIdComputesThroughItsMethod) {
+  FieldTable table(3, 8);
+  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
+  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  FieldTable view(4, 8);
+  smart_ptr<test::TestField> clone(new test::TestField(String(u"id")));
+  clone->InitCloned(recID.get(), &view.table());
+  EXPECT_TRUE(clone->get_Flags() & kFieldFlagRecIDMethod);
+  EXPECT_EQ(clone->get_Value()->get_Type(), kTypeULong);
+  clone->ReadValue(6);
+  EXPECT_EQ(clone->get_Value()->get_ULong(), 6u);
+  EXPECT_EQ(clone->get_MethodText(), String(u"RecID"));
+}
+
+TEST(PseudoFieldsTest, CloneOfOidKeepsTheSourceTable) {
+  FieldTable table(5, 8);
+  smart_ptr<ZOID> oid(new ZOID(String(u"OID")));
+  oid->FinishCreate(&table.table(), kOIDType, 0, nullptr);
+  FieldTable view(6, 8);
+  smart_ptr<ZOID> clone(new ZOID(String(u"OID")));
+  clone->InitCloned(oid.get(), &view.table());
+  EXPECT_EQ(clone->get_OwnerTableID(), 5);
+  clone->ReadValue(2);
+  EXPECT_EQ(clone->get_Value()->get_LLong(), (int64_t{5} << 32) + 2);
+}
+
+}  // namespace
+}  // namespace tqr

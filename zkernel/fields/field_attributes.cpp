@@ -1,0 +1,406 @@
+// Changes of a field's attributes after it exists: nullability, indexing,
+// uniqueness, hash indexing, maximal length, name, index name and ids. Each
+// stored, persistent change is refused on a read-only database before
+// anything changes, then made, then written to the schema (a temporary field
+// only counts a schema change).
+#include "zkernel/columns/fld_storage.h"
+#include "zkernel/expressions/i_method.h"
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/patterns/deterministic_level.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/record.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/values/conversion/convert_value.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr int kMaxFieldNameLength = 128;
+
+bool IsNameStart(char16_t unit) {
+  if (unit == u'_') return true;
+  if (unit >= u'0' && unit <= u'9') return true;
+  if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')) return true;
+  return (pzu_isalpha && pzu_isalpha(unit)) || (pzu_isdigit && pzu_isdigit(unit));
+}
+
+}  // namespace
+
+// ---- the schema-write rule
+
+void Field_Imp::CheckSchemaWritable() const {
+  ThrowIfSchemaReadOnly();
+}
+
+void Field_Imp::WriteSchemaInt(const char16_t* property, int64_t value) {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !get_IsStored()) return;
+  if (get_IsPersistent())
+    schema->WriteInt(*this, String(property), value);
+  else
+    schema->IncrementChangeCounter();
+}
+
+void Field_Imp::WriteSchemaText(const char16_t* property, const String* text) {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !get_IsStored()) return;
+  if (get_IsPersistent())
+    schema->WriteString(*this, String(property), text);
+  else
+    schema->IncrementChangeCounter();
+}
+
+String Field_Imp::QualifiedName() const {
+  String text = get_TableName();
+  text += u".";
+  text += mName;
+  return text;
+}
+
+void Field_Imp::WarnRefused(const char* caption, const char* suffix) const {
+  if (gWarningsMode.Get() == 0) return;
+  String text(u"Field ");
+  text += QualifiedName();
+  text += suffix;
+  LogWarning(caption, text.c_str(), true);
+}
+
+namespace {
+
+// The warning about indexing a calculated field whose expression may change
+// its value for the same record.
+void WarnDeterminism(I_Method* method, const char* caption, const char* suffix, String const& qualifiedName) {
+  if (gWarningsMode.Get() == 0 || !method) return;
+  const int32_t level = method->get_DeterministicLevel();
+  if (level >= kDeterministic_Immutable) return;
+  String text(u"Calculated field ");
+  text += qualifiedName;
+  text += suffix;
+  text += DeterministicLevel2String(level);
+  text += u"' less than 'Immutable'\n";
+  String node = method->get_DeterministicNodeText(3);
+  if (!node.isEmpty()) {
+    text += u". See node: ";
+    text += node;
+    text += u"\n";
+  }
+  LogWarning(caption, text.c_str(), true);
+}
+
+}  // namespace
+
+// ---- nullability
+
+void Field_Imp::put_Nullable(bool nullable) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  if (HasFlags(kFieldFlagNullable) == nullable) return;
+  if (nullable) {
+    if (get_FlagsAlwaysOFF() & kFieldFlagNullable) {
+      WarnRefused("Set nullable ignored", " can not be nullable.");
+      return;
+    }
+    mStorage->MakeNullable();
+  } else {
+    if (get_FlagsAlwaysON() & kFieldFlagNullable) {
+      WarnRefused("Drop nullable ignored", " must be always nullable.");
+      return;
+    }
+    // Dropping the null map would turn the NULL records into whatever bytes
+    // their items hold: refuse while any record is NULL.
+    if (FindNullsEx(nullptr, 0, nullptr))
+      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mName.c_str(), get_TableName().c_str());
+    mStorage->MakeNotNullable();
+  }
+  RebuildValues();
+  WriteSchemaInt(u"Nullable", nullable);
+}
+
+void Field_Imp::RebuildValues() {
+  InitValues(mValue->get_Type(), get_Flags(), get_Properties());
+  CreateStorageMaster();
+  if (mDefaultValue) {
+    smart_ptr<I_Value> fresh = mValue->Clone(false);
+    if (ConvertValue(mDefaultValue.get(), fresh.get()))
+      mDefaultValue = fresh;
+    else
+      mDefaultValue = nullptr;
+  }
+}
+
+// ---- indexing and uniqueness
+
+void Field_Imp::put_Indexed(bool indexed) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  put_Indexed_(indexed);
+}
+
+void Field_Imp::put_Indexed_(bool indexed) {
+  if (HasFlags(kFieldFlagIndexed) == indexed) return;
+  if (indexed && HasFlags(kFieldFlagMethod))
+    WarnDeterminism(get_Method().get(), "Set indexed warning",
+                    " should not be indexed because its deterministic level '", QualifiedName());
+  I_TableEx* table = get_TableEx();
+  if (table && table->get_IsIndirect()) {
+    // An indirect table indexes its view of the column only for a while.
+    if (indexed) {
+      if (get_FlagsAlwaysOFF() & kFieldFlagIndexed)
+        WarnRefused("Set indexed ignored", " can not be indexed.");
+      else
+        mStorage->CreateTemporaryIndex();
+    } else if (HasFlags(kFieldFlagIndexed)) {
+      mStorage->DropIndex();
+    }
+    return;
+  }
+  if (indexed) {
+    if (get_FlagsAlwaysOFF() & kFieldFlagIndexed) {
+      WarnRefused("Set indexed ignored", " can not be indexed.");
+      return;
+    }
+    ApplyIndexed(true);
+  } else {
+    if (get_FlagsAlwaysON() & kFieldFlagIndexed) {
+      WarnRefused("Drop indexed ignored", " must be always indexed.");
+      return;
+    }
+    if (HasFlags(kFieldFlagUnique)) {
+      mUniqueIndexMarker = true;
+      WarnRefused("Drop indexed suspended", " is still indexed because of Unique or PK constraint. ");
+      return;
+    }
+    ApplyIndexed(false);
+  }
+  WriteSchemaInt(u"Indexed", indexed);
+  if (!get_IsStored() || !get_IsPersistent()) return;
+  smart_ptr<I_PropertyContainer> stored = get_SchemaProperties();
+  if (stored && stored->get_Property(u"FORCE_INDEXED")) {
+    stored->Remove(u"FORCE_INDEXED");
+    get_SchemaContainer()->DeleteStoredProperty(*this, String(u"FORCE_INDEXED"));
+  } else {
+    get_SchemaContainer()->IncrementChangeCounter();
+  }
+}
+
+void Field_Imp::put_Unique(bool unique) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  put_Unique_(unique);
+}
+
+void Field_Imp::put_Unique_(bool unique) {
+  if (HasFlags(kFieldFlagUnique) == unique) return;
+  if (unique) {
+    if (get_FlagsAlwaysOFF() & kFieldFlagUnique) {
+      WarnRefused("Set unique ignored", " can not be unique.");
+      return;
+    }
+    if (HasFlags(kFieldFlagMethod))
+      WarnDeterminism(get_Method().get(), "Set unique indexed warning",
+                      " should not be unique indexed because its deterministic level '", QualifiedName());
+  } else if (get_FlagsAlwaysON() & kFieldFlagUnique) {
+    WarnRefused("Drop unique ignored", " must be always unique.");
+    return;
+  }
+  ApplyUnique(unique);
+}
+
+void Field_Imp::ApplyIndexed(bool indexed) {
+  if (indexed) {
+    if (I_Index* index = mStorage->get_Index(false)) {
+      put_IndexName(index->get_IndexFileName());
+    } else {
+      mStorage->MakeIndexed();
+    }
+  } else {
+    mStorage->RemoveIndexing();
+  }
+  WriteSchemaInt(u"Indexed", indexed);
+}
+
+void Field_Imp::ApplyUnique(bool unique) {
+  if (unique) {
+    mStorage->MakeUnique();
+  } else {
+    if (mUniqueIndexMarker) {
+      ApplyIndexed(false);
+      mUniqueIndexMarker = false;
+    }
+    mStorage->MakeNotUnique();
+  }
+  WriteSchemaInt(u"Indexed", unique ? 1 : HasFlags(kFieldFlagIndexed));
+  WriteSchemaInt(u"Unique", unique);
+}
+
+void Field_Imp::put_IndexHashed(bool hashed) {
+  StGlobalEngineLock lock;
+  // Dropping the index below deletes a file: a read-only database keeps it.
+  CheckSchemaWritable();
+  put_IndexHashed_(hashed);
+}
+
+void Field_Imp::put_IndexHashed_(bool hashed) {
+  if (HasFlags(kFieldFlagIndexHashed) == hashed) return;
+  if (!hashed) {
+    mStorage->ClearFlags(kFieldFlagIndexHashed);
+  } else {
+    if (get_FlagsAlwaysOFF() & kFieldFlagIndexHashed) {
+      WarnRefused("Set hash-index ignored", " can not be indexed with hash-index.");
+      return;
+    }
+    mStorage->SetFlags(kFieldFlagIndexHashed);
+  }
+  if (smart_ptr<I_Schema> schema = get_SchemaContainer()) {
+    I_TableEx* table = get_TableEx();
+    if (table && table->get_IsTemporary())
+      schema->IncrementChangeCounter();
+    else
+      schema->WriteInt(*this, String(u"IndexHashed"), hashed);
+  }
+  mStorage->DeleteIndex();
+}
+
+void Field_Imp::ForceIndexed() {
+  if (HasFlags(kFieldFlagIndexed) || (get_FlagsAlwaysOFF() & kFieldFlagIndexed)) return;
+  put_Indexed(true);
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!get_IsDatabaseOpen() || get_IsSchemaWriteSuspended() || !schema) return;
+  I_TableEx* table = get_TableEx();
+  if (table && table->get_IsTemporary()) {
+    schema->IncrementChangeCounter();
+  } else if (table && table->get_ID() > 0) {
+    // The schema remembers that the index was the kernel's own choice.
+    schema->WriteInt(*this, String(u"FORCE_INDEXED"), 1);
+    if (smart_ptr<I_PropertyContainer> stored = get_SchemaProperties())
+      if (!stored->get_Property(u"FORCE_INDEXED"))
+        stored->Add(smart_ptr<I_Property>(new PropertyBoolean(String(u"FORCE_INDEXED"), true)));
+  }
+}
+
+void Field_Imp::ChangeIndexByWords(bool byWords) {
+  CheckSchemaWritable();
+  if (HasFlags(kFieldFlagIndexByWords) == byWords || !mStorage) return;
+  if (byWords)
+    mStorage->SetFlags(kFieldFlagIndexByWords);
+  else
+    mStorage->ClearFlags(kFieldFlagIndexByWords);
+  constexpr uint32_t kByWordsProperty = 77;
+  if (get_IsStored() && get_IsPersistent())
+    I_SchemaStorable_Impl::WriteSchemaInt(kByWordsProperty, byWords);
+  else if (get_SchemaContainer())
+    CountSchemaChange();
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get()); storage && HasFlags(kFieldFlagIndexed))
+    storage->RebuildIndex();
+}
+
+// ---- maximal length
+
+bool Field_Imp::put_MaxLength(uint32_t length) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  RebuildForMaxLength(length);
+  // A rebuilt column gave the value its new size already; asking again would
+  // take the length for a byte count and shrink a UTF-16 buffer.
+  const bool allocated = mValue->get_MaxChars() == length || mValue->put_Allocated(length);
+  mPrevValue = mValue->Clone(false);
+  Reindex();
+  WriteSchemaInt(u"MaxLength", length);
+  return allocated;
+}
+
+void Field_Imp::RebuildForMaxLength(uint32_t length) {
+  if (!get_IsDatabaseOpen() || HasFlags(kFieldFlagMethod)) return;
+  smart_ptr<Field_Imp> target = MakeSameField();
+  if (!target) return;
+  smart_ptr<I_PropertyContainer> properties = get_Properties();
+  properties->Remove(u"maxLen");
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  target->FinishConvert(get_TablePtr(), mValue->get_Type(),
+                        static_cast<uint16_t>(get_Flags() & ~kFieldFlagIndexed), properties);
+  auto* mine = dynamic_cast<FldStorage*>(mStorage.get());
+  auto* theirs = dynamic_cast<FldStorage*>(target->mStorage.get());
+  if (!mine || !theirs) return;
+  theirs->Create();
+  target->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
+  // Every record's value into the new column, converted to its item size.
+  I_TableEx* table = get_TableEx();
+  const uint32_t physical = get_TablePhysicalRecordCount();
+  smart_ptr<I_Value> item = mValue->Clone(false);
+  smart_ptr<I_Value> copy = target->mValue->Clone(false);
+  for (uint32_t record = 1; record <= physical; ++record) {
+    if (!table->get_RecordExists(record)) continue;
+    ReadValueInto(record, *item);
+    copy->Assign(*item);
+    target->WriteValueFrom(record, *copy);
+  }
+  mine->ThrowOutFiles();
+  mine->AdoptFiles(*theirs);
+  theirs->put_Field(nullptr);
+  // The column's items now have the new size: so must the values that read
+  // and write them.
+  smart_ptr<I_Value> current = target->mValue->Clone(false);
+  current->Assign(*mValue);
+  mValue = current;
+  mPrevValue = mValue->Clone(false);
+}
+
+// ---- names and ids
+
+void Field_Imp::put_Name(const String& name) {
+  StGlobalEngineLock lock;
+  if (!mClone) CheckSchemaWritable();
+  if (name.isEmpty() || name.length() > kMaxFieldNameLength || !IsNameStart(name.charAt(0)))
+    throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+  I_TableEx* table = get_TableEx();
+  if (table && !table->get_IsIndirect()) {
+    if (StringCompare(name, mName, get_IdentsCaseSensitive()) == 0) return;
+    if (mRecord)
+      for (uint32_t i = 1; i <= mRecord->get_FieldCount(); ++i) {
+        I_Field* other = mRecord->get_Fields().get_ItemAt(i).get();
+        if (other != static_cast<I_Field*>(this) && StringCompare(other->get_Name(), name, false) == 0)
+          throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+      }
+    table->CheckFieldModification(this);
+    if (!mClone) WriteSchemaText(u"Name", &name);
+  }
+  if (mRecord) mRecord->RenameField(this, name);
+  mName = name;
+}
+
+void Field_Imp::put_IndexName(String const& name) {
+  // The column names its index as it opens, also on a read-only database.
+  if (name == mIndexName) return;
+  CheckSchemaWritable();
+  mIndexName = name;
+  WriteSchemaText(u"IndexName", &mIndexName);
+}
+
+void Field_Imp::put_FieldIndex(uint16_t index) {
+  CheckSchemaWritable();
+  mFieldIndex = index;
+  WriteSchemaInt(u"Field_Index", index);
+}
+
+void Field_Imp::put_FieldID(uint16_t id) {
+  CheckSchemaWritable();
+  mFieldID = id;
+  WriteSchemaInt(u"FieldID", id);
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get())) {
+    storage->RekeyDataFile();
+    storage->RekeyNullMap();
+    storage->ReindexNow();
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,62 @@
+// What the text fields (String, VarChar, Text, JSON) add to the common field:
+// the I_FldString face. FldString_Imp works on the field it is part of;
+// FldStringField joins it to a field class.
+#pragma once
+
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/i_fld_string.h"
+#include "zshared/foundation/interfaces/noncopyable.h"
+
+namespace tqr {
+
+class FldString_Imp : public I_FldString {
+ public:
+  bool get_IndexByWords() const override;
+  void put_IndexByWords(bool byWords) override;
+  bool get_IsSingleByte() const override;
+  smart_ptr<I_Set> FindStartsWith(const I_Value& prefix, smart_ptr<const I_Set> selection,
+                                  int32_t preference) override;
+  smart_ptr<I_Set> FindEndsWith(const I_Value& suffix, smart_ptr<const I_Set> selection,
+                                int32_t preference) override;
+  smart_ptr<I_Set> FindContains(const I_Value& part, smart_ptr<const I_Set> selection,
+                                int32_t preference) override;
+  String SplitToWords(const String& text) override;
+
+ protected:
+  FldString_Imp() = default;
+  FldString_Imp(FldString_Imp const&) = delete;
+  FldString_Imp& operator=(FldString_Imp const&) = delete;
+  ~FldString_Imp() override = default;
+
+  // The field this face belongs to.
+  virtual Field_Imp& get_TextField() = 0;
+  virtual Field_Imp const& get_TextField() const = 0;
+};
+
+// A field class (Field_Imp or a class over it) with the text face; it
+// answers id 607 besides the common field's ids.
+template <class Base = Field_Imp>
+class FldStringField : public UnknownJoined<Base, FldString_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {
+        {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
+        {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
+        {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+        {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+        {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+        {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+        {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
+        {0, 0}};
+    return kTable;
+  }
+
+ protected:
+  explicit FldStringField(String name) : UnknownJoined<Base, FldString_Imp>(std::move(name)) {}
+
+  Field_Imp& get_TextField() override { return *this; }
+  Field_Imp const& get_TextField() const override { return *this; }
+};
+
+}  // namespace tqr
