@@ -390,11 +390,11 @@ void enum_builder_base::parse(char const* constants) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = text.find(',', start);
-    std::string_view piece =
+    std::string_view item =
         trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
-    std::string_view name = piece;
-    if (std::size_t eq = piece.find('='); eq != std::string_view::npos) {
-      std::string_view value_text = trim(piece.substr(eq + 1));
+    std::string_view name = item;
+    if (std::size_t eq = item.find('='); eq != std::string_view::npos) {
+      std::string_view value_text = trim(item.substr(eq + 1));
       std::optional<int64_t> value = to_integer(value_text);
       if (!value) {
         m_enumerators.clear();
@@ -402,7 +402,7 @@ void enum_builder_base::parse(char const* constants) {
         return;
       }
       running = *value;
-      name = trim_end(piece.substr(0, eq));
+      name = trim_end(item.substr(0, eq));
     }
     if (name.empty()) {
       m_enumerators.clear();
