@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
@@ -308,3 +311,49 @@ TEST(StringEnumClass, AClosedClassMakesNoNewValues) {
 }
 
 }  // namespace
+
+namespace {
+
+Any class_property(Class_Generic const& cls, char const* name) {
+  Union<Property, None> property = cls.object()->dynamic_property(meta_property_untyped(name));
+  return property.empty() ? Any() : Property(Any(property)).getValue(cls);
+}
+
+List_Generic description(std::initializer_list<Any> items) {
+  small_vector<Any, 6> list;
+  for (Any const& item : items) list.push_back(item);
+  return List_Generic::create(std::move(list));
+}
+
+}  // namespace
+
+TEST(EnumEntries, NestedEnumClassesAndTheirExposedItemsBecomeClassProperties) {
+  String color_name = unique_name("Color");
+  Class_Generic color = enum_builder(color_name, "RED = 1, GREEN = 2, Blue = 3").unwrap();
+  String mood_name = unique_name("Mood");
+  Class_Generic mood = string_enum_builder(mood_name, {String("happy"), String("sad")}).unwrap();
+  Union<Class_Generic, Error> defined = defclass(description(
+      {Any(unique_name("Palette")), description({Any(6), mood}), description({Any(7), color, mood})}));
+  ASSERT_FALSE(defined.isError()) << Error::cast(defined).message().u8();
+  Class_Generic palette(defined);
+  EXPECT_TRUE(class_property(palette, std::string(color_name.u8()).c_str()).same_object(color));
+  EXPECT_TRUE(class_property(palette, std::string(mood_name.u8()).c_str()).same_object(mood));
+  EXPECT_TRUE(class_property(palette, "GREEN").same_object(I_Enum::tryFromValue(2, color)));
+  EXPECT_TRUE(class_property(palette, "Blue").same_object(I_Enum::tryFromValue(3, color)));
+  EXPECT_TRUE(class_property(palette, "sad").same_object(I_StringEnum::tryFromString(String("sad"), mood)));
+}
+
+TEST(EnumEntries, AClassThatOnlyCarriesConstantsIsNoEnum) {
+  Class_Generic plain = enum_builder(unique_name("Plain"), "A").unwrap();
+  // A class outside the enum interfaces is refused even with enum items.
+  Union<Class_Generic, Error> carrier = defclass(description({Any(unique_name("Carrier"))}));
+  ASSERT_FALSE(carrier.isError());
+  Class_Generic(carrier).object()->set_enum_items(
+      std::unordered_map<int64_t, Any>(plain.object()->enum_items()));
+  Union<Class_Generic, Error> refused =
+      defclass(description({Any(String("Refusing")), description({Any(6), carrier})}));
+  EXPECT_EQ(message_of(Any(refused)), "[Refusing::enums] Invalid entry.");
+  EXPECT_EQ(message_of(Any(defclass(
+                description({Any(unique_name("Accepting")), description({Any(7), I_Enum::getClass()})})))),
+            "");
+}
