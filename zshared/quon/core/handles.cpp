@@ -1,6 +1,8 @@
 #include "zshared/quon/core/handles.h"
 
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_computed.h"
+#include "zshared/quon/callables/object_value_field_accessors.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -8,6 +10,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"
@@ -275,6 +278,146 @@ Union<I_Immutable, None> I_Immutable::cast(Any const& value) {
 void property_changed(Any const& object, meta_property_untyped const& key) {
   if (object.empty()) return;
   object.get()->notify(Any(static_cast<int>(MessageId::PROPERTY_CHANGED)), key.name());
+}
+
+// ---- member writes and bound methods
+
+namespace internal {
+
+namespace {
+
+// Wrappers and prototypes followed before a write gives up as not found.
+constexpr int max_write_steps = 256;
+
+// What a computed value or weak reference stands for; empty for others.
+Any look_through(object_value* p) {
+  if (p->type() == ObjectType::COMPUTED) return static_cast<object_value_computed*>(p)->evaluate();
+  if (p->type() == ObjectType::WEAK_REF) return static_cast<weak_ref_builtin*>(p)->resolve();
+  return Any();
+}
+
+bool is_wrapper(object_value const* p) {
+  return p->type() == ObjectType::COMPUTED || p->type() == ObjectType::WEAK_REF;
+}
+
+Any call_setter(I_Callable_Generic const& setter, bool independent, Any const& object, Any const& value) {
+  Any result = independent ? setter(value) : setter(object, value);
+  if (is_error_result(result) || result.is_kind(ObjectType::COMPUTED)) return result;
+  return Any();
+}
+
+// A method with its instance fixed as the first argument.
+class object_value_bound_instance final : public object_value_callable {
+ public:
+  object_value_bound_instance(I_Callable_Generic target, Any instance) noexcept
+      : m_target(std::move(target)), m_instance(std::move(instance)) {}
+  ~object_value_bound_instance() override = default;
+
+  std::vector<Type> generate_signature(std::vector<String>* names) const override {
+    object_value_callable* fn = m_target.object();
+    if (!fn) return {result_type()};
+    std::vector<Type> types = fn->generate_signature(names);
+    if (types.size() > 1) types.erase(types.begin() + 1);
+    if (names && !names->empty()) names->erase(names->begin());
+    return types;
+  }
+  bool has_variadic_parameters() const override { return m_target.hasVariadicParameters(); }
+  int parameter_count() const override {
+    int count = m_target.parameterCount();
+    return count > 0 ? count - 1 : count;
+  }
+  Type result_type() const override { return m_target.resultType(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_bound_instance(m_target, m_instance));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* bound = dynamic_cast<object_value_bound_instance const*>(&other);
+    return bound && bound->m_target.same_object(m_target) && bound->m_instance.same_object(m_instance);
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    std::vector<Any> full;
+    full.reserve(args.size() + 1);
+    full.push_back(m_instance);
+    full.insert(full.end(), args.begin(), args.end());
+    return m_target.call_n(full.data(), static_cast<unsigned>(full.size()));
+  }
+
+ private:
+  I_Callable_Generic m_target;
+  Any m_instance;
+};
+
+}  // namespace
+
+Any set_field_value_impl(meta_field_untyped key, Any const& object, Any value) {
+  Any current = object;
+  for (int step = 0; step < max_write_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    if (p->type() == ObjectType::INSTANCE) return set_field_value_by_key(current, key, std::move(value));
+    if (!is_wrapper(p)) break;
+    current = look_through(p);
+  }
+  Class_Generic cls = class_of(object);
+  return Error(String("A field not found: {}.{}.").arg(cls.empty() ? String() : cls.name(), key.name()));
+}
+
+Any set_property_value_impl(Any const& object, meta_property_untyped key, Any const& value) {
+  Any current = object;
+  for (int step = 0; step < max_write_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    if (Union<Property, None> dynamic = p->dynamic_property(key); !dynamic.empty()) {
+      Property property(dynamic);
+      I_Callable_Generic setter = property.setter();
+      if (setter.empty())
+        return Error(String("The property '{}' is read-only for '{}'.").arg(key.name(), object));
+      return call_setter(setter, setter.isIndependent(), current, value);
+    }
+    if (is_wrapper(p)) {
+      current = look_through(p);
+      continue;
+    }
+    Class_Generic cls_handle = class_of(current);
+    if (object_value_class const* cls = cls_handle.empty() ? nullptr : cls_handle.object()) {
+      if (p->type() == ObjectType::INSTANCE && cls->set_property_value_hook)
+        return cls->set_property_value_hook(current, key, value);
+      if (auto const* setter = cls->find_property_setter(key))
+        return call_setter(setter->callable, setter->independent, current, value);
+      if (cls->find_property_getter(key))
+        return Error(String("The property '{}' is read-only for '{}'.").arg(key.name(), object));
+    }
+    Any prototype = p->prototype();
+    if (prototype.get() == p) break;
+    current = std::move(prototype);
+  }
+  return Error(String("The property '{}' not found for '{}'.").arg(key.name(), object));
+}
+
+I_Callable_Generic bind_instance(I_Callable_Generic const& callable, Any const& instance) {
+  if (callable.empty() || callable.isIndependent()) return callable;
+  auto* bound = new object_value_bound_instance(callable, instance);
+  I_Callable_Generic handle(Any(instance_ptr{bound}));
+  bound->rename(callable.name());
+  return handle;
+}
+
+}  // namespace internal
+
+Union<None, Computed<None>, Error> Any::setFieldValue(meta_field_untyped const& key, Any value) const {
+  return Union<None, Computed<None>, Error>(internal::set_field_value_impl(key, *this, std::move(value)));
+}
+
+Union<None, Computed<None>, Error> Any::setPropertyValue(meta_property_untyped const& key,
+                                                         Any const& value) const {
+  return Union<None, Computed<None>, Error>(internal::set_property_value_impl(*this, key, value));
+}
+
+Union<I_Callable_Generic, None> Any::boundMethod(meta_method_untyped const& key) const {
+  Union<I_Callable_Generic, None> found = method_of(*this, key);
+  if (found.empty() || found.same_object(None::value())) return Union<I_Callable_Generic, None>();
+  return Union<I_Callable_Generic, None>(internal::bind_instance(I_Callable_Generic(Any(found)), *this));
 }
 
 }  // namespace quon

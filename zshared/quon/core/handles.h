@@ -403,4 +403,21 @@ enum class MessageId : int {
 // Tells the watchers of the object that one of its properties changed.
 void property_changed(Any const& object, meta_property_untyped const& key);
 
+namespace internal {
+
+// Writes the field after testing the value against the field's type,
+// looking through computed values and weak references: None or an Error
+// ("A field not found: <class>.<field>.").
+Any set_field_value_impl(meta_field_untyped key, Any const& object, Any value);
+// Calls the setter of the property that the object (its own dynamic
+// property, its class, then its prototypes) has for the key: the setter's
+// outcome, or "The property '<name>' is read-only for '<object>'." when only
+// a getter is found, or "The property '<name>' not found for '<object>'.".
+Any set_property_value_impl(Any const& object, meta_property_untyped key, Any const& value);
+// The callable bound to the instance: called with the instance first; an
+// independent callable is given back as it is.
+I_Callable_Generic bind_instance(I_Callable_Generic const& callable, Any const& instance);
+
+}  // namespace internal
+
 }  // namespace quon
