@@ -3,11 +3,15 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/callables/object_value_field_accessors.h"
+#include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/method_of.h"
@@ -254,6 +258,146 @@ Type Ellipsis_Generic::getTypeInstance(Type const& item_type, Class_Generic cons
   set_type_slot(made, TYPE_CONFORMED_BY, Type::conformancePredicate(cls));
   return made;
 }
+
+namespace internal {
+
+namespace {
+
+using pack_body = Any (*)(Ellipsis_Generic const& pack);
+
+// Packs of Any, tied to the generic class itself: the members' signatures are
+// made while Ellipsis<Any> may itself be in the making.
+Type const& any_pack_type() {
+  static Type const type = Ellipsis_Generic::getTypeInstance(Any::getType(), Ellipsis_Generic::getClass());
+  return type;
+}
+
+// A member that takes all its arguments as one pack of Any.
+class object_value_pack_function final : public object_value_callable {
+ public:
+  object_value_pack_function(pack_body body, Type (*result)()) noexcept : m_body(body), m_result(result) {}
+  ~object_value_pack_function() override = default;
+
+  std::vector<Type> generate_signature(std::vector<String>* names) const override {
+    if (names) *names = {String("items")};
+    return {result_type(), any_pack_type()};
+  }
+  bool has_variadic_parameters() const override { return true; }
+  int parameter_count() const override { return 1; }
+  Type result_type() const override { return m_result(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_pack_function(m_body, m_result));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* same = dynamic_cast<object_value_pack_function const*>(&other);
+    return same && same->m_body == m_body;
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    object_value_ellipsis* pack =
+        object_value_ellipsis::create(Type(Any::getType()), static_cast<unsigned>(args.size()));
+    if (!pack) return Error(BadAlloc());
+    Any handle(instance_ptr{pack});
+    for (std::size_t i = 0; i < args.size(); ++i) assign_ellipsis_item(static_cast<int>(i), handle, args[i]);
+    return m_body(Ellipsis_Generic(handle));
+  }
+
+ private:
+  pack_body m_body;
+  Type (*m_result)();
+};
+
+Type pack_type() {
+  return any_pack_type();
+}
+Type none_type() {
+  return None::getType();
+}
+
+Any make_pack(Ellipsis_Generic const& pack) {
+  return pack;
+}
+Any init_pack(Ellipsis_Generic const&) {
+  return Any();
+}
+
+// A pack is its own copy, shallow or deep.
+Any same_pack(std::span<Any const> args) {
+  Union<Ellipsis_Generic, None> pack = Ellipsis_Generic::cast(args[0]);
+  if (pack.empty()) return BadArgument(String("Expected a variadic pack but found: {}.").arg(args[0]));
+  return Any(pack);
+}
+
+Any ellipsis_type_factory(std::span<Any const> args) {
+  Union<Class_Generic, None> given = Class_Generic::cast(args[0]);
+  if (given.empty()) return Ellipsis_Generic::getType();
+  Class_Generic cls(given);
+  object_value_class* k = cls.object();
+  if (!k->parent_generic() || k->parameter_values().size() == 0) return Ellipsis_Generic::getType();
+  return Ellipsis_Generic::getTypeInstance(k->parameter_values()[0], cls);
+}
+
+// Made while the built-in classes are, so without the String type.
+HashMap_Generic examples_of(char const* cpp, char const* js) {
+  object_value_hash_map* made = object_value_hash_map::create(Any(), Any(), immutable_map());
+  if (!made) throw std::bad_alloc();
+  HashMap_Generic map(Any(instance_ptr{made}));
+  made->set(language_name_cpp(), String(cpp));
+  made->set(language_name_js(), String(js));
+  return map;
+}
+
+void add_ellipsis_method(object_value_class* cls, I_Callable_Generic fn, char const* name, char const* doc,
+                         HashMap_Generic const& examples) {
+  object_value_callable* made = fn.object();
+  made->rename(String(name));
+  if (doc) made->set_doc(String(doc));
+  if (!examples.empty()) made->set_annotation(String("@examples"), examples);
+  cls->add_class_method_unsafe(meta_method_untyped(name), cls, std::move(fn));
+}
+
+}  // namespace
+
+void bind_ellipsis_members(object_value_class* const* classes) {
+  object_value_class* ellipsis = classes[std::size_t(builtin::ELLIPSIS)];
+  object_value_class* tuple = classes[std::size_t(builtin::TUPLE)];
+  tuple->add_strong();
+  ellipsis->add_parent_unsafe(Class_Generic(Any(instance_ptr{tuple})));
+  tuple->add_child(ellipsis);
+  ellipsis->set_doc_unsafe(String("A finite ordered list of elements."));
+  ellipsis->set_type_factory_unsafe(make_native_function("Ellipsis<T>", ellipsis_type_factory, "cls"));
+  I_Callable_Generic make(Any(instance_ptr{new object_value_pack_function(make_pack, pack_type)}));
+  make.object()->set_independent(true);
+  add_ellipsis_method(ellipsis, make, "make", "Creates new tuple object.",
+                      examples_of("const Tuple<Integer> t( 0 );", "quon.Tuple.make( 1, false )"));
+  add_ellipsis_method(
+      ellipsis, make_native_function("deepClone", same_pack, "self"), "deepClone",
+      "Creates a new tuple via deep copying of the source object.",
+      examples_of("const Tuple t = Tuple<Integer>( 0 ).deepClone();", "quon.Tuple.make( 1 ).deepClone()"));
+  add_ellipsis_method(
+      ellipsis, make_native_function("clone", same_pack, "self"), "clone",
+      "Creates new tuple, shares child objects.",
+      examples_of("const Tuple t = Tuple<Integer>( 0 ).copy();", "quon.Tuple.make( 1 ).copy()"));
+  I_Callable_Generic init(Any(instance_ptr{new object_value_pack_function(init_pack, none_type)}));
+  init.object()->set_independent(true);
+  add_ellipsis_method(ellipsis, init, "__init__", nullptr, HashMap_Generic());
+  ellipsis->set_finalized_unsafe(true);
+  ellipsis->cache_methods(meta_method_untyped(""));
+}
+
+Class_Generic instantiate_ellipsis(Type const& item_type) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(item_type);
+  Union<Class_Generic, Computed<Class_Generic>, Error> made =
+      Ellipsis_Generic::getClass().object()->instantiate(std::move(arguments));
+  Any outcome = unwrap(made);
+  if (Error error = Error::cast(outcome); error.hasError()) throw error;
+  return Class_Generic(outcome);
+}
+
+}  // namespace internal
 
 Class_Generic const& Computed_Generic::getClass() {
   static Class_Generic const cls = builtin_class_handle(builtin::COMPUTED);

@@ -299,6 +299,12 @@ class Tuple_Generic : public Any {
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed
 // parameters.
+namespace internal {
+// The class Ellipsis<item_type>, made once per item type; throws the Error of
+// a refused instantiation.
+Class_Generic instantiate_ellipsis(Type const& item_type);
+}  // namespace internal
+
 class Ellipsis_Generic : public Any {
  public:
   Ellipsis_Generic() noexcept = default;
@@ -316,6 +322,24 @@ class Ellipsis_Generic : public Any {
   Any at(unsigned index) const;
   // The generic class "Ellipsis<T>".
   static Class_Generic const& getClass();
+};
+
+// Packs whose items are T: the class Ellipsis<T> instantiated for T's type
+// and the type of those packs, each made once.
+template <class T>
+class Ellipsis : public Ellipsis_Generic {
+ public:
+  using Ellipsis_Generic::Ellipsis_Generic;
+  Ellipsis() noexcept = default;
+  Ellipsis(Ellipsis_Generic const& pack) noexcept : Ellipsis_Generic(pack) {}
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_ellipsis(T::getType());
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance(T::getType(), getClass());
+    return type;
+  }
 };
 
 class Computed_Generic : public Any {
