@@ -22,6 +22,9 @@ class object_value_tuple;
 class object_value_weak_ref;
 }  // namespace internal
 
+class Error;
+class Property;
+class HashMap_Generic;
 class Type;
 class TypeValue;
 class TypeVariable;
@@ -76,6 +79,56 @@ class Class_Generic : public Any {
   static Union<Class_Generic, None> cast(Any const& value);
   // The class of classes.
   static Class_Generic const& getClass();
+
+  // A new instance with empty slots, no initializer run; the factory's
+  // result when the class has one; an Error for a generic definition or an
+  // abstract class.
+  Union<Any, Computed<Any>, Error> allocateInstance() const;
+  // The value converted to the class (see coerce_to_class).
+  Union<Any, Computed<Any>, Error> coerce(Any const& value) const;
+
+  // Members as the class has them now, inherited ones included; None when
+  // absent.
+  Union<I_Callable_Generic, None> definedMethod(meta_method_untyped const& key) const;
+  Union<I_Callable_Generic, None> definedAbstractMethod(meta_method_untyped const& key) const;
+  Union<Property, None> definedProperty(meta_property_untyped const& key) const;
+  Union<Property, None> definedAbstractProperty(meta_property_untyped const& key) const;
+  // A new field descriptor of the slot's description.
+  Union<Any, None> definedField(meta_field_untyped key) const;
+  HashMap_Generic definedMethods() const;
+  HashMap_Generic definedAbstractMethods() const;
+  HashMap_Generic definedProperties() const;
+  HashMap_Generic definedAbstractProperties() const;
+  HashMap_Generic definedFields() const;
+
+  // The class whose implementation is in effect, and the class that first
+  // introduced the member (along the first chain of parents that has it).
+  Union<Class_Generic, None> definingClassOfField(meta_field_untyped key) const;
+  Union<Class_Generic, None> definingClassOfMethod(meta_method_untyped const& key) const;
+  Union<Class_Generic, None> definingClassOfProperty(meta_property_untyped const& key) const;
+  Union<Class_Generic, None> originClassOfField(meta_field_untyped key) const;
+  Union<Class_Generic, None> originClassOfMethod(meta_method_untyped const& key) const;
+  Union<Class_Generic, None> originClassOfProperty(meta_property_untyped const& key) const;
+
+  // A class is an ancestor of itself here.
+  bool isAncestor(Class_Generic const& other) const;
+  // The type arguments with which this class or an ancestor instantiates
+  // `generic`.
+  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
+  List_Generic parameters() const;
+  Union<Class_Generic, None> genericDefinition() const;
+  List_Generic ancestors() const;
+  List_Generic parentClasses() const;
+  List_Generic childClasses() const;
+  bool isAbstract() const;
+  bool isFinalized() const;
+
+  Union<Any, None> annotationValue(String const& name) const;
+  bool hasAnnotation(String const& name) const;
+  // Nothing for an empty name.
+  void setAnnotation(String name, Any value) const;
+  void removeAnnotation(String const& name) const;
+  HashMap<String, Any> annotations() const;
 };
 
 class I_Callable_Generic : public Any {
