@@ -215,37 +215,103 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
   }
 
   auto slot = std::make_shared<class_slot>();
+  bool flags = kind == enum_kind::flags;
+  bool open = kind == enum_kind::open;
+  auto find_name = [by_name, aliases, slot, flags](String const& name) -> Any {
+    std::string key(lower_text(name).u8());
+    if (auto alias = aliases->find(key); alias != aliases->end()) key = alias->second;
+    if (auto it = by_name->find(key); it != by_name->end()) return it->second;
+    if (!flags || key.find('|') == std::string::npos) return Any();
+    // A combination of flag names, each of which must be a constant.
+    uint64_t combined = 0;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t bar = key.find('|', start);
+      std::string_view part =
+          trim(std::string_view(key).substr(start, bar == std::string::npos ? key.npos : bar - start));
+      auto it = by_name->find(std::string(part));
+      if (it == by_name->end()) return Any();
+      combined |= static_cast<uint64_t>(Integer(it->second).value());
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    Class_Generic cls = slot->get();
+    return cls.empty() ? Any() : make_enum_instance(cls, static_cast<int64_t>(combined));
+  };
+  // The constant of the value; a new value of the class where the kind
+  // admits any integer.
+  auto find_value = [by_value, slot](int64_t value, bool make) -> Any {
+    if (auto it = by_value->find(value); it != by_value->end()) return it->second;
+    if (!make) return Any();
+    Class_Generic cls = slot->get();
+    return cls.empty() ? Any() : make_enum_instance(cls, value);
+  };
+  auto or_none = [](Any found) { return found.empty() ? Any(None::value()) : found; };
+
   I_Callable_Generic try_from_name = make_closure_of<Any, String>(
-      [by_name, aliases](String name) -> Any {
-        std::string key(lower_text(name).u8());
-        auto it = by_name->find(key);
-        if (it == by_name->end()) {
-          auto alias = aliases->find(key);
-          if (alias != aliases->end()) it = by_name->find(alias->second);
-        }
-        return it != by_name->end() ? it->second : Any(None::value());
-      },
-      String("tryFromName"));
+      [find_name, or_none](String name) -> Any { return or_none(find_name(name)); }, String("tryFromName"));
+  try_from_name.object()->set_doc(String("Try to find an enum constant by its name."));
   I_Callable_Generic try_from_value = make_closure_of<Any, int64_t>(
-      [by_value](int64_t value) -> Any {
-        auto it = by_value->find(value);
-        return it != by_value->end() ? it->second : Any(None::value());
-      },
+      [find_value, or_none, open](int64_t value) -> Any { return or_none(find_value(value, open)); },
       String("tryFromValue"));
+  try_from_value.object()->set_doc(String("Try to find an enum constant by its value."));
+  // The conversion hook looks at names without aliases or combinations.
+  I_Callable_Generic try_from = make_closure_of<Any, Any, Any>(
+      [by_name, find_value, or_none, kind](Any value, Any) -> Any {
+        Any v = unwrap(value);
+        if (v.is_kind(ObjectType::INTEGER))
+          return or_none(find_value(Integer(v).value(), kind != enum_kind::closed));
+        if (v.is_kind(ObjectType::STRING)) {
+          auto it = by_name->find(std::string(lower_text(String(v)).u8()));
+          return it != by_name->end() ? it->second : Any(None::value());
+        }
+        return None::value();
+      },
+      String("__tryFrom__"));
+  try_from.object()->set_defaults({None::value()});
+  try_from.object()->set_signature(String("value, enumClass"));
+  Any first = value_items.empty() ? Any() : value_items[0];
+  I_Callable_Generic constructor = make_closure_of<Any, Any>(
+      [find_name, slot, first](Any value) -> Any {
+        Class_Generic cls = slot->get();
+        if (cls.empty()) return Error(String("The enum class is gone."));
+        Any v = unwrap(value);
+        if ((v.empty() || v.same_object(None::value())) && !first.empty()) return first;
+        if (v.is_kind(ObjectType::INTEGER)) return make_enum_instance(cls, Integer(v).value());
+        if (v.is_kind(ObjectType::STRING)) {
+          Any found = find_name(String(v));
+          if (found.empty()) throw bad_option_access(Type(cls));
+          return found;
+        }
+        return Error(String("[{}] Invalid argument: {}.").arg(cls.name(), value));
+      },
+      String("__init__"));
+  // Without an argument the first constant is made.
+  if (!first.empty()) constructor.object()->set_defaults({None::value()});
+  constructor.object()->set_signature(String("value"));
+  I_Callable_Generic same =
+      make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("clone"));
+  I_Callable_Generic same_deep =
+      make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("deepClone"));
   small_vector<Any, 6> methods;
   methods.push_back(Any(static_cast<int>(DefClassEntries::methods)));
-  methods.push_back(try_from_name);
-  methods.push_back(try_from_value);
-  make_independent(try_from_name);
-  make_independent(try_from_value);
-  if (kind != enum_kind::closed) {
+  for (I_Callable_Generic const* fn : {&try_from_name, &try_from_value, &try_from, &constructor}) {
+    make_independent(*fn);
+    methods.push_back(*fn);
+  }
+  methods.push_back(same);
+  methods.push_back(same_deep);
+  if (open) {
     I_Callable_Generic from_value = make_closure_of<Any, int64_t>(
-        [by_value, slot](int64_t value) -> Any {
-          auto it = by_value->find(value);
-          if (it != by_value->end()) return it->second;
-          Class_Generic cls = slot->get();
-          return cls.empty() ? Any(None::value()) : make_enum_instance(cls, value);
-        },
+        [find_value, or_none](int64_t value) -> Any { return or_none(find_value(value, true)); },
+        String("fromValue"));
+    from_value.object()->set_doc(String("Tries to find an enum constant by its value or creates new."));
+    make_independent(from_value);
+    methods.push_back(from_value);
+  } else if (flags) {
+    // Any combination of flags is a value of the class.
+    I_Callable_Generic from_value = make_closure_of<Any, int64_t>(
+        [find_value, or_none](int64_t value) -> Any { return or_none(find_value(value, true)); },
         String("fromValue"));
     make_independent(from_value);
     methods.push_back(from_value);
@@ -264,6 +330,7 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
   add_class_value(cls, "names", tuple_of(std::move(name_items), String::getType()));
   add_class_value(cls, "values", tuple_of(std::move(value_items), Type()));
   cls.object()->set_enum_items(std::unordered_map<int64_t, Any>(*by_value));
+  cls.object()->set_factory_unsafe(I_Callable<Any>(constructor));
   if (Union<None, Error> finished = finish_class(d, cls); finished.isError())
     return Union<Class_Generic, Error>(Error::cast(finished));
   set_enum_typemask(cls, is_integer_value, Integer::getType());

@@ -13,6 +13,7 @@
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
+#include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
@@ -356,4 +357,79 @@ TEST(EnumEntries, AClassThatOnlyCarriesConstantsIsNoEnum) {
   EXPECT_EQ(message_of(Any(defclass(
                 description({Any(unique_name("Accepting")), description({Any(7), I_Enum::getClass()})})))),
             "");
+}
+
+namespace {
+
+I_Callable_Generic member(Class_Generic const& cls, char const* name) {
+  I_Callable_Generic const* found = cls.object()->find_method(meta_method_untyped(name));
+  return found ? *found : I_Callable_Generic();
+}
+
+std::string name_of(Any const& value) {
+  return std::string(I_Enum(value).name().u8());
+}
+
+}  // namespace
+
+TEST(EnumMembers, ConstructorLooksUpNamesValuesAndAliases) {
+  Class_Generic cls =
+      enum_builder(unique_name("Ordering"), "LESS = -1, EQUAL = 0, GREATER = 1, UNORDERED = 2")
+          .alias(String("Same"), String("equal"))
+          .unwrap();
+  I_Callable_Generic init = member(cls, "__init__");
+  ASSERT_FALSE(init.empty());
+  EXPECT_TRUE(init.isIndependent());
+  EXPECT_EQ(name_of(init()), "LESS");
+  EXPECT_EQ(name_of(init(Any("greater"))), "GREATER");
+  EXPECT_EQ(name_of(init(Any("SAME"))), "EQUAL");
+  EXPECT_EQ(name_of(init(Any(2))), "UNORDERED");
+  Any seven = init(Any(7));
+  EXPECT_EQ(I_Enum(seven).value(), 7);
+  EXPECT_EQ(name_of(seven), "");
+  EXPECT_TRUE(class_of(seven).same_object(cls));
+  EXPECT_TRUE(Error::cast(init(Any("nothing"))).hasError());
+  EXPECT_EQ(message_of(init(List_Generic::create({}))),
+            "[" + std::string(cls.name().u8()) +
+                "] Invalid argument: " + std::string(display(List_Generic::create({})).u8()) + ".");
+  // The constructor is the class's factory too.
+  ASSERT_TRUE(cls.object()->factory().has_value());
+  EXPECT_EQ(name_of((*cls.object()->factory())(Any(1))), "GREATER");
+  EXPECT_EQ(name_of(Any(cls.allocateInstance())), "LESS");
+}
+
+TEST(EnumMembers, ConversionHookIgnoresAliasesAndCombinations) {
+  Class_Generic cls =
+      enum_builder(unique_name("Hooked"), "A = 1, B = 2").alias(String("first"), String("a")).unwrap();
+  I_Callable_Generic hook = member(cls, "__tryFrom__");
+  EXPECT_EQ(name_of(hook(Any("b"))), "B");
+  EXPECT_TRUE(hook(Any("first")).same_object(None::value()));
+  EXPECT_TRUE(hook(Any(3)).same_object(None::value()));
+  EXPECT_EQ(name_of(hook(Any(2), cls)), "B");
+  Class_Generic flags = flags_builder(unique_name("Mask"), "NONE = 0, A = 1, B = 2").unwrap();
+  EXPECT_EQ(I_Enum(member(flags, "__tryFrom__")(Any(3))).value(), 3);
+  EXPECT_TRUE(I_Enum::tryFromValue(3, flags).empty());
+}
+
+TEST(EnumMembers, FlagNamesCombineWithBars) {
+  Class_Generic flags = flags_builder(unique_name("Mask"), "NONE = 0, A = 1, B = 2").unwrap();
+  Union<I_Enum, None> both = I_Enum::tryFromName(String("a | B"), flags);
+  ASSERT_FALSE(both.empty());
+  EXPECT_EQ(I_Enum(Any(both)).value(), 3);
+  EXPECT_TRUE(I_Enum::tryFromName(String("A | C"), flags).empty());
+  EXPECT_TRUE(I_Enum::tryFromName(String("A |"), flags).empty());
+  Class_Generic closed = enum_builder(unique_name("NoBars"), "A = 1, B = 2").unwrap();
+  EXPECT_TRUE(I_Enum::tryFromName(String("A | B"), closed).empty());
+}
+
+TEST(EnumMembers, OpenValuesAndCopies) {
+  Class_Generic open = open_enum_builder(unique_name("OpenX"), "X = 1").unwrap();
+  EXPECT_EQ(I_Enum(Any(I_Enum::tryFromValue(5, open))).value(), 5);
+  EXPECT_EQ(name_of(Any(I_Enum::tryFromValue(1, open))), "X");
+  Any x = Any(I_Enum::tryFromValue(1, open));
+  EXPECT_TRUE(member(open, "clone")(x).same_object(x));
+  EXPECT_TRUE(member(open, "deepClone")(x).same_object(x));
+  EXPECT_TRUE(I_Enum::values(open).same_object(I_Enum::values(open)));
+  Class_Generic empty = enum_builder(unique_name("NoConstants")).unwrap();
+  EXPECT_TRUE(Error::cast(member(empty, "__init__")()).hasError());
 }
