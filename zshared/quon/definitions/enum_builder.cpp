@@ -380,9 +380,59 @@ Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base co
           return k.empty() ? Any(None::value()) : make_string_enum_instance(k, std::move(text));
         },
         String("fromString"));
+    from_string.object()->set_doc(String("Tries to find an enum constant by its value or creates new."));
     make_independent(from_string);
     cls.object()->add_class_method_unsafe(meta_method_untyped("fromString"), cls.object(), from_string);
   }
+  Any first = value_items.empty() ? Any() : value_items[0];
+  // Closed kinds look texts up; open ones make a value of any text.
+  I_Callable_Generic constructor = make_closure_of<Any, Any>(
+      [by_text, slot, first, open](Any value) -> Any {
+        Class_Generic k = slot->get();
+        if (k.empty()) return Error(String("The enum class is gone."));
+        Any v = unwrap(value);
+        if ((v.empty() || v.same_object(None::value())) && !first.empty()) return first;
+        if (!v.is_kind(ObjectType::STRING))
+          return Error(String("[{}] Invalid argument: {}.").arg(k.name(), value));
+        if (open) return make_string_enum_instance(k, String(v));
+        auto it = by_text->find(std::string(lower_text(String(v)).u8()));
+        if (it == by_text->end()) throw bad_option_access(I_StringEnum::getType());
+        return it->second;
+      },
+      String("__init__"));
+  if (!first.empty()) constructor.object()->set_defaults({None::value()});
+  constructor.object()->set_signature(String("value"));
+  make_independent(constructor);
+  I_Callable_Generic try_from = make_closure_of<Any, Any, Any>(
+      [by_text, slot, open](Any value, Any) -> Any {
+        Any v = unwrap(value);
+        if (!v.is_kind(ObjectType::STRING)) return None::value();
+        auto it = by_text->find(std::string(lower_text(String(v)).u8()));
+        if (it != by_text->end()) return it->second;
+        Class_Generic k = slot->get();
+        return open && !k.empty() ? make_string_enum_instance(k, String(v)) : Any(None::value());
+      },
+      String("__tryFrom__"));
+  try_from.object()->set_defaults({None::value()});
+  try_from.object()->set_signature(String("value, enumClass"));
+  make_independent(try_from);
+  I_Callable_Generic to_string = make_closure_of<Any, Any>(
+      [](Any value) -> Any {
+        Any v = unwrap(value);
+        return v.is_kind(ObjectType::INSTANCE)
+                   ? static_cast<object_value_instance*>(v.get())->raw_field_unsafe(0)
+                   : Any(String());
+      },
+      String("toString"));
+  object_value_class* k = cls.object();
+  for (I_Callable_Generic const* fn : {&constructor, &try_from, &to_string})
+    k->add_class_method_unsafe(meta_method_untyped(fn->name()), k, *fn);
+  for (char const* copy : {"clone", "deepClone"})
+    k->add_class_method_unsafe(
+        meta_method_untyped(copy), k,
+        make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String(copy)));
+  k->set_factory_unsafe(I_Callable<Any>(constructor));
+  try_from_string.object()->set_doc(String("Try to find an enum constant by its value."));
   cls.object()->cache_methods(meta_method_untyped(String()));
   add_class_value(cls, "labels", tuple_of(std::move(label_items), String::getType()));
   add_class_value(cls, "values", tuple_of(std::move(value_items), Type()));

@@ -433,3 +433,28 @@ TEST(EnumMembers, OpenValuesAndCopies) {
   Class_Generic empty = enum_builder(unique_name("NoConstants")).unwrap();
   EXPECT_TRUE(Error::cast(member(empty, "__init__")()).hasError());
 }
+
+TEST(StringEnumMembers, ConstructorConversionAndText) {
+  Class_Generic closed = string_enum_builder(unique_name("Tone"), {String("Soft"), String("Loud")}).unwrap();
+  I_Callable_Generic init = member(closed, "__init__");
+  ASSERT_FALSE(init.empty());
+  EXPECT_EQ(I_StringEnum(init()).text().u8(), "Soft");
+  EXPECT_EQ(I_StringEnum(init(Any("LOUD"))).text().u8(), "Loud");
+  EXPECT_TRUE(Error::cast(init(Any("quiet"))).hasError());
+  EXPECT_TRUE(Error::cast(init(Any(3))).hasError());
+  I_Callable_Generic hook = member(closed, "__tryFrom__");
+  EXPECT_EQ(I_StringEnum(hook(Any("soft"))).text().u8(), "Soft");
+  EXPECT_TRUE(hook(Any("quiet")).same_object(None::value()));
+  EXPECT_TRUE(hook(Any(1)).same_object(None::value()));
+  Any loud = init(Any("Loud"));
+  EXPECT_EQ(String(member(closed, "toString")(loud)).u8(), "Loud");
+  EXPECT_TRUE(member(closed, "clone")(loud).same_object(loud));
+  EXPECT_TRUE(member(closed, "deepClone")(loud).same_object(loud));
+  EXPECT_EQ(I_StringEnum(Any(closed.allocateInstance())).text().u8(), "Soft");
+
+  Class_Generic open = open_string_enum_builder(unique_name("OpenTone"), {String("Soft")}).unwrap();
+  Any made = member(open, "__init__")(Any("soft"));
+  EXPECT_EQ(I_StringEnum(made).text().u8(), "soft");
+  EXPECT_FALSE(made.same_object(I_StringEnum::values(open).at(0)));
+  EXPECT_EQ(I_StringEnum(member(open, "__tryFrom__")(Any("Other"))).text().u8(), "Other");
+}

@@ -285,3 +285,12 @@ TEST(PropertyBuilders, FieldAccessorsGetAndSetTheField) {
   EXPECT_TRUE(read_only.build().setter().empty());
   EXPECT_EQ(text_of(read_only.build().getValue(instance)), "9");
 }
+
+TEST(PropertyBuilders, AFinishedBuilderMakesItsOwnEntry) {
+  untyped_property_builder p("entry");
+  p.assign_getter_value(Any(12));
+  Tuple_Generic entry(class_builder_base::property_entry(p));
+  ASSERT_EQ(entry.length(), 2u);
+  EXPECT_EQ(std::string(String(entry.at(0)).u8()), "entry");
+  EXPECT_EQ(text_of(Property(entry.at(1)).getValue(Any())), "12");
+}
