@@ -510,13 +510,13 @@ object_value_class const* origin_of(object_value_class const* cls, Has const& ha
 Field field_descriptor(object_value_class const* cls, meta_field_untyped key, unsigned slot) {
   internal::field_info const& info = cls->fields()[slot];
   Field field;
-  Any spec = info.type_spec();
-  if (spec.is_kind(internal::ObjectType::STRING))
-    field.setType(String(spec));
-  else if (spec.is_kind(internal::ObjectType::CALLABLE))
-    field.setType(I_Callable_Generic(spec));
-  else if (!spec.empty())
-    field.setType(Type(spec));
+  Any type_cell = info.type_spec();
+  if (type_cell.is_kind(internal::ObjectType::STRING))
+    field.setType(String(type_cell));
+  else if (type_cell.is_kind(internal::ObjectType::CALLABLE))
+    field.setType(I_Callable_Generic(type_cell));
+  else if (!type_cell.empty())
+    field.setType(Type(type_cell));
   if (!info.doc.empty()) field.setDoc(info.doc);
   field.setPersistent(cls->fields_persistent().count(key) != 0);
   field.setLocal(cls->fields_local().count(key) != 0);
