@@ -15,6 +15,8 @@
 namespace quon {
 
 class Error;
+class I_Callable_Generic;
+class None;
 class Type;
 template <class T>
 class Computed;
@@ -104,6 +106,13 @@ class Any {
   // Member reads by key: the value, a pending computation or an Error.
   Union<Any, Computed<Any>, Error> fieldValue(meta_field_untyped const& key) const;
   Union<Any, Computed<Any>, Error> propertyValue(meta_property_untyped const& key) const;
+  // Member writes by key: None, a pending computation or an Error.
+  Union<None, Computed<None>, Error> setFieldValue(meta_field_untyped const& key, Any value) const;
+  Union<None, Computed<None>, Error> setPropertyValue(meta_property_untyped const& key,
+                                                      Any const& value) const;
+  // The method of the key bound to this object, or None when the object has
+  // no such method.
+  Union<I_Callable_Generic, None> boundMethod(meta_method_untyped const& key) const;
 
  private:
   internal::object_value* m_ptr = nullptr;

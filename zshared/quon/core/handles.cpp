@@ -1,13 +1,20 @@
 #include "zshared/quon/core/handles.h"
 
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_computed.h"
+#include "zshared/quon/callables/object_value_field_accessors.h"
+#include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"
@@ -252,6 +259,146 @@ Type Ellipsis_Generic::getTypeInstance(Type const& item_type, Class_Generic cons
   return made;
 }
 
+namespace internal {
+
+namespace {
+
+using pack_body = Any (*)(Ellipsis_Generic const& pack);
+
+// Packs of Any, tied to the generic class itself: the members' signatures are
+// made while Ellipsis<Any> may itself be in the making.
+Type const& any_pack_type() {
+  static Type const type = Ellipsis_Generic::getTypeInstance(Any::getType(), Ellipsis_Generic::getClass());
+  return type;
+}
+
+// A member that takes all its arguments as one pack of Any.
+class object_value_pack_function final : public object_value_callable {
+ public:
+  object_value_pack_function(pack_body body, Type (*result)()) noexcept : m_body(body), m_result(result) {}
+  ~object_value_pack_function() override = default;
+
+  std::vector<Type> generate_signature(std::vector<String>* names) const override {
+    if (names) *names = {String("items")};
+    return {result_type(), any_pack_type()};
+  }
+  bool has_variadic_parameters() const override { return true; }
+  int parameter_count() const override { return 1; }
+  Type result_type() const override { return m_result(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_pack_function(m_body, m_result));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* same = dynamic_cast<object_value_pack_function const*>(&other);
+    return same && same->m_body == m_body;
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    object_value_ellipsis* pack =
+        object_value_ellipsis::create(Type(Any::getType()), static_cast<unsigned>(args.size()));
+    if (!pack) return Error(BadAlloc());
+    Any handle(instance_ptr{pack});
+    for (std::size_t i = 0; i < args.size(); ++i) assign_ellipsis_item(static_cast<int>(i), handle, args[i]);
+    return m_body(Ellipsis_Generic(handle));
+  }
+
+ private:
+  pack_body m_body;
+  Type (*m_result)();
+};
+
+Type pack_type() {
+  return any_pack_type();
+}
+Type none_type() {
+  return None::getType();
+}
+
+Any make_pack(Ellipsis_Generic const& pack) {
+  return pack;
+}
+Any init_pack(Ellipsis_Generic const&) {
+  return Any();
+}
+
+// A pack is its own copy, shallow or deep.
+Any same_pack(std::span<Any const> args) {
+  Union<Ellipsis_Generic, None> pack = Ellipsis_Generic::cast(args[0]);
+  if (pack.empty()) return BadArgument(String("Expected a variadic pack but found: {}.").arg(args[0]));
+  return Any(pack);
+}
+
+Any ellipsis_type_factory(std::span<Any const> args) {
+  Union<Class_Generic, None> given = Class_Generic::cast(args[0]);
+  if (given.empty()) return Ellipsis_Generic::getType();
+  Class_Generic cls(given);
+  object_value_class* k = cls.object();
+  if (!k->parent_generic() || k->parameter_values().size() == 0) return Ellipsis_Generic::getType();
+  return Ellipsis_Generic::getTypeInstance(k->parameter_values()[0], cls);
+}
+
+// Made while the built-in classes are, so without the String type.
+HashMap_Generic examples_of(char const* cpp, char const* js) {
+  object_value_hash_map* made = object_value_hash_map::create(Any(), Any(), immutable_map());
+  if (!made) throw std::bad_alloc();
+  HashMap_Generic map(Any(instance_ptr{made}));
+  made->set(language_name_cpp(), String(cpp));
+  made->set(language_name_js(), String(js));
+  return map;
+}
+
+void add_ellipsis_method(object_value_class* cls, I_Callable_Generic fn, char const* name, char const* doc,
+                         HashMap_Generic const& examples) {
+  object_value_callable* made = fn.object();
+  made->rename(String(name));
+  if (doc) made->set_doc(String(doc));
+  if (!examples.empty()) made->set_annotation(String("@examples"), examples);
+  cls->add_class_method_unsafe(meta_method_untyped(name), cls, std::move(fn));
+}
+
+}  // namespace
+
+void bind_ellipsis_members(object_value_class* const* classes) {
+  object_value_class* ellipsis = classes[std::size_t(builtin::ELLIPSIS)];
+  object_value_class* tuple = classes[std::size_t(builtin::TUPLE)];
+  tuple->add_strong();
+  ellipsis->add_parent_unsafe(Class_Generic(Any(instance_ptr{tuple})));
+  tuple->add_child(ellipsis);
+  ellipsis->set_doc_unsafe(String("A finite ordered list of elements."));
+  ellipsis->set_type_factory_unsafe(make_native_function("Ellipsis<T>", ellipsis_type_factory, "cls"));
+  I_Callable_Generic make(Any(instance_ptr{new object_value_pack_function(make_pack, pack_type)}));
+  make.object()->set_independent(true);
+  add_ellipsis_method(ellipsis, make, "make", "Creates new tuple object.",
+                      examples_of("const Tuple<Integer> t( 0 );", "quon.Tuple.make( 1, false )"));
+  add_ellipsis_method(
+      ellipsis, make_native_function("deepClone", same_pack, "self"), "deepClone",
+      "Creates a new tuple via deep copying of the source object.",
+      examples_of("const Tuple t = Tuple<Integer>( 0 ).deepClone();", "quon.Tuple.make( 1 ).deepClone()"));
+  add_ellipsis_method(
+      ellipsis, make_native_function("clone", same_pack, "self"), "clone",
+      "Creates new tuple, shares child objects.",
+      examples_of("const Tuple t = Tuple<Integer>( 0 ).copy();", "quon.Tuple.make( 1 ).copy()"));
+  I_Callable_Generic init(Any(instance_ptr{new object_value_pack_function(init_pack, none_type)}));
+  init.object()->set_independent(true);
+  add_ellipsis_method(ellipsis, init, "__init__", nullptr, HashMap_Generic());
+  ellipsis->set_finalized_unsafe(true);
+  ellipsis->cache_methods(meta_method_untyped(""));
+}
+
+Class_Generic instantiate_ellipsis(Type const& item_type) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(item_type);
+  Union<Class_Generic, Computed<Class_Generic>, Error> made =
+      Ellipsis_Generic::getClass().object()->instantiate(std::move(arguments));
+  Any outcome = unwrap(made);
+  if (Error error = Error::cast(outcome); error.hasError()) throw error;
+  return Class_Generic(outcome);
+}
+
+}  // namespace internal
+
 Class_Generic const& Computed_Generic::getClass() {
   static Class_Generic const cls = builtin_class_handle(builtin::COMPUTED);
   return cls;
@@ -275,6 +422,146 @@ Union<I_Immutable, None> I_Immutable::cast(Any const& value) {
 void property_changed(Any const& object, meta_property_untyped const& key) {
   if (object.empty()) return;
   object.get()->notify(Any(static_cast<int>(MessageId::PROPERTY_CHANGED)), key.name());
+}
+
+// ---- member writes and bound methods
+
+namespace internal {
+
+namespace {
+
+// Wrappers and prototypes followed before a write gives up as not found.
+constexpr int max_write_steps = 256;
+
+// What a computed value or weak reference stands for; empty for others.
+Any look_through(object_value* p) {
+  if (p->type() == ObjectType::COMPUTED) return static_cast<object_value_computed*>(p)->evaluate();
+  if (p->type() == ObjectType::WEAK_REF) return static_cast<weak_ref_builtin*>(p)->resolve();
+  return Any();
+}
+
+bool is_wrapper(object_value const* p) {
+  return p->type() == ObjectType::COMPUTED || p->type() == ObjectType::WEAK_REF;
+}
+
+Any call_setter(I_Callable_Generic const& setter, bool independent, Any const& object, Any const& value) {
+  Any result = independent ? setter(value) : setter(object, value);
+  if (is_error_result(result) || result.is_kind(ObjectType::COMPUTED)) return result;
+  return Any();
+}
+
+// A method with its instance fixed as the first argument.
+class object_value_bound_instance final : public object_value_callable {
+ public:
+  object_value_bound_instance(I_Callable_Generic target, Any instance) noexcept
+      : m_target(std::move(target)), m_instance(std::move(instance)) {}
+  ~object_value_bound_instance() override = default;
+
+  std::vector<Type> generate_signature(std::vector<String>* names) const override {
+    object_value_callable* fn = m_target.object();
+    if (!fn) return {result_type()};
+    std::vector<Type> types = fn->generate_signature(names);
+    if (types.size() > 1) types.erase(types.begin() + 1);
+    if (names && !names->empty()) names->erase(names->begin());
+    return types;
+  }
+  bool has_variadic_parameters() const override { return m_target.hasVariadicParameters(); }
+  int parameter_count() const override {
+    int count = m_target.parameterCount();
+    return count > 0 ? count - 1 : count;
+  }
+  Type result_type() const override { return m_target.resultType(); }
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_bound_instance(m_target, m_instance));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* bound = dynamic_cast<object_value_bound_instance const*>(&other);
+    return bound && bound->m_target.same_object(m_target) && bound->m_instance.same_object(m_instance);
+  }
+
+ protected:
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    std::vector<Any> full;
+    full.reserve(args.size() + 1);
+    full.push_back(m_instance);
+    full.insert(full.end(), args.begin(), args.end());
+    return m_target.call_n(full.data(), static_cast<unsigned>(full.size()));
+  }
+
+ private:
+  I_Callable_Generic m_target;
+  Any m_instance;
+};
+
+}  // namespace
+
+Any set_field_value_impl(meta_field_untyped key, Any const& object, Any value) {
+  Any current = object;
+  for (int step = 0; step < max_write_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    if (p->type() == ObjectType::INSTANCE) return set_field_value_by_key(current, key, std::move(value));
+    if (!is_wrapper(p)) break;
+    current = look_through(p);
+  }
+  Class_Generic cls = class_of(object);
+  return Error(String("A field not found: {}.{}.").arg(cls.empty() ? String() : cls.name(), key.name()));
+}
+
+Any set_property_value_impl(Any const& object, meta_property_untyped key, Any const& value) {
+  Any current = object;
+  for (int step = 0; step < max_write_steps && !current.empty(); ++step) {
+    object_value* p = current.get();
+    if (Union<Property, None> dynamic = p->dynamic_property(key); !dynamic.empty()) {
+      Property property(dynamic);
+      I_Callable_Generic setter = property.setter();
+      if (setter.empty())
+        return Error(String("The property '{}' is read-only for '{}'.").arg(key.name(), object));
+      return call_setter(setter, setter.isIndependent(), current, value);
+    }
+    if (is_wrapper(p)) {
+      current = look_through(p);
+      continue;
+    }
+    Class_Generic cls_handle = class_of(current);
+    if (object_value_class const* cls = cls_handle.empty() ? nullptr : cls_handle.object()) {
+      if (p->type() == ObjectType::INSTANCE && cls->set_property_value_hook)
+        return cls->set_property_value_hook(current, key, value);
+      if (auto const* setter = cls->find_property_setter(key))
+        return call_setter(setter->callable, setter->independent, current, value);
+      if (cls->find_property_getter(key))
+        return Error(String("The property '{}' is read-only for '{}'.").arg(key.name(), object));
+    }
+    Any prototype = p->prototype();
+    if (prototype.get() == p) break;
+    current = std::move(prototype);
+  }
+  return Error(String("The property '{}' not found for '{}'.").arg(key.name(), object));
+}
+
+I_Callable_Generic bind_instance(I_Callable_Generic const& callable, Any const& instance) {
+  if (callable.empty() || callable.isIndependent()) return callable;
+  auto* bound = new object_value_bound_instance(callable, instance);
+  I_Callable_Generic handle(Any(instance_ptr{bound}));
+  bound->rename(callable.name());
+  return handle;
+}
+
+}  // namespace internal
+
+Union<None, Computed<None>, Error> Any::setFieldValue(meta_field_untyped const& key, Any value) const {
+  return Union<None, Computed<None>, Error>(internal::set_field_value_impl(key, *this, std::move(value)));
+}
+
+Union<None, Computed<None>, Error> Any::setPropertyValue(meta_property_untyped const& key,
+                                                         Any const& value) const {
+  return Union<None, Computed<None>, Error>(internal::set_property_value_impl(*this, key, value));
+}
+
+Union<I_Callable_Generic, None> Any::boundMethod(meta_method_untyped const& key) const {
+  Union<I_Callable_Generic, None> found = method_of(*this, key);
+  if (found.empty() || found.same_object(None::value())) return Union<I_Callable_Generic, None>();
+  return Union<I_Callable_Generic, None>(internal::bind_instance(I_Callable_Generic(Any(found)), *this));
 }
 
 }  // namespace quon

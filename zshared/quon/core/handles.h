@@ -22,6 +22,9 @@ class object_value_tuple;
 class object_value_weak_ref;
 }  // namespace internal
 
+class Error;
+class Property;
+class HashMap_Generic;
 class Type;
 class TypeValue;
 class TypeVariable;
@@ -76,6 +79,56 @@ class Class_Generic : public Any {
   static Union<Class_Generic, None> cast(Any const& value);
   // The class of classes.
   static Class_Generic const& getClass();
+
+  // A new instance with empty slots, no initializer run; the factory's
+  // result when the class has one; an Error for a generic definition or an
+  // abstract class.
+  Union<Any, Computed<Any>, Error> allocateInstance() const;
+  // The value converted to the class (see coerce_to_class).
+  Union<Any, Computed<Any>, Error> coerce(Any const& value) const;
+
+  // Members as the class has them now, inherited ones included; None when
+  // absent.
+  Union<I_Callable_Generic, None> definedMethod(meta_method_untyped const& key) const;
+  Union<I_Callable_Generic, None> definedAbstractMethod(meta_method_untyped const& key) const;
+  Union<Property, None> definedProperty(meta_property_untyped const& key) const;
+  Union<Property, None> definedAbstractProperty(meta_property_untyped const& key) const;
+  // A new field descriptor of the slot's description.
+  Union<Any, None> definedField(meta_field_untyped key) const;
+  HashMap_Generic definedMethods() const;
+  HashMap_Generic definedAbstractMethods() const;
+  HashMap_Generic definedProperties() const;
+  HashMap_Generic definedAbstractProperties() const;
+  HashMap_Generic definedFields() const;
+
+  // The class whose implementation is in effect, and the class that first
+  // introduced the member (along the first chain of parents that has it).
+  Union<Class_Generic, None> definingClassOfField(meta_field_untyped key) const;
+  Union<Class_Generic, None> definingClassOfMethod(meta_method_untyped const& key) const;
+  Union<Class_Generic, None> definingClassOfProperty(meta_property_untyped const& key) const;
+  Union<Class_Generic, None> originClassOfField(meta_field_untyped key) const;
+  Union<Class_Generic, None> originClassOfMethod(meta_method_untyped const& key) const;
+  Union<Class_Generic, None> originClassOfProperty(meta_property_untyped const& key) const;
+
+  // A class is an ancestor of itself here.
+  bool isAncestor(Class_Generic const& other) const;
+  // The type arguments with which this class or an ancestor instantiates
+  // `generic`.
+  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
+  List_Generic parameters() const;
+  Union<Class_Generic, None> genericDefinition() const;
+  List_Generic ancestors() const;
+  List_Generic parentClasses() const;
+  List_Generic childClasses() const;
+  bool isAbstract() const;
+  bool isFinalized() const;
+
+  Union<Any, None> annotationValue(String const& name) const;
+  bool hasAnnotation(String const& name) const;
+  // Nothing for an empty name.
+  void setAnnotation(String name, Any value) const;
+  void removeAnnotation(String const& name) const;
+  HashMap<String, Any> annotations() const;
 };
 
 class I_Callable_Generic : public Any {
@@ -304,6 +357,12 @@ class Tuple_Generic : public Any {
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed
 // parameters.
+namespace internal {
+// The class Ellipsis<item_type>, made once per item type; throws the Error of
+// a refused instantiation.
+Class_Generic instantiate_ellipsis(Type const& item_type);
+}  // namespace internal
+
 class Ellipsis_Generic : public Any {
  public:
   Ellipsis_Generic() noexcept = default;
@@ -321,6 +380,24 @@ class Ellipsis_Generic : public Any {
   Any at(unsigned index) const;
   // The generic class "Ellipsis<T>".
   static Class_Generic const& getClass();
+};
+
+// Packs whose items are T: the class Ellipsis<T> instantiated for T's type
+// and the type of those packs, each made once.
+template <class T>
+class Ellipsis : public Ellipsis_Generic {
+ public:
+  using Ellipsis_Generic::Ellipsis_Generic;
+  Ellipsis() noexcept = default;
+  Ellipsis(Ellipsis_Generic const& pack) noexcept : Ellipsis_Generic(pack) {}
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_ellipsis(T::getType());
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance(T::getType(), getClass());
+    return type;
+  }
 };
 
 class Computed_Generic : public Any {
@@ -408,5 +485,22 @@ enum class MessageId : int {
 
 // Tells the watchers of the object that one of its properties changed.
 void property_changed(Any const& object, meta_property_untyped const& key);
+
+namespace internal {
+
+// Writes the field after testing the value against the field's type,
+// looking through computed values and weak references: None or an Error
+// ("A field not found: <class>.<field>.").
+Any set_field_value_impl(meta_field_untyped key, Any const& object, Any value);
+// Calls the setter of the property that the object (its own dynamic
+// property, its class, then its prototypes) has for the key: the setter's
+// outcome, or "The property '<name>' is read-only for '<object>'." when only
+// a getter is found, or "The property '<name>' not found for '<object>'.".
+Any set_property_value_impl(Any const& object, meta_property_untyped key, Any const& value);
+// The callable bound to the instance: called with the instance first; an
+// independent callable is given back as it is.
+I_Callable_Generic bind_instance(I_Callable_Generic const& callable, Any const& instance);
+
+}  // namespace internal
 
 }  // namespace quon

@@ -3,6 +3,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/definitions/field_builder.h"
+#include "zshared/quon/definitions/property_builder.h"
 #include "zshared/quon/members/field.h"
 
 namespace quon::internal {
@@ -61,6 +62,10 @@ Any class_builder_base::field_entry(field_builder_base const& builder) {
 
 Any class_builder_base::property_entry(String const& name, Property const& property) {
   return pair(name, property);
+}
+
+Any class_builder_base::property_entry(property_builder_base const& builder) {
+  return pair(builder.name(), builder.build());
 }
 
 void class_builder_base::add_entry(Any value) const {

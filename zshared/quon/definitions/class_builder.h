@@ -13,6 +13,7 @@
 namespace quon::internal {
 
 class field_builder_base;
+class property_builder_base;
 
 class class_builder_base {
  public:
@@ -35,6 +36,8 @@ class class_builder_base {
   // (name, descriptor) of a finished field builder.
   static Any field_entry(field_builder_base const& builder);
   static Any property_entry(String const& name, Property const& property);
+  // (name, descriptor) of a finished property builder.
+  static Any property_entry(property_builder_base const& builder);
   static Any method_entry(String name) { return name; }
   static Any method_entry(meta_method_untyped key) { return key.name(); }
   static Any module_entry(String name) { return name; }

@@ -2,11 +2,11 @@
 // facts of the class: markers, annotations, default parameters, docs, groups,
 // enums, examples, parents, hooks, importance and instantiated generics.
 #include <algorithm>
-#include <map>
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/enum_classes.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -28,9 +28,9 @@ Any element_at(std::vector<Any> const& entry, std::size_t i) {
   return i < entry.size() ? entry[i] : Any();
 }
 
-// Enum classes are those that carry constants.
-bool is_enum_class(Class_Generic const& cls) {
-  return !cls.empty() && !cls.object()->enum_items().empty();
+// Enum classes derive from one of the two enum interfaces.
+bool is_enum_or_string_enum(Class_Generic const& cls) {
+  return quon::internal::is_enum_class(cls) || quon::internal::is_string_enum_class(cls);
 }
 
 void insert_class_property(class_definition& def, String const& name, Any const& value) {
@@ -47,15 +47,18 @@ Union<None, Error> read_enums(class_definition& def, std::vector<Any> const& ent
   char const* message = expose ? "[{}::enums_expose] Invalid entry." : "[{}::enums] Invalid entry.";
   for (std::size_t i = 1; i < entry.size(); ++i) {
     Class_Generic cls = read_class(entry[i]);
-    if (!is_enum_class(cls)) return fail(message, def);
+    if (!is_enum_or_string_enum(cls)) return fail(message, def);
     insert_class_property(def, cls.name(), cls);
     def.enum_classes.push_back(cls);
     if (!expose) continue;
-    std::map<int64_t, Any> ordered(cls.object()->enum_items().begin(), cls.object()->enum_items().end());
-    for (auto const& [number, item] : ordered) {
-      (void)number;
-      auto const* value = static_cast<object_value_enum_value const*>(item.get());
-      insert_class_property(def, value->name(), item);
+    // Each item under its name (enums) or its text (string enums), in the
+    // order of the class's values.
+    bool strings = quon::internal::is_string_enum_class(cls);
+    Tuple_Generic values = strings ? I_StringEnum::values(cls) : I_Enum::values(cls);
+    for (unsigned v = 0; !values.empty() && v < values.length(); ++v) {
+      Any item = values.at(static_cast<int>(v));
+      String name = strings ? I_StringEnum(item).text() : I_Enum(item).name();
+      if (name.length() > 0) insert_class_property(def, name, item);
     }
   }
   return ok();

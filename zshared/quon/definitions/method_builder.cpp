@@ -39,8 +39,32 @@ void method_builder_base::decorate(I_Callable_Generic const& function) const {
   if (m_doc && m_doc->length() > 0) fn->set_doc(*m_doc);
   if (m_signature && m_signature->length() > 0) fn->set_signature(*m_signature);
   if (m_importance) fn->set_importance(*m_importance);
-  if (m_independent) fn->set_independent(true);
+  // The builder's mark wins, also over an independent constant.
+  fn->set_independent(m_independent);
   for (auto const& [key, value] : m_annotations) fn->set_annotation(key, value);
+  if (!m_examples.empty()) fn->set_annotation(String("@examples"), m_examples);
+}
+
+void method_builder_base::assign_value(Any value) {
+  m_function = make_value_function(std::move(value));
+}
+
+void method_builder_base::assign_getter_field(meta_field_untyped key, accessor_type_getter type) {
+  m_function = make_field_getter(key, type);
+}
+
+void method_builder_base::assign_getter_field_fixed(meta_field_untyped key, unsigned index,
+                                                    accessor_type_getter type) {
+  m_function = make_field_getter_fixed(key, index, type);
+}
+
+void method_builder_base::assign_setter_field(meta_field_untyped key, accessor_type_getter type) {
+  m_function = make_field_setter(key, type);
+}
+
+void method_builder_base::assign_setter_field_fixed(meta_field_untyped key, unsigned index,
+                                                    accessor_type_getter type) {
+  m_function = make_field_setter_fixed(key, index, type);
 }
 
 }  // namespace quon::internal

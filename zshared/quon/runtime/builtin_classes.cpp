@@ -121,6 +121,7 @@ struct builtin_table {
     bind_type_part_members(classes.data());
     bind_descriptor_members(classes.data());
     bind_weak_ref_members(classes.data());
+    bind_ellipsis_members(classes.data());
   }
 };
 

@@ -87,6 +87,7 @@ void bind_type_members(object_value_class* const* classes);
 void bind_type_part_members(object_value_class* const* classes);
 void bind_descriptor_members(object_value_class* const* classes);
 void bind_weak_ref_members(object_value_class* const* classes);
+void bind_ellipsis_members(object_value_class* const* classes);
 
 }  // namespace internal
 }  // namespace quon

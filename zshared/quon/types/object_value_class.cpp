@@ -6,9 +6,13 @@
 #include "zshared/quon/callables/object_value_callable_abstract.h"
 #include "zshared/quon/callables/object_value_getter_field.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/members/field.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/class_coerce.h"
 
 namespace quon::internal {
 
@@ -442,3 +446,270 @@ void object_value_class::collect_getters() {
 }
 
 }  // namespace quon::internal
+
+// ---- the questions scripts ask of a class through its handle
+
+namespace quon {
+
+using internal::object_value_class;
+
+namespace {
+
+Class_Generic handle_of(object_value_class const* cls) {
+  if (!cls) return Class_Generic();
+  auto* k = const_cast<object_value_class*>(cls);
+  k->add_strong();
+  return Class_Generic(Any(internal::instance_ptr{k}));
+}
+
+Union<Class_Generic, None> optional_class(object_value_class const* cls) {
+  return cls ? Union<Class_Generic, None>(handle_of(cls)) : Union<Class_Generic, None>();
+}
+
+List_Generic list_of_classes(std::vector<Any> const& classes) {
+  internal::small_vector<Any, 6> items;
+  for (Any const& c : classes) items.push_back(c);
+  return List_Generic::create(std::move(items), Any(Class_Generic::getType()));
+}
+
+List_Generic list_of_types(internal::small_vector<Type, 2> const& types) {
+  internal::small_vector<Any, 6> items;
+  for (Type const& t : types) items.push_back(t);
+  return List_Generic::create(std::move(items), Any(Type::getType()));
+}
+
+template <class Table>
+HashMap_Generic map_by_name(Table const& table, Type const& values) {
+  auto* made = new internal::object_value_hash_map(Type(String::getType()), values);
+  HashMap_Generic map(Any(internal::instance_ptr{made}));
+  made->reserve_unsafe(static_cast<unsigned>(table.size()));
+  for (auto const& [key, member] : table) made->set(key.name(), member);
+  return map;
+}
+
+// Nothing found is None; a member that is the None object too.
+template <class Handle>
+Union<Handle, None> found_member(Handle const* member) {
+  if (!member || member->empty() || member->same_object(None::value())) return Union<Handle, None>();
+  return Union<Handle, None>(*member);
+}
+
+// The first class along a depth-first walk of the parents that has the
+// member; the class itself when no parent has it.
+template <class Has>
+object_value_class const* origin_of(object_value_class const* cls, Has const& has, int depth = 0) {
+  if (depth > 256) return nullptr;
+  for (Any const& parent : cls->parent_classes()) {
+    auto const* p = static_cast<object_value_class const*>(parent.get());
+    if (p == cls) continue;
+    if (object_value_class const* found = origin_of(p, has, depth + 1)) return found;
+  }
+  return has(cls) ? cls : nullptr;
+}
+
+Field field_descriptor(object_value_class const* cls, meta_field_untyped key, unsigned slot) {
+  internal::field_info const& info = cls->fields()[slot];
+  Field field;
+  Any type_cell = info.type_spec();
+  if (type_cell.is_kind(internal::ObjectType::STRING))
+    field.setType(String(type_cell));
+  else if (type_cell.is_kind(internal::ObjectType::CALLABLE))
+    field.setType(I_Callable_Generic(type_cell));
+  else if (!type_cell.empty())
+    field.setType(Type(type_cell));
+  if (!info.doc.empty()) field.setDoc(info.doc);
+  field.setPersistent(cls->fields_persistent().count(key) != 0);
+  field.setLocal(cls->fields_local().count(key) != 0);
+  field.setVersioned(cls->fields_versioned().count(key) != 0);
+  field.setIndexed(cls->fields_indexed().count(key) != 0);
+  if (!info.initial_value.empty()) field.setInitialValue(info.initial_value);
+  for (auto const& init : cls->fields_initializers())
+    if (init.slot == slot) {
+      field.setInitializer(init.initializer);
+      break;
+    }
+  for (auto const& [name, value] : info.annotations) field.setAnnotation(name, value);
+  return field;
+}
+
+}  // namespace
+
+Union<Any, Computed<Any>, Error> Class_Generic::allocateInstance() const {
+  using result = Union<Any, Computed<Any>, Error>;
+  object_value_class* cls = object();
+  if (cls->parameter_count() != 0) return result(Error(String("Unable to allocate instance of generic.")));
+  if (cls->factory()) return result((*cls->factory())());
+  auto unimplemented = [&](char const* what, auto const& table) {
+    std::string text = "[" + std::string(cls->name().u8()) +
+                       "] Unable to allocate instance of the abstract class, unimplemented " + what + ":";
+    for (auto const& [key, member] : table) {
+      (void)member;
+      text += "\n - " + std::string(key.name().u8());
+    }
+    return result(Error(String(std::string_view(text))));
+  };
+  if (!cls->methods_abstract().empty()) return unimplemented("methods", cls->methods_abstract());
+  if (!cls->properties_abstract().empty()) return unimplemented("properties", cls->properties_abstract());
+  internal::object_value_instance* made = internal::object_value_instance::create(cls);
+  if (!made) return result(Error(BadAlloc()));
+  return result(Any(internal::instance_ptr{made}));
+}
+
+Union<Any, Computed<Any>, Error> Class_Generic::coerce(Any const& value) const {
+  return coerce_to_class(*this, value);
+}
+
+Union<I_Callable_Generic, None> Class_Generic::definedMethod(meta_method_untyped const& key) const {
+  return found_member(object()->find_method(key));
+}
+
+Union<I_Callable_Generic, None> Class_Generic::definedAbstractMethod(meta_method_untyped const& key) const {
+  return found_member(object()->find_abstract_method(key));
+}
+
+Union<Property, None> Class_Generic::definedProperty(meta_property_untyped const& key) const {
+  return found_member(object()->find_property(key));
+}
+
+Union<Property, None> Class_Generic::definedAbstractProperty(meta_property_untyped const& key) const {
+  return found_member(object()->find_abstract_property(key));
+}
+
+Union<Any, None> Class_Generic::definedField(meta_field_untyped key) const {
+  int slot = object()->find_field(key);
+  if (slot < 0) return Union<Any, None>();
+  return Union<Any, None>(field_descriptor(object(), key, static_cast<unsigned>(slot)));
+}
+
+HashMap_Generic Class_Generic::definedMethods() const {
+  return map_by_name(object()->methods(), Type());
+}
+
+HashMap_Generic Class_Generic::definedAbstractMethods() const {
+  return map_by_name(object()->methods_abstract(), Type());
+}
+
+HashMap_Generic Class_Generic::definedProperties() const {
+  return map_by_name(object()->properties(), Type());
+}
+
+HashMap_Generic Class_Generic::definedAbstractProperties() const {
+  return map_by_name(object()->properties_abstract(), Type());
+}
+
+HashMap_Generic Class_Generic::definedFields() const {
+  object_value_class* cls = object();
+  auto* made = new internal::object_value_hash_map(Type(String::getType()), Type());
+  HashMap_Generic map(Any(internal::instance_ptr{made}));
+  made->reserve_unsafe(static_cast<unsigned>(cls->fields_indexes().size()));
+  for (auto const& [key, slot] : cls->fields_indexes())
+    made->set(key.name(), field_descriptor(cls, key, slot));
+  return map;
+}
+
+Union<Class_Generic, None> Class_Generic::definingClassOfField(meta_field_untyped key) const {
+  if (object()->find_field(key) < 0) return Union<Class_Generic, None>();
+  return optional_class(object()->defining_class_of_field(key));
+}
+
+Union<Class_Generic, None> Class_Generic::definingClassOfMethod(meta_method_untyped const& key) const {
+  return optional_class(object()->defining_class_of_method(key));
+}
+
+Union<Class_Generic, None> Class_Generic::definingClassOfProperty(meta_property_untyped const& key) const {
+  return optional_class(object()->defining_class_of_property(key));
+}
+
+Union<Class_Generic, None> Class_Generic::originClassOfField(meta_field_untyped key) const {
+  return optional_class(
+      origin_of(object(), [key](object_value_class const* c) { return c->find_field(key) >= 0; }));
+}
+
+Union<Class_Generic, None> Class_Generic::originClassOfMethod(meta_method_untyped const& key) const {
+  return optional_class(origin_of(object(), [&key](object_value_class const* c) {
+    return c->methods().count(key) != 0 || c->methods_abstract().count(key) != 0;
+  }));
+}
+
+Union<Class_Generic, None> Class_Generic::originClassOfProperty(meta_property_untyped const& key) const {
+  return optional_class(origin_of(object(), [&key](object_value_class const* c) {
+    return c->properties().count(key) != 0 || c->properties_abstract().count(key) != 0;
+  }));
+}
+
+bool Class_Generic::isAncestor(Class_Generic const& other) const {
+  if (other.empty()) return false;
+  return same_object(other) || object()->is_ancestor(other.object());
+}
+
+Union<List_Generic, Computed<List_Generic>, Error> Class_Generic::parametersOf(
+    Class_Generic const& generic) const {
+  using result = Union<List_Generic, Computed<List_Generic>, Error>;
+  try {
+    object_value_class const* wanted = generic.object();
+    object_value_class const* cls = object();
+    if (cls->parent_generic() == wanted) return result(list_of_types(cls->parameter_values()));
+    for (Any const& ancestor : cls->ancestors()) {
+      auto const* a = static_cast<object_value_class const*>(ancestor.get());
+      if (a->parent_generic() == wanted) return result(list_of_types(a->parameter_values()));
+    }
+    return result(Error(
+        String("[{}] Unable to find the generic in ancestors list: {}.").arg(cls->name(), generic.name())));
+  } catch (...) {  // the operation answers every failure as its Error
+    return result(Error::fromCurrentException());
+  }
+}
+
+List_Generic Class_Generic::parameters() const {
+  return list_of_types(object()->parameter_values());
+}
+
+Union<Class_Generic, None> Class_Generic::genericDefinition() const {
+  return optional_class(object()->parent_generic());
+}
+
+List_Generic Class_Generic::ancestors() const {
+  return list_of_classes(object()->ancestors());
+}
+
+List_Generic Class_Generic::parentClasses() const {
+  return list_of_classes(object()->parent_classes());
+}
+
+List_Generic Class_Generic::childClasses() const {
+  internal::small_vector<Any, 6> children = object()->children();
+  std::vector<Any> items(children.begin(), children.end());
+  return list_of_classes(items);
+}
+
+bool Class_Generic::isAbstract() const {
+  return object()->is_abstract();
+}
+
+bool Class_Generic::isFinalized() const {
+  return object()->finalized();
+}
+
+Union<Any, None> Class_Generic::annotationValue(String const& name) const {
+  return object()->annotation_value(name);
+}
+
+bool Class_Generic::hasAnnotation(String const& name) const {
+  return object()->has_annotation(name);
+}
+
+void Class_Generic::setAnnotation(String name, Any value) const {
+  if (name.length() == 0) return;
+  object()->set_annotation(std::move(name), std::move(value));
+}
+
+void Class_Generic::removeAnnotation(String const& name) const {
+  internal::annotations_guard guard = object()->annotations_unsafe();
+  guard->erase(name);
+}
+
+HashMap<String, Any> Class_Generic::annotations() const {
+  return object()->annotations();
+}
+
+}  // namespace quon

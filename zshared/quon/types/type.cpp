@@ -516,12 +516,36 @@ Class_Generic const& Type::getClass() {
 }
 
 Type const& Any::getType() {
-  static Type const t = make_type(make_constant_callable(Any(true)), {}, Type::ANY, String("Any"));
+  static Type const t = [] {
+    Type made = make_type(make_constant_callable(Any(true)), {}, Type::ANY, String("Any"));
+    set_type_slot(
+        made, TYPE_DOC,
+        String("Unconstrained type that matches any value.\n\n**C++**\n\nWrapper around Quon objects with "
+               "smart pointer semantics (intrusive ref-counting).\nProvides access to properties, methods, "
+               "and fields.\n\nSpecialized wrappers (Boolean, Integer, String, etc.) add static typing "
+               "and implicit conversions.\nUse WeakRef to break reference cycles."));
+    return made;
+  }();
   return t;
 }
 
 Type const& Untyped::getType() {
-  static Type const t = make_type(make_constant_callable(Any(true)), {}, Type::UNTYPED, String("Untyped"));
+  static Type const t = [] {
+    Type made = make_type(make_constant_callable(Any(true)), {}, Type::UNTYPED, String("Untyped"));
+    set_type_slot(
+        made, TYPE_DOC,
+        String(
+            "Special type to use with untyped languages (like JavaScript or Python).\nHere we cannot "
+            "declare, "
+            "for example, I_Callable<String> or I_Sequence<Integer>. But we need to create such values for "
+            "function arguments. So the solution is mark such values as untyped.\nAnother purpose is to use "
+            "it "
+            "for function parameters that refer to a dynamic type that doesn't have a C++ class wrapper. Or "
+            "to "
+            "avoid recursion when defining types.In such cases, it is necessary to specify the type as "
+            "'Untyped' and, if possible, provide the type as a string."));
+    return made;
+  }();
   return t;
 }
 

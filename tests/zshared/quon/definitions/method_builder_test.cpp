@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/runtime/warnings.h"
 
@@ -41,10 +44,18 @@ class test_method_builder : public method_builder_base {
  public:
   explicit test_method_builder(char const* name) : method_builder_base(String(name)) {}
   using method_builder_base::assign_defaults;
+  using method_builder_base::assign_example;
+  using method_builder_base::assign_example_cpp;
+  using method_builder_base::assign_example_js;
+  using method_builder_base::assign_example_py;
   using method_builder_base::assign_function;
+  using method_builder_base::assign_getter_field;
+  using method_builder_base::assign_getter_field_fixed;
   using method_builder_base::assign_importance;
   using method_builder_base::assign_independent;
+  using method_builder_base::assign_setter_field;
   using method_builder_base::assign_signature;
+  using method_builder_base::assign_value;
   void doc(char const* text) { m_doc = String(text); }
   void annotate(char const* name, Any value) { m_annotations.emplace_back(String(name), std::move(value)); }
 };
@@ -122,4 +133,68 @@ TEST(MethodBuilders, WithoutAFunctionTheMethodIsAbstractAndFailsWhenCalled) {
   EXPECT_TRUE(Error::cast(built(Any(), Any(1))).hasError());
   I_Callable_Generic again = m.build(&Integer::getType);
   EXPECT_FALSE(again == built);
+}
+
+namespace {
+
+std::string example_text(HashMap_Generic const& examples, char const* language) {
+  if (examples.empty()) return std::string();
+  Any code = examples.object()->get(String(language));
+  return code.empty() ? std::string() : std::string(String(code).u8());
+}
+
+}  // namespace
+
+TEST(MethodBuilders, APlainValueBecomesAnIndependentConstantUnlessTheBuilderSaysOtherwise) {
+  test_method_builder m("answer");
+  m.assign_value(Any(42));
+  I_Callable_Generic built = m.build();
+  EXPECT_EQ(Integer(built()).value(), 42);
+  EXPECT_EQ(std::string(built.name().u8()), "answer");
+  // The builder's own mark wins over the constant's.
+  EXPECT_FALSE(built.isIndependent());
+  test_method_builder independent("answer");
+  independent.assign_value(Any(7));
+  independent.assign_independent(true);
+  EXPECT_TRUE(independent.build().isIndependent());
+}
+
+TEST(MethodBuilders, ExamplesAreKeptByLanguageAndReachTheCallable) {
+  test_method_builder m("sample");
+  EXPECT_TRUE(m.examples().empty());
+  m.assign_example_py(String("first()"));
+  m.assign_example_py(String("second()"));
+  m.assign_example_cpp(String("sample();"));
+  m.assign_example_js(String("sample()"));
+  m.assign_example(String("SQL"), String("SELECT sample()"));
+  EXPECT_EQ(example_text(m.examples(), "Python"), "second()");
+  EXPECT_EQ(example_text(m.examples(), "C++"), "sample();");
+  EXPECT_EQ(example_text(m.examples(), "JavaScript"), "sample()");
+  EXPECT_EQ(example_text(m.examples(), "SQL"), "SELECT sample()");
+  test_method_builder copy = m;
+  copy.assign_example_py(String("third()"));
+  EXPECT_EQ(example_text(m.examples(), "Python"), "third()");
+  m.assign_function(anonymous(1));
+  I_Callable_Generic built = m.build();
+  Union<Any, None> examples = built.object()->annotation_value(String("@examples"));
+  ASSERT_FALSE(examples.empty());
+  EXPECT_TRUE(Any(examples).same_object(m.examples()));
+}
+
+TEST(MethodBuilders, FieldAccessorsReadAndWriteTheField) {
+  // Kept for the process, as registered classes are.
+  static Class_Generic const* cls = new Class_Generic(
+      define({Any("MethodFieldHolder"),
+              list_of({Any(10), class_builder_base::field_entry(String("count"), Integer::getType())})}));
+  test_method_builder getter("getCount");
+  getter.assign_getter_field(meta_field_untyped("count"), &Integer::getType);
+  test_method_builder fixed("countAt");
+  fixed.assign_getter_field_fixed(meta_field_untyped("count"), 0, &Integer::getType);
+  test_method_builder setter("setCount");
+  setter.assign_setter_field(meta_field_untyped("count"), &Integer::getType);
+  Any instance(instance_ptr{object_value_instance::create(*cls)});
+  Any stored = setter.build()(instance, Any(5));
+  EXPECT_FALSE(Error::cast(stored).hasError());
+  EXPECT_EQ(Integer(getter.build()(instance)).value(), 5);
+  EXPECT_EQ(Integer(fixed.build()(instance)).value(), 5);
 }

@@ -1,0 +1,122 @@
+// The class Ellipsis<T>: its typed forms, its type factory and its members.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/types/object_value_class.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+namespace {
+
+Any pack_of(std::initializer_list<Any> items) {
+  Any pack = create_ellipsis(Any::getType(), static_cast<unsigned>(items.size()));
+  int i = 0;
+  for (Any const& item : items) assign_ellipsis_item(i++, pack, item);
+  return pack;
+}
+
+Any tuple_of(std::initializer_list<Any> items) {
+  small_vector<Any, 6> list;
+  for (Any const& item : items) list.push_back(item);
+  return Any(instance_ptr{object_value_tuple::create(std::move(list))});
+}
+
+I_Callable_Generic method(char const* name) {
+  I_Callable_Generic const* found =
+      Ellipsis_Generic::getClass().object()->find_method(meta_method_untyped(name));
+  return found ? *found : I_Callable_Generic();
+}
+
+std::string example(I_Callable_Generic const& fn, char const* language) {
+  Union<Any, None> examples = fn.object()->annotation_value(String("@examples"));
+  if (examples.empty()) return std::string();
+  Any code = HashMap_Generic(Any(examples)).object()->get(String(language));
+  return code.empty() ? std::string() : std::string(String(code).u8());
+}
+
+}  // namespace
+
+TEST(EllipsisClass, TypedFormsAreMadeOnceForTheirItemType) {
+  Class_Generic const& integers = Ellipsis<Integer>::getClass();
+  ASSERT_FALSE(integers.empty());
+  EXPECT_TRUE(&integers == &Ellipsis<Integer>::getClass());
+  EXPECT_EQ(integers.object()->parent_generic(), Ellipsis_Generic::getClass().object());
+  Type const& type = Ellipsis<Integer>::getType();
+  EXPECT_TRUE(&type == &Ellipsis<Integer>::getType());
+  EXPECT_TRUE(type.matches(pack_of({Any(1), Any(2), Any(3)})));
+  EXPECT_TRUE(type.matches(pack_of({})));
+  EXPECT_FALSE(type.matches(pack_of({Any(1), Any("two")})));
+  EXPECT_FALSE(type.matches(tuple_of({Any(1), Any(2)})));
+  EXPECT_TRUE(Ellipsis<Any>::getType().matches(pack_of({Any(1), Any("two")})));
+}
+
+TEST(EllipsisClass, TheTypeFactoryGivesPackTypes) {
+  object_value_class* generic = Ellipsis_Generic::getClass().object();
+  ASSERT_TRUE(generic->has_type_factory());
+  Type all(generic->typemask());
+  EXPECT_TRUE(all.matches(pack_of({Any("x")})));
+  EXPECT_FALSE(all.matches(tuple_of({Any("x")})));
+  Type integers(Ellipsis<Integer>::getClass().object()->typemask());
+  EXPECT_TRUE(integers.matches(pack_of({Any(4)})));
+  EXPECT_FALSE(integers.matches(pack_of({Any("x")})));
+}
+
+TEST(EllipsisClass, IsAFinalTupleWithItsDocumentation) {
+  object_value_class* cls = Ellipsis_Generic::getClass().object();
+  EXPECT_TRUE(cls->is_ancestor(Tuple_Generic::getClass().object()));
+  EXPECT_TRUE(cls->finalized());
+  EXPECT_EQ(cls->doc().u8(), "A finite ordered list of elements.");
+}
+
+TEST(EllipsisClass, MakePacksItsArgumentsAndClonesAreTheSamePack) {
+  I_Callable_Generic make = method("make");
+  ASSERT_FALSE(make.empty());
+  EXPECT_TRUE(make.isIndependent());
+  EXPECT_TRUE(make.hasVariadicParameters());
+  Any made = make(Any(1), Any(false));
+  Union<Ellipsis_Generic, None> pack = Ellipsis_Generic::cast(made);
+  ASSERT_FALSE(pack.empty());
+  Ellipsis_Generic items(pack);
+  ASSERT_EQ(items.length(), 2u);
+  EXPECT_EQ(Integer(items.at(0)).value(), 1);
+  EXPECT_TRUE(items.at(1).same_object(Any(false)));
+  EXPECT_EQ(Ellipsis_Generic(make()).length(), 0u);
+  EXPECT_TRUE(method("clone")(made).same_object(made));
+  EXPECT_TRUE(method("deepClone")(made).same_object(made));
+  EXPECT_TRUE(Error::cast(method("clone")(Any(3))).hasError());
+  EXPECT_TRUE(method("__init__")(Any(1), Any(2)).empty());
+}
+
+TEST(EllipsisClass, MembersCarryTheirDocsAndExamples) {
+  struct doc_row {
+    char const* member;
+    char const* doc;
+    char const* cpp;
+    char const* js;
+  };
+  for (doc_row const& row :
+       {doc_row{"make", "Creates new tuple object.", "const Tuple<Integer> t( 0 );",
+                "quon.Tuple.make( 1, false )"},
+        doc_row{"deepClone", "Creates a new tuple via deep copying of the source object.",
+                "const Tuple t = Tuple<Integer>( 0 ).deepClone();", "quon.Tuple.make( 1 ).deepClone()"},
+        doc_row{"clone", "Creates new tuple, shares child objects.",
+                "const Tuple t = Tuple<Integer>( 0 ).copy();", "quon.Tuple.make( 1 ).copy()"}}) {
+    SCOPED_TRACE(row.member);
+    I_Callable_Generic fn = method(row.member);
+    ASSERT_FALSE(fn.empty());
+    EXPECT_EQ(std::string(String(fn.object()->doc()).u8()), row.doc);
+    EXPECT_EQ(example(fn, "C++"), row.cpp);
+    EXPECT_EQ(example(fn, "JavaScript"), row.js);
+    EXPECT_EQ(example(fn, "Python"), "");
+  }
+}

@@ -1,0 +1,107 @@
+// The interface classes of enum classes: closed enums (I_Enum), flag sets
+// (I_Flags), open enums (I_OpenEnum) and closed and open string enums
+// (I_StringEnum, I_OpenStringEnum). Every enum class built by the enum
+// builders derives from one of them; the static operations that take a class
+// ask that class's own lookups and sequences.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/union.h"
+#include "zshared/quon/text/string.h"
+
+namespace quon {
+
+// A class handle that names the interface its class implements.
+template <class I>
+class Class : public Class_Generic {
+ public:
+  Class() noexcept = default;
+  explicit Class(Any v) noexcept : Class_Generic(std::move(v)) {}
+  Class(Class_Generic const& cls) noexcept : Class_Generic(cls) {}
+};
+
+class I_Enum : public Any {
+ public:
+  I_Enum() noexcept = default;
+  explicit I_Enum(Any v) noexcept : Any(std::move(v)) {}
+
+  // The integer of the value, truncated to 32 bits; 0 for an empty handle.
+  int value() const noexcept;
+  // The constant's name and label; empty for a value without a constant.
+  String name() const;
+  String label() const;
+
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  // An enum value of any enum class, or None.
+  static Union<I_Enum, None> cast(Any const& value);
+
+  // The sequences and lookups of the class `cls` (a tuple; None when the
+  // class has none). The forms without a class ask the interface itself.
+  static Tuple_Generic labels(Class_Generic const& cls);
+  static Tuple_Generic names(Class_Generic const& cls);
+  static Tuple_Generic values(Class_Generic const& cls);
+  static Tuple_Generic labels() { return labels(getClass()); }
+  static Tuple_Generic names() { return names(getClass()); }
+  static Tuple_Generic values() { return values(getClass()); }
+  static Union<I_Enum, None> tryFromName(String const& name, Class_Generic const& cls);
+  static Union<I_Enum, None> tryFromValue(int64_t value, Class_Generic const& cls);
+};
+
+class I_OpenEnum : public I_Enum {
+ public:
+  using I_Enum::I_Enum;
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  // Any integer gives a value; internal::bad_option_access when the class
+  // offers no such operation.
+  static I_OpenEnum fromValue(int64_t value, Class_Generic const& cls);
+};
+
+class I_Flags : public I_Enum {
+ public:
+  using I_Enum::I_Enum;
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  static I_Flags fromValue(int64_t value, Class_Generic const& cls);
+};
+
+class I_StringEnum : public Any {
+ public:
+  I_StringEnum() noexcept = default;
+  explicit I_StringEnum(Any v) noexcept : Any(std::move(v)) {}
+
+  // The text of the value and its label; empty for an empty handle.
+  String text() const;
+  String label() const;
+
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  static Union<I_StringEnum, None> cast(Any const& value);
+
+  static Tuple_Generic labels(Class_Generic const& cls);
+  static Tuple_Generic values(Class_Generic const& cls);
+  static Tuple_Generic labels() { return labels(getClass()); }
+  static Tuple_Generic values() { return values(getClass()); }
+  static Union<I_StringEnum, None> tryFromString(String const& text, Class_Generic const& cls);
+};
+
+class I_OpenStringEnum : public I_StringEnum {
+ public:
+  using I_StringEnum::I_StringEnum;
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  // Any text gives a value; internal::bad_option_access when the class
+  // offers no such operation.
+  static I_OpenStringEnum fromString(String const& text, Class_Generic const& cls);
+};
+
+namespace internal {
+// Whether the class is one of the interfaces above or derives from one.
+bool is_enum_class(Class_Generic const& cls);
+bool is_string_enum_class(Class_Generic const& cls);
+}  // namespace internal
+
+}  // namespace quon
