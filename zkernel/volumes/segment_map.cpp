@@ -19,6 +19,9 @@ namespace {
 // A red-black tree of 0x1FFFFE nodes is at most 42 levels deep; a longer
 // walk can only be a cycle or a damaged tree.
 constexpr int kMaxDepth = 48;
+// Levels of a tree that searches keep as node objects: at most 63 objects
+// per open file.
+constexpr int kNodeObjectLevels = 6;
 
 [[noreturn]] void Corrupted(char const* what) {
   TQR_THROW_INTERNAL(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, what);
@@ -124,14 +127,6 @@ RBTree_Node* RBTree_Node::Child(std::atomic<RBTree_Node*>& slot, uint32_t link, 
   }
   if (changed) mState.fetch_or(changedBit, std::memory_order_relaxed);
   return child;
-}
-
-RBTree_Node* RBTree_Node::get_Left(bool changed) {
-  return Child(mLeft, mNode.mLeft, kLeftChanged, changed);
-}
-
-RBTree_Node* RBTree_Node::get_Right(bool changed) {
-  return Child(mRight, mNode.mRight, kRightChanged, changed);
 }
 
 void RBTree_Node::SaveChanged() {
@@ -480,15 +475,37 @@ uint32_t SegmentMap_RBTree::Search(I_File_Embedded& file, uint32_t key, bool mus
   uint32_t cachedKey = 0, cachedSegment = 0;
   file.get_SearchCache(cachedKey, cachedSegment);
   if (cachedKey == key && cachedSegment != 0) return cachedSegment;
-  RBTree_Node* node = LoadRoot(file);
-  for (int depth = 0; node; ++depth) {
-    if (depth > kMaxDepth) Corrupted("Embedded file's tree is deeper than the format allows");
+  // The upper levels are walked through the file's node objects, loaded once
+  // and kept; below them the records are read from the map's memory image,
+  // which is as quick as the objects while it stays small enough for the
+  // processor's caches, and the objects of a large tree would not.
+  RBTree_Node* node = file.get_RootNode();
+  if (!node || node->get_Segment() != record.mRootSegment) node = LoadRoot(file);
+  uint32_t segment = kNoSegment;
+  int depth = 0;
+  for (; node; ++depth) {
     MapNode const& found = node->get_Record();
     if (found.mKey == key) {
       file.put_SearchCache(key, node->get_Segment());
       return node->get_Segment();
     }
-    node = found.mKey < key ? node->get_Right() : node->get_Left();
+    bool const right = found.mKey < key;
+    if (depth + 1 >= kNodeObjectLevels) {
+      segment = right ? found.mRight : found.mLeft;
+      ++depth;
+      break;
+    }
+    node = right ? node->get_Right() : node->get_Left();
+  }
+  for (; segment != kNoSegment; ++depth) {
+    if (depth > kMaxDepth) Corrupted("Embedded file's tree is deeper than the format allows");
+    MapNode const found = Load(segment);
+    if (found.IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
+    if (found.mKey == key) {
+      file.put_SearchCache(key, segment);
+      return segment;
+    }
+    segment = found.mKey < key ? found.mRight : found.mLeft;
   }
   if (mustFind) Corrupted("Embedded file's tree misses a segment");
   return 0;

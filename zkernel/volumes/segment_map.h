@@ -50,9 +50,11 @@ struct MapNode {
 class SegmentMap_RBTree;
 
 // The in-memory image of one node record, kept by an open embedded file
-// from its root down as far as lookups have gone: repeated lookups touch
-// each record once. Children are loaded on first use and attached once, so
-// readers holding the segment lock shared may load them side by side.
+// from its root down through the upper levels that lookups have passed
+// (deeper levels are read from the map's memory image, which stays small
+// enough for the processor's caches where many objects would not).
+// Children are loaded on first use and attached once, so readers holding
+// the segment lock shared may load them side by side.
 // Every object counts itself in the statistics while it lives.
 class RBTree_Node {
  public:
@@ -69,8 +71,14 @@ class RBTree_Node {
   // The child object, loaded on first use; null when there is no child.
   // With `changed` the subtree is marked for SaveChanged. A child link that
   // names a free record is a damaged tree.
-  RBTree_Node* get_Left(bool changed = false);
-  RBTree_Node* get_Right(bool changed = false);
+  RBTree_Node* get_Left(bool changed = false) {
+    RBTree_Node* child = mLeft.load(std::memory_order_acquire);
+    return child && !changed ? child : Child(mLeft, mNode.mLeft, kLeftChanged, changed);
+  }
+  RBTree_Node* get_Right(bool changed = false) {
+    RBTree_Node* child = mRight.load(std::memory_order_acquire);
+    return child && !changed ? child : Child(mRight, mNode.mRight, kRightChanged, changed);
+  }
   // The loaded child object, without loading it.
   RBTree_Node* LoadedLeft() const { return mLeft.load(std::memory_order_acquire); }
   RBTree_Node* LoadedRight() const { return mRight.load(std::memory_order_acquire); }

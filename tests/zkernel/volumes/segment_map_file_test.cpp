@@ -344,6 +344,25 @@ TEST_F(NodeObjectTest, MovedNodesOfAnOpenFileAreFollowedByItsObjects) {
         << "page " << page;
 }
 
+TEST(NodeObjectLevelsTest, ALargeTreeKeepsObjectsOfItsUpperLevelsOnly) {
+  smart_ptr<I_File> raw(new File_RAM());
+  smart_ptr<VolumeOnFile> volume = NewVolume(raw, nullptr);
+  smart_ptr<I_File> file = NewFile(*volume, 3, 400ull * kSegment);
+  I_File_Embedded& embedded = Embedded(file);
+  SegmentMap_RBTree::ForgetNodes(embedded);
+  int64_t const before = gKernelStatistics.Get(Kernel_Statistics::kSegmentMapRBTreeNodes);
+  // Segments 3 onward hold logical segments 1 onward, in order.
+  for (uint32_t key = 1; key <= 400; ++key) {
+    embedded.put_SearchCache(0, 0);
+    ASSERT_EQ(volume->Map().Search(embedded, key, true), key + 2) << "key " << key;
+  }
+  int64_t const loaded = gKernelStatistics.Get(Kernel_Statistics::kSegmentMapRBTreeNodes) - before;
+  EXPECT_GT(loaded, 0);
+  EXPECT_LE(loaded, 63) << "six levels at most";
+  file->Close();
+  volume->Close();
+}
+
 TEST_F(NodeObjectTest, ReadersOnSeveralThreadsShareOneSetOfNodes) {
   int64_t const before = LoadedNodes();
   std::atomic<int> wrong{0};
