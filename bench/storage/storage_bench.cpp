@@ -11,7 +11,10 @@
 // - MapLookup: random lookups of a file's segments in the segment map (each
 //   one a walk from the root, the one-entry search cache cleared) against
 //   pread of 8 bytes of the same volume file, the cost of a map read that
-//   went to the file (ratio = lookup / pread).
+//   went to the file (ratio = lookup / pread);
+// - SegmentAllocation: 60000 segments of 4096 bytes given to one file of a
+//   volume on disk and flushed, the map's records written through the map
+//   cache against straight to the file (ratio = cached / not cached).
 //
 // ZARQUINE_BENCH_DIR chooses the folder (default: the system's temporary
 // folder), ZARQUINE_BENCH_APPEND_MB the size appended (default 1024). The
@@ -37,6 +40,8 @@
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_record.h"
 #include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/locations/location_factories.h"
 
 namespace {
 
@@ -292,5 +297,42 @@ BENCHMARK(MapLookup)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void SegmentAllocation(benchmark::State& state) {
+  constexpr uint32_t kSegments = 60000;
+  double times[2] = {0, 0};
+  for (auto _ : state) {
+    for (int cached = 0; cached < 2; ++cached) {
+      Folder folder;
+      InitBackpointers();
+      std::string const path = folder / "allocation.dat";
+      Cache data(kCacheBytes, kPage, Cache::kDataCache);
+      Cache table(65536, kPage, Cache::kTableCache);
+      Cache map(22544384, kPage, Cache::kMapCache);
+      smart_ptr<I_File> raw(CreateFile(path.c_str()));
+      raw->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+      smart_ptr<VolumeOnFile> volume(cached != 0 ? new VolumeOnFile(1, raw, &data, &table, &map)
+                                                 : new VolumeOnFile(1, raw, &data));
+      volume->put_SegmentSize(kPage);
+      volume->Create();
+      // The segments' bytes do not matter: the file grows without writing them.
+      volume->put_ZeroNewSegments(false);
+      smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
+      file->Create();
+      times[cached] = Seconds([&] {
+        file->put_Length(uint64_t{kSegments} * kPage, true);
+        volume->Flush();
+      });
+      file->Close();
+      file = nullptr;
+      volume->Close();
+    }
+    state.SetIterationTime(times[1]);
+    state.counters["plain_s"] = times[0];
+    state.counters["cache_s"] = times[1];
+    state.counters["ratio"] = times[1] / times[0];
+  }
+}
+BENCHMARK(SegmentAllocation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
