@@ -169,8 +169,10 @@ void SegmentMap_RBTree::LoadAll() {
   uint64_t const length = mVolume.get_File()->get_Length();
   uint64_t const readable = length > kVolumeHeaderArea ? std::min(area, length - kVolumeHeaderArea) : 0;
   std::vector<uint8_t> bytes(static_cast<size_t>(readable));
-  if (!bytes.empty())
-    bytes.resize(mVolume.ReadAt(bytes.data(), kVolumeHeaderArea, static_cast<uint32_t>(readable)));
+  // Through the map file, past its cache: this runs only while the cache
+  // holds no changed page of the map (after opening, after a rollback, and
+  // after the map's pages were written back for its growth).
+  if (!bytes.empty()) bytes.resize(mVolume.MapFile().Read(bytes.data(), 0, static_cast<uint32_t>(readable)));
   mRecords.assign(static_cast<size_t>(std::min<uint64_t>(area / kNodeRecordSize, Capacity())), 0);
   bool const swapped = mVolume.get_NeedByteSwap();
   for (size_t i = 0; i < mRecords.size() && (i + 1) * kNodeRecordSize <= bytes.size(); ++i)
