@@ -49,11 +49,10 @@ class StGrowingMap {
 
 }  // namespace
 
-VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* tableCache,
+VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* /*tableCache*/,
                            Cache* mapCache)
     : mIndex(index),
       mDataCache(dataCache),
-      mTableCache(dataCache ? tableCache : nullptr),
       mMapCache(dataCache ? mapCache : nullptr),
       mFile(std::move(file)),
       mMap(*this) {

@@ -129,9 +129,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   bool mZeroMoved = false;
   bool mAllowMissing = false;
   // The data cache serves the embedded files; with it, the map cache serves
-  // the segment map's writes (its records are read from memory).
+  // the segment map's writes (its records are read from memory). The file
+  // table is read and written through the volume itself.
   Cache* mDataCache;
-  Cache* mTableCache;
   Cache* mMapCache;
   smart_ptr<I_File> mFile;
   RollbackJournal* mJournal = nullptr;
