@@ -7,7 +7,14 @@
 //   random pages of a file that fits in the cache or is 16 times larger,
 //   against pread of random pages of the same volume file;
 // - Commit: 256 random pages changed and committed with the rollback journal
-//   against without it (ratio = journaled / not journaled).
+//   against without it (ratio = journaled / not journaled);
+// - MapLookup: random lookups of a file's segments in the segment map (each
+//   one a walk from the root, the one-entry search cache cleared) against
+//   pread of 8 bytes of the same volume file, the cost of a map read that
+//   went to the file (ratio = lookup / pread);
+// - SegmentAllocation: 60000 segments of 4096 bytes given to one file of a
+//   volume on disk and flushed, the map's records written through the map
+//   cache against straight to the file (ratio = cached / not cached).
 //
 // ZARQUINE_BENCH_DIR chooses the folder (default: the system's temporary
 // folder), ZARQUINE_BENCH_APPEND_MB the size appended (default 1024). The
@@ -32,6 +39,9 @@
 #include "zkernel/strings/init_backpointers.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_record.h"
+#include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/locations/location_factories.h"
 
 namespace {
 
@@ -239,5 +249,90 @@ void Commit(benchmark::State& state) {
   }
 }
 BENCHMARK(Commit)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void MapLookup(benchmark::State& state) {
+  auto const kSegments = static_cast<uint32_t>(state.range(0));
+  constexpr uint32_t kLookups = 1000000;
+  Folder folder;
+  Cache cache(kCacheBytes, kPage, Cache::kDataCache);
+  Database db(folder, &cache, false, 0);
+  VolumeOnFile* volume = db.storage->get_Volume(1);
+  // The segments' bytes do not matter: the file grows without writing them.
+  volume->put_ZeroNewSegments(false);
+  db.file->put_Length(uint64_t{kSegments} * volume->get_SegmentSize(), true);
+  auto* embedded = static_cast<I_File_Embedded*>(db.file->QueryInterface(I_File_Embedded::kInterfaceId));
+  std::mt19937_64 random(11);
+  std::vector<uint32_t> keys(kLookups);
+  for (uint32_t& key : keys) key = static_cast<uint32_t>(random() % kSegments + 1);
+  std::string const volumePath = folder.Largest();
+  int const fd = ::open(volumePath.c_str(), O_RDONLY);
+  uint64_t const mapBytes = uint64_t{volume->Header().mMapCount} * volume->get_SegmentSize();
+  char record[8];
+  for (auto _ : state) {
+    double const raw = Seconds([&] {
+      for (uint32_t key : keys)
+        if (::pread(fd, record, sizeof record, static_cast<off_t>(4096 + uint64_t{key} * 8 % mapBytes)) != 8)
+          state.SkipWithError("pread");
+    });
+    uint64_t check = 0;
+    double const lookups = Seconds([&] {
+      for (uint32_t key : keys) {
+        embedded->put_SearchCache(0, 0);
+        check += volume->Map().Search(*embedded, key, true);
+      }
+    });
+    benchmark::DoNotOptimize(check);
+    state.SetIterationTime(lookups);
+    state.counters["plain_s"] = raw;
+    state.counters["lookup_s"] = lookups;
+    state.counters["ratio"] = lookups / raw;
+    state.counters["ns_per_lookup"] = lookups * 1e9 / kLookups;
+  }
+  ::close(fd);
+}
+BENCHMARK(MapLookup)
+    ->Arg(2000)
+    ->Arg(60000)
+    ->ArgName("segments")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void SegmentAllocation(benchmark::State& state) {
+  constexpr uint32_t kSegments = 60000;
+  double times[2] = {0, 0};
+  for (auto _ : state) {
+    for (int cached = 0; cached < 2; ++cached) {
+      Folder folder;
+      InitBackpointers();
+      std::string const path = folder / "allocation.dat";
+      Cache data(kCacheBytes, kPage, Cache::kDataCache);
+      Cache table(65536, kPage, Cache::kTableCache);
+      Cache map(22544384, kPage, Cache::kMapCache);
+      smart_ptr<I_File> raw(CreateFile(path.c_str()));
+      raw->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+      smart_ptr<VolumeOnFile> volume(cached != 0 ? new VolumeOnFile(1, raw, &data, &table, &map)
+                                                 : new VolumeOnFile(1, raw, &data));
+      volume->put_SegmentSize(kPage);
+      volume->Create();
+      // The segments' bytes do not matter: the file grows without writing them.
+      volume->put_ZeroNewSegments(false);
+      smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
+      file->Create();
+      times[cached] = Seconds([&] {
+        file->put_Length(uint64_t{kSegments} * kPage, true);
+        volume->Flush();
+      });
+      file->Close();
+      file = nullptr;
+      volume->Close();
+    }
+    state.SetIterationTime(times[1]);
+    state.counters["plain_s"] = times[0];
+    state.counters["cache_s"] = times[1];
+    state.counters["ratio"] = times[1] / times[0];
+  }
+}
+BENCHMARK(SegmentAllocation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,7 +76,8 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
 }
 
 PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
-  if (map.get().get_Count() == 0) FreePages_(map, mPageCount / 4);
+  // A quarter of the pages, and at least one in a cache of fewer than four.
+  if (map.get().get_Count() == 0) FreePages_(map, std::max<uint32_t>(mPageCount / 4, 1));
   PageHeader* page = AllocFreePage_(map, file, offset);
   try {
     if (LoadPage_(map, page)) Count(Kernel_Statistics::kCacheNewPages);

@@ -8,6 +8,7 @@
 #include "zkernel/cache/cache.h"
 #include "zkernel/cache/file_aspect_cached.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/volumes/segment_map.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -29,6 +30,20 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
       }
     }
   if (mVolume) mVolume->Unlist(this);
+  // The loaded nodes go unwritten: every change was written when made.
+  put_RootNode(nullptr);
+}
+
+RBTree_Node* File_Embedded_OnFile::put_RootNode(RBTree_Node* node) {
+  if (!node) {
+    delete mRootNode.exchange(nullptr, std::memory_order_acq_rel);
+    return nullptr;
+  }
+  RBTree_Node* attached = nullptr;
+  if (mRootNode.compare_exchange_strong(attached, node, std::memory_order_acq_rel)) return node;
+  // Another reader loaded the root first; its copy is the one kept.
+  if (attached != node) delete node;
+  return attached;
 }
 
 INTERFACE_ITEM const* File_Embedded_OnFile::GetInterfaceTable() const {
@@ -204,6 +219,9 @@ void File_Embedded_OnFile::DoOpen() {
 
 void File_Embedded_OnFile::DoClose() {
   ReleaseCachedPages();
+  // A closed file's nodes do not follow the volume's moves; they are loaded
+  // again after it opens.
+  put_RootNode(nullptr);
   mOpen = false;
 }
 
@@ -412,6 +430,7 @@ void FilesTableEmb::Reload() {
 
 void FilesTableEmb::DoClose() {
   ReleaseCachedPages();
+  put_RootNode(nullptr);
   mOpen = false;
   mNames.clear();
 }

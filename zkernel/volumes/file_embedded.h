@@ -44,6 +44,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   FileRecord& get_Record() override { return mRecord; }
   int32_t get_RecordIndex() const override { return mRecordIndex; }
   void put_RecordIndex(int32_t index) override { mRecordIndex = index; }
+  RBTree_Node* get_RootNode() const override { return mRootNode.load(std::memory_order_acquire); }
+  RBTree_Node* put_RootNode(RBTree_Node* node) override;
   bool get_PagesTagged() const override { return mPagesTagged; }
   void put_PagesTagged(bool tagged) override { mPagesTagged = tagged; }
   void get_SearchCache(uint32_t& key, uint32_t& segment) const override;
@@ -87,6 +89,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   bool mUserFlag = false;
   // Key in the high half, segment in the low: replaced as one.
   std::atomic<uint64_t> mSearchCache{0};
+  // The loaded root of the segment tree, owned; attached once by readers.
+  std::atomic<RBTree_Node*> mRootNode{nullptr};
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;
 };

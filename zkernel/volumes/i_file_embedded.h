@@ -14,6 +14,7 @@
 namespace tqr {
 
 class I_Volume;
+class RBTree_Node;
 
 class I_File_Embedded : public I_Unknown {
  public:
@@ -32,6 +33,13 @@ class I_File_Embedded : public I_Unknown {
   virtual FileRecord& get_Record() = 0;
   virtual int32_t get_RecordIndex() const = 0;
   virtual void put_RecordIndex(int32_t index) = 0;
+  // The loaded root of the file's segment tree, owned by the file; null
+  // until the map loads it.
+  virtual RBTree_Node* get_RootNode() const = 0;
+  // Attaches `node` when no root is attached and returns the attached one;
+  // a node that comes second is freed, so concurrent loaders share the
+  // first. Null frees the attached tree (under the segment lock exclusively).
+  virtual RBTree_Node* put_RootNode(RBTree_Node* node) = 0;
   virtual bool get_PagesTagged() const = 0;
   virtual void put_PagesTagged(bool tagged) = 0;
   // The segment map's last answer: logical segment `key` lies in `segment`.

@@ -1,12 +1,14 @@
 #include "zkernel/volumes/segment_map.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zkernel/volumes/i_file_embedded.h"
+#include "zkernel/volumes/segment_map_file.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/logs/i_log_file.h"
@@ -17,6 +19,9 @@ namespace {
 // A red-black tree of 0x1FFFFE nodes is at most 42 levels deep; a longer
 // walk can only be a cycle or a damaged tree.
 constexpr int kMaxDepth = 48;
+// Levels of a tree that searches keep as node objects: at most 63 objects
+// per open file.
+constexpr int kNodeObjectLevels = 6;
 
 [[noreturn]] void Corrupted(char const* what) {
   TQR_THROW_INTERNAL(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, what);
@@ -64,11 +69,99 @@ MapNode SegmentMap_RBTree::Load(uint32_t segment) {
 }
 
 void SegmentMap_RBTree::Save(uint32_t segment, MapNode const& node) {
-  if (segment == 0 || segment > Capacity()) Corrupted("Embedded file's tree names a segment outside the map");
+  uint32_t const capacity = Capacity();
+  if (segment == 0 || segment > capacity) Corrupted("Embedded file's tree names a segment outside the map");
   uint8_t bytes[kNodeRecordSize];
   node.Encode(bytes, mVolume.get_NeedByteSwap());
-  mVolume.WriteMapBytes(bytes, kVolumeHeaderArea + uint64_t{segment - 1} * kNodeRecordSize, kNodeRecordSize);
-  if (segment <= mRecords.size()) mRecords[segment - 1] = node.IsFree() ? 0 : node.Pack();
+  mVolume.MapFile().WriteNodeRecord(uint64_t{segment - 1} * kNodeRecordSize, bytes);
+  // While the map grows its new segment is all zero but the records
+  // written into it, which the memory image takes in as they come.
+  if (segment > mRecords.size()) mRecords.resize(capacity, 0);
+  mRecords[segment - 1] = node.IsFree() ? 0 : node.Pack();
+}
+
+// Node objects.
+
+RBTree_Node::RBTree_Node(SegmentMap_RBTree& tree, uint32_t segment) : mTree(tree), mSegment(segment) {
+  gKernelStatistics.Increment(Kernel_Statistics::kSegmentMapRBTreeNodes);
+}
+
+RBTree_Node::~RBTree_Node() {
+  delete mLeft.load(std::memory_order_acquire);
+  delete mRight.load(std::memory_order_acquire);
+  gKernelStatistics.Decrement(Kernel_Statistics::kSegmentMapRBTreeNodes);
+}
+
+void RBTree_Node::Load() {
+  mNode = mTree.Load(mSegment);
+  mState.store(0, std::memory_order_relaxed);
+}
+
+void RBTree_Node::Save() {
+  mTree.Save(mSegment, mNode);
+}
+
+void RBTree_Node::put_LeftLink(uint32_t segment) {
+  if (segment > kNoSegment) throw xOSFileError(ERR_OS_FILE_EOF, "embedded file");
+  mNode.mLeft = segment;
+}
+
+void RBTree_Node::put_RightLink(uint32_t segment) {
+  if (segment > kNoSegment) throw xOSFileError(ERR_OS_FILE_EOF, "embedded file");
+  mNode.mRight = segment;
+}
+
+RBTree_Node* RBTree_Node::Child(std::atomic<RBTree_Node*>& slot, uint32_t link, uint8_t changedBit,
+                                bool changed) {
+  RBTree_Node* child = slot.load(std::memory_order_acquire);
+  if (!child && link != kNoSegment) {
+    auto fresh = std::make_unique<RBTree_Node>(mTree, link);
+    fresh->Load();
+    if (fresh->mNode.IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
+    RBTree_Node* attached = nullptr;
+    // A reader that loaded the same child first wins; this copy goes.
+    if (slot.compare_exchange_strong(attached, fresh.get(), std::memory_order_acq_rel))
+      child = fresh.release();
+    else
+      child = attached;
+  }
+  if (changed) mState.fetch_or(changedBit, std::memory_order_relaxed);
+  return child;
+}
+
+void RBTree_Node::SaveChanged() {
+  // Iterative: a damaged map must not run the stack out.
+  std::vector<RBTree_Node*> pending{this};
+  while (!pending.empty()) {
+    RBTree_Node* node = pending.back();
+    pending.pop_back();
+    node->Save();
+    uint8_t const state = node->mState.exchange(0, std::memory_order_relaxed);
+    if (pending.size() > 2 * kMaxDepth) Corrupted("Embedded file's tree is deeper than the format allows");
+    if ((state & kRightChanged) != 0)
+      if (RBTree_Node* right = node->LoadedRight()) pending.push_back(right);
+    if ((state & kLeftChanged) != 0)
+      if (RBTree_Node* left = node->LoadedLeft()) pending.push_back(left);
+  }
+}
+
+RBTree_Node* SegmentMap_RBTree::LoadRoot(I_File_Embedded& file) {
+  uint32_t const root = file.get_Record().mRootSegment;
+  RBTree_Node* held = file.get_RootNode();
+  if (held && held->get_Segment() == root) return held;
+  // An older root only survives a change of the tree, which runs under the
+  // segment lock exclusively: no reader walks it.
+  if (held) ForgetNodes(file);
+  if (root == 0) return nullptr;
+  auto fresh = std::make_unique<RBTree_Node>(*this, root);
+  fresh->Load();
+  if (fresh->get_Record().IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
+  fresh->put_Red(false);
+  return file.put_RootNode(fresh.release());
+}
+
+void SegmentMap_RBTree::ForgetNodes(I_File_Embedded& file) {
+  if (file.get_RootNode()) file.put_RootNode(nullptr);
 }
 
 void SegmentMap_RBTree::LoadAll() {
@@ -76,8 +169,10 @@ void SegmentMap_RBTree::LoadAll() {
   uint64_t const length = mVolume.get_File()->get_Length();
   uint64_t const readable = length > kVolumeHeaderArea ? std::min(area, length - kVolumeHeaderArea) : 0;
   std::vector<uint8_t> bytes(static_cast<size_t>(readable));
-  if (!bytes.empty())
-    bytes.resize(mVolume.ReadAt(bytes.data(), kVolumeHeaderArea, static_cast<uint32_t>(readable)));
+  // Through the map file, past its cache: this runs only while the cache
+  // holds no changed page of the map (after opening, after a rollback, and
+  // after the map's pages were written back for its growth).
+  if (!bytes.empty()) bytes.resize(mVolume.MapFile().Read(bytes.data(), 0, static_cast<uint32_t>(readable)));
   mRecords.assign(static_cast<size_t>(std::min<uint64_t>(area / kNodeRecordSize, Capacity())), 0);
   bool const swapped = mVolume.get_NeedByteSwap();
   for (size_t i = 0; i < mRecords.size() && (i + 1) * kNodeRecordSize <= bytes.size(); ++i)
@@ -361,6 +456,9 @@ void SegmentMap_RBTree::AppendSegment(I_File_Embedded& file, uint32_t n) {
   if (uint64_t{record.mSegmentCount} + 1 > kMaxSegment)
     throw xVolumeError(ERR_SEGMENT_LIMIT, mVolume.PathText());
   if (!IsNodeSegment(n)) Corrupted("A segment outside the map cannot join a file");
+  // The change runs on nodes of its own; the file's loaded ones are reloaded
+  // on the next lookup.
+  ForgetNodes(file);
   if (record.mRootSegment == 0) {
     Save(n, MapNode{1, kNoSegment, kNoSegment, true});
     record.mRootSegment = n;
@@ -379,16 +477,37 @@ uint32_t SegmentMap_RBTree::Search(I_File_Embedded& file, uint32_t key, bool mus
   uint32_t cachedKey = 0, cachedSegment = 0;
   file.get_SearchCache(cachedKey, cachedSegment);
   if (cachedKey == key && cachedSegment != 0) return cachedSegment;
-  uint32_t segment = record.mRootSegment == 0 ? kNoSegment : record.mRootSegment;
-  for (int depth = 0; segment != kNoSegment; ++depth) {
+  // The upper levels are walked through the file's node objects, loaded once
+  // and kept; below them the records are read from the map's memory image,
+  // which is as quick as the objects while it stays small enough for the
+  // processor's caches, and the objects of a large tree would not.
+  RBTree_Node* node = file.get_RootNode();
+  if (!node || node->get_Segment() != record.mRootSegment) node = LoadRoot(file);
+  uint32_t segment = kNoSegment;
+  int depth = 0;
+  for (; node; ++depth) {
+    MapNode const& found = node->get_Record();
+    if (found.mKey == key) {
+      file.put_SearchCache(key, node->get_Segment());
+      return node->get_Segment();
+    }
+    bool const right = found.mKey < key;
+    if (depth + 1 >= kNodeObjectLevels) {
+      segment = right ? found.mRight : found.mLeft;
+      ++depth;
+      break;
+    }
+    node = right ? node->get_Right() : node->get_Left();
+  }
+  for (; segment != kNoSegment; ++depth) {
     if (depth > kMaxDepth) Corrupted("Embedded file's tree is deeper than the format allows");
-    MapNode const node = Load(segment);
-    if (node.IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
-    if (node.mKey == key) {
+    MapNode const found = Load(segment);
+    if (found.IsFree()) Corrupted("Embedded file's tree corrupted: 0 node found");
+    if (found.mKey == key) {
       file.put_SearchCache(key, segment);
       return segment;
     }
-    segment = node.mKey < key ? node.mRight : node.mLeft;
+    segment = found.mKey < key ? found.mRight : found.mLeft;
   }
   if (mustFind) Corrupted("Embedded file's tree misses a segment");
   return 0;
@@ -396,6 +515,9 @@ uint32_t SegmentMap_RBTree::Search(I_File_Embedded& file, uint32_t key, bool mus
 
 void SegmentMap_RBTree::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
   FileRecord& record = file.get_Record();
+  // The removals run on nodes of their own; the file's loaded ones are
+  // reloaded on the next lookup.
+  ForgetNodes(file);
   for (uint32_t i = 0; i < count; ++i) {
     if (record.mRootSegment == 0 || record.mSegmentCount == 0) Corrupted("Embedded file's tree has no root");
     MapTreeOp op(*this, record.mRootSegment);
@@ -409,8 +531,53 @@ void SegmentMap_RBTree::DeallocateSegments(I_File_Embedded& file, uint32_t count
   }
 }
 
-void SegmentMap_RBTree::Relocate(uint32_t last, uint32_t from, uint32_t to) {
-  uint32_t const end = std::min(last, Capacity());
+namespace {
+
+// Looks for the loaded node whose link names `from` below `root`; it and the
+// moved child's object now name `to`. True when one was found.
+bool RelocateBelow(RBTree_Node* root, uint32_t from, uint32_t to) {
+  std::vector<RBTree_Node*> pending{root};
+  size_t visited = 0;
+  while (!pending.empty()) {
+    // Each loaded object is visited once; more visits can only be a cycle.
+    if (++visited > kMaxSegment) Corrupted("Embedded file's tree corrupted: a cycle of loaded nodes");
+    RBTree_Node* node = pending.back();
+    pending.pop_back();
+    MapNode const& record = node->get_Record();
+    bool const left = record.mLeft == from;
+    if (left || record.mRight == from) {
+      RBTree_Node* child = left ? node->LoadedLeft() : node->LoadedRight();
+      if (left)
+        node->put_LeftLink(to);
+      else
+        node->put_RightLink(to);
+      node->Save();
+      // The child's record itself moves with the map's copy below.
+      if (child) child->put_Segment(to);
+      return true;
+    }
+    if (RBTree_Node* child = node->LoadedLeft()) pending.push_back(child);
+    if (RBTree_Node* child = node->LoadedRight()) pending.push_back(child);
+  }
+  return false;
+}
+
+}  // namespace
+
+void SegmentMap_RBTree::Relocate(std::vector<I_File_Embedded*> const& openFiles, uint32_t last, uint32_t from,
+                                 uint32_t to) {
+  bool parentFound = false;
+  // Every open object of a file follows the move, also a second object of
+  // the same file, so none keeps a node under its old segment.
+  for (I_File_Embedded* file : openFiles) {
+    RBTree_Node* root = file->get_RootNode();
+    if (!root) continue;
+    if (root->get_Segment() == from)
+      root->put_Segment(to);
+    else if (RelocateBelow(root, from, to))
+      parentFound = true;
+  }
+  uint32_t const end = parentFound ? 0 : std::min(last, Capacity());
   for (uint32_t n = mVolume.MapArea() + 1; n <= end; ++n) {
     MapNode node = Load(n);
     if (node.IsFree()) continue;

@@ -17,6 +17,7 @@
 // numbers and keys are 21 bits: 0x1FFFFE is the largest usable one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,67 @@ struct MapNode {
   static MapNode Decode(uint8_t const* in, bool swapped);
 };
 
+class SegmentMap_RBTree;
+
+// The in-memory image of one node record, kept by an open embedded file
+// from its root down through the upper levels that lookups have passed
+// (deeper levels are read from the map's memory image, which stays small
+// enough for the processor's caches where many objects would not).
+// Children are loaded on first use and attached once, so readers holding
+// the segment lock shared may load them side by side.
+// Every object counts itself in the statistics while it lives.
+class RBTree_Node {
+ public:
+  RBTree_Node(SegmentMap_RBTree& tree, uint32_t segment);
+  // Frees the loaded subtrees, writing nothing.
+  ~RBTree_Node();
+  RBTree_Node(RBTree_Node const&) = delete;
+  RBTree_Node& operator=(RBTree_Node const&) = delete;
+
+  // Reads the record of its segment and forgets what changed.
+  void Load();
+  // Writes the record of its segment.
+  void Save();
+  // The child object, loaded on first use; null when there is no child.
+  // With `changed` the subtree is marked for SaveChanged. A child link that
+  // names a free record is a damaged tree.
+  RBTree_Node* get_Left(bool changed = false) {
+    RBTree_Node* child = mLeft.load(std::memory_order_acquire);
+    return child && !changed ? child : Child(mLeft, mNode.mLeft, kLeftChanged, changed);
+  }
+  RBTree_Node* get_Right(bool changed = false) {
+    RBTree_Node* child = mRight.load(std::memory_order_acquire);
+    return child && !changed ? child : Child(mRight, mNode.mRight, kRightChanged, changed);
+  }
+  // The loaded child object, without loading it.
+  RBTree_Node* LoadedLeft() const { return mLeft.load(std::memory_order_acquire); }
+  RBTree_Node* LoadedRight() const { return mRight.load(std::memory_order_acquire); }
+  // Links name segments; a number past the 21 bits is refused.
+  void put_LeftLink(uint32_t segment);
+  void put_RightLink(uint32_t segment);
+  void put_Red(bool red) { mNode.mRed = red; }
+  // Writes this node, then the subtrees marked changed, clearing the marks.
+  void SaveChanged();
+
+  uint32_t get_Segment() const { return mSegment; }
+  // The node's record moved to another segment.
+  void put_Segment(uint32_t segment) { mSegment = segment; }
+  MapNode const& get_Record() const { return mNode; }
+
+ private:
+  static constexpr uint8_t kLeftChanged = 1;
+  static constexpr uint8_t kRightChanged = 2;
+
+  RBTree_Node* Child(std::atomic<RBTree_Node*>& slot, uint32_t link, uint8_t changedBit, bool changed);
+
+  SegmentMap_RBTree& mTree;
+  uint32_t mSegment;
+  MapNode mNode;
+  std::atomic<RBTree_Node*> mLeft{nullptr};
+  std::atomic<RBTree_Node*> mRight{nullptr};
+  std::atomic<uint8_t> mState{0};
+};
+
 // The tree operations of one volume, run under the volume's segment lock
 // (searches shared, changes exclusively). Records are read and written
 // through the volume, which journals a map page before it first changes.
@@ -66,9 +128,16 @@ class SegmentMap_RBTree {
   // times; stops at the first error, which passes, with the count telling
   // exactly which keys are left.
   void DeallocateSegments(I_File_Embedded& file, uint32_t count);
-  // The node of segment `from` moves to `to`: its parent's link (found among
-  // the records up to `last`) names `to`, its record moves, `from` is freed.
-  void Relocate(uint32_t last, uint32_t from, uint32_t to);
+  // The node of segment `from` moves to `to`: its parent's link names `to`,
+  // its record moves, `from` is freed. The parent is looked for first among
+  // the loaded nodes of the open files, whose objects follow the move, then
+  // among the records up to `last`.
+  void Relocate(std::vector<I_File_Embedded*> const& openFiles, uint32_t last, uint32_t from, uint32_t to);
+  // The file's loaded root, loading it when the file has none or an older
+  // one; null when the file has no tree.
+  RBTree_Node* LoadRoot(I_File_Embedded& file);
+  // The file's loaded nodes no longer match the records (its tree changed).
+  static void ForgetNodes(I_File_Embedded& file);
   // A red node with a red child, found by a tree check.
   struct RBError {};
   // Two paths with different numbers of black nodes, found by a tree check.

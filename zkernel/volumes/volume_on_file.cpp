@@ -38,21 +38,29 @@ void WriteZeros(VolumeOnFile& volume, uint64_t offset, uint64_t count) {
 // Holds the growing-map mark while the map takes in its new segment.
 class StGrowingMap {
  public:
-  explicit StGrowingMap(bool& flag) : mFlag(flag) { mFlag = true; }
+  explicit StGrowingMap(std::atomic<bool>& flag) : mFlag(flag) { mFlag = true; }
   ~StGrowingMap() { mFlag = false; }
   StGrowingMap(StGrowingMap const&) = delete;
   StGrowingMap& operator=(StGrowingMap const&) = delete;
 
  private:
-  bool& mFlag;
+  std::atomic<bool>& mFlag;
 };
 
 }  // namespace
 
-VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache*, Cache*)
-    : mIndex(index), mDataCache(dataCache), mFile(std::move(file)), mMap(*this) {
+VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* /*tableCache*/,
+                           Cache* mapCache)
+    : mIndex(index),
+      mDataCache(dataCache),
+      mMapCache(dataCache ? mapCache : nullptr),
+      mFile(std::move(file)),
+      mMap(*this) {
   mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
   mOpenFiles.push_back(mTable.get());
+  mMapFile = smart_ptr<SegmentMapFile>(new SegmentMapFile(this));
+  // Without a data cache the map works on the file directly.
+  if (mMapCache) new File_Aspect_Cached(mMapFile.get(), mMapCache);
 }
 
 VolumeOnFile::~VolumeOnFile() {
@@ -68,6 +76,10 @@ VolumeOnFile::~VolumeOnFile() {
     mOpenFiles.clear();
   }
   mTable = nullptr;
+  // Pages still cached (a volume whose file could not close) are dropped
+  // with the map's aspect; their volume is going.
+  mMapFile->CutLoose();
+  mMapFile = nullptr;
 }
 
 INTERFACE_ITEM const* VolumeOnFile::GetInterfaceTable() const {
@@ -152,12 +164,6 @@ void VolumeOnFile::WriteAt(void const* buffer, uint64_t offset, uint32_t count) 
   if (mFile->Write(buffer, offset, count) != count) throw xOSFileError(ERR_OS_FILE_EOF, PathText().c_str());
 }
 
-void VolumeOnFile::WriteMapBytes(void const* buffer, uint64_t offset, uint32_t count) {
-  std::lock_guard lock(mMainLock);
-  JournalPages(nullptr, offset, count, true);
-  WriteAt(buffer, offset, count);
-}
-
 void VolumeOnFile::FlushFile() {
   std::lock_guard lock(mMainLock);
   mFile->Flush();
@@ -225,6 +231,8 @@ void VolumeOnFile::Create() {
     mHeaderDirty = true;
     WriteHeaderCore();
   }
+  mMapFile->DiscardCachedPages();
+  mMapFile->Prepare();
   mMap.ResetHint();
   mMap.LoadAll();
   mMap.Save(2, MapNode{1, kNoSegment, kNoSegment, true});
@@ -252,6 +260,8 @@ void VolumeOnFile::Open() {
   }
   mMap.ResetHint();
   try {
+    mMapFile->DiscardCachedPages();
+    mMapFile->Prepare();
     mMap.LoadAll();
     mTable->Close();
     mTable->Open();
@@ -278,6 +288,14 @@ std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::OpenFiles() {
   return files;
 }
 
+std::vector<I_File_Embedded*> VolumeOnFile::ListedFiles() const {
+  std::vector<I_File_Embedded*> files;
+  files.reserve(mOpenFiles.size());
+  for (File_Embedded_OnFile* file : mOpenFiles)
+    if (file->get_RefsCount() != 0) files.push_back(file);
+  return files;
+}
+
 void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
   std::lock_guard lock(mListLock);
   mOpenFiles.erase(std::remove(mOpenFiles.begin(), mOpenFiles.end(), file), mOpenFiles.end());
@@ -296,6 +314,8 @@ void VolumeOnFile::Close() {
   std::vector<File_Embedded_OnFile*> const files = mOpenFiles;
   for (File_Embedded_OnFile* embedded : files)
     if (embedded != mTable.get() && embedded->get_IsOpen()) embedded->Close();
+  // The map's pages always go back to the volume before it closes.
+  mMapFile->Close();
   mTable->Close();
   std::lock_guard mainLock(mMainLock);
   try {
@@ -317,8 +337,10 @@ void VolumeOnFile::Flush() {
       if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()))
         mDataCache->Flush(aspect.get(), false);
   std::lock_guard segmentLock(mSegmentLock);
-  std::lock_guard mainLock(mMainLock);
   if (!mIsOpen) return;
+  // The map's cached pages reach the file before it is synced below.
+  if (mMapFile->get_IsCached()) mMapFile->Flush();
+  std::lock_guard mainLock(mMainLock);
   WriteHeaderCore();
   if (!mIsReadOnly) mFile->Flush();
 }
@@ -346,7 +368,7 @@ uint64_t VolumeOnFile::MapToVolumeOffset(I_File_Embedded& file, uint64_t offset)
   return segment == 0 ? 0 : BeginOfSegment(segment) + offset % size;
 }
 
-void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, bool ask) {
+void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, bool ask, bool flush) {
   if (!mJournal || length == 0) return;
   std::lock_guard lock(mMainLock);
   // Whole aligned pages covering the range, read as the file holds them now;
@@ -370,7 +392,7 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
     mJournal->AddPage(record);
     handed = true;
   }
-  if (handed) mJournal->FlushIfNeeded();
+  if (handed && flush) mJournal->FlushIfNeeded();
 }
 
 void VolumeOnFile::JournalLength(uint64_t length) {
@@ -385,15 +407,25 @@ void VolumeOnFile::JournalLength(uint64_t length) {
 
 void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) {
   if (!mJournal || !file) return;
+  if (file == static_cast<I_File_Embedded*>(mMapFile.get())) {
+    // A map page lies at a fixed place; its bytes are taken from the file,
+    // since the cached page holds only the map's part of a page that the
+    // end of the map area cuts. The journal reaches the disk before the
+    // page is written back.
+    JournalPages(nullptr, kVolumeHeaderArea + offset, kJournalPageSize, true, false);
+    return;
+  }
   std::shared_lock segmentLock(mSegmentLock);
-  std::shared_lock mainLock(mMainLock);
   uint64_t const at = MapToVolumeOffset(*file, offset);
   if (at == 0 || at % kJournalPageSize != 0) {
     // A page that does not sit on a journal page of the volume (segments
-    // that are not whole pages) is journaled as the volume pages under it.
-    if (at != 0) JournalPages(nullptr, at, kJournalPageSize, true);
+    // that are not whole pages) is journaled as the volume pages under it,
+    // read under the main lock exclusively (no shared hold is kept here,
+    // which could never be raised).
+    if (at != 0) JournalPages(nullptr, at, kJournalPageSize, true, false);
     return;
   }
+  std::shared_lock mainLock(mMainLock);
   if (!mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
   JournalRecord record;
   record.mKind = JournalRecord::kPageImage;
@@ -503,7 +535,10 @@ void VolumeOnFile::MoveSegment(uint32_t from, uint32_t to, int mode) {
     WriteAt(buffer.data(), BeginOfSegment(to), size);
     if (mode == 1 || (mode == 0 && mZeroMoved)) WriteZeros(*this, BeginOfSegment(from), size);
   }
-  mMap.Relocate(LastSegment(), from, to);
+  {
+    std::shared_lock listLock(mListLock);
+    mMap.Relocate(ListedFiles(), LastSegment(), from, to);
+  }
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
     uint32_t key = 0, segment = 0;
     file->get_SearchCache(key, segment);
@@ -543,6 +578,9 @@ void VolumeOnFile::GrowSegmentMap() {
     mHeaderDirty = true;
   }
   mMap.ResetHint();
+  // The memory image is read anew from the file, which first receives the
+  // map's cached pages.
+  if (mMapFile->get_IsCached()) mMapFile->Flush();
   mMap.LoadAll();
   std::lock_guard lock(mMainLock);
   WriteHeaderCore();
@@ -637,7 +675,10 @@ void VolumeOnFile::Reload() {
   }
   std::lock_guard segmentLock(mSegmentLock);
   mMap.ResetHint();
+  // What the cache holds of the map is older than the file now.
+  mMapFile->DiscardCachedPages();
   mMap.LoadAll();
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) SegmentMap_RBTree::ForgetNodes(*file);
   mTable->Reload();
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
     if (file.get() == mTable.get() || file->get_RecordIndex() < 0) continue;

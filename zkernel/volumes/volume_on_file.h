@@ -20,6 +20,7 @@
 #include "zkernel/volumes/file_embedded.h"
 #include "zkernel/volumes/i_volume.h"
 #include "zkernel/volumes/segment_map.h"
+#include "zkernel/volumes/segment_map_file.h"
 #include "zkernel/volumes/volume_header.h"
 #include "zkernel/volumes/volume_lock.h"
 
@@ -79,8 +80,6 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   uint32_t ReadAt(void* buffer, uint64_t offset, uint32_t count);
   // Under the main lock; a short write is an error.
   void WriteAt(void const* buffer, uint64_t offset, uint32_t count);
-  // A write into the segment map: the map page is journaled first.
-  void WriteMapBytes(void const* buffer, uint64_t offset, uint32_t count);
   uint64_t MapToVolumeOffset(I_File_Embedded& file, uint64_t offset);
   // Segment lock exclusive for these five.
   uint32_t AllocateNewSegment();
@@ -92,7 +91,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // Hands the journal every 4096-byte page of the range it still wants
   // (reading them from the file when no buffer is given), then brings the
   // journal to the disk.
-  void JournalPages(void const* buffer, uint64_t offset, uint64_t length, bool ask);
+  // Without `flush` the journal is only brought to the disk by the next
+  // flush that precedes a write.
+  void JournalPages(void const* buffer, uint64_t offset, uint64_t length, bool ask, bool flush = true);
   void JournalLength(uint64_t length);
   // An embedded file is created or deleted.
   void ChangeFileCount(int delta);
@@ -101,10 +102,11 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   VolumeLock& ListLock() { return mListLock; }
   VolumeLock& MainLock() { return mMainLock; }
   SegmentMap_RBTree& Map() { return mMap; }
+  SegmentMapFile& MapFile() { return *mMapFile; }
   FilesTableEmb& Table() { return *mTable; }
   VolumeHeader const& Header() const { return mHeader; }
   // Segments the map area counts (one more while the map grows).
-  uint32_t MapArea() const { return mHeader.mMapCount + (mGrowingMap ? 1u : 0u); }
+  uint32_t MapArea() const { return mHeader.mMapCount + (mGrowingMap.load() ? 1u : 0u); }
   uint32_t LastSegment() const;
   bool IsJournaled() const { return mJournal != nullptr; }
   Cache* get_DataCache() const { return mDataCache; }
@@ -113,6 +115,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void Unlist(File_Embedded_OnFile* file);
   // Every embedded file that exists as an object, the file table first.
   std::vector<smart_ptr<File_Embedded_OnFile>> OpenFiles();
+  // The same as plain pointers, under the list lock held by the caller.
+  std::vector<I_File_Embedded*> ListedFiles() const;
 
  private:
   void ReadHeader();
@@ -124,9 +128,11 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   bool mZeroNew = true;
   bool mZeroMoved = false;
   bool mAllowMissing = false;
-  // The data cache serves the embedded files; the segment map and the file
-  // table are read and written through the volume itself.
+  // The data cache serves the embedded files; with it, the map cache serves
+  // the segment map's writes (its records are read from memory). The file
+  // table is read and written through the volume itself.
   Cache* mDataCache;
+  Cache* mMapCache;
   smart_ptr<I_File> mFile;
   RollbackJournal* mJournal = nullptr;
   bool mIsOpen = false;
@@ -135,8 +141,10 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   VolumeHeader mHeader;
   std::atomic<bool> mHeaderDirty{true};
   bool mNeedSwap = false;
-  bool mGrowingMap = false;
+  // Read by map pages written back from other threads.
+  std::atomic<bool> mGrowingMap{false};
   smart_ptr<FilesTableEmb> mTable;
+  smart_ptr<SegmentMapFile> mMapFile;
   SegmentMap_RBTree mMap;
   VolumeLock mSegmentLock;
   VolumeLock mListLock;

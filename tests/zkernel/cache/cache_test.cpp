@@ -98,6 +98,23 @@ TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
   EXPECT_TRUE(mCache->Diagnoze());
 }
 
+TEST_F(CacheTest, CachesOfFewerThanFourPagesStillEvict) {
+  for (uint32_t pages = 1; pages <= 3; ++pages) {
+    Cache small((pages - 1) * 4096, 4096, Cache::kMapCache);
+    ASSERT_EQ(small.get_MaxPageCount(), pages);
+    auto file = MakeFile(Filled((pages + 2) * 4096, 'k'), &small);
+    File_Aspect_Cached* aspect = AspectOf(file);
+    // A dirty page too: with nothing else to free it is written and freed.
+    small.GetPage(aspect, 0, kZAccessWrite);
+    for (uint32_t i = 1; i < pages + 2; ++i)
+      EXPECT_EQ(small.GetPage(aspect, uint64_t{i} * 4096, kZAccessRead)->mLength, 4096u)
+          << pages << " pages, page " << i;
+    EXPECT_EQ(file->get_WriteCount(), 1u) << pages << " pages";
+    EXPECT_TRUE(small.Diagnoze());
+    small.FreePagesOf(GetCachedAspect(file.get()), false);
+  }
+}
+
 TEST_F(CacheTest, EveryPagePinnedRefusesWithoutChange) {
   auto file = MakeFile(Filled(17 * 4096, 'g'));
   File_Aspect_Cached* aspect = AspectOf(file);

@@ -214,6 +214,8 @@ class FakeEmbeddedFile final : public UnknownImpl<I_File, AspectHost_imp, I_File
   FileRecord& get_Record() override { return mRecord; }
   int32_t get_RecordIndex() const override { return 0; }
   void put_RecordIndex(int32_t) override {}
+  RBTree_Node* get_RootNode() const override { return nullptr; }
+  RBTree_Node* put_RootNode(RBTree_Node*) override { return nullptr; }
   bool get_PagesTagged() const override { return false; }
   void put_PagesTagged(bool) override {}
   void get_SearchCache(uint32_t& key, uint32_t& segment) const override { key = segment = 0; }
