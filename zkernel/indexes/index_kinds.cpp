@@ -1,0 +1,17 @@
+#include "zkernel/indexes/index_kinds.h"
+
+#include "zkernel/indexes/index_unique.h"
+
+namespace tqr {
+
+smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
+  switch (creation.mKind) {
+    case kIndexKind_Unique:
+      return smart_ptr<I_Index>(new Index_Unique(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                 creation.mName, creation.mOption));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace tqr
