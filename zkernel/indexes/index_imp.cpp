@@ -205,7 +205,15 @@ uint32_t Index_Imp::WriteHeader() {
 
 void Index_Imp::InitOnOpen() {
   MakeNewPages();
-  PageFile::InitOnOpen();
+  try {
+    PageFile::InitOnOpen();
+  } catch (...) {
+    // A header that could not be taken leaves the file unread, so that no
+    // later use works from its half-read counts.
+    mInventoryPageCount = 0;
+    mPhysicalPageCount = 0;
+    throw;
+  }
   // A header that the pages cannot bear is refused before any page is read;
   // the file stays unread, so every later use refuses it again.
   bool const sound = mPageSize == kPageSize && mHeader.mSpecialPageCount == get_ExpectedSpecialPageCount() &&
