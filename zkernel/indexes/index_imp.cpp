@@ -397,7 +397,7 @@ bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
       static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
   mHeaderChanged = true;
   mStatistics.Increment(Index_Statistics::kInserts);
-  return true;
+  return !context.mUnchanged;
 }
 
 void Index_Imp::Remove(I_Value const* value, uint32_t recID) {

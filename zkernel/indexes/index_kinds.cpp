@@ -1,5 +1,6 @@
 #include "zkernel/indexes/index_kinds.h"
 
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 
 namespace tqr {
@@ -9,6 +10,9 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_Unique:
       return smart_ptr<I_Index>(new Index_Unique(creation.mKeyModel, creation.mField, creation.mFile, 0,
                                                  creation.mName, creation.mOption));
+    case kIndexKind_NonUnique:
+      return smart_ptr<I_Index>(new Index_NotUnique(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                    creation.mName, creation.mOption));
     default:
       return nullptr;
   }

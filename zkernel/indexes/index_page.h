@@ -40,6 +40,8 @@ struct SearchContext {
   uint32_t mPosition = 0;
   bool mFound = false;
   int32_t mDistinctDelta = 0;
+  // The pair was stored already; nothing changed.
+  bool mUnchanged = false;
 };
 
 // A place in the pages: before the first item (kind 0), at a page and item

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -76,6 +77,11 @@ inline smart_ptr<I_Value> Long(int32_t key) {
 inline smart_ptr<Index_Unique> NewUnique(smart_ptr<I_File> const& file, uint32_t type = kTypeULong) {
   smart_ptr<I_Value> model = NewValue(type);
   return smart_ptr<Index_Unique>(new Index_Unique(model.get(), nullptr, file, 1, String("prices"), 0));
+}
+
+inline smart_ptr<Index_NotUnique> NewNotUnique(smart_ptr<I_File> const& file, uint32_t type = kTypeULong) {
+  smart_ptr<I_Value> model = NewValue(type);
+  return smart_ptr<Index_NotUnique>(new Index_NotUnique(model.get(), nullptr, file, 1, String("towns"), 0));
 }
 
 template <class F>
