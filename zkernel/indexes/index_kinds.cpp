@@ -6,6 +6,7 @@
 namespace tqr {
 
 smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
+  if (!creation.mKeyModel || !creation.mFile) return nullptr;
   switch (creation.mKind) {
     case kIndexKind_Unique:
       return smart_ptr<I_Index>(new Index_Unique(creation.mKeyModel, creation.mField, creation.mFile, 0,

@@ -12,8 +12,6 @@ namespace tqr {
 
 bool gIndex_Opt1_Allowed = true;
 bool gIndex_Opt2_Allowed = true;
-bool gIndex_Opt3_Allowed = true;
-bool gIndex_Opt4_Allowed = true;
 
 KeyPoints_Impl::KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped)
     : mModel(model), mKeySize(keySize), mSwapped(swapped) {

@@ -73,11 +73,10 @@ class KeyPoints_Impl final : public UnknownImpl<I_KeyPoints> {
 // key points are switched off.
 smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped);
 
-// The exported index switches, all initially true: try the loaded page
-// first, key points, value sorters for bulk builds, the by-words sorter.
+// The exported index switches of searching, initially true: try the loaded
+// page first, and key points. (The switches of bulk builds and sorters live
+// with the sorters.)
 extern bool gIndex_Opt1_Allowed;
 extern bool gIndex_Opt2_Allowed;
-extern bool gIndex_Opt3_Allowed;
-extern bool gIndex_Opt4_Allowed;
 
 }  // namespace tqr
