@@ -142,9 +142,9 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
     return Select(count,
                   [&](I_Value const& key) { return !key.get_IsNull() && key.get_String().endsWith(suffix); });
   }
-  smart_ptr<BitSet> FindContains(String const& part, uint32_t count) override {
+  smart_ptr<BitSet> FindContains(String const& fragment, uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
-      return !key.get_IsNull() && key.get_String().view().find(part.view()) != std::u16string_view::npos;
+      return !key.get_IsNull() && key.get_String().view().find(fragment.view()) != std::u16string_view::npos;
     });
   }
   bool ValueExists(I_Value const& value, uint32_t* count) override {

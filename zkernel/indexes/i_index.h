@@ -82,7 +82,7 @@ class I_Index : public I_Unknown {
   virtual smart_ptr<BitSet> FindRegEx(String const& pattern, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindStartsWith(String const& prefix, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindEndsWith(String const& suffix, uint32_t physicalCount) = 0;
-  virtual smart_ptr<BitSet> FindContains(String const& part, uint32_t physicalCount) = 0;
+  virtual smart_ptr<BitSet> FindContains(String const& fragment, uint32_t physicalCount) = 0;
   // With `count`, the number of records holding the value goes there.
   virtual bool ValueExists(I_Value const& value, uint32_t* count) = 0;
   // The words a by-words index would make of the text.

@@ -200,8 +200,14 @@ void SegmentFile::FreeChain(uint32_t s, BitSet* collected) {
       walk = ReadSegmentHeader(walk.mNextSegment);
     }
   }
-  uint32_t const last = segment.mPrevSegment == 0 ? segment.mLastSegment
-                                                  : ReadSegmentHeader(segment.mFirstSegment).mLastSegment;
+  uint32_t const first = segment.mPrevSegment == 0 ? s : segment.mFirstSegment;
+  uint32_t const last = first == s ? segment.mLastSegment : ReadSegmentHeader(first).mLastSegment;
+  // The list head takes `last` as its own last segment: a wrong one would
+  // hand the same segment to two records later, so it must close this chain.
+  Segment const tail = ReadSegmentHeader(last);
+  if (tail.mNextSegment != 0 || tail.mFirstSegment != first)
+    ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "tqr::SegmentFile::FreeChain", __LINE__,
+                       (mOwnerName + " chain " + Text(first) + " last segment " + Text(last)).c_str());
   FreeRun(segment, last);
 }
 
@@ -353,7 +359,14 @@ void SegmentFile::ReadRecord(char* buffer, uint32_t length, uint32_t first) {
 }
 
 void SegmentFile::DeleteRecord(uint32_t first) {
-  if (first >= 1 && first <= get_SegmentCount()) FreeChain(first);
+  if (first < 1 || first > get_SegmentCount()) return;
+  // A stale or damaged reference may name a segment that already sits in the
+  // deleted list or inside another chain; freeing it again would loop the list.
+  Segment const segment = ReadSegmentHeader(first);
+  if (segment.mPrevSegment != 0 || segment.mFirstSegment != first || first == get_DeletedHead())
+    ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "tqr::SegmentFile::DeleteRecord", __LINE__,
+                       (mOwnerName + " segment " + Text(first) + " does not start a record").c_str());
+  FreeChain(first);
 }
 
 SegmentFile::Segment SegmentFile::AdvanceTo(Segment segment, uint32_t& end, uint32_t position) {

@@ -149,6 +149,15 @@ TableStorage_Separate::TableStorage_Separate(I_TableStorageHost* host, ETableKin
 
 TableStorage_Separate::~TableStorage_Separate() = default;
 
+void TableStorage_Separate::InitFiles() {
+  if (mBitmap) return;
+  // Volumes are made anew when the database opens: a file made on those of
+  // a closed database would outlive them.
+  if (DbStorage* storage = mHost->get_DbStorage(); storage && !storage->get_IsOpen()) return;
+  if (smart_ptr<I_File> file = MakeFile(kFileColumn, 0))
+    mBitmap = smart_ptr<FileOfBits>(new FileOfBits(file, 1, TableHeader::kSize));
+}
+
 void TableStorage_Separate::MakeBitmap() {
   if (mBitmap) return;
   smart_ptr<I_File> file = MakeFile(kFileColumn, 0);

@@ -106,6 +106,10 @@ class TableStorage_Separate final : public TableStorage_Imp {
   TableStorage_Separate(I_TableStorageHost* host, ETableKind kind, EStorageType type);
   ~TableStorage_Separate() override;
 
+  // Makes the bitmap object when the table's database can already hold its
+  // file; otherwise the first create or open makes it.
+  void InitFiles();
+
   bool get_Exists() const override;
   bool get_IsOpen() const override;
   bool get_IsReadOnly() const override;

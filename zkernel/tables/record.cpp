@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -39,6 +40,21 @@ uint16_t Record_Imp::get_FieldPosition(I_Field const* field) const {
 void Record_Solid::ResizeBuffer(uint32_t size) {
   mBuffer = size ? std::make_unique<uint8_t[]>(size) : nullptr;
   mBufferSize = size;
+}
+
+smart_ptr<Record_Imp> MakeRecord(uint32_t storageKind, I_Table* table) {
+  switch (storageKind) {
+    case kTableStorage_Separate:
+    case kTableStorage_BitSet:
+    case kTableStorage_ArraySet:
+      return smart_ptr<Record_Imp>(new Record_Separate(table));
+    case kTableStorage_Solid:
+      return smart_ptr<Record_Imp>(new Record_Solid(table));
+    case kTableStorage_Join:
+      return smart_ptr<Record_Imp>(new Record_Join(table));
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace tqr

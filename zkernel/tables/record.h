@@ -68,4 +68,9 @@ class Record_Join final : public Record_Imp {
   using Record_Imp::Record_Imp;
 };
 
+// The record buffer for a storage kind (see ETableStorageKind): whole
+// records for solid storage, join rows for joins, separate columns for the
+// others; null outside 1 to 5.
+smart_ptr<Record_Imp> MakeRecord(uint32_t storageKind, I_Table* table);
+
 }  // namespace tqr

@@ -275,6 +275,8 @@ void DbStorage::put_Location(smart_ptr<I_Location> location) {
 }
 
 void DbStorage::Create(bool journaled) {
+  // New volumes over open ones would lose what the open ones hold.
+  if (mOpen) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::Create " + mPath).c_str());
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
   MakeDescription();
   if (!mVolumes[0]) return;
@@ -300,6 +302,8 @@ void DbStorage::Create(bool journaled) {
 }
 
 void DbStorage::Open(bool journaled, bool* rolledBack) {
+  // An open storage stays as it is.
+  if (mOpen) return;
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
   MakeDescription();
   if (!mVolumes[0]) return;

@@ -317,5 +317,79 @@ TEST(SegmentFileDamageTest, LoopedChainIsRefused) {
   EXPECT_FALSE(file->Diagnose(nullptr, 0, {first}));
 }
 
+// Freeing trusts two words of a chain: whether its first segment starts a
+// record, and which segment ends it. Damage to either must stop the free and
+// leave the deleted list as it was.
+TEST(SegmentFileDamageTest, DamagedChainIsNotFreed) {
+  struct Case {
+    char const* name;
+    void (*damage)(SegmentFile&, uint32_t first);
+  };
+  Case const cases[] = {
+      {"last segment zero",
+       [](SegmentFile& file, uint32_t first) {
+         SegmentFile::Segment head = file.ReadSegmentHeader(first);
+         head.mLastSegment = 0;
+         file.WriteSegmentHeader(head);
+       }},
+      {"last segment beyond the file",
+       [](SegmentFile& file, uint32_t first) {
+         SegmentFile::Segment head = file.ReadSegmentHeader(first);
+         head.mLastSegment = 99;
+         file.WriteSegmentHeader(head);
+       }},
+      {"last segment of another chain",
+       [](SegmentFile& file, uint32_t first) {
+         SegmentFile::Segment head = file.ReadSegmentHeader(first);
+         head.mLastSegment = 4;
+         file.WriteSegmentHeader(head);
+       }},
+      {"last segment not last",
+       [](SegmentFile& file, uint32_t first) {
+         SegmentFile::Segment head = file.ReadSegmentHeader(first);
+         head.mLastSegment = 1;
+         file.WriteSegmentHeader(head);
+       }},
+      {"first segment inside a chain",
+       [](SegmentFile& file, uint32_t first) {
+         SegmentFile::Segment head = file.ReadSegmentHeader(first);
+         head.mPrevSegment = 3;
+         file.WriteSegmentHeader(head);
+       }},
+  };
+  for (Case const& row : cases) {
+    test::SwappedVolume volume(false);
+    smart_ptr<SegmentFile> file(new SegmentFile(volume.File(), kSize, "damaged"));
+    file->Create();
+    std::vector<char> const bytes = Pattern(kPayload * 2, 'd');
+    uint32_t const first = file->WriteRecord(bytes.data(), kPayload * 2, 0);
+    file->WriteRecord(bytes.data(), kPayload * 2, 0);
+    row.damage(*file, first);
+    EXPECT_EQ(ErrorOf([&] { file->DeleteRecord(first); }), ERR_INTERNAL_WRONG_SEGMENT) << row.name;
+    EXPECT_EQ(file->get_DeletedHead(), 0u) << row.name;
+  }
+}
+
+TEST(SegmentFileDamageTest, SecondDeleteOfARecordIsRefused) {
+  test::SwappedVolume volume(false);
+  smart_ptr<SegmentFile> file(new SegmentFile(volume.File(), kSize, "twice"));
+  file->Create();
+  std::vector<char> const bytes = Pattern(kPayload * 2, 't');
+  uint32_t const a = file->WriteRecord(bytes.data(), kPayload * 2, 0);
+  uint32_t const b = file->WriteRecord(bytes.data(), kPayload * 2, 0);
+  uint32_t const c = file->WriteRecord(bytes.data(), kPayload, 0);
+  file->DeleteRecord(a);
+  file->DeleteRecord(b);
+  // a heads the deleted list; b sits inside it.
+  for (uint32_t stale : {a, b}) {
+    EXPECT_EQ(ErrorOf([&] { file->DeleteRecord(stale); }), ERR_INTERNAL_WRONG_SEGMENT) << "segment " << stale;
+  }
+  EXPECT_TRUE(file->Diagnose(nullptr, 0, {c}));
+  // The four freed segments come back once each.
+  std::vector<uint32_t> reused;
+  for (int i = 0; i < 4; ++i) reused.push_back(file->WriteRecord(bytes.data(), 1, 0));
+  EXPECT_EQ(reused, (std::vector<uint32_t>{a, a + 1, b, b + 1}));
+}
+
 }  // namespace
 }  // namespace tqr

@@ -187,6 +187,8 @@ TEST_P(DbStorageModeTest, MakesTheModesFilesAndATemporaryOneElsewhere) {
   storage.put_Location(At(mFolder / "db.zdb"));
   storage.put_Mode(row.mode);
   storage.put_SegmentSize(4096);
+  bool const swapped = row.mode % 2 == 0;  // both byte orders across the modes
+  storage.put_ByteOrderFlag(swapped);
   storage.Create();
   std::string files;
   for (char const* extension : {".zdb", ".dat", ".blb", ".ind", ".tmp"})
@@ -199,8 +201,15 @@ TEST_P(DbStorageModeTest, MakesTheModesFilesAndATemporaryOneElsewhere) {
   EXPECT_NE(temporary.parent_path(), fs::path(mFolder / "db.zdb").parent_path());
   storage.Close();
   EXPECT_FALSE(fs::exists(temporary)) << "no temporary file outlives a close";
+  storage.put_ByteOrderFlag(!swapped);
+  storage.put_Mode(row.mode == kDscDatBlbInd ? kDsc_Dat_Blb_Ind : kDscDatBlbInd);
   storage.Open();
-  EXPECT_EQ(storage.get_Mode(), row.mode);
+  EXPECT_EQ(storage.get_Mode(), row.mode) << "the description file's mode wins";
+  EXPECT_EQ(storage.get_ByteOrderFlag(), swapped) << "and so does its byte order";
+  for (VolumeOnFile* volume : storage.DistinctVolumes())
+    if (volume) {
+      EXPECT_EQ(volume->get_SwappedByteOrder(), swapped) << volume->get_Index();
+    }
   storage.Close();
   storage.ThrowOut();
   EXPECT_FALSE(Has("db.zdb"));
@@ -220,6 +229,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<ModeLayout> const& row) {
       return test::CaseName(row.index, DatabaseMode2String(row.param.mode));
     });
+
+TEST_F(DbStorageOwnerTest, CreatingOverAnOpenStorageIsRefusedAndOpeningItAgainChangesNothing) {
+  DbStorage storage(nullptr, kStorage_Disk);
+  storage.put_Location(At(mFolder / "db.zdb"));
+  storage.put_Mode(kDsc_Dat_Blb_Ind);
+  storage.Create();
+  smart_ptr<I_File> file = storage.get_Volume(1)->CreateEmbeddedFile(5);
+  file->Create();
+  file->Close();
+  file = nullptr;
+  VolumeOnFile* data = storage.get_Volume(1);
+  EXPECT_THROW(storage.Create(), xInternalError);
+  storage.Open();
+  EXPECT_EQ(storage.get_Volume(1), data) << "the open volumes stay";
+  EXPECT_FALSE(storage.get_IsEmpty()) << "the data volume keeps its file";
+  storage.Close();
+}
 
 TEST_F(DbStorageOwnerTest, AnUnknownModeOnAClosedStorageBecomesModeFour) {
   DbStorage storage(nullptr, kStorage_Disk);
