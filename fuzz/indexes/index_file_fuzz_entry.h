@@ -1,7 +1,8 @@
 // Fuzz entry of the index core's readers, shared by the libFuzzer target and
 // the test that runs it over damaged index files. Byte 0 picks the volume's
-// byte order (bit 0); the remaining bytes are the index file, opened as a
-// unique index of 32-bit keys, diagnosed, searched, walked and changed.
+// byte order (bit 0) and the kind (bit 1: non-unique, else unique); the
+// remaining bytes are the index file of 32-bit keys, opened, diagnosed,
+// searched, walked and changed.
 // Returns 0 when every step either worked or was refused with the kernel's
 // own error.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -31,6 +33,7 @@ inline smart_ptr<I_Value> FuzzKey(uint32_t key) {
 inline int FuzzIndexFile(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
   bool const swapped = size > 0 && (data[0] & 1) != 0;
+  bool const notUnique = size > 0 && (data[0] & 2) != 0;
   if (size > 0) {
     ++data;
     --size;
@@ -46,7 +49,11 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
     if (size) file->Write(data, 0, static_cast<uint32_t>(size));
     file->Close();
     smart_ptr<I_Value> model = FuzzKey(0);
-    smart_ptr<Index_Unique> index(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
+    smart_ptr<Index_Imp> index;
+    if (notUnique)
+      index = smart_ptr<Index_Imp>(new Index_NotUnique(model.get(), nullptr, file, 1, String("fuzz"), 0));
+    else
+      index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
     index->Diagnose(nullptr, 4);
     auto step = [&](auto&& action) {

@@ -4,7 +4,9 @@
 
 namespace tqr {
 
-IndexIterator_Imp::IndexIterator_Imp(Index_Imp* index) : mIndex(index) {
+IndexIterator_Imp::IndexIterator_Imp(Index_Imp* index) : mIndex(index), mPageObject(nullptr), mSwap(false) {
+  // The iterators over sets and record-id files have no index.
+  if (!mIndex) return;
   mIndex->EnsureRead();
   mPageObject = mIndex->get_KindPage();
   mSwap = mIndex->get_NeedByteSwap();
@@ -17,16 +19,16 @@ INTERFACE_ITEM const* IndexIterator_Imp::GetInterfaceTable() const {
 }
 
 smart_ptr<I_Value> IndexIterator_Imp::get_Value() {
-  if (!mValue) mValue = mIndex->get_Value()->Clone(false);
+  if (!mValue && mIndex) mValue = mIndex->get_Value()->Clone(false);
   return mValue;
 }
 
 uint32_t IndexIterator_Imp::get_ValuesCount() {
-  return mIndex->get_DistinctValueCount();
+  return mIndex ? mIndex->get_DistinctValueCount() : 0;
 }
 
 bool IndexIterator_Imp::get_IsUnique() const {
-  return mIndex->get_IsUnique();
+  return !mIndex || mIndex->get_IsUnique();
 }
 
 uint32_t IndexIterator_Imp::SeekInPage(I_Value const& /*value*/, SearchContext& context) {
@@ -39,7 +41,7 @@ uint32_t IndexIterator_Imp::SeekInPage(I_Value const& /*value*/, SearchContext& 
 }
 
 uint32_t IndexIterator_Imp::SeekForward(I_Value const& value, bool* atEnd) {
-  if (get_RecID() == 0) {
+  if (get_RecID() == 0 || !get_Value()) {
     if (atEnd) *atEnd = true;
     return 0;
   }
@@ -53,7 +55,7 @@ uint32_t IndexIterator_Imp::SeekForward(I_Value const& value, bool* atEnd) {
       if (atEnd) *atEnd = false;
       return 0;
     }
-    if (!jumped && mIndex->get_IsUnique() && !IsWithinPage(value)) {
+    if (!jumped && mIndex && mIndex->get_IsUnique() && !IsWithinPage(value)) {
       jumped = true;
       SearchContext context;
       context.mValue = &value;

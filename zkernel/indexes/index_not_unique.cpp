@@ -177,10 +177,14 @@ void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
 }
 
 uint32_t Index_NotUnique_Page::SlotAt(uint32_t slot) const {
+  // Entry counts of a damaged page can name slots past the record ids.
+  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   return Load32(SlotAddress(mData, slot), get_Swap());
 }
 
 void Index_NotUnique_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
+  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_V()} * mEntrySize)
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
   SetDirty();
 }

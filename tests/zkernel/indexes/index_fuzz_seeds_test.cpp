@@ -3,6 +3,7 @@
 // pages overwritten with hostile numbers, in both byte orders.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,24 +15,29 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// An index file of keys 1..count in that byte order, with the order byte in front.
-Bytes SoundInput(bool swapped, uint32_t count) {
+// An index file in that byte order, with the mode byte in front: a unique
+// index of keys 1..count, or a non-unique one whose key 3 fills a run.
+Bytes SoundInput(bool swapped, bool notUnique, uint32_t count) {
   test::IndexVolume volume(swapped);
-  smart_ptr<Index_Unique> index = test::NewUnique(volume.File());
+  smart_ptr<Index_Imp> index;
+  if (notUnique)
+    index = test::NewNotUnique(volume.File());
+  else
+    index = test::NewUnique(volume.File());
   index->Create();
-  for (uint32_t k = 1; k <= count; ++k) index->Insert(test::ULong(k * 3).get(), k);
+  for (uint32_t k = 1; k <= count; ++k) index->Insert(test::ULong(notUnique && k % 2 ? 3 : k * 3).get(), k);
   index->Close();
   volume.File()->Open();
   Bytes bytes = volume.Bytes(0, static_cast<uint32_t>(volume.File()->get_Length()));
   volume.File()->Close();
-  bytes.insert(bytes.begin(), swapped ? 1 : 0);
+  bytes.insert(bytes.begin(), static_cast<uint8_t>((swapped ? 1 : 0) | (notUnique ? 2 : 0)));
   return bytes;
 }
 
 TEST(IndexFileFuzzEntry, DamagedIndexFilesAreReadOrRefused) {
   std::vector<uint32_t> const hostile = {0, 1, 2, 511, 512, 0x3FFFFFFF, 0x40000003, 0x80000004, 0xFFFFFFFF};
-  for (bool swapped : {false, true}) {
-    Bytes const sound = SoundInput(swapped, 700);
+  for (int mode = 0; mode < 4; ++mode) {
+    Bytes const sound = SoundInput((mode & 1) != 0, (mode & 2) != 0, 2500);
     ASSERT_GT(sound.size(), 4u * 4096);
     EXPECT_EQ(fuzz::FuzzIndexFile(sound.data(), sound.size()), 0);
     for (size_t cut : {size_t{1}, size_t{9}, size_t{33}, size_t{4097}, size_t{8200}, size_t{12290},
@@ -49,6 +55,25 @@ TEST(IndexFileFuzzEntry, DamagedIndexFilesAreReadOrRefused) {
       }
   }
   EXPECT_EQ(fuzz::FuzzIndexFile(nullptr, 0), 0);
+}
+
+TEST(IndexFileFuzzEntry, RandomlyDamagedPagesAreReadOrRefused) {
+  std::mt19937 random(2024);
+  for (int mode = 0; mode < 4; ++mode) {
+    Bytes const sound = SoundInput((mode & 1) != 0, (mode & 2) != 0, 2500);
+    std::uniform_int_distribution<size_t> place(1, sound.size() - 4);
+    for (int round = 0; round < 120; ++round) {
+      Bytes input = sound;
+      int const words = 1 + round % 6;
+      for (int w = 0; w < words; ++w) {
+        size_t const at = place(random);
+        uint32_t const word = random();
+        for (int i = 0; i < 4; ++i) input[at + i] = static_cast<uint8_t>(word >> (8 * i));
+      }
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", round " + std::to_string(round));
+      EXPECT_EQ(fuzz::FuzzIndexFile(input.data(), input.size()), 0);
+    }
+  }
 }
 
 }  // namespace
