@@ -1,8 +1,8 @@
 // Fuzz entry of the index core's readers, shared by the libFuzzer target and
 // the test that runs it over damaged index files. Byte 0 picks the volume's
-// byte order (bit 0) and the kind (bit 1: non-unique, else unique); the
-// remaining bytes are the index file of 32-bit keys, opened, diagnosed,
-// searched, walked and changed.
+// byte order (bit 0) and the kind (bits 1-2: 1 non-unique, 2 byte, else
+// unique); the remaining bytes are the index file (32-bit keys, one-byte
+// keys for the byte kind), opened, diagnosed, searched, walked and changed.
 // Returns 0 when every step either worked or was refused with the kernel's
 // own error.
 #pragma once
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
@@ -33,7 +34,7 @@ inline smart_ptr<I_Value> FuzzKey(uint32_t key) {
 inline int FuzzIndexFile(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
   bool const swapped = size > 0 && (data[0] & 1) != 0;
-  bool const notUnique = size > 0 && (data[0] & 2) != 0;
+  int const kind = size > 0 ? (data[0] >> 1) & 3 : 0;
   if (size > 0) {
     ++data;
     --size;
@@ -50,9 +51,12 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
     file->Close();
     smart_ptr<I_Value> model = FuzzKey(0);
     smart_ptr<Index_Imp> index;
-    if (notUnique)
+    if (kind == 1) {
       index = smart_ptr<Index_Imp>(new Index_NotUnique(model.get(), nullptr, file, 1, String("fuzz"), 0));
-    else
+    } else if (kind == 2) {
+      smart_ptr<I_Value> byte(internal::CreateValue(kTypeByte, internal::kValueNullable, nullptr, nullptr));
+      index = smart_ptr<Index_Imp>(new Index_Byte(byte.get(), nullptr, file, 1, String("fuzz"), 0));
+    } else
       index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
     index->Diagnose(nullptr, 4);

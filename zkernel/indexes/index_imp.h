@@ -205,6 +205,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
  protected:
   virtual smart_ptr<Index_Page_imp> MakeIndexPage() = 0;
   virtual void InitNewFile();
+  void SetSpecialPageCount(uint32_t count) {
+    mHeader.mSpecialPageCount = count;
+    mHeaderChanged = true;
+  }
   // The special pages a file of this kind has.
   virtual uint32_t get_ExpectedSpecialPageCount() const { return 1; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
@@ -82,6 +83,17 @@ inline smart_ptr<Index_Unique> NewUnique(smart_ptr<I_File> const& file, uint32_t
 inline smart_ptr<Index_NotUnique> NewNotUnique(smart_ptr<I_File> const& file, uint32_t type = kTypeULong) {
   smart_ptr<I_Value> model = NewValue(type);
   return smart_ptr<Index_NotUnique>(new Index_NotUnique(model.get(), nullptr, file, 1, String("towns"), 0));
+}
+
+inline smart_ptr<Index_Byte> NewByte(smart_ptr<I_File> const& file) {
+  smart_ptr<I_Value> model = NewValue(kTypeByte);
+  return smart_ptr<Index_Byte>(new Index_Byte(model.get(), nullptr, file, 1, String("grades"), 0));
+}
+
+inline smart_ptr<I_Value> Byte(uint8_t key) {
+  smart_ptr<I_Value> value = NewValue(kTypeByte);
+  value->put_Byte(key);
+  return value;
 }
 
 template <class F>
