@@ -84,6 +84,7 @@ class Index_Byte_Page final : public Index_Page_imp {
   void OnInsertLogicalPage(uint32_t logical) override;
   void OnDeleteLogicalPage(uint32_t logical) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
+  void DumpPage(I_OStream*) override {}
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;

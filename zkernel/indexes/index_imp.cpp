@@ -12,6 +12,7 @@
 #include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
 
 namespace tqr {
 
@@ -285,6 +286,37 @@ void Index_Imp::AddToRecordCount(int32_t delta) {
   EnsureRead();
   mHeader.mRecordCount = static_cast<uint32_t>(static_cast<int64_t>(mHeader.mRecordCount) + delta);
   mHeaderChanged = true;
+}
+
+void Index_Imp::InsertValues(I_Set const* set, uint32_t recID) {
+  if (!set || set->get_IsEmpty()) return;
+  smart_ptr<I_Value> key = mKeyValue->Clone(false);
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) {
+    key->put_ULong(**items);
+    Insert(key.get(), recID);
+  }
+}
+
+void Index_Imp::InsertRecords(I_Value const* value, I_Set const* set) {
+  if (!set || set->get_IsEmpty()) return;
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) Insert(value, **items);
+}
+
+void Index_Imp::Compact() {
+  EnsureRead();
+  for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= get_LogicalPageCount(); ++n)
+    LoadPageOrThrow(n, false);
+}
+
+void Index_Imp::Dump(I_OStream* stream) {
+  if (!stream) return;
+  EnsureRead();
+  for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= get_LogicalPageCount(); ++n) {
+    LoadPageOrThrow(n, false);
+    mKindPage->DumpPage(stream);
+  }
 }
 
 // ---------------------------------------------------------------- locating

@@ -164,6 +164,18 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool InsertPair(I_Value const* value, uint32_t recID);
   bool RemovePair(I_Value const* value, uint32_t recID);
   void AddToRecordCount(int32_t delta);
+  // Each id n of the set, as an unsigned 32-bit key, for the record.
+  void InsertValues(I_Set const* set, uint32_t recID);
+  // The value for each record of the set.
+  virtual void InsertRecords(I_Value const* value, I_Set const* set);
+  // None for 0; the one field for any other n.
+  I_Field* get_Field(uint32_t n) const { return n == 0 ? nullptr : mField; }
+  uint32_t get_FieldCount() const { return mField ? 1 : 0; }
+  bool HasField(I_Field const* field) const { return field && field == mField; }
+  // Loads every data page in turn; the page kinds here merge nothing more.
+  void Compact();
+  // Prints every data page through the kind's page object.
+  void Dump(I_OStream* stream);
 
   // Null when nothing is found (never an empty set).
   smart_ptr<BitSet> FindAsBitSet(I_Value const& value, uint32_t maxRecID);

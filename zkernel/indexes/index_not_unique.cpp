@@ -11,6 +11,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/i_set.h"
 
 namespace tqr {
 
@@ -52,6 +53,11 @@ smart_ptr<Index_Page_imp> Index_NotUnique::MakeIndexPage() {
 
 smart_ptr<IndexIterator_Imp> Index_NotUnique::get_IndexIterator() {
   return smart_ptr<IndexIterator_Imp>(new Index_NotUnique_Iterator(this));
+}
+
+void Index_NotUnique::InsertRecords(I_Value const* value, I_Set const* set) {
+  if (!set || set->get_IsEmpty()) throw xIndexError(ERR_INDEX_ERROR);
+  Index_Imp::InsertRecords(value, set);
 }
 
 void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
@@ -644,6 +650,38 @@ bool Index_NotUnique_Page::GetFirstKey(std::vector<char>& image) {
   if (get_IsBig() && !get_IsFirstBig()) return false;
   image.assign(EntryAt(0), EntryAt(0) + mValueSize);
   return true;
+}
+
+void Index_NotUnique_Page::DumpPage(I_OStream* stream) {
+  Index_Page_imp::DumpPage(stream);
+  uint32_t const values = get_V();
+  stream->put("Header { ValuesCount = ");
+  stream->put(values);
+  stream->put("; RecIDsCount = ");
+  stream->put(get_R());
+  stream->put("; IsBig = ");
+  stream->put(get_IsBig() ? "YES" : "NO");
+  stream->put(" }\n\n");
+  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+  uint32_t slot = 0;
+  for (uint32_t n = 0; n < values; ++n) {
+    uint32_t const count = CountAt(n);
+    key->CopyFromIndex(EntryAt(n), get_Swap());
+    stream->put(n + 1);
+    stream->put(":\tValueCount = ");
+    stream->put(count);
+    stream->put("\t Value = ");
+    stream->put(key->get_String().getBufferUtf8());
+    stream->put("\n");
+    for (uint32_t k = 0; k < count; ++k) {
+      if (k % 10 == 0) stream->put("\t{ ");
+      stream->put(SlotAt(slot + k));
+      if (k % 10 != 9 && k + 1 < count) stream->put(",");
+      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
+    }
+    slot += count;
+    stream->put("\n");
+  }
 }
 
 bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {

@@ -34,6 +34,8 @@ class Index_NotUnique : public Index_Imp {
                   String const& name, uint32_t option);
 
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
+  // Refuses a missing or empty set.
+  void InsertRecords(I_Value const* value, I_Set const* set) override;
   void SearchPages(SearchContext& context, bool addKeyPoints) override;
   void NarrowByCurrentPage(SearchContext& context) override;
 
@@ -76,6 +78,7 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   bool GetFirstKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
+  void DumpPage(I_OStream* stream) override;
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;

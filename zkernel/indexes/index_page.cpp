@@ -1,10 +1,12 @@
 #include "zkernel/indexes/index_page.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/i_set.h"
 
@@ -75,6 +77,15 @@ void Index_Page_imp::FillBounds(RangeBounds& bounds) {
       bounds.mLeft.mKind == PagePosition::kBefore ? mIndex->get_SpecialPageCount() + 1 : bounds.mLeft.mPage;
   bounds.mLastPage =
       bounds.mRight.mKind == PagePosition::kPast ? mIndex->get_LogicalPageCount() : bounds.mRight.mPage;
+}
+
+void Index_Page_imp::DumpPage(I_OStream* stream) {
+  stream->put(std::string(79, '-').c_str());
+  stream->put("\nLogicalIndex  = ");
+  stream->put(mLogicalPage);
+  stream->put("\nPhysicalIndex = ");
+  stream->put(mPhysicalPage);
+  stream->put("\n\n");
 }
 
 void Index_Page_imp::OnInsertLogicalPage(uint32_t logical) {

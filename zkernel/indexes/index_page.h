@@ -107,6 +107,8 @@ class I_Index_Page {
   virtual void OnDeleteLogicalPage(uint32_t logical) = 0;
   // The loaded page's own check.
   virtual bool DiagnoseSelf(I_OStream* stream, int32_t level) = 0;
+  // Prints the loaded page.
+  virtual void DumpPage(I_OStream* stream) = 0;
 
  protected:
   I_Index_Page() = default;
@@ -144,6 +146,7 @@ class Index_Page_imp : public Page, public I_Index_Page {
   void OnInsertLogicalPage(uint32_t logical) override;
   void OnDeleteLogicalPage(uint32_t logical) override;
   bool DiagnoseSelf(I_OStream*, int32_t) override { return true; }
+  void DumpPage(I_OStream* stream) override;
 
   virtual void InsertAt(SearchContext& context) = 0;
   virtual void RemoveAt(SearchContext& context) = 0;

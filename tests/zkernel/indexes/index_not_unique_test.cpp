@@ -17,7 +17,9 @@
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/indexes/key_points.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/ranges/range.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 namespace {
@@ -170,6 +172,34 @@ TEST_P(NotUniqueTest, KeysSurviveReopening) {
   EXPECT_TRUE(mIndex->ValueExists(*ULong(7), &count));
   EXPECT_EQ(count, sevens);
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+TEST_P(NotUniqueTest, RecordSetsAndValueSetsGoInWhole) {
+  smart_ptr<ArraySet> records(new ArraySet(3));
+  for (uint32_t id : {4u, 9u, 2u}) records->Append(id);
+  mIndex->InsertRecords(ULong(5).get(), records.get());
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(5), 100)), (std::vector<uint32_t>{2, 4, 9}));
+  mIndex->InsertValues(records.get(), 77);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(9), 100)), (std::vector<uint32_t>{77}));
+  EXPECT_EQ(mIndex->get_RecordCount(), 6u);
+  smart_ptr<ArraySet> none(new ArraySet(1));
+  EXPECT_EQ(ErrorOf([&] { mIndex->InsertRecords(ULong(5).get(), none.get()); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(mIndex->get_Field(0), nullptr);
+  EXPECT_EQ(mIndex->get_FieldCount(), 0u);
+}
+
+TEST_P(NotUniqueTest, DumpPrintsEveryPageWithItsEntries) {
+  Insert(3, 8);
+  Insert(3, 9);
+  Insert(4, 1);
+  String text;
+  smart_ptr<I_OStream> out(new String_Stream(text));
+  mIndex->Dump(out.get());
+  std::string const dump = text.getBufferUtf8();
+  EXPECT_NE(dump.find(std::string(79, '-') + "\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("Header { ValuesCount = 2; RecIDsCount = 3; IsBig = NO }"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("1:\tValueCount = 2\t Value = 3\n\t{ 8,9 } \n"), std::string::npos) << dump;
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, NotUniqueTest, ::testing::Bool(), test::OrderName);
