@@ -10,6 +10,9 @@ namespace tqr {
 namespace {
 
 smart_ptr<I_Value> NewULong() {
+  // The iterators may be used before anything else made a value.
+  static bool const kRegistered = (internal::RegisterStandardValues(), true);
+  (void)kRegistered;
   return smart_ptr<I_Value>(internal::CreateValue(kTypeULong, 0, nullptr, nullptr));
 }
 
