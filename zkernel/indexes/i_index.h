@@ -106,7 +106,8 @@ struct IndexCreation {
 
 using IndexFactory = std::function<smart_ptr<I_Index>(IndexCreation const&)>;
 
-// A new index over the file; null while no factory is installed.
+// A new index over the file: the installed factory's, else the paged index
+// of that kind (null for a kind without one).
 smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyModel, smart_ptr<I_File> file,
                                I_Localizable* locale, String const& name, uint32_t option,
                                I_IndexStyle* style);

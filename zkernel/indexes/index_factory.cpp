@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_kinds.h"
 
 namespace tqr {
 
@@ -27,7 +28,6 @@ smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyM
     std::lock_guard<std::mutex> guard(FactoryLock());
     factory = Factory();
   }
-  if (!factory) return nullptr;
   IndexCreation creation;
   creation.mKind = kind;
   creation.mField = field;
@@ -37,6 +37,7 @@ smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyM
   creation.mName = name;
   creation.mOption = option;
   creation.mStyle = style;
+  if (!factory) return MakeIndexOfKind(creation);
   return factory(creation);
 }
 

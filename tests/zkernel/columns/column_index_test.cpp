@@ -258,11 +258,19 @@ TEST_F(ColumnIndexTest, AnIndexThatCannotBeOpenedStopsTheColumnsOpeningWithItsEr
   EXPECT_TRUE(mDb.FileExists(kFileIndex, 1)) << "the index file is kept for a later reindex";
 }
 
-TEST_F(ColumnIndexTest, WithoutAnIndexFactoryAnIndexedColumnWorksWithoutIndex) {
+TEST_F(ColumnIndexTest, WithoutAnIndexFactoryAnIndexedColumnGetsThePagedIndex) {
   IndexFactory previous = SetIndexFactory(nullptr);
   Column& column = Filled(kFldIndexed, 2);
-  EXPECT_FALSE(column.Storage().get_Index(true));
+  I_Index* index = column.Storage().get_Index(true);
+  bool const made = index != nullptr;
+  uint32_t const keys = made ? index->get_KeyCount() : 0;
+  smart_ptr<BitSet> found = made ? index->FindValue(*Long(20), 10) : nullptr;
   SetIndexFactory(std::move(previous));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(keys, 2u);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->Include(2));
+  EXPECT_EQ(found->get_Count(), 1u);
 }
 
 }  // namespace

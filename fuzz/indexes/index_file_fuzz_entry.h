@@ -1,0 +1,94 @@
+// Fuzz entry of the index core's readers, shared by the libFuzzer target and
+// the test that runs it over damaged index files. Byte 0 picks the volume's
+// byte order (bit 0) and the kind (bits 1-2: 1 non-unique, 2 byte, else
+// unique); the remaining bytes are the index file (32-bit keys, one-byte
+// keys for the byte kind), opened, diagnosed, searched, walked and changed.
+// Returns 0 when every step either worked or was refused with the kernel's
+// own error.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/indexes/index_byte.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_unique.h"
+#include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::fuzz {
+
+inline smart_ptr<I_Value> FuzzKey(uint32_t key) {
+  static bool const kValues = (internal::RegisterStandardValues(), true);
+  (void)kValues;
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, internal::kValueNullable, nullptr, nullptr));
+  value->put_ULong(key);
+  return value;
+}
+
+inline int FuzzIndexFile(uint8_t const* data, size_t size) {
+  UseKernelStringsOnce();
+  bool const swapped = size > 0 && (data[0] & 1) != 0;
+  int const kind = size > 0 ? (data[0] >> 1) & 3 : 0;
+  if (size > 0) {
+    ++data;
+    --size;
+  }
+  size = std::min<size_t>(size, 64 * 4096);
+  try {
+    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
+    volume->put_SegmentSize(4096);
+    volume->put_SwappedByteOrder(swapped);
+    volume->Create();
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
+    file->Create();
+    if (size) file->Write(data, 0, static_cast<uint32_t>(size));
+    file->Close();
+    smart_ptr<I_Value> model = FuzzKey(0);
+    smart_ptr<Index_Imp> index;
+    if (kind == 1) {
+      index = smart_ptr<Index_Imp>(new Index_NotUnique(model.get(), nullptr, file, 1, String("fuzz"), 0));
+    } else if (kind == 2) {
+      smart_ptr<I_Value> byte(internal::CreateValue(kTypeByte, internal::kValueNullable, nullptr, nullptr));
+      index = smart_ptr<Index_Imp>(new Index_Byte(byte.get(), nullptr, file, 1, String("fuzz"), 0));
+    } else
+      index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
+    index->Open();
+    index->Diagnose(nullptr, 4);
+    auto step = [&](auto&& action) {
+      try {
+        action();
+      } catch (xException const&) {
+        // Refusing damage with the kernel's own error is what is asked.
+      }
+    };
+    step([&] { (void)index->get_RecordCount(); });
+    step([&] {
+      smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
+      uint32_t steps = 0;
+      for (uint32_t recID = walk->First(); recID != 0 && steps < 300000; recID = walk->Next(nullptr)) ++steps;
+      for (uint32_t recID = walk->Last(); recID != 0 && steps < 600000; recID = walk->Prev(nullptr)) ++steps;
+    });
+    for (uint32_t key : {0u, 1u, 77u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+      step([&] { (void)index->FindFirstRecID(*FuzzKey(key)); });
+    step([&] { (void)index->FindAsBitSet(Range(), 100000); });
+    step([&] {
+      smart_ptr<const I_Value> low = FuzzKey(5), high = FuzzKey(5000);
+      (void)index->FindAsBitSet(Range(true, low, high, false), 100000);
+    });
+    step([&] { index->Insert(FuzzKey(12345).get(), 7); });
+    step([&] { index->Remove(FuzzKey(12345).get(), 7); });
+    step([&] { index->Remove(FuzzKey(1).get(), 1); });
+    step([&] { index->Close(); });
+  } catch (xException const&) {
+    // A file refused as a whole is refused with the kernel's own error.
+  }
+  return 0;
+}
+
+}  // namespace tqr::fuzz

@@ -1,0 +1,122 @@
+// A volume in memory, in the machine's byte order or the other one, holding
+// the index file under test, and the key values the index tests use.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/kernel_strings.h"
+#include "zkernel/indexes/index_byte.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_unique.h"
+#include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::test {
+
+class IndexVolume {
+ public:
+  explicit IndexVolume(bool swapped) : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM()))) {
+    UseKernelStrings();
+    mVolume->put_SegmentSize(4096);
+    mVolume->put_SwappedByteOrder(swapped);
+    mVolume->Create();
+    mFile = mVolume->CreateEmbeddedFile(77);
+  }
+
+  smart_ptr<I_File> const& File() const { return mFile; }
+
+  std::vector<uint8_t> Bytes(uint64_t offset, uint32_t count) const {
+    std::vector<uint8_t> bytes(count);
+    bytes.resize(mFile->Read(bytes.data(), offset, count));
+    return bytes;
+  }
+  // Writes into the file, closed or open, as damage from outside would.
+  void Poke(uint64_t offset, std::vector<uint8_t> const& bytes) const {
+    bool const wasOpen = mFile->get_IsOpen();
+    if (!wasOpen) mFile->Open();
+    mFile->Write(bytes.data(), offset, static_cast<uint32_t>(bytes.size()));
+    if (!wasOpen) mFile->Close();
+  }
+
+ private:
+  smart_ptr<VolumeOnFile> mVolume;
+  smart_ptr<I_File> mFile;
+};
+
+// A word as it is stored in that order.
+inline std::vector<uint8_t> Word(uint32_t value, bool swapped) {
+  std::vector<uint8_t> bytes(4);
+  for (int i = 0; i < 4; ++i) bytes[swapped ? 3 - i : i] = static_cast<uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
+inline smart_ptr<I_Value> NewValue(uint32_t type) {
+  static bool const kValues = (internal::RegisterStandardValues(), true);
+  (void)kValues;
+  return smart_ptr<I_Value>(internal::CreateValue(type, internal::kValueNullable, nullptr, nullptr));
+}
+
+inline smart_ptr<I_Value> ULong(uint32_t key) {
+  smart_ptr<I_Value> value = NewValue(kTypeULong);
+  value->put_ULong(key);
+  return value;
+}
+
+inline smart_ptr<I_Value> Long(int32_t key) {
+  smart_ptr<I_Value> value = NewValue(kTypeLong);
+  value->put_Long(key);
+  return value;
+}
+
+inline smart_ptr<Index_Unique> NewUnique(smart_ptr<I_File> const& file, uint32_t type = kTypeULong) {
+  smart_ptr<I_Value> model = NewValue(type);
+  return smart_ptr<Index_Unique>(new Index_Unique(model.get(), nullptr, file, 1, String("prices"), 0));
+}
+
+inline smart_ptr<Index_NotUnique> NewNotUnique(smart_ptr<I_File> const& file, uint32_t type = kTypeULong) {
+  smart_ptr<I_Value> model = NewValue(type);
+  return smart_ptr<Index_NotUnique>(new Index_NotUnique(model.get(), nullptr, file, 1, String("towns"), 0));
+}
+
+inline smart_ptr<Index_Byte> NewByte(smart_ptr<I_File> const& file) {
+  smart_ptr<I_Value> model = NewValue(kTypeByte);
+  return smart_ptr<Index_Byte>(new Index_Byte(model.get(), nullptr, file, 1, String("grades"), 0));
+}
+
+inline smart_ptr<I_Value> Byte(uint8_t key) {
+  smart_ptr<I_Value> value = NewValue(kTypeByte);
+  value->put_Byte(key);
+  return value;
+}
+
+template <class F>
+uint32_t ErrorOf(F&& action) {
+  try {
+    action();
+  } catch (xException const& error) {
+    return error.get_ErrorCode();
+  }
+  return 0;
+}
+
+// The record ids of a set, ascending; empty for none.
+template <class SetPtr>
+std::vector<uint32_t> IdsOf(SetPtr const& set) {
+  std::vector<uint32_t> ids;
+  if (!set) return ids;
+  for (uint32_t n = 1; n <= set->get_Count(); ++n) ids.push_back((*set)(n));
+  return ids;
+}
+
+inline std::string OrderName(::testing::TestParamInfo<bool> const& row) {
+  return row.param ? "Swapped" : "Native";
+}
+
+}  // namespace tqr::test

@@ -1,0 +1,252 @@
+// The part every index kind shares: a page file of 4096-byte pages with the
+// index header, the counters, the search for a key's page, insertion with
+// splits, removal with merges, the set-returning searches and diagnosis.
+//
+// File layout (every word in the file's byte order, see page_file.h):
+//   offset 0   u32  page size (4096)
+//   offset 4   u32  inventory page count
+//   offset 8   u32  SpecialPageCount: leading logical pages that are not data
+//                   pages (1: the catalog page, which these kinds leave empty)
+//   offset 12  u32  RecordCount: (value, record id) pairs counted, NULLs too
+//   offset 16  u32  DistinctValueCount: distinct values stored in the pages
+//   offset 20  u64  reserved: zero at creation, read and written unchanged
+//   offset 28  u32  reserved: zero at creation, read and written unchanged
+//   offset 32  zero up to 4096
+// then the inventory pages (index_inventory.h) and the data pages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_inventory.h"
+#include "zkernel/indexes/index_page.h"
+#include "zkernel/indexes/key_points.h"
+#include "zkernel/records/page_file.h"
+#include "zshared/foundation/locks/thread_mutex.h"
+
+namespace tqr {
+
+class IndexIterator_Imp;
+
+struct IndexHeader {
+  static constexpr uint64_t kOffset = 8;
+  static constexpr uint32_t kSize = 24;
+
+  uint32_t mSpecialPageCount = 0;
+  uint32_t mRecordCount = 0;
+  uint32_t mDistinctValueCount = 0;
+  uint64_t mReserved1 = 0;
+  uint32_t mReserved2 = 0;
+};
+
+// Seven counters: inserts, removals, range searches, value searches,
+// value-exists checks, page requests, page requests the loaded page answered.
+class Index_Statistics {
+ public:
+  enum ECounter : uint32_t {
+    kInserts,
+    kRemovals,
+    kRangeSearches,
+    kValueSearches,
+    kValueExists,
+    kPageRequests,
+    kPageRequestsLoaded,
+    kCounterCount
+  };
+  static constexpr uint32_t kStatisticsKind = 5;
+
+  void Increment(ECounter counter) { mCounters[counter].fetch_add(1, std::memory_order_relaxed); }
+  uint64_t get_Counter(ECounter counter) const { return mCounters[counter].load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> mCounters[kCounterCount] = {};
+};
+
+class Index_Imp : public UnknownJoined<PageFile, I_Index> {
+ public:
+  static constexpr uint32_t kPageSize = 4096;
+
+  Index_Imp(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id, String const& name,
+            uint32_t option);
+  ~Index_Imp() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // Storage faces (the logical file's and the index's are one).
+  bool get_IsOpen() const override { return PageFile::get_IsOpen(); }
+  uint64_t get_Size() const override { return PageFile::get_Size(); }
+  bool get_IsEmpty() const override;
+  void Create() override;
+  void Open() override;
+  void Close() override;
+  void Flush() override;
+
+  // Page-file face.
+  uint32_t get_MinPhysicalPageCount() const override { return 2; }
+  uint32_t ReadHeader() override;
+  uint32_t WriteHeader() override;
+  void MakeNewPages() override;
+  void DestroyPages() override;
+  void InitOnOpen() override;
+  bool Diagnose(I_OStream* stream, int32_t level) override;
+  bool Diagnose_Pages(I_OStream* stream, int32_t level) override;
+
+  // The least index face.
+  bool get_IsUniqueIndex() const override { return get_IsUnique(); }
+  uint32_t get_CreationOption() const override { return mOption; }
+  String const& get_IndexFileName() const override { return mName; }
+  void AttachFieldView(I_Field* field) override { mFieldView = field; }
+  void ReleaseFieldView(I_Field*) override { mFieldView = nullptr; }
+  using PageFile::get_LogicalFile;
+  I_LogicalFile* get_LogicalFile() const override { return const_cast<Index_Imp*>(this); }
+  void InsertKey(I_Value const& value, uint32_t recID) override { Insert(&value, recID); }
+  void RemoveKey(I_Value const& value, uint32_t recID) override { Remove(&value, recID); }
+  uint32_t get_KeyCount() const override { return get_RecordCount(); }
+  uint32_t get_KeyRecordCount(I_Value const& value) const override;
+  smart_ptr<BitSet> FindValue(I_Value const& value, uint32_t physicalCount) override {
+    return FindAsBitSet(value, physicalCount);
+  }
+  smart_ptr<BitSet> FindNotValue(I_Value const& value, uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindRange(Range const& range, uint32_t physicalCount) override {
+    return FindAsBitSet(range, physicalCount);
+  }
+  smart_ptr<ArraySet> FindRangeAsArraySet(Range const& range, uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) override {
+    return FindAsBitSet(ranges, physicalCount);
+  }
+  smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t physicalCount) override {
+    return FindAsBitSet(values, physicalCount);
+  }
+  smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+                                        uint32_t physicalCount) override {
+    return FindAsBitSet(values, ranges, physicalCount);
+  }
+  smart_ptr<BitSet> FindLike(String const& pattern, char16_t escape, bool caseInsensitive,
+                             uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindRegEx(String const& pattern, uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindStartsWith(String const&, uint32_t) override { return nullptr; }
+  smart_ptr<BitSet> FindEndsWith(String const&, uint32_t) override { return nullptr; }
+  smart_ptr<BitSet> FindContains(String const&, uint32_t) override { return nullptr; }
+  bool ValueExists(I_Value const& value, uint32_t* count) override;
+  uint32_t get_WordCount(String const&) const override { return 0; }
+
+  // The index proper.
+  int32_t get_ID() const { return mID; }
+  I_Value* get_Value() const { return mKeyValue.get(); }
+  I_Field* get_Field() const { return mField; }
+  String const& get_Name() const { return mName; }
+  void put_Name(String const& name) { mName = name; }
+  uint32_t get_SpecialPageCount();
+  uint32_t get_DataPageCount();
+  uint32_t get_DistinctValueCount();
+  uint32_t get_RecordCount() const;
+  virtual bool get_IsUnique() const { return false; }
+  virtual bool get_HasUniqueKeys() const { return get_IsUnique(); }
+  bool get_IsMarked() const { return mMarked; }
+  void put_IsMarked(bool marked) { mMarked = marked; }
+  [[noreturn]] void put_IsReadOnly(bool readOnly) override;
+  Index_Statistics& get_Statistics() { return mStatistics; }
+  I_KeyPoints* get_KeyPoints() const { return mKeyPoints.get(); }
+  Index_Page_Inventory* get_IndexInventory() const { return mInventory; }
+  Index_Page_imp* get_KindPage() const { return mKindPage.get(); }
+  bool get_IsPageValid() const { return mPageValid; }
+  void put_IsPageValid(bool valid) { mPageValid = valid; }
+  uint32_t get_KeySize() const { return mKeySize; }
+
+  void Lock();
+  void Unlock();
+
+  // RecID 0 is refused; a missing or NULL value is only counted.
+  void Insert(I_Value const* value, uint32_t recID);
+  void Remove(I_Value const* value, uint32_t recID);
+  bool InsertPair(I_Value const* value, uint32_t recID);
+  bool RemovePair(I_Value const* value, uint32_t recID);
+  void AddToRecordCount(int32_t delta);
+  // Each id n of the set, as an unsigned 32-bit key, for the record.
+  void InsertValues(I_Set const* set, uint32_t recID);
+  // The value for each record of the set.
+  virtual void InsertRecords(I_Value const* value, I_Set const* set);
+  // None for 0; the one field for any other n.
+  I_Field* get_Field(uint32_t n) const { return n == 0 ? nullptr : mField; }
+  uint32_t get_FieldCount() const { return mField ? 1 : 0; }
+  bool HasField(I_Field const* field) const { return field && field == mField; }
+  // Loads every data page in turn; the page kinds here merge nothing more.
+  void Compact();
+  // Prints every data page through the kind's page object.
+  void Dump(I_OStream* stream);
+
+  // Null when nothing is found (never an empty set).
+  smart_ptr<BitSet> FindAsBitSet(I_Value const& value, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(Range const& range, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(RangeList const& ranges, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(ValueList const& values, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RangeList const& ranges, uint32_t maxRecID);
+  // In key order; a limit of 0xFFFFFFFF means every record.
+  smart_ptr<ArraySet> FindAsArraySet(Range const& range, uint32_t limit);
+  smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, uint32_t limit);
+  virtual uint32_t FindFirstRecID(I_Value const& value);
+  smart_ptr<ArraySet> FindFirstN(uint32_t count, bool fromEnd);
+
+  virtual smart_ptr<IndexIterator_Imp> get_IndexIterator() = 0;
+
+  // Loads into the kind's page object the data page that holds the key or
+  // should receive it; nothing is loaded when there is no data page.
+  virtual void Locate(SearchContext& context, bool addKeyPoints);
+  virtual void QuickLocate(SearchContext& context, bool addKeyPoints);
+  virtual void NarrowByCurrentPage(SearchContext& context);
+  virtual void NarrowByKeyPoints(SearchContext& context);
+  virtual void SearchPages(SearchContext& context, bool addKeyPoints);
+  // Inserts logical page n mapped to a new physical page and loads it zeroed.
+  virtual void AppendFirstPage(SearchContext& context, uint32_t logical);
+  bool IsDataPage(uint32_t logical);
+  bool IsSpecialPage(uint32_t logical);
+  // Loads a logical page into the kind's page object or throws the
+  // corrupted-index error.
+  void LoadPageOrThrow(uint32_t logical, bool addKeyPoints);
+  void RangeToBounds(Range const& range, RangeBounds& bounds);
+
+  // The value in the key's own type (a converted copy kept in `holder` when
+  // the types differ), as the page comparisons need it.
+  I_Value const* AsKey(I_Value const& value, smart_ptr<I_Value>& holder) const;
+  [[noreturn]] void ThrowIndexError(uint32_t code) const;
+  // Reads the header on first use.
+  void EnsureRead();
+
+ protected:
+  virtual smart_ptr<Index_Page_imp> MakeIndexPage() = 0;
+  virtual void InitNewFile();
+  void SetSpecialPageCount(uint32_t count) {
+    mHeader.mSpecialPageCount = count;
+    mHeaderChanged = true;
+  }
+  // The special pages a file of this kind has.
+  virtual uint32_t get_ExpectedSpecialPageCount() const { return 1; }
+
+ private:
+  bool FindRangeInto(Range const& range, RecIDSink& sink);
+  bool FindValueInto(I_Value const& value, RecIDSink& sink);
+  template <class Test>
+  smart_ptr<BitSet> ScanValues(uint32_t maxRecID, Test test);
+
+  int32_t mID;
+  String mName;
+  I_Field* mField;
+  I_Field* mFieldView = nullptr;
+  uint32_t mOption;
+  bool mMarked = false;
+  smart_ptr<I_Value> mKeyValue;
+  uint32_t mKeySize;
+  Thread_Mutex_Win mSection;
+  int32_t mSectionDepth = 0;
+  Index_Statistics mStatistics;
+  smart_ptr<I_KeyPoints> mKeyPoints;
+  IndexHeader mHeader;
+  Index_Page_Inventory* mInventory = nullptr;
+  smart_ptr<Index_Page_Catalog> mCatalogPage;
+  smart_ptr<Index_Page_imp> mKindPage;
+  bool mPageValid = true;
+};
+
+}  // namespace tqr

@@ -1,0 +1,26 @@
+#include "zkernel/indexes/index_kinds.h"
+
+#include "zkernel/indexes/index_byte.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_unique.h"
+
+namespace tqr {
+
+smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
+  if (!creation.mKeyModel || !creation.mFile) return nullptr;
+  switch (creation.mKind) {
+    case kIndexKind_Byte:
+      return smart_ptr<I_Index>(new Index_Byte(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                               creation.mName, creation.mOption));
+    case kIndexKind_Unique:
+      return smart_ptr<I_Index>(new Index_Unique(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                 creation.mName, creation.mOption));
+    case kIndexKind_NonUnique:
+      return smart_ptr<I_Index>(new Index_NotUnique(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                    creation.mName, creation.mOption));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace tqr

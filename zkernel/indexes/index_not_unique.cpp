@@ -1,0 +1,972 @@
+#include "zkernel/indexes/index_not_unique.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
+constexpr uint32_t kWholePage = 0xFFFFu;
+
+uint16_t Load16(char const* at, bool swap) {
+  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(at), swap);
+}
+uint32_t Load32(char const* at, bool swap) {
+  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(at), swap);
+}
+void Store16(char* at, uint16_t value, bool swap) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
+}
+void Store32(char* at, uint32_t value, bool swap) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
+}
+char* SlotAddress(char* page, uint32_t slot) {
+  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- index
+
+Index_NotUnique::Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                                 String const& name, uint32_t option)
+    : Index_Imp(value, field, std::move(file), id, name, option) {
+  // A page must hold its entry and a few record ids beside it.
+  if (get_KeySize() == 0 || get_KeySize() + 4 + 4 + 16 > kPageSize) throw xIndexError(ERR_INDEX_ERROR);
+}
+
+smart_ptr<Index_Page_imp> Index_NotUnique::MakeIndexPage() {
+  return smart_ptr<Index_Page_imp>(new Index_NotUnique_Page(this));
+}
+
+smart_ptr<IndexIterator_Imp> Index_NotUnique::get_IndexIterator() {
+  return smart_ptr<IndexIterator_Imp>(new Index_NotUnique_Iterator(this));
+}
+
+void Index_NotUnique::InsertRecords(I_Value const* value, I_Set const* set) {
+  if (!set || set->get_IsEmpty()) throw xIndexError(ERR_INDEX_ERROR);
+  Index_Imp::InsertRecords(value, set);
+}
+
+void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
+  uint32_t const current = get_KindPage()->get_LogicalPage();
+  if (context.mLowPage >= context.mHighPage || current < context.mLowPage || current > context.mHighPage)
+    return;
+  switch (context.mCompare) {
+    case 1:
+    case 4:
+      context.mLowPage = std::min(context.mHighPage, current + 1);
+      break;
+    case -1:
+    case -4:
+      context.mHighPage = std::max(context.mLowPage, current - 1);
+      break;
+    case 2:
+      context.mLowPage = current;
+      break;
+    case -2:
+      context.mHighPage = current;
+      break;
+    default:
+      break;
+  }
+}
+
+void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  Index_Page_Inventory* inventory = get_IndexInventory();
+  uint32_t const count = get_LogicalPageCount();
+  uint32_t lo = context.mLowPage, hi = context.mHighPage;
+  bool located = false;
+  while (lo < hi) {
+    uint32_t const probe = (lo + hi) / 2 + 1;
+    LoadPageOrThrow(probe, addKeyPoints);
+    page->Compare(context);
+    if (context.mCompare == 0) {
+      lo = hi = probe;
+      located = true;
+      break;
+    }
+    if (context.mRecID == 0 && inventory->IsBig(probe)) {
+      uint32_t const first = inventory->FirstPageOfRun(probe);
+      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
+      if (context.mCompare < 0)
+        hi = first > lo ? first - 1 : lo;
+      else
+        lo = last + 1;
+    } else if (context.mCompare < 0) {
+      hi = probe - 1;
+    } else {
+      lo = probe;
+    }
+  }
+  // A search past a final run would name a page beyond the file: the last
+  // page holds the answer then.
+  lo = std::min(lo, count);
+  if (lo < context.mLowPage) lo = context.mLowPage;
+  context.mLowPage = context.mHighPage = lo;
+  LoadPageOrThrow(lo, addKeyPoints);
+  if (located || !context.mForInsert) return;
+  page->Compare(context);
+  if (page->get_IsBig()) {
+    if (context.mCompare != -4 && context.mCompare != 4) return;
+    uint32_t const first = inventory->FirstPageOfRun(lo);
+    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
+    // The key belongs beside the run: on the neighbouring page when that is
+    // an ordinary one, else on a new page of its own.
+    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
+    bool const usable =
+        neighbour > get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
+    if (usable) {
+      LoadPageOrThrow(neighbour, addKeyPoints);
+    } else {
+      AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
+    }
+    return;
+  }
+  // A single key filling its page keeps it to itself.
+  if (page->get_V() == 1 && context.mCompare != 0 && page->get_FreeSpace() < page->get_EntrySize() + 4)
+    AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
+}
+
+// ---------------------------------------------------------------- page
+
+Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index)
+    : Index_Page_imp(index, 4),
+      mEntrySize(index->get_KeySize() + 4),
+      mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4) {}
+
+bool Index_NotUnique_Page::get_Swap() const {
+  return mIndex->get_NeedByteSwap();
+}
+
+uint32_t Index_NotUnique_Page::get_V() const {
+  if (!mData) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const values = Load16(mData, get_Swap());
+  uint32_t const recIDs = Load16(mData + 2, get_Swap());
+  // Only what keeps reads inside the page is checked here; a bulk build holds
+  // an entry without record ids for a moment, and the diagnosis checks more.
+  if (4 + values * mEntrySize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  return values;
+}
+
+uint32_t Index_NotUnique_Page::get_R() const {
+  get_V();
+  return Load16(mData + 2, get_Swap());
+}
+
+void Index_NotUnique_Page::put_VR(uint32_t values, uint32_t recIDs) {
+  Store16(mData, static_cast<uint16_t>(values), get_Swap());
+  Store16(mData + 2, static_cast<uint16_t>(recIDs), get_Swap());
+  SetDirty();
+}
+
+uint32_t Index_NotUnique_Page::CountAt(uint32_t n) const {
+  return Load32(EntryAt(n) + mValueSize, get_Swap());
+}
+
+void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
+  Store32(EntryAt(n) + mValueSize, count, get_Swap());
+  SetDirty();
+}
+
+uint32_t Index_NotUnique_Page::SlotAt(uint32_t slot) const {
+  // Entry counts of a damaged page can name slots past the record ids.
+  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  return Load32(SlotAddress(mData, slot), get_Swap());
+}
+
+void Index_NotUnique_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
+  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_V()} * mEntrySize)
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  Store32(SlotAddress(mData, slot), recID, get_Swap());
+  SetDirty();
+}
+
+uint32_t Index_NotUnique_Page::ListOffset(uint32_t entry) const {
+  uint64_t offset = 0;
+  for (uint32_t n = 0; n < entry; ++n) offset += CountAt(n);
+  if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  return static_cast<uint32_t>(offset);
+}
+
+bool Index_NotUnique_Page::get_IsBig() const {
+  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage);
+}
+
+bool Index_NotUnique_Page::get_IsFirstBig() const {
+  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
+}
+
+uint32_t Index_NotUnique_Page::get_FreeSpace() const {
+  return kBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
+}
+
+int Index_NotUnique_Page::CompareKey(I_Value const& value, uint32_t n) const {
+  return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n), mValueSize, get_Swap());
+}
+
+void Index_NotUnique_Page::Compare(SearchContext& context) {
+  context.mComparedPage = mLogicalPage;
+  uint32_t const values = get_V();
+  if (values == 0 || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (!get_IsBig()) {
+    if (CompareKey(*context.mValue, 0) < 0)
+      context.mCompare = -1;
+    else if (CompareKey(*context.mValue, values - 1) > 0)
+      context.mCompare = 1;
+    else
+      context.mCompare = 0;
+    return;
+  }
+  if (values != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  int const order = CompareKey(*context.mValue, 0);
+  if (order != 0) {
+    context.mCompare = order < 0 ? -4 : 4;
+    return;
+  }
+  context.mCompare = 0;
+  if (context.mRecID == 0) return;
+  uint32_t const recIDs = get_R();
+  if (recIDs == 0) return;
+  if (context.mRecID > SlotAt(recIDs - 1))
+    context.mCompare = 2;
+  else if (context.mRecID < SlotAt(0) && !get_IsFirstBig())
+    context.mCompare = -2;
+}
+
+uint32_t Index_NotUnique_Page::get_NeededSpace(SearchContext const& context) const {
+  if (context.mNewPage) return mEntrySize + 4;
+  return get_IsBig() || context.mFound ? 4 : mEntrySize + 4;
+}
+
+bool Index_NotUnique_Page::FindPosition(SearchContext& context) {
+  if (!mData || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const values = get_V();
+  if (get_IsBig()) {
+    context.mPosition = 0;
+    context.mFound = values == 1 && CompareKey(*context.mValue, 0) == 0;
+    return context.mFound;
+  }
+  uint32_t lo = 0, hi = values;
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    if (CompareKey(*context.mValue, mid) <= 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  context.mPosition = hi;
+  context.mFound = hi < values && CompareKey(*context.mValue, hi) == 0;
+  return context.mFound;
+}
+
+uint32_t Index_NotUnique_Page::FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
+  uint32_t lo = 0, hi = count;
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    if (SlotAt(from + mid) < recID)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  *present = lo < count && SlotAt(from + lo) == recID;
+  return from + lo;
+}
+
+void Index_NotUnique_Page::OpenSlot(uint32_t slot, uint32_t recID) {
+  uint32_t const recIDs = get_R();
+  if (slot > recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  // Slots slot..R-1 lie at the bytes [4096 - 4R, 4096 - 4 slot); one place
+  // down the page is 4 bytes lower.
+  if (recIDs > slot) {
+    char* low = SlotAddress(mData, recIDs - 1);
+    std::memmove(low - 4, low, 4 * static_cast<size_t>(recIDs - slot));
+  }
+  put_SlotAt(slot, recID);
+}
+
+void Index_NotUnique_Page::CloseSlot(uint32_t slot) {
+  uint32_t const recIDs = get_R();
+  if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  char* low = SlotAddress(mData, recIDs - 1);
+  std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
+  std::memset(low, 0, 4);
+  SetDirty();
+}
+
+void Index_NotUnique_Page::TellFirstKeyChanged() {
+  I_KeyPoints* points = mIndex->get_KeyPoints();
+  if (!points || get_V() == 0) return;
+  points->UpdateRaw(mLogicalPage, EntryAt(0));
+}
+
+void Index_NotUnique_Page::InsertPair(SearchContext& context) {
+  Index_Page_imp* self = this;
+  // Each round either finds room or splits; a split halves the items or
+  // starts a run, so a handful of rounds always suffices.
+  for (int round = 0;; ++round) {
+    if (round > 16) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    if (!context.mNewPage) FindPosition(context);
+    if (!context.mNewPage && get_IsBig() && !context.mFound) {
+      // Another key never joins a run: it gets a page beside it.
+      Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+      uint32_t const first = inventory->FirstPageOfRun(mLogicalPage);
+      uint32_t const start = first ? first : mLogicalPage;
+      bool const before = CompareKey(*context.mValue, 0) < 0;
+      mIndex->AppendFirstPage(context, before ? start : inventory->LastPageOfRun(start) + 1);
+      continue;
+    }
+    if (get_FreeSpace() >= get_NeededSpace(context)) break;
+    self->Split(context);
+  }
+  InsertAt(context);
+}
+
+void Index_NotUnique_Page::InsertAt(SearchContext& context) {
+  bool const swap = get_Swap();
+  if (context.mNewPage) {
+    context.mNewPage = false;
+    context.mValue->CopyToIndex(EntryAt(0), swap);
+    put_CountAt(0, 1);
+    put_SlotAt(0, context.mRecID);
+    put_VR(1, 1);
+    if (!get_IsBig()) {
+      context.mDistinctDelta = 1;
+      if (I_KeyPoints* points = mIndex->get_KeyPoints()) points->Add(mLogicalPage, EntryAt(0));
+    }
+    return;
+  }
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  uint32_t const position = context.mPosition;
+  if (context.mFound) {
+    if (mIndex->get_HasUniqueKeys()) mIndex->ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
+    uint32_t const from = get_IsBig() ? 0 : ListOffset(position);
+    uint32_t const count = CountAt(position);
+    bool present = false;
+    uint32_t const slot = FindSlot(from, count, context.mRecID, &present);
+    if (present) {
+      context.mUnchanged = true;
+      return;
+    }
+    OpenSlot(slot, context.mRecID);
+    put_CountAt(position, count + 1);
+    put_VR(values, recIDs + 1);
+    return;
+  }
+  if (position > values || get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const offset = ListOffset(position);
+  std::memmove(EntryAt(position + 1), EntryAt(position), static_cast<size_t>(values - position) * mEntrySize);
+  context.mValue->CopyToIndex(EntryAt(position), swap);
+  put_CountAt(position, 1);
+  OpenSlot(offset, context.mRecID);
+  put_VR(values + 1, recIDs + 1);
+  if (position == 0) TellFirstKeyChanged();
+  context.mDistinctDelta = 1;
+}
+
+void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
+  if (!FindPosition(context)) {
+    if (get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  }
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  uint32_t const position = context.mPosition;
+  bool const big = get_IsBig();
+  uint32_t const from = big ? 0 : ListOffset(position);
+  uint32_t const count = CountAt(position);
+  bool present = false;
+  uint32_t const slot = FindSlot(from, count, context.mRecID, &present);
+  if (!present) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  CloseSlot(slot);
+  if (count > 1 || big) {
+    put_CountAt(position, count - 1);
+    put_VR(recIDs - 1 == 0 ? 0 : values, recIDs - 1);
+    return;
+  }
+  std::memmove(EntryAt(position), EntryAt(position + 1),
+               static_cast<size_t>(values - position - 1) * mEntrySize);
+  std::memset(EntryAt(values - 1), 0, mEntrySize);
+  put_VR(values - 1, recIDs - 1);
+  if (position == 0) TellFirstKeyChanged();
+  context.mDistinctDelta = -1;
+}
+
+bool Index_NotUnique_Page::IsAfterLastPage(SearchContext const& context) {
+  if (get_IsBig()) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const first = inventory->FirstPageOfRun(mLogicalPage);
+    uint32_t const recIDs = get_R();
+    return inventory->LastPageOfRun(first ? first : mLogicalPage) == mLogicalPage && recIDs > 0 &&
+           context.mRecID > SlotAt(recIDs - 1);
+  }
+  uint32_t const values = get_V();
+  return mLogicalPage == mIndex->get_LogicalPageCount() && values > 0 &&
+         CompareKey(*context.mValue, values - 1) > 0;
+}
+
+void Index_NotUnique_Page::InsertPageAfter() {
+  bool const big = get_IsBig();
+  Index_Page_imp::InsertPageAfter();
+  if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
+}
+
+void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
+  // The new page is loaded; the buffer holds the full page before it.
+  bool const swap = get_Swap();
+  uint32_t const values = Load16(buffer, swap);
+  uint32_t const recIDs = Load16(buffer + 2, swap);
+  if (values == 0 || values > recIDs || 4 + values * mEntrySize + 4 * recIDs > kBytes)
+    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  uint32_t const newPage = mLogicalPage;
+  uint32_t const oldPage = newPage - 1;
+  if (values == 1) {
+    // One key: the page becomes (or extends) a run.
+    uint32_t const moved = recIDs / 2;
+    uint32_t const kept = recIDs - moved;
+    if (moved == 0) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    std::memcpy(mData + 4, buffer + 4, mEntrySize);
+    Store32(mData + 4 + mValueSize, moved, swap);
+    for (uint32_t n = 0; n < moved; ++n) std::memcpy(SlotAddress(mData, n), SlotAddress(buffer, kept + n), 4);
+    put_VR(1, moved);
+    std::memset(SlotAddress(buffer, recIDs - 1), 0, 4 * static_cast<size_t>(moved));
+    Store32(buffer + 4 + mValueSize, kept, swap);
+    Store16(buffer + 2, static_cast<uint16_t>(kept), swap);
+    inventory->put_Flags(newPage, Index_Page_Inventory::kBig);
+    if (!inventory->IsBig(oldPage))
+      inventory->put_Flags(oldPage, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    return;
+  }
+  uint32_t keep = 0, slots = 0;
+  uint64_t sum = 0;
+  while (keep < values) {
+    uint32_t const count = Load32(buffer + 4 + static_cast<size_t>(keep) * mEntrySize + mValueSize, swap);
+    sum += mEntrySize + 4ull * count;
+    slots += count;
+    ++keep;
+    if (sum >= kBytes / 2) break;
+  }
+  if (keep == values) {
+    --keep;
+    slots -= Load32(buffer + 4 + static_cast<size_t>(keep) * mEntrySize + mValueSize, swap);
+  }
+  if (slots >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const movedValues = values - keep;
+  uint32_t const movedSlots = recIDs - slots;
+  std::memcpy(mData + 4, buffer + 4 + static_cast<size_t>(keep) * mEntrySize,
+              static_cast<size_t>(movedValues) * mEntrySize);
+  std::memcpy(SlotAddress(mData, movedSlots - 1), SlotAddress(buffer, recIDs - 1),
+              4 * static_cast<size_t>(movedSlots));
+  put_VR(movedValues, movedSlots);
+  std::memset(buffer + 4 + static_cast<size_t>(keep) * mEntrySize, 0,
+              static_cast<size_t>(movedValues) * mEntrySize);
+  std::memset(SlotAddress(buffer, recIDs - 1), 0, 4 * static_cast<size_t>(movedSlots));
+  Store16(buffer, static_cast<uint16_t>(keep), swap);
+  Store16(buffer + 2, static_cast<uint16_t>(slots), swap);
+}
+
+bool Index_NotUnique_Page::IsUnderfilled(SearchContext const&) {
+  if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kBytes * 8 / 10) return false;
+  if (get_IsFirstBig()) return false;
+  if (get_IsBig()) return true;
+  return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
+}
+
+void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
+  bool const swap = get_Swap();
+  bool const big = get_IsBig();
+  uint32_t const addedValues = Load16(buffer, swap);
+  uint32_t const addedSlots = Load16(buffer + 2, swap);
+  if (!LoadPhysicalPage(physical)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (4 + (values + addedValues) * mEntrySize + 4 * (recIDs + addedSlots) > kBytes)
+    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (big) {
+    if (values != 1 || addedValues != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    put_CountAt(0, CountAt(0) + addedSlots);
+  } else {
+    std::memcpy(EntryAt(values), buffer + 4, static_cast<size_t>(addedValues) * mEntrySize);
+  }
+  char* to = SlotAddress(mData, recIDs + addedSlots - 1);
+  char const* from = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
+  std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
+  put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
+}
+
+bool Index_NotUnique_Page::LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
+  SearchContext context;
+  context.mValue = &value;
+  mIndex->Locate(context, true);
+  if (!get_IsLoaded() || !FindPosition(context)) return false;
+  *first = *last = mLogicalPage;
+  if (get_IsBig()) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+    *first = start ? start : mLogicalPage;
+    *last = inventory->LastPageOfRun(*first);
+  }
+  return true;
+}
+
+bool Index_NotUnique_Page::ValueExists(I_Value const& value, uint32_t* count) {
+  if (count) *count = 0;
+  uint32_t first = 0, last = 0;
+  if (!LocateValue(value, &first, &last)) return false;
+  if (!count) return true;
+  if (first == last) {
+    SearchContext context;
+    context.mValue = &value;
+    FindPosition(context);
+    *count = CountAt(context.mPosition);
+    return true;
+  }
+  uint64_t total = 0;
+  for (uint32_t page = first; page <= last; ++page) {
+    mIndex->LoadPageOrThrow(page, false);
+    total += get_R();
+  }
+  *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
+  return true;
+}
+
+void Index_NotUnique_Page::FindValue(I_Value const& value, RecIDSink& sink) {
+  uint32_t first = 0, last = 0;
+  if (!LocateValue(value, &first, &last)) return;
+  for (uint32_t page = first; page <= last; ++page) {
+    mIndex->LoadPageOrThrow(page, false);
+    SearchContext context;
+    context.mValue = &value;
+    if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    uint32_t const from = ListOffset(context.mPosition);
+    uint32_t const count = CountAt(context.mPosition);
+    for (uint32_t n = 0; n < count; ++n)
+      if (!sink.Take(SlotAt(from + n))) return;
+  }
+}
+
+void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {
+  Index_Page_imp::FillBounds(bounds);
+  if (bounds.mLastPage < bounds.mFirstPage) {
+    bounds.mEstimate = 0;
+    return;
+  }
+  // Sized by record ids, never by entries, so that a result set made from
+  // the estimate holds every record the range can give.
+  uint64_t const estimate =
+      uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * std::max<uint32_t>(1, mMaxRecIDs);
+  bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
+}
+
+bool Index_NotUnique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds) {
+  uint32_t const first = std::max(bounds.mFirstPage, mIndex->get_SpecialPageCount() + 1);
+  uint32_t const last = std::min(bounds.mLastPage, mIndex->get_LogicalPageCount());
+  for (uint32_t page = first; page <= last && page != 0; ++page) {
+    mIndex->LoadPageOrThrow(page, false);
+    uint32_t const values = get_V();
+    uint32_t from = 0, to = values;
+    if (bounds.mLeft.mKind == PagePosition::kAt && bounds.mLeft.mPage == page) from = bounds.mLeft.mItem;
+    if (bounds.mRight.mKind == PagePosition::kAt && bounds.mRight.mPage == page)
+      to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bounds.mRight.mItem} + 1, values));
+    uint32_t slot = from < to ? ListOffset(from) : 0;
+    for (uint32_t entry = from; entry < to; ++entry) {
+      uint32_t const count = CountAt(entry);
+      for (uint32_t n = 0; n < count; ++n)
+        if (!sink.Take(SlotAt(slot + n))) return true;
+      slot += count;
+    }
+  }
+  return true;
+}
+
+PagePosition Index_NotUnique_Page::LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) {
+  SearchContext context;
+  context.mValue = &value;
+  context.mLowPage = lowPage;
+  mIndex->Locate(context, true);
+  if (!get_IsLoaded()) return PagePosition::Past();
+  uint32_t const count = mIndex->get_LogicalPageCount();
+  if (get_IsBig()) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+    uint32_t const first = start ? start : mLogicalPage;
+    uint32_t const last = inventory->LastPageOfRun(first);
+    int const order = CompareKey(value, 0);
+    if (order < 0 || (order == 0 && inclusive)) return {PagePosition::kAt, first, 0};
+    if (last + 1 > count) return PagePosition::Past();
+    return {PagePosition::kAt, last + 1, 0};
+  }
+  bool const found = FindPosition(context);
+  uint32_t page = mLogicalPage;
+  uint32_t item = context.mPosition + (found && !inclusive ? 1 : 0);
+  if (item >= get_V()) {
+    ++page;
+    item = 0;
+  }
+  if (page > count) return PagePosition::Past();
+  return {PagePosition::kAt, page, item};
+}
+
+PagePosition Index_NotUnique_Page::RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) {
+  SearchContext context;
+  context.mValue = &value;
+  context.mLowPage = lowPage;
+  context.mWantLast = true;
+  mIndex->Locate(context, true);
+  if (!get_IsLoaded()) return {};
+  if (get_IsBig()) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+    uint32_t const first = start ? start : mLogicalPage;
+    uint32_t const last = inventory->LastPageOfRun(first);
+    int const order = CompareKey(value, 0);
+    if (order > 0 || (order == 0 && inclusive)) return {PagePosition::kAt, last, kWholePage};
+    return {PagePosition::kAt, first - 1, kWholePage};
+  }
+  bool const found = FindPosition(context);
+  int64_t item = context.mPosition;
+  if (!(found && inclusive)) --item;
+  if (item < 0) return {PagePosition::kAt, mLogicalPage - 1, kWholePage};
+  return {PagePosition::kAt, mLogicalPage, static_cast<uint32_t>(item)};
+}
+
+bool Index_NotUnique_Page::GetFirstKey(std::vector<char>& image) {
+  if (!mData || get_V() == 0) return false;
+  if (get_IsBig() && !get_IsFirstBig()) return false;
+  image.assign(EntryAt(0), EntryAt(0) + mValueSize);
+  return true;
+}
+
+void Index_NotUnique_Page::DumpPage(I_OStream* stream) {
+  Index_Page_imp::DumpPage(stream);
+  uint32_t const values = get_V();
+  stream->put("Header { ValuesCount = ");
+  stream->put(values);
+  stream->put("; RecIDsCount = ");
+  stream->put(get_R());
+  stream->put("; IsBig = ");
+  stream->put(get_IsBig() ? "YES" : "NO");
+  stream->put(" }\n\n");
+  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+  uint32_t slot = 0;
+  for (uint32_t n = 0; n < values; ++n) {
+    uint32_t const count = CountAt(n);
+    key->CopyFromIndex(EntryAt(n), get_Swap());
+    stream->put(n + 1);
+    stream->put(":\tValueCount = ");
+    stream->put(count);
+    stream->put("\t Value = ");
+    stream->put(key->get_String().getBufferUtf8());
+    stream->put("\n");
+    for (uint32_t k = 0; k < count; ++k) {
+      if (k % 10 == 0) stream->put("\t{ ");
+      stream->put(SlotAt(slot + k));
+      if (k % 10 != 9 && k + 1 < count) stream->put(",");
+      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
+    }
+    slot += count;
+    stream->put("\n");
+  }
+}
+
+bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
+  bool const verbose = stream && level > kVerbose_Normal;
+  auto fail = [&](char const* text) {
+    if (verbose) stream->put(text);
+    return false;
+  };
+  if (!mData) return false;
+  bool const swap = get_Swap();
+  uint32_t const values = Load16(mData, swap);
+  uint32_t const recIDs = Load16(mData + 2, swap);
+  if (values > mMaxRecIDs) return fail("Corrupted Header (Values Count). ");
+  if (recIDs > mMaxRecIDs) return fail("Corrupted Header (RecIDs Count). ");
+  if (recIDs < values) return fail("Corrupted Header (Values count < RecID count). ");
+  if (4 + values * mEntrySize + 4 * recIDs > kBytes || values == 0)
+    return fail("Corrupted Header (RecIDs Count). ");
+  if (get_IsBig() && values != 1) return fail("Big page has > 1 values. ");
+  uint64_t total = 0;
+  I_Value const* model = mIndex->get_Value();
+  for (uint32_t n = 0; n < values; ++n) {
+    uint32_t const count = CountAt(n);
+    if (count == 0) return fail("At least one value counter is wrong. ");
+    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0)
+      return fail("Values have wrong order. ");
+    if (total + count > recIDs) return fail("List offset is too big. ");
+    for (uint32_t k = 1; k < count; ++k)
+      if (SlotAt(static_cast<uint32_t>(total) + k - 1) >= SlotAt(static_cast<uint32_t>(total) + k))
+        return fail("RecID in list have wrong order. ");
+    total += count;
+  }
+  if (total != recIDs) return fail("At least one value counter is wrong. ");
+  if (verbose) stream->put("OK.");
+  return true;
+}
+
+// ---------------------------------------------------------------- iterator
+
+Index_NotUnique_Iterator::Index_NotUnique_Iterator(Index_NotUnique* index) : IndexIterator_Imp(index) {}
+
+bool Index_NotUnique_Iterator::Reload() {
+  if (mPage == 0) return false;
+  if (!Page()->LoadLogical(mPage, false)) {
+    mPage = 0;
+    mEntry = -1;
+    return false;
+  }
+  if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
+  return mEntry >= 0;
+}
+
+bool Index_NotUnique_Iterator::GoToPage(uint32_t logical, bool atEnd) {
+  mPage = 0;
+  mEntry = -1;
+  if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
+  mPage = logical;
+  uint32_t const values = Page()->get_V();
+  if (values == 0) return true;
+  if (atEnd) {
+    mEntry = values - 1;
+    mOffset = Page()->ListOffset(values - 1);
+    uint32_t const count = Page()->CountAt(values - 1);
+    mInList = count ? count - 1 : 0;
+  } else {
+    mEntry = 0;
+    mOffset = 0;
+    mInList = 0;
+  }
+  return true;
+}
+
+uint32_t Index_NotUnique_Iterator::get_RecID() {
+  if (!Reload()) return 0;
+  uint32_t const slot = mOffset + mInList;
+  if (slot >= Page()->get_R()) return 0;
+  return Page()->SlotAt(slot);
+}
+
+uint32_t Index_NotUnique_Iterator::get_ValueRecIDsCount() {
+  return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
+}
+
+void Index_NotUnique_Iterator::ReadValue(I_Value& value) {
+  if (!Reload()) return;
+  value.CopyFromIndex(Page()->EntryAt(static_cast<uint32_t>(mEntry)), mSwap);
+}
+
+smart_ptr<I_IndexIterator> Index_NotUnique_Iterator::Clone() {
+  smart_ptr<Index_NotUnique_Iterator> copy(
+      new Index_NotUnique_Iterator(static_cast<Index_NotUnique*>(mIndex)));
+  copy->mPage = mPage;
+  copy->mEntry = mEntry;
+  copy->mOffset = mOffset;
+  copy->mInList = mInList;
+  return copy;
+}
+
+bool Index_NotUnique_Iterator::Assign(I_IndexIterator const& other) {
+  auto const* same = dynamic_cast<Index_NotUnique_Iterator const*>(&other);
+  if (!same || same->mIndex != mIndex) return false;
+  mPage = same->mPage;
+  mEntry = same->mEntry;
+  mOffset = same->mOffset;
+  mInList = same->mInList;
+  return true;
+}
+
+uint32_t Index_NotUnique_Iterator::ForwardFrom(uint32_t page) {
+  for (uint32_t next = page + 1; GoToPage(next, false); ++next)
+    if (mEntry >= 0) return get_RecID();
+  return 0;
+}
+
+uint32_t Index_NotUnique_Iterator::BackwardFrom(uint32_t page) {
+  for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
+    if (mEntry >= 0) return get_RecID();
+  return 0;
+}
+
+bool Index_NotUnique_Iterator::ContinuesRun(uint32_t page) {
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
+         !inventory->IsFirstBig(page + 1);
+}
+
+uint32_t Index_NotUnique_Iterator::First() {
+  return ForwardFrom(mIndex->get_SpecialPageCount());
+}
+
+uint32_t Index_NotUnique_Iterator::Last() {
+  return BackwardFrom(mIndex->get_LogicalPageCount() + 1);
+}
+
+uint32_t Index_NotUnique_Iterator::Next(bool* keyChanged) {
+  if (keyChanged) *keyChanged = true;
+  if (!Reload()) return 0;
+  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+  if (mInList + 1 < count) {
+    ++mInList;
+    if (keyChanged) *keyChanged = false;
+    return get_RecID();
+  }
+  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+    mOffset += count;
+    ++mEntry;
+    mInList = 0;
+    return get_RecID();
+  }
+  bool const same = ContinuesRun(mPage);
+  uint32_t const recID = ForwardFrom(mPage);
+  if (keyChanged && recID != 0) *keyChanged = !same;
+  return recID;
+}
+
+uint32_t Index_NotUnique_Iterator::Prev(bool* keyChanged) {
+  if (keyChanged) *keyChanged = true;
+  if (!Reload()) return 0;
+  if (mInList > 0) {
+    --mInList;
+    if (keyChanged) *keyChanged = false;
+    return get_RecID();
+  }
+  if (mEntry > 0) {
+    --mEntry;
+    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+    mOffset -= count;
+    mInList = count ? count - 1 : 0;
+    return get_RecID();
+  }
+  bool const same = mPage > 1 && ContinuesRun(mPage - 1);
+  uint32_t const recID = BackwardFrom(mPage);
+  if (keyChanged && recID != 0) *keyChanged = !same;
+  return recID;
+}
+
+uint32_t Index_NotUnique_Iterator::NextValue() {
+  if (!Reload()) return 0;
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  if (inventory->IsBig(mPage)) {
+    uint32_t const start = inventory->FirstPageOfRun(mPage);
+    return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
+  }
+  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+    mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
+    ++mEntry;
+    mInList = 0;
+    return get_RecID();
+  }
+  return ForwardFrom(mPage);
+}
+
+uint32_t Index_NotUnique_Iterator::BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
+                                                    BitSet const* filter) {
+  uint32_t written = 0;
+  if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
+  for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false); ++page) {
+    bool const continues = page > 1 && ContinuesRun(page - 1);
+    uint32_t const values = Page()->get_V();
+    uint32_t slot = 0;
+    for (uint32_t entry = 0; entry < values && written < count; ++entry) {
+      uint32_t const entries = Page()->CountAt(entry);
+      bool keyOpen = entry == 0 && continues;
+      for (uint32_t n = 0; n < entries && written < count; ++n) {
+        uint32_t const recID = Page()->SlotAt(slot + n);
+        if (filter && (recID == 0 || !filter->Include(recID))) continue;
+        recIDs[written] = recID;
+        if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
+        keyOpen = true;
+        ++written;
+      }
+      slot += entries;
+    }
+  }
+  return written;
+}
+
+void Index_NotUnique_Iterator::AppendValue(I_Value const& value, uint32_t recIDCount) {
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  uint64_t const needed = uint64_t{Page()->get_EntrySize()} + 4ull * recIDCount;
+  bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
+                    Page()->get_FreeSpace() >= needed;
+  if (!room) {
+    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+    Page()->OnInsertLogicalPage(page);
+    mIndex->MakeNewLogicalPage(page);
+    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    if (recIDCount > Page()->get_MaxRecIDs())
+      inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+  }
+  uint32_t const values = Page()->get_V();
+  uint32_t const recIDs = Page()->get_R();
+  value.CopyToIndex(Page()->EntryAt(values), mSwap);
+  Page()->put_CountAt(values, 0);
+  Page()->put_VR(values + 1, recIDs);
+  mEntry = values;
+  mOffset = recIDs;
+  mInList = 0;
+}
+
+void Index_NotUnique_Iterator::AppendRecID(uint32_t recID) {
+  if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
+    mIndex->ThrowIndexError(ERR_INDEX_ERROR);
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  if (Page()->get_FreeSpace() < 4) {
+    if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+    std::vector<char> entry(Page()->EntryAt(0), Page()->EntryAt(0) + Page()->get_EntrySize());
+    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+    Page()->OnInsertLogicalPage(page);
+    mIndex->MakeNewLogicalPage(page);
+    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    inventory->put_Flags(page, Index_Page_Inventory::kBig);
+    std::memcpy(Page()->EntryAt(0), entry.data(), entry.size());
+    Page()->put_CountAt(0, 0);
+    Page()->put_VR(1, 0);
+    mEntry = 0;
+    mOffset = 0;
+  }
+  uint32_t const values = Page()->get_V();
+  uint32_t const recIDs = Page()->get_R();
+  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+  Page()->put_SlotAt(recIDs, recID);
+  Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
+  Page()->put_VR(values, recIDs + 1);
+  mInList = count;
+}
+
+bool Index_NotUnique_Iterator::get_HasNextOnPage() {
+  return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V());
+}
+
+bool Index_NotUnique_Iterator::IsWithinPage(I_Value const& value) {
+  if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
+  uint32_t const values = Page()->get_V();
+  return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
+}
+
+uint32_t Index_NotUnique_Iterator::PositionAtFound(SearchContext const& context) {
+  mPage = Page()->get_LogicalPage();
+  if (mPage == 0) return 0;
+  uint32_t const values = Page()->get_V();
+  if (context.mPosition >= values) return ForwardFrom(mPage);
+  mEntry = context.mPosition;
+  mOffset = Page()->ListOffset(context.mPosition);
+  mInList = 0;
+  return get_RecID();
+}
+
+}  // namespace tqr

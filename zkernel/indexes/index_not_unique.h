@@ -1,0 +1,149 @@
+// The non-unique index: each key once per page with the list of the record
+// ids that hold it; a key whose list does not fit one page fills a run of
+// big pages of its own (marked in the inventory, index_inventory.h).
+//
+// Data page layout (4096 bytes; K = the key type's allocated size, E = K + 4;
+// every number in the file's byte order):
+//   bytes 0-1     u16 ValuesCount V: entries (distinct keys) on the page
+//   bytes 2-3     u16 RecIDsCount R: record ids on the page (sum of counts)
+//   bytes 4 ..    V entries sorted ascending by key, no two keys equal:
+//                 K bytes of key image, then u32 count (at least 1) of the
+//                 entry's record ids on this page
+//   ...           zero
+//   4096 - 4R ..  the record-id area, u32 each: slot s (from 0) at byte
+//                 4092 - 4s; entry i's list is the slots from the sum of the
+//                 counts before it on, ascending by record id, so reading the
+//                 area from the page end downwards yields the page's records
+//                 in key order.
+// A big page holds exactly one entry (the run's key) and a slice of its list
+// of at most M = (4096 - E - 4) / 4 record ids; slices follow each other in
+// list order across the run.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_page.h"
+
+namespace tqr {
+
+class Index_NotUnique : public Index_Imp {
+ public:
+  Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                  String const& name, uint32_t option);
+
+  smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
+  // Refuses a missing or empty set.
+  void InsertRecords(I_Value const* value, I_Set const* set) override;
+  void SearchPages(SearchContext& context, bool addKeyPoints) override;
+  void NarrowByCurrentPage(SearchContext& context) override;
+
+ protected:
+  smart_ptr<Index_Page_imp> MakeIndexPage() override;
+};
+
+class Index_NotUnique_Page final : public Index_Page_imp {
+ public:
+  explicit Index_NotUnique_Page(Index_Imp* index);
+
+  // The most record ids a page holds beside its one entry.
+  uint32_t get_MaxRecIDs() const { return mMaxRecIDs; }
+  uint32_t get_EntrySize() const { return mEntrySize; }
+  // V and R; the corrupted-index error when the page cannot hold them.
+  uint32_t get_V() const;
+  uint32_t get_R() const;
+  void put_VR(uint32_t values, uint32_t recIDs);
+  char* EntryAt(uint32_t n) const { return mData + 4 + static_cast<size_t>(n) * mEntrySize; }
+  uint32_t CountAt(uint32_t n) const;
+  void put_CountAt(uint32_t n, uint32_t count);
+  uint32_t SlotAt(uint32_t slot) const;
+  void put_SlotAt(uint32_t slot, uint32_t recID);
+  uint32_t ListOffset(uint32_t entry) const;
+  bool get_IsBig() const;
+  bool get_IsFirstBig() const;
+
+  uint32_t get_FreeSpace() const override;
+  uint32_t get_ValueCount() const override { return get_V(); }
+  void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
+  uint32_t get_RecIDCount() const override { return get_R(); }
+  void InsertPair(SearchContext& context) override;
+  void Compare(SearchContext& context) override;
+  uint32_t get_NeededSpace(SearchContext const& context) const override;
+  bool ValueExists(I_Value const& value, uint32_t* count) override;
+  void FindValue(I_Value const& value, RecIDSink& sink) override;
+  void FillBounds(RangeBounds& bounds) override;
+  bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override;
+  PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
+  PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
+  bool GetFirstKey(std::vector<char>& image) override;
+  bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
+  void DumpPage(I_OStream* stream) override;
+
+  void InsertAt(SearchContext& context) override;
+  void RemoveAt(SearchContext& context) override;
+  bool FindPosition(SearchContext& context) override;
+  bool IsAfterLastPage(SearchContext const& context) override;
+  void InsertPageAfter() override;
+  void MoveUpperPart(char* buffer) override;
+  void AppendFrom(char const* buffer, uint32_t physical) override;
+  bool IsUnderfilled(SearchContext const& context) override;
+  bool get_IsEmptyPage() const override { return get_R() == 0; }
+
+  // Compares a key with entry n of the loaded page.
+  int CompareKey(I_Value const& value, uint32_t n) const;
+
+ private:
+  // Locates a value for a search and, when it lies in a run, the run.
+  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
+  // Opens slot `slot`, moving the slots from it on one place down the page.
+  void OpenSlot(uint32_t slot, uint32_t recID);
+  void CloseSlot(uint32_t slot);
+  // Where a record id is or would go among `count` slots from `from`.
+  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
+  void TellFirstKeyChanged();
+  bool get_Swap() const;
+
+  uint32_t mEntrySize;
+  uint32_t mMaxRecIDs;
+};
+
+class Index_NotUnique_Iterator final : public IndexIterator_Imp {
+ public:
+  explicit Index_NotUnique_Iterator(Index_NotUnique* index);
+
+  void ReadValue(I_Value& value) override;
+  uint32_t get_ValueRecIDsCount() override;
+  uint32_t get_RecID() override;
+  smart_ptr<I_IndexIterator> Clone() override;
+  bool Assign(I_IndexIterator const& other) override;
+  uint32_t First() override;
+  uint32_t Last() override;
+  uint32_t Next(bool* keyChanged) override;
+  uint32_t Prev(bool* keyChanged) override;
+  uint32_t NextValue() override;
+  bool GoToPage(uint32_t logical, bool atEnd) override;
+  uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
+                            BitSet const* filter) override;
+
+  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
+  void AppendRecID(uint32_t recID) override;
+  bool get_HasNextOnPage() override;
+  bool IsWithinPage(I_Value const& value) override;
+  uint32_t PositionAtFound(SearchContext const& context) override;
+
+ private:
+  bool Reload();
+  // Moves on to the first (or last) record of the pages after (before) `page`.
+  uint32_t ForwardFrom(uint32_t page);
+  uint32_t BackwardFrom(uint32_t page);
+  // The next page continues the run of the current one.
+  bool ContinuesRun(uint32_t page);
+  Index_NotUnique_Page* Page() const { return static_cast<Index_NotUnique_Page*>(mPageObject); }
+
+  int64_t mEntry = -1;   // entry on the page, -1 none
+  uint32_t mOffset = 0;  // list offset of the entry
+  uint32_t mInList = 0;  // position in the entry's list
+};
+
+}  // namespace tqr

@@ -1,0 +1,122 @@
+#include "zkernel/indexes/key_points.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zkernel/indexes/index_page.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+bool gIndex_Opt1_Allowed = true;
+bool gIndex_Opt2_Allowed = true;
+
+KeyPoints_Impl::KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped)
+    : mModel(model), mKeySize(keySize), mSwapped(swapped) {
+  mPages.reserve(10);
+  mImages.reserve(10 * static_cast<size_t>(keySize));
+}
+
+INTERFACE_ITEM const* KeyPoints_Impl::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{0, 0}};
+  return kTable;
+}
+
+size_t KeyPoints_Impl::LowerBound(uint32_t page) const {
+  return static_cast<size_t>(std::lower_bound(mPages.begin(), mPages.end(), page) - mPages.begin());
+}
+
+void KeyPoints_Impl::Add(uint32_t page, void const* keyImage) {
+  size_t const at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page) return;
+  mPages.insert(mPages.begin() + static_cast<ptrdiff_t>(at), page);
+  char const* bytes = static_cast<char const*>(keyImage);
+  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(at * mKeySize), bytes, bytes + mKeySize);
+}
+
+void KeyPoints_Impl::UpdateRaw(uint32_t page, void const* keyImage) {
+  size_t const at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page)
+    std::memcpy(mImages.data() + at * mKeySize, keyImage, mKeySize);
+}
+
+void KeyPoints_Impl::Remove(uint32_t page, bool shift) {
+  size_t at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page) {
+    mPages.erase(mPages.begin() + static_cast<ptrdiff_t>(at));
+    auto const from = mImages.begin() + static_cast<ptrdiff_t>(at * mKeySize);
+    mImages.erase(from, from + mKeySize);
+  }
+  if (!shift) return;
+  for (; at < mPages.size(); ++at) --mPages[at];
+}
+
+void KeyPoints_Impl::OnInsertPage(uint32_t page) {
+  for (size_t at = LowerBound(page); at < mPages.size(); ++at) ++mPages[at];
+}
+
+void KeyPoints_Impl::NarrowBounds(SearchContext& context) const {
+  if (context.mLowPage >= context.mHighPage || !context.mValue) return;
+  size_t lo = 1, hi = mPages.size();
+  while (lo < hi) {
+    size_t const mid = (lo + hi) / 2;
+    int const c = mModel->CompareToIndexValue(context.mValue, ImageAt(mid), mKeySize, mSwapped);
+    if (c < 0) {
+      hi = mid;
+      context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
+    } else {
+      context.mLowPage = std::min(context.mHighPage, mPages[mid]);
+      lo = mid + 1;
+    }
+  }
+}
+
+bool KeyPoints_Impl::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
+                              bool isFirstBig, bool isBig) {
+  size_t const at = LowerBound(page);
+  if (at >= mPages.size() || mPages[at] != page) return true;
+  if (isBig && !isFirstBig) {
+    if (stream) stream->put("(!) KeyPoints keeps not only FirstBigPage (corrupted).\n");
+    return false;
+  }
+  if (!firstKey || mModel->CompareIndexValues(ImageAt(at), firstKey, mSwapped) != 0) {
+    if (stream) stream->put("(!) KeyPoints value is not equal to the first value on the page (corrupted).\n");
+    return false;
+  }
+  return true;
+}
+
+String KeyPoints_Impl::ValueText(uint32_t n) const {
+  if (n == 0 || n > mPages.size()) return String();
+  smart_ptr<I_Value> value = mModel->Clone(false);
+  value->CopyFromIndex(ImageAt(n - 1), mSwapped);
+  return value->get_String(64);
+}
+
+smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped) {
+  if (!gIndex_Opt2_Allowed || !model) return nullptr;
+  switch (model->get_Type()) {
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+    case kTypeObjectPtr:
+    case kTypeMoney:
+      return smart_ptr<I_KeyPoints>(new KeyPoints_Impl(model, model->get_Allocated(), swapped));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,82 @@
+// Key points: an in-memory, sparse directory of an index's data pages that
+// remembers the first key of some pages, so that a search narrows the pages
+// in which a key can lie before it loads any. Never stored; filled as pages
+// are loaded and kept in step as pages come and go.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class I_OStream;
+class I_Value;
+struct SearchContext;
+
+class I_KeyPoints : public I_Unknown {
+ public:
+  virtual bool get_IsConsistent() const = 0;
+  virtual bool get_IsEmpty() const = 0;
+  virtual uint32_t get_Count() const = 0;
+  // Nothing when the page is listed already.
+  virtual void Add(uint32_t page, void const* keyImage) = 0;
+  // The listed page's first key becomes the image.
+  virtual void UpdateRaw(uint32_t page, void const* keyImage) = 0;
+  virtual bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey,
+                        bool isFirstBig, bool isBig) = 0;
+  virtual void Remove(uint32_t page, bool shift) = 0;
+  virtual void OnInsertPage(uint32_t page) = 0;
+  virtual void NarrowBounds(SearchContext& context) const = 0;
+  // The n-th listed page (from 1).
+  virtual uint32_t get_Page(uint32_t n) const = 0;
+  virtual String ValueText(uint32_t n) const = 0;
+};
+
+// Key points over the fixed-size key images of one value type, compared by
+// that type's own comparison of index images (numbers as numbers).
+class KeyPoints_Impl final : public UnknownImpl<I_KeyPoints> {
+ public:
+  // `model` is the index's key value; it must outlive the key points.
+  KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped);
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  bool get_IsConsistent() const override { return mImages.size() == mPages.size() * mKeySize; }
+  bool get_IsEmpty() const override { return mPages.empty(); }
+  uint32_t get_Count() const override { return static_cast<uint32_t>(mPages.size()); }
+  void Add(uint32_t page, void const* keyImage) override;
+  void UpdateRaw(uint32_t page, void const* keyImage) override;
+  bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey, bool isFirstBig,
+                bool isBig) override;
+  void Remove(uint32_t page, bool shift) override;
+  void OnInsertPage(uint32_t page) override;
+  void NarrowBounds(SearchContext& context) const override;
+  uint32_t get_Page(uint32_t n) const override { return n >= 1 && n <= mPages.size() ? mPages[n - 1] : 0; }
+  String ValueText(uint32_t n) const override;
+
+ private:
+  size_t LowerBound(uint32_t page) const;
+  char const* ImageAt(size_t n) const { return mImages.data() + n * mKeySize; }
+
+  I_Value const* mModel;
+  uint32_t mKeySize;
+  bool mSwapped;
+  std::vector<uint32_t> mPages;
+  std::vector<char> mImages;
+};
+
+// Key points for the key value's type, or null when the type has none or
+// key points are switched off.
+smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped);
+
+// The exported index switches of searching, initially true: try the loaded
+// page first, and key points. (The switches of bulk builds and sorters live
+// with the sorters.)
+extern bool gIndex_Opt1_Allowed;
+extern bool gIndex_Opt2_Allowed;
+
+}  // namespace tqr
