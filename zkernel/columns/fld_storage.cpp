@@ -326,8 +326,7 @@ void FldStorage::AdoptFiles(FldStorage& other) {
 // Index management
 
 I_Index* FldStorage::get_Index(bool create) {
-  if (!mIndex && create && mField && mField->get_TableIndexChanges()) {
-    SetFlags(kFldIndexed);
+  if (!mIndex && create && HasFlags(kFldIndexed) && mField && mField->get_TableIndexChanges()) {
     InitIndex(false, 0);
     FillNewIndex();
   }

@@ -61,18 +61,27 @@ TEST_F(ColumnIndexTest, AnIndexNameTheDatabaseHoldsAlreadyIsNumbered) {
 
 TEST_F(ColumnIndexTest, AskingForTheIndexWithCreationBuildsItFromTheColumn) {
   Column& column = Filled(0, 2);
+  column.Storage().SetFlags(kFldIndexed);
   EXPECT_FALSE(column.Storage().get_Index(false));
   I_Index* index = column.Storage().get_Index(true);
   ASSERT_TRUE(index);
-  EXPECT_TRUE(column.Storage().HasFlags(kFldIndexed));
   EXPECT_EQ(index->get_KeyCount(), 2u);
+}
+
+// Asking with creation rebuilds a missing index of an indexed column; it
+// never makes a column indexed.
+TEST_F(ColumnIndexTest, AColumnThatIsNotIndexedGetsNoIndexOnRequest) {
+  Column& column = Filled(0, 2);
+  EXPECT_FALSE(column.Storage().get_Index(true));
+  EXPECT_FALSE(column.Storage().HasFlags(kFldIndexed));
+  EXPECT_TRUE(mIndexes.Made().empty());
 }
 
 TEST_F(ColumnIndexTest, ATableThatTakesNoIndexChangesGetsNoIndexOnRequest) {
   Column& column = Filled(0, 2);
+  column.Storage().SetFlags(kFldIndexed);
   column.mField->mIndexChanges = false;
   EXPECT_FALSE(column.Storage().get_Index(true));
-  EXPECT_FALSE(column.Storage().HasFlags(kFldIndexed));
   EXPECT_TRUE(mIndexes.Made().empty());
 }
 
