@@ -1,12 +1,14 @@
 // The least of a table that its storage, its fields and its database need:
 // an id, the database storage, a record buffer, the field list with its id
-// counter, and columns that record what the table storage asks of them. A
-// column can be told to fail when a record's data are released.
+// counter, records 1..mRecordCount less those in mDeleted, and columns that
+// record what the table storage asks of them. A column can be told to fail
+// when a record's data are released.
 //
 // The table is counted: make it with new and hold it in a smart_ptr when
 // anything may take a reference; on the stack it must never be handed out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -50,7 +52,7 @@ class ColumnStandIn final : public UnknownImpl<I_ColumnStorage> {
   bool mFailOnRelease = false;
 };
 
-class TableStandIn final : public UnknownImpl<I_TableEx>, public I_TableStorageHost {
+class TableStandIn : public UnknownImpl<I_TableEx>, public I_TableStorageHost {
  public:
   TableStandIn(int32_t id, DbStorage* storage, uint32_t columns) : mId(id), mStorage(storage) {
     for (uint32_t i = 0; i < columns; ++i) mColumns.emplace_back(new ColumnStandIn());
@@ -109,11 +111,18 @@ class TableStandIn final : public UnknownImpl<I_TableEx>, public I_TableStorageH
   Record_Imp* get_Record() const override { return mRecord.get(); }
   smart_ptr<I_Storage> get_TableStorage() const override { return mTableStorage; }
   ETableStorageKind get_StorageKind() const override { return kTableStorage_Separate; }
-  EStorageType get_StorageType() const override { return kStorage_Default; }
+  EStorageType get_StorageType() const override { return mStorageType; }
   uint8_t get_StorageFlag() const override { return mStorageFlag; }
-  uint32_t get_RecordCount() const override { return mRecordCount; }
+  uint32_t get_RecordCount() const override {
+    return mRecordCount -
+           static_cast<uint32_t>(std::count_if(mDeleted.begin(), mDeleted.end(),
+                                               [this](uint32_t r) { return r <= mRecordCount; }));
+  }
   uint32_t get_PhysicalRecordCount() const override { return mRecordCount; }
-  bool get_RecordExists(uint32_t record) const override { return record >= 1 && record <= mRecordCount; }
+  bool get_RecordExists(uint32_t record) const override {
+    return record >= 1 && record <= mRecordCount &&
+           std::find(mDeleted.begin(), mDeleted.end(), record) == mDeleted.end();
+  }
   uint32_t get_SchemaID() const override { return 0; }
   uint8_t get_StoredStructureFlag() const override { return mStoredStructure; }
   smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
@@ -123,7 +132,9 @@ class TableStandIn final : public UnknownImpl<I_TableEx>, public I_TableStorageH
   I_Database* mDatabase = nullptr;
   smart_ptr<I_Storage> mTableStorage;
   FieldIdCounter mFieldIds;
-  uint32_t mRecordCount = 0;
+  uint32_t mRecordCount = 0;  // the physical count
+  std::vector<uint32_t> mDeleted;
+  EStorageType mStorageType = kStorage_Default;
   uint8_t mStorageFlag = 0;
   uint8_t mStoredStructure = 0;
   bool mSystem = false;

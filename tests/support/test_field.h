@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/table_stand_in.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_date_time.h"
 #include "zkernel/fields/fld_string.h"
@@ -82,15 +83,12 @@ class TestDateField final : public FldDateTime_Imp {
   explicit TestDateField(String name) : FldDateTime_Imp(std::move(name)) {}
 };
 
-// A table for fields: the kernel-side table face over a record bitmap kept
-// in memory (records can be deleted, leaving holes below the physical
-// count), a RAM table storage, and a schema-storage part that its fields
-// take as their parent.
-class TestTable final : public UnknownImpl<I_TableEx>,
-                        public I_TableStorageHost,
-                        public I_SchemaStorable_Impl {
+// A table for fields: the stand-in table (records can be deleted, leaving
+// holes below the physical count) over a RAM table storage, with a
+// schema-storage part that its fields take as their parent.
+class TestTable final : public TableStandIn, public I_SchemaStorable_Impl {
  public:
-  explicit TestTable(int32_t id) : mId(id) {}
+  explicit TestTable(int32_t id) : TableStandIn(id, nullptr, 0) { mStorageType = kStorage_RAM; }
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {
         {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
@@ -99,78 +97,11 @@ class TestTable final : public UnknownImpl<I_TableEx>,
         {0, 0}};
     return kTable;
   }
-
-  // What the table storage asks: the fields' columns are not its business here.
-  int32_t get_TableID() const override { return mId; }
-  DbStorage* get_DbStorage() const override { return nullptr; }
-  uint32_t get_ColumnCount() const override { return 0; }
-  I_ColumnStorage* get_ColumnStorage(uint32_t) override { return nullptr; }
-  void ReleaseRecordData(uint32_t, uint32_t) override {}
-
-  smart_ptr<I_Field> CreateField(const String&, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) override {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "the test table makes no fields");
-  }
-  uint16_t get_FieldCount() const override { return static_cast<uint16_t>(mFields.size()); }
-  smart_ptr<I_Field> get_Field(uint16_t position) const override { return get_FieldPtr(position); }
-  const String& get_Name() const override { return mName; }
-  void put_ForceRead(bool) override {}
-  bool FirstRecord() override { return false; }
-  bool NextRecord() override { return false; }
-  void SetBlank(EValueAccess) override {}
-  uint32_t AddRecord() override { return 0; }
-
-  int32_t get_ID() const override { return mId; }
-  bool get_IsTemporary() const override { return mId < 0; }
-  bool get_IsSystem() const override { return false; }
-  bool get_IsIndirect() const override { return mIndirect; }
-  I_Database* get_DatabasePtr() const override { return mDatabase; }
-  uint16_t TakeNextFieldID() override { return mFieldIds.Take(); }
-  void RegisterField(smart_ptr<I_Field> field) override {
-    for (auto const& known : mFields)
-      if (known.get() == field.get()) return;
-    mFields.push_back(std::move(field));
-  }
-  void UnregisterField(I_Field const* field) override {
-    std::erase_if(mFields, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
-  }
-  I_Field* get_FieldPtr(uint16_t position) const override {
-    return position >= 1 && position <= mFields.size() ? mFields[position - 1u].get() : nullptr;
-  }
-  void CheckFieldModification(I_Field const*) const override {}
-  Record_Imp* get_Record() const override { return mRecord.get(); }
-  smart_ptr<I_Storage> get_TableStorage() const override { return mTableStorage; }
-  ETableStorageKind get_StorageKind() const override { return kTableStorage_Separate; }
-  EStorageType get_StorageType() const override { return kStorage_RAM; }
-  uint8_t get_StorageFlag() const override { return 0; }
-  uint32_t get_RecordCount() const override {
-    return mPhysical - static_cast<uint32_t>(std::count_if(mDeleted.begin(), mDeleted.end(),
-                                                           [this](uint32_t r) { return r <= mPhysical; }));
-  }
-  uint32_t get_PhysicalRecordCount() const override { return mPhysical; }
-  bool get_RecordExists(uint32_t record) const override {
-    return record >= 1 && record <= mPhysical &&
-           std::find(mDeleted.begin(), mDeleted.end(), record) == mDeleted.end();
-  }
   uint32_t get_SchemaID() const override {
     return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
   }
-  uint8_t get_StoredStructureFlag() const override { return mStoredStructure; }
-  smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
-  void ForgetClient(uint32_t) override {}
-
-  String mName{u"T"};
-  I_Database* mDatabase = nullptr;
-  smart_ptr<I_Storage> mTableStorage;
-  FieldIdCounter mFieldIds;
-  uint32_t mPhysical = 0;
-  std::vector<uint32_t> mDeleted;
-  uint8_t mStoredStructure = 0;
-  bool mIndirect = false;
-
- private:
-  int32_t mId;
-  std::vector<smart_ptr<I_Field>> mFields;
-  smart_ptr<Record_Imp> mRecord{new Record_Separate(this)};
+  // The table's own flag, which its fields copy; not the mix-in's.
+  using TableStandIn::mStoredStructure;
 };
 
 // A test table of id `id` with `records` records.
@@ -181,7 +112,7 @@ class FieldTable {
     mStorage = smart_ptr<TableStorage_Separate>(
         new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_RAM));
     mTable->mTableStorage = smart_ptr<I_Storage>(mStorage.get());
-    mTable->mPhysical = records;
+    mTable->mRecordCount = records;
   }
   FieldTable(FieldTable const&) = delete;
   FieldTable& operator=(FieldTable const&) = delete;
@@ -209,7 +140,7 @@ class FieldTable {
   // Grows the table by one record and writes the field values given.
   template <class... Fields>
   uint32_t AppendRecord(Fields&... fields) {
-    const uint32_t record = ++mTable->mPhysical;
+    const uint32_t record = ++mTable->mRecordCount;
     (fields.GrowToTable(), ...);
     (fields.WriteValue(record), ...);
     return record;

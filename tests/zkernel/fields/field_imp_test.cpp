@@ -127,7 +127,7 @@ TEST(FieldImpTest, LoadPreviousCountsTwoReads) {
 TEST(FieldImpTest, AppendNullGrowsTheColumnWithANullRecord) {
   FieldTable table;
   smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
-  table->mPhysical = 1;
+  table->mRecordCount = 1;
   field->AppendNull(1);
   field->get_Value()->put_Long(3);
   field->ReadValue(1);

@@ -80,7 +80,7 @@ TEST_F(FieldIndexKeysTest, CalculatedFieldKeysTheComputedValue) {
   properties->Add(smart_ptr<I_Property>(
       new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
   smart_ptr<TestField> calc = mTable.Add(u"calc", kTypeLong, kFieldFlagIndexed, properties);
-  mTable->mPhysical = 3;
+  mTable->mRecordCount = 3;
   calc->InsertIntoIndex(3, false);
   auto* index = dynamic_cast<test::IndexStandIn*>(calc->get_Storage()->get_Index(false));
   ASSERT_NE(index, nullptr);

@@ -212,7 +212,7 @@ TEST_F(FieldSchemaTest, CalculatedFieldStoresItsMethodText) {
 TEST_F(FieldSchemaTest, CalculatedFieldComputesItsValues) {
   smart_ptr<TestMethod> method(new TestMethod(String(u"RecID * 10")));
   smart_ptr<TestField> field = Stored(mTable, u"calc", 0, WithMethod(method));
-  mTable->mPhysical = 3;
+  mTable->mRecordCount = 3;
   field->ReadValue(2);
   EXPECT_EQ(field->get_Value()->get_Long(), 20);
   EXPECT_EQ(field->get_OriginalValue(3)->get_Long(), 30);
