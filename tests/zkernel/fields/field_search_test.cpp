@@ -9,6 +9,7 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/set_members.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/indexes/i_index.h"
@@ -25,14 +26,7 @@ namespace {
 using test::FieldTable;
 using test::TestField;
 using Ids = std::vector<uint32_t>;
-
-Ids Members(smart_ptr<I_Set> const& set) {
-  Ids ids;
-  if (!set) return ids;
-  smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-  for (ID_TYPE id = it->FirstItem(); id != 0; id = it->NextItem()) ids.push_back(id);
-  return ids;
-}
+using test::Members;
 
 smart_ptr<I_Set> Selection(Ids const& ids) {
   smart_ptr<BitSet> set(new BitSet(16));

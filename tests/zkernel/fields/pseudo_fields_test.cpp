@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/set_members.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zshared/values/core/i_value.h"
@@ -20,14 +21,7 @@ namespace {
 
 using test::FieldTable;
 using Ids = std::vector<uint32_t>;
-
-Ids Members(smart_ptr<I_Set> const& set) {
-  Ids ids;
-  if (!set) return ids;
-  smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-  for (ID_TYPE id = it->FirstItem(); id != 0; id = it->NextItem()) ids.push_back(id);
-  return ids;
-}
+using test::Members;
 
 smart_ptr<I_Value> ULong(uint32_t v) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, 0));

@@ -10,6 +10,7 @@
 #include "support/fake_schema.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/set_members.h"
 #include "support/test_field.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
@@ -24,14 +25,7 @@ using test::FieldTable;
 using test::TestDateField;
 using test::TestStringField;
 using Ids = std::vector<uint32_t>;
-
-Ids Members(smart_ptr<I_Set> const& set) {
-  Ids ids;
-  if (!set) return ids;
-  smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-  for (ID_TYPE id = it->FirstItem(); id != 0; id = it->NextItem()) ids.push_back(id);
-  return ids;
-}
+using test::Members;
 
 smart_ptr<I_Value> Text(const char16_t* text, int32_t maxLength = 100) {
   smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, maxLength, nullptr));

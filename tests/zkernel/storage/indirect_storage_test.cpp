@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/set_members.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 
@@ -15,6 +16,7 @@ namespace tqr {
 namespace {
 
 using Ids = std::vector<uint32_t>;
+using test::Members;
 
 smart_ptr<ArraySet> List(Ids const& ids) {
   smart_ptr<ArraySet> list(new ArraySet(0));
@@ -26,13 +28,6 @@ smart_ptr<BitSet> Bits(uint32_t max, Ids const& ids) {
   smart_ptr<BitSet> bits(new BitSet(max));
   for (uint32_t id : ids) bits->Append(id);
   return bits;
-}
-
-Ids Members(I_Set const& set) {
-  Ids ids;
-  smart_ptr<I_SetIterator> walk = set.MakeNewIterator();
-  for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
-  return ids;
 }
 
 TEST(ArraySetStorageTest, ABitSetSelectionListsIdsInAscendingOrder) {
