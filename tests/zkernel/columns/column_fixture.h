@@ -14,6 +14,7 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_strings.h"
+#include "support/storage_checks.h"
 #include "support/temp_folder.h"
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
@@ -200,20 +201,6 @@ class ColumnsDb {
   smart_ptr<TableStorage_Separate> mTable;
   std::deque<Column> mColumns;  // references stay valid as columns are added
 };
-
-template <class F>
-uint32_t ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
-
-inline std::string OrderName(::testing::TestParamInfo<bool> const& row) {
-  return row.param ? "Swapped" : "Native";
-}
 
 }  // namespace tqr::test
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/storage_checks.h"
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
@@ -50,13 +51,6 @@ class IndexVolume {
   smart_ptr<I_File> mFile;
 };
 
-// A word as it is stored in that order.
-inline std::vector<uint8_t> Word(uint32_t value, bool swapped) {
-  std::vector<uint8_t> bytes(4);
-  for (int i = 0; i < 4; ++i) bytes[swapped ? 3 - i : i] = static_cast<uint8_t>(value >> (8 * i));
-  return bytes;
-}
-
 inline smart_ptr<I_Value> NewValue(uint32_t type) {
   static bool const kValues = (internal::RegisterStandardValues(), true);
   (void)kValues;
@@ -96,16 +90,6 @@ inline smart_ptr<I_Value> Byte(uint8_t key) {
   return value;
 }
 
-template <class F>
-uint32_t ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
-
 // The record ids of a set, ascending; empty for none.
 template <class SetPtr>
 std::vector<uint32_t> IdsOf(SetPtr const& set) {
@@ -113,10 +97,6 @@ std::vector<uint32_t> IdsOf(SetPtr const& set) {
   if (!set) return ids;
   for (uint32_t n = 1; n <= set->get_Count(); ++n) ids.push_back((*set)(n));
   return ids;
-}
-
-inline std::string OrderName(::testing::TestParamInfo<bool> const& row) {
-  return row.param ? "Swapped" : "Native";
 }
 
 }  // namespace tqr::test

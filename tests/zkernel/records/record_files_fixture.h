@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/storage_checks.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
@@ -38,26 +39,5 @@ class SwappedVolume {
   smart_ptr<VolumeOnFile> mVolume;
   smart_ptr<I_File> mFile;
 };
-
-// A word as it is stored in that order.
-inline std::vector<uint8_t> Word(uint32_t value, bool swapped) {
-  std::vector<uint8_t> bytes(4);
-  for (int i = 0; i < 4; ++i) bytes[swapped ? 3 - i : i] = static_cast<uint8_t>(value >> (8 * i));
-  return bytes;
-}
-
-inline std::string OrderName(::testing::TestParamInfo<bool> const& row) {
-  return row.param ? "Swapped" : "Native";
-}
-
-template <class F>
-uint32_t ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
 
 }  // namespace tqr::test
