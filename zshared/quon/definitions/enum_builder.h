@@ -102,6 +102,8 @@ class enum_builder_base : public enum_description {
   // "LESS = -1, EQUAL = 0, GREATER = 1" or bare names.
   enum_builder_base(String name, char const* constants);
 
+  static constexpr char const* kBuilderName = "enum_builder";
+
   void add_alias(String alias, String name);
   build_result build_kind(enum_kind kind) const;
 
@@ -112,34 +114,29 @@ class enum_builder_base : public enum_description {
   std::vector<enumerator> m_enumerators;
 };
 
-// The fluent setters of the three integer enum builders.
-template <class Builder, enum_kind Kind, class I>
-class enum_builder_of : public enum_builder_base {
+// The fluent setters every enum builder shares, over the base that keeps
+// what they set.
+template <class Builder, class Base>
+class enum_setters : public Base {
  public:
-  explicit enum_builder_of(String name) : enum_builder_base(std::move(name)) {}
-  enum_builder_of(String name, char const* constants) : enum_builder_base(std::move(name), constants) {}
-  enum_builder_of(String name, std::initializer_list<enumerator> constants)
-      : enum_builder_base(std::move(name), constants) {}
+  using Base::Base;
 
   Builder& annotation(String const& name, Any const& value) {
-    set_annotation(name, value);
+    this->set_annotation(name, value);
     return self();
   }
   Builder& annotation(String const& name) { return annotation(name, None::value()); }
+  // String enums key labels by the constant's text in lower case.
   Builder& label(String name, String text) {
-    add_label(std::move(name), std::move(text));
-    return self();
-  }
-  Builder& alias(String alias_name, String name) {
-    add_alias(std::move(alias_name), std::move(name));
+    this->add_label(std::move(name), std::move(text));
     return self();
   }
   Builder& doc(String text) {
-    set_doc(std::move(text));
+    this->set_doc(std::move(text));
     return self();
   }
   Builder& example(String language, String code) {
-    set_example("enum_builder", std::move(language), std::move(code));
+    this->set_example(Base::kBuilderName, std::move(language), std::move(code));
     return self();
   }
   Builder& example_cpp(String code) { return example(language_name_cpp(), std::move(code)); }
@@ -150,19 +147,35 @@ class enum_builder_of : public enum_builder_base {
     return example_py(std::move(code));
   }
   Builder& parent_module(String name) {
-    set_parent_module(std::move(name));
+    this->set_parent_module(std::move(name));
     return self();
   }
   Builder& parent_module(Module module) {
-    set_parent_module(std::move(module));
+    this->set_parent_module(std::move(module));
     return self();
   }
 
-  build_result build() const { return build_kind(Kind); }
-  Class<I> unwrap() const { return Class<I>(unwrap_result(build())); }
-
- private:
+ protected:
   Builder& self() noexcept { return static_cast<Builder&>(*this); }
+};
+
+// The three integer enum builders.
+template <class Builder, enum_kind Kind, class I>
+class enum_builder_of : public enum_setters<Builder, enum_builder_base> {
+ public:
+  explicit enum_builder_of(String name) : enum_builder_of::enum_setters(std::move(name)) {}
+  enum_builder_of(String name, char const* constants)
+      : enum_builder_of::enum_setters(std::move(name), constants) {}
+  enum_builder_of(String name, std::initializer_list<enumerator> constants)
+      : enum_builder_of::enum_setters(std::move(name), constants) {}
+
+  Builder& alias(String alias_name, String name) {
+    this->add_alias(std::move(alias_name), std::move(name));
+    return this->self();
+  }
+
+  typename enum_builder_of::build_result build() const { return this->build_kind(Kind); }
+  Class<I> unwrap() const { return Class<I>(this->unwrap_result(build())); }
 };
 
 class enum_builder : public enum_builder_of<enum_builder, enum_kind::closed, I_Enum> {
@@ -187,58 +200,24 @@ class string_enum_builder_base : public enum_description {
   string_enum_builder_base(String name, std::vector<String>&& values)
       : enum_description(std::move(name)), m_values(std::move(values)) {}
 
+  static constexpr char const* kBuilderName = "string_enum_builder";
+
   build_result build_kind(bool open) const;
 
  private:
   std::vector<String> m_values;
 };
 
+// The two string enum builders.
 template <class Builder, bool Open, class I>
-class string_enum_builder_of : public string_enum_builder_base {
+class string_enum_builder_of : public enum_setters<Builder, string_enum_builder_base> {
  public:
-  explicit string_enum_builder_of(String name) : string_enum_builder_base(std::move(name)) {}
+  explicit string_enum_builder_of(String name) : string_enum_builder_of::enum_setters(std::move(name)) {}
   string_enum_builder_of(String name, std::vector<String>&& values)
-      : string_enum_builder_base(std::move(name), std::move(values)) {}
+      : string_enum_builder_of::enum_setters(std::move(name), std::move(values)) {}
 
-  Builder& annotation(String const& name, Any const& value) {
-    set_annotation(name, value);
-    return self();
-  }
-  Builder& annotation(String const& name) { return annotation(name, None::value()); }
-  // Keyed by the constant's text in lower case.
-  Builder& label(String value, String text) {
-    add_label(std::move(value), std::move(text));
-    return self();
-  }
-  Builder& doc(String text) {
-    set_doc(std::move(text));
-    return self();
-  }
-  Builder& example(String language, String code) {
-    set_example("string_enum_builder", std::move(language), std::move(code));
-    return self();
-  }
-  Builder& example_cpp(String code) { return example(language_name_cpp(), std::move(code)); }
-  Builder& example_js(String code) { return example(language_name_js(), std::move(code)); }
-  Builder& example_py(String code) { return example(language_name_python(), std::move(code)); }
-  Builder& example_js_py(String code) {
-    example_js(code);
-    return example_py(std::move(code));
-  }
-  Builder& parent_module(String name) {
-    set_parent_module(std::move(name));
-    return self();
-  }
-  Builder& parent_module(Module module) {
-    set_parent_module(std::move(module));
-    return self();
-  }
-
-  build_result build() const { return build_kind(Open); }
-  Class<I> unwrap() const { return Class<I>(unwrap_result(build())); }
-
- private:
-  Builder& self() noexcept { return static_cast<Builder&>(*this); }
+  typename string_enum_builder_of::build_result build() const { return this->build_kind(Open); }
+  Class<I> unwrap() const { return Class<I>(this->unwrap_result(build())); }
 };
 
 class string_enum_builder : public string_enum_builder_of<string_enum_builder, false, I_StringEnum> {
