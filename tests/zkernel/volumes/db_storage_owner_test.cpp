@@ -25,11 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts what the database storage asks of a storage.
-class StorageLog final : public UnknownImpl<I_Storage> {
+// Counts what the database storage asks of a storage; `Faces` are the
+// object's other faces, answered beside I_Storage.
+template <class... Faces>
+class StorageLog : public UnknownImpl<I_Storage, Faces...> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)}, {0, 0}};
+    static INTERFACE_ITEM const kTable[] = {{Faces::kInterfaceId, FaceOffset<Faces>(this)}...,
+                                            {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+                                            {0, 0}};
     return kTable;
   }
   bool get_Exists() const override { return true; }
@@ -47,54 +51,15 @@ class StorageLog final : public UnknownImpl<I_Storage> {
   int mFlushes = 0;
 };
 
-class LinkStandIn final : public UnknownImpl<I_Link, I_Storage>, public I_LinkEx {
+class LinkStandIn final : public StorageLog<I_Link>, public I_LinkEx {
  public:
   explicit LinkStandIn(bool isStatic) : mStatic(isStatic) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
-                                            {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
-                                            {0, 0}};
-    return kTable;
-  }
   bool get_IsStatic() const override { return mStatic; }
-  bool get_Exists() const override { return true; }
-  bool get_IsOpen() const override { return mOpen; }
-  bool get_IsReadOnly() const override { return false; }
-  void put_IsReadOnly(bool) override {}
-  uint64_t get_Size() const override { return 0; }
-  void Create() override {}
-  void Open() override {}
-  void Close() override { mOpen = false; }
-  void Flush() override { ++mFlushes; }
-  void ThrowOut() override {}
 
   bool mStatic;
-  bool mOpen = true;
-  int mFlushes = 0;
 };
 
-class KeyValueStandIn final : public UnknownImpl<I_KeyValue, I_Storage> {
- public:
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_KeyValue::kInterfaceId, FaceOffset<I_KeyValue>(this)},
-                                            {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
-                                            {0, 0}};
-    return kTable;
-  }
-  bool get_Exists() const override { return true; }
-  bool get_IsOpen() const override { return mOpen; }
-  bool get_IsReadOnly() const override { return false; }
-  void put_IsReadOnly(bool) override {}
-  uint64_t get_Size() const override { return 0; }
-  void Create() override {}
-  void Open() override {}
-  void Close() override { mOpen = false; }
-  void Flush() override { ++mFlushes; }
-  void ThrowOut() override {}
-
-  bool mOpen = true;
-  int mFlushes = 0;
-};
+using KeyValueStandIn = StorageLog<I_KeyValue>;
 
 class OwningDatabase final : public test::FakeDatabase, public I_DatabaseStorageOwner {
  public:
@@ -291,9 +256,9 @@ class DbStorageWalkTest : public DbStorageOwnerTest {
     mDatabase->links().Clear();
     mDatabase->keyValues().Clear();
   }
-  smart_ptr<StorageLog> AddTable(int32_t id, uint8_t flag) {
+  smart_ptr<StorageLog<>> AddTable(int32_t id, uint8_t flag) {
     smart_ptr<test::TableStandIn> table(new test::TableStandIn(id, mStorage.get(), 0));
-    smart_ptr<StorageLog> log(new StorageLog());
+    smart_ptr<StorageLog<>> log(new StorageLog<>());
     table->mTableStorage = smart_ptr<I_Storage>(log.get());
     table->mStorageFlag = flag;
     mDatabase->tables().AddItem(smart_ptr<I_Table>(table.get()));
@@ -302,7 +267,7 @@ class DbStorageWalkTest : public DbStorageOwnerTest {
 
   smart_ptr<OwningDatabase> mDatabase;
   smart_ptr<DbStorage> mStorage;
-  smart_ptr<StorageLog> mPermanent, mTemporary, mFlagged;
+  smart_ptr<StorageLog<>> mPermanent, mTemporary, mFlagged;
   smart_ptr<LinkStandIn> mStatic, mDynamic;
   smart_ptr<KeyValueStandIn> mKeyValue;
 };
@@ -326,7 +291,7 @@ TEST_F(DbStorageWalkTest, FlushReachesLastingTablesLinksAndKeyValues) {
 TEST_F(DbStorageWalkTest, CloseClosesEverythingThenResetsTheDatabase) {
   mStorage->Close();
   EXPECT_FALSE(mStorage->get_IsOpen());
-  for (StorageLog* log : {mPermanent.get(), mTemporary.get(), mFlagged.get()}) EXPECT_FALSE(log->mOpen);
+  for (StorageLog<>* log : {mPermanent.get(), mTemporary.get(), mFlagged.get()}) EXPECT_FALSE(log->mOpen);
   EXPECT_FALSE(mStatic->mOpen);
   EXPECT_FALSE(mDynamic->mOpen);
   EXPECT_FALSE(mKeyValue->mOpen);
@@ -347,7 +312,7 @@ TEST_F(DbStorageWalkTest, SoftCloseLeavesStaticLinksAndFlaggedTablesOpen) {
 
 TEST_F(DbStorageOwnerTest, AStorageInMemoryLeavesTheSchemaObjectsAlone) {
   smart_ptr<OwningDatabase> database(new OwningDatabase());
-  smart_ptr<StorageLog> log(new StorageLog());
+  smart_ptr<StorageLog<>> log(new StorageLog<>());
   smart_ptr<KeyValueStandIn> keyValue(new KeyValueStandIn());
   database->keyValues().AddItem(smart_ptr<I_KeyValue>(keyValue.get()));
   {
