@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
+#include "fuzz/support/fuzz_table.h"
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
 #include "zkernel/volumes/db_storage.h"
@@ -21,19 +22,6 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::fuzz {
-
-class FuzzColumnTable final : public I_TableStorageHost {
- public:
-  explicit FuzzColumnTable(DbStorage* storage) : mStorage(storage) {}
-  int32_t get_TableID() const override { return 1; }
-  DbStorage* get_DbStorage() const override { return mStorage; }
-  uint32_t get_ColumnCount() const override { return 0; }
-  I_ColumnStorage* get_ColumnStorage(uint32_t) override { return nullptr; }
-  void ReleaseRecordData(uint32_t, uint32_t) override {}
-
- private:
-  DbStorage* mStorage;
-};
 
 // A field whose table holds as many records as its column file has items.
 class FuzzColumnField final : public I_FldStorageOwner {
@@ -124,7 +112,7 @@ inline int FuzzColumnFile(uint8_t const* data, size_t size) {
   db.put_SegmentSize(4096);
   db.put_SwappedByteOrder((mode & 1) != 0);
   db.Create();
-  FuzzColumnTable host(&db);
+  FuzzTable host(&db);
   smart_ptr<TableStorage_Separate> table(new TableStorage_Separate(&host, kTblPermanent, kStorage_Disk));
   table->Create();
   FuzzColumnField field(value);

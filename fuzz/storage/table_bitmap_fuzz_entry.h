@@ -8,25 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/support/fuzz_table.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/strings/init_backpointers.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {
-
-class FuzzTable final : public I_TableStorageHost {
- public:
-  explicit FuzzTable(DbStorage* storage) : mStorage(storage) {}
-  int32_t get_TableID() const override { return 1; }
-  DbStorage* get_DbStorage() const override { return mStorage; }
-  uint32_t get_ColumnCount() const override { return 0; }
-  I_ColumnStorage* get_ColumnStorage(uint32_t) override { return nullptr; }
-  void ReleaseRecordData(uint32_t, uint32_t) override {}
-
- private:
-  DbStorage* mStorage;
-};
 
 inline int FuzzTableBitmap(uint8_t const* data, size_t size) {
   static bool const installed = [] {
