@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/table_stand_in.h"
+#include "support/warnings_collector.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_date_time.h"
 #include "zkernel/fields/fld_string.h"
@@ -219,25 +220,6 @@ class RecordingSchema final : public UnknownImpl<I_Schema> {
 
  private:
   smart_ptr<Schema_InMemory> mStore{new Schema_InMemory()};
-};
-
-// Collects the warnings logged while it lives ("caption : text" each).
-class WarningsCollector {
- public:
-  WarningsCollector() : mList(new StringList()) { InitQueryOptions(mList, nullptr, nullptr); }
-  ~WarningsCollector() { InitQueryOptions(nullptr, nullptr, nullptr); }
-  WarningsCollector(WarningsCollector const&) = delete;
-  WarningsCollector& operator=(WarningsCollector const&) = delete;
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> entries;
-    for (uint32_t i = 1; i <= mList->get_Count(); ++i)
-      entries.emplace_back(mList->get_ItemAt(i).getBufferUtf8());
-    return entries;
-  }
-
- private:
-  smart_ptr<StringList> mList;
 };
 
 }  // namespace tqr::test

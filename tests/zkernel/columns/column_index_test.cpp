@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "column_fixture.h"
+#include "support/warnings_collector.h"
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/reporting/kernel_logs.h"
 
@@ -119,28 +120,9 @@ TEST_F(ColumnIndexTest, UniquenessRebuildsTheIndexEachWay) {
   EXPECT_FALSE(column.Storage().HasFlags(kFldUnique));
 }
 
-// Collects the warnings of the scope, as one query's caller does.
-class CollectedWarnings {
- public:
-  CollectedWarnings() : mList(new StringList()) { InitQueryOptions(mList, nullptr, nullptr); }
-  ~CollectedWarnings() { InitQueryOptions(nullptr, nullptr, nullptr); }
-  CollectedWarnings(CollectedWarnings const&) = delete;
-  CollectedWarnings& operator=(CollectedWarnings const&) = delete;
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> entries;
-    for (uint32_t i = 1; i <= mList->get_Count(); ++i)
-      entries.emplace_back(mList->get_ItemAt(i).getBufferUtf8());
-    return entries;
-  }
-
- private:
-  smart_ptr<StringList> mList;
-};
-
 TEST_F(ColumnIndexTest, ReindexingAColumnThatIsNotIndexedDoesNothing) {
   Column& column = Filled(0, 2);
-  CollectedWarnings warnings;
+  test::WarningsCollector warnings;
   column.Storage().Reindex();
   EXPECT_FALSE(column.Storage().get_Index(false));
   EXPECT_TRUE(mIndexes.Made().empty());
@@ -151,7 +133,7 @@ TEST_F(ColumnIndexTest, AFailedReindexPassesItsErrorAndLeavesNoHalfIndex) {
   Column& column = Filled(kFldIndexed, 3);
   IndexStandIn::FailInsertAfter = 1;
   {
-    CollectedWarnings warnings;
+    test::WarningsCollector warnings;
     EXPECT_EQ(ErrorOf([&] { column.Storage().Reindex(); }), ERR_INDEX_ERROR);
     std::vector<std::string> const entries = warnings.Entries();
     ASSERT_EQ(entries.size(), 2u);

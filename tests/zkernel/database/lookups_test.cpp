@@ -7,6 +7,7 @@
 #include "database_stand_ins.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/warnings_collector.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -28,23 +29,7 @@ smart_ptr<I_Index> MakeIndex() {
   return smart_ptr<I_Index>(new test::IndexStandIn(creation));
 }
 
-// Collects the warnings logged in one scope; the mode is on meanwhile.
-class Warnings {
- public:
-  Warnings() : mList(new StringList()) { InitQueryOptions(mList, nullptr, nullptr); }
-  ~Warnings() { InitQueryOptions(nullptr, nullptr, nullptr); }
-  Warnings(Warnings const&) = delete;
-  Warnings& operator=(Warnings const&) = delete;
-
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (uint32_t i = 1; i <= mList->get_Count(); ++i) lines.push_back(Utf8(mList->get_ItemAt(i)));
-    return lines;
-  }
-
- private:
-  smart_ptr<StringList> mList;
-};
+using Warnings = test::WarningsCollector;
 
 // A database with one object of every kind, each named after its kind.
 struct Filled {
@@ -81,7 +66,7 @@ TEST_P(Lookups, AnswerNullAndWarnWithTheExactText) {
   EXPECT_EQ(found, GetParam().hit);
   std::vector<std::string> want;
   if (!expected.empty()) want.push_back(expected);
-  EXPECT_EQ(warnings.Lines(), want);
+  EXPECT_EQ(warnings.Entries(), want);
 }
 
 bool Some(auto const& object) {
@@ -176,7 +161,7 @@ TEST(Lookups, LinkByNameIsTheOneFoundSilently) {
   Filled filled;
   Warnings warnings;
   EXPECT_FALSE(filled.database->get_Link(String(u"Nowhere")));
-  EXPECT_TRUE(warnings.Lines().empty()) << "links by name give no warning of their own";
+  EXPECT_TRUE(warnings.Entries().empty()) << "links by name give no warning of their own";
 }
 
 TEST(Lookups, SystemLinksAndIndexesAreLeftOut) {
