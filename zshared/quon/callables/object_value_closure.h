@@ -159,11 +159,13 @@ class object_value_closure : public object_value_callable {
     return with_state_of_this(new object_value_closure(m_function));
   }
   bool is_same(object_value_callable const& other) const override {
+    // A stored function object has no identity that two closures could
+    // share, so only a plain function pointer makes closures the same.
     if constexpr (std::is_pointer_v<F>) {
       auto const* same = dynamic_cast<object_value_closure const*>(&other);
       return same && same->m_function == m_function;
     } else {
-      return &other == this;
+      return false;
     }
   }
 
@@ -244,7 +246,6 @@ class method_adapter {
   virtual bool is_const() const noexcept { return Const; }
   virtual bool is_noexcept() const noexcept { return Noexcept; }
   R operator()(K self, P... args) const { return (self.*m_method)(std::forward<P>(args)...); }
-  bool same_method(method_adapter const& other) const noexcept { return m_method == other.m_method; }
 
  private:
   Pointer m_method;
@@ -270,10 +271,9 @@ class object_value_method_closure : public object_value_closure<Adapter, R, K, P
   object_value_callable* clone() const override {
     return this->with_state_of_this(new object_value_method_closure(this->stored_function()));
   }
-  bool is_same(object_value_callable const& other) const override {
-    auto const* same = dynamic_cast<object_value_method_closure const*>(&other);
-    return same && same->stored_function().same_method(this->stored_function());
-  }
+  // Never the same as another closure, not even one over the same member
+  // function or this closure itself.
+  bool is_same(object_value_callable const&) const override { return false; }
 };
 
 // A callable over the member function `method` of K, named `name`.

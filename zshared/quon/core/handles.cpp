@@ -366,6 +366,11 @@ void bind_ellipsis_members(object_value_class* const* classes) {
   tuple->add_strong();
   ellipsis->add_parent_unsafe(Class_Generic(Any(instance_ptr{tuple})));
   tuple->add_child(ellipsis);
+  // Each instantiation Ellipsis<X> takes Tuple<X> as a parent, with the same
+  // type arguments.
+  tuple->add_strong();
+  ellipsis->instantiation_data_unsafe().try_emplace(Class_Generic(Any(instance_ptr{tuple})),
+                                                    Union<I_Callable<List<Type>>, None>());
   ellipsis->set_doc_unsafe(String("A finite ordered list of elements."));
   ellipsis->set_type_factory_unsafe(make_native_function("Ellipsis<T>", ellipsis_type_factory, "cls"));
   I_Callable_Generic make(Any(instance_ptr{new object_value_pack_function(make_pack, pack_type)}));

@@ -19,12 +19,15 @@ void method_builder_base::decorate(I_Callable_Generic const& function) const {
   object_value_callable* fn = function.object();
   if (!fn) return;
   String own = function.name();
-  if (own.length() == 0)
+  if (m_name.length() != 0 && own.u8() != m_name.u8()) {
+    // The class entry must carry the builder's name; the log only tells that
+    // a name given elsewhere is being replaced.
+    if (own.length() != 0)
+      log_error(
+          String("[method_builder::operator I_Callable] The source function already has another name: {}.")
+              .arg(own));
     fn->rename(m_name);
-  else if (own.u8() != m_name.u8())
-    log_error(
-        String("[method_builder::operator I_Callable] The source function already has another name: {}.")
-            .arg(own));
+  }
   if (!m_defaults.empty()) {
     // More defaults than parameters would make the callable claim optional
     // parameters it does not have.

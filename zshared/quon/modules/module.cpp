@@ -9,6 +9,7 @@
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/spinlock.h"
+#include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -268,21 +269,15 @@ Union<Module, None> Module::cast(Any const& value) {
 
 Class_Generic const& Module::getClass() {
   thread_local bool building = false;
-  if (building) throw std::runtime_error("Recursive call detected while initializing class: Module");
+  internal::refuse_recursive_class_build(building, "Module");
   static Class_Generic const cls = [] {
-    building = true;
+    internal::class_init_guard guard(building);
     auto* made = new internal::object_value_class(String("Module"));
     made->mark_immortal();
     made->set_doc_unsafe(String("Parent container for Quon's functions and classes."));
     for (char const* f : slot_names) made->add_field_unsafe(internal::field_info(meta_field_untyped(f)));
-    try {
-      internal::bind_module_members(made);
-    } catch (...) {
-      building = false;
-      throw;
-    }
+    internal::bind_module_members(made);
     made->set_finalized_unsafe(true);
-    building = false;
     return Class_Generic(Any(instance_ptr{made}));
   }();
   return cls;

@@ -73,6 +73,7 @@ TEST(NativeClosures, ClosuresOverOneFunctionAreTheSame) {
       make_closure_of<int64_t, int64_t>([](int64_t v) { return v + 1; }, String("inc"));
   EXPECT_EQ(Integer(lambda(Any(4))).value(), 5);
   EXPECT_FALSE(lambda.object()->is_same(*a.object()));
+  EXPECT_FALSE(lambda.object()->is_same(*lambda.object()));
 }
 
 TEST(NativeClosures, AMethodClosureTakesTheInstanceFirst) {
@@ -99,11 +100,12 @@ TEST(NativeClosures, AMethodClosureRefusesAnInstanceOfAnotherClass) {
   EXPECT_FALSE(message(fits(Any(Integer::getType()), Any(7))).empty());
 }
 
-TEST(NativeClosures, MethodClosuresOverOneMemberAreTheSameAndClonesKeepIt) {
+TEST(NativeClosures, MethodClosuresAreNeverTheSameAndClonesStillCall) {
   I_Callable_Generic a = make_method_closure(&Integer::value, String("value"));
   I_Callable_Generic b = make_method_closure(&Integer::value, String("value"));
   I_Callable_Generic other = make_method_closure(&String::length, String("length"));
-  EXPECT_TRUE(a.object()->is_same(*b.object()));
+  EXPECT_FALSE(a.object()->is_same(*b.object()));
+  EXPECT_FALSE(a.object()->is_same(*a.object()));
   EXPECT_FALSE(a.object()->is_same(*other.object()));
   I_Callable_Generic copy(Any(instance_ptr{a.object()->clone()}));
   EXPECT_TRUE(copy.object()->is_method_pointer());

@@ -11,6 +11,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
@@ -76,6 +77,24 @@ TEST(EllipsisClass, IsAFinalTupleWithItsDocumentation) {
   EXPECT_TRUE(cls->is_ancestor(Tuple_Generic::getClass().object()));
   EXPECT_TRUE(cls->finalized());
   EXPECT_EQ(cls->doc().u8(), "A finite ordered list of elements.");
+}
+
+TEST(EllipsisClass, AnInstantiationHasTheTupleOfItsItemTypeAsParent) {
+  object_value_class* integers = Ellipsis<Integer>::getClass().object();
+  object_value_class::type_arguments arguments;
+  arguments.push_back(Integer::getType());
+  Any tuple_of_integers = unwrap(Tuple_Generic::getClass().object()->instantiate(std::move(arguments)));
+  ASSERT_TRUE(tuple_of_integers.is_kind(ObjectType::CLASS));
+  auto* parent = static_cast<object_value_class*>(tuple_of_integers.get());
+  EXPECT_TRUE(integers->is_ancestor(parent));
+  EXPECT_TRUE(integers->is_ancestor(Tuple_Generic::getClass().object()));
+  EXPECT_FALSE(Ellipsis_Generic::getClass().object()->is_ancestor(parent));
+}
+
+TEST(EllipsisClass, PacksDoNotTakeOverTheTupleConversionFromOtherValues) {
+  meta_method_untyped const try_from("__tryFrom__");
+  EXPECT_EQ(Ellipsis_Generic::getClass().object()->find_method(try_from), nullptr);
+  EXPECT_EQ(Ellipsis<Integer>::getClass().object()->find_method(try_from), nullptr);
 }
 
 TEST(EllipsisClass, MakePacksItsArgumentsAndClonesAreTheSamePack) {

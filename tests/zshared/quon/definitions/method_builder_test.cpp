@@ -104,7 +104,7 @@ TEST(MethodBuilders, UnstatedPartsLeaveTheCallableAsItIs) {
   EXPECT_FALSE(fn.isIndependent());
 }
 
-TEST(MethodBuilders, RefusedStepsAreLoggedAndSkipped) {
+TEST(MethodBuilders, AnotherNameIsLoggedAndReplacedWhileRefusedDefaultsAreSkipped) {
   method_log_scope log;
   I_Callable_Generic fn = named("other", 1);
   test_method_builder m("wanted");
@@ -118,9 +118,29 @@ TEST(MethodBuilders, RefusedStepsAreLoggedAndSkipped) {
   EXPECT_EQ(
       log.lines[1],
       "[method_builder::operator I_Callable] Unable to update optional parameters of the source function.");
-  EXPECT_EQ(std::string(fn.name().u8()), "other");
+  EXPECT_EQ(std::string(fn.name().u8()), "wanted");
   EXPECT_EQ(fn.object()->defaults_count(), 0u);
   EXPECT_EQ(doc_of(fn), "Still applied.");
+}
+
+TEST(MethodBuilders, ABuilderWithoutANameLeavesTheCallableNameAlone) {
+  method_log_scope log;
+  I_Callable_Generic fn = named("kept", 1);
+  test_method_builder m("");
+  m.assign_function(fn);
+  m.build();
+  EXPECT_EQ(std::string(fn.name().u8()), "kept");
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(MethodBuilders, ACallableWithItsOwnEqualNameIsNotLogged) {
+  method_log_scope log;
+  I_Callable_Generic fn = named("same", 1);
+  test_method_builder m("same");
+  m.assign_function(fn);
+  m.build();
+  EXPECT_EQ(std::string(fn.name().u8()), "same");
+  EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(MethodBuilders, WithoutAFunctionTheMethodIsAbstractAndFailsWhenCalled) {

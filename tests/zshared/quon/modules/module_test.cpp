@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_multimethod.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -256,4 +260,65 @@ TEST(Modules, ScriptMembersReachTheNativeOperations) {
   ASSERT_EQ(overloads.size(), 2u);
   EXPECT_EQ(String(overloads[0].object()->doc()).u8(), "Adds a function to the module.");
   EXPECT_TRUE(Module::getClass().object()->has_annotation(String("@examples")));
+}
+
+namespace {
+
+// Two classes built the way Module::getClass builds its own: the first asks
+// for itself again while it is built, the second fails its first build.
+std::string g_nested_refusal;
+int g_nested_builds = 0;
+
+Class_Generic const& self_asking_class() {
+  thread_local bool building = false;
+  refuse_recursive_class_build(building, "SelfAsking");
+  static Class_Generic const cls = [] {
+    class_init_guard guard(building);
+    ++g_nested_builds;
+    try {
+      self_asking_class();
+    } catch (std::runtime_error const& refused) {
+      g_nested_refusal = refused.what();
+    }
+    return Module::getClass();
+  }();
+  return cls;
+}
+
+int g_failing_builds = 0;
+
+Class_Generic const& fails_once_class() {
+  thread_local bool building = false;
+  refuse_recursive_class_build(building, "FailsOnce");
+  static Class_Generic const cls = [] {
+    class_init_guard guard(building);
+    if (++g_failing_builds == 1) throw std::runtime_error("first build fails");
+    return Module::getClass();
+  }();
+  return cls;
+}
+
+}  // namespace
+
+TEST(ModuleClass, ANestedFirstUseOnTheBuildingThreadIsRefusedByName) {
+  Class_Generic const& built = self_asking_class();
+  EXPECT_EQ(g_nested_refusal, "Recursive call detected while initializing class: SelfAsking");
+  EXPECT_EQ(g_nested_builds, 1);
+  // Once built, the flag is down and the class is handed out again.
+  EXPECT_EQ(&self_asking_class(), &built);
+  EXPECT_EQ(g_nested_builds, 1);
+}
+
+TEST(ModuleClass, AFailedBuildLowersTheFlagSoTheNextUseBuildsAgain) {
+  if (g_failing_builds == 0) {
+    EXPECT_THROW(fails_once_class(), std::runtime_error);
+  }
+  EXPECT_NO_THROW(fails_once_class());
+  EXPECT_EQ(g_failing_builds, 2);
+}
+
+TEST(ModuleClass, TheModuleClassIsBuiltOnceAndAskedAgainFreely) {
+  Class_Generic const& first = Module::getClass();
+  EXPECT_EQ(&Module::getClass(), &first);
+  EXPECT_EQ(std::string(first.name().u8()), "Module");
 }
