@@ -1,6 +1,8 @@
 // An index filled in bulk from a sorted map set must hold exactly what the
 // same pairs inserted one by one give: every key, every record id in order,
 // the counters, and a clean diagnosis, in both byte orders and for each kind.
+#include "zkernel/indexes/index_build.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include "index_fixture.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/map_set.h"
+#include "zkernel/sorting/sort_fakes.h"
 #include "zkernel/sorting/sort_map.h"
+#include "zkernel/sorting/value_sorter.h"
 #include "zshared/foundation/errors/error_codes.h"
 
 namespace tqr::test {
@@ -241,6 +245,139 @@ TEST_P(IndexBuildRefusalTest, NullsCountedBeforeTheBuildStayCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, IndexBuildRefusalTest, ::testing::Bool(), OrderName);
+
+// A column of a type with every third record NULL and few distinct values.
+struct ColumnCase {
+  char const* mName;
+  uint32_t mType;
+  bool mUnique;
+  uint32_t mRecords;
+  IndexBuildWay mWay;
+};
+
+smart_ptr<SortSourceFake> MakeColumn(ColumnCase const& row) {
+  smart_ptr<SortSourceFake> source(new SortSourceFake(NewValue(row.mType), true));
+  std::mt19937 random(row.mRecords + row.mType);
+  std::uniform_int_distribution<int32_t> draw(-60, 60);
+  for (uint32_t n = 0; n < row.mRecords; ++n) {
+    if (!row.mUnique && n % 3 == 1) {
+      source->mValues.push_back(nullptr);
+      continue;
+    }
+    smart_ptr<I_Value> value = NewValue(row.mType);
+    int32_t const key = row.mUnique ? static_cast<int32_t>(n * 37 % 1009) - 500 : draw(random);
+    if (row.mType == kTypeDouble)
+      value->put_Double(key / 4.0);
+    else if (row.mType == kTypeByte)
+      value->put_Byte(static_cast<uint8_t>(key + 60));
+    else
+      value->put_Long(key);
+    source->mValues.push_back(value);
+  }
+  return source;
+}
+
+smart_ptr<Index_Imp> ColumnIndex(ColumnCase const& row, smart_ptr<I_File> const& file) {
+  if (row.mType == kTypeByte) return smart_ptr<Index_Imp>(NewByte(file).get());
+  if (row.mUnique) return smart_ptr<Index_Imp>(NewUnique(file, row.mType).get());
+  return smart_ptr<Index_Imp>(NewNotUnique(file, row.mType).get());
+}
+
+// (key image, record id) pairs of the index walked in key order.
+std::vector<std::pair<std::string, uint32_t>> PairsOf(Index_Imp& index) {
+  std::vector<std::pair<std::string, uint32_t>> pairs;
+  smart_ptr<IndexIterator_Imp> iterator = index.get_IndexIterator();
+  smart_ptr<I_Value> key = index.get_Value()->Clone(false);
+  for (uint32_t recID = iterator->First(); recID != 0; recID = iterator->Next(nullptr)) {
+    iterator->ReadValue(*key);
+    pairs.emplace_back(std::to_string(key->get_Double()), recID);
+  }
+  return pairs;
+}
+
+class IndexBuildFromColumnTest : public ::testing::TestWithParam<std::tuple<ColumnCase, bool>> {
+ protected:
+  void TearDown() override { gIndex_Opt3_Allowed = true; }
+};
+
+TEST_P(IndexBuildFromColumnTest, EveryWayGivesTheIndexOfInsertingOneByOne) {
+  auto const& [row, swapped] = GetParam();
+  smart_ptr<SortSourceFake> source = MakeColumn(row);
+  IndexVolume bulkVolume(swapped);
+  IndexVolume oneVolume(swapped);
+  smart_ptr<Index_Imp> bulk = ColumnIndex(row, bulkVolume.File());
+  smart_ptr<Index_Imp> one = ColumnIndex(row, oneVolume.File());
+  one->Create();
+  smart_ptr<I_Value> work = NewValue(row.mType);
+  for (uint32_t id = 1; id <= row.mRecords; ++id) {
+    source->ReadRecordValue(id, *work);
+    one->Insert(work.get(), id);
+  }
+  bulk->Create();
+  smart_ptr<BitSet> records(new BitSet(row.mRecords));
+  uint32_t nulls = 0;
+  for (uint32_t id = 1; id <= row.mRecords; ++id)
+    if (source->mValues[id - 1])
+      records->Append(id);
+    else
+      ++nulls;
+  if (!records->get_IsEmpty())
+    BuildIndexFromValues(smart_ptr<I_SortSource>(source.get()), *bulk, *records, row.mWay);
+  bulk->AddToRecordCount(static_cast<int32_t>(nulls));
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  EXPECT_EQ(PairsOf(*bulk), PairsOf(*one));
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+
+  // The whole entry, which finds the NULLs itself, gives the same again.
+  IndexVolume againVolume(swapped);
+  smart_ptr<Index_Imp> again = ColumnIndex(row, againVolume.File());
+  BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *again);
+  EXPECT_EQ(again->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(PairsOf(*again), PairsOf(*one));
+  EXPECT_TRUE(again->Diagnose(nullptr, 0));
+
+  // With value sorters switched off every record goes in one by one.
+  gIndex_Opt3_Allowed = false;
+  IndexVolume plainVolume(swapped);
+  smart_ptr<Index_Imp> plain = ColumnIndex(row, plainVolume.File());
+  plain->Create();
+  if (!records->get_IsEmpty())
+    BuildIndexFromValues(smart_ptr<I_SortSource>(source.get()), *plain, *records,
+                         IndexBuildWay::kValueSorter);
+  EXPECT_EQ(PairsOf(*plain), PairsOf(*one));
+}
+
+ColumnCase const kColumnCases[] = {
+    {"LongThroughMap", kTypeLong, false, 3000, IndexBuildWay::kSortedMap},
+    {"LongThroughSorter", kTypeLong, false, 3000, IndexBuildWay::kValueSorter},
+    {"UniqueLongThroughMap", kTypeLong, true, 1009, IndexBuildWay::kSortedMap},
+    {"ShortThroughMap", kTypeShort, false, 2000, IndexBuildWay::kSortedMap},
+    {"ByteThroughMap", kTypeByte, false, 4000, IndexBuildWay::kSortedMap},
+    {"ByteWithoutSorter", kTypeByte, false, 4000, IndexBuildWay::kValueSorter},
+    {"DoubleThroughSorter", kTypeDouble, false, 3000, IndexBuildWay::kValueSorter},
+    {"EmptyColumn", kTypeLong, false, 0, IndexBuildWay::kSortedMap},
+};
+
+INSTANTIATE_TEST_SUITE_P(Columns, IndexBuildFromColumnTest,
+                         ::testing::Combine(::testing::ValuesIn(kColumnCases), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<ColumnCase, bool>> const& row) {
+                           return std::string(std::get<0>(row.param).mName) +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+TEST(IndexBuildWayTest, SmallKeysTakeTheMapWhileItFitsInAQuarterOfMemory) {
+  uint64_t const gib = uint64_t{1} << 30;
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeLong, 1000, gib), IndexBuildWay::kSortedMap);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeByte, 1000, gib), IndexBuildWay::kSortedMap);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeDate, 1000, gib), IndexBuildWay::kSortedMap);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeDouble, 1000, gib), IndexBuildWay::kValueSorter);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeLLong, 1000, gib), IndexBuildWay::kValueSorter);
+  // 8 bytes a record against a quarter of 1 GiB: 2^25 records no longer fit.
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeLong, (uint64_t{1} << 25) - 1, gib), IndexBuildWay::kSortedMap);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeLong, uint64_t{1} << 25, gib), IndexBuildWay::kValueSorter);
+  EXPECT_EQ(ChooseIndexBuildWay(kTypeLong, uint64_t{1} << 40, 16 * gib), IndexBuildWay::kSortedMap);
+}
 
 }  // namespace
 }  // namespace tqr::test
