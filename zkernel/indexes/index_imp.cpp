@@ -5,6 +5,8 @@
 #include <string>
 
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/sorting/map_set.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -390,6 +392,61 @@ void Index_Imp::SearchPages(SearchContext& context, bool addKeyPoints) {
   }
   if (context.mHighPage < context.mLowPage) return;
   LoadPageOrThrow(context.mLowPage, addKeyPoints);
+}
+
+namespace {
+
+// Types whose sort-map keys are the values themselves; every other type's
+// keys carry the flipped sign bit.
+bool KeysAreUnsigned(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeUShort:
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeULLong:
+    case kTypeTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void Index_Imp::BuildFromSortedMap(MapSet& map) {
+  StDiagnoseLock lock;
+  EnsureRead();
+  if (get_DataPageCount() != 0) ThrowIndexError(ERR_INDEX_BUILD);
+  KeyRecID const* const first = map.begin();
+  KeyRecID const* const last = map.end();
+  for (KeyRecID const* pair = first; pair != last; ++pair) {
+    if (pair->second == 0) ThrowIndexError(ERR_INDEX_BUILD);
+    if (pair != first && pair[-1].first > pair->first) ThrowIndexError(ERR_INDEX_NOT_SORTED);
+    if (pair != first && pair[-1].first == pair->first && get_IsUnique())
+      ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
+  }
+  if (first == last) return;
+  bool const plain = KeysAreUnsigned(mKeyValue->get_Type());
+  smart_ptr<I_Value> key = mKeyValue->Clone(false);
+  smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
+  if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);
+  for (KeyRecID const* run = first; run != last;) {
+    KeyRecID const* runEnd = run + 1;
+    while (runEnd != last && runEnd->first == run->first) ++runEnd;
+    if (plain)
+      key->put_ULong(run->first);
+    else
+      key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
+    iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
+    for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
+    ++mHeader.mDistinctValueCount;
+    run = runEnd;
+  }
+  // Added rather than set, so that NULLs counted before the build stay counted.
+  mHeader.mRecordCount += static_cast<uint32_t>(last - first);
+  mHeaderChanged = true;
+  mPageValid = false;
 }
 
 void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {

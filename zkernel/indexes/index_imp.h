@@ -29,6 +29,7 @@
 namespace tqr {
 
 class IndexIterator_Imp;
+class MapSet;
 
 struct IndexHeader {
   static constexpr uint64_t kOffset = 8;
@@ -168,6 +169,12 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   void InsertValues(I_Set const* set, uint32_t recID);
   // The value for each record of the set.
   virtual void InsertRecords(I_Value const* value, I_Set const* set);
+  // Fills an index without data pages from a map set sorted by key (and by
+  // record id within a key), one run of equal keys per value, through the
+  // kind's appending iterator. Signed types come back from their biased
+  // keys. A unique index refuses a map with a repeated key before anything
+  // is written; an index that holds data refuses any map (ERR_INDEX_BUILD).
+  virtual void BuildFromSortedMap(MapSet& map);
   // None for 0; the one field for any other n.
   I_Field* get_Field(uint32_t n) const { return n == 0 ? nullptr : mField; }
   uint32_t get_FieldCount() const { return mField ? 1 : 0; }
