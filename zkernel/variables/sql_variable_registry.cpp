@@ -3,7 +3,10 @@
 #include <memory>
 #include <mutex>
 
+#include "zkernel/database/i_database_ex.h"
+#include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 
@@ -90,16 +93,26 @@ void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField)
 }
 
 void OnClientDestroy(uint32_t connectionId) {
-  SqlVariableRegistry* registry = GetSqlVariableRegistry();
-  if (!registry) return;
-  std::lock_guard lock(registry->mLock);
-  // System variables too: the last error of one connection must not show
-  // through to the next connection that gets the same id.
-  for (auto* list : {&registry->mUserVariables, &registry->mSystemVariables}) {
-    for (smart_ptr<ENode_ParameterDef> const& variable : *list) {
-      variable->DropClientValue(connectionId);
-      variable->ForgetCurrentConnection();
+  if (SqlVariableRegistry* registry = GetSqlVariableRegistry()) {
+    std::lock_guard lock(registry->mLock);
+    // System variables too: the last error of one connection must not show
+    // through to the next connection that gets the same id.
+    for (auto* list : {&registry->mUserVariables, &registry->mSystemVariables}) {
+      for (smart_ptr<ENode_ParameterDef> const& variable : *list) {
+        variable->DropClientValue(connectionId);
+        variable->ForgetCurrentConnection();
+      }
     }
+  }
+  // The registry's lock is released first: it is never held together with
+  // the engine lock here, while statements take them in the other order.
+  StGlobalEngineLock lock;
+  DatabaseManager* manager = DatabaseManager::get_DatabaseManager();
+  for (uint32_t i = 1; i <= manager->get_DatabaseCount(); ++i) {
+    I_Database* database = manager->get_Database(i);
+    if (auto* extended =
+            database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr)
+      extended->OnClientDestroy(connectionId);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/notifications/notification_center.h"
 #include "zkernel/startup/global_caches.h"
+#include "zkernel/variables/sql_variable_registry.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -415,6 +416,21 @@ TEST(Database, ClientDestroyDropsThatClientsTemporaryTablesNotTheCallers) {
     left.push_back(Utf8(database->FindTable(i)->get_Name()));
   EXPECT_EQ(left, (std::vector<std::string>{"#t_9", "#t_50", "t_5", "#t_x5"}));
   EXPECT_EQ(sequence->lastGoneClient, 5u);
+}
+
+// The server reports a connection's end once, to the kernel; every open
+// database hears of it, closed ones are not registered and do not.
+TEST(Database, AConnectionsEndReachesEveryRegisteredDatabase) {
+  smart_ptr<Database> open = MakeDatabase();
+  smart_ptr<Database> closed = MakeDatabase();
+  open->Create();
+  smart_ptr<test::NamedSequence> heard(new test::NamedSequence(u"s", 1));
+  smart_ptr<test::NamedSequence> unheard(new test::NamedSequence(u"s", 1));
+  open->AddSequence(smart_ptr<Sequence>(heard.get()));
+  closed->AddSequence(smart_ptr<Sequence>(unheard.get()));
+  OnClientDestroy(12);
+  EXPECT_EQ(heard->lastGoneClient, 12u);
+  EXPECT_EQ(unheard->lastGoneClient, 0u);
 }
 
 TEST(Database, KernelTablesAreFoundByTheirIdAndForgetAGoneClient) {
