@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -85,11 +87,12 @@ std::vector<uint8_t> ReadThroughCache(smart_ptr<I_File> const& file) {
 // Whether `haystack` holds a piece of `needle` `run` bytes long (pieces start
 // every run / 2 bytes, so any shared stretch of 1.5 runs is found).
 bool ContainsRunOf(std::vector<uint8_t> const& haystack, std::vector<uint8_t> const& needle, size_t run) {
-  for (size_t at = 0; at + run <= needle.size(); at += run / 2) {
-    if (std::search(haystack.begin(), haystack.end(), needle.begin() + static_cast<ptrdiff_t>(at),
-                    needle.begin() + static_cast<ptrdiff_t>(at + run)) != haystack.end())
-      return true;
-  }
+  std::unordered_set<std::string_view> windows;
+  auto const* base = reinterpret_cast<char const*>(haystack.data());
+  for (size_t at = 0; at + run <= haystack.size(); ++at) windows.emplace(base + at, run);
+  auto const* pieces = reinterpret_cast<char const*>(needle.data());
+  for (size_t at = 0; at + run <= needle.size(); at += run / 2)
+    if (windows.count(std::string_view(pieces + at, run)) != 0) return true;
   return false;
 }
 
@@ -353,6 +356,43 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, ReencryptionCrashTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "Swapped" : "Native");
                          });
+
+TEST_P(EncryptedFileTest, AFileLargerThanTheCacheIsRekeyedWhileItsPagesAreEvicted) {
+  constexpr uint64_t kLargeName = 0x2468;
+  // Two and a half times the data cache: dirty pages under the new key are
+  // written back while later pages are still to be loaded under the old one.
+  uint32_t const length = 40 * kCachePageSize + 12;
+  // Unlike the clear text of the fixture's file, which stays on the volume.
+  std::vector<uint8_t> text = Text(length);
+  for (uint8_t& byte : text) byte ^= 0x20;
+  auto withLarge = [&](auto step) {
+    smart_ptr<VolumeOnFile> volume = MakeVolume();
+    volume->Open();
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kLargeName);
+    if (file->get_Exists())
+      file->Open();
+    else
+      file->Create();
+    step(file);
+    file->Close();
+    volume->Close();
+  };
+  withLarge([&](smart_ptr<I_File> const& file) {
+    file->Write(text.data(), 0, length);
+    Switch(file, mFirst);
+  });
+  withLarge([&](smart_ptr<I_File> const& file) {
+    UseKey(file, mFirst);
+    Switch(file, mSecond);
+  });
+  std::vector<uint8_t> expected = text;
+  expected.resize(40 * kCachePageSize + 16, 0);
+  withLarge([&](smart_ptr<I_File> const& file) {
+    UseKey(file, mSecond);
+    EXPECT_EQ(ReadThroughCache(file), expected);
+  });
+  EXPECT_FALSE(ContainsRunOf(RawVolume(), text, 16));
+}
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, EncryptedFileTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
