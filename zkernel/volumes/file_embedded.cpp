@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "zkernel/cache/cache.h"
@@ -117,6 +118,19 @@ smart_ptr<I_Encryptor> File_Embedded_OnFile::get_Encryptor(int32_t direction) co
 }
 
 void File_Embedded_OnFile::put_Encryptor(smart_ptr<I_Encryptor> encryptor, int32_t direction) {
+  if (mPagesTagged) {
+    // The pages on the volume are in the pair being replaced: they are
+    // loaded with it until the file is rewritten under the new one.
+    mStoredEncryptor = mEncryptor;
+    mStoredDecryptor = mDecryptor;
+    mStoredKnown = true;
+  } else if (!mStoredKnown && mUserFlag) {
+    // The first key given to a file that requires encryption is the key its
+    // pages were written with.
+    if (direction == I_Encryptor::kEncrypt) mStoredEncryptor = encryptor;
+    if (direction == I_Encryptor::kDecrypt) mStoredDecryptor = encryptor;
+    mStoredKnown = mStoredEncryptor && mStoredDecryptor;
+  }
   if (direction == I_Encryptor::kEncrypt)
     mEncryptor = std::move(encryptor);
   else if (direction == I_Encryptor::kDecrypt)
@@ -130,11 +144,37 @@ void File_Embedded_OnFile::ApplyEncryptors() {
   Cache* cache = aspect->get_Cache();
   uint64_t const end = (get_Length() + kCachePageSize - 1) / kCachePageSize * kCachePageSize;
   for (uint64_t offset = 0; offset < end; offset += kCachePageSize) {
-    PageHeader_Ptr page = cache->GetPage(aspect.get(), offset, kZAccessWrite);
+    PageHeader_Ptr page;
+    {
+      // A page not yet in the cache is loaded, and its old form journaled,
+      // with the pair it was written in; the cache takes the pair from the
+      // file while it loads the page.
+      std::swap(mEncryptor, mStoredEncryptor);
+      std::swap(mDecryptor, mStoredDecryptor);
+      bool const required = mUserFlag;
+      mUserFlag = mDecryptor != nullptr;
+      auto restore = [&] {
+        std::swap(mEncryptor, mStoredEncryptor);
+        std::swap(mDecryptor, mStoredDecryptor);
+        mUserFlag = required;
+      };
+      try {
+        page = cache->GetPage(aspect.get(), offset, kZAccessWrite);
+        cache->SetPageDirty(page);
+      } catch (...) {
+        // The file keeps its new pair whatever failed; the error goes on.
+        restore();
+        throw;
+      }
+      restore();
+    }
     page->mEncryptor = mEncryptor;
     page->mDecryptor = mDecryptor;
-    cache->SetPageDirty(page);
+    page->mEncrypted = mUserFlag ? 1 : 0;
   }
+  mStoredEncryptor = mEncryptor;
+  mStoredDecryptor = mDecryptor;
+  mStoredKnown = true;
   mPagesTagged = true;
   cache->Flush(aspect.get(), false);
 }

@@ -54,6 +54,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   bool get_UserFlag() const override { return mUserFlag; }
   smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override;
   void put_Encryptor(smart_ptr<I_Encryptor> encryptor, int32_t direction) override;
+  // Rewrites every page under the pair given last, loading the pages not yet
+  // cached with the pair they were written in. A file that requires
+  // encryption (the user flag) is given its key after the flag is set; a
+  // clear file being encrypted gets its new pair before the flag is set.
   void ApplyEncryptors() override;
 
   VolumeOnFile* get_VolumeOnFile() const { return mVolume; }
@@ -93,6 +97,11 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   std::atomic<RBTree_Node*> mRootNode{nullptr};
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;
+  // The pair the file's pages on the volume are written in (none: clear),
+  // known once the file was rewritten or given its first key.
+  smart_ptr<I_Encryptor> mStoredEncryptor;
+  smart_ptr<I_Encryptor> mStoredDecryptor;
+  bool mStoredKnown = false;
 };
 
 class FilesTableEmb final : public File_Embedded_OnFile {
