@@ -573,7 +573,7 @@ truncate_statement
 merge_statement
     : "merge" ( "into"! )? object_name ( ( "as"! )? object_name )?
       "using" object_name ( ( "as"! )? object_name )?
-      join_specification
+      join_specifier
       ( merge_when_clause )+
     ;
 
@@ -828,11 +828,11 @@ set_password
     ;
 
 grant_statement
-    : "grant"^ privilege_specification "to"! grantee_list
+    : "grant"^ privilege_specifier "to"! grantee_list
     ;
 
 revoke_statement
-    : "revoke"^ privilege_specification "from"! grantee_list
+    : "revoke"^ privilege_specifier "from"! grantee_list
     ;
 
 // ---------------------------------------------------------------- backup, restore, clone
@@ -993,7 +993,7 @@ query_primary
     : get_property_query
     | show_query
     | values_constructor
-    | query_specification
+    | query_specifier
     | "table"^ simple_name
     | "link"^ simple_name
     | recursive_link_query
@@ -1003,7 +1003,7 @@ query_primary
     ;
 
 order_by_clause
-    : "order"^ "by"! sort_specification_list
+    : "order"^ "by"! sort_specifier_list
     ;
 
 limit_clause
@@ -1023,7 +1023,7 @@ table_subquery
 
 // ---------------------------------------------------------------- SELECT
 
-query_specification
+query_specifier
     { bool pivot = false; }
     : "select"^ ( set_quantifier )? select_list ( pivot = table_expression )?
         {
@@ -1090,7 +1090,7 @@ window_clause
     ;
 
 window_definition
-    : simple_name "as"! window_specification
+    : simple_name "as"! window_specifier
     ;
 
 // ---------------------------------------------------------------- FROM, joins, PIVOT
@@ -1106,7 +1106,7 @@ joined_table[bool asQuery] returns [bool pivot = false]
     : subquery = non_join_table
       ( options { greedy = true; } :
         ( n:"natural"! )? ( type:join_type! )? j:"join"! rightSubquery = right:non_join_table!
-        ( ( "on" | "using" )=> joinCondition:join_specification! )?
+        ( ( "on" | "using" )=> joinCondition:join_specifier! )?
           {
               ## = makeTree(#j, {##, #right, #joinCondition, #n, #type});
               noJoin = false;
@@ -1141,7 +1141,7 @@ join_type
     | "cross"
     ;
 
-join_specification
+join_specifier
     : "using"^ LPAREN! column_name_list RPAREN!
     | "on"^
       ( { endsLinkName() }? simple_name ( "to"! ( "ParentDirection" | "ChildDirection" ) )?
@@ -1163,11 +1163,11 @@ pivot_value_list
 
 // ---------------------------------------------------------------- windows
 
-window_specification
-    : LPAREN! window_specification_details RPAREN!
+window_specifier
+    : LPAREN! window_specifier_details RPAREN!
     ;
 
-window_specification_details
+window_specifier_details
     : ( simple_name )? ( window_partition_clause )? ( order_by_clause )? ( window_frame_clause )?
     ;
 
@@ -1179,8 +1179,8 @@ window_partition_column
     : column_reference
     ;
 
-sort_specification_list
-    : sort_specification ( COMMA! sort_specification )*
+sort_specifier_list
+    : sort_specifier ( COMMA! sort_specifier )*
     ;
 
 window_frame_clause
@@ -1411,7 +1411,7 @@ value_expression_primary
     ;
 
 nonparenthesized_primary
-    : unsigned_value_specification
+    : unsigned_value_specifier
     | column_reference
     | scalar_subquery
     | array_value_primary
@@ -1419,10 +1419,10 @@ nonparenthesized_primary
     | case_abbreviation
     | case_expression
     | if_expression
-    | cast_specification
+    | cast_specifier
     | truth_value
     | { trial(kTrialWindow) }? window_function
-    | set_function_specification
+    | set_function_specifier
     ;
 
 field_reference
@@ -1505,10 +1505,10 @@ fold_function
     ;
 
 trim_function
-    : "trim"^ LPAREN! ( trim_specification )? trim_operands RPAREN!
+    : "trim"^ LPAREN! ( trim_specifier )? trim_operands RPAREN!
     ;
 
-trim_specification
+trim_specifier
     : "leading"
     | "trailing"
     | "both"
@@ -1553,13 +1553,13 @@ column_reference_step
     | DSTAR
     ;
 
-unsigned_value_specification
+unsigned_value_specifier
     : unsigned_numeric_literal
     | general_literal
-    | general_value_specification
+    | general_value_specifier
     ;
 
-general_value_specification
+general_value_specifier
     : "current_user"
     | "session_user"
     | "system_user"
@@ -1609,7 +1609,7 @@ if_expression
     : "if" LPAREN! search_condition COMMA! result_value COMMA! result_value RPAREN!
     ;
 
-cast_specification
+cast_specifier
     : "cast"^ LPAREN! result_value "as"! cast_target RPAREN!
     ;
 
@@ -1662,7 +1662,7 @@ result_value
 
 // ---------------------------------------------------------------- aggregate and window function calls
 
-set_function_specification
+set_function_specifier
     : grouping_operation
     | aggregate_function
     ;
@@ -1691,7 +1691,7 @@ window_function_type
     ;
 
 window_function
-    : window_function_type "over"^ ( view_name | window_specification )
+    : window_function_type "over"^ ( view_name | window_specifier )
     ;
 
 unary_statistical_function
@@ -1746,7 +1746,7 @@ first_last_function
 
 // Flat: "xmlagg", the value, then "order", "by" and the sort keys.
 xmlagg_function
-    : "xmlagg" LPAREN! xml_value_expression ( "order" "by" sort_specification_list )? RPAREN!
+    : "xmlagg" LPAREN! xml_value_expression ( "order" "by" sort_specifier_list )? RPAREN!
     ;
 
 udf_aggregate_function
@@ -1767,11 +1767,11 @@ general_set_function_name
     | "sum"
     ;
 
-sort_specification
-    : sort_key ( ordering_specification )? ( null_ordering )?
+sort_specifier
+    : sort_key ( ordering_specifier )? ( null_ordering )?
     ;
 
-ordering_specification
+ordering_specifier
     : "asc"
     | "desc"
     ;
@@ -1933,7 +1933,7 @@ distinct_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPA
     ;
 
 type_predicate_part[ANTLR_USE_NAMESPACE(antlr)RefAST left, ANTLR_USE_NAMESPACE(antlr)RefAST notNode]
-    : "of"! LPAREN! user_defined_type_specification ( COMMA! user_defined_type_specification )* RPAREN!
+    : "of"! LPAREN! user_defined_type_specifier ( COMMA! user_defined_type_specifier )* RPAREN!
         { ## = makeTree(NODE_PRED_TYPE, {left, notNode, ##}); }
     ;
 
@@ -2001,7 +2001,7 @@ in_predicate_value
         { ## = makeRoot(NODE_IN_PREDICATE_VALUE, ##); }
     ;
 
-user_defined_type_specification
+user_defined_type_specifier
     : ( "only" )? udf_type_name
     ;
 
@@ -2287,7 +2287,7 @@ column_constraint
       | default_clause
       | "not" "null"!
       | "on"! "update"! default_option!
-      | unique_specification
+      | unique_specifier
       | method_clause
       | "temporary"
       | "indexed"
@@ -2298,7 +2298,7 @@ column_constraint
       | "auto_increment"
       | "identity"
       | "collate"! simple_name!
-      | references_specification
+      | references_specifier
       | check_constraint_definition
       )
         { ## = makeRoot(NODE_COLUMN_CONSTRAINT, ##); }
@@ -2327,7 +2327,7 @@ default_option
     | array_value_constructor
     ;
 
-unique_specification
+unique_specifier
     : "unique"
     | "primary" "key"!
     ;
@@ -2369,10 +2369,10 @@ columns_lens_list
     ;
 
 foreign_key_constraint_definition
-    : "foreign"^ "key"! LPAREN! column_name_list RPAREN! references_specification
+    : "foreign"^ "key"! LPAREN! column_name_list RPAREN! references_specifier
     ;
 
-references_specification
+references_specifier
     : "references"^ referenced_table_and_columns ( "match"! match_type )?
       ( options { greedy = true; } : referential_triggered_action )?
     ;
@@ -2559,7 +2559,7 @@ routine_body
 // Flat: the name nodes, then the optional parts in order.
 user_defined_type_body
     : qualified_name ( subtype_clause )? ( "as"! representation )? ( type_option_list )?
-      ( method_specification_list )?
+      ( method_specifier_list )?
     ;
 
 subtype_clause
@@ -2613,20 +2613,20 @@ finality
     : ( "not" )? "final"
     ;
 
-method_specification_list
-    : method_specification ( COMMA! method_specification )*
+method_specifier_list
+    : method_specifier ( COMMA! method_specifier )*
     ;
 
-method_specification
-    : partial_method_specification
-    | overriding_method_specification
+method_specifier
+    : partial_method_specifier
+    | overriding_method_specifier
     ;
 
-overriding_method_specification
-    : "overriding" partial_method_specification
+overriding_method_specifier
+    : "overriding" partial_method_specifier
     ;
 
-partial_method_specification
+partial_method_specifier
     : ( "instance" | "static" | "constructor" )? "method" simple_name sql_parameter_declaration_list
       returns_clause
     ;
@@ -2897,7 +2897,7 @@ kv_value
 // ---------------------------------------------------------------- privileges and users
 
 // Flat: the privileges, the object word and its name.
-privilege_specification
+privilege_specifier
     : privileges "on"! privilege_object
     ;
 

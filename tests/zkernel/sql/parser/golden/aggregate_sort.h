@@ -34,16 +34,16 @@ inline constexpr GoldenTree kAggregateSortTrees[] = {
     {"expr", "myagg(all x, y)",
      "( NODE_EXPR ( myagg all ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ( NODE_EXPR ( NODE_COLUMN_REFERENCE "
      "y ) ) 0:15 ) )"},
-    {"sort_specification", "a NULLS FIRST", "( NODE_COLUMN_REFERENCE a ) NODE_NULLS_ORDER_FIRST"},
-    {"sort_specification", "a DESC NULLS LAST", "( NODE_COLUMN_REFERENCE a ) DESC"},
-    {"sort_specification", "a nulls First", "( NODE_COLUMN_REFERENCE a ) NODE_NULLS_ORDER_FIRST"},
-    {"sort_specification", "2 ASC", "2 ASC"},
+    {"sort_specifier", "a NULLS FIRST", "( NODE_COLUMN_REFERENCE a ) NODE_NULLS_ORDER_FIRST"},
+    {"sort_specifier", "a DESC NULLS LAST", "( NODE_COLUMN_REFERENCE a ) DESC"},
+    {"sort_specifier", "a nulls First", "( NODE_COLUMN_REFERENCE a ) NODE_NULLS_ORDER_FIRST"},
+    {"sort_specifier", "2 ASC", "2 ASC"},
 };
 
 inline constexpr RefusedText kAggregateSortRefused[] = {
     {"expr", "CORR(a)"},
     {"expr", "GROUP_CONCAT(name MAX_LENGTH 100 SEPARATOR '; ')"},
-    {"sort_specification", "a NULLS MIDDLE"},
+    {"sort_specifier", "a NULLS MIDDLE"},
     {"expr", "myagg()"},
     {"expr", "BIT_OR_AGG(DISTINCT x)"},
     {"expr", "GROUP_CONCAT(name MAX_LENGTH 4294967296)"},

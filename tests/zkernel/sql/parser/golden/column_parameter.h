@@ -23,14 +23,14 @@ inline constexpr GoldenTree kColumnParameterTrees[] = {
     {"contextually_typed_value", "multiset[]", "multiset"},
     {"contextually_typed_value", "null", "null"},
     {"contextually_typed_value", "default", "default"},
-    {"unsigned_value_specification", "'it''s'", "it's"},
-    {"unsigned_value_specification", "x'0F'", "0F"},
-    {"unsigned_value_specification", "date '2024-05-01'", "2024-05-01"},
-    {"unsigned_value_specification", "money '2'", "2"},
-    {"unsigned_value_specification", "1.5", "1.5"},
-    {"unsigned_value_specification", "0x1F", "0x1F"},
-    {"unsigned_value_specification", "current_user", "current_user"},
-    {"unsigned_value_specification", "value", "value"},
+    {"unsigned_value_specifier", "'it''s'", "it's"},
+    {"unsigned_value_specifier", "x'0F'", "0F"},
+    {"unsigned_value_specifier", "date '2024-05-01'", "2024-05-01"},
+    {"unsigned_value_specifier", "money '2'", "2"},
+    {"unsigned_value_specifier", "1.5", "1.5"},
+    {"unsigned_value_specifier", "0x1F", "0x1F"},
+    {"unsigned_value_specifier", "current_user", "current_user"},
+    {"unsigned_value_specifier", "value", "value"},
 };
 
 inline constexpr RefusedText kColumnParameterRefused[] = {

@@ -7,12 +7,12 @@
 namespace tqr::zsql::golden {
 
 inline constexpr GoldenTree kPrivilegeUserTrees[] = {
-    {"privilege_specification", "READ, INSERT ON DATABASE db1.*", "READ INSERT DATABASE db1"},
+    {"privilege_specifier", "READ, INSERT ON DATABASE db1.*", "READ INSERT DATABASE db1"},
     {"statements", "grant READ, INSERT ON DATABASE db1 TO 'ann'",
      "( NODE_SQL_STATEMENT ( grant READ INSERT DATABASE db1 ann ) )"},
-    {"privilege_specification", "ALL PRIVILEGES ON TABLE t", "ALL TABLE t"},
-    {"privilege_specification", "ALL ON TABLE t", "ALL TABLE t"},
-    {"privilege_specification", "NONE, UPDATE, ALTER, DELETE ON PROJECT p.*",
+    {"privilege_specifier", "ALL PRIVILEGES ON TABLE t", "ALL TABLE t"},
+    {"privilege_specifier", "ALL ON TABLE t", "ALL TABLE t"},
+    {"privilege_specifier", "NONE, UPDATE, ALTER, DELETE ON PROJECT p.*",
      "NONE UPDATE ALTER DELETE PROJECT p"},
     {"grantee_list", "'ann', 'bob'", "ann bob"},
     {"user_definition", "u1 IDENTIFIED BY 'pw' WITH ADMIN OPTION", "u1 pw ADMIN"},
@@ -25,9 +25,9 @@ inline constexpr GoldenTree kPrivilegeUserTrees[] = {
 };
 
 inline constexpr RefusedText kPrivilegeUserRefused[] = {
-    {"privilege_specification", "SELECT ON TABLE t"}, {"privilege_specification", "READ ON DATABASE db."},
-    {"user_definition", "u1 IDENTIFIED 'pw'"},        {"user_definition", "u1 WITH ADMIN"},
-    {"privilege_specification", "ALL TABLE t"},
+    {"privilege_specifier", "SELECT ON TABLE t"}, {"privilege_specifier", "READ ON DATABASE db."},
+    {"user_definition", "u1 IDENTIFIED 'pw'"},    {"user_definition", "u1 WITH ADMIN"},
+    {"privilege_specifier", "ALL TABLE t"},
 };
 
 }  // namespace tqr::zsql::golden

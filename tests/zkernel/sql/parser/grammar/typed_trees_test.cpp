@@ -86,7 +86,7 @@ const TypedCase kMadeNodes[] = {
     {"statements", "set property p to false",
      "NODE_SQL_STATEMENT(IMG_SET_PROPERTY[set](NODE_PROPERTY_NAME_LIST(identifier[p]) \"to\"[to] "
      "NODE_CONST_UINT[0]))"},
-    {"window_specification", "(rows current row exclude current row)",
+    {"window_specifier", "(rows current row exclude current row)",
      "\"rows\"[rows] IMG_CURRENT_ROW[current] \"exclude\"[exclude](\"current\"[current])"},
     {"procedural_statement_list", "raise 4200A;", "NODE_RAISE_ERROR(NODE_EXCEPTION_ERRORCODE[4200A])"},
     {"statements", "alter type t change value 'a' to 'b'",
