@@ -574,23 +574,18 @@ void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {
 }
 
 bool Index_NotUnique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds) {
-  uint32_t const first = std::max(bounds.mFirstPage, mIndex->get_SpecialPageCount() + 1);
-  uint32_t const last = std::min(bounds.mLastPage, mIndex->get_LogicalPageCount());
-  for (uint32_t page = first; page <= last && page != 0; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    uint32_t const values = get_V();
-    uint32_t from = 0, to = values;
-    if (bounds.mLeft.mKind == PagePosition::kAt && bounds.mLeft.mPage == page) from = bounds.mLeft.mItem;
-    if (bounds.mRight.mKind == PagePosition::kAt && bounds.mRight.mPage == page)
-      to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bounds.mRight.mItem} + 1, values));
-    uint32_t slot = from < to ? ListOffset(from) : 0;
-    for (uint32_t entry = from; entry < to; ++entry) {
-      uint32_t const count = CountAt(entry);
-      for (uint32_t n = 0; n < count; ++n)
-        if (!sink.Take(SlotAt(slot + n))) return true;
-      slot += count;
-    }
-  }
+  WalkRange(
+      bounds, [this] { return get_V(); },
+      [&](uint32_t from, uint32_t to) {
+        uint32_t slot = from < to ? ListOffset(from) : 0;
+        for (uint32_t entry = from; entry < to; ++entry) {
+          uint32_t const count = CountAt(entry);
+          for (uint32_t n = 0; n < count; ++n)
+            if (!sink.Take(SlotAt(slot + n))) return false;
+          slot += count;
+        }
+        return true;
+      });
   return true;
 }
 

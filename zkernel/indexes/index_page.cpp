@@ -1,5 +1,6 @@
 #include "zkernel/indexes/index_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +71,21 @@ void Index_Page_imp::InsertPair(SearchContext& context) {
 void Index_Page_imp::RemovePair(SearchContext& context) {
   RemoveAt(context);
   AfterRemove(context);
+}
+
+void Index_Page_imp::WalkRange(RangeBounds const& bounds, std::function<uint32_t()> const& entries,
+                               std::function<bool(uint32_t from, uint32_t to)> const& take) {
+  uint32_t const first = std::max(bounds.mFirstPage, mIndex->get_SpecialPageCount() + 1);
+  uint32_t const last = std::min(bounds.mLastPage, mIndex->get_LogicalPageCount());
+  for (uint32_t page = first; page <= last && page != 0; ++page) {
+    mIndex->LoadPageOrThrow(page, false);
+    uint32_t const count = entries();
+    uint32_t from = 0, to = count;
+    if (bounds.mLeft.mKind == PagePosition::kAt && bounds.mLeft.mPage == page) from = bounds.mLeft.mItem;
+    if (bounds.mRight.mKind == PagePosition::kAt && bounds.mRight.mPage == page)
+      to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bounds.mRight.mItem} + 1, count));
+    if (!take(from, to)) return;
+  }
 }
 
 void Index_Page_imp::FillBounds(RangeBounds& bounds) {

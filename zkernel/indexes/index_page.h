@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zkernel/records/page_file.h"
@@ -165,6 +166,12 @@ class Index_Page_imp : public Page, public I_Index_Page {
   virtual bool get_IsEmptyPage() const = 0;
 
  protected:
+  // Loads each page of `bounds` in turn and hands `take` the entries
+  // [from, to) of that page that lie inside the range; `entries` counts the
+  // loaded page's entries. Stops when `take` answers false.
+  void WalkRange(RangeBounds const& bounds, std::function<uint32_t()> const& entries,
+                 std::function<bool(uint32_t from, uint32_t to)> const& take);
+
   Index_Imp* mIndex;
   uint32_t mReserved;
   uint16_t mValueSize;

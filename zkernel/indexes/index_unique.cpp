@@ -215,18 +215,13 @@ void Index_Unique_Page::FillBounds(RangeBounds& bounds) {
 }
 
 bool Index_Unique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds) {
-  uint32_t const first = std::max(bounds.mFirstPage, mIndex->get_SpecialPageCount() + 1);
-  uint32_t const last = std::min(bounds.mLastPage, mIndex->get_LogicalPageCount());
-  for (uint32_t page = first; page <= last && page != 0; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    uint32_t const count = get_Count();
-    uint32_t from = 0, to = count;
-    if (bounds.mLeft.mKind == PagePosition::kAt && bounds.mLeft.mPage == page) from = bounds.mLeft.mItem;
-    if (bounds.mRight.mKind == PagePosition::kAt && bounds.mRight.mPage == page)
-      to = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bounds.mRight.mItem} + 1, count));
-    for (uint32_t n = from; n < to; ++n)
-      if (!sink.Take(RecIDAt(n))) return true;
-  }
+  WalkRange(
+      bounds, [this] { return get_Count(); },
+      [&](uint32_t from, uint32_t to) {
+        for (uint32_t n = from; n < to; ++n)
+          if (!sink.Take(RecIDAt(n))) return false;
+        return true;
+      });
   return true;
 }
 
