@@ -321,41 +321,19 @@ TEST(SegmentFileDamageTest, LoopedChainIsRefused) {
 // record, and which segment ends it. Damage to either must stop the free and
 // leave the deleted list as it was.
 TEST(SegmentFileDamageTest, DamagedChainIsNotFreed) {
+  // Each case sets one word of the record's first segment.
   struct Case {
     char const* name;
-    void (*damage)(SegmentFile&, uint32_t first);
+    uint32_t SegmentFile::Segment::*word;
+    uint32_t value;
   };
+  using Segment = SegmentFile::Segment;
   Case const cases[] = {
-      {"last segment zero",
-       [](SegmentFile& file, uint32_t first) {
-         SegmentFile::Segment head = file.ReadSegmentHeader(first);
-         head.mLastSegment = 0;
-         file.WriteSegmentHeader(head);
-       }},
-      {"last segment beyond the file",
-       [](SegmentFile& file, uint32_t first) {
-         SegmentFile::Segment head = file.ReadSegmentHeader(first);
-         head.mLastSegment = 99;
-         file.WriteSegmentHeader(head);
-       }},
-      {"last segment of another chain",
-       [](SegmentFile& file, uint32_t first) {
-         SegmentFile::Segment head = file.ReadSegmentHeader(first);
-         head.mLastSegment = 4;
-         file.WriteSegmentHeader(head);
-       }},
-      {"last segment not last",
-       [](SegmentFile& file, uint32_t first) {
-         SegmentFile::Segment head = file.ReadSegmentHeader(first);
-         head.mLastSegment = 1;
-         file.WriteSegmentHeader(head);
-       }},
-      {"first segment inside a chain",
-       [](SegmentFile& file, uint32_t first) {
-         SegmentFile::Segment head = file.ReadSegmentHeader(first);
-         head.mPrevSegment = 3;
-         file.WriteSegmentHeader(head);
-       }},
+      {"last segment zero", &Segment::mLastSegment, 0},
+      {"last segment beyond the file", &Segment::mLastSegment, 99},
+      {"last segment of another chain", &Segment::mLastSegment, 4},
+      {"last segment not last", &Segment::mLastSegment, 1},
+      {"first segment inside a chain", &Segment::mPrevSegment, 3},
   };
   for (Case const& row : cases) {
     test::SwappedVolume volume(false);
@@ -364,7 +342,9 @@ TEST(SegmentFileDamageTest, DamagedChainIsNotFreed) {
     std::vector<char> const bytes = Pattern(kPayload * 2, 'd');
     uint32_t const first = file->WriteRecord(bytes.data(), kPayload * 2, 0);
     file->WriteRecord(bytes.data(), kPayload * 2, 0);
-    row.damage(*file, first);
+    Segment head = file->ReadSegmentHeader(first);
+    head.*row.word = row.value;
+    file->WriteSegmentHeader(head);
     EXPECT_EQ(ErrorOf([&] { file->DeleteRecord(first); }), ERR_INTERNAL_WRONG_SEGMENT) << row.name;
     EXPECT_EQ(file->get_DeletedHead(), 0u) << row.name;
   }
