@@ -10,6 +10,7 @@
 
 #include "support/kernel_strings.h"
 #include "support/storage_checks.h"
+#include "support/swapped_volume.h"
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
@@ -21,35 +22,7 @@
 
 namespace tqr::test {
 
-class IndexVolume {
- public:
-  explicit IndexVolume(bool swapped) : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM()))) {
-    UseKernelStrings();
-    mVolume->put_SegmentSize(4096);
-    mVolume->put_SwappedByteOrder(swapped);
-    mVolume->Create();
-    mFile = mVolume->CreateEmbeddedFile(77);
-  }
-
-  smart_ptr<I_File> const& File() const { return mFile; }
-
-  std::vector<uint8_t> Bytes(uint64_t offset, uint32_t count) const {
-    std::vector<uint8_t> bytes(count);
-    bytes.resize(mFile->Read(bytes.data(), offset, count));
-    return bytes;
-  }
-  // Writes into the file, closed or open, as damage from outside would.
-  void Poke(uint64_t offset, std::vector<uint8_t> const& bytes) const {
-    bool const wasOpen = mFile->get_IsOpen();
-    if (!wasOpen) mFile->Open();
-    mFile->Write(bytes.data(), offset, static_cast<uint32_t>(bytes.size()));
-    if (!wasOpen) mFile->Close();
-  }
-
- private:
-  smart_ptr<VolumeOnFile> mVolume;
-  smart_ptr<I_File> mFile;
-};
+using IndexVolume = SwappedVolume;
 
 inline smart_ptr<I_Value> NewValue(uint32_t type) {
   static bool const kValues = (internal::RegisterStandardValues(), true);
