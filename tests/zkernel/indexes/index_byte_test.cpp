@@ -143,16 +143,8 @@ TEST(ByteIndexModel, RandomChangesMatchTheModel) {
   auto compare = [&] {
     ASSERT_EQ(index->get_RecordCount(), model.size());
     ASSERT_TRUE(index->Diagnose(nullptr, 0));
-    smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
-    smart_ptr<I_Value> key = walk->get_Value();
-    auto expected = model.begin();
-    for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr), ++expected) {
-      ASSERT_NE(expected, model.end());
-      walk->ReadValue(*key);
-      ASSERT_EQ(key->get_Byte(), expected->first);
-      ASSERT_EQ(recID, expected->second);
-    }
-    ASSERT_EQ(expected, model.end());
+    ASSERT_NO_FATAL_FAILURE(test::ExpectWalkEqualsModel(
+        *index, model, [](I_Value const& key) -> uint32_t { return key.get_Byte(); }, false));
     for (uint32_t k = 0; k < 256; k += 17) {
       std::vector<uint32_t> ids;
       for (auto const& [b, recID] : model)

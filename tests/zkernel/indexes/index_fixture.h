@@ -12,6 +12,7 @@
 #include "support/storage_checks.h"
 #include "support/swapped_volume.h"
 #include "zkernel/indexes/index_byte.h"
+#include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
@@ -70,6 +71,29 @@ std::vector<uint32_t> IdsOf(SetPtr const& set) {
   if (!set) return ids;
   for (uint32_t n = 1; n <= set->get_Count(); ++n) ids.push_back((*set)(n));
   return ids;
+}
+
+// The index's walk gives the model's (key, record id) pairs in order, and so
+// does the walk backwards when `backwards`; `keyOf` reads a walked key.
+template <class Model, class KeyOf>
+void ExpectWalkEqualsModel(Index_Imp& index, Model const& model, KeyOf keyOf, bool backwards) {
+  smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
+  smart_ptr<I_Value> key = walk->get_Value();
+  auto expected = model.begin();
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr), ++expected) {
+    ASSERT_NE(expected, model.end());
+    walk->ReadValue(*key);
+    ASSERT_EQ(keyOf(*key), expected->first);
+    ASSERT_EQ(recID, expected->second);
+  }
+  ASSERT_EQ(expected, model.end());
+  if (!backwards) return;
+  auto back = model.rbegin();
+  for (uint32_t recID = walk->Last(); recID != 0; recID = walk->Prev(nullptr), ++back) {
+    ASSERT_NE(back, model.rend());
+    ASSERT_EQ(recID, back->second);
+  }
+  ASSERT_EQ(back, model.rend());
 }
 
 }  // namespace tqr::test

@@ -60,22 +60,8 @@ class UniqueModelTest : public ::testing::TestWithParam<ModelRow> {
     ASSERT_EQ(mIndex->get_DistinctValueCount(), mModel.size());
     ASSERT_TRUE(mIndex->Diagnose(nullptr, 0));
     // The walk yields every pair in key order, forwards and backwards.
-    smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
-    smart_ptr<I_Value> key = walk->get_Value();
-    auto expected = mModel.begin();
-    for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr), ++expected) {
-      ASSERT_NE(expected, mModel.end());
-      walk->ReadValue(*key);
-      ASSERT_EQ(key->get_ULong(), expected->first);
-      ASSERT_EQ(recID, expected->second);
-    }
-    ASSERT_EQ(expected, mModel.end());
-    auto back = mModel.rbegin();
-    for (uint32_t recID = walk->Last(); recID != 0; recID = walk->Prev(nullptr), ++back) {
-      ASSERT_NE(back, mModel.rend());
-      ASSERT_EQ(recID, back->second);
-    }
-    ASSERT_EQ(back, mModel.rend());
+    ASSERT_NO_FATAL_FAILURE(test::ExpectWalkEqualsModel(
+        *mIndex, mModel, [](I_Value const& key) { return key.get_ULong(); }, true));
     std::uniform_int_distribution<uint32_t> pick(0, kKeys);
     for (int probe = 0; probe < 60; ++probe) {
       uint32_t const k = pick(random);

@@ -237,22 +237,8 @@ class NotUniqueModelTest : public ::testing::TestWithParam<NotUniqueModelRow> {
     ASSERT_EQ(mIndex->get_RecordCount(), mModel.size());
     ASSERT_EQ(mIndex->get_DistinctValueCount(), keys.size());
     ASSERT_TRUE(mIndex->Diagnose(nullptr, 0));
-    smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
-    smart_ptr<I_Value> key = walk->get_Value();
-    auto expected = mModel.begin();
-    for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr), ++expected) {
-      ASSERT_NE(expected, mModel.end());
-      walk->ReadValue(*key);
-      ASSERT_EQ(key->get_ULong(), expected->first);
-      ASSERT_EQ(recID, expected->second);
-    }
-    ASSERT_EQ(expected, mModel.end());
-    auto back = mModel.rbegin();
-    for (uint32_t recID = walk->Last(); recID != 0; recID = walk->Prev(nullptr), ++back) {
-      ASSERT_NE(back, mModel.rend());
-      ASSERT_EQ(recID, back->second);
-    }
-    ASSERT_EQ(back, mModel.rend());
+    ASSERT_NO_FATAL_FAILURE(test::ExpectWalkEqualsModel(
+        *mIndex, mModel, [](I_Value const& key) { return key.get_ULong(); }, true));
     std::uniform_int_distribution<uint32_t> pick(0, kKeys + 2);
     for (int probe = 0; probe < 40; ++probe) {
       uint32_t const k = probe % 5 == 0 ? kHotKey : pick(random);
