@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "zkernel/backup/database_backuper.h"
@@ -22,6 +24,8 @@
 #include "zshared/foundation/hooks/value_formatter.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/threads/thread_pool.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/errors/exception_translators.h"
 
 namespace tqr {
 namespace {
@@ -67,6 +71,20 @@ TEST_F(KernelLifecycle, TheStartInstallsTheKernelIntoTheFoundation) {
   EXPECT_EQ(Utf8(xTableError(ERR_TABLE_NOT_FOUND, u"T1").get_ErrorString()), "Table \"T1\" not found.");
   EXPECT_EQ(GetPowersOfTen()[0], 1.0);
   EXPECT_EQ(GetPowersOfTen()[31], 1e31);
+}
+
+TEST_F(KernelLifecycle, KernelExceptionsReachTheObjectSystemAsItsErrors) {
+  ASSERT_NE(ZarquineInit_imp(kCacheSize, nullptr, nullptr, nullptr), 0u);
+  try {
+    quon::internal::rethrow_translated(std::make_exception_ptr(xTableError(ERR_TABLE_NOT_FOUND, u"T1")));
+  } catch (quon::Error const& error) {
+    EXPECT_EQ(error.message().toStdString(), "Table \"T1\" not found.");
+  } catch (xException const&) {
+    ADD_FAILURE() << "a kernel exception passed untranslated";
+  }
+  EXPECT_THROW(quon::internal::rethrow_translated(std::make_exception_ptr(std::range_error("other"))),
+               std::range_error)
+      << "other exceptions pass unchanged";
 }
 
 TEST_F(KernelLifecycle, ASecondStartIsRefusedAndChangesNothing) {
