@@ -13,6 +13,7 @@
 #include "zkernel/backup/database_backuper.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/kernel_thread.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
@@ -22,10 +23,13 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/hooks/value_formatter.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/threads/thread_pool.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/errors/exception_translators.h"
+#include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr {
 namespace {
@@ -85,6 +89,23 @@ TEST_F(KernelLifecycle, KernelExceptionsReachTheObjectSystemAsItsErrors) {
   EXPECT_THROW(quon::internal::rethrow_translated(std::make_exception_ptr(std::range_error("other"))),
                std::range_error)
       << "other exceptions pass unchanged";
+}
+
+TEST_F(KernelLifecycle, LocalSqlDatabasesAreNativeDatabasesWithAnSqlFace) {
+  ASSERT_NE(ZarquineInit_imp(kCacheSize, nullptr, nullptr, nullptr), 0u);
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateLocalSQLDatabase(kStorage_RAM, false);
+  ASSERT_TRUE(sql);
+  smart_ptr<I_Database> base = sql->get_BaseDatabase();
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->QueryInterface(zsql::I_SqlDatabase::kInterfaceId), static_cast<void*>(sql.get()))
+      << "both faces belong to one object";
+  auto* extended = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kInterfaceId));
+  ASSERT_NE(extended, nullptr);
+  base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"local.zdb")));
+  extended->Create();
+  EXPECT_TRUE(base->get_IsOpen());
+  base->Close();
+  EXPECT_FALSE(base->get_IsOpen());
 }
 
 TEST_F(KernelLifecycle, ASecondStartIsRefusedAndChangesNothing) {
