@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "zkernel/database/database_backup_volumes.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/header/version_probes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
@@ -115,11 +117,7 @@ DatabaseBackuper::~DatabaseBackuper() {
 
 void DatabaseBackuper::Execute() {
   if (!mBackupRoot) PrepareBackupLocation_();
-  if (mWasOpen) {
-    auto* volumes = dynamic_cast<I_BackupVolumes*>(mDatabase);
-    if (!volumes) throw xInternalError(ERR_INTERNAL_ERROR);
-    volumes->Flush();
-  }
+  if (mWasOpen) Volumes_().Flush();
   PrepareBackupedFiles_();
   mBackupFolder = CreateBackupLocation(mBackupRoot);
   CopyFiles_();
@@ -142,12 +140,23 @@ void DatabaseBackuper::PrepareBackupedFiles_() {
     PrepareBackupedFiles_ClosedDbCase();
 }
 
+I_BackupVolumes& DatabaseBackuper::Volumes_() {
+  if (mVolumes) return *mVolumes;
+  mVolumes = dynamic_cast<I_BackupVolumes*>(mDatabase);
+  if (!mVolumes) {
+    auto* const database = dynamic_cast<I_DatabaseEx*>(mDatabase);
+    if (!database) throw xInternalError(ERR_INTERNAL_ERROR);
+    mStorageVolumes = MakeDatabaseBackupVolumes(*database);
+    mVolumes = mStorageVolumes.get();
+  }
+  return *mVolumes;
+}
+
 void DatabaseBackuper::PrepareBackupedFiles_OpenedDbCase() {
-  auto* volumes = dynamic_cast<I_BackupVolumes*>(mDatabase);
-  if (!volumes) throw xInternalError(ERR_INTERNAL_ERROR);
-  for (uint16_t index : BackedUpVolumesOfMode(volumes->get_Mode())) {
+  I_BackupVolumes& volumes = Volumes_();
+  for (uint16_t index : BackedUpVolumesOfMode(volumes.get_Mode())) {
     Slot& slot = mSlots[index];
-    slot.mHold = volumes->HoldVolumeShared(index);
+    slot.mHold = volumes.HoldVolumeShared(index);
     slot.mSource = slot.mHold->get_Location();
   }
 }

@@ -36,8 +36,8 @@ class VolumeHold {
   virtual smart_ptr<I_Disk_Location> get_Location() const = 0;
 };
 
-// What an open database lends its backup; the database object implements it
-// beside I_Database.
+// What an open database lends its backup. A database object may implement it
+// beside I_Database; the kernel's own database lends it through its storage.
 class I_BackupVolumes {
  public:
   virtual ~I_BackupVolumes() = default;
@@ -84,12 +84,16 @@ class DatabaseBackuper {
   void PrepareBackupedFiles_OpenedDbCase();
   void PrepareBackupedFiles_ClosedDbCase();
   void CopyFiles_();
+  // The open database's volumes: its own face, or its storage's.
+  I_BackupVolumes& Volumes_();
 
   I_Database* mDatabase;
   String mPath;
   bool mWasOpen;
   smart_ptr<I_Location> mBackupRoot;
   smart_ptr<I_Location> mBackupFolder;
+  std::unique_ptr<I_BackupVolumes> mStorageVolumes;
+  I_BackupVolumes* mVolumes = nullptr;
   Slot mSlots[3];  // description, data, BLOB
 };
 

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/startup/object_system_setup.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
+#include "zshared/quon/runtime/warnings.h"
 
 namespace tqr {
 namespace {
@@ -106,20 +108,27 @@ std::vector<std::filesystem::path> MakeStartupExtensionLoadList(
   return list;
 }
 
+void LoadExtensionFolders(std::vector<std::filesystem::path> const& folders,
+                          std::function<void(std::filesystem::path const&)> const& load) {
+  for (std::filesystem::path const& folder : folders) {
+    try {
+      load(folder);
+      RunObjectSystemInitHandlers();
+    } catch (xException const& error) {
+      String const text = error.get_ErrorString();
+      quon::log_error(quon::String(text.view()));
+    }
+  }
+}
+
 void LoadStartupExtensions() {
   // The dependent libraries of extensions are found through the kernel's own
   // run path ($ORIGIN/lib), fixed when it is linked, never the current folder.
   std::optional<std::filesystem::path> userFolder;
   if (!gKernelInServerMode) userFolder = zsql::GetUserExtensionsFolder();
-  for (std::filesystem::path const& folder :
-       MakeStartupExtensionLoadList(zsql::GetKernelExtensionsFolder(), userFolder, gKernelInServerMode)) {
-    try {
-      zsql::LoadExtension(folder);
-    } catch (xException const& error) {
-      std::string const text = error.what();
-      LogWarning(folder.string().c_str(), text.c_str());
-    }
-  }
+  LoadExtensionFolders(
+      MakeStartupExtensionLoadList(zsql::GetKernelExtensionsFolder(), userFolder, gKernelInServerMode),
+      [](std::filesystem::path const& folder) { zsql::LoadExtension(folder); });
 }
 
 }  // namespace tqr

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,8 +41,13 @@ std::vector<std::filesystem::path> MakeStartupExtensionLoadList(
     std::filesystem::path const& kernelFolder, std::optional<std::filesystem::path> const& userFolder,
     bool serverMode);
 
-// Loads the list's folders one by one; a failure is logged and the next folder
-// is taken.
+// Loads the folders in order with `load`, running the object system's init
+// handlers after each; a kernel exception from either is logged through the
+// object system's error log with its message, and the next folder is taken.
+void LoadExtensionFolders(std::vector<std::filesystem::path> const& folders,
+                          std::function<void(std::filesystem::path const&)> const& load);
+
+// Loads the folders of the load list with zsql::LoadExtension.
 void LoadStartupExtensions();
 
 }  // namespace tqr

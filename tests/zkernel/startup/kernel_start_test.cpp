@@ -5,12 +5,15 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "zkernel/backup/database_backuper.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/kernel_thread.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
@@ -20,8 +23,13 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/hooks/value_formatter.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/threads/thread_pool.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/errors/exception_translators.h"
+#include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr {
 namespace {
@@ -67,6 +75,37 @@ TEST_F(KernelLifecycle, TheStartInstallsTheKernelIntoTheFoundation) {
   EXPECT_EQ(Utf8(xTableError(ERR_TABLE_NOT_FOUND, u"T1").get_ErrorString()), "Table \"T1\" not found.");
   EXPECT_EQ(GetPowersOfTen()[0], 1.0);
   EXPECT_EQ(GetPowersOfTen()[31], 1e31);
+}
+
+TEST_F(KernelLifecycle, KernelExceptionsReachTheObjectSystemAsItsErrors) {
+  ASSERT_NE(ZarquineInit_imp(kCacheSize, nullptr, nullptr, nullptr), 0u);
+  try {
+    quon::internal::rethrow_translated(std::make_exception_ptr(xTableError(ERR_TABLE_NOT_FOUND, u"T1")));
+  } catch (quon::Error const& error) {
+    EXPECT_EQ(error.message().toStdString(), "Table \"T1\" not found.");
+  } catch (xException const&) {
+    ADD_FAILURE() << "a kernel exception passed untranslated";
+  }
+  EXPECT_THROW(quon::internal::rethrow_translated(std::make_exception_ptr(std::range_error("other"))),
+               std::range_error)
+      << "other exceptions pass unchanged";
+}
+
+TEST_F(KernelLifecycle, LocalSqlDatabasesAreNativeDatabasesWithAnSqlFace) {
+  ASSERT_NE(ZarquineInit_imp(kCacheSize, nullptr, nullptr, nullptr), 0u);
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateLocalSQLDatabase(kStorage_RAM, false);
+  ASSERT_TRUE(sql);
+  smart_ptr<I_Database> base = sql->get_BaseDatabase();
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->QueryInterface(zsql::I_SqlDatabase::kInterfaceId), static_cast<void*>(sql.get()))
+      << "both faces belong to one object";
+  auto* extended = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kInterfaceId));
+  ASSERT_NE(extended, nullptr);
+  base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"local.zdb")));
+  extended->Create();
+  EXPECT_TRUE(base->get_IsOpen());
+  base->Close();
+  EXPECT_FALSE(base->get_IsOpen());
 }
 
 TEST_F(KernelLifecycle, ASecondStartIsRefusedAndChangesNothing) {

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_folder.h"
 #include "zkernel/startup/icu_defaults.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/quon/runtime/warnings.h"
 
 namespace tqr {
 namespace {
@@ -44,6 +48,44 @@ TEST(StartupExtensions, FoldersNamedForTheProductComeFirstTheLastFoundFirst) {
   }
   expected.insert(expected.end(), others.begin(), others.end());
   EXPECT_EQ(MakeStartupExtensionLoadList(kernel, std::nullopt, false), expected);
+}
+
+// The object system's log records while a test runs; the previous sink
+// comes back afterwards.
+class ObjectSystemLog {
+ public:
+  ObjectSystemLog() : mPrevious(quon::set_log_sink(&Record)) { Records().clear(); }
+  ~ObjectSystemLog() {
+    quon::set_log_sink(mPrevious);
+    Records().clear();
+  }
+  ObjectSystemLog(ObjectSystemLog const&) = delete;
+  ObjectSystemLog& operator=(ObjectSystemLog const&) = delete;
+
+  static std::vector<std::pair<quon::log_level, std::string>>& Records() {
+    static std::vector<std::pair<quon::log_level, std::string>> records;
+    return records;
+  }
+
+ private:
+  static void Record(quon::log_level level, quon::String const& text) {
+    Records().emplace_back(level, text.toStdString());
+  }
+  quon::log_sink mPrevious;
+};
+
+TEST(StartupExtensions, AFolderThatFailsToLoadIsLoggedAndTheOthersStillLoad) {
+  ObjectSystemLog log;
+  std::vector<fs::path> loaded;
+  xInternalError const failure(ERR_INTERNAL_ERROR, u"The entry point is missing.");
+  LoadExtensionFolders({"first", "broken", "last"}, [&](fs::path const& folder) {
+    if (folder == "broken") throw failure;
+    loaded.push_back(folder);
+  });
+  EXPECT_EQ(loaded, (std::vector<fs::path>{"first", "last"}));
+  ASSERT_EQ(ObjectSystemLog::Records().size(), 1u);
+  EXPECT_EQ(ObjectSystemLog::Records()[0].first, quon::log_level::ERROR);
+  EXPECT_EQ(ObjectSystemLog::Records()[0].second, std::string(failure.get_ErrorString().getBufferUtf8()));
 }
 
 TEST(StartupExtensions, TheUsersFoldersFollowOutsideServerModeOnly) {

@@ -3,6 +3,7 @@
 #include <antlr/RecognitionException.hpp>
 
 #include "ZSQLTokenTypes.hpp"
+#include "zkernel/sql/diagnostics/parser_error_report.h"
 
 namespace tqr::zsql {
 
@@ -108,6 +109,14 @@ bool ZSQL_ParserBase::IsWord(std::string_view text, std::string_view word) {
     if (c != word[i]) return false;
   }
   return true;
+}
+
+void ZSQL_ParserBase::reportError(const antlr::RecognitionException& error) {
+  ReportParserError(mErrorStream, error.toString());
+}
+
+void ZSQL_ParserBase::reportError(const std::string& text) {
+  ReportParserError(mErrorStream, text);
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {

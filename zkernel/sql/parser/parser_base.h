@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,14 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   void put_TextStart(const char* start) { mTextStart = start; }
   const char* get_TextStart() const { return mTextStart; }
   void put_UdfAggregateTest(UdfAggregateTest test) { mUdfAggregateTest = std::move(test); }
+  // Where reported errors are written, a line each; null (the default)
+  // writes them nowhere.
+  void put_ErrorStream(std::ostream* stream) { mErrorStream = stream; }
+  std::ostream* get_ErrorStream() const { return mErrorStream; }
+
+  // An error's text ("line L:C: ...") and a line feed to the error stream.
+  void reportError(const antlr::RecognitionException& error) override;
+  void reportError(const std::string& text) override;
 
   // Start and end of each statement, in pairs of 1-based positions in UTF-16
   // units of the scanned text; the end is one past the statement.
@@ -185,6 +194,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   const char* mLastStatementEnd = nullptr;
   unsigned mNesting = 0;
   UdfAggregateTest mUdfAggregateTest;
+  std::ostream* mErrorStream = nullptr;
   std::unordered_map<std::uint64_t, bool> mTrials;
 };
 

@@ -1,7 +1,9 @@
 #include "zkernel/sql/parser/sql_parser.h"
 
 #include <antlr/ANTLRException.hpp>
+#include <antlr/RecognitionException.hpp>
 
+#include "zkernel/sql/diagnostics/parser_error_report.h"
 #include "zkernel/sql/parser/sql_redaction.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -11,6 +13,10 @@ namespace tqr::zsql {
 
 bool ParsedStatement::IsEmpty() const {
   return !tree || tree->getType() == ZSQLTokenTypes::NODE_SQL_STATEMENT_EMPTY;
+}
+
+const char* SqlGrammarParser::getTokenName(int type) const {
+  return TokenNameAt(getTokenNames(), getNumTokens(), type);
 }
 
 SqlParser::SqlParser() : mParser(mStream) {
@@ -39,7 +45,12 @@ void SqlParser::Parse_UTF8(const char* begin, const char* end, bool scan) {
     mParser.ResetForParse();
     mParser.put_TextStart(begin);
     mParser.statements();
+  } catch (const antlr::RecognitionException& e) {
+    mParser.reportError(e);
+    if (mAllCommands) ThrowSyntaxError(e.toString());
+    throw;
   } catch (const antlr::ANTLRException& e) {
+    mParser.reportError(e.toString());
     if (mAllCommands) ThrowSyntaxError(e.toString());
     throw;
   }

@@ -12,6 +12,7 @@
 
 #include <antlr/ASTFactory.hpp>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ struct DumpLoadReport {
 
 using DumpCommandRunner = std::function<void(const ParsedStatement&)>;
 
+// The generated grammar parser with its token names looked up safely: any
+// index outside the table (negative, or above the token count) names
+// nothing, where the generated look-up would read outside it.
+class SqlGrammarParser final : public ZSQL_Parser {
+ public:
+  using ZSQL_Parser::ZSQL_Parser;
+  const char* getTokenName(int type) const override;
+};
+
 class SqlParser {
  public:
   static constexpr int kAstFactorySize = 845;
@@ -90,6 +100,9 @@ class SqlParser {
                                     const DumpCommandRunner& run, DumpLoadReport& report);
 
   ZSQL_Parser& get_GrammarParser() { return mParser; }
+  // Syntax errors are also written here, a line each, before they are
+  // thrown; null (the default) writes them nowhere.
+  void put_ErrorStream(std::ostream* stream) { mParser.put_ErrorStream(stream); }
   ZLexerToAntlr& get_TokenStream() { return mStream; }
 
  protected:
@@ -101,7 +114,7 @@ class SqlParser {
 
   antlr::ASTFactory mFactory;
   ZLexerToAntlr mStream;
-  ZSQL_Parser mParser;
+  SqlGrammarParser mParser;
   std::string mUtf8;
   bool mAllCommands = true;
 };
