@@ -18,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/indexes/index_file_fuzz_entry.h"
 #include "index_fixture.h"
 #include "support/kernel_environment.h"
 #include "zkernel/indexes/index_kinds.h"
+#include "zkernel/schema/localizable.h"
 #include "zkernel/sorting/value_sorter.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -96,6 +98,16 @@ std::vector<std::pair<std::u16string, uint32_t>> Walk(Index_Imp& index) {
 std::vector<uint8_t> Bytes(std::string const& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
+
+// A localizable of its own settings, for a storage encoding.
+class OwnLocale final : public UnknownJoined<UnknownImpl<I_Unknown>, Localizable_Imp> {
+ public:
+  OwnLocale() : UnknownJoined(true, false, false) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{1004, FaceOffset<I_Localizable>(this)}, {0, 0}};
+    return table;
+  }
+};
 
 // ---------------------------------------------------------------- bytes
 
@@ -215,7 +227,73 @@ TEST_P(StringPageTest, AnEntryRunningPastItsPageIsReportedAsDamage) {
   EXPECT_EQ(ErrorOf([&] { mIndex->Insert(Text(u"gamma").get(), 3); }), ERR_INDEX_CORRUPTED);
 }
 
+TEST_P(StringPageTest, AStorageEncodingKeepsKeysInSingleBytes) {
+  mIndex->Close();
+  smart_ptr<OwnLocale> own(new OwnLocale());
+  smart_ptr<I_Localizable> locale(static_cast<I_Localizable*>(own.get()));
+  locale->put_StorageEncoding("ISO-8859-1");
+  ASSERT_NE(locale->get_StorageConverter(), nullptr);
+  mIndex = NewString(mVolume.File(), false, std::nullopt, TextModel(locale));
+  mIndex->Create();
+  ASSERT_NE(mIndex->get_StorageConverter(), nullptr);
+  std::vector<std::u16string> const texts{u"zebra", u"caf\u00E9", u"cafe", u"\u00C4rger"};
+  for (uint32_t r = 0; r < texts.size(); ++r) mIndex->Insert(Text(texts[r], locale).get(), r + 1);
+  // "\u00C4rger" collates first: five bytes behind its length, not ten.
+  uint64_t const page = 4096ull * 3;
+  EXPECT_EQ(Raw(page + 4, 6), (std::vector<uint8_t>{5, 0xC4, 'r', 'g', 'e', 'r'}));
+  EXPECT_EQ(Raw(page + 10, 4), W(1));
+  EXPECT_EQ(Raw(page + 14, 5), Bytes("\x04"
+                                     "cafe"));
+  EXPECT_EQ(Raw(page + 23, 5), (std::vector<uint8_t>{4, 'c', 'a', 'f', 0xE9}));
+  std::vector<std::u16string> walked;
+  for (auto const& pair : Walk(*mIndex)) walked.push_back(pair.first);
+  EXPECT_EQ(walked, (std::vector<std::u16string>{u"\u00C4rger", u"cafe", u"caf\u00E9", u"zebra"}));
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*Text(u"caf\u00E9", locale), 10)), (std::vector<uint32_t>{2}));
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  mIndex->Remove(Text(u"caf\u00E9", locale).get(), 2);
+  EXPECT_EQ(mIndex->FindAsBitSet(*Text(u"caf\u00E9", locale), 10), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StringPageTest, ::testing::Bool(), test::OrderName);
+
+// A sound string index file of varied keys and a run, in the fuzz entry's
+// input form (mode byte first).
+std::vector<uint8_t> SoundStringInput(bool swapped) {
+  test::IndexVolume volume(swapped);
+  smart_ptr<Index_String> index = NewString(volume.File(), false);
+  index->Create();
+  for (uint32_t r = 1; r <= 2500; ++r) {
+    std::u16string text =
+        r % 5 == 0 ? u"run" : u"key" + std::u16string(r % 53, static_cast<char16_t>(u'a' + r % 7));
+    index->Insert(Text(text).get(), r);
+  }
+  index->Close();
+  uint64_t const size = volume.File()->get_Size();
+  volume.File()->Open();
+  std::vector<uint8_t> bytes = volume.Bytes(0, static_cast<uint32_t>(size));
+  volume.File()->Close();
+  bytes.insert(bytes.begin(), static_cast<uint8_t>((swapped ? 1 : 0) | 3 << 1));
+  return bytes;
+}
+
+TEST_P(StringPageTest, DamagedStringPagesAreReadOrRefused) {
+  std::vector<uint8_t> const sound = SoundStringInput(GetParam());
+  ASSERT_GT(sound.size(), 5u * 4096);
+  EXPECT_EQ(fuzz::FuzzIndexFile(sound.data(), sound.size()), 0);
+  std::mt19937 random(77);
+  std::uniform_int_distribution<size_t> place(1 + 3 * 4096, sound.size() - 4);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<uint8_t> input = sound;
+    // Single bytes hit length prefixes and counts; words hit headers.
+    for (int n = 0; n < 1 + round % 4; ++n) {
+      size_t const at = place(random);
+      input[at] = static_cast<uint8_t>(random());
+      if (round % 2) input[at + 1] = static_cast<uint8_t>(random());
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(fuzz::FuzzIndexFile(input.data(), input.size()), 0);
+  }
+}
 
 // ---------------------------------------------------------------- behaviour
 
