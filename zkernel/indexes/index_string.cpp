@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -47,6 +48,37 @@ char* SlotAddress(char* page, uint32_t slot) {
 char const* SlotAddress(char const* page, uint32_t slot) {
   return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
 }
+
+// The collator's strength attribute and its primary level, by the numbers of
+// the Unicode library.
+constexpr int32_t kCollatorStrength = 5;
+constexpr int32_t kCollatorPrimary = 0;
+
+// Lowers a collator to primary strength for a scope and restores it.
+class StPrimaryStrength {
+ public:
+  explicit StPrimaryStrength(I_Collator* collator) {
+    if (!collator) return;
+    int32_t status = 0;
+    int32_t const strength = collator->get_Attribute(kCollatorStrength, &status);
+    if (status > 0 || strength <= kCollatorPrimary) return;
+    collator->put_Attribute(kCollatorStrength, kCollatorPrimary, &status);
+    if (status > 0) return;
+    mCollator = collator;
+    mStrength = strength;
+  }
+  ~StPrimaryStrength() {
+    if (!mCollator) return;
+    int32_t status = 0;
+    mCollator->put_Attribute(kCollatorStrength, mStrength, &status);
+  }
+  StPrimaryStrength(StPrimaryStrength const&) = delete;
+  StPrimaryStrength& operator=(StPrimaryStrength const&) = delete;
+
+ private:
+  I_Collator* mCollator = nullptr;
+  int32_t mStrength = 0;
+};
 
 bool IsPresent(I_Value const* value) {
   return value && !value->get_IsNull();
@@ -213,8 +245,15 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
   auto* page = static_cast<Index_String_Page*>(get_KindPage());
   RangeBounds bounds;
   bounds.mComparedLength = length;
-  bounds.mLeft = page->PrefixLeft(*key, length);
-  bounds.mRight = page->PrefixRight(*key, length);
+  {
+    // The bounds enclose every key whose leading characters equal the value
+    // at primary strength; the filter below then applies the value's own.
+    auto const* text = dynamic_cast<Value_string const*>(get_Value());
+    I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+    StPrimaryStrength primary(locale ? locale->get_Collator() : nullptr);
+    bounds.mLeft = page->PrefixLeft(*key, length);
+    bounds.mRight = page->PrefixRight(*key, length);
+  }
   if (bounds.mLeft.mKind == PagePosition::kPast || bounds.mRight.mKind == PagePosition::kBefore)
     return nullptr;
   page->FillBounds(bounds);

@@ -24,6 +24,7 @@
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/schema/localizable.h"
 #include "zkernel/sorting/value_sorter.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/properties/property.h"
@@ -375,6 +376,19 @@ TEST_F(StringIndexTest, PrefixAndScanSearches) {
   EXPECT_EQ(IdsOf(index->FindEndsWith(String(u"ab"), 100)), (std::vector<uint32_t>{2, 5, 6}));
   EXPECT_EQ(IdsOf(index->FindContains(String(u"ab"), 100)), (std::vector<uint32_t>{2, 3, 5, 6}));
   EXPECT_EQ(index->FindContains(String(u"q"), 100), nullptr);
+}
+
+TEST_F(StringIndexTest, PrefixSearchesKeepTheCaseOfTheCollationAndLeaveItsStrength) {
+  smart_ptr<I_Localizable> const locale = GetLocalizableSys_Shared();
+  smart_ptr<Index_String> index = NewString(mVolume.File(), false, std::nullopt, TextModel(locale));
+  index->Create();
+  std::vector<std::u16string> const texts{u"Ab", u"ab", u"abc", u"AB", u"b", u"a"};
+  for (uint32_t r = 0; r < texts.size(); ++r) index->Insert(Text(texts[r], locale).get(), r + 1);
+  int32_t status = 0;
+  int32_t const strength = locale->get_Collator()->get_Attribute(5, &status);
+  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"ab"), 100)), (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"AB"), 100)), (std::vector<uint32_t>{4}));
+  EXPECT_EQ(locale->get_Collator()->get_Attribute(5, &status), strength);
 }
 
 TEST_F(StringIndexTest, PrefixSearchesCrossPages) {
