@@ -181,6 +181,13 @@ std::vector<smart_ptr<I_Value>> Index_String::KeysOf(I_Value const& value) const
 void Index_String::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
   if (!mSplitter || !IsPresent(value)) {
+    // A key too long for a page is refused before a page is touched.
+    if (IsPresent(value)) {
+      EnsureRead();
+      smart_ptr<I_Value> holder;
+      auto* page = static_cast<Index_String_Page*>(get_KindPage());
+      if (page->KeyImageSizeOf(*AsKey(*value, holder)) > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+    }
     Index_Imp::Insert(value, recID);
     return;
   }

@@ -214,6 +214,38 @@ TEST_P(StringPageTest, LongBinaryKeysTakeAVarintPrefixThatTheWalkersStepOver) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+TEST_P(StringPageTest, KeysOfHalfAPageShareNoPageAndLongerOnesAreRefused) {
+  mIndex->Close();
+  int32_t maxLength = 5000;
+  smart_ptr<I_Value> model(
+      internal::CreateValue(kTypeVarBinary, internal::kValueNullable, &maxLength, nullptr));
+  mIndex = NewString(mVolume.File(), false, std::nullopt, model);
+  mIndex->Create();
+  auto binary = [&](uint32_t length, uint8_t fill) {
+    smart_ptr<I_Value> value = model->Clone(false);
+    std::vector<uint8_t> bytes(length, fill);
+    dynamic_cast<I_ValueBinary*>(value.get())->put_Data(bytes.data(), length);
+    return value;
+  };
+  EXPECT_EQ(ErrorOf([&] { mIndex->Insert(binary(kMaxStringKeyImage, 1).get(), 1); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(mIndex->get_DataPageCount(), 0u);
+  for (uint8_t fill : {5, 3, 9, 7}) {
+    mIndex->Insert(binary(2500, fill).get(), fill);
+    mIndex->Insert(binary(2500, fill).get(), fill + 100u);
+  }
+  for (uint32_t r = 200; r < 1200; ++r) mIndex->Insert(binary(2500, 7).get(), r);
+  EXPECT_GE(mIndex->get_DataPageCount(), 4u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*binary(2500, 3), 2000)), (std::vector<uint32_t>{3, 103}));
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*binary(2500, 7), 2000)).size(), 1002u);
+  std::vector<uint32_t> walked;
+  smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
+  for (uint32_t id = walk->First(); id != 0 && walked.size() < 4; id = walk->Next(nullptr))
+    walked.push_back(id);
+  EXPECT_EQ(walked, (std::vector<uint32_t>{3, 103, 5, 105}));
+  EXPECT_EQ(mIndex->get_RecordCount(), 1008u);
+}
+
 TEST_P(StringPageTest, AnEntryRunningPastItsPageIsReportedAsDamage) {
   mIndex->Insert(Text(u"alpha").get(), 1);
   mIndex->Insert(Text(u"beta").get(), 2);
