@@ -195,7 +195,16 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
     StDiagnoseGuard guard;
     EnsureRead();
     smart_ptr<I_Value> holder;
-    for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder))) InsertPair(key.get(), recID);
+    std::vector<smart_ptr<I_Value>> added;
+    try {
+      for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder)))
+        if (InsertPair(key.get(), recID)) added.push_back(key);
+    } catch (xException const&) {
+      // A word refused (a unique index's present key) takes back the words
+      // stored before it, so that no key stays without its counted record.
+      for (smart_ptr<I_Value> const& key : added) RemovePair(key.get(), recID);
+      throw;
+    }
   }
   AddToRecordCount(1);
 }

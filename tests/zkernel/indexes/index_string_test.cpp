@@ -498,6 +498,17 @@ TEST(StringByWords, SearchesFindWordsNotIgnoredOnesAndGetWordsJoinsThem) {
   EXPECT_EQ(index->get_RecordCount(), 2u);
 }
 
+TEST(StringByWords, AUniqueIndexRefusingOneWordKeepsNoneOfTheRecord) {
+  test::IndexVolume volume(false);
+  smart_ptr<Index_String> index = NewString(volume.File(), true, WordOptions{});
+  index->Create();
+  index->Insert(Text(u"dog").get(), 1);
+  EXPECT_EQ(ErrorOf([&] { index->Insert(Text(u"cat dog zebra").get(), 2); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(Walk(*index), (std::vector<std::pair<std::u16string, uint32_t>>{{u"dog", 1}}));
+  EXPECT_EQ(index->get_RecordCount(), 1u);
+  EXPECT_TRUE(index->Diagnose(nullptr, 0));
+}
+
 TEST(StringByWords, ABuildThroughTheWordSorterIsUndoneByRemovingEachRow) {
   test::IndexVolume volume(false);
   smart_ptr<Index_String> index = NewString(volume.File(), false, WordOptions{1, u"the"});
