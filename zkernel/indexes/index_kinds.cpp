@@ -2,6 +2,7 @@
 
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_string.h"
 #include "zkernel/indexes/index_unique.h"
 
 namespace tqr {
@@ -18,6 +19,11 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_NonUnique:
       return smart_ptr<I_Index>(new Index_NotUnique(creation.mKeyModel, creation.mField, creation.mFile, 0,
                                                     creation.mName, creation.mOption));
+    case kIndexKind_String:
+    case kIndexKind_UniqueString:
+      return smart_ptr<I_Index>(new Index_String(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                 creation.mName, creation.mOption,
+                                                 creation.mKind == kIndexKind_UniqueString));
     default:
       return nullptr;
   }
