@@ -829,6 +829,10 @@ TEST_F(NodeRows, NoRowsNoColumns) {
   smart_ptr<TableOnENodes> table = Table();
   EXPECT_EQ(table->get_FieldCount(), 0);
   EXPECT_EQ(table->get_RecID(), 0u);
+  EXPECT_EQ(table->QueryInterface(I_TableEx::kInterfaceId),
+            static_cast<void*>(static_cast<I_TableEx*>(table.get())));
+  EXPECT_EQ(table->QueryInterface(kIID_Localizable),
+            static_cast<void*>(static_cast<I_Localizable*>(table.get())));
   smart_ptr<TableOnENodes> without(new TableOnENodes(mDatabase, nullptr, u"V", {}));
   EXPECT_EQ(without->get_RecordCount(), 0u);
 }
