@@ -6,11 +6,19 @@ namespace tqr {
 
 void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record) {
   switch (value.get_Category()) {
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time: {
+      // Dates and times are one packed 32-bit word.
+      const int32_t word = node.get_Long(record);
+      if (node.get_IsNull())
+        value.put_IsNull(true);
+      else
+        value.put_Long(word);
+      return;
+    }
     case VALUE_CATEGORY::Integer:
     case VALUE_CATEGORY::UInteger:
     case VALUE_CATEGORY::Enum:
-    case VALUE_CATEGORY::Date:
-    case VALUE_CATEGORY::Time:
     case VALUE_CATEGORY::DateTime: {
       const int64_t number = node.get_LLong(record);
       if (node.get_IsNull())

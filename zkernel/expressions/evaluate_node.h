@@ -10,8 +10,8 @@
 
 namespace tqr {
 
-// Integers, enumerations, dates and times through get_LLong (dates and times
-// in their packed form); reals and money through get_Double; text, binary
+// Integers, enumerations and date-times through get_LLong, dates and times
+// through get_Long (all of them in their packed form); reals and money through get_Double; text, binary
 // and compound values through get_String without a length limit; arrays and
 // variants through get_Array and get_Variant, assigned. Errors of the node's
 // getters and of the conversion pass through.

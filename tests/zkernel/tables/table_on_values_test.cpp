@@ -752,6 +752,23 @@ INSTANTIATE_TEST_SUITE_P(
       return test::CaseName(row.index, row.param.name);
     });
 
+TEST_F(NodeRows, EachColumnTakesItsNodesValueByItsCategory) {
+  AddRow({Node(I_ENode::kResult_INT, "-5"), Node(I_ENode::kResult_DOUBLE, "0.25"),
+          Node(I_ENode::kResult_STRING, "txt", I_ENode::kStringKind_Variable),
+          Node(I_ENode::kResult_MONEY, "1.5"), Node(I_ENode::kResult_DATE, "12345"),
+          NullNode(I_ENode::kResult_VARIANT), Node(I_ENode::kResult_DATETIME, "1234567890123")});
+  smart_ptr<TableOnENodes> table = Table();
+  ASSERT_EQ(table->get_FieldCount(), 7);
+  ASSERT_TRUE(table->FirstRecord());
+  EXPECT_EQ(table->get_FieldPtr(1)->get_Value()->get_LLong(), -5);
+  EXPECT_DOUBLE_EQ(table->get_FieldPtr(2)->get_Value()->get_Double(), 0.25);
+  EXPECT_EQ(Cell(*table, 3), "txt");
+  EXPECT_DOUBLE_EQ(table->get_FieldPtr(4)->get_Value()->get_Double(), 1.5);
+  EXPECT_EQ(table->get_FieldPtr(5)->get_Value()->get_LLong(), 12345) << "dates pass in their packed form";
+  EXPECT_TRUE(table->get_FieldPtr(6)->get_IsNull());
+  EXPECT_EQ(table->get_FieldPtr(7)->get_Value()->get_LLong(), 1234567890123);
+}
+
 TEST_F(NodeRows, EnumerationOfAnotherSizeIsRefused) {
   NodePtr node = NullNode(I_ENode::kResult_ENUM);
   test::TwoMembers shape;
