@@ -27,11 +27,15 @@
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/sorting/sort_order.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
+class I_Location;
 class I_PropertyContainer;
 
 // The common part. Concrete classes give the count, the interface table and
@@ -122,6 +126,33 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   // The full-text maintenance of a table: in-memory tables have none and
   // refuse the question (std::logic_error).
   smart_ptr<I_Unknown> Fts_GetMaintenanceManager();
+
+  // Table settings and maintenance that mean nothing for rows in memory:
+  // settings read as their defaults, and nothing happens.
+  uint64_t get_OID() const { return 0; }
+  bool put_OID(uint64_t) { return true; }
+  bool get_ForceRead() const { return false; }
+  bool get_IndexChanges() const { return true; }
+  void put_IndexChanges(bool) {}
+  uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
+  void put_MaxRecordCount(uint32_t) {}
+  uint32_t get_RecordBufferSize() const { return 0; }
+  void put_RecordBufferSize(uint32_t) {}
+  void Defragment() {}
+  void Compact() {}
+  void Reindex() {}
+  void Repair() {}
+  bool Diagnose(smart_ptr<I_Location> /*location*/, uint32_t /*level*/) { return true; }
+  // The field comes back unchanged: the columns keep their types.
+  smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t /*type*/, uint16_t /*flags*/,
+                                  smart_ptr<I_PropertyContainer> /*properties*/) {
+    return field;
+  }
+  smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_RowSet> /*selection*/) const { return {}; }
+  // No sort: the rows keep their order.
+  smart_ptr<I_RowSet> Sort(smart_ptr<I_RowSet> /*selection*/, smart_ptr<SortOrder> /*order*/) const {
+    return {};
+  }
 
   // I_Localizable: whether the database's stored data is byte-swapped.
   bool get_NeedSwap() const override;

@@ -459,6 +459,43 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(options->get_RefsCount(), 1u) << "the options are let go";
                    },
                    nullptr},
+        ChangeCase{"settings keep their defaults",
+                   [](TableOnValues& table) {
+                     EXPECT_TRUE(table.put_OID(9));
+                     EXPECT_EQ(table.get_OID(), 0u);
+                     table.put_ForceRead(true);
+                     EXPECT_FALSE(table.get_ForceRead());
+                     table.put_IndexChanges(false);
+                     EXPECT_TRUE(table.get_IndexChanges());
+                     table.put_MaxRecordCount(2);
+                     EXPECT_EQ(table.get_MaxRecordCount(), 0xFFFFFFFFu);
+                     table.put_RecordBufferSize(100);
+                     EXPECT_EQ(table.get_RecordBufferSize(), 0u);
+                   },
+                   nullptr},
+        ChangeCase{"maintenance",
+                   [](TableOnValues& table) {
+                     table.Defragment();
+                     table.Compact();
+                     table.Reindex();
+                     table.Repair();
+                     EXPECT_TRUE(table.Diagnose(nullptr, 1));
+                   },
+                   nullptr},
+        ChangeCase{"ConvertField returns the field unchanged",
+                   [](TableOnValues& table) {
+                     smart_ptr<I_Field> field = table.get_Field(uint16_t{1});
+                     EXPECT_EQ(table.ConvertField(field, kTypeDouble, 0, nullptr), field);
+                     EXPECT_EQ(field->get_Type(), kTypeLong);
+                   },
+                   nullptr},
+        ChangeCase{"selections and sorts give nothing",
+                   [](TableOnValues& table) {
+                     EXPECT_EQ(table.SelectNoneRecords(), nullptr);
+                     EXPECT_EQ(table.InvertSelection(nullptr), nullptr);
+                     EXPECT_EQ(table.Sort(nullptr, smart_ptr<SortOrder>(new SortOrder())), nullptr);
+                   },
+                   nullptr},
         ChangeCase{"Truncate", [](TableOnValues& table) { table.Truncate(); },
                    "Truncate for table-on-values"},
         ChangeCase{"CreateKeyValue", [](TableOnValues& table) { table.CreateKeyValue(String(u"kv")); },
