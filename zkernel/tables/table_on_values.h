@@ -148,6 +148,8 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
                                   smart_ptr<I_PropertyContainer> /*properties*/) {
     return field;
   }
+  smart_ptr<I_KeyValue> GetKeyValueByID(int32_t /*id*/) const { return {}; }
+  ArrayOfLinks const* get_Links() const { return nullptr; }
   smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_RowSet> /*selection*/) const { return {}; }
   // No sort: the rows keep their order.
   smart_ptr<I_RowSet> Sort(smart_ptr<I_RowSet> /*selection*/, smart_ptr<SortOrder> /*order*/) const {

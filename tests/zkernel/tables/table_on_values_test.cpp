@@ -511,6 +511,10 @@ TEST_F(InMemoryTables, NoIndexesLinksKeyValuesOrFullText) {
   EXPECT_EQ(table->get_LinkCount(), 0u);
   EXPECT_EQ(table->get_KeyValueCount(), 0u);
   EXPECT_EQ(table->get_Link(String(u"l")), nullptr);
+  EXPECT_EQ(table->get_Link(1u), nullptr);
+  EXPECT_EQ(table->get_Links(), nullptr);
+  EXPECT_EQ(table->get_KeyValue(String(u"kv")), nullptr);
+  EXPECT_EQ(table->GetKeyValueByID(1), nullptr);
   EXPECT_EQ(table->GetFieldByID(1), nullptr);
   EXPECT_EQ(table->SelectAllRecords(), nullptr);
   EXPECT_EQ(table->get_Size(), 0u);
