@@ -310,9 +310,10 @@ bool Field_Imp::put_MaxLength(uint32_t length) {
   StGlobalEngineLock lock;
   CheckSchemaWritable();
   RebuildForMaxLength(length);
-  // A rebuilt column gave the value its new size already; asking again would
-  // take the length for a byte count and shrink a UTF-16 buffer.
-  const bool allocated = mValue->get_MaxChars() == length || mValue->put_Allocated(length);
+  // A rebuilt column gave the value its new size already. Otherwise a text
+  // value is sized in bytes: its UTF-16 units and a terminator.
+  const uint32_t bytes = mValue->get_Category() == VALUE_CATEGORY::String ? (length + 1) * 2 : length;
+  const bool allocated = mValue->get_MaxChars() == length || mValue->put_Allocated(bytes);
   mPrevValue = mValue->Clone(false);
   Reindex();
   WriteSchemaInt(u"MaxLength", length);

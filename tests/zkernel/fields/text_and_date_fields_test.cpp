@@ -132,6 +132,19 @@ TEST(TextFieldFaceTest, IndexByWordsIsStoredOnlyWhenItChanges) {
   EXPECT_TRUE(strings.get_IndexByWords());
 }
 
+TEST(TextFieldFaceTest, NewMaximalLengthOfAColumnWithoutFilesCountsCharacters) {
+  // Without an open database there is no column file to rebuild: the value
+  // alone must grow to hold the new number of characters.
+  FieldTable table;
+  smart_ptr<TestStringField> field =
+      table.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"), 5)), kTypeString);
+  EXPECT_TRUE(field->put_MaxLength(12));
+  EXPECT_EQ(field->get_MaxLength(), 12u);
+  I_Value* value = field->get_ValueForUpdate(kValueAccess_ForUpdate);
+  value->put_String(String(u"twelve chars"));
+  EXPECT_EQ(std::u16string(value->get_String(-1).view()), u"twelve chars");
+}
+
 TEST(TextFieldFaceTest, NewMaximalLengthRebuildsTheColumnAndKeepsTheValues) {
   smart_ptr<test::FakeDatabase> database(new test::FakeDatabase(u"texts.zdb"));
   database->Open();
