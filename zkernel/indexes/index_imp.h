@@ -24,6 +24,7 @@
 #include "zkernel/indexes/index_page.h"
 #include "zkernel/indexes/key_points.h"
 #include "zkernel/records/page_file.h"
+#include "zkernel/reporting/statistics.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
@@ -41,29 +42,6 @@ struct IndexHeader {
   uint32_t mDistinctValueCount = 0;
   uint64_t mReserved1 = 0;
   uint32_t mReserved2 = 0;
-};
-
-// Seven counters: inserts, removals, range searches, value searches,
-// value-exists checks, page requests, page requests the loaded page answered.
-class Index_Statistics {
- public:
-  enum ECounter : uint32_t {
-    kInserts,
-    kRemovals,
-    kRangeSearches,
-    kValueSearches,
-    kValueExists,
-    kPageRequests,
-    kPageRequestsLoaded,
-    kCounterCount
-  };
-  static constexpr uint32_t kStatisticsKind = 5;
-
-  void Increment(ECounter counter) { mCounters[counter].fetch_add(1, std::memory_order_relaxed); }
-  uint64_t get_Counter(ECounter counter) const { return mCounters[counter].load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<uint64_t> mCounters[kCounterCount] = {};
 };
 
 class Index_Imp : public UnknownJoined<PageFile, I_Index> {
