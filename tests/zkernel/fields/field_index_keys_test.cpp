@@ -11,6 +11,7 @@
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/bit_set.h"
@@ -23,21 +24,29 @@ using test::TestField;
 using Ids = std::vector<uint32_t>;
 using test::Members;
 
+// The record ids the index holds for the value, ascending.
+Ids RecordsOf(I_Index& index, I_Value const& value) {
+  return Members(smart_ptr<I_Set>(index.FindValue(value, 1000).get()));
+}
+
 class FieldIndexKeysTest : public ::testing::Test {
  protected:
-  test::IndexStandIn& Index() {
-    auto* index = dynamic_cast<test::IndexStandIn*>(mField->get_Storage()->get_Index(false));
+  // The field's files, its index among them, as a new table makes them.
+  void SetUp() override { mField->get_Storage()->Create(); }
+  I_Index& Index() {
+    I_Index* index = mField->get_Storage()->get_Index(false);
     EXPECT_NE(index, nullptr);
     return *index;
   }
 
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   FieldTable mTable;
   smart_ptr<TestField> mField = mTable.Add(u"n", kTypeLong, kFieldFlagIndexed);
 };
 
 TEST_F(FieldIndexKeysTest, UpdateMovesTheRecordsKey) {
-  ASSERT_NE(mField->get_Storage()->get_Index(false), nullptr);
+  ASSERT_NE(dynamic_cast<Index_Imp*>(mField->get_Storage()->get_Index(false)), nullptr)
+      << "the field has its paged index";
   mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
   const uint32_t record = mTable.AppendRecord(*mField);
   mField->InsertIntoIndex(record, false);
@@ -49,7 +58,7 @@ TEST_F(FieldIndexKeysTest, UpdateMovesTheRecordsKey) {
   mField->RemoveFromIndex(record, true);
   mField->InsertIntoIndex(record, false);
   EXPECT_EQ(Index().get_KeyCount(), 1u);
-  EXPECT_EQ(Index().RecordsOf(*mField->get_Value()), Ids{record});
+  EXPECT_EQ(RecordsOf(Index(), *mField->get_Value()), Ids{record});
   EXPECT_EQ(mField->get_IndexKind(false), kIndexKind_NonUnique);
 }
 
@@ -74,13 +83,14 @@ TEST_F(FieldIndexKeysTest, CalculatedFieldKeysTheComputedValue) {
   properties->Add(smart_ptr<I_Property>(
       new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
   smart_ptr<TestField> calc = mTable.Add(u"calc", kTypeLong, kFieldFlagIndexed, properties);
+  calc->get_Storage()->Create();
   mTable->mRecordCount = 3;
   calc->InsertIntoIndex(3, false);
-  auto* index = dynamic_cast<test::IndexStandIn*>(calc->get_Storage()->get_Index(false));
+  I_Index* index = calc->get_Storage()->get_Index(false);
   ASSERT_NE(index, nullptr);
   smart_ptr<I_Value> key = calc->get_Value()->Clone(false);
   key->put_Long(21);
-  EXPECT_EQ(index->RecordsOf(*key), Ids{3});
+  EXPECT_EQ(RecordsOf(*index, *key), Ids{3});
 }
 
 TEST_F(FieldIndexKeysTest, DropIndexingTakesIndexUniqueAndHashAway) {
