@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_map.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -112,6 +113,7 @@ Index_Imp::~Index_Imp() {
   mCatalogPage = nullptr;
   mKeyPoints = nullptr;
   mSortMap = nullptr;
+  mSchemaStorable.reset();
 }
 
 INTERFACE_ITEM const* Index_Imp::GetInterfaceTable() const {
@@ -801,6 +803,13 @@ bool Index_Imp::Diagnose(I_OStream* stream, int32_t level) {
   } catch (xException const&) {
     // Reported below as a file that could not be read.
   }
+  DiagnoseReport report(smart_ptr<I_OStream>(stream), level, 3, String("IndexFile"));
+  bool const sound = DiagnoseFile(stream, level);
+  report.mResult = sound ? 1 : 0;
+  return sound;
+}
+
+bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   if (mInventoryPageCount == 0) {
     if (stream && level > kVerbose_None) stream->put("(!) Page file is not open (corrupted).\n");
     return false;

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "zkernel/indexes/i_index.h"
@@ -25,6 +27,7 @@
 #include "zkernel/indexes/key_points.h"
 #include "zkernel/records/page_file.h"
 #include "zkernel/reporting/statistics.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
@@ -154,6 +157,12 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   void OpenSortMap(I_Field* field);
   // Closes, throws out and forgets a companion whose storage exists.
   void DropSortMap(I_Field* field);
+  // The object that keeps the index's definition in the schema; the index
+  // owns it. None until one is given.
+  void put_SchemaStorable(std::unique_ptr<I_SchemaStorable> storable) {
+    mSchemaStorable = std::move(storable);
+  }
+  I_SchemaStorable* get_SchemaStorable() const { return mSchemaStorable.get(); }
   // The key value in the encoding of the index's converter; none for kinds
   // that compare keys as they are.
   virtual smart_ptr<I_Value> MakeConvertedKeyValue() const { return nullptr; }
@@ -238,6 +247,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool FindValueInto(I_Value const& value, RecIDSink& sink);
   template <class Test>
   smart_ptr<BitSet> ScanValues(uint32_t maxRecID, Test test);
+  // The checks of Diagnose, inside its report section.
+  bool DiagnoseFile(I_OStream* stream, int32_t level);
   // Refuses a search of an index whose build has not completed.
   void CheckValid() const;
   void Touch();
@@ -262,6 +273,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool mValid = true;
   uint64_t mChangeStamp;
   smart_ptr<I_SM> mSortMap;
+  std::unique_ptr<I_SchemaStorable> mSchemaStorable;
 };
 
 }  // namespace tqr

@@ -115,6 +115,7 @@ TEST_P(IndexBuildBreakTest, SearchesRefuseUntilABuildCompletes) {
   EXPECT_FALSE(index->Diagnose(report.get(), kVerbose_Normal));
   std::string const said = text.getBufferUtf8();
   EXPECT_NE(said.find("build did not complete"), std::string::npos) << said;
+  EXPECT_NE(said.find("IndexFile"), std::string::npos) << "the report names its section: " << said;
 
   // Closing and opening the same object does not make the half index whole.
   index->Close();
