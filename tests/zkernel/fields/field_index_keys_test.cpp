@@ -12,6 +12,8 @@
 #include "support/test_field_methods.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_imp.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/bit_set.h"
@@ -60,6 +62,32 @@ TEST_F(FieldIndexKeysTest, UpdateMovesTheRecordsKey) {
   EXPECT_EQ(Index().get_KeyCount(), 1u);
   EXPECT_EQ(RecordsOf(Index(), *mField->get_Value()), Ids{record});
   EXPECT_EQ(mField->get_IndexKind(false), kIndexKind_NonUnique);
+}
+
+// The field retries a failed index search after a reindex, which needs an
+// open database; without one the search fails clearly rather than answering
+// from an index that misses records.
+TEST_F(FieldIndexKeysTest, SearchOfAHalfBuiltIndexNeverAnswersWithMissingRecords) {
+  for (int32_t v : {4, 2, 4}) {
+    mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+    mField->InsertIntoIndex(mTable.AppendRecord(*mField), false);
+    mField->put_IsDirty(false);
+  }
+  auto* half = dynamic_cast<Index_Imp*>(mField->get_Storage()->get_Index(false));
+  ASSERT_NE(half, nullptr);
+  // As a build that broke off leaves it: the index misses the last record.
+  smart_ptr<I_Value> four = mField->get_Value()->Clone(false);
+  four->put_Long(4);
+  half->Remove(four.get(), 3);
+  half->put_IsValid(false);
+  try {
+    mField->FindValue(*four, nullptr, 0);
+    ADD_FAILURE() << "the half-built index answered";
+  } catch (xIndexError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_INDEX_BUILD));
+  }
+  half->put_IsValid(true);
+  EXPECT_EQ(Members(mField->FindValue(*four, nullptr, 0)), (Ids{1})) << "the index serves the search";
 }
 
 TEST_F(FieldIndexKeysTest, MissingIndexIsMadeFromTheColumnOnInsert) {
