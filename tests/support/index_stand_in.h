@@ -1,4 +1,5 @@
-// An index kept in memory for tests, until the index kinds exist: keys are
+// An index kept in memory for tests of kinds that have no paged index yet
+// (and of what callers do when an index fails): keys are
 // clones of the key model compared by the value's own comparison, and the
 // keys are written to the index's file on Flush and Close and read back on
 // Open, so that an index survives closing its column.
@@ -17,6 +18,7 @@
 
 #include "zkernel/files/logical_file.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -286,13 +288,19 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
 
 // Installs a factory of IndexStandIn for the scope and gives the one before
 // back at its end; the indexes it made can be looked at.
+// Which kinds a scope makes as stand-ins: every kind, or only the kinds that
+// have no paged index yet (the others get the real one).
+enum class StandInKinds { kAll, kOnlyWithoutPagedIndex };
+
 class IndexStandInScope {
  public:
-  IndexStandInScope() {
-    mPrevious = SetIndexFactory([this](IndexCreation const& creation) {
-      smart_ptr<IndexStandIn> index(new IndexStandIn(creation));
+  explicit IndexStandInScope(StandInKinds kinds = StandInKinds::kAll) {
+    mPrevious = SetIndexFactory([this, kinds](IndexCreation const& creation) {
+      smart_ptr<I_Index> index;
+      if (kinds == StandInKinds::kOnlyWithoutPagedIndex) index = MakeIndexOfKind(creation);
+      if (!index) index = smart_ptr<I_Index>(new IndexStandIn(creation));
       mMade.push_back(index);
-      return smart_ptr<I_Index>(index);
+      return index;
     });
   }
   ~IndexStandInScope() {
@@ -303,11 +311,11 @@ class IndexStandInScope {
   IndexStandInScope(IndexStandInScope const&) = delete;
   IndexStandInScope& operator=(IndexStandInScope const&) = delete;
 
-  std::vector<smart_ptr<IndexStandIn>> const& Made() const { return mMade; }
+  std::vector<smart_ptr<I_Index>> const& Made() const { return mMade; }
 
  private:
   IndexFactory mPrevious;
-  std::vector<smart_ptr<IndexStandIn>> mMade;
+  std::vector<smart_ptr<I_Index>> mMade;
 };
 
 }  // namespace tqr::test

@@ -76,6 +76,10 @@ IndexBuildWay ChooseIndexBuildWay(uint32_t typeCode, uint64_t recordCount, uint6
 void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, Index_Imp& index) {
   if (!source) return;
   index.Create();
+  // Until the last record is in, searches would miss records: the index
+  // refuses them. A build that breaks off leaves it refusing until a later
+  // build completes.
+  index.put_IsValid(false);
   uint32_t const count = source->get_PhysicalRecordCount();
   if (count != 0) {
     // Ids beyond the table's records are not records of it.
@@ -90,6 +94,7 @@ void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, In
     BuildIndexFromColumn(source, index, *all);
   }
   index.Flush();
+  index.put_IsValid(true);
 }
 
 void BuildIndexFromColumn(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records) {

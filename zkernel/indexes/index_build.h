@@ -23,7 +23,9 @@ IndexBuildWay ChooseIndexBuildWay(uint32_t typeCode, uint64_t recordCount, uint6
 
 // Record sets are reference counted: pass sets held by a smart_ptr.
 // Re-creates the index empty, then fills it from the given records of the
-// source, or from all of them when none are given, and flushes it.
+// source, or from all of them when none are given, and flushes it. The index
+// is invalid (its searches refuse) from the start until the build completes,
+// and stays so when the build fails.
 void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, Index_Imp& index);
 // Takes the NULL records out, builds from the rest and counts the NULLs.
 void BuildIndexFromColumn(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records);

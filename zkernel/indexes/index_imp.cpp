@@ -1,11 +1,14 @@
 #include "zkernel/indexes/index_imp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <regex>
 #include <string>
 
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/sorting/map_set.h"
+#include "zkernel/sorting/sort_map.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -38,6 +41,13 @@ class StDiagnoseLock {
  private:
   Thread_Mutex_Win* mLock = nullptr;
 };
+
+// One sequence for every index, so that no two states of any index share a
+// stamp (a map made at one index's stamp must not match a rebuilt index).
+uint64_t NextChangeStamp() {
+  static std::atomic<uint64_t> stamps{0};
+  return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool IsPresent(I_Value const* value) {
   return value && !value->get_IsNull();
@@ -93,7 +103,8 @@ Index_Imp::Index_Imp(I_Value const* value, I_Field* field, smart_ptr<I_File> fil
       mField(field),
       mOption(option),
       mKeyValue(value ? value->Clone(true) : nullptr),
-      mKeySize(value ? value->get_Allocated() : 0) {
+      mKeySize(value ? value->get_Allocated() : 0),
+      mChangeStamp(NextChangeStamp()) {
   if (!mKeyValue) throw xIndexError(ERR_INDEX_ERROR);
 }
 
@@ -101,6 +112,8 @@ Index_Imp::~Index_Imp() {
   mKindPage = nullptr;
   mCatalogPage = nullptr;
   mKeyPoints = nullptr;
+  mSortMap = nullptr;
+  mSchemaStorable.reset();
 }
 
 INTERFACE_ITEM const* Index_Imp::GetInterfaceTable() const {
@@ -122,6 +135,49 @@ I_Value const* Index_Imp::AsKey(I_Value const& value, smart_ptr<I_Value>& holder
   holder = mKeyValue->Clone(false);
   holder->Assign(value);
   return holder.get();
+}
+
+void Index_Imp::Touch() {
+  mChangeStamp = NextChangeStamp();
+}
+
+void Index_Imp::put_IsValid(bool valid) {
+  mValid = valid;
+  Touch();
+}
+
+void Index_Imp::CheckValid() const {
+  if (!mValid) ThrowIndexError(ERR_INDEX_BUILD);
+}
+
+uint64_t Index_Imp::get_Size() const {
+  return PageFile::get_Size() + (mSortMap ? mSortMap->get_Size() : 0);
+}
+
+// ---------------------------------------------------------------- sort map
+
+smart_ptr<I_SM> Index_Imp::get_SortMap() const {
+  return mSortMap;
+}
+
+void Index_Imp::put_SortMap(smart_ptr<I_SM> map) {
+  mSortMap = std::move(map);
+}
+
+void Index_Imp::OpenSortMap(I_Field*) {
+  if (!mSortMap) return;
+  if (!mSortMap->get_Exists()) {
+    mSortMap = nullptr;
+    return;
+  }
+  if (!mSortMap->get_IsOpen()) mSortMap->Open();
+}
+
+void Index_Imp::DropSortMap(I_Field*) {
+  if (!mSortMap || !mSortMap->get_Exists()) return;
+  smart_ptr<I_SM> const map = std::move(mSortMap);
+  if (map->get_IsOpen()) map->Close();
+  map->ThrowOut();
 }
 
 void Index_Imp::put_IsReadOnly(bool) {
@@ -150,11 +206,17 @@ void Index_Imp::DestroyPages() {
 
 void Index_Imp::Create() {
   StDiagnoseLock lock;
+  // Re-creating an open index: its file cannot be created over itself.
+  if (get_IsOpen()) Close();
   mHeader = IndexHeader();
+  if (mSortMap) mSortMap->Create();
   PageFile::Create();
   InitNewFile();
   mKeyPoints = MakeKeyPoints(mKeyValue.get(), get_NeedByteSwap());
   mPageValid = true;
+  // An empty index misses nothing.
+  mValid = true;
+  Touch();
   WriteHeader();
 }
 
@@ -165,6 +227,7 @@ void Index_Imp::InitNewFile() {
 }
 
 void Index_Imp::Open() {
+  Touch();
   PageFile::Open();
   // The header is read on first use.
   mInventoryPageCount = 0;
@@ -174,6 +237,7 @@ void Index_Imp::Open() {
 }
 
 void Index_Imp::Close() {
+  if (mSortMap && mSortMap->get_IsOpen()) mSortMap->Close();
   PageFile::Close();
   mInventoryPageCount = 0;
   mPhysicalPageCount = 0;
@@ -183,6 +247,7 @@ void Index_Imp::Close() {
 void Index_Imp::Flush() {
   StDiagnoseLock lock;
   PageFile::Flush();
+  if (mSortMap && mSortMap->get_IsOpen()) mSortMap->Flush();
 }
 
 uint32_t Index_Imp::ReadHeader() {
@@ -288,6 +353,7 @@ void Index_Imp::AddToRecordCount(int32_t delta) {
   EnsureRead();
   mHeader.mRecordCount = static_cast<uint32_t>(static_cast<int64_t>(mHeader.mRecordCount) + delta);
   mHeaderChanged = true;
+  Touch();
 }
 
 void Index_Imp::InsertValues(I_Set const* set, uint32_t recID) {
@@ -447,6 +513,7 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
   mHeader.mRecordCount += static_cast<uint32_t>(last - first);
   mHeaderChanged = true;
   mPageValid = false;
+  Touch();
 }
 
 void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {
@@ -465,6 +532,7 @@ void Index_Imp::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
   StDiagnoseLock lock;
   EnsureRead();
+  Touch();
   if (InsertPair(value, recID)) {
     ++mHeader.mRecordCount;
     mHeaderChanged = true;
@@ -486,6 +554,10 @@ bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
       static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
   mHeaderChanged = true;
   mStatistics.Increment(Index_Statistics::kInserts);
+  Touch();
+  // A companion that cannot take the new pair no longer fits the index.
+  if (mSortMap && !context.mUnchanged && !mSortMap->OnValueInserted(recID, context.mDistinctDelta > 0, 0))
+    DropSortMap(mField);
   return !context.mUnchanged;
 }
 
@@ -494,6 +566,7 @@ void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
   StDiagnoseLock lock;
   EnsureRead();
   if (mHeader.mRecordCount == 0) throw xIndexError(ERR_INDEX_ERROR);
+  Touch();
   if (!IsPresent(value) || RemovePair(value, recID)) --mHeader.mRecordCount;
   mHeaderChanged = true;
 }
@@ -508,6 +581,7 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
   if (!mKindPage->get_IsLoaded()) return false;
   mKindPage->SetDirty();
   mKindPage->RemovePair(context);
+  Touch();
   mHeader.mDistinctValueCount =
       static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
   mHeaderChanged = true;
@@ -518,6 +592,7 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
 
 bool Index_Imp::ValueExists(I_Value const& value, uint32_t* count) {
   if (count) *count = 0;
+  CheckValid();
   if (get_DataPageCount() == 0 || value.get_IsNull()) return false;
   mStatistics.Increment(Index_Statistics::kValueExists);
   smart_ptr<I_Value> holder;
@@ -575,6 +650,7 @@ bool Index_Imp::FindRangeInto(Range const& range, RecIDSink& sink) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, uint32_t maxRecID) {
+  CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   RecIDSink sink{bits.get(), maxRecID};
@@ -583,6 +659,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, uint32_t maxRecID)
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, uint32_t maxRecID) {
+  CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   RecIDSink sink{bits.get(), maxRecID};
@@ -592,6 +669,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, uint32_t maxR
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxRecID) {
+  CheckValid();
   if (values.empty() || get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   RecIDSink sink{bits.get(), maxRecID};
@@ -603,6 +681,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxR
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges,
                                           uint32_t maxRecID) {
+  CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
   if (values.empty()) return FindAsBitSet(ranges, maxRecID);
   if (ranges.empty()) return FindAsBitSet(values, maxRecID);
@@ -630,6 +709,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList con
 }
 
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit) {
+  CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
   if (limit == 0xFFFFFFFFu) limit = mHeader.mRecordCount;
   RangeBounds bounds;
@@ -662,12 +742,14 @@ uint32_t Index_Imp::FindFirstRecID(I_Value const& value) {
 }
 
 smart_ptr<ArraySet> Index_Imp::FindFirstN(uint32_t count, bool fromEnd) {
+  CheckValid();
   if (fromEnd || get_DataPageCount() == 0) return nullptr;
   return FindAsArraySet(Range(), count);
 }
 
 template <class Test>
 smart_ptr<BitSet> Index_Imp::ScanValues(uint32_t maxRecID, Test test) {
+  CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
@@ -721,8 +803,19 @@ bool Index_Imp::Diagnose(I_OStream* stream, int32_t level) {
   } catch (xException const&) {
     // Reported below as a file that could not be read.
   }
+  DiagnoseReport report(smart_ptr<I_OStream>(stream), level, 3, String("IndexFile"));
+  bool const sound = DiagnoseFile(stream, level);
+  report.mResult = sound ? 1 : 0;
+  return sound;
+}
+
+bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   if (mInventoryPageCount == 0) {
     if (stream && level > kVerbose_None) stream->put("(!) Page file is not open (corrupted).\n");
+    return false;
+  }
+  if (!mValid) {
+    if (stream && level > kVerbose_None) stream->put("(!) Index build did not complete.\n");
     return false;
   }
   bool sound = false;

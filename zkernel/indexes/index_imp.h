@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "zkernel/indexes/i_index.h"
@@ -24,10 +26,13 @@
 #include "zkernel/indexes/index_page.h"
 #include "zkernel/indexes/key_points.h"
 #include "zkernel/records/page_file.h"
+#include "zkernel/reporting/statistics.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
 
+class I_SM;
 class IndexIterator_Imp;
 class MapSet;
 
@@ -42,29 +47,6 @@ struct IndexHeader {
   uint32_t mReserved2 = 0;
 };
 
-// Seven counters: inserts, removals, range searches, value searches,
-// value-exists checks, page requests, page requests the loaded page answered.
-class Index_Statistics {
- public:
-  enum ECounter : uint32_t {
-    kInserts,
-    kRemovals,
-    kRangeSearches,
-    kValueSearches,
-    kValueExists,
-    kPageRequests,
-    kPageRequestsLoaded,
-    kCounterCount
-  };
-  static constexpr uint32_t kStatisticsKind = 5;
-
-  void Increment(ECounter counter) { mCounters[counter].fetch_add(1, std::memory_order_relaxed); }
-  uint64_t get_Counter(ECounter counter) const { return mCounters[counter].load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<uint64_t> mCounters[kCounterCount] = {};
-};
-
 class Index_Imp : public UnknownJoined<PageFile, I_Index> {
  public:
   static constexpr uint32_t kPageSize = 4096;
@@ -77,7 +59,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
 
   // Storage faces (the logical file's and the index's are one).
   bool get_IsOpen() const override { return PageFile::get_IsOpen(); }
-  uint64_t get_Size() const override { return PageFile::get_Size(); }
+  // The file's size plus the sort-map companion's.
+  uint64_t get_Size() const override;
   bool get_IsEmpty() const override;
   void Create() override;
   void Open() override;
@@ -155,6 +138,34 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool get_IsPageValid() const { return mPageValid; }
   void put_IsPageValid(bool valid) { mPageValid = valid; }
   uint32_t get_KeySize() const { return mKeySize; }
+
+  // False from the start of a bulk build until it completes: an index whose
+  // build broke off misses records, so its searches refuse it
+  // (ERR_INDEX_BUILD) until a build completes or Create empties it.
+  bool get_IsValid() const { return mValid; }
+  void put_IsValid(bool valid);
+  // Moves on with every change of the keys or the counters (insert, remove,
+  // create, open, bulk build, validity); stamps are never repeated in a
+  // process, not even by another index, so a stamp names one state.
+  uint64_t get_ChangeStamp() const { return mChangeStamp; }
+
+  // The sort map kept as companion: told of every inserted value, created,
+  // flushed and closed with the index. Null when none.
+  smart_ptr<I_SM> get_SortMap() const;
+  void put_SortMap(smart_ptr<I_SM> map);
+  // Opens the companion when its storage exists, else forgets it.
+  void OpenSortMap(I_Field* field);
+  // Closes, throws out and forgets a companion whose storage exists.
+  void DropSortMap(I_Field* field);
+  // The object that keeps the index's definition in the schema; the index
+  // owns it. None until one is given.
+  void put_SchemaStorable(std::unique_ptr<I_SchemaStorable> storable) {
+    mSchemaStorable = std::move(storable);
+  }
+  I_SchemaStorable* get_SchemaStorable() const { return mSchemaStorable.get(); }
+  // The key value in the encoding of the index's converter; none for kinds
+  // that compare keys as they are.
+  virtual smart_ptr<I_Value> MakeConvertedKeyValue() const { return nullptr; }
 
   void Lock();
   void Unlock();
@@ -236,6 +247,11 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool FindValueInto(I_Value const& value, RecIDSink& sink);
   template <class Test>
   smart_ptr<BitSet> ScanValues(uint32_t maxRecID, Test test);
+  // The checks of Diagnose, inside its report section.
+  bool DiagnoseFile(I_OStream* stream, int32_t level);
+  // Refuses a search of an index whose build has not completed.
+  void CheckValid() const;
+  void Touch();
 
   int32_t mID;
   String mName;
@@ -254,6 +270,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<Index_Page_Catalog> mCatalogPage;
   smart_ptr<Index_Page_imp> mKindPage;
   bool mPageValid = true;
+  bool mValid = true;
+  uint64_t mChangeStamp;
+  smart_ptr<I_SM> mSortMap;
+  std::unique_ptr<I_SchemaStorable> mSchemaStorable;
 };
 
 }  // namespace tqr

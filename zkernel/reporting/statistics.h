@@ -163,7 +163,14 @@ class Index_Statistics : public Statistics_Of<kStatistics_Index, 7> {
     kFindValue,
     kValueExists,
     kLoadPage,
-    kLoadPageSame
+    kLoadPageSame,
+    // The names the index code counts by.
+    kInserts = kAddPair,
+    kRemovals = kDeletePair,
+    kRangeSearches = kFindRange,
+    kValueSearches = kFindValue,
+    kPageRequests = kLoadPage,
+    kPageRequestsLoaded = kLoadPageSame
   };
   static Statistics_Dict const sStatistics_Dict[sElementCount];
 };

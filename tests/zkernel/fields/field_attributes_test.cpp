@@ -44,7 +44,7 @@ class FieldAttributesTest : public ::testing::Test {
   }
 
   // Indexes stay in memory whatever index kinds the kernel has.
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   FieldTable mTable;
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
@@ -317,7 +317,7 @@ TEST_F(FieldAttributesTest, CloneTakesANewNameWithoutTheSchema) {
 }
 
 TEST_F(FieldAttributesTest, HashIndexChangeDropsTheIndex) {
-  test::IndexStandInScope indexes;
+  test::IndexStandInScope indexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   smart_ptr<TestField> field = Stored(
       u"f", kFieldFlagIndexed, smart_ptr<TestField>(new TestField(String(u"f"), 0, kFieldFlagIdentity)));
   ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);

@@ -22,7 +22,7 @@ class FieldDatabaseTest : public ::testing::Test {
     mTable->mDatabase = mDatabase.get();
   }
 
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   smart_ptr<Database> mDatabase{new Database(kStorage_RAM, false)};
   FieldTable mTable;
 };
@@ -37,10 +37,15 @@ TEST_F(FieldDatabaseTest, OtherLetterCaseRenamesOnACaseSensitiveDatabase) {
 }
 
 TEST_F(FieldDatabaseTest, IndexIsListedWithTheDatabaseUnderAFreeName) {
+  smart_ptr<I_Value> model(internal::CreateValue(kTypeLong, internal::kValueNullable));
   IndexCreation creation;
+  creation.mKind = kIndexKind_NonUnique;
+  creation.mKeyModel = model.get();
   creation.mFile = smart_ptr<I_File>(new File_RAM());
   creation.mName = String(u"T_f_idx");
-  mDatabase->AddIndex(smart_ptr<I_Index>(new test::IndexStandIn(creation)));
+  smart_ptr<I_Index> other = MakeIndexOfKind(creation);
+  ASSERT_NE(other, nullptr);
+  mDatabase->AddIndex(other);
   smart_ptr<TestField> field = mTable.Add(u"f");
   field->put_Indexed(true);
   EXPECT_EQ(field->get_IndexName(), String(u"T_f_idx1"));

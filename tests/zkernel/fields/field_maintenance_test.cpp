@@ -40,7 +40,7 @@ class FieldMaintenanceTest : public ::testing::Test {
     mTable->mDatabase = mDatabase.get();
   }
 
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"fields.zdb")};
   FieldTable mTable;
   smart_ptr<TestField> mField;

@@ -73,7 +73,7 @@ class FieldSchemaTest : public ::testing::Test {
   }
 
   // Indexes stay in memory whatever index kinds the kernel has.
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   FieldTable mTable;
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };

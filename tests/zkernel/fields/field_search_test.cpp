@@ -68,7 +68,7 @@ class FieldSearchTest : public ::testing::TestWithParam<bool> {
   }
   int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
 
-  test::IndexStandInScope mIndexes;
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   FieldTable mTable;
   smart_ptr<TestField> mField;
 };
@@ -196,7 +196,7 @@ TEST(FieldSearchDeletedTest, DeletedRecordsAreNeverFound) {
 }
 
 TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelection) {
-  test::IndexStandInScope indexes;
+  test::IndexStandInScope indexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   FieldTable table(3, 6);
   smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"n * 10")));
   method->mNullRecords = {2, 5};

@@ -53,6 +53,8 @@ class TextFieldTest : public ::testing::TestWithParam<bool> {
   I_FldString& Strings() { return *static_cast<I_FldString*>(mField->QueryInterface(kIID_FldString)); }
   int64_t Counter(EFieldCounter counter) const { return mField->get_Statistics().Get(counter); }
 
+  // Text searches need the string index kind, which string fields do not
+  // ask for yet: the stand-in answers them.
   test::IndexStandInScope mIndexes;
   FieldTable mTable;
   smart_ptr<TestStringField> mField;

@@ -1,0 +1,195 @@
+// Sorting a stored field of a test table through its real paged index: the
+// table sorter's index walk and its sort maps against a model sort, and the
+// rank map that must not outlive any change of the index it was made from.
+#include "zkernel/sorting/field_sort_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/sorting/sort_map.h"
+#include "zkernel/sorting/table_sorter.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/sorting/sort_order.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using test::TestField;
+using Cell = std::optional<int32_t>;
+
+// A table of two indexed, nullable Long fields filled with random values
+// (every fifth NULL) and indexed record by record.
+class RealIndexSortTest : public ::testing::Test {
+ protected:
+  void Fill(uint32_t records, int32_t spread) {
+    // The field's files, its index among them, as a new table makes them.
+    mA->get_Storage()->Create();
+    mB->get_Storage()->Create();
+    std::mt19937 random(records * 31u + static_cast<uint32_t>(spread));
+    std::uniform_int_distribution<int32_t> draw(-spread, spread);
+    for (uint32_t r = 0; r < records; ++r) {
+      Cell a = r % 5 == 2 ? Cell() : Cell(draw(random));
+      Cell b = Cell(draw(random));
+      Put(*mA, a, kValueAccess_ForAdd);
+      Put(*mB, b, kValueAccess_ForAdd);
+      uint32_t const record = mTable.AppendRecord(*mA, *mB);
+      mA->InsertIntoIndex(record, false);
+      mB->InsertIntoIndex(record, false);
+      mA->put_IsDirty(false);
+      mB->put_IsDirty(false);
+      mColumns[0].push_back(a);
+      mColumns[1].push_back(b);
+    }
+  }
+  static void Put(TestField& field, Cell cell, EValueAccess access) {
+    I_Value* value = field.get_ValueForUpdate(access);
+    if (cell)
+      value->put_Long(*cell);
+    else
+      value->put_IsNull(true);
+  }
+  // Changes one record's value of field A, index included.
+  void Update(uint32_t record, Cell cell) {
+    mA->ReadValue(record);
+    Put(*mA, cell, kValueAccess_ForUpdate);
+    mA->WriteValue(record);
+    mA->RemoveFromIndex(record, true);
+    mA->InsertIntoIndex(record, false);
+    mA->put_IsDirty(false);
+    mColumns[0][record - 1] = cell;
+  }
+  Index_Imp* PagedIndexOf(TestField& field) {
+    return dynamic_cast<Index_Imp*>(field.get_Storage()->get_Index(false));
+  }
+  smart_ptr<SortOrder> Order(std::vector<std::pair<uint16_t, bool>> const& items) {
+    smart_ptr<SortOrder> order = makeNewSortOrder();
+    for (auto [position, ascending] : items) {
+      SortItem item;
+      item.mFieldIndex = position;
+      item.mAscending = ascending;
+      order->AddSortItem(item);
+    }
+    return order;
+  }
+  int Compare(uint32_t a, uint32_t b, std::vector<std::pair<uint16_t, bool>> const& items) const {
+    for (auto [position, ascending] : items) {
+      Cell const& x = mColumns[position - 1][a - 1];
+      Cell const& y = mColumns[position - 1][b - 1];
+      int c = x == y ? 0 : !x ? -1 : !y ? 1 : *x < *y ? -1 : 1;
+      if (!ascending) c = -c;
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+
+  FieldTable mTable;
+  smart_ptr<TestField> mA = mTable.Add(u"a", kTypeLong, kFieldFlagIndexed | kFieldFlagNullable);
+  smart_ptr<TestField> mB = mTable.Add(u"b", kTypeLong, kFieldFlagIndexed);
+  std::vector<Cell> mColumns[2];
+};
+
+struct SortCase {
+  char const* mName;
+  uint32_t mRecords;
+  int32_t mSpread;
+  std::vector<std::pair<uint16_t, bool>> mItems;
+  Sorter_OnTable::Path mPath;
+};
+
+class RealIndexSorterTest : public RealIndexSortTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(RealIndexSorterTest, MatchesTheModelSort) {
+  SortCase const& row = GetParam();
+  Fill(row.mRecords, row.mSpread);
+  ASSERT_NE(PagedIndexOf(*mA), nullptr) << "the field took the stand-in, not the paged index";
+  smart_ptr<BitSet> bits(new BitSet(row.mRecords));
+  std::vector<uint32_t> selected;
+  for (uint32_t r = 1; r <= row.mRecords; ++r)
+    if (r % 7 != 0) {
+      bits->Append(r);
+      selected.push_back(r);
+    }
+  smart_ptr<I_TableEx> table(&mTable.table());
+  smart_ptr<Sorter_OnTable> sorter(new Sorter_OnTable(table, MakeNewRowSet(smart_ptr<I_Set>(bits)),
+                                                      Order(row.mItems), false, false, false,
+                                                      smart_ptr<I_SortSources>(new TableSortSources(table))));
+  sorter->Sort();
+  EXPECT_EQ(sorter->get_Path(), row.mPath);
+  smart_ptr<ArraySet> result = sorter->get_Result();
+  ASSERT_TRUE(result);
+  std::vector<uint32_t> const got(result->begin(), result->end());
+  ASSERT_EQ(got.size(), selected.size());
+  std::vector<uint32_t> model = selected;
+  std::stable_sort(model.begin(), model.end(),
+                   [&](uint32_t a, uint32_t b) { return Compare(a, b, row.mItems) < 0; });
+  smart_ptr<BitSet> groups = sorter->get_GroupStarts();
+  ASSERT_TRUE(groups);
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(Compare(got[i], model[i], row.mItems), 0) << "position " << i + 1;
+    bool const starts = i == 0 || Compare(got[i - 1], got[i], row.mItems) != 0;
+    ASSERT_EQ(groups->Include(static_cast<uint32_t>(i + 1)), starts) << "group start at " << i + 1;
+  }
+}
+
+SortCase const kSortCases[] = {
+    {"NullableAscendingByIndexWalk", 3000, 400, {{1, true}}, Sorter_OnTable::Path::Index},
+    {"NullableDescendingByIndexWalk", 3000, 400, {{1, false}}, Sorter_OnTable::Path::Index},
+    {"ManyTiesByIndexWalk", 2000, 3, {{2, true}}, Sorter_OnTable::Path::Index},
+    {"TwoLevelsThroughRankMaps", 3000, 20, {{1, true}, {2, false}}, Sorter_OnTable::Path::Levels},
+    {"TwoLevelsSecondNullable", 2500, 5, {{2, false}, {1, true}}, Sorter_OnTable::Path::Levels},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, RealIndexSorterTest, ::testing::ValuesIn(kSortCases),
+                         [](::testing::TestParamInfo<SortCase> const& row) { return row.param.mName; });
+
+TEST_F(RealIndexSortTest, RankMapIsRemadeAfterAnyChangeOfTheIndex) {
+  Fill(200, 50);
+  smart_ptr<I_SortSource> source(new FieldSortSource(mA));
+  smart_ptr<I_SM> map = GetFieldSortMap(source);
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(map->get_NeedsFill()) << "a nullable field sorts through ranks";
+  EXPECT_EQ(PagedIndexOf(*mA)->get_SortMap(), map) << "the index keeps the map as its companion";
+  EXPECT_EQ(GetFieldSortMap(source), map) << "an unchanged index reuses its map";
+
+  // Record 1 moves above every other value; the record count stays the same,
+  // so only the index's stamp can tell that the ranks went stale.
+  Update(1, Cell(1000));
+  smart_ptr<I_SM> fresh = GetFieldSortMap(source);
+  ASSERT_TRUE(fresh);
+  uint32_t highest = 0;
+  for (uint32_t r = 1; r <= 200; ++r) highest = std::max(highest, fresh->get_Key(r));
+  EXPECT_EQ(fresh->get_Key(1), highest);
+  for (uint32_t r = 2; r <= 200; ++r) EXPECT_LT(fresh->get_Key(r), highest) << "record " << r;
+
+  // A NULL has rank 0, whatever its record held before.
+  Update(1, Cell());
+  EXPECT_EQ(GetFieldSortMap(source)->get_Key(1), 0u);
+}
+
+TEST_F(RealIndexSortTest, AHalfBuiltIndexIsNotWalked) {
+  Fill(50, 10);
+  Index_Imp* index = PagedIndexOf(*mA);
+  ASSERT_NE(index, nullptr);
+  index->put_IsValid(false);
+  FieldSortSource source(mA);
+  try {
+    source.MakeKeyWalk();
+    ADD_FAILURE() << "the walk of a half-built index was made";
+  } catch (xIndexError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_INDEX_BUILD));
+  }
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,140 @@
+#include "zkernel/sorting/field_sort_source.h"
+
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_iterator.h"
+#include "zkernel/sorting/sort_map.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+IndexKeyWalk::IndexKeyWalk(Index_Imp& index) : mIndex(static_cast<I_Index*>(&index)) {
+  if (!index.get_IsValid()) index.ThrowIndexError(ERR_INDEX_BUILD);
+  mIterator = index.get_IndexIterator();
+  if (!mIterator) index.ThrowIndexError(ERR_INDEX_ERROR);
+}
+
+INTERFACE_ITEM const* IndexKeyWalk::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+  return kTable;
+}
+
+uint32_t IndexKeyWalk::First() {
+  return mIterator->First();
+}
+
+uint32_t IndexKeyWalk::Next(bool* keyChanged) {
+  return mIterator->Next(keyChanged);
+}
+
+FieldSortSource::FieldSortSource(smart_ptr<Field_Imp> field) : mField(std::move(field)) {}
+
+INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+  return kTable;
+}
+
+Index_Imp* FieldSortSource::PagedIndex(bool create) const {
+  smart_ptr<I_FldStorage> storage = mField->get_Storage();
+  I_Index* index = storage ? storage->get_Index(create) : nullptr;
+  return dynamic_cast<Index_Imp*>(index);
+}
+
+smart_ptr<I_Value> FieldSortSource::get_ValueModel() const {
+  return mField->get_Value();
+}
+
+bool FieldSortSource::get_Nullable() const {
+  return mField->get_Nullable();
+}
+
+uint32_t FieldSortSource::get_PhysicalRecordCount() const {
+  return mField->get_TablePhysicalRecordCount();
+}
+
+void FieldSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
+  mField->ReadValueInto(recID, value);
+}
+
+smart_ptr<BitSet> FieldSortSource::FindNulls() {
+  smart_ptr<I_Set> nulls = mField->FindNulls(nullptr, 0);
+  if (!nulls || nulls->get_IsEmpty()) return nullptr;
+  if (auto* bits = dynamic_cast<BitSet*>(nulls.get())) return smart_ptr<BitSet>(bits);
+  smart_ptr<BitSet> bits(new BitSet(get_PhysicalRecordCount()));
+  smart_ptr<I_SetIterator> walk = nulls->MakeNewIterator();
+  for (bool more = walk->First(); more; more = walk->Next())
+    if (**walk >= 1 && **walk <= get_PhysicalRecordCount()) bits->Append(**walk);
+  return bits;
+}
+
+bool FieldSortSource::get_Indexed() const {
+  return mField->get_Indexed() && PagedIndex(false) != nullptr;
+}
+
+bool FieldSortSource::EnsureIndex() {
+  return mField->get_Indexed() && PagedIndex(true) != nullptr;
+}
+
+void FieldSortSource::Reindex() {
+  mField->Reindex();
+}
+
+smart_ptr<I_KeyWalk> FieldSortSource::MakeKeyWalk() {
+  Index_Imp* index = PagedIndex(true);
+  if (!index) return nullptr;
+  return smart_ptr<I_KeyWalk>(new IndexKeyWalk(*index));
+}
+
+uint64_t FieldSortSource::get_IndexChangeStamp() const {
+  Index_Imp* index = PagedIndex(false);
+  return index ? index->get_ChangeStamp() : 0;
+}
+
+smart_ptr<I_SM> FieldSortSource::get_SortMap() const {
+  Index_Imp* index = PagedIndex(false);
+  return index ? index->get_SortMap() : nullptr;
+}
+
+void FieldSortSource::put_SortMap(smart_ptr<I_SM> map) {
+  // A field map holds its source uncounted and the index outlives this
+  // source: the index keeps no field map (they cost nothing to make again).
+  if (map && !map->get_NeedsFill()) map = nullptr;
+  if (Index_Imp* index = PagedIndex(!!map)) index->put_SortMap(std::move(map));
+}
+
+TableSortSources::TableSortSources(smart_ptr<I_TableEx> table) : mTable(std::move(table)) {}
+
+INTERFACE_ITEM const* TableSortSources::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+  return kTable;
+}
+
+smart_ptr<I_SortSource> TableSortSources::FieldSource(I_Field* field) {
+  auto* stored = dynamic_cast<Field_Imp*>(StorageField(field));
+  if (!stored || !stored->get_Storage()) return nullptr;
+  return smart_ptr<I_SortSource>(new FieldSortSource(smart_ptr<Field_Imp>(stored)));
+}
+
+I_Field* TableSortSources::StorageField(I_Field* field) {
+  auto* own = dynamic_cast<Field_Imp*>(field);
+  if (!own) return field;
+  smart_ptr<I_FieldEx> owner = own->get_StorageOwner();
+  return owner ? static_cast<I_Field*>(owner.get()) : field;
+}
+
+uint32_t TableSortSources::JoinColumn(I_Field* field) {
+  auto* own = dynamic_cast<Field_Imp*>(field);
+  int32_t const column = own ? own->get_JoinColumnIndex() : 0;
+  return column > 0 ? static_cast<uint32_t>(column) : 0;
+}
+
+bool FieldSortSource::get_IsTemporary() const {
+  return mField->get_IsTemporary();
+}
+
+}  // namespace tqr

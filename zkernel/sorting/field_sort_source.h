@@ -1,0 +1,89 @@
+// The sorters' face of a stored field and its paged index: the field's
+// values, its NULL records, its index walked in key order, the index's change
+// stamp and the sort map the index keeps as its companion. A field whose
+// index is not a paged one sorts by its values only (no walk, no rank map).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/sorting/sort_source.h"
+#include "zkernel/sorting/table_sorter.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+
+namespace tqr {
+
+class Field_Imp;
+class Index_Imp;
+class IndexIterator_Imp;
+
+// An index walked in key order through the kind's own iterator. The walk
+// holds the index; an index whose build has not completed is refused
+// (ERR_INDEX_BUILD) rather than walked, since it misses records.
+class IndexKeyWalk final : public UnknownImpl<I_KeyWalk> {
+ public:
+  explicit IndexKeyWalk(Index_Imp& index);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+  uint32_t First() override;
+  uint32_t Next(bool* keyChanged) override;
+
+ private:
+  smart_ptr<I_Unknown> mIndex;
+  smart_ptr<IndexIterator_Imp> mIterator;
+};
+
+class FieldSortSource final : public UnknownImpl<I_SortSource> {
+ public:
+  explicit FieldSortSource(smart_ptr<Field_Imp> field);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  smart_ptr<I_Value> get_ValueModel() const override;
+  bool get_Nullable() const override;
+  uint32_t get_PhysicalRecordCount() const override;
+  void ReadRecordValue(uint32_t recID, I_Value& value) override;
+  smart_ptr<BitSet> FindNulls() override;
+  bool get_Indexed() const override;
+  bool EnsureIndex() override;
+  void Reindex() override;
+  smart_ptr<I_KeyWalk> MakeKeyWalk() override;
+  // 0 without a paged index: no rank map is made then.
+  uint64_t get_IndexChangeStamp() const override;
+  smart_ptr<I_SM> get_SortMap() const override;
+  void put_SortMap(smart_ptr<I_SM> map) override;
+  // Sort maps of fields live in memory: the table storage has no file kind
+  // for them.
+  int32_t get_StorageMode() const override { return 0; }
+  bool get_IsTemporary() const override;
+  bool get_IsReadOnly() const override { return false; }
+  // None: field maps read the values through the field, whatever its column
+  // layout.
+  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+
+  // The field's paged index, made when `create` and missing; null when the
+  // field has none.
+  Index_Imp* PagedIndex(bool create) const;
+
+ private:
+  smart_ptr<Field_Imp> mField;
+};
+
+// The sort sources of a table's stored fields. The table's compound
+// indexes are not offered: a sort by several fields goes level by level.
+class TableSortSources final : public UnknownImpl<I_SortSources> {
+ public:
+  explicit TableSortSources(smart_ptr<I_TableEx> table);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+  smart_ptr<I_SortSource> FieldSource(I_Field* field) override;
+  I_Field* StorageField(I_Field* field) override;
+  uint32_t JoinColumn(I_Field* field) override;
+  uint32_t get_CompoundIndexCount() override { return 0; }
+  std::vector<I_Field*> CompoundIndexFields(uint32_t) override { return {}; }
+  smart_ptr<I_SortSource> CompoundIndexSource(uint32_t) override { return nullptr; }
+
+ private:
+  smart_ptr<I_TableEx> mTable;
+};
+
+}  // namespace tqr
