@@ -61,7 +61,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   I_Converter* get_StorageConverter() const { return mConverter; }
   // A clone of the key value that keeps its characters in single bytes, for
   // reading and writing converted keys.
-  smart_ptr<I_Value> MakeConvertedKeyValue() const;
+  smart_ptr<I_Value> MakeConvertedKeyValue() const override;
 
   // RecID 0 is refused. In by-words mode each kept word is a key; the record
   // count moves by one per call either way.
