@@ -1,0 +1,444 @@
+// The indirect table over a stored table in memory: rows mapped to base
+// record ids, reads and changes passed through, and the rows shaped by
+// sorting, DISTINCT, LIMIT and OFFSET and filters; then the rows of a join.
+#include "zkernel/tables/table_indirect.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/case_names.h"
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/tables/proxy_field.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+namespace {
+
+using test::TestField;
+using Rows = std::vector<uint32_t>;
+
+// A stored table of two Long columns, "a" (nullable) and "b".
+struct Base {
+  smart_ptr<Table> table{new Table(nullptr, String(u"base"), 7, kTableStorage_Separate)};
+  smart_ptr<TestField> a{new TestField(String(u"a"))};
+  smart_ptr<TestField> b{new TestField(String(u"b"))};
+
+  Base() {
+    table->get_TableStorage()->Create();
+    a->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
+    b->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+  }
+  uint32_t Add(std::optional<int32_t> va, int32_t vb) {
+    if (va)
+      a->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(*va);
+    else
+      a->SetCurrentNull();
+    b->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(vb);
+    return table->AddRecord();
+  }
+  std::optional<int32_t> A(uint32_t recID) {
+    smart_ptr<I_Value> value = a->get_Value()->Clone(false);
+    a->ReadValueInto(recID, *value);
+    return value->get_IsNull() ? std::nullopt : std::optional<int32_t>(value->get_Long());
+  }
+  int32_t B(uint32_t recID) {
+    smart_ptr<I_Value> value = b->get_Value()->Clone(false);
+    b->ReadValueInto(recID, *value);
+    return value->get_Long();
+  }
+};
+
+smart_ptr<Table_Indirect> MakeView(smart_ptr<Table> base, Rows const& rows) {
+  smart_ptr<Table_Indirect> view(new Table_Indirect(base, String(u"v"), -1, kTableStorage_ArraySet));
+  view->AddAllBaseFields();
+  smart_ptr<ArraySet> items(new ArraySet(0));
+  for (uint32_t id : rows) items->Append(id);
+  smart_ptr<I_Storage> storage = view->get_Storage();
+  dynamic_cast<TableStorage_ArraySet&>(*storage).put_SelectionArray(items);
+  return view;
+}
+
+int32_t Column(Table& view, uint16_t position) {
+  return view.get_Field(position)->get_Value()->get_Long();
+}
+
+smart_ptr<SortOrder> OrderBy(Table& view, std::vector<std::pair<uint16_t, bool>> const& items) {
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  for (auto const& [position, ascending] : items) {
+    SortItem item;
+    item.mpField = view.get_FieldPtr(position);
+    item.mFieldIndex = position;
+    item.mAscending = ascending;
+    order->AddSortItem(item);
+  }
+  return order;
+}
+
+class IndirectTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int32_t i = 1; i <= 9; ++i) base.Add(i * 10, i);
+    view = MakeView(base.table, {7, 3, 9});
+  }
+  Base base;
+  smart_ptr<Table_Indirect> view;
+};
+
+TEST_F(IndirectTableTest, RowsMapToBaseRecordIds) {
+  EXPECT_EQ(view->get_RecordCount(), 3u);
+  EXPECT_EQ(view->get_PhysicalRecordCount(), 9u);
+  EXPECT_EQ(view->get_Name(), String(u"base"));
+  EXPECT_TRUE(view->get_IsIndirect());
+  EXPECT_EQ(base.table->get_DependentCount(), 1u);
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(view->get_RecID(), 7u);
+  EXPECT_EQ(Column(*view, 1), 70);
+  ASSERT_TRUE(view->put_RecID(2));
+  EXPECT_EQ(view->get_RecID(), 3u);
+  EXPECT_EQ(Column(*view, 2), 3);
+  EXPECT_FALSE(view->put_RecID(4));
+  ASSERT_TRUE(view->NextRecord());
+  EXPECT_EQ(view->get_RecID(), 9u);
+  EXPECT_FALSE(view->NextRecord());
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_FALSE(view->PrevRecord());
+  EXPECT_FALSE(view->put_RecID(0));
+  EXPECT_EQ(view->get_RecID(), 0u);
+}
+
+TEST_F(IndirectTableTest, ReleasingTheViewUnregistersItFromTheBase) {
+  view = nullptr;
+  EXPECT_EQ(base.table->get_DependentCount(), 0u);
+}
+
+TEST_F(IndirectTableTest, RowWhoseBaseRecordWentFailsToLoad) {
+  base.table->DeleteRecord(3);
+  try {
+    view->put_RecID(2);
+    FAIL() << "a row without its base record loaded";
+  } catch (xTableError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TABLE_RECORD_NOT_FOUND);
+  }
+}
+
+struct DeleteCase {
+  std::string mName;
+  uint32_t mCurrent;     // row made current first
+  uint32_t mDeleted;     // row given to DeleteRecord (0: the current one)
+  uint32_t mGone;        // base record id that must be deleted
+  Rows mRows;            // rows left
+  uint32_t mNowCurrent;  // base record id current afterwards, 0 none
+};
+
+class IndirectDeleteTest : public IndirectTableTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(IndirectDeleteTest, DeletesTheGivenRowAndKeepsTheRightOneCurrent) {
+  DeleteCase const& c = GetParam();
+  ASSERT_TRUE(view->put_RecID(c.mCurrent));
+  view->DeleteRecord(c.mDeleted);
+  EXPECT_FALSE(base.table->get_RecordExists(c.mGone));
+  EXPECT_EQ(base.table->get_RecordCount(), 8u);
+  EXPECT_EQ(view->get_Rows(), c.mRows);
+  EXPECT_EQ(view->get_RecID(), c.mNowCurrent);
+  if (c.mNowCurrent != 0) {
+    EXPECT_EQ(Column(*view, 2), static_cast<int32_t>(c.mNowCurrent));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, IndirectDeleteTest,
+                         ::testing::Values(DeleteCase{"current middle row: next current", 2, 0, 3, {7, 9}, 9},
+                                           DeleteCase{"current last row: none current", 3, 0, 9, {7, 3}, 0},
+                                           DeleteCase{"current row given by number", 1, 1, 7, {3, 9}, 3},
+                                           DeleteCase{"row after the current one", 1, 3, 9, {7, 3}, 7},
+                                           DeleteCase{"row before the current one", 3, 1, 7, {3, 9}, 9},
+                                           DeleteCase{
+                                               "middle row while the first is current", 1, 2, 3, {7, 9}, 7}),
+                         [](::testing::TestParamInfo<DeleteCase> const& row) {
+                           return test::CaseName(row.index, row.param.mName);
+                         });
+
+TEST_F(IndirectTableTest, DeletingARowPastTheEndReportsNoRecord) {
+  view->FirstRecord();
+  EXPECT_THROW(view->DeleteRecord(4), xTableError);
+  EXPECT_EQ(base.table->get_RecordCount(), 9u);
+  EXPECT_EQ(view->get_Rows(), (Rows{7, 3, 9}));
+}
+
+TEST_F(IndirectTableTest, AddRecordAppendsTheNewBaseRecordAsLastRow) {
+  view->SetBlank(kValueAccess_ForAdd);
+  view->get_Field(1)->get_Value()->put_Long(123);
+  view->get_Field(2)->get_Value()->put_Long(45);
+  view->get_Field(1)->put_IsDirty(true);
+  uint32_t const recID = view->AddRecord();
+  EXPECT_EQ(recID, 10u);
+  EXPECT_EQ(view->get_Rows(), (Rows{7, 3, 9, 10}));
+  EXPECT_EQ(view->get_RecID(), 10u);
+  EXPECT_EQ(base.A(10), 123);
+  EXPECT_EQ(base.B(10), 45);
+  EXPECT_FALSE(view->get_Field(1)->get_IsDirty());
+}
+
+TEST_F(IndirectTableTest, UpdateRecordWritesChangedColumnsIntoTheBase) {
+  ASSERT_TRUE(view->put_RecID(2));
+  smart_ptr<I_Value> value = view->get_Field(2)->get_Value()->Clone(false);
+  value->put_Long(-5);
+  view->get_Field(2)->put_Value(value);
+  view->UpdateRecord(0);
+  EXPECT_EQ(base.B(3), -5);
+  EXPECT_EQ(base.B(7), 7) << "another row changed";
+  EXPECT_EQ(base.A(3), 30) << "an unchanged column was written";
+  EXPECT_FALSE(view->get_Field(2)->get_IsDirty());
+}
+
+TEST_F(IndirectTableTest, DeleteAllRecordsOfSomeRowsKeepsTheOthersInOrder) {
+  ASSERT_TRUE(view->put_RecID(3));
+  smart_ptr<ArraySet> rows(new ArraySet(0));
+  rows->Append(1);
+  view->DeleteAllRecords(smart_ptr<I_Set>(rows.get()));
+  EXPECT_FALSE(base.table->get_RecordExists(7));
+  EXPECT_EQ(view->get_Rows(), (Rows{3, 9}));
+  EXPECT_EQ(view->get_RecID(), 9u);
+  view->DeleteAllRecords(nullptr);
+  EXPECT_EQ(view->get_RecordCount(), 0u);
+  EXPECT_EQ(base.table->get_RecordCount(), 6u);
+}
+
+TEST_F(IndirectTableTest, TruncateIsRefused) {
+  try {
+    view->Truncate();
+    FAIL() << "truncate ran";
+  } catch (xFeatureError const& error) {
+    EXPECT_EQ(error.get_Param(1), String(u"Truncate for indirect table"));
+  }
+  EXPECT_EQ(base.table->get_RecordCount(), 9u);
+}
+
+TEST_F(IndirectTableTest, AliasIsKeptAndTheStoredTableIgnoresIt) {
+  view->put_Alias(String(u"x"));
+  base.table->put_Alias(String(u"y"));
+  EXPECT_EQ(view->get_Alias(), String(u"x"));
+  EXPECT_TRUE(base.table->get_Alias().isEmpty());
+}
+
+// ---- row shaping over base records (a, b):
+// 1 (3, 1), 2 (1, 2), 3 (2, 3), 4 (1, 2), 5 (NULL, 5), 6 (3, 1), 7 (1, 9)
+
+struct ShapeCase {
+  std::string mName;
+  std::vector<std::pair<uint16_t, bool>> mOrder;  // empty: none
+  bool mDistinct;
+  std::vector<std::pair<uint16_t, bool>> mStoredOrder;  // the statement's ORDER BY
+  std::optional<std::pair<uint32_t, uint32_t>> mLimit;  // limit, offset
+  Rows mRows;
+};
+
+class IndirectShapeTest : public ::testing::TestWithParam<ShapeCase> {
+ protected:
+  void SetUp() override {
+    base.Add(3, 1);
+    base.Add(1, 2);
+    base.Add(2, 3);
+    base.Add(1, 2);
+    base.Add(std::nullopt, 5);
+    base.Add(3, 1);
+    base.Add(1, 9);
+    view = MakeView(base.table, {1, 2, 3, 4, 5, 6, 7});
+  }
+  Base base;
+  smart_ptr<Table_Indirect> view;
+};
+
+TEST_P(IndirectShapeTest, RowsFollowTheShaping) {
+  ShapeCase const& c = GetParam();
+  if (!c.mOrder.empty() || !c.mDistinct)
+    view->Sort(nullptr, c.mOrder.empty() ? nullptr : OrderBy(*view, c.mOrder), false);
+  if (c.mDistinct) {
+    view->put_Distinct(true);
+    if (!c.mStoredOrder.empty()) view->put_SortOrder(OrderBy(*view, c.mStoredOrder));
+    view->RemoveDuplicates();
+  }
+  if (c.mLimit) view->ApplyLimit(c.mLimit->first, c.mLimit->second);
+  EXPECT_EQ(view->get_Rows(), c.mRows);
+  EXPECT_EQ(base.table->get_RecordCount(), 7u) << "shaping changed the base";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, IndirectShapeTest,
+    ::testing::Values(
+        ShapeCase{"no order sorts by every column", {}, false, {}, {}, {5, 2, 4, 7, 3, 1, 6}},
+        ShapeCase{"a ascending keeps ties in row order", {{1, true}}, false, {}, {}, {5, 2, 4, 7, 3, 1, 6}},
+        ShapeCase{"a descending puts NULL last", {{1, false}}, false, {}, {}, {1, 6, 3, 2, 4, 7, 5}},
+        ShapeCase{"b descending then a", {{2, false}, {1, true}}, false, {}, {}, {7, 5, 3, 2, 4, 1, 6}},
+        ShapeCase{"distinct over all columns", {}, true, {}, {}, {5, 2, 7, 3, 1}},
+        ShapeCase{"distinct with the stored order b desc", {}, true, {{2, false}}, {}, {7, 5, 3, 2, 1}},
+        ShapeCase{"distinct with two stored levels", {}, true, {{1, false}, {2, false}}, {}, {1, 3, 7, 2, 5}},
+        ShapeCase{"limit 2 offset 1", {{2, true}}, false, {}, std::pair{2u, 1u}, {6, 2}},
+        ShapeCase{"limit 10 changes nothing", {}, false, {}, std::pair{10u, 0u}, {5, 2, 4, 7, 3, 1, 6}},
+        ShapeCase{"limit 0 keeps no row", {}, false, {}, std::pair{0u, 0u}, {}},
+        ShapeCase{"offset past the end keeps no row", {}, false, {}, std::pair{5u, 7u}, {}},
+        ShapeCase{"distinct then limit", {}, true, {}, std::pair{2u, 2u}, {7, 3}}),
+    [](::testing::TestParamInfo<ShapeCase> const& row) {
+      return test::CaseName(row.index, row.param.mName);
+    });
+
+TEST_F(IndirectShapeTest, LimitMakesTheFirstKeptRowCurrent) {
+  view->ApplyLimit(2, 1);
+  EXPECT_EQ(view->get_Rows(), (Rows{2, 3}));
+  EXPECT_EQ(view->get_RecID(), 2u);
+}
+
+TEST_F(IndirectShapeTest, DistinctMarksRowsSortedByTheStoredOrder) {
+  view->put_Distinct(true);
+  view->put_SortOrder(OrderBy(*view, {{2, true}}));
+  view->RemoveDuplicates();
+  EXPECT_TRUE(view->get_DuplicatesRemoved());
+}
+
+TEST_F(IndirectShapeTest, StoredOrderNamingNoColumnKeepsItsFirstItemsAndClaimsNoOrder) {
+  smart_ptr<SortOrder> order = OrderBy(*view, {{2, false}});
+  SortItem bad;
+  bad.mFieldIndex = 9;
+  order->AddSortItem(bad);
+  view->put_Distinct(true);
+  view->put_SortOrder(order);
+  view->RemoveDuplicates();
+  EXPECT_FALSE(view->get_DuplicatesRemoved());
+  EXPECT_EQ(view->get_Rows(), (Rows{7, 5, 3, 2, 1}));
+}
+
+TEST_F(IndirectShapeTest, WithoutTheDistinctFlagNothingIsRemoved) {
+  view->RemoveDuplicates();
+  EXPECT_EQ(view->get_RecordCount(), 7u);
+}
+
+// A resolver that selects the base records whose "a" is above a bound.
+class AboveResolver final : public I_FilterResolver {
+ public:
+  explicit AboveResolver(Base* base) : mBase(base) {}
+  smart_ptr<I_Set> Resolve(I_Unknown*, void* context) override {
+    int32_t const bound = *static_cast<int32_t*>(context);
+    smart_ptr<BitSet> found(new BitSet(mBase->table->get_PhysicalRecordCount()));
+    for (uint32_t r = 1; r <= mBase->table->get_PhysicalRecordCount(); ++r)
+      if (mBase->A(r).value_or(-1000) > bound) found->Append(r);
+    return smart_ptr<I_Set>(found.get());
+  }
+
+ private:
+  Base* mBase;
+};
+
+TEST_F(IndirectShapeTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
+  view->Sort(nullptr, OrderBy(*view, {{2, false}}), false);
+  smart_ptr<Table_Indirect> outer(
+      new Table_Indirect(smart_ptr<Table>(view.get()), String(u"o"), -2, kTableStorage_ArraySet));
+  outer->AddAllBaseFields();
+  outer->put_FilterResolverFactory(
+      [this](Table&, I_Unknown*) { return std::make_unique<AboveResolver>(&base); });
+  int32_t bound = 1;
+  smart_ptr<I_Unknown> condition(new SortOrder());
+  outer->put_Filter(condition, &bound);
+  EXPECT_EQ(outer->get_Rows(), (Rows{3, 1, 6}));
+  outer->put_Filter(nullptr, nullptr);
+  EXPECT_EQ(outer->get_Rows(), view->get_Rows());
+  outer->put_Filter(nullptr, nullptr, true);
+  EXPECT_EQ(outer->get_RecordCount(), 0u);
+  ASSERT_TRUE(outer->put_RecID(0) == false);
+}
+
+TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
+  view->put_FilterResolverFactory(
+      [this](Table&, I_Unknown*) { return std::make_unique<AboveResolver>(&base); });
+  int32_t bound = 2;
+  smart_ptr<I_Unknown> condition(new SortOrder());
+  view->put_Filter(condition, &bound);
+  EXPECT_EQ(view->get_Rows(), (Rows{1, 6}));
+  view->put_Filter(nullptr, nullptr);
+  EXPECT_EQ(view->get_Rows(), (Rows{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// ---- join rows: the base join table holds rows of (left, right) record ids
+// and one column, the left table's "a".
+
+class IndirectJoinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int32_t v : {30, 10, 20}) left.Add(v, 0);
+    join = smart_ptr<Table>(new Table(nullptr, String(u"j"), -3, kTableStorage_Join));
+    smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(2));
+    // Rows 1..4: (1, 5), (2, 6), (3, 0), (2, 7)
+    for (auto [l, r] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 5}, {2, 6}, {3, 0}, {2, 7}})
+      rows->AppendPair(l, r);
+    join->put_Storage(smart_ptr<I_Storage>(rows.get()));
+    smart_ptr<I_Field> column = CreateProxyField(left.a.get(), join.get());
+    static_cast<I_FieldEx*>(column->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(1);
+    view = smart_ptr<Table_Indirect>(new Table_Indirect(join, String(u"v"), -4, kTableStorage_Join));
+    view->AddAllBaseFields();
+  }
+  Base left;
+  smart_ptr<Table> join;
+  smart_ptr<Table_Indirect> view;
+};
+
+TEST_F(IndirectJoinTest, RowsReadTheJoinedRecords) {
+  EXPECT_TRUE(view->get_IsJoin());
+  EXPECT_EQ(view->get_RecordCount(), 4u);
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(view->get_RecID(), 1u);
+  EXPECT_EQ(Column(*view, 1), 30);
+  EXPECT_EQ(view->get_JoinRecID(2), 5u);
+  EXPECT_EQ(view->get_NextJoinRecID(1), 2u);
+  EXPECT_EQ(view->get_PrevJoinRecID(1), 0u);
+  EXPECT_EQ(view->AddRecord(), 0u);
+  EXPECT_EQ(view->get_RecordCount(), 4u);
+}
+
+TEST_F(IndirectJoinTest, SortMakesAnOrderMapThatNavigationFollows) {
+  view->Sort(nullptr, OrderBy(*view, {{1, true}}), false);
+  ASSERT_TRUE(view->get_OrderMap());
+  EXPECT_EQ(view->get_Rows(), (Rows{2, 4, 3, 1}));
+  ASSERT_TRUE(view->LastRecord());
+  EXPECT_EQ(view->get_RecID(), 1u);
+  EXPECT_FALSE(view->NextRecord());
+  EXPECT_EQ(view->get_CurrentRow(), 4u) << "the map position left the last row";
+  EXPECT_EQ(view->get_PrevJoinRecID(1), 3u);
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_FALSE(view->PrevRecord());
+  EXPECT_EQ(view->get_NextJoinRecID(2), 7u);
+}
+
+TEST_F(IndirectJoinTest, LimitOverAnOrderMapCutsTheJoinRows) {
+  view->Sort(nullptr, OrderBy(*view, {{1, false}}), false);
+  view->ApplyLimit(2, 1);
+  EXPECT_FALSE(view->get_OrderMap());
+  EXPECT_EQ(view->get_RecordCount(), 2u);
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(view->get_JoinRecID(1), 3u);
+  ASSERT_TRUE(view->NextRecord());
+  EXPECT_EQ(view->get_JoinRecID(1), 2u);
+  smart_ptr<I_Storage> handed = join->get_Storage();
+  EXPECT_EQ(dynamic_cast<TableStorage_Join_Array&>(*handed).get_RecordCount(), 2u);
+}
+
+TEST_F(IndirectJoinTest, DistinctOverJoinRowsComparesTheJoinedValues) {
+  view->put_Distinct(true);
+  view->RemoveDuplicates();
+  EXPECT_EQ(view->get_Rows(), (Rows{2, 3, 1}));
+}
+
+TEST_F(IndirectJoinTest, RowWithoutARecordOfTheJoinedTableReadsNull) {
+  smart_ptr<I_Field> right = CreateProxyField(left.a.get(), join.get());
+  static_cast<I_FieldEx*>(right->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(2);
+  smart_ptr<Table_Indirect> wide(new Table_Indirect(join, String(u"w"), -5, kTableStorage_Join));
+  wide->AddAllBaseFields();
+  ASSERT_TRUE(wide->put_RecID(3));
+  EXPECT_TRUE(wide->get_Field(2)->get_IsNull());
+}
+
+}  // namespace
+}  // namespace tqr
