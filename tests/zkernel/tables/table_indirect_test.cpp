@@ -317,6 +317,37 @@ TEST_F(IndirectShapeTest, WithoutTheDistinctFlagNothingIsRemoved) {
   EXPECT_EQ(view->get_RecordCount(), 7u);
 }
 
+// A column no sorter can read.
+class UnsortableColumn final : public UnknownImpl<I_Field> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Field::kInterfaceId, FaceOffset<I_Field>(this)}, {0, 0}};
+    return kTable;
+  }
+  uint32_t get_Type() const override { return kTypeLong; }
+  smart_ptr<I_Value> get_Value() const override { return nullptr; }
+  String const& get_Name() const override { return mName; }
+  bool get_Nullable() const override { return true; }
+  bool get_IsMethod() const override { return false; }
+  uint32_t get_MaxLength() const override { return 0; }
+  bool get_Identity() const override { return false; }
+  smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
+  bool get_IsNull() const override { return true; }
+  void put_Value(smart_ptr<I_Value>) override {}
+
+ private:
+  String mName{u"u"};
+};
+
+TEST_F(IndirectShapeTest, DistinctThatCannotSortALaterLevelFailsAndKeepsEveryRow) {
+  view->RegisterField(smart_ptr<I_Field>(new UnsortableColumn()));
+  view->put_Distinct(true);
+  view->put_SortOrder(OrderBy(*view, {{1, true}}));
+  EXPECT_THROW(view->RemoveDuplicates(), xException);
+  EXPECT_EQ(view->get_Rows(), (Rows{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_FALSE(view->get_DuplicatesRemoved());
+}
+
 // A resolver that selects the base records whose "a" is above a bound.
 class AboveResolver final : public I_FilterResolver {
  public:
