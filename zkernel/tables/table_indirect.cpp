@@ -139,7 +139,11 @@ uint32_t Table_Indirect::get_CurrentRow() const {
 
 uint32_t Table_Indirect::RowRecID(uint32_t row) const {
   if (row == 0) return get_RecID();
-  if (mJoin) return row <= RowCount() ? row : 0;
+  if (mJoin) {
+    // Rows are map positions once a sort made an order map.
+    if (mOrderMap) return row <= mOrderMap->get_Count() ? (*mOrderMap)(row) : 0;
+    return row <= RowCount() ? row : 0;
+  }
   return row <= RowCount() ? mRecIDs->get_RecIDAt(row) : 0;
 }
 

@@ -396,11 +396,19 @@ TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
 // ---- join rows: the base join table holds rows of (left, right) record ids
 // and one column, the left table's "a".
 
+// A join table that notes the rows it is asked to delete.
+class RecordingJoin final : public Table {
+ public:
+  RecordingJoin() : Table(nullptr, String(u"j"), -3, kTableStorage_Join) {}
+  void DeleteRecord(uint32_t row) override { mDeleted.push_back(row); }
+  std::vector<uint32_t> mDeleted;
+};
+
 class IndirectJoinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int32_t v : {30, 10, 20}) left.Add(v, 0);
-    join = smart_ptr<Table>(new Table(nullptr, String(u"j"), -3, kTableStorage_Join));
+    join = smart_ptr<RecordingJoin>(new RecordingJoin());
     smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(2));
     // Rows 1..4: (1, 5), (2, 6), (3, 0), (2, 7)
     for (auto [l, r] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 5}, {2, 6}, {3, 0}, {2, 7}})
@@ -408,11 +416,12 @@ class IndirectJoinTest : public ::testing::Test {
     join->put_Storage(smart_ptr<I_Storage>(rows.get()));
     smart_ptr<I_Field> column = CreateProxyField(left.a.get(), join.get());
     static_cast<I_FieldEx*>(column->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(1);
-    view = smart_ptr<Table_Indirect>(new Table_Indirect(join, String(u"v"), -4, kTableStorage_Join));
+    view = smart_ptr<Table_Indirect>(
+        new Table_Indirect(smart_ptr<Table>(join.get()), String(u"v"), -4, kTableStorage_Join));
     view->AddAllBaseFields();
   }
   Base left;
-  smart_ptr<Table> join;
+  smart_ptr<RecordingJoin> join;
   smart_ptr<Table_Indirect> view;
 };
 
@@ -465,10 +474,35 @@ TEST_F(IndirectJoinTest, DistinctOverJoinRowsComparesTheJoinedValues) {
 TEST_F(IndirectJoinTest, RowWithoutARecordOfTheJoinedTableReadsNull) {
   smart_ptr<I_Field> right = CreateProxyField(left.a.get(), join.get());
   static_cast<I_FieldEx*>(right->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(2);
-  smart_ptr<Table_Indirect> wide(new Table_Indirect(join, String(u"w"), -5, kTableStorage_Join));
+  smart_ptr<Table_Indirect> wide(
+      new Table_Indirect(smart_ptr<Table>(join.get()), String(u"w"), -5, kTableStorage_Join));
   wide->AddAllBaseFields();
   ASSERT_TRUE(wide->put_RecID(3));
   EXPECT_TRUE(wide->get_Field(2)->get_IsNull());
+}
+
+TEST_F(IndirectJoinTest, DeletingASortedRowWritesTheOrderIntoTheJoinRows) {
+  view->Sort(nullptr, OrderBy(*view, {{1, true}}), false);  // rows 2, 4, 3, 1
+  ASSERT_TRUE(view->put_RecID(2));
+  EXPECT_EQ(view->get_RecID(), 4u);
+  view->DeleteRecord(0);
+  EXPECT_EQ(join->mDeleted, (std::vector<uint32_t>{4}));
+  EXPECT_FALSE(view->get_OrderMap());
+  EXPECT_EQ(view->get_RecordCount(), 3u);
+  EXPECT_EQ(view->get_JoinRecID(1), 3u) << "the row after the deleted one is current";
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(view->get_JoinRecID(2), 6u);
+  ASSERT_TRUE(view->LastRecord());
+  EXPECT_EQ(view->get_JoinRecID(2), 5u);
+}
+
+TEST_F(IndirectJoinTest, DeletingAnotherSortedRowKeepsTheCurrentRow) {
+  view->Sort(nullptr, OrderBy(*view, {{1, true}}), false);  // rows 2, 4, 3, 1
+  ASSERT_TRUE(view->put_RecID(3));
+  view->DeleteRecord(1);
+  EXPECT_EQ(join->mDeleted, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(view->get_JoinRecID(1), 3u);
+  EXPECT_EQ(view->get_JoinRecID(2), 0u);
 }
 
 }  // namespace
