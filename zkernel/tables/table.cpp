@@ -258,7 +258,7 @@ void Table::CheckWritable() const {
   if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY, mName.getBufferUtf8());
 }
 
-smart_ptr<I_Set> Table::SelectAllRecords() const {
+smart_ptr<I_Set> Table::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
   if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) {
     smart_ptr<BitSet> records = separate->get_Records();
@@ -412,7 +412,7 @@ void Table::DeleteRecord(uint32_t recID) {
 void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   StGlobalEngineLock lock;
   CheckWritable();
-  if (!set || set->get_IsEmpty()) set = SelectAllRecords();
+  if (!set || set->get_IsEmpty()) set = SelectAllRecordIDs();
   std::vector<uint32_t> ids;
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
   if (walk)
@@ -424,7 +424,7 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
 void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   StGlobalEngineLock lock;
   CheckWritable();
-  if (!set || set->get_IsEmpty()) set = SelectAllRecords();
+  if (!set || set->get_IsEmpty()) set = SelectAllRecordIDs();
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
   if (!walk) return;
   for (bool more = walk->First(); more; more = walk->Next()) {
@@ -445,7 +445,7 @@ void Table::Truncate() {
 
 smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool) {
   StGlobalEngineLock lock;
-  if (!set) set = SelectAllRecords();
+  if (!set) set = SelectAllRecordIDs();
   smart_ptr<I_TableSorter> sorter = MakeNewTableSorter(smart_ptr<I_TableEx>(this), MakeNewRowSet(set), order,
                                                        false, true, false, get_SortSources());
   sorter->Sort();

@@ -24,6 +24,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/sorting/sort_order.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -132,8 +133,10 @@ class Table : private TableDestructionLock,
   virtual void DeleteAllRecords(smart_ptr<I_Set> set);
   virtual void UpdateAllRecords(smart_ptr<I_Set> set);
   virtual void Truncate();
-  // Every record, as record ids.
-  virtual smart_ptr<I_Set> SelectAllRecords() const;
+  // Every record, as record ids (in row order for tables that show rows).
+  virtual smart_ptr<I_Set> SelectAllRecordIDs() const;
+  // The same as a row set.
+  virtual smart_ptr<I_RowSet> SelectAllRecords() const { return MakeNewRowSet(SelectAllRecordIDs()); }
   // The records of the set (all without one) ordered by the sort order. The
   // stored table keeps every record whatever `distinct` says: removing
   // duplicates is the business of the tables that show rows.

@@ -508,7 +508,7 @@ void Table_Indirect::DeleteAllRecords(smart_ptr<I_Set> rows) {
     return;
   }
   if (RowCount() == 0) return;
-  mBase->DeleteAllRecords(SelectAllRecords());
+  mBase->DeleteAllRecords(SelectAllRecordIDs());
   mRecIDs->put_SelectionArray(smart_ptr<ArraySet>(new ArraySet(0)));
   SetCurrent(0);
 }
@@ -527,16 +527,16 @@ void Table_Indirect::UpdateAllRecords(smart_ptr<I_Set> rows) {
     }
     return;
   }
-  if (RowCount() != 0) mBase->Table::UpdateAllRecords(SelectAllRecords());
+  if (RowCount() != 0) mBase->Table::UpdateAllRecords(SelectAllRecordIDs());
 }
 
 void Table_Indirect::Truncate() {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for indirect table");
 }
 
-smart_ptr<I_Set> Table_Indirect::SelectAllRecords() const {
+smart_ptr<I_Set> Table_Indirect::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
-  if (mJoin) return Table::SelectAllRecords();
+  if (mJoin) return Table::SelectAllRecordIDs();
   smart_ptr<ArraySet> items = mRecIDs ? mRecIDs->get_Records() : nullptr;
   return items ? items->Clone(true) : smart_ptr<I_Set>(new ArraySet(0));
 }
@@ -598,9 +598,9 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrd
         order, false, get_SortSources());
     sorter->Sort();
     sorted = sorter->get_Result();
-    if (!sorted) sorted = ToArray(SelectAllRecords().get());
+    if (!sorted) sorted = ToArray(SelectAllRecordIDs().get());
   } else {
-    if (!set) set = SelectAllRecords();
+    if (!set) set = SelectAllRecordIDs();
     // The base's own sort: it orders the record ids given and never changes
     // the base, whatever kind of table the base is.
     sorted = mBase->Table::Sort(set, order, mDistinct);
@@ -663,7 +663,7 @@ void Table_Indirect::RemoveDuplicates() {
         },
         order, false, get_SortSources());
   } else {
-    sorter = MakeNewTableSorter(smart_ptr<I_TableEx>(this), MakeNewRowSet(SelectAllRecords()), order, false,
+    sorter = MakeNewTableSorter(smart_ptr<I_TableEx>(this), MakeNewRowSet(SelectAllRecordIDs()), order, false,
                                 false, false, get_SortSources());
   }
   // A sorter that cannot order some level raises: the rows stay as they are
@@ -765,7 +765,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_Unknown> condition, void* context, b
     for (uint32_t recID : indirectBase->get_Rows()) rows->Append(recID);
     mRecIDs->put_SelectionArray(rows);
   } else {
-    mRecIDs->put_SelectionArray(ToArray(mBase->SelectAllRecords().get()));
+    mRecIDs->put_SelectionArray(ToArray(mBase->SelectAllRecordIDs().get()));
   }
 }
 

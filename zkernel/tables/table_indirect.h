@@ -80,7 +80,7 @@ class Table_Indirect : public Table {
   bool PrevRecord() override;
   // Base record ids of the rows (outside join mode, in row order); join rows
   // in join mode.
-  smart_ptr<I_Set> SelectAllRecords() const override;
+  smart_ptr<I_Set> SelectAllRecordIDs() const override;
   // Sorts the rows of the set (all rows without one) of base record ids; with
   // no order, or an empty one, by every column ascending.
   smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct) override;
