@@ -13,8 +13,10 @@
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
+#include "zkernel/database/database.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -224,6 +226,38 @@ TEST_F(IndirectTableTest, AliasIsKeptAndTheStoredTableIgnoresIt) {
   base.table->put_Alias(String(u"y"));
   EXPECT_EQ(view->get_Alias(), String(u"x"));
   EXPECT_TRUE(base.table->get_Alias().isEmpty());
+}
+
+TEST(IndirectTemporaryBaseTest, ReleasingATemporaryBaseDropsItFromTheOpenDatabase) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"mem.zdb")));
+  database->Create();
+  smart_ptr<Table> temporary(new Table(database.get(), String(u"tmp"), -9, kTableStorage_Separate));
+  database->AddTable(smart_ptr<I_Table>(temporary.get()), false);
+  smart_ptr<Table_Indirect> view(
+      new Table_Indirect(temporary, String(u"v"), database->GetNextTableID(true), kTableStorage_ArraySet));
+  ASSERT_EQ(temporary->get_DependentCount(), 1u);
+  uint32_t const tables = database->get_TableCount();
+  view->ReleaseTemporaryBase();
+  EXPECT_EQ(database->get_TableCount(), tables - 1);
+  EXPECT_EQ(temporary->get_DependentCount(), 0u);
+  EXPECT_FALSE(view->get_BaseTable());
+  EXPECT_TRUE(view->get_Name().isEmpty());
+  EXPECT_EQ(view->get_PhysicalRecordCount(), 0u);
+  EXPECT_FALSE(view->get_IsTemporary());
+}
+
+TEST(IndirectTemporaryBaseTest, StoredBaseStaysWithItsDatabase) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"mem.zdb")));
+  database->Create();
+  smart_ptr<Table> stored(new Table(database.get(), String(u"kept"), 12, kTableStorage_Separate));
+  database->AddTable(smart_ptr<I_Table>(stored.get()), false);
+  smart_ptr<Table_Indirect> view(new Table_Indirect(stored, String(u"v"), -1, kTableStorage_ArraySet));
+  uint32_t const tables = database->get_TableCount();
+  view->ReleaseTemporaryBase();
+  EXPECT_EQ(database->get_TableCount(), tables);
+  EXPECT_EQ(view->get_BaseTable(), stored);
 }
 
 // ---- row shaping over base records (a, b):
