@@ -4,18 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "zkernel/files/record_locks.h"
+#include "zkernel/tables/i_record.h"
 #include "zshared/foundation/enums/enum_types.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
 
-class I_Database;
+class I_DatabaseEx;
 class Record_Imp;
+class Statistics;
 
 // The table's field identifiers: a 16-bit counter that hands out its value
 // and steps on. 0xFFFF is never handed out: from there on the counter
@@ -92,6 +101,106 @@ class I_TableEx : public I_Table {
   virtual smart_ptr<I_Type> get_TypeByID(uint32_t typeId) const = 0;
   // The client of that id is gone: the table drops what it kept for it.
   virtual void ForgetClient(uint32_t clientId) = 0;
+
+  // The operations below came later than the first face. Their bodies answer
+  // as a table without records, links or locks would; an operation that
+  // must change or produce something throws xFeatureError, so that a table
+  // which does not give it never reports a change it did not make.
+
+  // Raises xTableError ERR_TABLE_RECORD_NOT_FOUND (the record id in
+  // decimal, the table's name) when the record does not exist.
+  void CheckRecordExists(uint32_t record) const {
+    if (get_RecordExists(record)) return;
+    String id;
+    throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, id.setULLong(record).c_str(), get_Name().c_str());
+  }
+
+  // Navigation: the current record, 0 when none.
+  virtual uint32_t get_RecID() const { return 0; }
+  // Makes the record current and answers true; false leaves the current
+  // record as it was.
+  virtual bool put_RecID(uint32_t /*record*/) { return false; }
+  virtual bool LastRecord() { return false; }
+  virtual bool PrevRecord() { return false; }
+  // Before the first record: no record is current.
+  virtual bool get_BOF() const { return get_RecID() == 0; }
+  // Moved past the last record.
+  virtual bool get_EOF() const { return false; }
+
+  virtual void put_Name(const String& /*name*/) { NotSupported_("put_Name"); }
+  // A new reference to the owning database; null without one.
+  virtual smart_ptr<I_Database> get_Database() const { return {}; }
+  // The owning database's kernel face, no reference added; null without one.
+  virtual I_DatabaseEx* get_DatabaseEx() const { return nullptr; }
+  // The database goes away before the table: the table forgets it.
+  virtual void OnDatabaseDestroy() {}
+  // Bytes the table's files hold.
+  virtual uint64_t get_Size() const { return 0; }
+  // The table's counters; null for a table that keeps none.
+  virtual Statistics* get_Statistics() const { return nullptr; }
+
+  // Fields by name (compared as the table's names compare) and by id; a new
+  // reference, or null.
+  virtual smart_ptr<I_Field> get_FieldByName(const String& /*name*/) const { return {}; }
+  virtual smart_ptr<I_Field> GetFieldByID(uint16_t /*id*/) const { return {}; }
+  // The record buffer's list of fields, no reference added; null without one.
+  virtual ArrayOfFields const* get_Fields() const { return nullptr; }
+  virtual void DropField(smart_ptr<I_Field> /*field*/) { NotSupported_("DropField"); }
+  // Raises xFieldError ERR_FIELD_NAME_NOT_UNIQUE (with the name) when a
+  // field of the table bears the name.
+  virtual void CheckFieldNameIsUnique(const String& /*name*/) const {}
+  // Whether field names compare case-sensitively (by default they do not).
+  virtual void put_FieldNamesCaseSensitive(bool /*sensitive*/) {}
+
+  virtual uint32_t get_LinkCount() const { return 0; }
+  virtual smart_ptr<I_Link> get_Link(uint32_t /*position*/) const { return {}; }
+  virtual smart_ptr<I_Link> get_Link(const String& /*name*/) const { return {}; }
+  virtual uint32_t get_KeyValueCount() const { return 0; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(uint32_t /*position*/) const { return {}; }
+  virtual smart_ptr<I_KeyValue> get_KeyValue(const String& /*name*/) const { return {}; }
+  virtual smart_ptr<I_KeyValue> CreateKeyValue(const String& /*name*/) { NotSupported_("CreateKeyValue"); }
+  virtual void DropKeyValue(smart_ptr<I_KeyValue> /*keyValue*/) { NotSupported_("DropKeyValue"); }
+
+  // Record changes: the current record, or all of them.
+  virtual void UpdateRecord() { NotSupported_("UpdateRecord"); }
+  virtual void DeleteRecord() { NotSupported_("DeleteRecord"); }
+  virtual void UpdateAllRecords() { NotSupported_("UpdateAllRecords"); }
+  virtual void DeleteAllRecords() { NotSupported_("DeleteAllRecords"); }
+  virtual void Truncate() { NotSupported_("Truncate"); }
+  virtual void Flush() {}
+
+  // Every record, or none, as a new row set; null when the table cannot say.
+  virtual smart_ptr<I_RowSet> SelectAllRecords() const { return {}; }
+  virtual smart_ptr<I_RowSet> SelectNoneRecords() const { return {}; }
+
+  // Record locks for the connection `owner` (see RecordLocker). The lock
+  // operations answer null when granted, else the record that was refused
+  // after the records locked so far were unlocked again.
+  virtual std::unique_ptr<LockConflict> LockRecord(uint32_t /*record*/, ELockKind /*kind*/,
+                                                   uint32_t /*owner*/) {
+    NotSupported_("LockRecord");
+  }
+  virtual bool UnlockRecord(uint32_t /*record*/, uint32_t /*owner*/) { return true; }
+  // With no set: every record of the table.
+  virtual std::unique_ptr<LockConflict> LockRecords(I_Set const* /*set*/, ELockKind /*kind*/,
+                                                    uint32_t /*owner*/) {
+    NotSupported_("LockRecords");
+  }
+  virtual bool UnlockRecords(I_Set const* /*set*/, uint32_t /*owner*/) { return true; }
+  // Whether no reader holds the record, so that it may be write-locked.
+  virtual bool get_IsRecordFreeToLock(uint32_t /*record*/) { return true; }
+  // The records of the set that stand in the way of such a lock, or null.
+  virtual smart_ptr<I_Set> LockedRecords(I_Set const* /*set*/, ELockKind /*kind*/, uint32_t /*owner*/) {
+    return {};
+  }
+  // The lock mode of the record (lock_word::Mode); 0 when free.
+  virtual uint32_t get_RecordLockKind(uint32_t /*record*/) { return 0; }
+  virtual bool get_HasRecordLocks() { return false; }
+
+ private:
+  [[noreturn]] void NotSupported_(const char* operation) const {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, operation);
+  }
 };
 
 }  // namespace tqr
