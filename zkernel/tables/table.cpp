@@ -170,6 +170,10 @@ I_Database* Table::get_DatabasePtr() const {
   return mDatabase;
 }
 
+smart_ptr<I_Database> Table::get_Database() const {
+  return smart_ptr<I_Database>(mDatabase);
+}
+
 DbStorage* Table::get_DbStorage() const {
   return mDatabase ? mDatabase->get_Storage() : nullptr;
 }

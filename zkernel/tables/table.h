@@ -102,7 +102,9 @@ class Table : private TableDestructionLock,
 
   // ---- the table's own operations
   // The owning database; null for a table of none.
-  I_DatabaseEx* get_DatabaseEx() const { return mDatabase; }
+  I_DatabaseEx* get_DatabaseEx() const override { return mDatabase; }
+  smart_ptr<I_Database> get_Database() const override;
+  ArrayOfFields const* get_Fields() const override { return &mRecord->get_Fields(); }
   // The storage (a new reference) and its replacement.
   virtual smart_ptr<I_Storage> get_Storage() const { return mStorage; }
   virtual void put_Storage(smart_ptr<I_Storage> storage) { mStorage = std::move(storage); }
@@ -118,10 +120,10 @@ class Table : private TableDestructionLock,
 
   // Navigation: the record id of the current record (0 when none) and the
   // moves; each loads the record it reaches.
-  virtual uint32_t get_RecID() const { return mRecord->get_RecID(); }
-  virtual bool put_RecID(uint32_t recID);
-  virtual bool LastRecord();
-  virtual bool PrevRecord();
+  uint32_t get_RecID() const override { return mRecord->get_RecID(); }
+  bool put_RecID(uint32_t recID) override;
+  bool LastRecord() override;
+  bool PrevRecord() override;
   // Loads the current record into the record buffer: every field reads its
   // value of the buffer's record id.
   virtual void LoadCurrentRecord();
@@ -129,26 +131,30 @@ class Table : private TableDestructionLock,
   // Record changes, each by record id (0: the current record).
   virtual void DeleteRecord(uint32_t recID);
   virtual void UpdateRecord(uint32_t recID);
+  void DeleteRecord() override { DeleteRecord(0); }
+  void UpdateRecord() override { UpdateRecord(0); }
   // Null or empty: every record.
   virtual void DeleteAllRecords(smart_ptr<I_Set> set);
   virtual void UpdateAllRecords(smart_ptr<I_Set> set);
-  virtual void Truncate();
+  void DeleteAllRecords() override { DeleteAllRecords(nullptr); }
+  void UpdateAllRecords() override { UpdateAllRecords(nullptr); }
+  void Truncate() override;
   // Every record, as record ids (in row order for tables that show rows).
   virtual smart_ptr<I_Set> SelectAllRecordIDs() const;
   // The same as a row set.
-  virtual smart_ptr<I_RowSet> SelectAllRecords() const { return MakeNewRowSet(SelectAllRecordIDs()); }
+  smart_ptr<I_RowSet> SelectAllRecords() const override { return MakeNewRowSet(SelectAllRecordIDs()); }
   // The records of the set (all without one) ordered by the sort order. The
   // stored table keeps every record whatever `distinct` says: removing
   // duplicates is the business of the tables that show rows.
   virtual smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct);
   // Releases what the table keeps of its database.
-  virtual void OnDatabaseDestroy();
+  void OnDatabaseDestroy() override;
 
   // What the sorters read of the table's fields.
   smart_ptr<I_SortSources> get_SortSources();
 
   // Takes the field out of the table (its files stay with its storage).
-  virtual void DropField(I_Field* field) { UnregisterField(field); }
+  void DropField(smart_ptr<I_Field> field) override { UnregisterField(field.get()); }
 
   // Calculated fields are computed when a record loads.
   void AddCalculatedField(smart_ptr<I_Field> field);

@@ -290,15 +290,16 @@ smart_ptr<I_Field> Table_Indirect::CreateField(const String& name, uint32_t type
   return MirrorField(baseColumn.get(), String());
 }
 
-void Table_Indirect::DropField(I_Field* column) {
+void Table_Indirect::DropField(smart_ptr<I_Field> dropped) {
   StGlobalEngineLock lock;
+  I_Field* column = dropped.get();
   if (!column) return;
   if (mBase) {
     String const name = column->get_Name();
     for (uint16_t i = 1; i <= mBase->get_FieldCount(); ++i) {
       I_Field* baseColumn = mBase->get_FieldPtr(i);
       if (baseColumn && baseColumn->get_Name() == name) {
-        mBase->DropField(baseColumn);
+        mBase->DropField(smart_ptr<I_Field>(baseColumn));
         break;
       }
     }
@@ -440,9 +441,10 @@ void Table_Indirect::DeleteRecord(uint32_t row) {
   RemoveRow(position);
 }
 
-void Table_Indirect::RemoveCurrentRow(uint32_t) {
+void Table_Indirect::RemoveCurrentRow(uint32_t lockOwner) {
   StGlobalEngineLock lock;
   uint32_t const position = get_CurrentRow();
+  if (lockOwner != 0 && mBase && get_RecID() != 0) mBase->UnlockRecord(get_RecID(), lockOwner);
   if (position != 0) RemoveRow(position);
 }
 
@@ -767,6 +769,45 @@ void Table_Indirect::put_Filter(smart_ptr<I_Unknown> condition, void* context, b
   } else {
     mRecIDs->put_SelectionArray(ToArray(mBase->SelectAllRecordIDs().get()));
   }
+}
+
+// ---- record locks
+
+std::unique_ptr<LockConflict> Table_Indirect::LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) {
+  return mBase ? mBase->LockRecord(recID, kind, owner) : nullptr;
+}
+
+bool Table_Indirect::UnlockRecord(uint32_t recID, uint32_t owner) {
+  return mBase && mBase->UnlockRecord(recID, owner);
+}
+
+std::unique_ptr<LockConflict> Table_Indirect::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  if (!mBase) return nullptr;
+  if (set || mJoin) return mBase->LockRecords(set, kind, owner);
+  smart_ptr<I_Set> own = SelectAllRecordIDs();
+  return mBase->LockRecords(own.get(), kind, owner);
+}
+
+bool Table_Indirect::UnlockRecords(I_Set const* set, uint32_t owner) {
+  if (!mBase) return false;
+  if (set || mJoin) return mBase->UnlockRecords(set, owner);
+  smart_ptr<I_Set> own = SelectAllRecordIDs();
+  return mBase->UnlockRecords(own.get(), owner);
+}
+
+bool Table_Indirect::get_IsRecordFreeToLock(uint32_t recID) {
+  return mBase && mBase->get_IsRecordFreeToLock(recID);
+}
+
+smart_ptr<I_Set> Table_Indirect::LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  if (!mBase) return nullptr;
+  if (set || mJoin) return mBase->LockedRecords(set, kind, owner);
+  smart_ptr<I_Set> own = SelectAllRecordIDs();
+  return mBase->LockedRecords(own.get(), kind, owner);
+}
+
+uint32_t Table_Indirect::get_RecordLockKind(uint32_t recID) {
+  return mBase ? mBase->get_RecordLockKind(recID) : 0;
 }
 
 // ---- join helpers

@@ -66,9 +66,13 @@ class Table_Indirect : public Table {
   bool put_RecID(uint32_t row) override;
   smart_ptr<I_Field> CreateField(const String& name, uint32_t typeCode, uint16_t flags,
                                  smart_ptr<I_PropertyContainer> options) override;
-  void DropField(I_Field* column) override;
+  void DropField(smart_ptr<I_Field> column) override;
   void SetBlank(EValueAccess access) override;
   uint32_t AddRecord() override;
+  using Table::DeleteAllRecords;
+  using Table::DeleteRecord;
+  using Table::UpdateAllRecords;
+  using Table::UpdateRecord;
   void DeleteRecord(uint32_t row) override;
   void UpdateRecord(uint32_t row) override;
   void DeleteAllRecords(smart_ptr<I_Set> rows) override;
@@ -90,8 +94,20 @@ class Table_Indirect : public Table {
   void CheckRecordExists(uint32_t recID) const override;
   void LoadCurrentRecord() override;
 
+  // Record locks are the base's, on base record ids; without a base nothing
+  // is locked.
+  std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override;
+  bool UnlockRecord(uint32_t recID, uint32_t owner) override;
+  // Without a set outside join mode: the base records of every row.
+  std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  bool UnlockRecords(I_Set const* set, uint32_t owner) override;
+  bool get_IsRecordFreeToLock(uint32_t recID) override;
+  smart_ptr<I_Set> LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  uint32_t get_RecordLockKind(uint32_t recID) override;
+
   // ---- the statement layer's operations
-  // Takes the current row out of the rows after its base record was deleted.
+  // Takes the current row out of the rows after its base record was deleted;
+  // a lock owner other than 0 first gives up its lock on the base record.
   void RemoveCurrentRow(uint32_t lockOwner);
   // Drops a temporary base table made for the query.
   void ReleaseTemporaryBase();

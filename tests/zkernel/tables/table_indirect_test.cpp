@@ -228,6 +228,42 @@ TEST_F(IndirectTableTest, AliasIsKeptAndTheStoredTableIgnoresIt) {
   EXPECT_TRUE(base.table->get_Alias().isEmpty());
 }
 
+// A stored table that notes the record locks asked of it.
+class LockingBase final : public Table {
+ public:
+  LockingBase() : Table(nullptr, String(u"l"), 8, kTableStorage_Separate) { get_TableStorage()->Create(); }
+  std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind, uint32_t owner) override {
+    mOwner = owner;
+    mLocked.clear();
+    smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+    for (bool more = walk && walk->First(); more; more = walk->Next()) mLocked.push_back(**walk);
+    return nullptr;
+  }
+  bool UnlockRecord(uint32_t recID, uint32_t owner) override {
+    mUnlocked.emplace_back(recID, owner);
+    return true;
+  }
+  uint32_t mOwner = 0;
+  Rows mLocked;
+  std::vector<std::pair<uint32_t, uint32_t>> mUnlocked;
+};
+
+TEST(IndirectLockTest, LocksGoToTheBaseRecordsOfTheRows) {
+  smart_ptr<LockingBase> base(new LockingBase());
+  for (int i = 0; i < 4; ++i) base->AddRecord();
+  smart_ptr<Table_Indirect> view = MakeView(smart_ptr<Table>(base.get()), {4, 2});
+  EXPECT_EQ(view->LockRecords(nullptr, kLockWrite, 11), nullptr);
+  EXPECT_EQ(base->mLocked, (Rows{4, 2}));
+  EXPECT_EQ(base->mOwner, 11u);
+  ASSERT_TRUE(view->FirstRecord());
+  base->DeleteRecord(4);
+  view->RemoveCurrentRow(11);
+  ASSERT_EQ(base->mUnlocked.size(), 1u);
+  EXPECT_EQ(base->mUnlocked[0], (std::pair<uint32_t, uint32_t>{4, 11}));
+  EXPECT_EQ(view->get_Rows(), (Rows{2}));
+  EXPECT_EQ(view->get_RecID(), 2u);
+}
+
 TEST(IndirectTemporaryBaseTest, ReleasingATemporaryBaseDropsItFromTheOpenDatabase) {
   smart_ptr<Database> database(new Database(kStorage_RAM, false));
   database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"mem.zdb")));
@@ -434,6 +470,7 @@ TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
 class RecordingJoin final : public Table {
  public:
   RecordingJoin() : Table(nullptr, String(u"j"), -3, kTableStorage_Join) {}
+  using Table::DeleteRecord;
   void DeleteRecord(uint32_t row) override { mDeleted.push_back(row); }
   std::vector<uint32_t> mDeleted;
 };
