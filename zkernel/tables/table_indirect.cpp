@@ -736,18 +736,41 @@ void Table_Indirect::ApplyLimit(uint32_t limit, uint32_t offset) {
   FirstRecord();
 }
 
-void Table_Indirect::put_Filter(smart_ptr<I_Unknown> condition, void* context, bool noRows) {
+namespace {
+
+class ScanFilterResolver final : public I_FilterResolver {
+ public:
+  explicit ScanFilterResolver(Table& base) : mBase(&base) {}
+  smart_ptr<I_Set> Resolve(I_ENode* condition, void*) override {
+    smart_ptr<BitSet> found(new BitSet(mBase->get_PhysicalRecordCount()));
+    smart_ptr<I_Set> records = mBase->SelectAllRecordIDs();
+    smart_ptr<I_SetIterator> walk = records ? records->MakeNewIterator() : nullptr;
+    for (bool more = walk && walk->First(); more; more = walk->Next()) {
+      int64_t const answer = condition->get_LLong(**walk);
+      if (!condition->get_IsNull() && answer != 0) found->Append(**walk);
+    }
+    return found->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(found.get());
+  }
+
+ private:
+  // The indirect table holds its base while it holds the resolver.
+  Table* mBase;
+};
+
+}  // namespace
+
+std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base) {
+  return std::make_unique<ScanFilterResolver>(base);
+}
+
+void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, bool noRows) {
   StGlobalEngineLock lock;
   mFilter = std::move(condition);
   if (!mRecIDs) return;
   auto* indirectBase = dynamic_cast<Table_Indirect*>(mBase.get());
   if (mFilter) {
-    if (!mResolver) {
-      if (!mResolverFactory)
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                            "Filtering an indirect table without a search planner");
-      mResolver = mResolverFactory(*mBase, mFilter.get());
-    }
+    if (!mResolver)
+      mResolver = mResolverFactory ? mResolverFactory(*mBase, mFilter.get()) : MakeScanFilterResolver(*mBase);
     smart_ptr<I_Set> found = mResolver->Resolve(mFilter.get(), context);
     smart_ptr<ArraySet> rows(new ArraySet(0));
     if (indirectBase) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/expressions/i_enode.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -40,11 +41,15 @@ class I_FilterResolver {
   virtual ~I_FilterResolver() = default;
   // The base record ids that satisfy `condition` in `context`, in ascending
   // order; null when none does.
-  virtual smart_ptr<I_Set> Resolve(I_Unknown* condition, void* context) = 0;
+  virtual smart_ptr<I_Set> Resolve(I_ENode* condition, void* context) = 0;
 };
 // Makes the resolver of a condition over a base table.
 using FilterResolverFactory =
-    std::function<std::unique_ptr<I_FilterResolver>(Table& base, I_Unknown* condition)>;
+    std::function<std::unique_ptr<I_FilterResolver>(Table& base, I_ENode* condition)>;
+
+// The resolver that asks the condition of every base record: a record is
+// selected when the condition answers a non-zero, non-NULL integer for it.
+std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base);
 
 class Table_Indirect : public Table {
  public:
@@ -132,9 +137,10 @@ class Table_Indirect : public Table {
   void RemoveDuplicates();
   void ApplyLimit(uint32_t limit, uint32_t offset);
   // Replaces the filter; `noRows` stands for a statement that asks for no
-  // rows at all.
-  void put_Filter(smart_ptr<I_Unknown> condition, void* context, bool noRows = false);
-  smart_ptr<I_Unknown> const& get_Filter() const { return mFilter; }
+  // rows at all. Without a resolver factory the condition is asked of every
+  // base record.
+  void put_Filter(smart_ptr<I_ENode> condition, void* context, bool noRows = false);
+  smart_ptr<I_ENode> const& get_Filter() const { return mFilter; }
   void put_FilterResolverFactory(FilterResolverFactory factory) { mResolverFactory = std::move(factory); }
 
   // The rows in order as base record ids (outside join mode) or join rows.
@@ -180,7 +186,7 @@ class Table_Indirect : public Table {
   bool mDatabaseGone = false;
   smart_ptr<TableStorage_ArraySet> mRecIDs;
   smart_ptr<TableStorage_Join_Array> mJoinStorage;
-  smart_ptr<I_Unknown> mFilter;
+  smart_ptr<I_ENode> mFilter;
   std::unique_ptr<I_FilterResolver> mResolver;
   FilterResolverFactory mResolverFactory;
   String mAlias;

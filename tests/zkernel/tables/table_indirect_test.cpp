@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -418,11 +419,67 @@ TEST_F(IndirectShapeTest, DistinctThatCannotSortALaterLevelFailsAndKeepsEveryRow
   EXPECT_FALSE(view->get_DuplicatesRemoved());
 }
 
+// An integer expression over a base record: the function given, NULL where
+// it answers nothing.
+class TestNode final : public UnknownImpl<I_ENode> {
+ public:
+  using Function = std::function<std::optional<int64_t>(uint32_t record)>;
+  explicit TestNode(Function function, int32_t stability = kStability_PerRecord)
+      : mFunction(std::move(function)), mStability(stability) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_ENode::kInterfaceId, FaceOffset<I_ENode>(this)}, {0, 0}};
+    return kTable;
+  }
+  ENodeType get_NodeType() const override { return kENode_Function; }
+  ResultType get_ResultType() const override { return mResult; }
+  int32_t get_SpecialKind() const override { return kSpecial_None; }
+  smart_ptr<I_Type> get_UserType() const override { return nullptr; }
+  uint32_t get_ValueType() const override { return kTypeLLong; }
+  uint32_t get_ElementValueType() const override { return 0; }
+  uint32_t get_ElementCount() const override { return 0; }
+  int32_t get_Stability() const override { return mStability; }
+  bool get_IsNull() const override { return mIsNull; }
+  JoinIndex get_JoinIndex() const override { return mJoin; }
+  int32_t get_Long(uint32_t record) override { return static_cast<int32_t>(get_LLong(record)); }
+  int64_t get_LLong(uint32_t record) override {
+    std::optional<int64_t> const answer = mFunction(record);
+    mIsNull = !answer;
+    return answer.value_or(0);
+  }
+  double get_Double(uint32_t record) override { return static_cast<double>(get_LLong(record)); }
+  char16_t* CopyString(uint32_t, char16_t*, int32_t) override { return nullptr; }
+  String get_String(uint32_t record, int32_t) override {
+    String text;
+    int64_t const value = get_LLong(record);
+    return mIsNull ? String() : text.setULLong(static_cast<uint64_t>(value));
+  }
+  smart_ptr<I_Value> get_Array(uint32_t) override { return nullptr; }
+  smart_ptr<I_Value> get_Variant(uint32_t) override { return nullptr; }
+  void LoadValue(uint32_t) override {}
+  int32_t get_StringKind() override { return kStringKind_Fixed; }
+  int32_t get_MaxStringLength(uint32_t) override { return mMaxLength; }
+  uint32_t get_StorageValueType(uint32_t* length) override {
+    if (mStorageType == 0 && mResult != kResult_NULL) return StorageValueTypeOf(*this, length);
+    if (length) *length = static_cast<uint32_t>(mMaxLength);
+    return mStorageType;
+  }
+
+  ResultType mResult = kResult_INT;
+  uint32_t mStorageType = 0;  // 0: as the result type says
+  int32_t mMaxLength = 0;
+  JoinIndex mJoin;
+
+ private:
+  Function mFunction;
+  int32_t mStability;
+  bool mIsNull = false;
+};
+
 // A resolver that selects the base records whose "a" is above a bound.
 class AboveResolver final : public I_FilterResolver {
  public:
   explicit AboveResolver(Base* base) : mBase(base) {}
-  smart_ptr<I_Set> Resolve(I_Unknown*, void* context) override {
+  smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
     int32_t const bound = *static_cast<int32_t*>(context);
     smart_ptr<BitSet> found(new BitSet(mBase->table->get_PhysicalRecordCount()));
     for (uint32_t r = 1; r <= mBase->table->get_PhysicalRecordCount(); ++r)
@@ -440,9 +497,9 @@ TEST_F(IndirectShapeTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
       new Table_Indirect(smart_ptr<Table>(view.get()), String(u"o"), -2, kTableStorage_ArraySet));
   outer->AddAllBaseFields();
   outer->put_FilterResolverFactory(
-      [this](Table&, I_Unknown*) { return std::make_unique<AboveResolver>(&base); });
+      [this](Table&, I_ENode*) { return std::make_unique<AboveResolver>(&base); });
   int32_t bound = 1;
-  smart_ptr<I_Unknown> condition(new SortOrder());
+  smart_ptr<I_ENode> condition(new TestNode([](uint32_t) { return 1; }));
   outer->put_Filter(condition, &bound);
   EXPECT_EQ(outer->get_Rows(), (Rows{3, 1, 6}));
   outer->put_Filter(nullptr, nullptr);
@@ -454,13 +511,27 @@ TEST_F(IndirectShapeTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
 
 TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
   view->put_FilterResolverFactory(
-      [this](Table&, I_Unknown*) { return std::make_unique<AboveResolver>(&base); });
+      [this](Table&, I_ENode*) { return std::make_unique<AboveResolver>(&base); });
   int32_t bound = 2;
-  smart_ptr<I_Unknown> condition(new SortOrder());
+  smart_ptr<I_ENode> condition(new TestNode([](uint32_t) { return 1; }));
   view->put_Filter(condition, &bound);
   EXPECT_EQ(view->get_Rows(), (Rows{1, 6}));
   view->put_Filter(nullptr, nullptr);
   EXPECT_EQ(view->get_Rows(), (Rows{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(IndirectShapeTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord) {
+  base.table->DeleteRecord(4);
+  view->put_Filter(nullptr, nullptr);
+  // a = 1 or NULL: records 2, 5 (NULL a answers NULL), 7.
+  smart_ptr<I_ENode> condition(new TestNode([this](uint32_t record) -> std::optional<int64_t> {
+    std::optional<int32_t> const a = base.A(record);
+    if (!a) return std::nullopt;
+    return *a == 1 ? 1 : 0;
+  }));
+  view->put_Filter(condition, nullptr);
+  EXPECT_EQ(view->get_Rows(), (Rows{2, 7}));
+  EXPECT_EQ(view->get_Filter(), condition);
 }
 
 // ---- join rows: the base join table holds rows of (left, right) record ids
