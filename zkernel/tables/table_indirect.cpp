@@ -8,9 +8,13 @@
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/sorting/table_sorter.h"
+#include "zkernel/tables/expression_column.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/core/i_value.h"
@@ -88,6 +92,8 @@ Table_Indirect::~Table_Indirect() {
   if (mBase && !mDatabaseGone) mBase->RegisterDependent(false);
   mProxies.clear();
   mRecIDColumns.clear();
+  // The columns go before the base: proxies share the base columns' storage.
+  while (get_FieldCount() > 0) UnregisterField(get_FieldPtr(get_FieldCount()));
   mResolver = nullptr;
   mFilter = nullptr;
   mJoinStorage = nullptr;
@@ -358,6 +364,47 @@ void Table_Indirect::AddField(I_Field* field, String const& name, int32_t joinCo
   }
 }
 
+smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, String const& name) {
+  StGlobalEngineLock lock;
+  if (!node) return nullptr;
+  uint32_t length = 0;
+  uint32_t type = node->get_StorageValueType(&length);
+  if (type == 0) return nullptr;
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(
+      new PropertyLong(u"JOIN_COLUMN_INDEX", static_cast<int32_t>(node->get_JoinIndex().mPosition))));
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", MakeNodeMethod(node))));
+  switch (type) {
+    case kTypeString:
+    case kTypeVarChar:
+      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+      break;
+    case kTypeRecID:
+    case kTypeObjectPtr:
+      type = kTypeULong;
+      break;
+    case kTypeOID:
+      type = kTypeLLong;
+      break;
+    case kTypeEnum8:
+    case kTypeEnum16:
+      type = kTypeUShort;
+      break;
+    case kTypeArray:
+      properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(node->get_ElementValueType())));
+      properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(node->get_ElementCount())));
+      break;
+    default:
+      break;
+  }
+  smart_ptr<I_Field> column = CreateCalculatedColumn(name, type, this, kFieldFlagNullable, properties);
+  if (node->get_Stability() == kStability_Constant && (type == kTypeString || type == kTypeVarChar))
+    if (auto* localizable = static_cast<I_Localizable*>(column->QueryInterface(kIID_Localizable)))
+      localizable->put_Parent(nullptr, true);
+  AddCalculatedField(column);
+  return column;
+}
+
 void Table_Indirect::RemoveLastFields(uint32_t count) {
   StGlobalEngineLock lock;
   for (uint32_t n = 0; n < count && get_FieldCount() > 0; ++n) {
@@ -372,6 +419,11 @@ void Table_Indirect::RemoveLastFields(uint32_t count) {
 
 void Table_Indirect::SetBlank(EValueAccess access) {
   Table::SetBlank(access);
+}
+
+void Table_Indirect::RecomputeCalculated(uint32_t recID) {
+  for (auto const& column : get_CalculatedFields())
+    if (I_FieldEx* calculated = AsFieldEx(column.get())) calculated->ReadValue(recID);
 }
 
 void Table_Indirect::ClearDirtyMarks() {
@@ -397,6 +449,7 @@ uint32_t Table_Indirect::AddRecord() {
   get_Record()->put_RecID(recID);
   for (auto const& column : mRecIDColumns) column->get_Value()->put_ULong(recID);
   for (Proxy const& proxy : mProxies) proxy.column->put_IsDirty(false);
+  RecomputeCalculated(recID);
   return recID;
 }
 
@@ -418,6 +471,7 @@ void Table_Indirect::UpdateRecord(uint32_t row) {
       if (target != 0) column->WriteValue(target);
     }
     mBase->UpdateRecord(recID);
+    if (!get_CalculatedFields().empty()) LoadCurrentRecord();
   } else {
     for (Proxy const& proxy : mProxies) {
       if (IsCalculated(proxy.column.get()) || !proxy.column->get_IsDirty()) continue;
@@ -425,6 +479,7 @@ void Table_Indirect::UpdateRecord(uint32_t row) {
       proxy.base->put_Value(proxy.column->get_Value());
     }
     mBase->UpdateRecord(recID);
+    RecomputeCalculated(recID);
   }
   ClearDirtyMarks();
 }

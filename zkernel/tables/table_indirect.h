@@ -124,6 +124,9 @@ class Table_Indirect : public Table {
   // index other than 0, comes from that joined table).
   void AddField(I_Field* field, String const& name, int32_t joinColumnIndex);
   smart_ptr<I_Field> MirrorField(I_Field* field, String const& name);
+  // A calculated column whose formula is the node; null when the node's
+  // results have no storage type.
+  smart_ptr<I_Field> AddExpressionColumn(smart_ptr<I_ENode> node, String const& name);
   void RemoveLastFields(uint32_t count);
   // The base column a proxy column mirrors; null for another column.
   I_Field* get_BaseFieldOf(I_Field const* column) const;
@@ -177,6 +180,8 @@ class Table_Indirect : public Table {
   void ReplaceRows(smart_ptr<ArraySet> rows);
   bool IsCalculated(I_Field const* column) const;
   void ClearDirtyMarks();
+  // The calculated columns take their values of the base record.
+  void RecomputeCalculated(uint32_t recID);
 
   smart_ptr<Table> mBase;
   smart_ptr<SortOrder> mSortOrder;

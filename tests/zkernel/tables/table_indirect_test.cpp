@@ -130,6 +130,29 @@ TEST_F(IndirectTableTest, RowWhoseBaseRecordWentFailsToLoad) {
   }
 }
 
+TEST_F(IndirectTableTest, ViewHoldingTheLastReferenceToItsBaseGoesCleanly) {
+  smart_ptr<Table> only(new Table(nullptr, String(u"only"), 11, kTableStorage_Separate));
+  only->get_TableStorage()->Create();
+  smart_ptr<TestField> field(new TestField(String(u"x")));
+  field->FinishCreate(only.get(), kTypeLong, 0, nullptr);
+  only->AddRecord();
+  smart_ptr<Table_Indirect> lone = MakeView(only, {1});
+  field = nullptr;
+  only = nullptr;
+  ASSERT_TRUE(lone->FirstRecord());
+  EXPECT_EQ(lone->get_Field(1)->get_Value()->get_Long(), 0);
+  lone = nullptr;
+}
+
+TEST_F(IndirectTableTest, DroppingAColumnDropsTheBaseColumnOfThatName) {
+  view->DropField(view->get_Field(2));
+  EXPECT_EQ(view->get_FieldCount(), 1u);
+  EXPECT_EQ(base.table->get_FieldCount(), 1u);
+  EXPECT_EQ(base.table->get_Field(1)->get_Name(), String(u"a"));
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(Column(*view, 1), 70);
+}
+
 struct DeleteCase {
   std::string mName;
   uint32_t mCurrent;     // row made current first
@@ -309,7 +332,7 @@ struct ShapeCase {
   Rows mRows;
 };
 
-class IndirectShapeTest : public ::testing::TestWithParam<ShapeCase> {
+class IndirectRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     base.Add(3, 1);
@@ -324,6 +347,8 @@ class IndirectShapeTest : public ::testing::TestWithParam<ShapeCase> {
   Base base;
   smart_ptr<Table_Indirect> view;
 };
+
+class IndirectShapeTest : public IndirectRowsTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(IndirectShapeTest, RowsFollowTheShaping) {
   ShapeCase const& c = GetParam();
@@ -358,20 +383,20 @@ INSTANTIATE_TEST_SUITE_P(
       return test::CaseName(row.index, row.param.mName);
     });
 
-TEST_F(IndirectShapeTest, LimitMakesTheFirstKeptRowCurrent) {
+TEST_F(IndirectRowsTest, LimitMakesTheFirstKeptRowCurrent) {
   view->ApplyLimit(2, 1);
   EXPECT_EQ(view->get_Rows(), (Rows{2, 3}));
   EXPECT_EQ(view->get_RecID(), 2u);
 }
 
-TEST_F(IndirectShapeTest, DistinctMarksRowsSortedByTheStoredOrder) {
+TEST_F(IndirectRowsTest, DistinctMarksRowsSortedByTheStoredOrder) {
   view->put_Distinct(true);
   view->put_SortOrder(OrderBy(*view, {{2, true}}));
   view->RemoveDuplicates();
   EXPECT_TRUE(view->get_DuplicatesRemoved());
 }
 
-TEST_F(IndirectShapeTest, StoredOrderNamingNoColumnKeepsItsFirstItemsAndClaimsNoOrder) {
+TEST_F(IndirectRowsTest, StoredOrderNamingNoColumnKeepsItsFirstItemsAndClaimsNoOrder) {
   smart_ptr<SortOrder> order = OrderBy(*view, {{2, false}});
   SortItem bad;
   bad.mFieldIndex = 9;
@@ -383,7 +408,7 @@ TEST_F(IndirectShapeTest, StoredOrderNamingNoColumnKeepsItsFirstItemsAndClaimsNo
   EXPECT_EQ(view->get_Rows(), (Rows{7, 5, 3, 2, 1}));
 }
 
-TEST_F(IndirectShapeTest, WithoutTheDistinctFlagNothingIsRemoved) {
+TEST_F(IndirectRowsTest, WithoutTheDistinctFlagNothingIsRemoved) {
   view->RemoveDuplicates();
   EXPECT_EQ(view->get_RecordCount(), 7u);
 }
@@ -410,7 +435,7 @@ class UnsortableColumn final : public UnknownImpl<I_Field> {
   String mName{u"u"};
 };
 
-TEST_F(IndirectShapeTest, DistinctThatCannotSortALaterLevelFailsAndKeepsEveryRow) {
+TEST_F(IndirectRowsTest, DistinctThatCannotSortALaterLevelFailsAndKeepsEveryRow) {
   view->RegisterField(smart_ptr<I_Field>(new UnsortableColumn()));
   view->put_Distinct(true);
   view->put_SortOrder(OrderBy(*view, {{1, true}}));
@@ -459,13 +484,13 @@ class TestNode final : public UnknownImpl<I_ENode> {
   int32_t get_StringKind() override { return kStringKind_Fixed; }
   int32_t get_MaxStringLength(uint32_t) override { return mMaxLength; }
   uint32_t get_StorageValueType(uint32_t* length) override {
-    if (mStorageType == 0 && mResult != kResult_NULL) return StorageValueTypeOf(*this, length);
+    if (!mStorageType) return StorageValueTypeOf(*this, length);
     if (length) *length = static_cast<uint32_t>(mMaxLength);
-    return mStorageType;
+    return *mStorageType;
   }
 
   ResultType mResult = kResult_INT;
-  uint32_t mStorageType = 0;  // 0: as the result type says
+  std::optional<uint32_t> mStorageType;  // none: as the result type says
   int32_t mMaxLength = 0;
   JoinIndex mJoin;
 
@@ -491,7 +516,7 @@ class AboveResolver final : public I_FilterResolver {
   Base* mBase;
 };
 
-TEST_F(IndirectShapeTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
+TEST_F(IndirectRowsTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
   view->Sort(nullptr, OrderBy(*view, {{2, false}}), false);
   smart_ptr<Table_Indirect> outer(
       new Table_Indirect(smart_ptr<Table>(view.get()), String(u"o"), -2, kTableStorage_ArraySet));
@@ -509,7 +534,7 @@ TEST_F(IndirectShapeTest, FilterOverAnIndirectTableKeepsTheInnerOrder) {
   ASSERT_TRUE(outer->put_RecID(0) == false);
 }
 
-TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
+TEST_F(IndirectRowsTest, FilterOverAStoredTableSelectsInRecordOrder) {
   view->put_FilterResolverFactory(
       [this](Table&, I_ENode*) { return std::make_unique<AboveResolver>(&base); });
   int32_t bound = 2;
@@ -520,7 +545,7 @@ TEST_F(IndirectShapeTest, FilterOverAStoredTableSelectsInRecordOrder) {
   EXPECT_EQ(view->get_Rows(), (Rows{1, 2, 3, 4, 5, 6, 7}));
 }
 
-TEST_F(IndirectShapeTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord) {
+TEST_F(IndirectRowsTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord) {
   base.table->DeleteRecord(4);
   view->put_Filter(nullptr, nullptr);
   // a = 1 or NULL: records 2, 5 (NULL a answers NULL), 7.
@@ -533,6 +558,94 @@ TEST_F(IndirectShapeTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord
   EXPECT_EQ(view->get_Rows(), (Rows{2, 7}));
   EXPECT_EQ(view->get_Filter(), condition);
 }
+
+// ---- calculated columns
+
+TEST_F(IndirectRowsTest, ExpressionColumnComputesForEachRowAndSorts) {
+  smart_ptr<I_ENode> doubled(new TestNode([this](uint32_t record) -> std::optional<int64_t> {
+    std::optional<int32_t> const a = base.A(record);
+    if (!a) return std::nullopt;
+    return int64_t{*a} * 2 - base.B(record);
+  }));
+  smart_ptr<I_Field> column = view->AddExpressionColumn(doubled, String(u"e"));
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->get_Type(), kTypeLLong);
+  EXPECT_TRUE(column->get_Nullable());
+  EXPECT_EQ(view->get_FieldCount(), 3u);
+  ASSERT_TRUE(view->put_RecID(3));  // (2, 3)
+  EXPECT_EQ(column->get_Value()->get_LLong(), 1);
+  ASSERT_TRUE(view->put_RecID(5));  // (NULL, 5)
+  EXPECT_TRUE(column->get_IsNull());
+  // e: 1 -> 5, 2 -> 0, 3 -> 1, 4 -> 0, 5 NULL, 6 -> 5, 7 -> -7
+  view->Sort(nullptr, OrderBy(*view, {{3, false}}), false);
+  // Equal values descending come in descending record-id order.
+  EXPECT_EQ(view->get_Rows(), (Rows{6, 1, 3, 4, 2, 7, 5}));
+  EXPECT_EQ(base.table->get_FieldCount(), 2u) << "the base got a column";
+}
+
+TEST_F(IndirectRowsTest, ExpressionColumnWithATakenNameIsRefused) {
+  smart_ptr<I_ENode> node(new TestNode([](uint32_t) { return 1; }));
+  try {
+    view->AddExpressionColumn(node, String(u"a"));
+    FAIL() << "a second column a";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_NAME_NOT_UNIQUE);
+  }
+  EXPECT_EQ(view->get_FieldCount(), 2u);
+  EXPECT_TRUE(view->get_CalculatedFields().empty());
+}
+
+TEST_F(IndirectRowsTest, AddedRecordComputesItsCalculatedColumns) {
+  smart_ptr<I_ENode> node(
+      new TestNode([this](uint32_t record) { return std::optional<int64_t>(base.B(record) + 100); }));
+  smart_ptr<I_Field> column = view->AddExpressionColumn(node, String(u"e"));
+  view->SetBlank(kValueAccess_ForAdd);
+  view->get_Field(2)->get_Value()->put_Long(4);
+  view->AddRecord();
+  EXPECT_EQ(column->get_Value()->get_LLong(), 104);
+}
+
+struct ColumnTypeCase {
+  std::string mName;
+  uint32_t mStorageType;
+  int32_t mMaxLength;
+  uint32_t mColumnType;  // 0: no column
+};
+
+class ExpressionColumnTypeTest : public IndirectRowsTest,
+                                 public ::testing::WithParamInterface<ColumnTypeCase> {};
+
+TEST_P(ExpressionColumnTypeTest, StorageTypeGivesTheColumnType) {
+  ColumnTypeCase const& c = GetParam();
+  smart_ptr<TestNode> node(new TestNode([](uint32_t) { return 7; }));
+  node->mStorageType = c.mStorageType;
+  node->mMaxLength = c.mMaxLength;
+  smart_ptr<I_Field> column = view->AddExpressionColumn(smart_ptr<I_ENode>(node.get()), String(u"e"));
+  if (c.mColumnType == 0) {
+    EXPECT_FALSE(column);
+    EXPECT_EQ(view->get_FieldCount(), 2u);
+    return;
+  }
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->get_Type(), c.mColumnType);
+  if (c.mMaxLength > 0) {
+    EXPECT_EQ(column->get_MaxLength(), static_cast<uint32_t>(c.mMaxLength));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ExpressionColumnTypeTest,
+    ::testing::Values(ColumnTypeCase{"record id becomes ULong", kTypeRecID, 0, kTypeULong},
+                      ColumnTypeCase{"object pointer becomes ULong", kTypeObjectPtr, 0, kTypeULong},
+                      ColumnTypeCase{"object id becomes LLong", kTypeOID, 0, kTypeLLong},
+                      ColumnTypeCase{"Enum16 becomes UShort", kTypeEnum16, 0, kTypeUShort},
+                      ColumnTypeCase{"String keeps its length", kTypeString, 12, kTypeString},
+                      ColumnTypeCase{"VarChar keeps its length", kTypeVarChar, 30, kTypeVarChar},
+                      ColumnTypeCase{"Double unchanged", kTypeDouble, 0, kTypeDouble},
+                      ColumnTypeCase{"no storage type adds nothing", 0, 0, 0}),
+    [](::testing::TestParamInfo<ColumnTypeCase> const& row) {
+      return test::CaseName(row.index, row.param.mName);
+    });
 
 // ---- join rows: the base join table holds rows of (left, right) record ids
 // and one column, the left table's "a".
