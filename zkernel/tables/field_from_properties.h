@@ -1,0 +1,28 @@
+// The field factory in the form that tables without files of their own use:
+// a field of the type whose value lives in the record buffer only (it reads
+// and writes no column file), made from the creation properties that the
+// type reads ("maxlen" for String, VarChar and VarBinary, "EnumType" for
+// Enum8 and Enum16, "arrayitemtype" and "arrayitemcount" for Array). Text
+// types (String, VarChar, Text, JSON) answer the text face (I_FldString).
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+// A new field `name` of `type` with `flags` (see kFieldFlag...), added to the
+// record buffer of `owner` (which must answer I_TableEx). Raises xFieldError
+// ERR_FIELD_NAME_NOT_UNIQUE (with the name) when the owner has a field of
+// that name, and ERR_FIELD_CANT_BE_CREATED for a type without values (or an
+// enumeration without its type); an enumeration whose type is neither 8 nor
+// 16 bits raises xFeatureError "Not enum8 or enum16". `properties` may be null.
+smart_ptr<I_Field> CreateFieldFromProperties(const String& name, uint32_t type, I_Table* owner,
+                                             uint16_t flags, smart_ptr<I_PropertyContainer> properties);
+
+}  // namespace tqr
