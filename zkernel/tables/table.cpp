@@ -166,6 +166,12 @@ void Table::UnregisterField(I_Field const* field) {
 
 void Table::CheckFieldModification(I_Field const*) const {}
 
+void Table::CheckFieldNameIsUnique(const String& name) const {
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* field = get_FieldPtr(i); field && StringCompare(field->get_Name(), name, false) == 0)
+      throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+}
+
 I_Database* Table::get_DatabasePtr() const {
   return mDatabase;
 }

@@ -80,6 +80,8 @@ class Table : private TableDestructionLock,
   void UnregisterField(I_Field const* field) override;
   I_Field* get_FieldPtr(uint16_t position) const override;
   void CheckFieldModification(I_Field const* field) const override;
+  // Names compare without regard to letter case.
+  void CheckFieldNameIsUnique(const String& name) const override;
   Record_Imp* get_Record() const override { return mRecord.get(); }
   smart_ptr<I_Storage> get_TableStorage() const override { return mStorage; }
   ETableStorageKind get_StorageKind() const override { return mStorageKind; }

@@ -586,8 +586,8 @@ TEST_F(IndirectRowsTest, ExpressionColumnComputesForEachRowAndSorts) {
 TEST_F(IndirectRowsTest, ExpressionColumnWithATakenNameIsRefused) {
   smart_ptr<I_ENode> node(new TestNode([](uint32_t) { return 1; }));
   try {
-    view->AddExpressionColumn(node, String(u"a"));
-    FAIL() << "a second column a";
+    view->AddExpressionColumn(node, String(u"A"));
+    FAIL() << "a second column a, in other letter case";
   } catch (xFieldError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_NAME_NOT_UNIQUE);
   }
