@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -558,6 +561,63 @@ TEST_F(IndirectRowsTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord)
   EXPECT_EQ(view->get_Rows(), (Rows{2, 7}));
   EXPECT_EQ(view->get_Filter(), condition);
 }
+
+// ---- shaping against a model: the values of the rows kept, in their order
+
+struct ModelCase {
+  std::string mName;
+  uint32_t mSeed;
+  uint32_t mLimit;
+  uint32_t mOffset;
+};
+
+class IndirectModelTest : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(IndirectModelTest, DistinctSortedAndCutRowsMatchTheModel) {
+  ModelCase const& c = GetParam();
+  Base base;
+  std::mt19937 random(c.mSeed);
+  using Row = std::pair<std::optional<int32_t>, int32_t>;
+  std::vector<Row> model;
+  for (int i = 0; i < 60; ++i) {
+    uint32_t const pick = random() % 5;
+    Row const row{pick == 4 ? std::nullopt : std::optional<int32_t>(static_cast<int32_t>(pick)),
+                  static_cast<int32_t>(random() % 4)};
+    base.Add(row.first, row.second);
+    model.push_back(row);
+  }
+  Rows all;
+  for (uint32_t r = 1; r <= 60; ++r) all.push_back(r);
+  smart_ptr<Table_Indirect> view = MakeView(base.table, all);
+  view->put_Distinct(true);
+  view->put_SortOrder(OrderBy(*view, {{2, false}}));
+  view->RemoveDuplicates();
+  view->ApplyLimit(c.mLimit, c.mOffset);
+
+  // b descending, then a ascending with NULL first; one row per pair.
+  std::sort(model.begin(), model.end(), [](Row const& x, Row const& y) {
+    if (x.second != y.second) return x.second > y.second;
+    return x.first < y.first;
+  });
+  model.erase(std::unique(model.begin(), model.end()), model.end());
+  size_t const first = std::min<size_t>(c.mOffset, model.size());
+  size_t const last = std::min<size_t>(first + c.mLimit, model.size());
+  std::vector<Row> const expected(model.begin() + static_cast<std::ptrdiff_t>(first),
+                                  model.begin() + static_cast<std::ptrdiff_t>(last));
+  std::vector<Row> got;
+  for (uint32_t recID : view->get_Rows()) got.emplace_back(base.A(recID), base.B(recID));
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IndirectModelTest,
+                         ::testing::Values(ModelCase{"seed 1 all rows", 1, 100, 0},
+                                           ModelCase{"seed 2 first five", 2, 5, 0},
+                                           ModelCase{"seed 3 middle", 3, 4, 6},
+                                           ModelCase{"seed 4 tail past the end", 4, 10, 15},
+                                           ModelCase{"seed 5 nothing left", 5, 3, 40}),
+                         [](::testing::TestParamInfo<ModelCase> const& row) {
+                           return test::CaseName(row.index, row.param.mName);
+                         });
 
 // ---- calculated columns
 
