@@ -574,18 +574,17 @@ void Table_Indirect::DeleteAllRecords(smart_ptr<I_Set> rows) {
 void Table_Indirect::UpdateAllRecords(smart_ptr<I_Set> rows) {
   StGlobalEngineLock lock;
   CheckWritable();
+  // This table's columns share the base columns' storage: the record update
+  // of this table writes their changed values at the base record ids.
   if (rows && !rows->get_IsEmpty()) {
+    smart_ptr<ArraySet> recIDs(new ArraySet(0));
     smart_ptr<I_SetIterator> walk = rows->MakeNewIterator();
-    for (bool more = walk && walk->First(); more; more = walk->Next()) {
-      uint32_t const recID = RowRecID(**walk);
-      if (recID == 0) continue;
-      smart_ptr<ArraySet> one(new ArraySet(1));
-      one->Append(recID);
-      mBase->Table::UpdateAllRecords(smart_ptr<I_Set>(one.get()));
-    }
+    for (bool more = walk && walk->First(); more; more = walk->Next())
+      if (uint32_t const recID = RowRecID(**walk)) recIDs->Append(recID);
+    if (!recIDs->get_IsEmpty()) Table::UpdateAllRecords(smart_ptr<I_Set>(recIDs.get()));
     return;
   }
-  if (RowCount() != 0) mBase->Table::UpdateAllRecords(SelectAllRecordIDs());
+  if (RowCount() != 0) Table::UpdateAllRecords(SelectAllRecordIDs());
 }
 
 void Table_Indirect::Truncate() {

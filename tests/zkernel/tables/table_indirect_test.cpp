@@ -225,6 +225,25 @@ TEST_F(IndirectTableTest, UpdateRecordWritesChangedColumnsIntoTheBase) {
   EXPECT_FALSE(view->get_Field(2)->get_IsDirty());
 }
 
+TEST_F(IndirectTableTest, UpdateAllRecordsWritesTheChangedColumnIntoTheRowsGiven) {
+  smart_ptr<I_Value> value = view->get_Field(2)->get_Value()->Clone(false);
+  value->put_Long(-1);
+  view->get_Field(2)->put_Value(value);
+  smart_ptr<ArraySet> rows(new ArraySet(0));
+  rows->Append(3);
+  rows->Append(1);
+  view->UpdateAllRecords(smart_ptr<I_Set>(rows.get()));
+  EXPECT_EQ(base.B(9), -1);
+  EXPECT_EQ(base.B(7), -1);
+  EXPECT_EQ(base.B(3), 3) << "a row not given changed";
+  EXPECT_EQ(base.A(9), 90) << "an unchanged column was written";
+  value->put_Long(-2);
+  view->get_Field(2)->put_Value(value);
+  view->UpdateAllRecords(nullptr);
+  for (uint32_t recID : {7u, 3u, 9u}) EXPECT_EQ(base.B(recID), -2) << "record " << recID;
+  EXPECT_EQ(base.B(5), 5) << "a base record outside the rows changed";
+}
+
 TEST_F(IndirectTableTest, DeleteAllRecordsOfSomeRowsKeepsTheOthersInOrder) {
   ASSERT_TRUE(view->put_RecID(3));
   smart_ptr<ArraySet> rows(new ArraySet(0));
