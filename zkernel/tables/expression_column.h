@@ -1,0 +1,14 @@
+// The method of a calculated column over an expression node: the column's
+// value for a record is the node's answer for that record. The column keeps
+// no file; it asks the node each time the record loads.
+#pragma once
+
+#include "zkernel/expressions/i_enode.h"
+#include "zkernel/expressions/i_method.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr {
+
+smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node);
+
+}  // namespace tqr
