@@ -316,7 +316,8 @@ void VolumeOnFile::Close() {
   StGlobalEngineLock engine;
   // The data pages first, outside the segment lock, as in Flush: closing the
   // files below then finds them written and needs no write under that lock.
-  FlushDataPages();
+  // The temporary volume's pages are dropped unwritten when its files close.
+  if (mIndex != 4) FlushDataPages();
   std::lock_guard segmentLock(mSegmentLock);
   std::lock_guard listLock(mListLock);
   smart_ptr<I_File> file = mFile;
