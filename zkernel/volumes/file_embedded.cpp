@@ -274,11 +274,19 @@ uint64_t File_Embedded_OnFile::DoGetLengthOfClosed() {
 }
 
 uint32_t File_Embedded_OnFile::DoRead(void* buffer, uint64_t position, uint32_t count) {
+  CheckReadable(position, count);
+  std::shared_lock lock(Volume().SegmentLock());
+  return ReadPieces(buffer, position, count);
+}
+
+void File_Embedded_OnFile::CheckReadable(uint64_t position, uint32_t count) const {
   if (position + count > mRecord.mLength || position + count < position)
     TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_EOF, std::to_string(mName).c_str());
   if (!mOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? mVolume->PathText().c_str() : "Unknown");
+}
+
+uint32_t File_Embedded_OnFile::ReadPieces(void* buffer, uint64_t position, uint32_t count) {
   VolumeOnFile& volume = Volume();
-  std::shared_lock lock(volume.SegmentLock());
   uint32_t const segmentSize = volume.get_SegmentSize();
   auto* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
@@ -429,6 +437,14 @@ void FilesTableEmb::DoCreate() {
   SetLength(FileRecord::kSize);
   WriteRecord(0, mRecord, true);
   LoadNameMap();
+}
+
+uint32_t FilesTableEmb::DoRead(void* buffer, uint64_t position, uint32_t count) {
+  // Every reader of the table holds the segment lock already; the cache
+  // loads the table's pages under its mutex, which comes after that lock,
+  // so the lock is not asked for again here.
+  CheckReadable(position, count);
+  return ReadPieces(buffer, position, count);
 }
 
 void FilesTableEmb::DoOpen() {

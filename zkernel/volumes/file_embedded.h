@@ -88,6 +88,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
 
   VolumeOnFile& Volume() const;
+  // The read's range and the open state, as DoRead refuses them.
+  void CheckReadable(uint64_t position, uint32_t count) const;
+  // Reads segment by segment; the caller holds the segment lock.
+  uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
   // Drops the file's pages from the data cache, writing them first unless
   // the volume is the temporary one.
   void ReleaseCachedPages();
@@ -150,6 +154,7 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   void DoClose() override;
   void DoCreate() override;
   void DoOpen() override;
+  uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
 
  private:
   // The table cache when the table works through it, with the aspect.
