@@ -181,6 +181,14 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   if (n == 0) return;
   File_Aspect_Cached* file = page->mFile;
   if (!file->get_Embedded()) return;
+  if (n < mPageSize) {
+    // The cache holds a short page's bytes only up to the file's end; the
+    // disk may hold more behind it (a file cut in this transaction), which
+    // a rollback that restores the old length must find again. The volume
+    // reads the page as it is on the disk.
+    JournalCachedPage(file, nullptr, page->mOffset);
+    return;
+  }
   std::unique_ptr<char[]> copy;
   char const* bytes = PtrOf(page);
   I_Page_ByteSwapper* swapper = page->mNeedsSwap && page->mSwapped ? ByteSwapperOf(file) : nullptr;
@@ -351,7 +359,16 @@ void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
     }
     uint32_t freed = 0;
     for (PageHeader* page : chosen) {
-      if (page->mDirty.load()) Flush_(page, true);
+      std::unique_lock<WriteBackGate> gate;
+      if (page->mDirty.load()) {
+        if (WriteBackGate* lock = page->mFile ? page->mFile->get_WriteBackGate() : nullptr) {
+          // Never waited for under this mutex; the page stays until its
+          // owner writes it or the gate is free.
+          gate = std::unique_lock<WriteBackGate>(*lock, std::try_to_lock);
+          if (!gate.owns_lock()) continue;
+        }
+        Flush_(page, true);
+      }
       if (page->mFile) page->mFile->UnregisterPage(map, page);
       if (FreePage_(map, page)) ++freed;
     }

@@ -17,7 +17,9 @@
 // and every file's page map, and serialises look-up with pinning, loading
 // and freeing), a file's dirty-set lock, the history lock, a page's lock.
 // The history lock is never held across input or output, and a cache hit
-// only tries it.
+// only tries it. Writing a page back may take the locks of the file's owner
+// (a volume's); a file whose users ask the cache while they hold such a lock
+// names it as its aspect's write-back gate, which eviction only tries.
 #pragma once
 
 #include <atomic>

@@ -27,6 +27,18 @@ class I_File_Embedded;
 
 using FreePageMap = Locked<Bits, Thread_Mutex_Win>;
 
+// A lock that writing a file's dirty page back takes inside, and that its
+// users may hold while they ask the cache for pages (the volume's segment
+// lock for a file table). Eviction holds the cache's mutex, so it only tries
+// the gate: a dirty page whose gate another thread holds stays where it is,
+// and no thread waits for a lock while it holds the cache's mutex.
+class WriteBackGate {
+ public:
+  virtual ~WriteBackGate() = default;
+  virtual bool try_lock() = 0;
+  virtual void unlock() = 0;
+};
+
 class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
  public:
   static constexpr uint16_t kAspectId = 0;
@@ -41,6 +53,10 @@ class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
   int OnMessage(int message, void* payload) override;
 
   I_File* get_HostFile() const { return mHost; }
+  // Set once, before the file's first page is cached; the gate outlives
+  // the aspect.
+  void put_WriteBackGate(WriteBackGate* gate) { mGate = gate; }
+  WriteBackGate* get_WriteBackGate() const { return mGate; }
   // The host's embedded-file face, or null for any other file.
   I_File_Embedded* get_Embedded() const { return mEmbedded; }
   Cache* get_Cache() const { return mCache; }
@@ -60,6 +76,7 @@ class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
   I_File* mHost;  // owns this aspect
   I_File_Embedded* mEmbedded = nullptr;
   Cache* mCache;
+  WriteBackGate* mGate = nullptr;
   std::atomic<uint32_t> mPageCount{0};
   std::unordered_set<PageHeader*> mDirty;
   mutable Spinlock mDirtyLock;

@@ -1,6 +1,7 @@
 #include "zkernel/volumes/file_embedded.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -273,11 +274,19 @@ uint64_t File_Embedded_OnFile::DoGetLengthOfClosed() {
 }
 
 uint32_t File_Embedded_OnFile::DoRead(void* buffer, uint64_t position, uint32_t count) {
+  CheckReadable(position, count);
+  std::shared_lock lock(Volume().SegmentLock());
+  return ReadPieces(buffer, position, count);
+}
+
+void File_Embedded_OnFile::CheckReadable(uint64_t position, uint32_t count) const {
   if (position + count > mRecord.mLength || position + count < position)
     TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_EOF, std::to_string(mName).c_str());
   if (!mOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? mVolume->PathText().c_str() : "Unknown");
+}
+
+uint32_t File_Embedded_OnFile::ReadPieces(void* buffer, uint64_t position, uint32_t count) {
   VolumeOnFile& volume = Volume();
-  std::shared_lock lock(volume.SegmentLock());
   uint32_t const segmentSize = volume.get_SegmentSize();
   auto* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
@@ -430,6 +439,14 @@ void FilesTableEmb::DoCreate() {
   LoadNameMap();
 }
 
+uint32_t FilesTableEmb::DoRead(void* buffer, uint64_t position, uint32_t count) {
+  // Every reader of the table holds the segment lock already; the cache
+  // loads the table's pages under its mutex, which comes after that lock,
+  // so the lock is not asked for again here.
+  CheckReadable(position, count);
+  return ReadPieces(buffer, position, count);
+}
+
 void FilesTableEmb::DoOpen() {
   VolumeOnFile& volume = Volume();
   mRecordIndex = 0;
@@ -485,27 +502,142 @@ int32_t FilesTableEmb::FindRecordByName(uint64_t name, FileRecord& record) const
   return it->second.first;
 }
 
+Cache* FilesTableEmb::TableCache(smart_ptr<File_Aspect_Cached>& aspect) {
+  aspect = GetCachedAspect(this);
+  return aspect ? aspect->get_Cache() : nullptr;
+}
+
+namespace {
+
+// The table's page, or none when the cache has no page it may take: every
+// other page is pinned, or dirty behind a segment lock that another thread
+// holds (or that this thread holds only shared). A page that is not cached
+// has its current bytes on the volume, and under the segment lock nobody
+// writes it back meanwhile, so the caller then works on the file directly:
+// the table cache speeds the table up but never makes it fail.
+PageHeader_Ptr TablePage(Cache& cache, File_Aspect_Cached& aspect, uint64_t offset, EZAccessType access) {
+  try {
+    return cache.GetPage(&aspect, offset, access);
+  } catch (xInsufficientError const& error) {
+    if (error.get_ErrorCode() != ERR_INSUFFICIENT_CACHE) throw;
+    return {};
+  }
+}
+
+}  // namespace
+
+void FilesTableEmb::ReadBytes(uint8_t* out, uint64_t offset, uint32_t count) {
+  smart_ptr<File_Aspect_Cached> aspect;
+  Cache* cache = TableCache(aspect);
+  if (!cache) {
+    Read(out, offset, count);
+    return;
+  }
+  if (offset + count > mRecord.mLength || offset + count < offset)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_EOF, std::to_string(mName).c_str());
+  for (uint32_t done = 0; done < count;) {
+    uint64_t const at = offset + done;
+    auto const within = static_cast<uint32_t>(at % kCachePageSize);
+    uint32_t const n = std::min(count - done, kCachePageSize - within);
+    if (PageHeader_Ptr page = TablePage(*cache, *aspect, at, kZAccessRead))
+      std::memcpy(out + done, cache->PtrOf(page.get()) + within, n);
+    else
+      Read(out + done, at, n);
+    done += n;
+  }
+}
+
+void FilesTableEmb::WriteBytes(uint8_t const* in, uint64_t offset, uint32_t count) {
+  smart_ptr<File_Aspect_Cached> aspect;
+  if (Cache* cache = TableCache(aspect))
+    WriteCached(*cache, *aspect, in, offset, count);
+  else
+    Write(in, offset, count);
+}
+
+void FilesTableEmb::WriteCached(Cache& cache, File_Aspect_Cached& aspect, uint8_t const* in, uint64_t offset,
+                                uint32_t count) {
+  if (!mOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? mVolume->PathText().c_str() : "Unknown");
+  VolumeOnFile& volume = Volume();
+  uint64_t const end = offset + count;
+  bool const grows = end > mRecord.mLength;
+  uint32_t const added = grows ? EnsureSegments(offset, count) : 0;
+  if (grows) {
+    // The length first: a page that eviction writes back (this thread holds
+    // the gate) must never lie past it, or writing it would lengthen the
+    // table and rewrite record 0 while its page is being taken away.
+    mRecord.mLength = end;
+    SetLength(end);
+  }
+  for (uint32_t done = 0; done < count;) {
+    uint64_t const at = offset + done;
+    auto const within = static_cast<uint32_t>(at % kCachePageSize);
+    uint32_t const n = std::min(count - done, kCachePageSize - within);
+    // Write access hands the page's old bytes to the journal first; the
+    // file's own write journals what it overwrites.
+    if (PageHeader_Ptr page = TablePage(cache, aspect, at, kZAccessWrite)) {
+      std::memcpy(cache.PtrOf(page.get()) + within, in + done, n);
+      if (within + n > page->mLength) page->mLength = within + n;
+    } else if (Write(in + done, at, n) != n) {
+      throw xOSFileError(ERR_OS_FILE_EOF, volume.PathText().c_str());
+    }
+    done += n;
+  }
+  if (added != 0 && !volume.get_ZeroNewSegments()) {
+    // A segment added without being cleared reads as zeros past the
+    // records, as after a write to the file.
+    uint32_t const size = volume.get_SegmentSize();
+    auto const used = static_cast<uint32_t>((end - 1) % size + 1);
+    if (used < size) {
+      uint32_t const segment = volume.Map().Search(*this, static_cast<uint32_t>((end - 1) / size + 1), true);
+      std::vector<uint8_t> zeros(size - used, 0);
+      volume.WriteAt(zeros.data(), volume.BeginOfSegment(segment) + used, size - used);
+    }
+  }
+  if (grows || added != 0) WriteOwnRecord(false);
+}
+
 FileRecord FilesTableEmb::ReadRecord(int32_t index) {
   if (index < 0) return FileRecord{};
   uint8_t bytes[FileRecord::kSize];
-  Read(bytes, uint64_t(index) * FileRecord::kSize, FileRecord::kSize);
+  ReadBytes(bytes, uint64_t(index) * FileRecord::kSize, FileRecord::kSize);
   return FileRecord::Decode(bytes, mSwapped);
 }
 
-void FilesTableEmb::WriteRecord(int32_t index, FileRecord const& record, bool) {
+void FilesTableEmb::WriteRecord(int32_t index, FileRecord const& record, bool flush) {
   uint8_t bytes[FileRecord::kSize];
   record.Encode(bytes, mSwapped);
   // The record is copied first: writing may change the table's own record.
   FileRecord const copy = record;
-  Write(bytes, uint64_t(index) * FileRecord::kSize, FileRecord::kSize);
+  WriteBytes(bytes, uint64_t(index) * FileRecord::kSize, FileRecord::kSize);
   if (copy.get_Name() != 0) mNames[copy.get_Name()] = {index, copy};
+  if (flush) Flush();
+}
+
+void FilesTableEmb::Flush() {
+  smart_ptr<File_Aspect_Cached> aspect;
+  Cache* cache = TableCache(aspect);
+  if (!cache || !aspect->HasDirtyPages() || !mVolume) return;
+  std::lock_guard lock(mVolume->SegmentLock());
+  cache->Flush(aspect.get(), false);
+}
+
+void FilesTableEmb::DiscardCachedPages() {
+  smart_ptr<File_Aspect_Cached> aspect;
+  Cache* cache = TableCache(aspect);
+  if (cache && aspect->HasCachedPages()) cache->FreePagesOf(aspect, false);
 }
 
 void FilesTableEmb::FreeRecord(int32_t index) {
   FileRecord const record = ReadRecord(index);
   mNames.erase(record.get_Name());
   if (uint32_t(index) + 1 == get_RecordCount()) {
-    put_Length(uint64_t(index) * FileRecord::kSize, true);
+    uint64_t const length = uint64_t(index) * FileRecord::kSize;
+    // Cached pages past the new end go unwritten: their segments are freed
+    // or lie past the table.
+    smart_ptr<File_Aspect_Cached> aspect;
+    if (Cache* cache = TableCache(aspect)) cache->FreePagesPastLengthOf(aspect, length);
+    put_Length(length, true);
   } else {
     WriteRecord(index, FileRecord{}, false);
   }
@@ -539,7 +671,7 @@ void FilesTableEmb::LoadNameMap() {
   mNames.clear();
   uint64_t const length = mRecord.mLength;
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (length != 0) Read(bytes.data(), 0, static_cast<uint32_t>(length));
+  if (length != 0) ReadBytes(bytes.data(), 0, static_cast<uint32_t>(length));
   for (uint64_t i = 0; i < length / FileRecord::kSize; ++i) {
     FileRecord const record = FileRecord::Decode(bytes.data() + i * FileRecord::kSize, mSwapped);
     if (record.get_Name() != 0) mNames[record.get_Name()] = {static_cast<int32_t>(i), record};

@@ -5,6 +5,14 @@
 // i * 24, record 0 its own. A record whose name is 0 is free. The table's
 // first segment is the one the volume header names, so record 0 is read
 // straight from the volume when it opens.
+//
+// On a volume with caches the table's records are read and written in the
+// pages of the table cache (on-disk byte order, as the file holds them);
+// changed pages reach the volume when the table is flushed (by the volume's
+// Flush and Close, or by a record write that asks for it) or when eviction
+// can take the volume's segment lock without waiting (the aspect's
+// write-back gate). Every table operation runs under the segment lock, so
+// the lock order is: segment lock, table cache mutex, main lock.
 #pragma once
 
 #include <atomic>
@@ -17,6 +25,8 @@
 
 namespace tqr {
 
+class Cache;
+class File_Aspect_Cached;
 class VolumeOnFile;
 
 class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
@@ -78,6 +88,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
 
   VolumeOnFile& Volume() const;
+  // The read's range and the open state, as DoRead refuses them.
+  void CheckReadable(uint64_t position, uint32_t count) const;
+  // Reads segment by segment; the caller holds the segment lock.
+  uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
   // Drops the file's pages from the data cache, writing them first unless
   // the volume is the temporary one.
   void ReleaseCachedPages();
@@ -115,6 +129,12 @@ class FilesTableEmb final : public File_Embedded_OnFile {
     DoCreate();
   }
 
+  // Writes the changed pages of a cached table; the segment lock is taken.
+  void Flush() override;
+  // Drops the table's cached pages unwritten: the volume underneath is new
+  // or was rewritten by a rollback.
+  void DiscardCachedPages();
+
   uint32_t get_RecordCount() const { return static_cast<uint32_t>(mRecord.mLength / FileRecord::kSize); }
   // Index -1 and an all-zero record when absent.
   int32_t FindRecordByName(uint64_t name, FileRecord& record) const;
@@ -134,8 +154,19 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   void DoClose() override;
   void DoCreate() override;
   void DoOpen() override;
+  uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
 
  private:
+  // The table cache when the table works through it, with the aspect.
+  Cache* TableCache(smart_ptr<File_Aspect_Cached>& aspect);
+  // Bytes of the table, through its cache pages when it has them.
+  void ReadBytes(uint8_t* out, uint64_t offset, uint32_t count);
+  void WriteBytes(uint8_t const* in, uint64_t offset, uint32_t count);
+  // A write into the cache pages that may lengthen the table: its segments
+  // are added first, as a write to the file would add them.
+  void WriteCached(Cache& cache, File_Aspect_Cached& aspect, uint8_t const* in, uint64_t offset,
+                   uint32_t count);
+
   std::unordered_map<uint64_t, std::pair<int32_t, FileRecord>> mNames;
 };
 

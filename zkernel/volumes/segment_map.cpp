@@ -465,6 +465,10 @@ void SegmentMap_RBTree::AppendSegment(I_File_Embedded& file, uint32_t n) {
     return;
   }
   MapTreeOp op(*this, record.mRootSegment);
+  // The root is taken as black, as a loaded root is: a file's single node
+  // is stored red, and a red root would be rotated away under its new right
+  // child instead of keeping it.
+  op.SetRed(op.Root(), false);
   op.Insert(op.RootLink(), record.mSegmentCount + 1, n, false, 0);
   op.SetRed(op.Root(), false);
   op.Commit();

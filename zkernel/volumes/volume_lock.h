@@ -8,9 +8,13 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "zkernel/cache/file_aspect_cached.h"
+
 namespace tqr {
 
-class VolumeLock {
+// It is also the gate that writing back a cached page of the volume's file
+// table needs (see WriteBackGate): eviction only tries it.
+class VolumeLock final : public WriteBackGate {
  public:
   void lock() {
     if (IsOwner()) {
@@ -21,7 +25,19 @@ class VolumeLock {
     mOwner.store(std::this_thread::get_id(), std::memory_order_release);
     mDepth = 1;
   }
-  void unlock() {
+  // Without waiting; the owner takes it again. A thread that holds it
+  // shared is refused like any other.
+  bool try_lock() override {
+    if (IsOwner()) {
+      ++mDepth;
+      return true;
+    }
+    if (!mLock.try_lock()) return false;
+    mOwner.store(std::this_thread::get_id(), std::memory_order_release);
+    mDepth = 1;
+    return true;
+  }
+  void unlock() override {
     if (--mDepth != 0) return;
     mOwner.store(std::thread::id(), std::memory_order_release);
     mLock.unlock();

@@ -49,18 +49,26 @@ class StGrowingMap {
 
 }  // namespace
 
-VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* /*tableCache*/,
+VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* tableCache,
                            Cache* mapCache)
     : mIndex(index),
       mDataCache(dataCache),
+      mTableCache(dataCache ? tableCache : nullptr),
       mMapCache(dataCache ? mapCache : nullptr),
       mFile(std::move(file)),
       mMap(*this) {
   mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
   mOpenFiles.push_back(mTable.get());
   mMapFile = smart_ptr<SegmentMapFile>(new SegmentMapFile(this));
-  // Without a data cache the map works on the file directly.
+  // Without a data cache the map and the table work on the file directly.
   if (mMapCache) new File_Aspect_Cached(mMapFile.get(), mMapCache);
+  if (mTableCache) {
+    // The table's users hold the segment lock when they ask the table cache
+    // for pages, and writing a table page back takes it: eviction, which
+    // holds the cache's mutex, only tries it.
+    auto* aspect = new File_Aspect_Cached(mTable.get(), mTableCache);
+    aspect->put_WriteBackGate(&mSegmentLock);
+  }
 }
 
 VolumeOnFile::~VolumeOnFile() {
@@ -236,6 +244,7 @@ void VolumeOnFile::Create() {
   mMap.ResetHint();
   mMap.LoadAll();
   mMap.Save(2, MapNode{1, kNoSegment, kNoSegment, true});
+  mTable->DiscardCachedPages();
   mTable->Close();
   mTable->CreateTable();
 }
@@ -263,6 +272,7 @@ void VolumeOnFile::Open() {
     mMapFile->DiscardCachedPages();
     mMapFile->Prepare();
     mMap.LoadAll();
+    mTable->DiscardCachedPages();
     mTable->Close();
     mTable->Open();
   } catch (...) {
@@ -304,6 +314,10 @@ void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
 void VolumeOnFile::Close() {
   // The engine lock comes before the volume's own: the file takes it inside.
   StGlobalEngineLock engine;
+  // The data pages first, outside the segment lock, as in Flush: closing the
+  // files below then finds them written and needs no write under that lock.
+  // The temporary volume's pages are dropped unwritten when its files close.
+  if (mIndex != 4) FlushDataPages();
   std::lock_guard segmentLock(mSegmentLock);
   std::lock_guard listLock(mListLock);
   smart_ptr<I_File> file = mFile;
@@ -314,7 +328,8 @@ void VolumeOnFile::Close() {
   std::vector<File_Embedded_OnFile*> const files = mOpenFiles;
   for (File_Embedded_OnFile* embedded : files)
     if (embedded != mTable.get() && embedded->get_IsOpen()) embedded->Close();
-  // The map's pages always go back to the volume before it closes.
+  // The map's pages always go back to the volume before it closes; the
+  // table's are written by its close, unless the volume is the temporary one.
   mMapFile->Close();
   mTable->Close();
   std::lock_guard mainLock(mMainLock);
@@ -329,16 +344,24 @@ void VolumeOnFile::Close() {
   mIsOpen = file->get_IsOpen();
 }
 
-void VolumeOnFile::Flush() {
-  // Dirty pages first, outside the segment lock: writing them takes it, and
-  // the cache's own lock comes before it.
-  if (mDataCache)
-    for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
+void VolumeOnFile::FlushDataPages() {
+  if (!mDataCache) return;
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
+    if (file.get() != mTable.get())
       if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()))
         mDataCache->Flush(aspect.get(), false);
+}
+
+void VolumeOnFile::Flush() {
+  // Dirty data pages first, outside the segment lock: writing them takes it,
+  // and eviction in the data cache writes them while it holds the cache's
+  // mutex, so that mutex comes before the segment lock.
+  FlushDataPages();
   std::lock_guard segmentLock(mSegmentLock);
   if (!mIsOpen) return;
-  // The map's cached pages reach the file before it is synced below.
+  // The table's and the map's cached pages reach the file before it is
+  // synced below; writing the data pages may have changed records.
+  mTable->Flush();
   if (mMapFile->get_IsCached()) mMapFile->Flush();
   std::lock_guard mainLock(mMainLock);
   WriteHeaderCore();
@@ -675,8 +698,9 @@ void VolumeOnFile::Reload() {
   }
   std::lock_guard segmentLock(mSegmentLock);
   mMap.ResetHint();
-  // What the cache holds of the map is older than the file now.
+  // What the caches hold of the map and the table is older than the file now.
   mMapFile->DiscardCachedPages();
+  mTable->DiscardCachedPages();
   mMap.LoadAll();
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) SegmentMap_RBTree::ForgetNodes(*file);
   mTable->Reload();

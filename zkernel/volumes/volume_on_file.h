@@ -9,6 +9,17 @@
 // file table, every allocation), the list lock (the open embedded files), the
 // main lock (the file and the header image). Each may be taken again, in
 // either mode, by the thread that holds it exclusively.
+//
+// With the page caches: the data cache's mutex comes before the segment lock
+// (eviction writes a data page back through the file, which takes it), so
+// the volume writes data pages before it takes the segment lock; the table
+// cache's and the map cache's mutexes come after the segment lock (their
+// pages are asked for by the table and the map, under it) and before the
+// main lock. Eviction in the table cache holds the cache's mutex and would
+// need a segment lock to write a table page back: it only tries it (the
+// table aspect's write-back gate), and leaves a page whose volume another
+// thread holds. So: data cache mutex, segment lock, list lock, table cache
+// mutex, map cache mutex, main lock, journal.
 #pragma once
 
 #include <atomic>
@@ -123,15 +134,20 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void WriteHeaderCore();
   void CheckOpenFile(char const* what) const;
   void FlushFile();
+  // Writes the data cache's dirty pages of the open embedded files; called
+  // without the volume's locks.
+  void FlushDataPages();
 
   uint16_t mIndex;
   bool mZeroNew = true;
   bool mZeroMoved = false;
   bool mAllowMissing = false;
   // The data cache serves the embedded files; with it, the map cache serves
-  // the segment map's writes (its records are read from memory). The file
-  // table is read and written through the volume itself.
+  // the segment map's writes (its records are read from memory) and the
+  // table cache the file table's pages. Without a data cache both work on
+  // the file directly.
   Cache* mDataCache;
+  Cache* mTableCache;
   Cache* mMapCache;
   smart_ptr<I_File> mFile;
   RollbackJournal* mJournal = nullptr;

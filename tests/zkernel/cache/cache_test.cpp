@@ -177,6 +177,21 @@ TEST_F(CacheTest, FirstDirtyingJournalsTheOldContentOnceAndTheJournalIsSyncedBef
   EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
 }
 
+TEST_F(CacheTest, AShortPageIsJournaledAsTheDiskHoldsItNotAsCut) {
+  // The file is cut in the cache to 5000 bytes, then its second page
+  // changes: a rollback restores the old length, so the journal must keep
+  // the bytes behind the cut that the disk still holds.
+  std::string const old = Filled(4096, 'a') + Filled(3904, 'b');
+  auto file = MakeFile(old);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  mCache->GetPage(aspect, 4096, kZAccessRead);
+  mCache->FreePagesPastLengthOf(aspect, 5000);
+  Put(mCache->GetPage(aspect, 4096, kZAccessWrite), 0, "cut");
+  auto journaled = mVolume->journaled();
+  ASSERT_EQ(journaled.count(4096), 1u);
+  EXPECT_EQ(journaled[4096], Filled(3904, 'b') + Filled(192, '\0'));
+}
+
 TEST_F(CacheTest, FreePagesPastLength) {
   struct Case {
     uint64_t length;
@@ -367,6 +382,55 @@ TEST_F(CacheTest, SegmentsAreAllocatedForPagesPastTheFilesSegments) {
   ASSERT_EQ(file->ensured().size(), 1u);
   EXPECT_EQ(file->ensured()[0], std::make_pair(uint64_t{16384}, uint64_t{10}));
   EXPECT_EQ(file->mRecord.mSegmentCount, 3u);
+}
+
+// A write-back gate that another thread holds while it is busy.
+class TestGate final : public WriteBackGate {
+ public:
+  bool try_lock() override {
+    ++mTries;
+    if (mBusy || mHeld) return false;
+    mHeld = true;
+    return true;
+  }
+  void unlock() override { mHeld = false; }
+
+  bool mBusy = false;
+  bool mHeld = false;
+  int mTries = 0;
+};
+
+TEST_F(CacheTest, EvictionOnlyTriesTheWriteBackGateOfDirtyPages) {
+  auto file = MakeFile(Filled(17 * 4096, 'q'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  TestGate gate;
+  aspect->put_WriteBackGate(&gate);
+  gate.mBusy = true;
+  // Clean pages of a gated file go without the gate.
+  for (uint32_t i = 0; i < 17; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+  auto other = MakeFile();
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(gate.mTries, 0);
+  mCache->FreePagesOf(GetCachedAspect(file.get()), false);
+  mCache->FreePagesOf(GetCachedAspect(other.get()), false);
+  // Two dirty pages, every clean page pinned: only the dirty ones could go,
+  // and their gate is busy, so the request fails instead of waiting.
+  mCache->GetPage(aspect, 0, kZAccessWrite);
+  mCache->GetPage(aspect, 4096, kZAccessWrite);
+  std::vector<PageHeader_Ptr> pins;
+  for (uint32_t i = 2; i < 17; ++i) pins.push_back(mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead));
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->GetPage(AspectOf(other), 0, kZAccessRead); }), ERR_INSUFFICIENT_CACHE);
+  EXPECT_GT(gate.mTries, 0);
+  EXPECT_EQ(file->get_WriteCount(), 0u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 2u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  // With the gate free the pages are written under it and freed.
+  gate.mBusy = false;
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(file->get_WriteCount(), 2u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+  EXPECT_FALSE(gate.mHeld) << "the gate is left after the write";
+  EXPECT_TRUE(mCache->Diagnoze());
 }
 
 TEST_F(CacheTest, PlainFilesAreNotJournaled) {

@@ -50,11 +50,18 @@ class FakeVolume final : public UnknownImpl<I_Volume> {
 
   uint32_t get_SegmentSize() const override { return mSegmentSize; }
   bool get_NeedByteSwap() const override { return mNeedSwap; }
-  void JournalDataPage(void const* data, I_File_Embedded*, uint64_t offset) override {
+  void JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) override {
+    std::string page(4096, '\0');
+    if (data) {
+      std::memcpy(page.data(), data, page.size());
+    } else if (auto* plain =
+                   file ? static_cast<I_File*>(file->QueryInterface(I_File::kInterfaceId)) : nullptr) {
+      // Without bytes the page is taken as the file holds it.
+      plain->Read(page.data(), offset, static_cast<uint32_t>(page.size()));
+    }
     std::lock_guard lock(mMutex);
     // Like the journal: only the first old content of a page counts.
-    if (mJournaled.emplace(offset, std::string(static_cast<char const*>(data), 4096)).second)
-      mUnsynced.insert(offset);
+    if (mJournaled.emplace(offset, page).second) mUnsynced.insert(offset);
   }
   void FlushJournal() override {
     std::lock_guard lock(mMutex);

@@ -104,6 +104,25 @@ TEST_P(VolumeOrderTest, TreeOfThreeSegments) {
   EXPECT_EQ(node(7).mKey, 3u);
 }
 
+TEST_P(VolumeOrderTest, TreeOfTwoSegmentsKeepsItsFirstAsTheBlackRoot) {
+  bool const swapped = GetParam();
+  smart_ptr<VolumeOnFile> volume = NewVolume(swapped, 4096);
+  // Logical segments 1 and 2 in segments 3 and 4: the stored root is red
+  // while it is alone, and is taken as black when the second one joins.
+  smart_ptr<I_File> file = NewFile(*volume, 10, 2 * 4096);
+  EXPECT_EQ(Embedded(file).get_Record().mRootSegment, 3u);
+  I_File& raw = *volume->get_File();
+  auto node = [&](uint32_t segment) {
+    return MapNode::Decode(ReadAll(raw, 4096 + (segment - 1) * 8, 8).data(), swapped);
+  };
+  EXPECT_EQ(node(3).mKey, 1u);
+  EXPECT_FALSE(node(3).mRed);
+  EXPECT_EQ(node(3).mLeft, kNoSegment);
+  EXPECT_EQ(node(3).mRight, 4u);
+  EXPECT_EQ(node(4).mKey, 2u);
+  EXPECT_TRUE(node(4).mRed);
+}
+
 TEST_P(VolumeOrderTest, ContentSurvivesReopenAndCompaction) {
   smart_ptr<VolumeOnFile> volume = NewVolume(GetParam(), 4096);
   Bytes content(5 * 4096 + 17);
