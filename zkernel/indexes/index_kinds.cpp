@@ -18,6 +18,9 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_NonUnique:
       return smart_ptr<I_Index>(new Index_NotUnique(creation.mKeyModel, creation.mField, creation.mFile, 0,
                                                     creation.mName, creation.mOption));
+    case kIndexKind_NonUniqueWithOrder:
+      return smart_ptr<I_Index>(new Index_NotUnique_WithOrder(
+          creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption));
     default:
       return nullptr;
   }

@@ -18,9 +18,14 @@
 // A big page holds exactly one entry (the run's key) and a slice of its list
 // of at most M = (4096 - E - 4) / 4 record ids; slices follow each other in
 // list order across the run.
+//
+// The ordered variant (kind 8) keeps the same layout, but each list holds its
+// record ids in the order its owner gave (put_Order) rather than ascending; a
+// record id added on its own goes to the end of its key's list.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
@@ -34,18 +39,49 @@ class Index_NotUnique : public Index_Imp {
                   String const& name, uint32_t option);
 
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
-  // Refuses a missing or empty set.
+  // Refuses a missing or empty set. A set of more than 1024 record ids given
+  // to an index without keys is written as a run of big pages at once.
   void InsertRecords(I_Value const* value, I_Set const* set) override;
+  // Each id n of the set as a key holding the record; an index without keys
+  // takes them page by page, in ascending order.
+  void InsertValues(I_Set const* set, uint32_t recID);
   void SearchPages(SearchContext& context, bool addKeyPoints) override;
   void NarrowByCurrentPage(SearchContext& context) override;
 
+  // RangeToBounds with the positions comparing only the bounds' leading
+  // parts (`bounds.mComparedLength`, 0 for whole keys): the left position
+  // takes the first of the keys equal in those parts, the right one the last.
+  void RangeToBoundsByPrefix(Range const& range, RangeBounds& bounds);
+  // Removes every entry from the first position to the last, both included,
+  // with their lists (positions as RangeToBounds gives them); the counters
+  // drop by the keys and record ids removed.
+  void RemoveBetween(PagePosition const& first, PagePosition const& last);
+
  protected:
+  Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                  String const& name, uint32_t option, bool listsSorted);
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+
+ private:
+  void WriteBigRun(I_Value const& value, std::vector<uint32_t> const& recIDs);
+
+  bool mListsSorted;
 };
 
-class Index_NotUnique_Page final : public Index_Page_imp {
+// Keeps each key's record ids in the order its owner gives.
+class Index_NotUnique_WithOrder final : public Index_NotUnique {
  public:
-  explicit Index_NotUnique_Page(Index_Imp* index);
+  Index_NotUnique_WithOrder(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                            String const& name, uint32_t option);
+
+  // Replaces the key's list by the set's record ids in the set's order (an
+  // empty set drops the key); repeated ids are taken once.
+  void put_Order(I_Value const* value, I_Set const* set);
+};
+
+class Index_NotUnique_Page : public Index_Page_imp {
+ public:
+  explicit Index_NotUnique_Page(Index_Imp* index, bool listsSorted = true);
 
   // The most record ids a page holds beside its one entry.
   uint32_t get_MaxRecIDs() const { return mMaxRecIDs; }
@@ -62,6 +98,21 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   uint32_t ListOffset(uint32_t entry) const;
   bool get_IsBig() const;
   bool get_IsFirstBig() const;
+  // False for the ordered variant, whose lists keep their owner's order.
+  bool get_ListsSorted() const { return mListsSorted; }
+  // Leading parts that LeftPosition and RightPosition compare; 0 for whole keys.
+  void put_PositionComparedLength(uint32_t length) { mPositionComparedLength = length; }
+
+  // Range removals on the loaded page, each followed by the merge or drop of
+  // an under-full or empty page: the entries from the first up to and
+  // including the position's entry, or from one position's entry to the
+  // other's. They answer the entry bytes removed; the index's counters are
+  // the caller's.
+  uint32_t RemoveItemsBefore(PagePosition const& position);
+  uint32_t RemoveItemsBetween(PagePosition const& from, PagePosition const& to);
+  // Removes entries [from, to] of the loaded page and their lists, nothing
+  // more; the entry bytes removed.
+  uint32_t DropEntries(uint32_t from, uint32_t to);
 
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
@@ -90,8 +141,9 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   bool IsUnderfilled(SearchContext const& context) override;
   bool get_IsEmptyPage() const override { return get_R() == 0; }
 
-  // Compares a key with entry n of the loaded page.
-  int CompareKey(I_Value const& value, uint32_t n) const;
+  // Compares a key with entry n of the loaded page, in its first
+  // `comparedLength` parts (0: the whole key).
+  int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
 
  private:
   // Locates a value for a search and, when it lies in a run, the run.
@@ -103,9 +155,16 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   void TellFirstKeyChanged();
   bool get_Swap() const;
+  // The first and last pages of the run holding the loaded big page.
+  void RunOf(uint32_t* first, uint32_t* last) const;
+  // Loads the page of the loaded run that holds the record id (an ordered
+  // list may have it anywhere in the run); false when none does.
+  bool LoadRunPageHolding(uint32_t recID);
 
   uint32_t mEntrySize;
   uint32_t mMaxRecIDs;
+  bool mListsSorted;
+  uint32_t mPositionComparedLength = 0;
 };
 
 class Index_NotUnique_Iterator final : public IndexIterator_Imp {
