@@ -3,6 +3,7 @@
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_hash.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_string.h"
 #include "zkernel/indexes/index_unique.h"
 
 namespace tqr {
@@ -28,6 +29,11 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_NonUniqueWithOrder:
       return smart_ptr<I_Index>(new Index_NotUnique_WithOrder(
           creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption));
+    case kIndexKind_String:
+    case kIndexKind_UniqueString:
+      return smart_ptr<I_Index>(new Index_String(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                                 creation.mName, creation.mOption,
+                                                 creation.mKind == kIndexKind_UniqueString));
     default:
       return nullptr;
   }

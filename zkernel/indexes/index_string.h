@@ -1,0 +1,244 @@
+// The string index: the non-unique page layout with entries of variable size,
+// for strings, varchars, texts and variable binaries. Keys compare through
+// the key value's own comparison (collation for texts); with a storage
+// converter the stored keys are 8-bit text of the storage encoding. In
+// by-words mode every distinct word of a text is a key of its own, cut by the
+// engine's one word splitter (zkernel/words/word_splitter.h).
+//
+// Data page layout (4096 bytes; every number in the file's byte order; key
+// images are written by the value type and never reordered):
+//   bytes 0-1     u16 ValuesCount V: entries (distinct keys) on the page
+//   bytes 2-3     u16 RecIDsCount R: record ids on the page (sum of counts)
+//   bytes 4 ..    V entries back to back, sorted ascending by key, no two
+//                 keys equal; entry = key image, then u32 count (at least 1)
+//                 of the entry's record ids on this page. Key image = a length
+//                 prefix and L data bytes: the prefix is one byte holding L,
+//                 except for binary keys whose first byte has its high bit
+//                 set: then L is a varint (big-endian 7-bit groups, high bit
+//                 on every byte but the last) and the prefix is its bytes.
+//   ...           zero
+//   4096 - 4R ..  the record-id area, u32 each: slot s (from 0) at byte
+//                 4092 - 4s; entry i's list is the slots from the sum of the
+//                 counts before it on, ascending by record id.
+// A key whose list does not fit one page fills a run of big pages of its own
+// (inventory flags, index_inventory.h): each big page holds that one entry
+// and a slice of at most (4096 - 4 - (key image + 4)) / 4 record ids.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_page.h"
+#include "zkernel/words/word_splitter.h"
+#include "zshared/foundation/enums/value_types.h"
+
+namespace tqr {
+
+class I_Converter;
+class I_PropertyContainer;
+class Index_String_Page;
+
+// The key image of a key longer than this is refused (ERR_INDEX_ERROR): a
+// page must hold the entry and a few record ids beside it.
+inline constexpr uint32_t kMaxStringKeyImage = 4096 - 4 - 4 - 4 * 16;
+
+class Index_String : public Index_Imp, public I_WordKeyedIndex {
+ public:
+  // Options (may be null): "bywords" (boolean), and in by-words mode
+  // "ignorelength" (integer) and "ignorewords" (text).
+  Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id, String const& name,
+               uint32_t option, bool unique, I_PropertyContainer const* options = nullptr);
+  ~Index_String() override;
+
+  bool get_IsUnique() const override { return mUnique; }
+  bool get_IsByWords() const { return mSplitter != nullptr; }
+  WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
+  // Null when the keys are stored as the value type writes them.
+  I_Converter* get_StorageConverter() const { return mConverter; }
+  // A clone of the key value that keeps its characters in single bytes, for
+  // reading and writing converted keys.
+  smart_ptr<I_Value> MakeConvertedKeyValue() const;
+
+  // RecID 0 is refused. In by-words mode each kept word is a key; the record
+  // count moves by one per call either way.
+  void Insert(I_Value const* value, uint32_t recID);
+  void Remove(I_Value const* value, uint32_t recID);
+  void InsertKey(I_Value const& value, uint32_t recID) override { Insert(&value, recID); }
+  void RemoveKey(I_Value const& value, uint32_t recID) override { Remove(&value, recID); }
+  void InsertRecords(I_Value const* value, I_Set const* set) override;
+
+  smart_ptr<BitSet> FindStartsWith(String const& prefix, uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindEndsWith(String const& suffix, uint32_t physicalCount) override;
+  smart_ptr<BitSet> FindContains(String const& fragment, uint32_t physicalCount) override;
+  uint32_t get_WordCount(String const& text) const override;
+  // The text's kept words in collation order joined by single spaces.
+  String GetWords(String const& text) const;
+
+  smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
+  void SearchPages(SearchContext& context, bool addKeyPoints) override;
+  void NarrowByCurrentPage(SearchContext& context) override;
+
+ protected:
+  smart_ptr<Index_Page_imp> MakeIndexPage() override;
+
+ private:
+  // The keys of a present value: its words, or the value itself.
+  std::vector<smart_ptr<I_Value>> KeysOf(I_Value const& value) const;
+  template <class Test>
+  smart_ptr<BitSet> ScanKeys(uint32_t maxRecID, Test test);
+
+  bool mUnique;
+  std::unique_ptr<WordSplitter> mSplitter;
+  I_Converter* mConverter = nullptr;
+};
+
+class Index_String_Page : public Index_Page_imp {
+ public:
+  // The most record ids a page can hold (the self-check's header bound).
+  static constexpr uint32_t kMostRecIDs = (4096 - 4 - 4) / 4;
+  // Decides for entry n of the loaded page whether its records are taken.
+  using EntryFilter = std::function<bool(uint32_t entry)>;
+
+  explicit Index_String_Page(Index_Imp* index);
+
+  // The hooks a page of a derived layout replaces, in this order.
+  // Bytes of entry n: key image and count.
+  virtual uint32_t get_EntrySize(uint32_t n) const;
+  // Bytes of the stored key image at `key`; damaged when it passes `end`.
+  virtual uint32_t KeyImageSize(char const* key, char const* end) const;
+  virtual char* CountAddress(uint32_t n) const;
+  virtual bool CollectRange(RecIDSink& sink, RangeBounds const& bounds);
+  virtual bool CollectRangeFiltered(RecIDSink& sink, RangeBounds const& bounds, EntryFilter const& keep);
+  // Bytes the value's key image takes.
+  virtual uint32_t KeyImageSizeOf(I_Value const& value) const;
+  // Reads the offsets of the loaded page's entries anew (damaged: the
+  // corrupted-index error).
+  virtual void RebuildOffsets();
+  // Compares a key with entry n; `comparedLength` other than 0 compares only
+  // that many leading characters of both.
+  virtual int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
+  // Writes the value's key image at `at`; returns its bytes.
+  virtual uint32_t WriteKey(I_Value const& value, char* at) const;
+  // Reads entry n's key into the value.
+  virtual void ReadKey(uint32_t n, I_Value& value) const;
+
+  uint32_t get_V() const;
+  uint32_t get_R() const;
+  void put_VR(uint32_t values, uint32_t recIDs);
+  // Entry n; a number beyond the page is ERR_INDEX_PAGE_CORRUPTED.
+  char* EntryAt(uint32_t n) const;
+  // Bytes of the entries (the end of the last one, from byte 4).
+  uint32_t get_EntriesSize() const;
+  // The entry that starts at byte offset `offset` (from byte 4), -1 for the
+  // end of the entries or an offset that starts none.
+  int64_t EntryOfOffset(uint32_t offset) const;
+  uint32_t CountAt(uint32_t n) const;
+  void put_CountAt(uint32_t n, uint32_t count);
+  uint32_t SlotAt(uint32_t slot) const;
+  void put_SlotAt(uint32_t slot, uint32_t recID);
+  uint32_t ListOffset(uint32_t entry) const;
+  bool get_IsBig() const;
+  bool get_IsFirstBig() const;
+  // Positions for the prefix search: the first entry whose leading
+  // characters are not below the value, the last whose are not above it.
+  PagePosition PrefixLeft(I_Value const& value, uint32_t comparedLength);
+  PagePosition PrefixRight(I_Value const& value, uint32_t comparedLength);
+
+  uint32_t get_FreeSpace() const override;
+  uint32_t get_ValueCount() const override { return get_V(); }
+  void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
+  uint32_t get_RecIDCount() const override { return get_R(); }
+  void InsertPair(SearchContext& context) override;
+  void Compare(SearchContext& context) override;
+  uint32_t get_NeededSpace(SearchContext const& context) const override;
+  bool ValueExists(I_Value const& value, uint32_t* count) override;
+  void FindValue(I_Value const& value, RecIDSink& sink) override;
+  void FillBounds(RangeBounds& bounds) override;
+  bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override { return CollectRange(sink, bounds); }
+  PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
+  PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
+  void AttachData(char* bytes, bool afterSplit) override;
+  bool GetFirstKey(std::vector<char>& image) override;
+  bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
+  void DumpPage(I_OStream* stream) override;
+
+  void InsertAt(SearchContext& context) override;
+  void RemoveAt(SearchContext& context) override;
+  bool FindPosition(SearchContext& context) override;
+  bool IsAfterLastPage(SearchContext const& context) override;
+  void InsertPageAfter() override;
+  void MoveUpperPart(char* buffer) override;
+  void AppendFrom(char const* buffer, uint32_t physical) override;
+  bool IsUnderfilled(SearchContext const& context) override;
+  bool get_IsEmptyPage() const override { return get_R() == 0; }
+
+ protected:
+  bool get_Swap() const;
+  // Offsets (from byte 4) of the entries of a page image, checked against
+  // its record-id area.
+  std::vector<uint32_t> OffsetsOf(char const* page) const;
+
+ private:
+  // Rebuilds the offsets when the loaded bytes are not the ones they were
+  // made for.
+  void EnsureOffsets() const;
+  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
+  void OpenSlot(uint32_t slot, uint32_t recID);
+  void CloseSlot(uint32_t slot);
+  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
+  // Binary search over the data pages: the first page whose last key is
+  // not below (or above, `strict`) the value, in the leading characters.
+  uint32_t FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict);
+  uint32_t LastPageNotAbove(I_Value const& value, uint32_t comparedLength, bool strict);
+  PagePosition PrefixLeftOrExact(I_Value const& value, uint32_t comparedLength, bool inclusive);
+  PagePosition PrefixRightOrExact(I_Value const& value, uint32_t comparedLength, bool inclusive);
+
+  VALUE_CATEGORY mCategory;
+  smart_ptr<I_Value> mConverted;
+  mutable std::vector<uint32_t> mOffsets;
+  mutable uint32_t mEntriesSize = 0;
+  mutable char const* mOffsetsData = nullptr;
+  mutable uint32_t mOffsetsPage = 0;
+};
+
+class Index_String_Iterator : public IndexIterator_Imp {
+ public:
+  explicit Index_String_Iterator(Index_String* index);
+
+  void ReadValue(I_Value& value) override;
+  uint32_t get_ValueRecIDsCount() override;
+  uint32_t get_RecID() override;
+  smart_ptr<I_IndexIterator> Clone() override;
+  bool Assign(I_IndexIterator const& other) override;
+  uint32_t First() override;
+  uint32_t Last() override;
+  uint32_t Next(bool* keyChanged) override;
+  uint32_t Prev(bool* keyChanged) override;
+  uint32_t NextValue() override;
+  bool GoToPage(uint32_t logical, bool atEnd) override;
+  uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
+                            BitSet const* filter) override;
+
+  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
+  void AppendRecID(uint32_t recID) override;
+  bool get_HasNextOnPage() override;
+  bool IsWithinPage(I_Value const& value) override;
+  uint32_t PositionAtFound(SearchContext const& context) override;
+
+ private:
+  bool Reload();
+  uint32_t ForwardFrom(uint32_t page);
+  uint32_t BackwardFrom(uint32_t page);
+  bool ContinuesRun(uint32_t page);
+  Index_String_Page* Page() const { return static_cast<Index_String_Page*>(mPageObject); }
+
+  int64_t mEntry = -1;
+  uint32_t mOffset = 0;
+  uint32_t mInList = 0;
+};
+
+}  // namespace tqr
