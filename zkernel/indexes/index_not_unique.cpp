@@ -171,67 +171,7 @@ void Index_NotUnique::RangeToBoundsByPrefix(Range const& range, RangeBounds& bou
 }
 
 void Index_NotUnique::RemoveBetween(PagePosition const& first, PagePosition const& last) {
-  EnsureRead();
-  if (first.mKind == PagePosition::kPast || last.mKind == PagePosition::kBefore) return;
-  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const count = get_LogicalPageCount();
-  uint32_t const f = first.mKind == PagePosition::kBefore ? get_SpecialPageCount() + 1 : first.mPage;
-  uint32_t const fItem = first.mKind == PagePosition::kBefore ? 0 : first.mItem;
-  uint32_t const l = last.mKind == PagePosition::kPast ? count : last.mPage;
-  uint32_t const lItem = last.mKind == PagePosition::kPast ? kWholePage : last.mItem;
-  if (f <= get_SpecialPageCount() || l > count || l < f) return;
-  // The counters drop by what the range holds, counted before any page
-  // moves: a key of a run counts once, on the run's first page.
-  int64_t records = 0, keys = 0;
-  for (uint32_t n = f; n <= l; ++n) {
-    LoadPageOrThrow(n, false);
-    uint32_t const values = page->get_V();
-    if (values == 0) continue;
-    uint32_t const from = n == f ? fItem : 0;
-    uint32_t const to = n == l ? std::min(lItem, values - 1) : values - 1;
-    if (from > to || from >= values) continue;
-    uint32_t const offset = page->ListOffset(from);
-    uint32_t const end = to + 1 < values ? page->ListOffset(to + 1) : page->get_R();
-    records += end - offset;
-    keys += to - from + 1;
-    if (inventory->IsBig(n) && !inventory->IsFirstBig(n)) keys -= to - from + 1;
-  }
-  // Pages wholly inside the range go first; page l becomes page f + 1.
-  for (uint32_t n = f + 1; n < l; ++n) {
-    page->OnDeleteLogicalPage(f + 1);
-    page->Clear();
-    DeleteLogicalPage(f + 1);
-  }
-  // The first page is cut before the last one can merge into it, so that
-  // the merged entries are not taken for the first page's tail; a first page
-  // left empty goes at once, so that nothing merges into it.
-  LoadPageOrThrow(f, false);
-  if (uint32_t const values = page->get_V(); fItem < values)
-    page->DropEntries(fItem, f == l ? std::min(lItem, values - 1) : values - 1);
-  SearchContext context;
-  if (f != l) {
-    uint32_t lastPage = f + 1;
-    bool const firstEmpty = page->get_V() == 0;
-    if (firstEmpty) {
-      page->OnDeleteLogicalPage(f);
-      page->Clear();
-      DeleteLogicalPage(f);
-      lastPage = f;
-    }
-    LoadPageOrThrow(lastPage, false);
-    if (uint32_t const values = page->get_V(); values > 0) page->DropEntries(0, std::min(lItem, values - 1));
-    page->AfterRemove(context);
-    if (!firstEmpty) {
-      LoadPageOrThrow(f, false);
-      page->AfterRemove(context);
-    }
-  } else {
-    page->AfterRemove(context);
-  }
-  AddToRecordCount(static_cast<int32_t>(-records));
-  AddToDistinctValueCount(static_cast<int32_t>(-keys));
-  put_IsPageValid(false);
+  RemoveEntriesBetween(*this, *static_cast<Index_NotUnique_Page*>(get_KindPage()), first, last);
 }
 
 // ---------------------------------------------------------------- ordered variant

@@ -24,6 +24,7 @@
 // record id added on its own goes to the end of its key's list.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -166,6 +167,78 @@ class Index_NotUnique_Page : public Index_Page_imp {
   bool mListsSorted;
   uint32_t mPositionComparedLength = 0;
 };
+
+// Removes the entries from the first position to the last, both included,
+// with their lists, from the pages of a kind whose pages follow the
+// non-unique layout (`KindPage` offers get_V, get_R, ListOffset, DropEntries
+// and the page base); pages wholly inside the range are deleted, and the
+// index's counters drop by the keys and record ids removed.
+template <class KindPage>
+void RemoveEntriesBetween(Index_Imp& index, KindPage& kindPage, PagePosition const& first,
+                          PagePosition const& last) {
+  constexpr uint32_t kWholePage = 0xFFFFu;
+  index.EnsureRead();
+  KindPage* page = &kindPage;
+  if (first.mKind == PagePosition::kPast || last.mKind == PagePosition::kBefore) return;
+  Index_Page_Inventory* inventory = index.get_IndexInventory();
+  uint32_t const count = index.get_LogicalPageCount();
+  uint32_t const f = first.mKind == PagePosition::kBefore ? index.get_SpecialPageCount() + 1 : first.mPage;
+  uint32_t const fItem = first.mKind == PagePosition::kBefore ? 0 : first.mItem;
+  uint32_t const l = last.mKind == PagePosition::kPast ? count : last.mPage;
+  uint32_t const lItem = last.mKind == PagePosition::kPast ? kWholePage : last.mItem;
+  if (f <= index.get_SpecialPageCount() || l > count || l < f || (f == l && fItem > lItem)) return;
+  // The counters drop by what the range holds, counted before any page
+  // moves: a key of a run counts once, on the run's first page.
+  int64_t records = 0, keys = 0;
+  for (uint32_t n = f; n <= l; ++n) {
+    index.LoadPageOrThrow(n, false);
+    uint32_t const values = page->get_V();
+    if (values == 0) continue;
+    uint32_t const from = n == f ? fItem : 0;
+    uint32_t const to = n == l ? std::min(lItem, values - 1) : values - 1;
+    if (from > to || from >= values) continue;
+    uint32_t const offset = page->ListOffset(from);
+    uint32_t const end = to + 1 < values ? page->ListOffset(to + 1) : page->get_R();
+    records += end - offset;
+    keys += to - from + 1;
+    if (inventory->IsBig(n) && !inventory->IsFirstBig(n)) keys -= to - from + 1;
+  }
+  // Pages wholly inside the range go first; page l becomes page f + 1.
+  for (uint32_t n = f + 1; n < l; ++n) {
+    page->OnDeleteLogicalPage(f + 1);
+    page->Clear();
+    index.DeleteLogicalPage(f + 1);
+  }
+  // The first page is cut before the last one can merge into it, so that
+  // the merged entries are not taken for the first page's tail; a first page
+  // left empty goes at once, so that nothing merges into it.
+  index.LoadPageOrThrow(f, false);
+  if (uint32_t const values = page->get_V(); fItem < values)
+    page->DropEntries(fItem, f == l ? std::min(lItem, values - 1) : values - 1);
+  SearchContext context;
+  if (f != l) {
+    uint32_t lastPage = f + 1;
+    bool const firstEmpty = page->get_V() == 0;
+    if (firstEmpty) {
+      page->OnDeleteLogicalPage(f);
+      page->Clear();
+      index.DeleteLogicalPage(f);
+      lastPage = f;
+    }
+    index.LoadPageOrThrow(lastPage, false);
+    if (uint32_t const values = page->get_V(); values > 0) page->DropEntries(0, std::min(lItem, values - 1));
+    page->AfterRemove(context);
+    if (!firstEmpty) {
+      index.LoadPageOrThrow(f, false);
+      page->AfterRemove(context);
+    }
+  } else {
+    page->AfterRemove(context);
+  }
+  index.AddToRecordCount(static_cast<int32_t>(-records));
+  index.AddToDistinctValueCount(static_cast<int32_t>(-keys));
+  index.put_IsPageValid(false);
+}
 
 class Index_NotUnique_Iterator final : public IndexIterator_Imp {
  public:

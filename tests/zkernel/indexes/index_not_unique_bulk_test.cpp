@@ -13,7 +13,10 @@
 #include "index_fixture.h"
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/values/compound/value_compound.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
@@ -108,6 +111,53 @@ TEST_P(NotUniqueBulkTest, RangeEstimateCoversEveryRecordOfOnePage) {
   mIndex->RangeToBounds(Range(true, low, high, true), bounds);
   EXPECT_GE(bounds.mEstimate, 900u);
   EXPECT_EQ(IdsOf(mIndex->FindAsArraySet(Range(true, low, high, true), 0xFFFFFFFFu)).size(), 900u);
+}
+
+// Fixed two-part keys (a, b): a range by the first part alone takes every b.
+TEST_P(NotUniqueBulkTest, RangesByALeadingPartTakeEveryKeyThatBeginsWithIt) {
+  smart_ptr<ValueArray> parts(new ValueArray(2));
+  parts->AddItem(test::NewValue(kTypeULong));
+  parts->AddItem(test::NewValue(kTypeULong));
+  smart_ptr<I_Value> shape(CreateValueCompound(parts));
+  mIndex->Close();
+  mIndex = smart_ptr<Index_NotUnique>(
+      new Index_NotUnique(shape.get(), nullptr, mVolume.File(), 1, String("pairs"), 0));
+  mIndex->Create();
+  auto pair = [&](uint32_t a, uint32_t b) {
+    smart_ptr<I_Value> value = shape->Clone(false);
+    auto& both = *static_cast<I_ValueCompound*>(value->QueryInterface(kIID_I_ValueCompound));
+    both.get_SubValue(1)->put_ULong(a);
+    both.get_SubValue(2)->put_ULong(b);
+    return value;
+  };
+  std::multimap<std::pair<uint32_t, uint32_t>, uint32_t> model;
+  uint32_t recID = 1;
+  for (uint32_t a = 0; a < 40; ++a)
+    for (uint32_t b = 0; b < 30; ++b)
+      for (uint32_t n = 0; n < (a == 20 && b == 3 ? 1500u : 1u); ++n) {
+        mIndex->Insert(pair(a, b).get(), recID);
+        model.insert({{a, b}, recID++});
+      }
+  ASSERT_GT(mIndex->get_DataPageCount(), 4u);
+  for (uint32_t a : {0u, 11u, 20u, 39u}) {
+    smart_ptr<const I_Value> probe = pair(a, 7);
+    RangeBounds bounds;
+    bounds.mComparedLength = 1;
+    mIndex->RangeToBoundsByPrefix(Range(true, probe, probe, true), bounds);
+    smart_ptr<ArraySet> found(new ArraySet(bounds.mEstimate));
+    RecIDSink sink{found.get()};
+    mIndex->get_KindPage()->FindRange(sink, bounds);
+    std::vector<uint32_t> expected;
+    for (auto [it, end] = std::pair(model.lower_bound({a, 0}), model.upper_bound({a, 0xFFFFFFFFu}));
+         it != end; ++it)
+      expected.push_back(it->second);
+    EXPECT_EQ(IdsOf(found), expected) << a;
+    if (a != 11) continue;
+    mIndex->RemoveBetween(bounds.mLeft, bounds.mRight);
+    model.erase(model.lower_bound({a, 0}), model.upper_bound({a, 0xFFFFFFFFu}));
+    EXPECT_EQ(mIndex->get_RecordCount(), model.size());
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, NotUniqueBulkTest, ::testing::Bool(), test::OrderName);
