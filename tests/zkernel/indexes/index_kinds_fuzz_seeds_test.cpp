@@ -16,14 +16,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Mode bit 0: the other byte order; bit 1: a hash index, else an ordered one
-// whose key 3 fills a run.
+// Mode bit 0: the other byte order; bit 1: a hash index, bit 2: a compound
+// one, else an ordered one; key 3 (a = 3) fills a run.
 Bytes SoundInput(int mode) {
   bool const swapped = (mode & 1) != 0;
   test::IndexVolume volume(swapped);
   smart_ptr<I_Value> model = test::NewValue(kTypeULong);
   smart_ptr<Index_Imp> index;
-  if (mode & 2) {
+  if (mode & 4) {
+    smart_ptr<I_Value> shape = fuzz::FuzzPair(0, u"");
+    index =
+        smart_ptr<Index_Imp>(new Index_Compound(shape.get(), {}, volume.File(), 1, String("fuzz"), 0, false));
+    index->Create();
+    for (uint32_t k = 1; k <= 2500; ++k) {
+      std::u16string const b = u"b" + std::u16string(1, static_cast<char16_t>(u'0' + k % 10));
+      index->Insert(fuzz::FuzzPair(k % 2 ? 3 : k % 7, k % 2 ? u"b3" : b.c_str()).get(), k);
+    }
+  } else if (mode & 2) {
     smart_ptr<Index_Hash> hash(new Index_Hash(model.get(), nullptr, volume.File(), 1, String("fuzz"), 0,
                                               false, [](uint32_t, I_Value& value) { value.put_ULong(3); }));
     hash->Create();
@@ -45,7 +54,7 @@ Bytes SoundInput(int mode) {
 
 TEST(IndexKindsFuzzEntry, DamagedFilesAreReadOrRefused) {
   std::vector<uint32_t> const hostile = {0, 1, 2, 511, 1021, 0x3FFFFFFF, 0x40000003, 0x80000004, 0xFFFFFFFF};
-  for (int mode = 0; mode < 4; ++mode) {
+  for (int mode : {0, 1, 2, 3, 4, 5}) {
     Bytes const sound = SoundInput(mode);
     ASSERT_GT(sound.size(), 4u * 4096);
     EXPECT_EQ(fuzz::FuzzIndexKinds(sound.data(), sound.size()), 0);
@@ -68,7 +77,7 @@ TEST(IndexKindsFuzzEntry, DamagedFilesAreReadOrRefused) {
 
 TEST(IndexKindsFuzzEntry, RandomlyDamagedPagesAreReadOrRefused) {
   std::mt19937 random(77);
-  for (int mode = 0; mode < 4; ++mode) {
+  for (int mode : {0, 1, 2, 3, 4, 5}) {
     Bytes const sound = SoundInput(mode);
     std::uniform_int_distribution<size_t> place(1, sound.size() - 4);
     for (int round = 0; round < 100; ++round) {
