@@ -41,6 +41,12 @@ class Index_Compound final : public Index_String {
   // Removes the entries between two positions as RangeToBounds gives them.
   void RemoveBetween(PagePosition const& first, PagePosition const& last);
 
+  // Texts searches have no meaning for compound keys: no result.
+  smart_ptr<BitSet> FindStartsWith(String const&, uint32_t) override { return nullptr; }
+  smart_ptr<BitSet> FindEndsWith(String const&, uint32_t) override { return nullptr; }
+  smart_ptr<BitSet> FindContains(String const&, uint32_t) override { return nullptr; }
+  uint32_t get_WordCount(String const&) const override { return 0; }
+
   // None for 0; the n-th field while n is within the list.
   I_Field* get_Field(uint32_t n) const { return n >= 1 && n <= mFields.size() ? mFields[n - 1] : nullptr; }
   uint32_t get_FieldCount() const { return static_cast<uint32_t>(mFields.size()); }

@@ -167,6 +167,20 @@ void Index_Hash::InsertRecords(I_Value const* value, I_Set const* set) {
   for (bool more = items->First(); more; more = items->Next()) Insert(value, **items);
 }
 
+void Index_Hash::InsertValues(I_Set const* set, uint32_t recID) {
+  if (!set || set->get_IsEmpty()) return;
+  smart_ptr<I_Value> key = mFieldValue->Clone(false);
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) {
+    key->put_ULong(**items);
+    Insert(key.get(), recID);
+  }
+}
+
+void Index_Hash::BuildFromSortedMap(MapSet&) {
+  Refuse(u"Using IndexIterator for hash-index");
+}
+
 smart_ptr<ArraySet> Index_Hash::FindAsArraySet(I_Value const& value, uint32_t limit) {
   if (value.get_IsNull() || limit == 0 || get_DataPageCount() == 0) return nullptr;
   I_Value const* key = KeyOf(value);

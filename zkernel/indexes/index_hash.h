@@ -51,6 +51,10 @@ class Index_Hash final : public Index_NotUnique {
   void Insert(I_Value const* value, uint32_t recID);
   void Remove(I_Value const* value, uint32_t recID);
   void InsertRecords(I_Value const* value, I_Set const* set) override;
+  // Each id n of the set, as a value of the field's type, for the record.
+  void InsertValues(I_Set const* set, uint32_t recID);
+  // Sort keys are not hashes: a hash index is never built from a sorted map.
+  [[noreturn]] void BuildFromSortedMap(MapSet& map) override;
   // The records confirmed to hold the value; null when none.
   smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, uint32_t limit);
   smart_ptr<BitSet> FindAsBitSet(I_Value const& value, uint32_t maxRecID);

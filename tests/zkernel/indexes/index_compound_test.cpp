@@ -130,6 +130,13 @@ TEST_P(CompoundTest, LeadingPartsFindTheirKeys) {
   EXPECT_EQ(mIndex->FindByLeadingValues(*Pair(1, u"none")), nullptr);
 }
 
+TEST_P(CompoundTest, TextSearchesAnswerNothing) {
+  Add(1, u"ab");
+  EXPECT_EQ(mIndex->FindStartsWith(String("a"), 10), nullptr);
+  EXPECT_EQ(mIndex->FindEndsWith(String(""), 10), nullptr);
+  EXPECT_EQ(mIndex->FindContains(String(""), 10), nullptr);
+}
+
 TEST_P(CompoundTest, AnEmptyIndexFindsNothing) {
   EXPECT_EQ(mIndex->FindByLeadingValues(*Pair(1, std::nullopt)), nullptr);
   EXPECT_EQ(mIndex->RemoveByLeadingValues(*Pair(1, std::nullopt)), nullptr);

@@ -16,6 +16,7 @@
 
 #include "index_fixture.h"
 #include "zkernel/indexes/index_kinds.h"
+#include "zkernel/sorting/map_set.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/ranges/range.h"
@@ -141,6 +142,16 @@ TEST_P(HashIndexTest, ValuesSharingAHashFindOnlyTheirOwnRecords) {
   EXPECT_EQ(mIndex->get_KeyRecordCount(*ULong(kSameHashB)), 1u);
 }
 
+TEST_P(HashIndexTest, RecordIdsAsKeysAreHashedToo) {
+  mRecords[7] = 42;
+  smart_ptr<ArraySet> ids(new ArraySet(2));
+  ids->Append(42);
+  mIndex->InsertValues(ids.get(), 7);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(42), 10)), (std::vector<uint32_t>{7}));
+  mIndex->Flush();
+  EXPECT_EQ(mVolume.Bytes(4096ull * 3 + 4, 4), test::Word(Index_Hash::HashOf(*ULong(42)), GetParam()));
+}
+
 TEST_P(HashIndexTest, NullsAreCountedButNeverFound) {
   smart_ptr<I_Value> null = test::NewValue(kTypeULong);
   mIndex->Insert(null.get(), 4);
@@ -252,6 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
                    u"FindLike for hash-index"},
         RefusalRow{"RegEx", [](Index_Hash& index) { index.FindRegEx(String("a"), 9); },
                    u"FindRegEx for hash-index"},
+        RefusalRow{"Build",
+                   [](Index_Hash& index) {
+                     MapSet map(1);
+                     *map.begin() = {5, 1};
+                     index.BuildFromSortedMap(map);
+                   },
+                   u"Using IndexIterator for hash-index"},
         RefusalRow{"ReadOnly", [](Index_Hash& index) { index.put_IsReadOnly(true); },
                    u"Read-only access for particular index"}),
     [](::testing::TestParamInfo<RefusalRow> const& row) { return std::string(row.param.mName); });
