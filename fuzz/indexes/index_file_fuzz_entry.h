@@ -1,7 +1,7 @@
 // Fuzz entry of the index core's readers, shared by the libFuzzer target and
 // the test that runs it over damaged index files. Byte 0 picks the volume's
-// byte order (bit 0) and the kind (bits 1-2: 1 non-unique, 2 byte, else
-// unique); the remaining bytes are the index file (32-bit keys, one-byte
+// byte order (bit 0) and the kind (bits 1-2: 1 non-unique, 2 byte, 3 string,
+// else unique); the remaining bytes are the index file (32-bit keys, one-byte
 // keys for the byte kind), opened, diagnosed, searched, walked and changed.
 // Returns 0 when every step either worked or was refused with the kernel's
 // own error.
@@ -14,6 +14,7 @@
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_string.h"
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -56,6 +57,10 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
     } else if (kind == 2) {
       smart_ptr<I_Value> byte(internal::CreateValue(kTypeByte, internal::kValueNullable, nullptr, nullptr));
       index = smart_ptr<Index_Imp>(new Index_Byte(byte.get(), nullptr, file, 1, String("fuzz"), 0));
+    } else if (kind == 3) {
+      smart_ptr<I_Value> text(
+          internal::CreateValue(kTypeVarChar, internal::kValueNullable, nullptr, nullptr));
+      index = smart_ptr<Index_Imp>(new Index_String(text.get(), nullptr, file, 1, String("fuzz"), 0, false));
     } else
       index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -47,6 +48,37 @@ char* SlotAddress(char* page, uint32_t slot) {
 char const* SlotAddress(char const* page, uint32_t slot) {
   return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
 }
+
+// The collator's strength attribute and its primary level, by the numbers of
+// the Unicode library.
+constexpr int32_t kCollatorStrength = 5;
+constexpr int32_t kCollatorPrimary = 0;
+
+// Lowers a collator to primary strength for a scope and restores it.
+class StPrimaryStrength {
+ public:
+  explicit StPrimaryStrength(I_Collator* collator) {
+    if (!collator) return;
+    int32_t status = 0;
+    int32_t const strength = collator->get_Attribute(kCollatorStrength, &status);
+    if (status > 0 || strength <= kCollatorPrimary) return;
+    collator->put_Attribute(kCollatorStrength, kCollatorPrimary, &status);
+    if (status > 0) return;
+    mCollator = collator;
+    mStrength = strength;
+  }
+  ~StPrimaryStrength() {
+    if (!mCollator) return;
+    int32_t status = 0;
+    mCollator->put_Attribute(kCollatorStrength, mStrength, &status);
+  }
+  StPrimaryStrength(StPrimaryStrength const&) = delete;
+  StPrimaryStrength& operator=(StPrimaryStrength const&) = delete;
+
+ private:
+  I_Collator* mCollator = nullptr;
+  int32_t mStrength = 0;
+};
 
 bool IsPresent(I_Value const* value) {
   return value && !value->get_IsNull();
@@ -149,6 +181,13 @@ std::vector<smart_ptr<I_Value>> Index_String::KeysOf(I_Value const& value) const
 void Index_String::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
   if (!mSplitter || !IsPresent(value)) {
+    // A key too long for a page is refused before a page is touched.
+    if (IsPresent(value)) {
+      EnsureRead();
+      smart_ptr<I_Value> holder;
+      auto* page = static_cast<Index_String_Page*>(get_KindPage());
+      if (page->KeyImageSizeOf(*AsKey(*value, holder)) > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+    }
     Index_Imp::Insert(value, recID);
     return;
   }
@@ -156,7 +195,16 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
     StDiagnoseGuard guard;
     EnsureRead();
     smart_ptr<I_Value> holder;
-    for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder))) InsertPair(key.get(), recID);
+    std::vector<smart_ptr<I_Value>> added;
+    try {
+      for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder)))
+        if (InsertPair(key.get(), recID)) added.push_back(key);
+    } catch (xException const&) {
+      // A word refused (a unique index's present key) takes back the words
+      // stored before it, so that no key stays without its counted record.
+      for (smart_ptr<I_Value> const& key : added) RemovePair(key.get(), recID);
+      throw;
+    }
   }
   AddToRecordCount(1);
 }
@@ -213,8 +261,15 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
   auto* page = static_cast<Index_String_Page*>(get_KindPage());
   RangeBounds bounds;
   bounds.mComparedLength = length;
-  bounds.mLeft = page->PrefixLeft(*key, length);
-  bounds.mRight = page->PrefixRight(*key, length);
+  {
+    // The bounds enclose every key whose leading characters equal the value
+    // at primary strength; the filter below then applies the value's own.
+    auto const* text = dynamic_cast<Value_string const*>(get_Value());
+    I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+    StPrimaryStrength primary(locale ? locale->get_Collator() : nullptr);
+    bounds.mLeft = page->PrefixLeft(*key, length);
+    bounds.mRight = page->PrefixRight(*key, length);
+  }
   if (bounds.mLeft.mKind == PagePosition::kPast || bounds.mRight.mKind == PagePosition::kBefore)
     return nullptr;
   page->FillBounds(bounds);

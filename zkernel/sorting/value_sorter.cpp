@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -220,10 +221,21 @@ void ValueSorter_Indirect_StrByWords::Add(I_Value const& value, uint32_t recID) 
 
 void ValueSorter_Indirect_StrByWords::FlushToIndex() {
   if (!mTarget) return;
+  // A paged index takes each word as a key as it is: its own insertion would
+  // split the word again and count it as a record, while the build counts
+  // each record once when the sorter is done.
+  auto* paged = dynamic_cast<Index_Imp*>(mTarget.get());
   try {
     for (auto const& [word, records] : mWords) {
       mWork->put_String(word.data(), word.data() + word.size());
-      for (uint32_t recID : records) mTarget->InsertKey(*mWork, recID);
+      for (uint32_t recID : records) {
+        if (!paged) {
+          mTarget->InsertKey(*mWork, recID);
+          continue;
+        }
+        if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
+        paged->InsertPair(mWork.get(), recID);
+      }
     }
   } catch (...) {
     // The words are dropped on every path; the error goes on to the builder.
