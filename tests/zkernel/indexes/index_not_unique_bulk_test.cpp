@@ -113,6 +113,25 @@ TEST_P(NotUniqueBulkTest, RangeEstimateCoversEveryRecordOfOnePage) {
   EXPECT_EQ(IdsOf(mIndex->FindAsArraySet(Range(true, low, high, true), 0xFFFFFFFFu)).size(), 900u);
 }
 
+TEST_P(NotUniqueBulkTest, PageRemovalsTakeEntriesWithTheirLists) {
+  for (uint32_t k = 1; k <= 10; ++k)
+    for (uint32_t r : {k, k + 100}) mIndex->Insert(ULong(k).get(), r);
+  mIndex->LoadPageOrThrow(2, false);
+  auto* page = static_cast<Index_NotUnique_Page*>(mIndex->get_KindPage());
+  EXPECT_EQ(page->RemoveItemsBetween({PagePosition::kAt, 2, 3}, {PagePosition::kAt, 2, 5}), 3 * 8u);
+  EXPECT_EQ(page->get_V(), 7u);
+  EXPECT_EQ(page->get_R(), 14u);
+  EXPECT_EQ(page->RemoveItemsBefore({PagePosition::kAt, 2, 1}), 2 * 8u);
+  EXPECT_EQ(page->get_V(), 5u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  for (uint32_t k = 1; k <= 10; ++k) {
+    bool const kept = k == 3 || k >= 7;
+    EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(k), 1000)),
+              kept ? (std::vector<uint32_t>{k, k + 100}) : std::vector<uint32_t>{})
+        << k;
+  }
+}
+
 // Fixed two-part keys (a, b): a range by the first part alone takes every b.
 TEST_P(NotUniqueBulkTest, RangesByALeadingPartTakeEveryKeyThatBeginsWithIt) {
   smart_ptr<ValueArray> parts(new ValueArray(2));
