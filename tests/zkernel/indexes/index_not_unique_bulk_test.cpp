@@ -233,6 +233,9 @@ std::vector<RemovalRow> RemovalRows() {
     rows.push_back({"FromTheFirstKey", 0, 120, swapped});
     rows.push_back({"ToTheLastKey", 1300, 1499, swapped});
     rows.push_back({"Everything", 0, 1499, swapped});
+    // The last page keeps a few keys and merges into the first one, which
+    // must already be cut.
+    rows.push_back({"LastPageMergesIntoTheFirst", 60, 880, swapped});
   }
   return rows;
 }
