@@ -858,3 +858,15 @@ bool Index_Imp::Diagnose_Pages(I_OStream* stream, int32_t level) {
 }
 
 }  // namespace tqr
+
+namespace tqr {
+
+void Index_Imp::AddToDistinctValueCount(int32_t delta) {
+  StDiagnoseLock lock;
+  EnsureRead();
+  mHeader.mDistinctValueCount =
+      static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + delta);
+  mHeaderChanged = true;
+}
+
+}  // namespace tqr

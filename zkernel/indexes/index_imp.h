@@ -176,6 +176,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool InsertPair(I_Value const* value, uint32_t recID);
   bool RemovePair(I_Value const* value, uint32_t recID);
   void AddToRecordCount(int32_t delta);
+  void AddToDistinctValueCount(int32_t delta);
   // Each id n of the set, as an unsigned 32-bit key, for the record.
   void InsertValues(I_Set const* set, uint32_t recID);
   // The value for each record of the set.

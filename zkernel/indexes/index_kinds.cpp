@@ -1,6 +1,7 @@
 #include "zkernel/indexes/index_kinds.h"
 
 #include "zkernel/indexes/index_byte.h"
+#include "zkernel/indexes/index_hash.h"
 #include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_string.h"
 #include "zkernel/indexes/index_unique.h"
@@ -19,6 +20,15 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_NonUnique:
       return smart_ptr<I_Index>(new Index_NotUnique(creation.mKeyModel, creation.mField, creation.mFile, 0,
                                                     creation.mName, creation.mOption));
+    case kIndexKind_Hash:
+      return smart_ptr<I_Index>(new Index_Hash(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                               creation.mName, creation.mOption, false));
+    case kIndexKind_UniqueHash:
+      return smart_ptr<I_Index>(new Index_Hash(creation.mKeyModel, creation.mField, creation.mFile, 0,
+                                               creation.mName, creation.mOption, true));
+    case kIndexKind_NonUniqueWithOrder:
+      return smart_ptr<I_Index>(new Index_NotUnique_WithOrder(
+          creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption));
     case kIndexKind_String:
     case kIndexKind_UniqueString:
       return smart_ptr<I_Index>(new Index_String(creation.mKeyModel, creation.mField, creation.mFile, 0,

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "zkernel/sorting/map_set.h"
 #include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
 
@@ -42,22 +45,166 @@ char* SlotAddress(char* page, uint32_t slot) {
 
 Index_NotUnique::Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
                                  String const& name, uint32_t option)
-    : Index_Imp(value, field, std::move(file), id, name, option) {
+    : Index_NotUnique(value, field, std::move(file), id, name, option, true) {}
+
+Index_NotUnique::Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                                 String const& name, uint32_t option, bool listsSorted)
+    : Index_Imp(value, field, std::move(file), id, name, option), mListsSorted(listsSorted) {
   // A page must hold its entry and a few record ids beside it.
   if (get_KeySize() == 0 || get_KeySize() + 4 + 4 + 16 > kPageSize) throw xIndexError(ERR_INDEX_ERROR);
 }
 
 smart_ptr<Index_Page_imp> Index_NotUnique::MakeIndexPage() {
-  return smart_ptr<Index_Page_imp>(new Index_NotUnique_Page(this));
+  return smart_ptr<Index_Page_imp>(new Index_NotUnique_Page(this, mListsSorted));
 }
 
 smart_ptr<IndexIterator_Imp> Index_NotUnique::get_IndexIterator() {
   return smart_ptr<IndexIterator_Imp>(new Index_NotUnique_Iterator(this));
 }
 
+namespace {
+
+// The set's record ids, ascending, each once.
+std::vector<uint32_t> SortedIds(I_Set const& set) {
+  std::vector<uint32_t> ids;
+  ids.reserve(set.get_Count());
+  smart_ptr<I_SetIterator> items = set.MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next())
+    if (**items != 0) ids.push_back(**items);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// Types whose bulk-build keys are the numbers themselves; the others' keys
+// carry a flipped sign bit (see Index_Imp::BuildFromSortedMap).
+bool KeysAreUnsigned(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeUShort:
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeULLong:
+    case kTypeTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void Index_NotUnique::InsertRecords(I_Value const* value, I_Set const* set) {
   if (!set || set->get_IsEmpty()) throw xIndexError(ERR_INDEX_ERROR);
+  if (value && !value->get_IsNull() && set->get_Count() > kPageSize / 4 && get_DistinctValueCount() == 0 &&
+      get_DataPageCount() == 0) {
+    std::vector<uint32_t> const ids = SortedIds(*set);
+    if (ids.size() > kPageSize / 4) {
+      WriteBigRun(*value, ids);
+      return;
+    }
+  }
   Index_Imp::InsertRecords(value, set);
+}
+
+void Index_NotUnique::WriteBigRun(I_Value const& value, std::vector<uint32_t> const& recIDs) {
+  // The first record makes the key and its page the ordinary way (counters,
+  // key points); the others fill that page and the big pages after it.
+  Insert(&value, recIDs.front());
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  uint32_t const first = get_SpecialPageCount() + 1;
+  LoadPageOrThrow(first, false);
+  if (page->get_V() != 1 || page->get_R() != 1) ThrowIndexError(ERR_INDEX_CORRUPTED);
+  std::vector<char> const entry(page->EntryAt(0), page->EntryAt(0) + page->get_EntrySize());
+  uint32_t const most = page->get_MaxRecIDs();
+  get_IndexInventory()->put_Flags(first, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+  size_t next = 1;
+  uint32_t onPage = 1;
+  for (;;) {
+    while (onPage < most && next < recIDs.size()) page->put_SlotAt(onPage++, recIDs[next++]);
+    page->put_CountAt(0, onPage);
+    page->put_VR(1, onPage);
+    if (next == recIDs.size()) break;
+    page->InsertPageAfter();
+    std::memcpy(page->EntryAt(0), entry.data(), entry.size());
+    page->put_VR(1, 0);
+    onPage = 0;
+  }
+  AddToRecordCount(static_cast<int32_t>(recIDs.size() - 1));
+}
+
+void Index_NotUnique::InsertValues(I_Set const* set, uint32_t recID) {
+  if (!set || set->get_IsEmpty()) return;
+  if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
+  if (get_DistinctValueCount() != 0 || get_DataPageCount() != 0) {
+    Index_Imp::InsertValues(set, recID);
+    return;
+  }
+  std::vector<uint32_t> const ids = SortedIds(*set);
+  bool const plain = KeysAreUnsigned(get_Value()->get_Type());
+  // Signed keys come back from their biased form; ids past the sign bit
+  // would not keep their order there.
+  if (ids.empty() || (!plain && ids.back() > 0x7FFFFFFFu)) {
+    Index_Imp::InsertValues(set, recID);
+    return;
+  }
+  MapSet map(static_cast<uint32_t>(ids.size()));
+  KeyRecID* pair = map.begin();
+  for (uint32_t id : ids) *pair++ = {plain ? id : id ^ 0x80000000u, recID};
+  BuildFromSortedMap(map);
+}
+
+void Index_NotUnique::RangeToBoundsByPrefix(Range const& range, RangeBounds& bounds) {
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  uint32_t const length = bounds.mComparedLength;
+  page->put_PositionComparedLength(length);
+  try {
+    RangeToBounds(range, bounds);
+  } catch (...) {
+    // The page's compared length must not outlive this search; the error
+    // itself goes on to the caller.
+    page->put_PositionComparedLength(0);
+    throw;
+  }
+  page->put_PositionComparedLength(0);
+  bounds.mComparedLength = length;
+}
+
+void Index_NotUnique::RemoveBetween(PagePosition const& first, PagePosition const& last) {
+  RemoveEntriesBetween(*this, *static_cast<Index_NotUnique_Page*>(get_KindPage()), first, last);
+}
+
+// ---------------------------------------------------------------- ordered variant
+
+Index_NotUnique_WithOrder::Index_NotUnique_WithOrder(I_Value const* value, I_Field* field,
+                                                     smart_ptr<I_File> file, int32_t id, String const& name,
+                                                     uint32_t option)
+    : Index_NotUnique(value, field, std::move(file), id, name, option, false) {}
+
+void Index_NotUnique_WithOrder::put_Order(I_Value const* value, I_Set const* set) {
+  if (!value || value->get_IsNull()) return;
+  std::vector<uint32_t> wanted;
+  if (set) {
+    std::vector<uint32_t> seen;
+    smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+    for (bool more = items->First(); more; more = items->Next()) {
+      uint32_t const id = **items;
+      if (id == 0) continue;
+      auto at = std::lower_bound(seen.begin(), seen.end(), id);
+      if (at != seen.end() && *at == id) continue;
+      seen.insert(at, id);
+      wanted.push_back(id);
+    }
+  }
+  std::vector<uint32_t> present;
+  if (smart_ptr<ArraySet> list = FindAsArraySet(*value, 0xFFFFFFFFu))
+    for (uint32_t n = 1; n <= list->get_Count(); ++n) present.push_back((*list)(n));
+  if (present == wanted) return;
+  // The list is taken out whole and written again in the new order; every
+  // step goes through the ordinary insert and remove, so splits, runs and
+  // merges keep the pages sound and the counters follow.
+  for (uint32_t id : present) Remove(value, id);
+  for (uint32_t id : wanted) Insert(value, id);
 }
 
 void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
@@ -143,10 +290,11 @@ void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
 
 // ---------------------------------------------------------------- page
 
-Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index)
+Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index, bool listsSorted)
     : Index_Page_imp(index, 4),
       mEntrySize(index->get_KeySize() + 4),
-      mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4) {}
+      mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4),
+      mListsSorted(listsSorted) {}
 
 bool Index_NotUnique_Page::get_Swap() const {
   return mIndex->get_NeedByteSwap();
@@ -214,31 +362,54 @@ uint32_t Index_NotUnique_Page::get_FreeSpace() const {
   return kBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
 }
 
-int Index_NotUnique_Page::CompareKey(I_Value const& value, uint32_t n) const {
-  return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n), mValueSize, get_Swap());
+int Index_NotUnique_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {
+  // The key types read the length as the leading parts to compare; fixed
+  // keys ignore it.
+  return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n),
+                                                  comparedLength ? comparedLength : mValueSize, get_Swap());
+}
+
+void Index_NotUnique_Page::RunOf(uint32_t* first, uint32_t* last) const {
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+  *first = start ? start : mLogicalPage;
+  *last = inventory->LastPageOfRun(*first);
 }
 
 void Index_NotUnique_Page::Compare(SearchContext& context) {
   context.mComparedPage = mLogicalPage;
   uint32_t const values = get_V();
   if (values == 0 || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  // With a compared length several keys can equal the value; the search
+  // leans towards the first or the last of them.
+  uint32_t const length = context.mRecID == 0 ? context.mComparedLength : 0;
   if (!get_IsBig()) {
-    if (CompareKey(*context.mValue, 0) < 0)
+    int const low = CompareKey(*context.mValue, 0, length);
+    if (low < 0 || (low == 0 && length != 0 && !context.mWantLast)) {
       context.mCompare = -1;
-    else if (CompareKey(*context.mValue, values - 1) > 0)
-      context.mCompare = 1;
-    else
-      context.mCompare = 0;
+      return;
+    }
+    int const high = CompareKey(*context.mValue, values - 1, length);
+    context.mCompare = high > 0 || (high == 0 && length != 0 && context.mWantLast) ? 1 : 0;
     return;
   }
   if (values != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-  int const order = CompareKey(*context.mValue, 0);
+  int const order = CompareKey(*context.mValue, 0, length);
   if (order != 0) {
     context.mCompare = order < 0 ? -4 : 4;
     return;
   }
   context.mCompare = 0;
+  if (length != 0) context.mCompare = context.mWantLast ? 4 : -4;
   if (context.mRecID == 0) return;
+  if (!mListsSorted) {
+    // An ordered list is not sorted by record id: a new record goes to the
+    // run's last page, a removal searches the whole run.
+    uint32_t first = 0, last = 0;
+    RunOf(&first, &last);
+    if (context.mForInsert && mLogicalPage != last) context.mCompare = 2;
+    return;
+  }
   uint32_t const recIDs = get_R();
   if (recIDs == 0) return;
   if (context.mRecID > SlotAt(recIDs - 1))
@@ -255,25 +426,52 @@ uint32_t Index_NotUnique_Page::get_NeededSpace(SearchContext const& context) con
 bool Index_NotUnique_Page::FindPosition(SearchContext& context) {
   if (!mData || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   uint32_t const values = get_V();
+  uint32_t const length = context.mRecID == 0 ? context.mComparedLength : 0;
   if (get_IsBig()) {
     context.mPosition = 0;
-    context.mFound = values == 1 && CompareKey(*context.mValue, 0) == 0;
+    context.mFound = values == 1 && CompareKey(*context.mValue, 0, length) == 0;
+    return context.mFound;
+  }
+  if (length != 0 && context.mWantLast) {
+    // The last entry equal in the compared parts: the one before the first
+    // entry above the value.
+    uint32_t lo = 0, hi = values;
+    while (lo < hi) {
+      uint32_t const mid = (lo + hi) / 2;
+      if (CompareKey(*context.mValue, mid, length) < 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    context.mFound = lo > 0 && CompareKey(*context.mValue, lo - 1, length) == 0;
+    context.mPosition = context.mFound ? lo - 1 : lo;
     return context.mFound;
   }
   uint32_t lo = 0, hi = values;
   while (lo < hi) {
     uint32_t const mid = (lo + hi) / 2;
-    if (CompareKey(*context.mValue, mid) <= 0)
+    if (CompareKey(*context.mValue, mid, length) <= 0)
       hi = mid;
     else
       lo = mid + 1;
   }
   context.mPosition = hi;
-  context.mFound = hi < values && CompareKey(*context.mValue, hi) == 0;
+  context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
   return context.mFound;
 }
 
 uint32_t Index_NotUnique_Page::FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
+  if (!mListsSorted) {
+    // An ordered list is searched through; a new record id goes to its end.
+    for (uint32_t n = 0; n < count; ++n) {
+      if (SlotAt(from + n) == recID) {
+        *present = true;
+        return from + n;
+      }
+    }
+    *present = false;
+    return from + count;
+  }
   uint32_t lo = 0, hi = count;
   while (lo < hi) {
     uint32_t const mid = (lo + hi) / 2;
@@ -320,6 +518,16 @@ void Index_NotUnique_Page::InsertPair(SearchContext& context) {
   for (int round = 0;; ++round) {
     if (round > 16) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
     if (!context.mNewPage) FindPosition(context);
+    if (round == 0 && !mListsSorted && !context.mNewPage && context.mFound && get_IsBig()) {
+      // An ordered run may hold the record on any of its pages.
+      uint32_t const page = mLogicalPage;
+      if (LoadRunPageHolding(context.mRecID)) {
+        context.mUnchanged = true;
+        return;
+      }
+      mIndex->LoadPageOrThrow(page, false);
+      FindPosition(context);
+    }
     if (!context.mNewPage && get_IsBig() && !context.mFound) {
       // Another key never joins a run: it gets a page beside it.
       Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
@@ -378,7 +586,21 @@ void Index_NotUnique_Page::InsertAt(SearchContext& context) {
   context.mDistinctDelta = 1;
 }
 
+bool Index_NotUnique_Page::LoadRunPageHolding(uint32_t recID) {
+  uint32_t first = 0, last = 0;
+  RunOf(&first, &last);
+  for (uint32_t page = first; page <= last; ++page) {
+    mIndex->LoadPageOrThrow(page, false);
+    uint32_t const recIDs = get_R();
+    for (uint32_t slot = 0; slot < recIDs; ++slot)
+      if (SlotAt(slot) == recID) return true;
+  }
+  return false;
+}
+
 void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
+  if (!mListsSorted && get_IsBig() && FindPosition(context) && !LoadRunPageHolding(context.mRecID))
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   if (!FindPosition(context)) {
     if (get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
     mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
@@ -406,13 +628,53 @@ void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
   context.mDistinctDelta = -1;
 }
 
+uint32_t Index_NotUnique_Page::DropEntries(uint32_t from, uint32_t to) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (from > to || to >= values) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const offset = ListOffset(from);
+  uint32_t const end = to + 1 < values ? ListOffset(to + 1) : recIDs;
+  uint32_t const entries = to - from + 1;
+  uint32_t const slots = end - offset;
+  // Entries after the range move down over it, the lists after it move up
+  // towards the page end; the freed bytes are zeroed.
+  std::memmove(EntryAt(from), EntryAt(to + 1), static_cast<size_t>(values - to - 1) * mEntrySize);
+  std::memset(EntryAt(values - entries), 0, static_cast<size_t>(entries) * mEntrySize);
+  if (slots != 0) {
+    char* low = SlotAddress(mData, recIDs - 1);
+    std::memmove(low + 4 * static_cast<size_t>(slots), low, 4 * static_cast<size_t>(recIDs - end));
+    std::memset(low, 0, 4 * static_cast<size_t>(slots));
+  }
+  put_VR(values - entries, recIDs - slots);
+  // An emptied page is dropped by its caller, with its key point.
+  if (from == 0 && values != entries) TellFirstKeyChanged();
+  return entries * mEntrySize;
+}
+
+uint32_t Index_NotUnique_Page::RemoveItemsBefore(PagePosition const& position) {
+  return RemoveItemsBetween({PagePosition::kAt, position.mPage, 0}, position);
+}
+
+uint32_t Index_NotUnique_Page::RemoveItemsBetween(PagePosition const& from, PagePosition const& to) {
+  if (!get_IsLoaded()) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const values = get_V();
+  uint32_t removed = 0;
+  if (values != 0 && from.mItem < values && from.mItem <= to.mItem)
+    removed = DropEntries(from.mItem, std::min(to.mItem, values - 1));
+  SearchContext context;
+  AfterRemove(context);
+  return removed;
+}
+
 bool Index_NotUnique_Page::IsAfterLastPage(SearchContext const& context) {
   if (get_IsBig()) {
     Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
     uint32_t const first = inventory->FirstPageOfRun(mLogicalPage);
     uint32_t const recIDs = get_R();
-    return inventory->LastPageOfRun(first ? first : mLogicalPage) == mLogicalPage && recIDs > 0 &&
-           context.mRecID > SlotAt(recIDs - 1);
+    bool const lastOfRun = inventory->LastPageOfRun(first ? first : mLogicalPage) == mLogicalPage;
+    // An ordered run grows at its end whatever the record id.
+    if (!mListsSorted) return lastOfRun;
+    return lastOfRun && recIDs > 0 && context.mRecID > SlotAt(recIDs - 1);
   }
   uint32_t const values = get_V();
   return mLogicalPage == mIndex->get_LogicalPageCount() && values > 0 &&
@@ -593,6 +855,7 @@ PagePosition Index_NotUnique_Page::LeftPosition(I_Value const& value, bool inclu
   SearchContext context;
   context.mValue = &value;
   context.mLowPage = lowPage;
+  context.mComparedLength = mPositionComparedLength;
   mIndex->Locate(context, true);
   if (!get_IsLoaded()) return PagePosition::Past();
   uint32_t const count = mIndex->get_LogicalPageCount();
@@ -601,7 +864,7 @@ PagePosition Index_NotUnique_Page::LeftPosition(I_Value const& value, bool inclu
     uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
     uint32_t const first = start ? start : mLogicalPage;
     uint32_t const last = inventory->LastPageOfRun(first);
-    int const order = CompareKey(value, 0);
+    int const order = CompareKey(value, 0, mPositionComparedLength);
     if (order < 0 || (order == 0 && inclusive)) return {PagePosition::kAt, first, 0};
     if (last + 1 > count) return PagePosition::Past();
     return {PagePosition::kAt, last + 1, 0};
@@ -622,6 +885,7 @@ PagePosition Index_NotUnique_Page::RightPosition(I_Value const& value, bool incl
   context.mValue = &value;
   context.mLowPage = lowPage;
   context.mWantLast = true;
+  context.mComparedLength = mPositionComparedLength;
   mIndex->Locate(context, true);
   if (!get_IsLoaded()) return {};
   if (get_IsBig()) {
@@ -629,7 +893,7 @@ PagePosition Index_NotUnique_Page::RightPosition(I_Value const& value, bool incl
     uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
     uint32_t const first = start ? start : mLogicalPage;
     uint32_t const last = inventory->LastPageOfRun(first);
-    int const order = CompareKey(value, 0);
+    int const order = CompareKey(value, 0, mPositionComparedLength);
     if (order > 0 || (order == 0 && inclusive)) return {PagePosition::kAt, last, kWholePage};
     return {PagePosition::kAt, first - 1, kWholePage};
   }
@@ -703,7 +967,7 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
     if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0)
       return fail("Values have wrong order. ");
     if (total + count > recIDs) return fail("List offset is too big. ");
-    for (uint32_t k = 1; k < count; ++k)
+    for (uint32_t k = 1; mListsSorted && k < count; ++k)
       if (SlotAt(static_cast<uint32_t>(total) + k - 1) >= SlotAt(static_cast<uint32_t>(total) + k))
         return fail("RecID in list have wrong order. ");
     total += count;

@@ -18,9 +18,15 @@
 // A big page holds exactly one entry (the run's key) and a slice of its list
 // of at most M = (4096 - E - 4) / 4 record ids; slices follow each other in
 // list order across the run.
+//
+// The ordered variant (kind 8) keeps the same layout, but each list holds its
+// record ids in the order its owner gave (put_Order) rather than ascending; a
+// record id added on its own goes to the end of its key's list.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
@@ -34,18 +40,49 @@ class Index_NotUnique : public Index_Imp {
                   String const& name, uint32_t option);
 
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
-  // Refuses a missing or empty set.
+  // Refuses a missing or empty set. A set of more than 1024 record ids given
+  // to an index without keys is written as a run of big pages at once.
   void InsertRecords(I_Value const* value, I_Set const* set) override;
+  // Each id n of the set as a key holding the record; an index without keys
+  // takes them page by page, in ascending order.
+  void InsertValues(I_Set const* set, uint32_t recID);
   void SearchPages(SearchContext& context, bool addKeyPoints) override;
   void NarrowByCurrentPage(SearchContext& context) override;
 
+  // RangeToBounds with the positions comparing only the bounds' leading
+  // parts (`bounds.mComparedLength`, 0 for whole keys): the left position
+  // takes the first of the keys equal in those parts, the right one the last.
+  void RangeToBoundsByPrefix(Range const& range, RangeBounds& bounds);
+  // Removes every entry from the first position to the last, both included,
+  // with their lists (positions as RangeToBounds gives them); the counters
+  // drop by the keys and record ids removed.
+  void RemoveBetween(PagePosition const& first, PagePosition const& last);
+
  protected:
+  Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                  String const& name, uint32_t option, bool listsSorted);
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+
+ private:
+  void WriteBigRun(I_Value const& value, std::vector<uint32_t> const& recIDs);
+
+  bool mListsSorted;
 };
 
-class Index_NotUnique_Page final : public Index_Page_imp {
+// Keeps each key's record ids in the order its owner gives.
+class Index_NotUnique_WithOrder final : public Index_NotUnique {
  public:
-  explicit Index_NotUnique_Page(Index_Imp* index);
+  Index_NotUnique_WithOrder(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                            String const& name, uint32_t option);
+
+  // Replaces the key's list by the set's record ids in the set's order (an
+  // empty set drops the key); repeated ids are taken once.
+  void put_Order(I_Value const* value, I_Set const* set);
+};
+
+class Index_NotUnique_Page : public Index_Page_imp {
+ public:
+  explicit Index_NotUnique_Page(Index_Imp* index, bool listsSorted = true);
 
   // The most record ids a page holds beside its one entry.
   uint32_t get_MaxRecIDs() const { return mMaxRecIDs; }
@@ -62,6 +99,21 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   uint32_t ListOffset(uint32_t entry) const;
   bool get_IsBig() const;
   bool get_IsFirstBig() const;
+  // False for the ordered variant, whose lists keep their owner's order.
+  bool get_ListsSorted() const { return mListsSorted; }
+  // Leading parts that LeftPosition and RightPosition compare; 0 for whole keys.
+  void put_PositionComparedLength(uint32_t length) { mPositionComparedLength = length; }
+
+  // Range removals on the loaded page, each followed by the merge or drop of
+  // an under-full or empty page: the entries from the first up to and
+  // including the position's entry, or from one position's entry to the
+  // other's. They answer the entry bytes removed; the index's counters are
+  // the caller's.
+  uint32_t RemoveItemsBefore(PagePosition const& position);
+  uint32_t RemoveItemsBetween(PagePosition const& from, PagePosition const& to);
+  // Removes entries [from, to] of the loaded page and their lists, nothing
+  // more; the entry bytes removed.
+  uint32_t DropEntries(uint32_t from, uint32_t to);
 
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
@@ -90,8 +142,9 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   bool IsUnderfilled(SearchContext const& context) override;
   bool get_IsEmptyPage() const override { return get_R() == 0; }
 
-  // Compares a key with entry n of the loaded page.
-  int CompareKey(I_Value const& value, uint32_t n) const;
+  // Compares a key with entry n of the loaded page, in its first
+  // `comparedLength` parts (0: the whole key).
+  int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
 
  private:
   // Locates a value for a search and, when it lies in a run, the run.
@@ -103,10 +156,89 @@ class Index_NotUnique_Page final : public Index_Page_imp {
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   void TellFirstKeyChanged();
   bool get_Swap() const;
+  // The first and last pages of the run holding the loaded big page.
+  void RunOf(uint32_t* first, uint32_t* last) const;
+  // Loads the page of the loaded run that holds the record id (an ordered
+  // list may have it anywhere in the run); false when none does.
+  bool LoadRunPageHolding(uint32_t recID);
 
   uint32_t mEntrySize;
   uint32_t mMaxRecIDs;
+  bool mListsSorted;
+  uint32_t mPositionComparedLength = 0;
 };
+
+// Removes the entries from the first position to the last, both included,
+// with their lists, from the pages of a kind whose pages follow the
+// non-unique layout (`KindPage` offers get_V, get_R, ListOffset, DropEntries
+// and the page base); pages wholly inside the range are deleted, and the
+// index's counters drop by the keys and record ids removed.
+template <class KindPage>
+void RemoveEntriesBetween(Index_Imp& index, KindPage& kindPage, PagePosition const& first,
+                          PagePosition const& last) {
+  constexpr uint32_t kWholePage = 0xFFFFu;
+  index.EnsureRead();
+  KindPage* page = &kindPage;
+  if (first.mKind == PagePosition::kPast || last.mKind == PagePosition::kBefore) return;
+  Index_Page_Inventory* inventory = index.get_IndexInventory();
+  uint32_t const count = index.get_LogicalPageCount();
+  uint32_t const f = first.mKind == PagePosition::kBefore ? index.get_SpecialPageCount() + 1 : first.mPage;
+  uint32_t const fItem = first.mKind == PagePosition::kBefore ? 0 : first.mItem;
+  uint32_t const l = last.mKind == PagePosition::kPast ? count : last.mPage;
+  uint32_t const lItem = last.mKind == PagePosition::kPast ? kWholePage : last.mItem;
+  if (f <= index.get_SpecialPageCount() || l > count || l < f || (f == l && fItem > lItem)) return;
+  // The counters drop by what the range holds, counted before any page
+  // moves: a key of a run counts once, on the run's first page.
+  int64_t records = 0, keys = 0;
+  for (uint32_t n = f; n <= l; ++n) {
+    index.LoadPageOrThrow(n, false);
+    uint32_t const values = page->get_V();
+    if (values == 0) continue;
+    uint32_t const from = n == f ? fItem : 0;
+    uint32_t const to = n == l ? std::min(lItem, values - 1) : values - 1;
+    if (from > to || from >= values) continue;
+    uint32_t const offset = page->ListOffset(from);
+    uint32_t const end = to + 1 < values ? page->ListOffset(to + 1) : page->get_R();
+    records += end - offset;
+    keys += to - from + 1;
+    if (inventory->IsBig(n) && !inventory->IsFirstBig(n)) keys -= to - from + 1;
+  }
+  // Pages wholly inside the range go first; page l becomes page f + 1.
+  for (uint32_t n = f + 1; n < l; ++n) {
+    page->OnDeleteLogicalPage(f + 1);
+    page->Clear();
+    index.DeleteLogicalPage(f + 1);
+  }
+  // The first page is cut before the last one can merge into it, so that
+  // the merged entries are not taken for the first page's tail; a first page
+  // left empty goes at once, so that nothing merges into it.
+  index.LoadPageOrThrow(f, false);
+  if (uint32_t const values = page->get_V(); fItem < values)
+    page->DropEntries(fItem, f == l ? std::min(lItem, values - 1) : values - 1);
+  SearchContext context;
+  if (f != l) {
+    uint32_t lastPage = f + 1;
+    bool const firstEmpty = page->get_V() == 0;
+    if (firstEmpty) {
+      page->OnDeleteLogicalPage(f);
+      page->Clear();
+      index.DeleteLogicalPage(f);
+      lastPage = f;
+    }
+    index.LoadPageOrThrow(lastPage, false);
+    if (uint32_t const values = page->get_V(); values > 0) page->DropEntries(0, std::min(lItem, values - 1));
+    page->AfterRemove(context);
+    if (!firstEmpty) {
+      index.LoadPageOrThrow(f, false);
+      page->AfterRemove(context);
+    }
+  } else {
+    page->AfterRemove(context);
+  }
+  index.AddToRecordCount(static_cast<int32_t>(-records));
+  index.AddToDistinctValueCount(static_cast<int32_t>(-keys));
+  index.put_IsPageValid(false);
+}
 
 class Index_NotUnique_Iterator final : public IndexIterator_Imp {
  public:

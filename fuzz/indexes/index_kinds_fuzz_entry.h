@@ -1,0 +1,145 @@
+// Fuzz entry of the ordered non-unique, the hash and the compound index over
+// outside bytes, shared by the libFuzzer target and the test that runs it
+// over damaged files. Byte 0 picks the volume's byte order (bit 0) and the
+// kind (bit 1: hash, bit 2: compound of a ULong and a String, else ordered);
+// the remaining bytes are the index file, opened, diagnosed, searched,
+// walked and changed. Returns 0 when every step either worked or was refused
+// with the kernel's own error.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/indexes/index_compound.h"
+#include "zkernel/indexes/index_hash.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/volumes/volume_on_file.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/values/compound/value_compound.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr::fuzz {
+
+inline smart_ptr<I_Value> FuzzKindKey(uint32_t key) {
+  static bool const kValues = (internal::RegisterStandardValues(), true);
+  (void)kValues;
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, internal::kValueNullable, nullptr, nullptr));
+  value->put_ULong(key);
+  return value;
+}
+
+// A compound of a ULong and a String, (a, b); b NULL when empty.
+inline smart_ptr<I_Value> FuzzPair(uint32_t a, char16_t const* b) {
+  smart_ptr<ValueArray> parts(new ValueArray(2));
+  parts->AddItem(FuzzKindKey(0));
+  parts->AddItem(smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 60, nullptr)));
+  smart_ptr<I_Value> value(CreateValueCompound(parts));
+  auto& both = *static_cast<I_ValueCompound*>(value->QueryInterface(kIID_I_ValueCompound));
+  both.get_SubValue(1)->put_ULong(a);
+  if (*b) both.get_SubValue(2)->put_String(String(b));
+  return value;
+}
+
+inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
+  UseKernelStringsOnce();
+  bool const swapped = size > 0 && (data[0] & 1) != 0;
+  bool const hash = size > 0 && (data[0] & 2) != 0;
+  bool const compound = size > 0 && (data[0] & 4) != 0;
+  if (size > 0) {
+    ++data;
+    --size;
+  }
+  size = std::min<size_t>(size, 64 * 4096);
+  try {
+    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
+    volume->put_SegmentSize(4096);
+    volume->put_SwappedByteOrder(swapped);
+    volume->Create();
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
+    file->Create();
+    if (size) file->Write(data, 0, static_cast<uint32_t>(size));
+    file->Close();
+    smart_ptr<I_Value> model = FuzzKindKey(0);
+    auto step = [&](auto&& action) {
+      try {
+        action();
+      } catch (xException const&) {
+        // Refusing damage with the kernel's own error is what is asked.
+      }
+    };
+    if (compound) {
+      smart_ptr<I_Value> shape = FuzzPair(0, u"");
+      smart_ptr<Index_Compound> index(new Index_Compound(shape.get(), {}, file, 1, String("fuzz"), 0, false));
+      index->Open();
+      index->Diagnose(nullptr, 4);
+      step([&] {
+        smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
+        smart_ptr<I_Value> key = FuzzPair(0, u"");
+        uint32_t steps = 0;
+        for (uint32_t recID = walk->First(); recID != 0 && steps < 300000; recID = walk->Next(nullptr)) {
+          walk->ReadValue(*key);
+          ++steps;
+        }
+      });
+      step([&] { (void)index->FindAsBitSet(*FuzzPair(3, u"b3"), 100000); });
+      step([&] { (void)index->FindByLeadingValues(*FuzzPair(3, u"")); });
+      step([&] { (void)index->RemoveByLeadingValues(*FuzzPair(2, u"")); });
+      step([&] { index->Insert(FuzzPair(3, u"b9").get(), 7); });
+      step([&] { index->Remove(FuzzPair(3, u"b9").get(), 7); });
+      step([&] { index->Close(); });
+      return 0;
+    }
+    if (hash) {
+      // Every record holds the value 3 (and so confirms only that value).
+      smart_ptr<Index_Hash> index(new Index_Hash(model.get(), nullptr, file, 1, String("fuzz"), 0, false,
+                                                 [](uint32_t, I_Value& value) { value.put_ULong(3); }));
+      index->Open();
+      index->Diagnose(nullptr, 4);
+      for (uint32_t key : {0u, 3u, 77u, 0xFFFFFFFFu})
+        step([&] { (void)index->FindAsBitSet(*FuzzKindKey(key), 100000); });
+      step([&] { (void)index->FindAsBitSet(Range(), 100000); });
+      step([&] { index->Insert(FuzzKindKey(3).get(), 7); });
+      step([&] { index->Remove(FuzzKindKey(3).get(), 7); });
+      step([&] { index->Close(); });
+      return 0;
+    }
+    smart_ptr<Index_NotUnique_WithOrder> index(
+        new Index_NotUnique_WithOrder(model.get(), nullptr, file, 1, String("fuzz"), 0));
+    index->Open();
+    index->Diagnose(nullptr, 4);
+    step([&] {
+      smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
+      uint32_t steps = 0;
+      for (uint32_t recID = walk->First(); recID != 0 && steps < 300000; recID = walk->Next(nullptr)) ++steps;
+    });
+    for (uint32_t key : {0u, 3u, 77u, 0xFFFFFFFFu})
+      step([&] { (void)index->FindAsArraySet(*FuzzKindKey(key), 0xFFFFFFFFu); });
+    step([&] {
+      smart_ptr<const I_Value> low = FuzzKindKey(2), high = FuzzKindKey(5000);
+      RangeBounds bounds;
+      index->RangeToBounds(Range(true, low, high, true), bounds);
+      index->RemoveBetween(bounds.mLeft, bounds.mRight);
+    });
+    step([&] { index->Insert(FuzzKindKey(3).get(), 7); });
+    step([&] { index->Remove(FuzzKindKey(3).get(), 1); });
+    step([&] {
+      smart_ptr<ArraySet> list(new ArraySet(3));
+      for (uint32_t id : {9u, 2u, 5u}) list->Append(id);
+      index->put_Order(FuzzKindKey(3).get(), list.get());
+    });
+    step([&] { index->Close(); });
+  } catch (xException const&) {
+    // A file refused as a whole is refused with the kernel's own error.
+  }
+  return 0;
+}
+
+}  // namespace tqr::fuzz

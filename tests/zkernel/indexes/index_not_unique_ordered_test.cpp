@@ -1,0 +1,176 @@
+// The ordered non-unique index: each key's record ids in the order its owner
+// gives, across many pages and big runs, compared with a multimap (which
+// keeps equal keys in insertion order).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "zkernel/indexes/index_kinds.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr {
+namespace {
+
+using test::IdsOf;
+using test::ULong;
+
+smart_ptr<Index_NotUnique_WithOrder> NewOrdered(smart_ptr<I_File> const& file) {
+  smart_ptr<I_Value> model = test::NewValue(kTypeULong);
+  return smart_ptr<Index_NotUnique_WithOrder>(
+      new Index_NotUnique_WithOrder(model.get(), nullptr, file, 1, String("links"), 0));
+}
+
+smart_ptr<ArraySet> ListOf(std::vector<uint32_t> const& ids) {
+  smart_ptr<ArraySet> set(new ArraySet(static_cast<uint32_t>(ids.size())));
+  for (uint32_t id : ids) set->Append(id);
+  return set;
+}
+
+class OrderedTest : public ::testing::TestWithParam<bool> {
+ protected:
+  OrderedTest() : mVolume(GetParam()), mIndex(NewOrdered(mVolume.File())) { mIndex->Create(); }
+
+  std::vector<uint32_t> List(uint32_t key) { return IdsOf(mIndex->FindAsArraySet(*ULong(key), 0xFFFFFFFFu)); }
+
+  test::IndexVolume mVolume;
+  smart_ptr<Index_NotUnique_WithOrder> mIndex;
+};
+
+TEST_P(OrderedTest, ReplacingAListKeepsTheGivenOrder) {
+  for (uint32_t id : {5u, 1u, 9u}) mIndex->Insert(ULong(3).get(), id);
+  mIndex->Insert(ULong(4).get(), 2);
+  EXPECT_EQ(List(3), (std::vector<uint32_t>{5, 1, 9}));
+  mIndex->put_Order(ULong(3).get(), ListOf({9, 5, 1}).get());
+  EXPECT_EQ(List(3), (std::vector<uint32_t>{9, 5, 1}));
+  EXPECT_EQ(List(4), (std::vector<uint32_t>{2}));
+  // Longer, shorter, repeated ids taken once, and empty.
+  mIndex->put_Order(ULong(3).get(), ListOf({8, 9, 8, 7, 5, 1}).get());
+  EXPECT_EQ(List(3), (std::vector<uint32_t>{8, 9, 7, 5, 1}));
+  EXPECT_EQ(mIndex->get_RecordCount(), 6u);
+  mIndex->put_Order(ULong(3).get(), ListOf({1}).get());
+  EXPECT_EQ(List(3), (std::vector<uint32_t>{1}));
+  mIndex->put_Order(ULong(3).get(), ListOf({}).get());
+  EXPECT_TRUE(List(3).empty());
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 1u);
+  EXPECT_EQ(mIndex->get_RecordCount(), 1u);
+  // A new key takes its list whole.
+  mIndex->put_Order(ULong(6).get(), ListOf({30, 10, 20}).get());
+  EXPECT_EQ(List(6), (std::vector<uint32_t>{30, 10, 20}));
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+TEST_P(OrderedTest, ALongListRunsOverBigPagesInOrder) {
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 3000; id >= 1; --id) ids.push_back(id);
+  mIndex->put_Order(ULong(2).get(), ListOf(ids).get());
+  EXPECT_GE(mIndex->get_DataPageCount(), 3u);
+  EXPECT_EQ(List(2), ids);
+  mIndex->Insert(ULong(2).get(), 5000);
+  mIndex->Insert(ULong(2).get(), 1500);  // present: nothing changes
+  ids.push_back(5000);
+  EXPECT_EQ(List(2), ids);
+  mIndex->Remove(ULong(2).get(), 2);
+  ids.erase(std::find(ids.begin(), ids.end(), 2u));
+  EXPECT_EQ(List(2), ids);
+  EXPECT_EQ(mIndex->get_RecordCount(), 3000u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  mIndex->put_Order(ULong(2).get(), ListOf({4, 2}).get());
+  EXPECT_EQ(List(2), (std::vector<uint32_t>{4, 2}));
+  EXPECT_EQ(mIndex->get_DataPageCount(), 1u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+TEST_P(OrderedTest, TheFactoryMakesTheOrderedKind) {
+  smart_ptr<I_Value> model = test::NewValue(kTypeULong);
+  IndexCreation creation;
+  creation.mKind = kIndexKind_NonUniqueWithOrder;
+  creation.mKeyModel = model.get();
+  creation.mFile = mVolume.File();
+  smart_ptr<I_Index> made = MakeIndexOfKind(creation);
+  EXPECT_NE(dynamic_cast<Index_NotUnique_WithOrder*>(made.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, OrderedTest, ::testing::Bool(), test::OrderName);
+
+class OrderedModelTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OrderedModelTest, RandomChangesMatchTheModel) {
+  test::IndexVolume volume(GetParam());
+  smart_ptr<Index_NotUnique_WithOrder> index = NewOrdered(volume.File());
+  index->Create();
+  std::multimap<uint32_t, uint32_t> model;
+  uint32_t nulls = 0;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<uint32_t> pick(0, 300);
+  std::uniform_int_distribution<uint32_t> percent(0, 99);
+  uint32_t nextRecID = 1;
+  smart_ptr<I_Value> null = test::NewValue(kTypeULong);
+  auto compare = [&] {
+    std::set<uint32_t> keys;
+    for (auto const& pair : model) keys.insert(pair.first);
+    ASSERT_EQ(index->get_RecordCount(), model.size() + nulls);
+    ASSERT_EQ(index->get_DistinctValueCount(), keys.size());
+    ASSERT_TRUE(index->Diagnose(nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(test::ExpectWalkEqualsModel(
+        *index, model, [](I_Value const& key) { return key.get_ULong(); }, true));
+    for (uint32_t k : {0u, 7u, 150u, 299u}) {
+      std::vector<uint32_t> expected;
+      for (auto [it, end] = model.equal_range(k); it != end; ++it) expected.push_back(it->second);
+      ASSERT_EQ(IdsOf(index->FindAsArraySet(*ULong(k), 0xFFFFFFFFu)), expected) << k;
+    }
+  };
+  for (int phase = 0; phase < 3; ++phase) {
+    for (int step = 0; step < 4000; ++step) {
+      uint32_t const roll = percent(random);
+      // A hot key takes a share of the records, so that its list runs over pages.
+      uint32_t const k = percent(random) < 30 ? 150 : pick(random);
+      if (roll < 5) {
+        index->Insert(null.get(), nextRecID++);
+        ++nulls;
+      } else if (roll < (phase == 2 ? 30u : 70u) || model.empty()) {
+        index->Insert(ULong(k).get(), nextRecID);
+        model.insert({k, nextRecID++});
+      } else if (roll < 95) {
+        auto it = model.begin();
+        std::advance(it, static_cast<long>(random() % model.size()));
+        index->Remove(ULong(it->first).get(), it->second);
+        model.erase(it);
+      } else {
+        // The key's list in a new order, one record dropped and one added.
+        std::vector<uint32_t> ids;
+        for (auto [it, end] = model.equal_range(k); it != end; ++it) ids.push_back(it->second);
+        std::shuffle(ids.begin(), ids.end(), random);
+        if (!ids.empty()) ids.pop_back();
+        ids.push_back(nextRecID++);
+        index->put_Order(ULong(k).get(), ListOf(ids).get());
+        model.erase(k);
+        for (uint32_t id : ids) model.insert({k, id});
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(compare());
+    index->Close();
+    index = NewOrdered(volume.File());
+    index->Open();
+    ASSERT_NO_FATAL_FAILURE(compare());
+  }
+  while (!model.empty()) {
+    auto it = model.begin();
+    std::advance(it, static_cast<long>(random() % model.size()));
+    index->Remove(ULong(it->first).get(), it->second);
+    model.erase(it);
+  }
+  ASSERT_NO_FATAL_FAILURE(compare());
+  EXPECT_EQ(index->get_DataPageCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, OrderedModelTest, ::testing::Bool(), test::OrderName);
+
+}  // namespace
+}  // namespace tqr
