@@ -867,6 +867,7 @@ void Index_Imp::AddToDistinctValueCount(int32_t delta) {
   mHeader.mDistinctValueCount =
       static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + delta);
   mHeaderChanged = true;
+  Touch();
 }
 
 }  // namespace tqr
