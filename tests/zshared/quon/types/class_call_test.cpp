@@ -155,10 +155,14 @@ TEST(ClassCallTest, CoerceThroughTheInitializer) {
 // A field typed with a class that can be made without arguments starts with
 // a new instance, and the default is written into the field's record.
 TEST(ClassCallTest, DerivedDefaultIsWrittenIntoTheFieldRecord) {
+  // Kept for the process: a class and its type hold each other.
+  static auto* kept = new std::vector<Class_Generic>;
   Class_Generic part = define({Any("Part")});
+  kept->push_back(part);
   Field typed;
   typed.setType(Type(part));
   Class_Generic whole = define({Any("Whole"), list_of({Any(10), pair_of(Any("p"), typed)})});
+  kept->push_back(whole);
   ASSERT_FALSE(whole.empty());
   EXPECT_TRUE(whole.object()->fields()[0].initializer.empty());
   Any made = whole();
