@@ -30,6 +30,7 @@ struct Argument {
 }  // namespace internal
 
 class Error;
+class Field;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -107,7 +108,7 @@ class Class_Generic : public Any {
   Union<Property, None> definedProperty(meta_property_untyped const& key) const;
   Union<Property, None> definedAbstractProperty(meta_property_untyped const& key) const;
   // A new field descriptor of the slot's description.
-  Union<Any, None> definedField(meta_field_untyped key) const;
+  Union<Field, None> definedField(meta_field_untyped key) const;
   HashMap_Generic definedMethods() const;
   HashMap_Generic definedAbstractMethods() const;
   HashMap_Generic definedProperties() const;
