@@ -4,10 +4,12 @@
 #include <functional>
 #include <limits>
 
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/object_value_class.h"
 
 namespace quon::internal {
 
@@ -93,9 +95,26 @@ void object_value_multimethod::update_child_defaults(Any const& function, std::v
 }
 
 void object_value_multimethod::update_child_doc(Any const& function, String const& doc) {
-  if (!function.is_kind(ObjectType::CALLABLE)) return;
-  auto* fn = static_cast<object_value_callable*>(function.get());
-  if (is_absent(fn->doc())) fn->set_doc(doc);
+  if (function.is_kind(ObjectType::CALLABLE)) {
+    auto* fn = static_cast<object_value_callable*>(function.get());
+    if (is_absent(fn->doc())) fn->set_doc(doc);
+    return;
+  }
+  // Another documented value takes the text through its own "doc" property.
+  Union<I_HasDoc, None> documented = I_HasDoc::cast(function);
+  if (documented.empty() || I_HasDoc(Any(documented)).doc().length() != 0) return;
+  static meta_property_untyped const key("doc");
+  Property property;
+  if (Union<Property, None> own = function.get()->dynamic_property(key); !own.empty()) {
+    property = Property(Any(own));
+  } else if (Class_Generic cls = class_of(function); !cls.empty()) {
+    if (Property const* found = cls.object()->find_property(key)) property = *found;
+  }
+  if (property.empty()) return;
+  I_Callable_Generic setter = property.setter();
+  if (setter.empty()) return;
+  Any result = setter.isIndependent() ? setter(doc) : setter(function, doc);
+  (void)result;  // a refusing setter leaves the overload as it was
 }
 
 void object_value_multimethod::update_child_declaring_context(Any const& function, Any const& context) {

@@ -9,6 +9,7 @@
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
+#include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 
@@ -134,6 +135,10 @@ std::partial_ordering Any::operator<=>(Any const& other) const {
 }
 
 Any Any::call_n(Any const* args, unsigned count) const {
+  if (is_kind(ObjectType::CLASS)) {
+    Any cls(*this);
+    return call_class(static_cast<object_value_class*>(cls.get()), args, count);
+  }
   if (!is_kind(ObjectType::CALLABLE)) return Error(String("The object is not callable."));
   // Hold the callable while it runs, whatever the call does to this handle.
   Any self(*this);

@@ -18,6 +18,7 @@ class Error;
 class I_Callable_Generic;
 class None;
 class Type;
+class Class_Generic;
 template <class T>
 class Computed;
 template <class... T>
@@ -183,6 +184,8 @@ class I_Immutable : public virtual Any {
   // The type of every immutable value, and the value as an immutable one.
   static Type const& getType();
   static Union<I_Immutable, None> cast(Any const& value);
+  // The interface class that immutable classes list among their parents.
+  static Class_Generic const& getClass();
 };
 
 class I_RuntimeOnly : public virtual Any {
@@ -198,6 +201,8 @@ class I_RuntimeOnly : public virtual Any {
     Any::operator=(std::move(static_cast<Any&>(o)));
     return *this;
   }
+  // The interface class of values that are never stored.
+  static Class_Generic const& getClass();
 };
 
 }  // namespace quon

@@ -20,9 +20,17 @@ class object_value_hash_map;
 class object_value_hash_set;
 class object_value_tuple;
 class object_value_weak_ref;
+
+// An object handed to a cast: owned, the cast takes over its reference;
+// borrowed, the cast adds one when it keeps the object.
+struct Argument {
+  object_value* object = nullptr;
+  bool owned = false;
+};
 }  // namespace internal
 
 class Error;
+class Field;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -77,8 +85,14 @@ class Class_Generic : public Any {
   // The value as a class (computed values evaluated, weak references
   // resolved), or None.
   static Union<Class_Generic, None> cast(Any const& value);
+  static Union<Class_Generic, None> cast(internal::Argument argument);
   // The class of classes.
   static Class_Generic const& getClass();
+
+  // Identity of the class objects; the order is that of their addresses,
+  // total and stable while they live, with no meaning across runs.
+  bool operator==(Class_Generic const& other) const noexcept { return same_object(other); }
+  bool operator<(Class_Generic const& other) const noexcept;
 
   // A new instance with empty slots, no initializer run; the factory's
   // result when the class has one; an Error for a generic definition or an
@@ -94,7 +108,7 @@ class Class_Generic : public Any {
   Union<Property, None> definedProperty(meta_property_untyped const& key) const;
   Union<Property, None> definedAbstractProperty(meta_property_untyped const& key) const;
   // A new field descriptor of the slot's description.
-  Union<Any, None> definedField(meta_field_untyped key) const;
+  Union<Field, None> definedField(meta_field_untyped key) const;
   HashMap_Generic definedMethods() const;
   HashMap_Generic definedAbstractMethods() const;
   HashMap_Generic definedProperties() const;

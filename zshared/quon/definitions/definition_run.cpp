@@ -8,6 +8,7 @@
 #include "zshared/quon/core/watchers.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/runtime/member_access.h"
 
 namespace quon::internal {
 
@@ -161,10 +162,10 @@ Union<Class_Generic, Error> build(class_definition& def) {
     return Union<Class_Generic, Error>(error);
   };
 
-  for (auto const& [key, property] : def.class_properties)
-    if (!c->insert_property_unsafe(key, property))
-      return failed(
-          Error(String("[{}] Unable to insert the class property '{}'.").arg(def.name, key.name())));
+  for (auto const& [key, property] : def.class_properties) {
+    Union<None, Error> inserted = insert_property(cls, key, property);
+    if (inserted.isError()) return failed(Error::cast(inserted));
+  }
   if (!def.examples.empty()) c->set_annotation(String("@examples"), def.examples);
   if (!def.unchecked)
     for (I_Callable_Generic const& validator : c->validators()) {

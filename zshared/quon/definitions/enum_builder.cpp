@@ -23,10 +23,7 @@
 namespace quon::internal {
 
 String lower_text(String const& text) {
-  std::string bytes(text.u8());
-  for (char& c : bytes)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return String(std::string_view(bytes));
+  return text.toLower();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/members/field.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/warnings.h"
@@ -104,12 +105,9 @@ bool is_mutable_container(Any const& value) {
          (value.is_kind(ObjectType::TUPLE) && !value.get()->is_frozen());
 }
 
-// Kinds of value that live only while the process runs and cannot be stored.
+// Values that live only while the process runs and cannot be stored.
 bool is_runtime_only(Type const& type) {
-  for (builtin b :
-       {builtin::ERROR, builtin::PROPERTY, builtin::FIELD, builtin::PARAMETER, builtin::SIGNATURE})
-    if (type.conformsTo(builtin_class_handle(b))) return true;
-  return type.conformsTo(Module::getClass());
+  return type.conformsTo(I_RuntimeOnly::getClass());
 }
 
 }  // namespace

@@ -159,18 +159,9 @@ namespace {
 constexpr int k_max_initializer_depth = 64;
 thread_local int t_initializer_depth = 0;
 
-// A class given as an initializer: a new instance with its own fields, on
-// which its __init__ runs without arguments.
+// A class given as an initializer: the class called without arguments.
 Any new_default_instance(Class_Generic const& cls) {
-  object_value_instance* made = object_value_instance::create(cls.object());
-  if (!made) throw std::bad_alloc();
-  Any self(instance_ptr{made});
-  init_fields(*cls.object(), self, *made);
-  if (I_Callable_Generic const* init = cls.object()->methods_raw()[raw_method::INIT]) {
-    Any result = init->isIndependent() ? (*init)() : (*init)(self);
-    if (is_error_result(result)) return result;
-  }
-  return self;
+  return call_class(cls.object(), nullptr, 0);
 }
 }  // namespace
 

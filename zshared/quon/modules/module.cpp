@@ -9,6 +9,7 @@
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/spinlock.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -268,6 +269,7 @@ Union<Module, None> Module::cast(Any const& value) {
 }
 
 Class_Generic const& Module::getClass() {
+  internal::ensure_builtin_interfaces();
   thread_local bool building = false;
   internal::refuse_recursive_class_build(building, "Module");
   static Class_Generic const cls = [] {
@@ -277,6 +279,9 @@ Class_Generic const& Module::getClass() {
     made->set_doc_unsafe(String("Parent container for Quon's functions and classes."));
     for (char const* f : slot_names) made->add_field_unsafe(internal::field_info(meta_field_untyped(f)));
     internal::bind_module_members(made);
+    for (Class_Generic const* iface : {&I_HasDoc::getClass(), &I_HasAnnotations::getClass(),
+                                       &I_HasName::getClass(), &I_RuntimeOnly::getClass()})
+      internal::attach_interface(made, *iface);
     made->set_finalized_unsafe(true);
     return Class_Generic(Any(instance_ptr{made}));
   }();

@@ -9,6 +9,7 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/spinlock.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -127,6 +128,9 @@ struct builtin_table {
 
 builtin_table const& table() {
   static builtin_table const t;  // lives for the process
+  // The interface parents are classes of the definition engine, which needs
+  // the table first; they join once it exists.
+  ensure_builtin_interfaces();
   return t;
 }
 

@@ -123,4 +123,41 @@ Untyped Untyped::propertyValue(meta_property_untyped const& key) const {
   return Untyped(internal::property_value_impl(*this, key));
 }
 
+Union<None, Error> raw_insert_property(Any const& object, meta_property_untyped key,
+                                       Property const& property) {
+  using result = Union<None, Error>;
+  String name = key.name();
+  if (object.empty() || object.is_kind(internal::ObjectType::NONE))
+    return result(Error(String("Unable to insert property '{}' to a 'None' value.").arg(name)));
+  if (name.length() == 0)
+    return result(Error(String("Unable to insert an anonymous property to '{}'.").arg(object)));
+  I_Callable_Generic getter = property.getter();
+  if (!getter.empty() && getter.parameterCount() >= 2)
+    return result(Error(String("Too many parameters in getter of '{}'.").arg(name)));
+  I_Callable_Generic setter = property.setter();
+  if (!setter.empty()) {
+    int count = setter.parameterCount();
+    if (count >= 0 && count != 2)
+      return result(Error(String("Expected two parameters in setter of '{}'.").arg(name)));
+  }
+  if (object.get()->is_frozen() || !object.get()->insert_property_unsafe(key, property))
+    return result(Error::frozen());
+  property_changed(object, key);
+  return result();
+}
+
+Union<None, Error> insert_property(Any const& object, meta_property_untyped key, Property const& property) {
+  using result = Union<None, Error>;
+  Class_Generic cls = class_of(object);
+  if (!cls.empty())
+    if (I_Callable_Generic const* hook = cls.object()->methods_raw()[internal::raw_method::INSERT_PROPERTY];
+        hook && !hook->empty()) {
+      Any outcome = hook->isIndependent() ? (*hook)(Any(key.name()), property)
+                                          : (*hook)(object, Any(key.name()), property);
+      if (Error error = Error::cast(outcome); error.hasError()) return result(error);
+      return result();
+    }
+  return raw_insert_property(object, key, property);
+}
+
 }  // namespace quon

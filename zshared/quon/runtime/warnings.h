@@ -20,6 +20,10 @@ enum class WarningID : uint32_t {
   CLASS_PERSISTENT_FIELD_PUBLIC = 32,
   LAZY_EVALUATION_IN_MAIN_THREAD = 64,
   WARNING_IS_ERROR = 128,
+  // Not named to scripts: a class that inherits the 'clone' or 'deepClone'
+  // method of a cloneable parent without overriding it.
+  CLASS_CLONE_NOT_OVERRIDDEN = 256,
+  CLASS_DEEP_CLONE_NOT_OVERRIDDEN = 512,
 };
 
 bool is_warning_enabled(WarningID id) noexcept;

@@ -38,6 +38,9 @@ class String : public Any {
     return arg_n(values, sizeof...(A));
   }
   String arg_n(Any const* values, unsigned count) const;
+  // A copy with every character mapped to its lower-case form (Unicode
+  // simple case mapping, so the length in characters stays the same).
+  String toLower() const;
 
   // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
   static Any tryFromUtf16(std::u16string_view text);

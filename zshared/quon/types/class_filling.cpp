@@ -90,6 +90,14 @@ object_value_class::fields_initialization_info_t object_value_class::fields_init
     std::vector<Any> initial_values;
     std::vector<field_initializer> initializers = m_fields_initializers;
     bool all_static = true;
+    // Defaults worked out from the fields' types, written back into the
+    // field records with the plan.
+    struct derived_default {
+      unsigned slot;
+      Any initial;
+      Any initializer;
+    };
+    std::vector<derived_default> derived;
     auto has_entry = [&](unsigned slot) {
       return std::any_of(initializers.begin(), initializers.end(),
                          [&](field_initializer const& e) { return e.slot == slot; });
@@ -110,6 +118,7 @@ object_value_class::fields_initialization_info_t object_value_class::fields_init
           Union<Type, None> type = f.type();
           Union<Class_Generic, None> cls = type.empty() ? Union<Class_Generic, None>() : Type(type).toClass();
           if (!cls.empty()) field_default(this, Class_Generic(cls).object(), initial, initializer);
+          if (!initial.empty() || !initializer.empty()) derived.push_back({slot, initial, initializer});
         }
         if (!initial.empty() && !initial.get()->is_static() && !initial.get()->is_immortal())
           all_static = false;
@@ -127,6 +136,13 @@ object_value_class::fields_initialization_info_t object_value_class::fields_init
       m_fields_initial_values.swap(initial_values);
       m_fields_plan_initializers.swap(initializers);
       m_fields_initial_values_static = all_static;
+      std::vector<field_info>& records = const_cast<object_value_class*>(this)->m_fields;
+      for (derived_default& d : derived)
+        if (d.slot < records.size() && records[d.slot].initial_value.empty() &&
+            (records[d.slot].initializer.empty() || records[d.slot].initializer.is_kind(ObjectType::NONE))) {
+          std::swap(records[d.slot].initial_value, d.initial);
+          std::swap(records[d.slot].initializer, d.initializer);
+        }
       m_fields_initialization_ready.store(true, std::memory_order_release);
     }
     m_fields_plan_lock.unlock();

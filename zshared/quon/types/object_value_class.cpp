@@ -575,10 +575,10 @@ Union<Property, None> Class_Generic::definedAbstractProperty(meta_property_untyp
   return found_member(object()->find_abstract_property(key));
 }
 
-Union<Any, None> Class_Generic::definedField(meta_field_untyped key) const {
+Union<Field, None> Class_Generic::definedField(meta_field_untyped key) const {
   int slot = object()->find_field(key);
-  if (slot < 0) return Union<Any, None>();
-  return Union<Any, None>(field_descriptor(object(), key, static_cast<unsigned>(slot)));
+  if (slot < 0) return Union<Field, None>();
+  return Union<Field, None>(field_descriptor(object(), key, static_cast<unsigned>(slot)));
 }
 
 HashMap_Generic Class_Generic::definedMethods() const {

@@ -77,6 +77,14 @@ class annotations_guard {
   annotation_map& m_map;
 };
 
+class object_value_class;
+
+// Calls the class with the arguments: a generic definition is instantiated
+// with type arguments; any other class gives its factory's result, or a new
+// instance initialised and handed to its __init__ and post-initializers; an
+// Error when the class is abstract or the arguments do not fit.
+Any call_class(object_value_class* cls, Any const* args, unsigned count);
+
 class object_value_class : public object_value {
  public:
   struct stored_function {

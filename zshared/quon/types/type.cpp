@@ -1,5 +1,6 @@
 // Type objects: the single-part forms, matching, names, documentation,
 // annotations, the declaring context, the conversions and the casts.
+#include <cstdint>
 #include <string>
 
 #include "zshared/quon/callables/object_value_callable.h"
@@ -577,6 +578,18 @@ Type const& String::getType() {
 Union<Class_Generic, None> Class_Generic::cast(Any const& value) {
   return Union<Class_Generic, None>(
       look_through(value, [](Any const& v) { return v.is_kind(ObjectType::CLASS); }));
+}
+
+Union<Class_Generic, None> Class_Generic::cast(internal::Argument argument) {
+  if (!argument.object) return Union<Class_Generic, None>();
+  // An owned reference is adopted as it is; a borrowed one gets its own.
+  if (!argument.owned) argument.object->add_strong();
+  Any value(instance_ptr{argument.object});
+  return cast(value);
+}
+
+bool Class_Generic::operator<(Class_Generic const& other) const noexcept {
+  return reinterpret_cast<std::uintptr_t>(get()) < reinterpret_cast<std::uintptr_t>(other.get());
 }
 
 Class_Generic const& Class_Generic::getClass() {

@@ -4,6 +4,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_multimethod.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
@@ -406,4 +407,26 @@ TEST(OverloadSets, AChecksPredicateMayCallTheSetItself) {
   EXPECT_EQ(Integer(set(Any(5))).value(), 1);
   EXPECT_EQ(Integer(set(Any("s"))).value(), 2);
   EXPECT_GE(inner_calls, 2);
+}
+
+// A documented overload that is no callable object takes the set's text
+// through its own "doc" property, once.
+TEST(OverloadSets, DocReachesADocumentedValueThroughItsProperty) {
+  static Class_Generic const cls = define({Any("DocCarrier"), list_of({Any(10), Any("text")})});
+  Any carrier(instance_ptr{object_value_instance::create(cls.object())});
+  auto* raw = static_cast<object_value_instance*>(carrier.get());
+  raw->set_raw_field_unsafe(0, String(""));
+  I_Callable_Generic getter = make_callable(1, [](std::span<Any const> args) {
+    return static_cast<object_value_instance*>(args[0].get())->raw_field_unsafe(0);
+  });
+  I_Callable_Generic setter = make_callable(2, [](std::span<Any const> args) {
+    static_cast<object_value_instance*>(args[0].get())->set_raw_field_unsafe(0, args[1]);
+    return Any(None::value());
+  });
+  carrier.get()->insert_property_unsafe(meta_property_untyped("doc"), Property::create(getter, setter));
+
+  object_value_multimethod::update_child_doc(carrier, String("first"));
+  EXPECT_EQ(String(raw->raw_field_unsafe(0)).u8(), "first");
+  object_value_multimethod::update_child_doc(carrier, String("second"));
+  EXPECT_EQ(String(raw->raw_field_unsafe(0)).u8(), "first");
 }

@@ -458,3 +458,14 @@ TEST(StringEnumMembers, ConstructorConversionAndText) {
   EXPECT_FALSE(made.same_object(I_StringEnum::values(open).at(0)));
   EXPECT_EQ(I_StringEnum(member(open, "__tryFrom__")(Any("Other"))).text().u8(), "Other");
 }
+
+// Names are looked up without regard to case beyond ASCII too.
+TEST(EnumClass, NamesMatchInAnyCaseOfAnyScript) {
+  Class_Generic cls = enum_builder(unique_name("Seasons"), "\xC3\x89T\xC3\x89 = 1, HIVER = 2")
+                          .label(String("\xC3\x89T\xC3\x89"), String("Summer"))
+                          .unwrap();
+  Union<I_Enum, None> summer = I_Enum::tryFromName(String("\xC3\xA9t\xC3\xA9"), cls);
+  ASSERT_FALSE(summer.empty());
+  EXPECT_EQ(I_Enum(Any(summer)).value(), 1);
+  EXPECT_EQ(I_Enum(Any(summer)).label().u8(), "Summer");
+}

@@ -135,9 +135,9 @@ TEST(ClassQuestions, AFactoryAnswersEvenForAnAbstractClass) {
 
 TEST(ClassQuestions, DefinedFieldsDescribeTheirSlots) {
   family const& f = classes();
-  Union<Any, None> x = f.leaf.definedField(meta_field_untyped("x"));
+  Union<Field, None> x = f.leaf.definedField(meta_field_untyped("x"));
   ASSERT_FALSE(x.empty());
-  Field field{Any(x)};
+  Field field = x.unwrap();
   EXPECT_TRUE(Any(field.type()) == Any(Integer::getType()));
   EXPECT_FALSE(field.isPersistent());
   EXPECT_TRUE(f.leaf.definedField(meta_field_untyped("absent")).empty());

@@ -1,0 +1,460 @@
+#include "zshared/quon/definitions/interface_classes.h"
+
+#include <atomic>
+#include <mutex>
+#include <span>
+
+#include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/deep_copy.h"
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/class_builder.h"
+#include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/property_builder.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/text_conversion.h"
+#include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/member_access.h"
+#include "zshared/quon/runtime/method_of.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/runtime/warnings.h"
+#include "zshared/quon/types/object_value_class.h"
+
+namespace quon {
+
+namespace {
+
+using internal::DefClassEntries;
+using internal::object_value;
+using internal::object_value_class;
+using internal::object_value_instance;
+using internal::ObjectType;
+
+// Prototype links followed before a cast gives up.
+constexpr int max_cast_steps = 256;
+
+Any entry(std::initializer_list<Any> values) {
+  internal::small_vector<Any, 6> items;
+  for (Any const& v : values) items.push_back(v);
+  return List_Generic::create(std::move(items));
+}
+
+Any kind(DefClassEntries which) {
+  return Any(static_cast<int>(which));
+}
+
+// An interface class defined once and findable by its name. A failure here is
+// a fault of the library itself.
+Class_Generic define_interface(std::initializer_list<Any> description) {
+  Union<Class_Generic, Error> defined = defclass(List_Generic(entry(description)));
+  if (defined.isError()) throw Error::cast(defined);
+  Class_Generic cls(defined);
+  internal::register_class(cls);
+  return cls;
+}
+
+Any abstract_property(char const* name, char const* doc) {
+  return internal::class_builder_base::property_entry(
+      internal::property_builder<String>(String(name)).doc(doc));
+}
+
+bool derives(object_value_class const* cls, Class_Generic const& iface) {
+  return cls && (cls == iface.object() || cls->is_ancestor(iface.object()));
+}
+
+bool instance_derives(Any const& v, Class_Generic const& iface) {
+  return v.is_kind(ObjectType::INSTANCE) &&
+         derives(static_cast<object_value_instance*>(v.get())->class_value(), iface);
+}
+
+// Whether the object, its class or one of its prototypes offers the property.
+bool answers_property(Any const& value, meta_property_untyped key) {
+  Any v = value;
+  for (int step = 0; step < max_cast_steps && !v.empty(); ++step) {
+    object_value* p = v.get();
+    if (p->has_dynamic_properties() && !p->dynamic_property(key).empty()) return true;
+    Class_Generic cls = class_of(v);
+    if (!cls.empty() && cls.object()->find_property(key)) return true;
+    if (!p->has_prototype()) return false;
+    v = p->prototype();
+  }
+  return false;
+}
+
+// The first of the value, its wrappers' outcomes and its prototypes that
+// `accepts` takes; empty when none does.
+template <class F>
+Any cast_along(Any const& value, F accepts) {
+  Any v = value;
+  for (int step = 0; step < max_cast_steps; ++step) {
+    v = internal::unwrap(v);
+    if (v.empty()) return Any();
+    if (accepts(v)) return v;
+    object_value* p = v.get();
+    if (!p->has_prototype()) return Any();
+    v = p->prototype();
+  }
+  return Any();
+}
+
+bool is_callable_or_class(Any const& v) {
+  return v.is_kind(ObjectType::CALLABLE) || v.is_kind(ObjectType::CLASS);
+}
+
+String text_of(Any const& value) {
+  if (value.empty() || value.is_kind(ObjectType::NONE) || internal::is_error_result(value)) return String();
+  return internal::to_string(value);
+}
+
+// The property's value as text; empty when the object has none.
+String property_text(Any const& object, char const* name) {
+  meta_property_untyped key(name);
+  if (!answers_property(object, key)) return String();
+  return text_of(internal::unwrap(internal::property_value_impl(object, key)));
+}
+
+// ---- field copies, the interface's own clone and deepClone
+
+Any field_copy(Any const& self, bool deep) {
+  Any v = internal::unwrap(self);
+  if (!v.is_kind(ObjectType::INSTANCE)) {
+    if (deep && internal::is_cloneable(v)) return internal::deep_clone(v);
+    return Error(String("Unable to copy child element: {}.").arg(v));
+  }
+  auto* source = static_cast<object_value_instance*>(v.get());
+  object_value_class* cls = source->class_value();
+  internal::deep_copy_guard guard(source);
+  if (Error refused = guard.refusal(); refused.hasError()) return refused;
+  object_value_instance* copy = object_value_instance::create(cls);
+  if (!copy) throw std::bad_alloc();
+  Any made(internal::instance_ptr{copy});
+  for (unsigned slot = 0; slot < cls->fields_count(); ++slot) {
+    Any item = source->raw_field_unsafe(slot);
+    if (deep && !item.empty() && I_Immutable::cast(item).empty() && internal::is_cloneable(item)) {
+      item = internal::deep_clone(item);
+      if (internal::is_error_result(item)) return item;
+    }
+    copy->set_raw_field_unsafe(slot, std::move(item));
+  }
+  return made;
+}
+
+Any clone_fields(std::span<Any const> args) {
+  return field_copy(args[0], false);
+}
+
+Any deep_clone_fields(std::span<Any const> args) {
+  return field_copy(args[0], true);
+}
+
+I_Callable_Generic const& clone_method() {
+  static I_Callable_Generic const fn = [] {
+    I_Callable_Generic made = internal::make_native_function("clone", clone_fields, "self");
+    made.object()->set_doc(String("Creates a copy that shares the values of its fields."));
+    return made;
+  }();
+  return fn;
+}
+
+I_Callable_Generic const& deep_clone_method() {
+  static I_Callable_Generic const fn = [] {
+    I_Callable_Generic made = internal::make_native_function("deepClone", deep_clone_fields, "self");
+    made.object()->set_doc(String("Creates a copy whose field values are copied as well."));
+    return made;
+  }();
+  return fn;
+}
+
+// Warns about a class whose clone or deepClone comes unchanged from another
+// class, unless that is the interface's own field copy.
+Any cloneable_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (cast.empty()) return None::value();
+  Class_Generic cls(cast);
+  struct check {
+    WarningID id;
+    char const* method;
+    I_Callable_Generic const& own;
+    char const* text;
+  };
+  check const checks[] = {
+      {WarningID::CLASS_CLONE_NOT_OVERRIDDEN, "clone", clone_method(),
+       "[{}] Need to override the 'clone' method defined into '{}'."},
+      {WarningID::CLASS_DEEP_CLONE_NOT_OVERRIDDEN, "deepClone", deep_clone_method(),
+       "[{}] Need to override the 'deepClone' method defined into '{}'."},
+  };
+  for (check const& c : checks) {
+    if (!is_warning_enabled(c.id)) continue;
+    meta_method_untyped key(c.method);
+    I_Callable_Generic const* fn = cls.object()->find_method(key);
+    if (!fn || fn->empty() || fn->same_object(c.own)) continue;
+    object_value_class* defining = cls.object()->defining_class_of_method(key);
+    if (!defining || defining == cls.object()) continue;
+    if (fn->object()->has_annotation(String("ignoreWarnings"))) continue;
+    String text = String(c.text).arg(cls.name(), defining->name());
+    if (is_warning_enabled(WarningID::WARNING_IS_ERROR)) return Error(text);
+    log_warning(text);
+  }
+  return None::value();
+}
+
+// ---- attaching the built-in classes' interfaces
+
+std::atomic<bool> g_attached{false};
+thread_local bool t_attaching = false;
+
+void attach_all() {
+  using internal::builtin;
+  using internal::builtin_class;
+  Class_Generic const& immutable = I_Immutable::getClass();
+  Class_Generic const& runtime_only = I_RuntimeOnly::getClass();
+  Class_Generic const& has_name = I_HasName::getClass();
+  Class_Generic const& has_doc = I_HasDoc::getClass();
+  Class_Generic const& has_annotations = I_HasAnnotations::getClass();
+  Class_Generic const& cloneable = I_Cloneable::getClass();
+  struct row {
+    builtin which;
+    std::initializer_list<Class_Generic const*> parents;
+  };
+  row const rows[] = {
+      {builtin::CLASS, {&has_doc, &has_name, &immutable}},
+      {builtin::TYPE, {&has_annotations, &has_doc, &has_name, &immutable, &runtime_only}},
+      {builtin::TYPE_VARIABLE, {&has_name}},
+      {builtin::UNDEFINED, {&immutable}},
+      {builtin::ERROR, {&immutable, &runtime_only}},
+      {builtin::PROPERTY, {&runtime_only, &cloneable, &has_annotations, &has_doc}},
+      {builtin::FIELD, {&has_annotations, &has_doc, &runtime_only}},
+      {builtin::PARAMETER, {&has_doc, &has_name, &runtime_only}},
+      {builtin::SIGNATURE, {&cloneable, &immutable, &runtime_only}},
+      {builtin::ELLIPSIS, {&cloneable}},
+  };
+  for (row const& r : rows)
+    for (Class_Generic const* parent : r.parents) internal::attach_interface(builtin_class(r.which), *parent);
+}
+
+}  // namespace
+
+// ---- the interface classes
+
+Class_Generic const& I_Immutable::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_Immutable");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface({Any("I_Immutable"), entry({kind(DefClassEntries::doc),
+                                                        Any("Interface of values that never change.")})});
+  }();
+  return cls;
+}
+
+Class_Generic const& I_RuntimeOnly::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_RuntimeOnly");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_RuntimeOnly"),
+         entry({kind(DefClassEntries::doc), Any("Interface of values that are never saved to storage.")})});
+  }();
+  return cls;
+}
+
+Class_Generic const& I_HasName::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_HasName");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_HasName"), entry({kind(DefClassEntries::abstract)}),
+         entry({kind(DefClassEntries::doc), Any("Interface of objects that have a name.")}),
+         entry({kind(DefClassEntries::properties_abstract),
+                abstract_property("name", "Name of the object.")})});
+  }();
+  return cls;
+}
+
+Class_Generic const& I_HasDoc::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_HasDoc");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_HasDoc"), entry({kind(DefClassEntries::abstract)}),
+         entry({kind(DefClassEntries::doc), Any("Interface of objects that have a description.")}),
+         entry({kind(DefClassEntries::properties_abstract),
+                abstract_property("doc", "Description of the object.")})});
+  }();
+  return cls;
+}
+
+Class_Generic const& I_HasAnnotations::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_HasAnnotations");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_HasAnnotations"), entry({kind(DefClassEntries::abstract)}),
+         entry({kind(DefClassEntries::doc), Any("Interface of objects that carry named annotations.")}),
+         entry({kind(DefClassEntries::methods_abstract), Any("setAnnotation"), Any("removeAnnotation"),
+                Any("hasAnnotation"), Any("annotationValue")}),
+         entry({kind(DefClassEntries::properties_abstract),
+                abstract_property("annotations", "Annotations of the object.")})});
+  }();
+  return cls;
+}
+
+Class_Generic const& I_Cloneable::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_Cloneable");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_Cloneable"),
+         entry({kind(DefClassEntries::doc), Any("Interface of objects that can be copied.")}),
+         entry({kind(DefClassEntries::methods), clone_method(), deep_clone_method()}),
+         entry({kind(DefClassEntries::validator),
+                internal::make_native_function("I_Cloneable validator", cloneable_validator, "cls")})});
+  }();
+  return cls;
+}
+
+// ---- casts and operations
+
+Union<I_HasName, None> I_HasName::cast(Any const& value) {
+  static meta_property_untyped const key("name");
+  Class_Generic const& iface = getClass();
+  Any found = cast_along(value, [&](Any const& v) {
+    return is_callable_or_class(v) || instance_derives(v, iface) || answers_property(v, key);
+  });
+  return found.empty() ? Union<I_HasName, None>() : Union<I_HasName, None>(found);
+}
+
+String I_HasName::name() const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->name();
+  if (v.is_kind(ObjectType::CALLABLE)) return static_cast<internal::object_value_callable*>(v.get())->name();
+  if (v.empty()) return String();
+  return property_text(v, "name");
+}
+
+Union<I_HasDoc, None> I_HasDoc::cast(Any const& value) {
+  static meta_property_untyped const key("doc");
+  Class_Generic const& iface = getClass();
+  Any found = cast_along(value, [&](Any const& v) {
+    return is_callable_or_class(v) || instance_derives(v, iface) ||
+           (v.get()->has_dynamic_properties() && !v.get()->dynamic_property(key).empty());
+  });
+  return found.empty() ? Union<I_HasDoc, None>() : Union<I_HasDoc, None>(found);
+}
+
+String I_HasDoc::doc() const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->doc();
+  if (v.is_kind(ObjectType::CALLABLE))
+    return text_of(static_cast<internal::object_value_callable*>(v.get())->doc());
+  if (v.empty()) return String();
+  return property_text(v, "doc");
+}
+
+meta_property_untyped const& I_HasAnnotations::annotations_key() {
+  static meta_property_untyped const key("annotations");
+  return key;
+}
+
+Union<I_HasAnnotations, None> I_HasAnnotations::cast(Any const& value) {
+  Class_Generic const& iface = getClass();
+  Any found =
+      cast_along(value, [&](Any const& v) { return is_callable_or_class(v) || instance_derives(v, iface); });
+  return found.empty() ? Union<I_HasAnnotations, None>() : Union<I_HasAnnotations, None>(found);
+}
+
+void I_HasAnnotations::setAnnotation(String const& name, Any const& value) const {
+  Any v = internal::unwrap(*this);
+  if (v.empty()) return;
+  if (v.is_kind(ObjectType::CLASS)) {
+    if (name.length() == 0) return;
+    static_cast<object_value_class*>(v.get())->set_annotation(name, value);
+    property_changed(v, annotations_key());
+    return;
+  }
+  if (v.is_kind(ObjectType::CALLABLE)) {
+    if (name.length() == 0) return;
+    static_cast<internal::object_value_callable*>(v.get())->set_annotation(name, value);
+    return;
+  }
+  Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped("setAnnotation"));
+  if (method.empty()) return;
+  I_Callable_Generic fn(method);
+  Any result = fn.isIndependent() ? fn(Any(name), value) : fn(v, Any(name), value);
+  if (Error error = Error::cast(internal::unwrap(result)); error.hasError()) throw error;
+}
+
+HashMap_Generic I_HasAnnotations::annotations() const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->annotations();
+  if (v.is_kind(ObjectType::CALLABLE))
+    return static_cast<internal::object_value_callable*>(v.get())->annotations();
+  if (v.empty() || !answers_property(v, annotations_key())) return HashMap_Generic();
+  Any map = internal::unwrap(internal::property_value_impl(v, annotations_key()));
+  return map.is_kind(ObjectType::HASH_MAP) ? HashMap_Generic(map) : HashMap_Generic();
+}
+
+Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (!internal::is_cloneable(v)) return Union<I_Cloneable, None>();
+  return Union<I_Cloneable, None>(v);
+}
+
+Any I_Cloneable::clone() const {
+  Any v = internal::unwrap(*this);
+  Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped("clone"));
+  if (method.empty()) return field_copy(v, false);
+  I_Callable_Generic fn(method);
+  Any made = fn.isIndependent() ? fn() : fn(v);
+  return internal::unwrap(made);
+}
+
+Any I_Cloneable::deepClone() const {
+  Any v = internal::unwrap(*this);
+  if (!internal::is_cloneable(v)) return Error(String("Unable to copy child element: {}.").arg(v));
+  return internal::deep_clone(v);
+}
+
+namespace internal {
+
+void attach_interface(object_value_class* cls, Class_Generic const& iface) {
+  if (!cls || iface.empty() || cls == iface.object() || cls->is_ancestor(iface.object())) return;
+  cls->add_parent_unsafe(iface);
+  iface.object()->add_child(cls);
+  cls->update_from_parent(iface.object());
+  // Classes already derived from `cls` take the new ancestors as well.
+  small_vector<Any, 6> children = cls->children();
+  for (Any const& child : children)
+    if (!child.empty()) static_cast<object_value_class*>(child.get())->update_from_parent(cls);
+}
+
+void ensure_builtin_interfaces() {
+  if (g_attached.load(std::memory_order_acquire) || t_attaching) return;
+  static std::mutex attach_lock;
+  std::lock_guard<std::mutex> guard(attach_lock);
+  if (g_attached.load(std::memory_order_relaxed)) return;
+  struct attaching_scope {
+    attaching_scope() noexcept { t_attaching = true; }
+    ~attaching_scope() { t_attaching = false; }
+    attaching_scope(attaching_scope const&) = delete;
+    attaching_scope& operator=(attaching_scope const&) = delete;
+  } scope;
+  attach_all();
+  g_attached.store(true, std::memory_order_release);
+}
+
+}  // namespace internal
+}  // namespace quon
