@@ -10,6 +10,7 @@
 #include "support/set_members.h"
 #include "support/test_field.h"
 #include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -205,7 +206,68 @@ TEST_P(StringValuesTest, ByWordsIndexFindsEachWord) {
   EXPECT_EQ(Members(mField->FindValue(*Text(u"green"), nullptr, 0)), Ids{}) << "whole values again";
 }
 
+TEST_P(StringValuesTest, LongerMaximalLengthKeepsTheValues) {
+  EXPECT_TRUE(mField->put_MaxLength(kMaxLength * 3));
+  EXPECT_EQ(mField->get_MaxLength(), kMaxLength * 3);
+  ExpectStored();
+  Append(u"0123456789abc", false);
+  mField->ReadValue(static_cast<uint32_t>(kTexts.size() + 1));
+  EXPECT_EQ(TextOf(*mField->get_Value()), u"0123456789abc");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StringValuesTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "VarChar" : "String");
+                         });
+
+class StringSchemaTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    mField = mTable.Complete(Make(GetParam()), GetParam() ? kTypeVarChar : kTypeString, 0, MaxLen(12));
+    mField->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+    mSchema->WriteInt(*mField, String(u"MaxLength"), 12);
+  }
+  FieldTable mTable;
+  smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
+  smart_ptr<ZString> mField;
+};
+
+TEST_P(StringSchemaTest, StoredAttributesComeBackAsFlagsAndMaximalLength) {
+  mSchema->WriteInt(*mField, String(u"ByWords"), 1);
+  mSchema->WriteInt(*mField, String(u"IndexHashed"), 1);
+  uint16_t flags = 0;
+  smart_ptr<I_PropertyContainer> bag(new PropertyContainer());
+  mField->LoadFlagsFromSchema(flags, *bag);
+  EXPECT_EQ(flags & (kFieldFlagIndexByWords | kFieldFlagIndexHashed),
+            kFieldFlagIndexByWords | kFieldFlagIndexHashed);
+  smart_ptr<I_Property> maxLength = bag->get_Property(u"maxlen");
+  ASSERT_TRUE(maxLength);
+  EXPECT_EQ(maxLength->get_Long(), 12);
+}
+
+struct MismatchCase {
+  const char* name;
+  const char16_t* property;
+  int64_t stored;
+};
+
+TEST_P(StringSchemaTest, StoredAttributeThatDiffersIsNamed) {
+  mField->CheckSchemaAttributes();
+  const std::vector<MismatchCase> cases = {{"ByWords", u"ByWords", 1}, {"MaxLength", u"MaxLength", 13}};
+  for (MismatchCase const& row : cases) {
+    mSchema->WriteInt(*mField, String(row.property), row.stored);
+    try {
+      mField->CheckSchemaAttributes();
+      ADD_FAILURE() << row.name << " mismatch not seen";
+    } catch (xFieldError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_WRONG_ATTRIBUTE) << row.name;
+    }
+    mSchema->WriteInt(*mField, String(u"ByWords"), 0);
+    mSchema->WriteInt(*mField, String(u"MaxLength"), 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StringSchemaTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "VarChar" : "String");
                          });
