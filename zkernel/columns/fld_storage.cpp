@@ -472,7 +472,8 @@ void FldStorage::InitIndex(bool indexVolume, uint32_t option) {
   }
   smart_ptr<I_Value> model = mField->get_Value();
   smart_ptr<I_Index> index = CreateIndex(mField->get_IndexKind(), mField->get_FieldFace(), model.get(), file,
-                                         mField->get_Localizable(), name, option, mField->get_IndexStyle());
+                                         mField->get_Localizable(), name, option, mField->get_IndexStyle(),
+                                         mField->get_IndexOptions().get());
   if (!index) return;
   mIndex = std::move(index);
   mField->RegisterIndex(mIndex.get());
@@ -489,7 +490,8 @@ void FldStorage::InitTemporaryIndex() {
   name += number;
   smart_ptr<I_Value> model = mField->get_Value();
   mIndex = CreateIndex(mField->get_IndexKind(), mField->get_FieldFace(), model.get(), file,
-                       mField->get_Localizable(), name, 0, mField->get_IndexStyle());
+                       mField->get_Localizable(), name, 0, mField->get_IndexStyle(),
+                       mField->get_IndexOptions().get());
 }
 
 // ---------------------------------------------------------------------------

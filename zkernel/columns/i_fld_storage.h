@@ -9,6 +9,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -67,6 +68,9 @@ class I_FldStorageOwner {
   virtual void put_IndexName(String const& name) = 0;
   virtual int32_t get_IndexKind() const = 0;
   virtual I_IndexStyle* get_IndexStyle() const = 0;
+  // What the field's index is made with besides its kind (the string kinds
+  // read "bywords" and its companions); null for none.
+  virtual smart_ptr<I_PropertyContainer> get_IndexOptions() const { return nullptr; }
   // For string collation; null when the field has no locale.
   virtual I_Localizable* get_Localizable() const = 0;
   // The segment size of a field whose values live in segment chains.

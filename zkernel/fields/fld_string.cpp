@@ -1,6 +1,9 @@
 #include "zkernel/fields/fld_string.h"
 
+#include "zkernel/indexes/i_index.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/string/value_string.h"
 
@@ -43,6 +46,20 @@ smart_ptr<I_Set> FldString_Imp::FindContains(const I_Value& part, smart_ptr<cons
 String FldString_Imp::SplitToWords(const String& text) {
   StGlobalEngineLock lock;
   return get_TextField().SplitToWords_(text);
+}
+
+int32_t FldString_Imp::StringIndexKind(bool forceNotUnique) const {
+  const bool unique = !forceNotUnique && get_TextField().HasFlags(kFieldFlagUnique);
+  if (get_TextField().HasFlags(kFieldFlagIndexHashed))
+    return unique ? kIndexKind_UniqueHash : kIndexKind_Hash;
+  return unique ? kIndexKind_UniqueString : kIndexKind_String;
+}
+
+smart_ptr<I_PropertyContainer> FldString_Imp::StringIndexOptions() const {
+  if (!get_TextField().HasFlags(kFieldFlagIndexByWords)) return nullptr;
+  smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+  options->Add(smart_ptr<I_Property>(new PropertyBoolean(u"bywords", true)));
+  return options;
 }
 
 }  // namespace tqr

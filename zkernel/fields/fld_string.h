@@ -6,6 +6,7 @@
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
+#include "zshared/foundation/properties/i_property.h"
 
 namespace tqr {
 
@@ -31,6 +32,12 @@ class FldString_Imp : public I_FldString {
   // The field this face belongs to.
   virtual Field_Imp& get_TextField() = 0;
   virtual Field_Imp const& get_TextField() const = 0;
+
+  // The string index kinds: hashed 6, or 7 when unique and not forced to
+  // non-unique; otherwise 5 when unique and not forced, else 4.
+  int32_t StringIndexKind(bool forceNotUnique) const;
+  // The by-words flag as the string index reads it; null when off.
+  smart_ptr<I_PropertyContainer> StringIndexOptions() const;
 };
 
 // A field class (Field_Imp or a class over it) with the text face; it
@@ -57,6 +64,11 @@ class FldStringField : public UnknownJoined<Base, FldString_Imp> {
 
   Field_Imp& get_TextField() override { return *this; }
   Field_Imp const& get_TextField() const override { return *this; }
+
+ public:
+  using Base::get_IndexKind;
+  int32_t get_IndexKind(bool forceNotUnique) const override { return this->StringIndexKind(forceNotUnique); }
+  smart_ptr<I_PropertyContainer> get_IndexOptions() const override { return this->StringIndexOptions(); }
 };
 
 }  // namespace tqr

@@ -24,6 +24,7 @@ class I_File;
 class I_IndexStyle;
 class I_Localizable;
 class I_OStream;
+class I_PropertyContainer;
 class I_Value;
 
 enum EIndexKind : int32_t {
@@ -102,6 +103,9 @@ struct IndexCreation {
   String mName;
   uint32_t mOption = 0;
   I_IndexStyle* mStyle = nullptr;
+  // The field's index options ("bywords", "ignorelength", "ignorewords" for
+  // the string kinds); may be null.
+  I_PropertyContainer const* mOptions = nullptr;
 };
 
 using IndexFactory = std::function<smart_ptr<I_Index>(IndexCreation const&)>;
@@ -110,7 +114,7 @@ using IndexFactory = std::function<smart_ptr<I_Index>(IndexCreation const&)>;
 // of that kind (null for a kind without one).
 smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyModel, smart_ptr<I_File> file,
                                I_Localizable* locale, String const& name, uint32_t option,
-                               I_IndexStyle* style);
+                               I_IndexStyle* style, I_PropertyContainer const* options = nullptr);
 
 // Installs the factory behind CreateIndex and answers the one it replaces.
 IndexFactory SetIndexFactory(IndexFactory factory);

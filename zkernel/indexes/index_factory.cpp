@@ -22,7 +22,7 @@ IndexFactory& Factory() {
 
 smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyModel, smart_ptr<I_File> file,
                                I_Localizable* locale, String const& name, uint32_t option,
-                               I_IndexStyle* style) {
+                               I_IndexStyle* style, I_PropertyContainer const* options) {
   IndexFactory factory;
   {
     std::lock_guard<std::mutex> guard(FactoryLock());
@@ -37,6 +37,7 @@ smart_ptr<I_Index> CreateIndex(int32_t kind, I_Field* field, I_Value const* keyM
   creation.mName = name;
   creation.mOption = option;
   creation.mStyle = style;
+  creation.mOptions = options;
   if (!factory) return MakeIndexOfKind(creation);
   return factory(creation);
 }

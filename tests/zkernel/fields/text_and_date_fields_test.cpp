@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/fake_schema.h"
-#include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/set_members.h"
 #include "support/test_field.h"
@@ -53,9 +52,6 @@ class TextFieldTest : public ::testing::TestWithParam<bool> {
   I_FldString& Strings() { return *static_cast<I_FldString*>(mField->QueryInterface(kIID_FldString)); }
   int64_t Counter(EFieldCounter counter) const { return mField->get_Statistics().Get(counter); }
 
-  // Text searches need the string index kind, which string fields do not
-  // ask for yet: the stand-in answers them.
-  test::IndexStandInScope mIndexes;
   FieldTable mTable;
   smart_ptr<TestStringField> mField;
 };

@@ -1,0 +1,276 @@
+// String and VarChar fields: maximal lengths, the index kinds they ask for,
+// values written and read back (NULL, empty, full length, any characters) and
+// searches through the string index, by words included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_schema.h"
+#include "support/set_members.h"
+#include "support/test_field.h"
+#include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/schema/schema_in_memory.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using test::Members;
+using Ids = std::vector<uint32_t>;
+
+smart_ptr<I_PropertyContainer> MaxLen(int32_t length) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  if (length > 0) properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(length))));
+  return properties;
+}
+
+smart_ptr<ZString> Make(bool varChar, const char16_t* name = u"s") {
+  return varChar ? smart_ptr<ZString>(new ZVarChar(String(name)))
+                 : smart_ptr<ZString>(new ZString(String(name)));
+}
+
+std::u16string TextOf(I_Value const& value) {
+  return std::u16string(value.get_String(-1).view());
+}
+
+struct LengthCase {
+  const char* name;
+  bool varChar;
+  int32_t requested;  // 0: no "maxlen"
+  uint32_t expected;
+};
+
+class StringMaxLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(StringMaxLengthTest, CreationMaximalLength) {
+  LengthCase const& row = GetParam();
+  FieldTable table;
+  smart_ptr<ZString> field =
+      table.Complete(Make(row.varChar), row.varChar ? kTypeVarChar : kTypeString, 0, MaxLen(row.requested));
+  EXPECT_EQ(field->get_MaxLength(), row.expected);
+  smart_ptr<I_Property> reported = field->get_Properties()->get_Property(u"maxlen");
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(static_cast<uint32_t>(reported->get_Long()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringMaxLengthTest,
+    ::testing::Values(LengthCase{"StringDefault", false, 0, 20}, LengthCase{"StringGiven", false, 300, 300},
+                      LengthCase{"VarCharDefault", true, 0, 2044}, LengthCase{"VarCharGiven", true, 7, 7},
+                      LengthCase{"VarCharCapped", true, 5000, 2044}),
+    [](::testing::TestParamInfo<LengthCase> const& row) { return std::string(row.param.name); });
+
+TEST(VarCharFieldTest, MaximalLengthAboveTheCapIsRefused) {
+  FieldTable table;
+  smart_ptr<ZString> field = table.Complete(Make(true), kTypeVarChar, 0, MaxLen(5000));
+  try {
+    field->put_MaxLength(2045);
+    ADD_FAILURE() << "2045 characters accepted";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_MAX_LENGTH_TOO_BIG);
+  }
+  EXPECT_EQ(field->get_MaxLength(), 2044u);
+  EXPECT_TRUE(field->put_MaxLength(2044));
+  EXPECT_EQ(field->get_TypeString(nullptr), String(u"VarChar"));
+}
+
+struct KindCase {
+  const char* name;
+  uint16_t flags;
+  int32_t kind;
+  int32_t forcedKind;
+};
+
+class StringIndexKindTest : public ::testing::TestWithParam<std::tuple<KindCase, bool>> {};
+
+TEST_P(StringIndexKindTest, AsksForTheStringKinds) {
+  auto const& [row, varChar] = GetParam();
+  FieldTable table;
+  smart_ptr<ZString> field = table.Complete(Make(varChar), varChar ? kTypeVarChar : kTypeString, row.flags);
+  EXPECT_EQ(field->get_IndexKind(false), row.kind);
+  EXPECT_EQ(field->get_IndexKind(true), row.forcedKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringIndexKindTest,
+    ::testing::Combine(
+        ::testing::Values(KindCase{"Plain", 0, kIndexKind_String, kIndexKind_String},
+                          KindCase{"Unique", kFieldFlagUnique, kIndexKind_UniqueString, kIndexKind_String},
+                          KindCase{"Hashed", kFieldFlagIndexHashed, kIndexKind_Hash, kIndexKind_Hash},
+                          KindCase{"HashedUnique", kFieldFlagIndexHashed | kFieldFlagUnique,
+                                   kIndexKind_UniqueHash, kIndexKind_Hash}),
+        ::testing::Bool()),
+    [](::testing::TestParamInfo<std::tuple<KindCase, bool>> const& row) {
+      return std::string(std::get<0>(row.param).name) + (std::get<1>(row.param) ? "VarChar" : "String");
+    });
+
+// Records 1..6 of a field of maximal length 10, String or VarChar.
+class StringValuesTest : public ::testing::TestWithParam<bool> {
+ protected:
+  static constexpr uint32_t kMaxLength = 10;
+  void SetUp() override {
+    mDatabase->Open();
+    mTable->mDatabase = mDatabase.get();
+    mField = mTable.Complete(Make(GetParam()), GetParam() ? kTypeVarChar : kTypeString, kFieldFlagNullable,
+                             MaxLen(kMaxLength));
+    // The table makes its columns' files when it is created.
+    mField->get_Storage()->Create();
+    for (std::u16string const& text : kTexts) Append(text, text == u"<null>");
+  }
+  void Append(std::u16string const& text, bool isNull) {
+    I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+    if (isNull)
+      current->put_IsNull(true);
+    else
+      current->put_String(text.data(), text.data() + text.size());
+    mTable.AppendRecord(*mField);
+  }
+  smart_ptr<I_Value> Text(std::u16string const& text) {
+    smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 100, nullptr));
+    value->put_String(text.data(), text.data() + text.size());
+    return value;
+  }
+  void ExpectStored() {
+    for (uint32_t record = 1; record <= kTexts.size(); ++record) {
+      mField->ReadValue(record);
+      std::u16string const& expected = kTexts[record - 1];
+      EXPECT_EQ(mField->get_Value()->get_IsNull(), expected == u"<null>") << "record " << record;
+      if (expected != u"<null>") {
+        EXPECT_EQ(TextOf(*mField->get_Value()), expected) << "record " << record;
+      }
+    }
+  }
+
+  const std::vector<std::u16string> kTexts = {
+      u"red green", u"", u"0123456789", u"<null>", u"gr\u00fcn \u7eff", u"green \U0001F600"};
+  void TearDown() override {
+    mField = nullptr;
+    mDatabase->Close();
+  }
+
+  // Column files are made while the database is open.
+  smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"strings.zdb")};
+  FieldTable mTable;
+  smart_ptr<ZString> mField;
+};
+
+TEST_P(StringValuesTest, ReadBackAsWritten) {
+  ExpectStored();
+}
+
+TEST_P(StringValuesTest, TextLongerThanTheMaximalLengthIsCut) {
+  Append(u"0123456789abc", false);
+  mField->ReadValue(static_cast<uint32_t>(kTexts.size() + 1));
+  EXPECT_EQ(TextOf(*mField->get_Value()), u"0123456789");
+}
+
+TEST_P(StringValuesTest, RewrittenShorterAndNullAgain) {
+  mField->ReadValue(3);
+  mField->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"ab"));
+  mField->WriteValue(3);
+  mField->get_ValueForUpdate(kValueAccess_ForUpdate)->put_IsNull(true);
+  mField->WriteValue(1);
+  mField->ReadValue(3);
+  EXPECT_EQ(TextOf(*mField->get_Value()), u"ab");
+  mField->ReadValue(1);
+  EXPECT_TRUE(mField->get_Value()->get_IsNull());
+  EXPECT_EQ(Members(mField->FindNulls(nullptr, 0)), (Ids{1, 4}));
+}
+
+TEST_P(StringValuesTest, SearchesThroughTheStringIndex) {
+  mField->put_Indexed(true);
+  I_Index* index = mField->get_Storage()->get_Index();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(Members(mField->FindValue(*Text(u"0123456789"), nullptr, 0)), (Ids{3}));
+  EXPECT_EQ(Members(mField->FindValue(*Text(u"gr\u00fcn \u7eff"), nullptr, 0)), (Ids{5}));
+  EXPECT_EQ(Members(mField->FindNulls(nullptr, 0)), (Ids{4}));
+  auto* strings = static_cast<I_FldString*>(mField->QueryInterface(kIID_FldString));
+  EXPECT_EQ(Members(strings->FindStartsWith(*Text(u"gr"), nullptr, 0)), (Ids{5, 6}));
+  ExpectStored();
+}
+
+TEST_P(StringValuesTest, ByWordsIndexFindsEachWord) {
+  mField->put_Indexed(true);
+  auto* strings = static_cast<I_FldString*>(mField->QueryInterface(kIID_FldString));
+  strings->put_IndexByWords(true);
+  EXPECT_EQ(strings->SplitToWords(String(u"red green")).isEmpty(), false);
+  EXPECT_EQ(Members(mField->FindValue(*Text(u"green"), nullptr, 0)), (Ids{1, 6}));
+  EXPECT_EQ(Members(mField->FindValue(*Text(u"red"), nullptr, 0)), (Ids{1}));
+  strings->put_IndexByWords(false);
+  EXPECT_EQ(Members(mField->FindValue(*Text(u"green"), nullptr, 0)), Ids{}) << "whole values again";
+}
+
+TEST_P(StringValuesTest, LongerMaximalLengthKeepsTheValues) {
+  EXPECT_TRUE(mField->put_MaxLength(kMaxLength * 3));
+  EXPECT_EQ(mField->get_MaxLength(), kMaxLength * 3);
+  ExpectStored();
+  Append(u"0123456789abc", false);
+  mField->ReadValue(static_cast<uint32_t>(kTexts.size() + 1));
+  EXPECT_EQ(TextOf(*mField->get_Value()), u"0123456789abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StringValuesTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "VarChar" : "String");
+                         });
+
+class StringSchemaTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    mField = mTable.Complete(Make(GetParam()), GetParam() ? kTypeVarChar : kTypeString, 0, MaxLen(12));
+    mField->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+    mSchema->WriteInt(*mField, String(u"MaxLength"), 12);
+  }
+  FieldTable mTable;
+  smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
+  smart_ptr<ZString> mField;
+};
+
+TEST_P(StringSchemaTest, StoredAttributesComeBackAsFlagsAndMaximalLength) {
+  mSchema->WriteInt(*mField, String(u"ByWords"), 1);
+  mSchema->WriteInt(*mField, String(u"IndexHashed"), 1);
+  uint16_t flags = 0;
+  smart_ptr<I_PropertyContainer> bag(new PropertyContainer());
+  mField->LoadFlagsFromSchema(flags, *bag);
+  EXPECT_EQ(flags & (kFieldFlagIndexByWords | kFieldFlagIndexHashed),
+            kFieldFlagIndexByWords | kFieldFlagIndexHashed);
+  smart_ptr<I_Property> maxLength = bag->get_Property(u"maxlen");
+  ASSERT_TRUE(maxLength);
+  EXPECT_EQ(maxLength->get_Long(), 12);
+}
+
+struct MismatchCase {
+  const char* name;
+  const char16_t* property;
+  int64_t stored;
+};
+
+TEST_P(StringSchemaTest, StoredAttributeThatDiffersIsNamed) {
+  mField->CheckSchemaAttributes();
+  const std::vector<MismatchCase> cases = {{"ByWords", u"ByWords", 1}, {"MaxLength", u"MaxLength", 13}};
+  for (MismatchCase const& row : cases) {
+    mSchema->WriteInt(*mField, String(row.property), row.stored);
+    try {
+      mField->CheckSchemaAttributes();
+      ADD_FAILURE() << row.name << " mismatch not seen";
+    } catch (xFieldError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_WRONG_ATTRIBUTE) << row.name;
+    }
+    mSchema->WriteInt(*mField, String(u"ByWords"), 0);
+    mSchema->WriteInt(*mField, String(u"MaxLength"), 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StringSchemaTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "VarChar" : "String");
+                         });
+
+}  // namespace
+}  // namespace tqr
