@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "support/kernel_strings.h"
 #include "support/table_stand_in.h"
@@ -18,6 +20,17 @@
 
 namespace tqr::test {
 
+// The stand-in table with the database's user types, found by id.
+class TypedTableStandIn final : public TableStandIn {
+ public:
+  TypedTableStandIn(int32_t id, DbStorage* storage) : TableStandIn(id, storage, 0) {}
+  smart_ptr<I_Type> get_TypeByID(uint32_t typeId) const override {
+    auto found = mTypes.find(typeId);
+    return found == mTypes.end() ? nullptr : found->second;
+  }
+  std::map<uint32_t, smart_ptr<I_Type>> mTypes;
+};
+
 class DiskFieldTable {
  public:
   explicit DiskFieldTable(bool swapped) {
@@ -28,7 +41,7 @@ class DiskFieldTable {
     mDb->put_SegmentSize(4096);
     mDb->put_SwappedByteOrder(swapped);
     mDb->Create();
-    mTable = smart_ptr<TableStandIn>(new TableStandIn(5, mDb.get(), 0));
+    mTable = smart_ptr<TypedTableStandIn>(new TypedTableStandIn(5, mDb.get()));
     mStorage = smart_ptr<TableStorage_Separate>(
         new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_Default));
     mStorage->Create();
@@ -47,7 +60,7 @@ class DiskFieldTable {
   DiskFieldTable(DiskFieldTable const&) = delete;
   DiskFieldTable& operator=(DiskFieldTable const&) = delete;
 
-  TableStandIn& table() { return *mTable; }
+  TypedTableStandIn& table() { return *mTable; }
 
   // Completes and registers a field of any class.
   template <class Field>
@@ -84,7 +97,7 @@ class DiskFieldTable {
  private:
   TempFolder mFolder;
   std::unique_ptr<DbStorage> mDb;
-  smart_ptr<TableStandIn> mTable;
+  smart_ptr<TypedTableStandIn> mTable;
   smart_ptr<TableStorage_Separate> mStorage;
   std::vector<smart_ptr<Field_Imp>> mFields;
 };
