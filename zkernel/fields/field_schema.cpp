@@ -160,6 +160,9 @@ void Field_Imp::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& proper
   if (schema->ReadInt(*this, String(u"Indexed")) != 0) flags |= kFieldFlagIndexed;
   if (schema->ReadInt(*this, String(u"Unique")) != 0) flags |= kFieldFlagUnique;
   if (schema->ReadInt(*this, String(u"AutoInc")) != 0) flags |= kFieldFlagIdentity;
+  // The hashed-index choice is compared on load, so it must also come back
+  // with a re-created field, or its index would be rebuilt unhashed.
+  if (schema->ReadInt(*this, String(u"IndexHashed")) != 0) flags |= kFieldFlagIndexHashed;
 }
 
 void Field_Imp::LoadDefinition() {

@@ -1,0 +1,267 @@
+// The FixedBinary field: its length from "maxlen", values and NULLs that come
+// back after the column is closed and opened, the index kinds it asks for
+// (hashed or ordered), its stored length, a hashed index that survives a
+// reload of the definition, and the diagnosis of its column file.
+#include "zkernel/fields/fld_fixed_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_field_table.h"
+#include "support/index_stand_in.h"
+#include "support/set_members.h"
+#include "support/test_field.h"
+#include "zkernel/columns/fld_storage.h"
+#include "zkernel/files/logical_file.h"
+#include "zkernel/indexes/index_hash.h"
+#include "zkernel/schema/schema_in_memory.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/core/value_interfaces.h"
+
+namespace tqr {
+namespace {
+
+using test::FieldTable;
+using Ids = std::vector<uint32_t>;
+using Bytes = std::vector<uint8_t>;
+
+smart_ptr<I_PropertyContainer> MaxLen(uint32_t length) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  return properties;
+}
+
+smart_ptr<ZFixedBinary> NewField(FieldTable& table, uint16_t flags, smart_ptr<I_PropertyContainer> props,
+                                 const char16_t* name = u"code") {
+  return table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(name))), kTypeFixedBinary, flags,
+                        std::move(props));
+}
+
+void PutBytes(I_Value& value, Bytes const& bytes) {
+  auto* binary = dynamic_cast<I_ValueBinary*>(&value);
+  ASSERT_NE(binary, nullptr);
+  binary->put_Data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+Bytes BytesOf(I_Value const& value) {
+  return Bytes(reinterpret_cast<const uint8_t*>(value.begin()),
+               reinterpret_cast<const uint8_t*>(value.end()));
+}
+
+// Appends a record holding `bytes` (NULL when null).
+template <class Table>
+uint32_t Append(Table& table, ZFixedBinary& field, Bytes const* bytes) {
+  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
+  if (bytes)
+    PutBytes(*value, *bytes);
+  else
+    value->put_IsNull(true);
+  return table.AppendRecord(field);
+}
+
+TEST(FixedBinaryFieldTest, LengthIsFortyUnlessMaxLenSaysOtherwise) {
+  FieldTable table;
+  smart_ptr<ZFixedBinary> plain = NewField(table, 0, nullptr, u"plain");
+  EXPECT_EQ(plain->get_MaxLength(), 40u);
+  smart_ptr<ZFixedBinary> sixteen = NewField(table, 0, MaxLen(16), u"sixteen");
+  EXPECT_EQ(sixteen->get_MaxLength(), 16u);
+  EXPECT_EQ(sixteen->get_Value()->get_Allocated(), 16u);
+  EXPECT_EQ(sixteen->get_Value()->get_StorageSize(), 18u) << "two bytes of length before the data";
+  smart_ptr<I_Property> listed = sixteen->get_Properties()->get_Property(u"maxlen");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->get_Long(), 16);
+  EXPECT_EQ(sixteen->get_Type(), kTypeFixedBinary);
+}
+
+TEST(FixedBinaryFieldTest, OnlyIdentityIsRefused) {
+  FieldTable table;
+  smart_ptr<ZFixedBinary> field = NewField(
+      table, kFieldFlagIdentity | kFieldFlagUnique | kFieldFlagIndexHashed | kFieldFlagNullable, MaxLen(4));
+  EXPECT_FALSE(field->get_Identity());
+  EXPECT_TRUE(field->get_Unique());
+  EXPECT_TRUE(field->get_IndexHashed());
+  EXPECT_TRUE(field->get_Nullable());
+}
+
+struct ValuesCase {
+  const char* name;
+  bool nullable;
+  bool swapped;
+};
+
+class FixedBinaryValuesTest : public ::testing::TestWithParam<ValuesCase> {};
+
+TEST_P(FixedBinaryValuesTest, ValuesAndNullsComeBackAfterTheColumnIsReopened) {
+  ValuesCase const& row = GetParam();
+  test::DiskFieldTable table(row.swapped);
+  smart_ptr<ZFixedBinary> field =
+      table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(u"code"))), kTypeFixedBinary,
+                     row.nullable ? kFieldFlagNullable : 0, MaxLen(6));
+  const Bytes full{0x00, 0xFF, 0x10, 0x20, 0x30, 0x00};
+  const Bytes shorter{0xAB, 0x00, 0xCD};
+  const Bytes tooLong{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const uint32_t first = Append(table, *field, &full);
+  const uint32_t second = Append(table, *field, &shorter);
+  const uint32_t third = Append(table, *field, nullptr);
+  const uint32_t fourth = Append(table, *field, &tooLong);
+  test::DiskFieldTable::ReopenColumn(*field);
+  field->ReadValue(first);
+  EXPECT_EQ(BytesOf(*field->get_Value()), full) << "zero bytes inside and at the end are data";
+  field->ReadValue(second);
+  EXPECT_EQ(BytesOf(*field->get_Value()), shorter) << "a shorter value keeps its own length";
+  field->ReadValue(third);
+  EXPECT_EQ(field->get_Value()->get_IsNull(), row.nullable);
+  field->ReadValue(fourth);
+  EXPECT_EQ(BytesOf(*field->get_Value()), (Bytes{1, 2, 3, 4, 5, 6})) << "a longer value is cut to the length";
+}
+
+INSTANTIATE_TEST_SUITE_P(NullabilityAndByteOrder, FixedBinaryValuesTest,
+                         ::testing::Values(ValuesCase{"NullableNative", true, false},
+                                           ValuesCase{"NullableSwapped", true, true},
+                                           ValuesCase{"NotNullableNative", false, false},
+                                           ValuesCase{"NotNullableSwapped", false, true}),
+                         [](::testing::TestParamInfo<ValuesCase> const& row) {
+                           return std::string(row.param.name);
+                         });
+
+struct KindCase {
+  const char* name;
+  bool hashed;
+  bool unique;
+  bool force;
+  int32_t kind;
+};
+
+class FixedBinaryIndexKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FixedBinaryIndexKindTest, KindFollowsHashAndUniqueness) {
+  KindCase const& row = GetParam();
+  FieldTable table;
+  const uint16_t flags =
+      static_cast<uint16_t>((row.hashed ? kFieldFlagIndexHashed : 0) | (row.unique ? kFieldFlagUnique : 0));
+  smart_ptr<ZFixedBinary> field = NewField(table, flags, MaxLen(8));
+  EXPECT_EQ(field->get_IndexKind(row.force), row.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FixedBinaryIndexKindTest,
+                         ::testing::Values(KindCase{"HashedUniqueForced", true, true, true, kIndexKind_Hash},
+                                           KindCase{"HashedUnique", true, true, false, kIndexKind_UniqueHash},
+                                           KindCase{"HashedNotUnique", true, false, false, kIndexKind_Hash},
+                                           KindCase{"UniqueForced", false, true, true, kIndexKind_NonUnique},
+                                           KindCase{"Unique", false, true, false, kIndexKind_Unique},
+                                           KindCase{"NotUnique", false, false, false, kIndexKind_NonUnique}),
+                         [](::testing::TestParamInfo<KindCase> const& row) {
+                           return std::string(row.param.name);
+                         });
+
+class FixedBinarySchemaTest : public ::testing::Test {
+ protected:
+  template <class Table>
+  smart_ptr<ZFixedBinary> Stored(Table& table, uint16_t flags, uint32_t length) {
+    smart_ptr<ZFixedBinary> field = table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(u"code"))),
+                                                   kTypeFixedBinary, flags, MaxLen(length));
+    field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+    field->SaveToSchema(0, 0);
+    return field;
+  }
+  // A new field of the class, made from the stored definition alone.
+  template <class Table>
+  smart_ptr<ZFixedBinary> Loaded(Table& table, ZFixedBinary const& stored) {
+    smart_ptr<ZFixedBinary> loaded(new ZFixedBinary(stored.get_Name()));
+    loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+    loaded->put_SchemaID(stored.get_SchemaID());
+    loaded->AttachToTable(&table.table());
+    loaded->LoadFromSchema();
+    return loaded;
+  }
+
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
+  smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
+};
+
+TEST_F(FixedBinarySchemaTest, LengthIsStoredAndComesBack) {
+  FieldTable table;
+  smart_ptr<ZFixedBinary> field = Stored(table, kFieldFlagNullable, 12);
+  EXPECT_EQ(mSchema->ReadInt(*field, String(u"MaxLength")), 12);
+  FieldTable reopened(3);
+  smart_ptr<ZFixedBinary> loaded = Loaded(reopened, *field);
+  EXPECT_EQ(loaded->get_MaxLength(), 12u);
+  EXPECT_TRUE(loaded->get_Nullable());
+}
+
+TEST_F(FixedBinarySchemaTest, HashedIndexSurvivesAReloadOfTheDefinition) {
+  test::DiskFieldTable table(false);
+  smart_ptr<ZFixedBinary> field =
+      Stored(table, kFieldFlagIndexed | kFieldFlagIndexHashed | kFieldFlagUnique, 4);
+  ASSERT_TRUE(field->get_IndexHashed());
+  ASSERT_EQ(mSchema->ReadInt(*field, String(u"IndexHashed")), 1);
+
+  test::DiskFieldTable reopened(false);
+  smart_ptr<ZFixedBinary> loaded(new ZFixedBinary(field->get_Name()));
+  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  loaded->put_SchemaID(field->get_SchemaID());
+  loaded->AttachToTable(&reopened.table());
+  loaded->LoadFromSchema();
+  reopened.CreateColumn(*loaded);
+  EXPECT_TRUE(loaded->get_IndexHashed());
+  EXPECT_TRUE(loaded->get_Indexed());
+  EXPECT_EQ(loaded->get_IndexKind(false), kIndexKind_UniqueHash);
+  const Bytes a{1, 2, 3, 4};
+  const Bytes b{9, 9};
+  const Bytes c{7};
+  Append(reopened, *loaded, &a);
+  Append(reopened, *loaded, &b);
+  Append(reopened, *loaded, &c);
+  I_Index* index = loaded->get_Storage()->get_Index(false);
+  ASSERT_NE(index, nullptr);
+  EXPECT_NE(dynamic_cast<Index_Hash*>(index), nullptr) << "the index is a hash index again";
+  EXPECT_TRUE(index->get_IsUniqueIndex());
+  smart_ptr<I_Value> sought = loaded->get_Value()->Clone(false);
+  PutBytes(*sought, b);
+  EXPECT_EQ(test::Members(loaded->FindValue(*sought, nullptr, 0)), (Ids{2}));
+}
+
+TEST_F(FixedBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
+  FieldTable table;
+  table->mStoredStructure = 1;
+  smart_ptr<ZFixedBinary> field = Stored(table, 0, 8);
+  field->LoadFromSchema();
+  mSchema->WriteInt(*field, String(u"MaxLength"), 9);
+  try {
+    field->LoadFromSchema();
+    FAIL() << "a differing length must stop the load";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FIELD_WRONG_ATTRIBUTE));
+    EXPECT_EQ(error.get_Param(2), String(u"MaxLength"));
+  }
+}
+
+TEST(FixedBinaryDiagnosisTest, AFileOfPartItemsIsReported) {
+  FieldTable table;
+  smart_ptr<ZFixedBinary> field = NewField(table, 0, MaxLen(8));
+  const Bytes data{1, 2, 3};
+  for (int i = 0; i < 9; ++i) Append(table, *field, &data);
+  String sound;
+  String_Stream soundStream(sound);
+  EXPECT_TRUE(field->DiagnoseToStream(&soundStream, 1, nullptr));
+
+  auto* storage = dynamic_cast<FldStorage*>(field->get_Storage().get());
+  ASSERT_NE(storage, nullptr);
+  I_LogicalFile* file = storage->get_DataFile();
+  ASSERT_EQ(file->get_Length(), 90u);
+  const char extra[5] = {};
+  file->Write(extra, 90, 5);
+  String text;
+  String_Stream stream(text);
+  EXPECT_FALSE(field->DiagnoseToStream(&stream, 1, nullptr));
+  EXPECT_NE(std::u16string(text.c_str()).find(u"The file length is 95. Must be 90"), std::u16string::npos)
+      << text.getBufferUtf8();
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,220 @@
+// The VarBinary field: values of their own lengths and NULLs that come back
+// after the column is reopened in either byte order, its maximal length
+// (2044 at most, stored, checked on load), its index kinds, and searches
+// through a hash index kept across a reload of the definition.
+#include "zkernel/fields/fld_var_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_field_table.h"
+#include "support/index_stand_in.h"
+#include "support/set_members.h"
+#include "support/test_field.h"
+#include "zkernel/indexes/index_hash.h"
+#include "zkernel/schema/schema_in_memory.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/core/value_interfaces.h"
+
+namespace tqr {
+namespace {
+
+using test::DiskFieldTable;
+using test::FieldTable;
+using Ids = std::vector<uint32_t>;
+using Bytes = std::vector<uint8_t>;
+
+smart_ptr<I_PropertyContainer> MaxLen(uint32_t length) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  return properties;
+}
+
+template <class Table>
+smart_ptr<ZVarBinary> NewField(Table& table, uint16_t flags, smart_ptr<I_PropertyContainer> props = nullptr) {
+  return table.Complete(smart_ptr<ZVarBinary>(new ZVarBinary(String(u"blob"))), kTypeVarBinary, flags,
+                        std::move(props));
+}
+
+void PutBytes(I_Value& value, Bytes const& bytes) {
+  auto* binary = dynamic_cast<I_ValueBinary*>(&value);
+  ASSERT_NE(binary, nullptr);
+  binary->put_Data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+Bytes BytesOf(I_Value const& value) {
+  return Bytes(reinterpret_cast<const uint8_t*>(value.begin()),
+               reinterpret_cast<const uint8_t*>(value.end()));
+}
+
+uint32_t Append(DiskFieldTable& table, ZVarBinary& field, Bytes const* bytes) {
+  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
+  if (bytes)
+    PutBytes(*value, *bytes);
+  else
+    value->put_IsNull(true);
+  return table.AppendRecord(field);
+}
+
+struct ValuesCase {
+  const char* name;
+  bool nullable;
+  bool swapped;
+};
+
+class VarBinaryValuesTest : public ::testing::TestWithParam<ValuesCase> {};
+
+TEST_P(VarBinaryValuesTest, ValuesKeepTheirLengthsAcrossAReopen) {
+  ValuesCase const& row = GetParam();
+  DiskFieldTable table(row.swapped);
+  smart_ptr<ZVarBinary> field = NewField(table, row.nullable ? kFieldFlagNullable : 0, MaxLen(300));
+  const Bytes zeros{0, 0, 0};
+  const Bytes one{0x7F};
+  const Bytes full(300, 0xA5);
+  const Bytes tooLong(301, 0x11);
+  const Bytes rewritten{1, 2};
+  std::vector<Bytes const*> written{&zeros, &one, nullptr, &full, &tooLong};
+  std::vector<uint32_t> records;
+  for (Bytes const* bytes : written) records.push_back(Append(table, *field, bytes));
+  // A shorter value over a longer one leaves nothing of the old behind.
+  PutBytes(*field->get_ValueForUpdate(kValueAccess_ForUpdate), rewritten);
+  field->WriteValue(records[3]);
+  DiskFieldTable::ReopenColumn(*field);
+
+  EXPECT_EQ(field->ReadValue(records[0]), 3u);
+  EXPECT_EQ(BytesOf(*field->get_Value()), zeros);
+  field->ReadValue(records[1]);
+  EXPECT_EQ(BytesOf(*field->get_Value()), one);
+  field->ReadValue(records[2]);
+  EXPECT_EQ(field->get_Value()->get_IsNull(), row.nullable);
+  EXPECT_EQ(field->get_Value()->get_Length(), 0u);
+  field->ReadValue(records[3]);
+  EXPECT_EQ(BytesOf(*field->get_Value()), rewritten);
+  field->ReadValue(records[4]);
+  EXPECT_EQ(BytesOf(*field->get_Value()), Bytes(300, 0x11)) << "a longer value is cut to the maximal length";
+  EXPECT_EQ(test::Members(field->FindNulls(nullptr, 0)), row.nullable ? Ids{records[2]} : Ids{});
+}
+
+INSTANTIATE_TEST_SUITE_P(NullabilityAndByteOrder, VarBinaryValuesTest,
+                         ::testing::Values(ValuesCase{"NullableNative", true, false},
+                                           ValuesCase{"NullableSwapped", true, true},
+                                           ValuesCase{"NotNullableNative", false, false},
+                                           ValuesCase{"NotNullableSwapped", false, true}),
+                         [](::testing::TestParamInfo<ValuesCase> const& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST(VarBinaryFieldTest, RecordZeroReadsAsAnEmptyValueThatIsNotNull) {
+  DiskFieldTable table(false);
+  smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagNullable);
+  field->get_Value()->put_IsNull(true);
+  EXPECT_EQ(field->ReadValue(0), 0u);
+  EXPECT_FALSE(field->get_Value()->get_IsNull());
+  EXPECT_EQ(field->get_Value()->get_Length(), 0u);
+}
+
+TEST(VarBinaryFieldTest, MaximalLengthIs2044AtMost) {
+  FieldTable table;
+  smart_ptr<ZVarBinary> field = NewField(table, 0);
+  EXPECT_EQ(field->get_MaxLength(), 2044u);
+  EXPECT_EQ(field->get_TypeString("en_US"), String(u"VarBinary"));
+  EXPECT_EQ(field->get_Properties()->get_Property(u"maxlen")->get_Long(), 2044);
+  try {
+    field->put_MaxLength(2045);
+    FAIL() << "2045 bytes were accepted";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FIELD_MAX_LENGTH_TOO_BIG));
+    EXPECT_EQ(error.get_Param(1), String(u"blob"));
+  }
+  EXPECT_EQ(field->get_MaxLength(), 2044u);
+  EXPECT_NO_THROW(field->put_MaxLength(2044)) << "the limit itself is allowed";
+  field->put_MaxLength(10);
+  EXPECT_EQ(field->get_MaxLength(), 10u);
+  EXPECT_EQ(NewField(table, 0, MaxLen(77))->get_MaxLength(), 77u);
+}
+
+TEST(VarBinaryFieldTest, IdentityIsRefusedAndHashIsAllowed) {
+  FieldTable table;
+  smart_ptr<ZVarBinary> field =
+      NewField(table, kFieldFlagIdentity | kFieldFlagIndexHashed | kFieldFlagUnique, MaxLen(8));
+  EXPECT_FALSE(field->get_Identity());
+  EXPECT_TRUE(field->get_IndexHashed());
+  EXPECT_EQ(field->get_IndexKind(false), kIndexKind_UniqueHash);
+  EXPECT_EQ(field->get_IndexKind(true), kIndexKind_Hash);
+  field->put_IndexHashed(false);
+  EXPECT_EQ(field->get_IndexKind(false), kIndexKind_Unique);
+  EXPECT_EQ(field->get_IndexKind(true), kIndexKind_NonUnique);
+}
+
+class VarBinarySchemaTest : public ::testing::Test {
+ protected:
+  test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
+  smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
+};
+
+TEST_F(VarBinarySchemaTest, HashedFieldReloadsWithItsLengthAndHashIndex) {
+  DiskFieldTable table(false);
+  smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagIndexed | kFieldFlagIndexHashed, MaxLen(64));
+  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  field->SaveToSchema(0, 0);
+  EXPECT_EQ(mSchema->ReadInt(*field, String(u"MaxLength")), 64);
+
+  DiskFieldTable reopened(true);
+  smart_ptr<ZVarBinary> loaded(new ZVarBinary(field->get_Name()));
+  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  loaded->put_SchemaID(field->get_SchemaID());
+  loaded->AttachToTable(&reopened.table());
+  loaded->LoadFromSchema();
+  reopened.CreateColumn(*loaded);
+  EXPECT_EQ(loaded->get_MaxLength(), 64u);
+  EXPECT_TRUE(loaded->get_IndexHashed());
+  const Bytes a{0xDE, 0xAD};
+  const Bytes b(64, 0x01);
+  for (Bytes const* bytes : {&a, &b, &a}) Append(reopened, *loaded, bytes);
+  I_Index* index = loaded->get_Storage()->get_Index(false);
+  ASSERT_NE(index, nullptr);
+  EXPECT_NE(dynamic_cast<Index_Hash*>(index), nullptr);
+  smart_ptr<I_Value> sought = loaded->get_Value()->Clone(false);
+  PutBytes(*sought, a);
+  EXPECT_EQ(test::Members(loaded->FindValue(*sought, nullptr, 0)), (Ids{1, 3}));
+  PutBytes(*sought, Bytes{0xDE});
+  EXPECT_EQ(loaded->FindValue(*sought, nullptr, 0), nullptr) << "a prefix is not the value";
+}
+
+TEST_F(VarBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
+  FieldTable table;
+  table->mStoredStructure = 1;
+  smart_ptr<ZVarBinary> field = NewField(table, 0, MaxLen(20));
+  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  field->SaveToSchema(0, 0);
+  field->LoadFromSchema();
+  mSchema->WriteInt(*field, String(u"MaxLength"), 21);
+  try {
+    field->LoadFromSchema();
+    FAIL() << "a differing length must stop the load";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FIELD_WRONG_ATTRIBUTE));
+    EXPECT_EQ(error.get_Param(2), String(u"MaxLength"));
+  }
+}
+
+TEST(VarBinaryDiagnosisTest, ASoundColumnPassesWithItsTitle) {
+  DiskFieldTable table(false);
+  smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagNullable, MaxLen(16));
+  const Bytes data{1, 2, 3};
+  Append(table, *field, &data);
+  Append(table, *field, nullptr);
+  String text;
+  String_Stream stream(text);
+  EXPECT_TRUE(field->DiagnoseToStream(&stream, 1, nullptr)) << text.getBufferUtf8();
+  EXPECT_NE(std::u16string(text.c_str()).find(u"Field: blob , type VarBinary"), std::u16string::npos)
+      << text.getBufferUtf8();
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,124 @@
+#include "zkernel/fields/fld_fixed_binary.h"
+
+#include "zkernel/columns/fld_storage.h"
+#include "zkernel/files/logical_file.h"
+#include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr {
+
+namespace {
+constexpr char16_t kMaxLengthProperty[] = u"MaxLength";
+}  // namespace
+
+// ---- what the binary fields share
+
+smart_ptr<I_PropertyContainer> FldBinary_Imp::get_Properties() const {
+  StGlobalEngineLock lock;
+  smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(get_MaxLength())));
+  return properties;
+}
+
+int32_t FldBinary_Imp::get_IndexKind(bool forceNotUnique) const {
+  const bool notUnique = forceNotUnique || !HasFlags(kFieldFlagUnique);
+  if (HasFlags(kFieldFlagIndexHashed)) return notUnique ? kIndexKind_Hash : kIndexKind_UniqueHash;
+  return notUnique ? kIndexKind_NonUnique : kIndexKind_Unique;
+}
+
+void FldBinary_Imp::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
+  Field_Imp::LoadFlagsFromSchema(flags, properties);
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  bool found = false;
+  const int32_t length = schema->ReadInt(*this, String(kMaxLengthProperty), &found);
+  if (found) properties.Add(smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(length))));
+}
+
+void FldBinary_Imp::CheckSchemaAttributes() const {
+  Field_Imp::CheckSchemaAttributes();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  const int64_t stored = schema->ReadInt(*this, String(kMaxLengthProperty));
+  if (stored != static_cast<int64_t>(get_MaxLength()))
+    throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.getBufferUtf8(), "MaxLength");
+}
+
+void FldBinary_Imp::StoreDefinition() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  I_TableEx* table = get_TableEx();
+  if (table && table->get_IsTemporary()) {
+    schema->IncrementChangeCounter();
+    return;
+  }
+  Field_Imp::StoreDefinition();
+  schema->WriteInt(*this, String(kMaxLengthProperty), get_MaxLength());
+}
+
+uint32_t FldBinary_Imp::MaxLenOf(I_PropertyContainer* properties, uint32_t fallback) {
+  if (!properties) return fallback;
+  smart_ptr<I_Property> maxLen = properties->get_Property(u"maxlen");
+  return maxLen ? static_cast<uint32_t>(maxLen->get_Long()) : fallback;
+}
+
+// ---- FixedBinary
+
+uint32_t ZFixedBinary::get_MaxLength() const {
+  StGlobalEngineLock lock;
+  return mValue ? mValue->get_Allocated() : mLength;
+}
+
+void ZFixedBinary::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
+  // The length is kept in 16 bits wherever the field is described.
+  mLength = static_cast<uint16_t>(MaxLenOf(properties.get(), kDefaultLength));
+  uint32_t length = mLength;
+  smart_ptr<I_Value> value(
+      internal::CreateValue(type, static_cast<uint16_t>(flags & internal::kValueNullable), &length, nullptr));
+  if (!value) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
+  mValue = value;
+  mPrevValue = mValue->Clone(false);
+}
+
+smart_ptr<Field_Imp> ZFixedBinary::MakeSameField() const {
+  return smart_ptr<Field_Imp>(new ZFixedBinary(get_Name()));
+}
+
+bool ZFixedBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  bool sound = Field_Imp::DiagnoseToStream(stream, level, explain);
+  if (!get_IsKeyValid()) return sound;
+  auto* storage = dynamic_cast<FldStorage*>(mStorage.get());
+  I_LogicalFile* file = storage ? storage->get_DataFile() : nullptr;
+  if (!file || !mValue || !mStorageMaster) return sound;
+  const uint64_t itemSize = mValue->get_StorageSize();
+  const uint64_t length = file->get_Length();
+  const uint32_t records = get_TableRecordCount();
+  if (itemSize != 0 && length % itemSize != 0) {
+    sound = false;
+    if (stream) {
+      stream->put("The file length is ").put(length).put(". Must be ").put(uint64_t{records} * itemSize);
+      stream->put("\n");
+    }
+  }
+  for (uint32_t record = 1; record <= records; ++record) {
+    try {
+      mStorageMaster->ReadColumnValue(record, *mValue);
+      mStatistics.Increment(kFieldCounter_Read);
+    } catch (xException const& error) {
+      sound = false;
+      if (stream) {
+        stream->put(error.get_ErrorString().getBufferUtf8()).put(" Must be ").put(uint64_t{length});
+        stream->put(".\n");
+      }
+    }
+  }
+  return sound;
+}
+
+}  // namespace tqr

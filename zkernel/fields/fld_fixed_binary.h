@@ -1,0 +1,61 @@
+// The binary fields: FixedBinary (every record holds a byte string of one
+// length, kept in the column file as a length-prefixed item, see
+// zkernel/columns/fld_storage_master.h policyFileYes_Len2) and, in
+// fld_var_binary.h, VarBinary. What both share lives in FldBinary_Imp: the
+// "maxlen" property, the stored "MaxLength", the hashed or ordered index
+// kinds, and that only identity is refused.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "zkernel/fields/field_imp.h"
+
+namespace tqr {
+
+class FldBinary_Imp : public Field_Imp {
+ public:
+  // The common properties plus "maxlen" (the field's maximal length).
+  smart_ptr<I_PropertyContainer> get_Properties() const override;
+  // A binary field may be indexed, unique and hashed; only identity is refused.
+  uint16_t get_FlagsAlwaysOFF() const override { return kFieldFlagIdentity; }
+  // Hashed: 6 (hash) when forced or not unique, else 7 (unique hash);
+  // otherwise 3 (non-unique) when forced or not unique, else 2 (unique).
+  int32_t get_IndexKind(bool forceNotUnique) const override;
+  // The common flags, then the stored "MaxLength" as "maxlen".
+  void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
+  // The common check, then the stored "MaxLength" against get_MaxLength.
+  void CheckSchemaAttributes() const override;
+
+  using Field_Imp::get_IndexKind;
+
+ protected:
+  using Field_Imp::Field_Imp;
+
+  // The common definition, then "MaxLength"; a temporary table's field only
+  // counts a change.
+  void StoreDefinition() override;
+  // The length asked for by a "maxlen" property, else `fallback`.
+  static uint32_t MaxLenOf(I_PropertyContainer* properties, uint32_t fallback);
+};
+
+class ZFixedBinary final : public FldBinary_Imp {
+ public:
+  static constexpr uint32_t kDefaultLength = 40;
+
+  explicit ZFixedBinary(String name) : FldBinary_Imp(std::move(name)) {}
+
+  // The length every value has.
+  uint32_t get_MaxLength() const override;
+  // Values of the length from "maxlen" (16 bits), 40 without it.
+  void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
+  // The common diagnosis, then the column file: its length must be a whole
+  // number of items and every record must read back.
+  bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
+  smart_ptr<Field_Imp> MakeSameField() const override;
+
+ private:
+  uint32_t mLength = kDefaultLength;
+};
+
+}  // namespace tqr
