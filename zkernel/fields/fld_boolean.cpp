@@ -5,6 +5,7 @@
 
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
@@ -78,6 +79,25 @@ void ZBoolean::WriteValueFrom(uint32_t recID, const I_Value& value) {
 void ZBoolean::WriteValue(uint32_t recID) {
   WriteValueFrom(recID, *mValue);
   mChangeKind = kChange_None;
+}
+
+void ZBoolean::ConvertToBitFile() {
+  FileOfBits* bits = get_ValueBits();
+  if (!bits) return;
+  const uint64_t length = bits->get_Length();
+  // One byte per record: a longer file cannot come from 32-bit record ids.
+  if (length > UINT32_MAX)
+    throw xFieldError(ERR_FIELD_ERROR, "a Boolean column file is longer than its records");
+  const uint32_t count = static_cast<uint32_t>(length);
+  std::vector<char> old(count);
+  if (count != 0 && bits->Read(old.data(), 0, count) != count)
+    throw xFieldError(ERR_FIELD_ERROR, "a Boolean column file could not be read whole");
+  std::vector<char> packed((uint64_t{count} + 7) / 8, 0);
+  for (uint32_t i = 0; i < count; ++i)
+    if (old[i] != 0) packed[i >> 3] = static_cast<char>(packed[i >> 3] | (1 << (i & 7)));
+  if (!packed.empty()) bits->Write(packed.data(), 0, static_cast<uint32_t>(packed.size()));
+  // Also drops the byte the file of bits keeps from its last read.
+  bits->put_BitCount(count);
 }
 
 smart_ptr<I_Set> ZBoolean::FindValueUnlocked(const I_Value& value, smart_ptr<const I_Set> selection,

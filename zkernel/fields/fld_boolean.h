@@ -38,6 +38,11 @@ class ZBoolean final : public Field_Imp {
   smart_ptr<I_Set> FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection, uint32_t count,
                                        int32_t preference) override;
 
+  // The format upgrade of a column kept as one byte per record (any byte not
+  // 0 is true): byte n - 1 becomes bit n of the same file, which then holds
+  // ceil(n / 8) bytes. Without an open data file nothing happens.
+  void ConvertToBitFile();
+
   // The column's data file as a file of bits; null while the storage is not
   // open. Asked of the storage each time: closing the storage drops the file.
   FileOfBits* get_ValueBits() const;

@@ -158,6 +158,23 @@ TEST_P(BooleanFieldTest, ClosedColumnIgnoresWritesAndOpensAgain) {
   EXPECT_EQ(Read(2), std::optional<bool>(true));
 }
 
+TEST_P(BooleanFieldTest, ColumnOfOneBytePerRecordBecomesBits) {
+  mTable->mRecordCount = 12;
+  FileOfBits* bits = mField->get_ValueBits();
+  ASSERT_NE(bits, nullptr);
+  // An older column: record n is byte n - 1, any value but 0 is true.
+  const Bytes old = {0, 2, 0, 1, 0, 0, 0, 0, 0xFF, 0, 0, 1};
+  bits->put_Length(0, true);
+  bits->Write(reinterpret_cast<const char*>(old.data()), 0, static_cast<uint32_t>(old.size()));
+  EXPECT_EQ(Read(2), std::optional<bool>(false)) << "read before converting: byte 0 keeps no bit 2";
+  mField->ConvertToBitFile();
+  EXPECT_EQ(FileBytes(bits), (Bytes{0x0A, 0x09}));
+  const std::vector<bool> expected = {false, true,  false, true,  false, false,
+                                      false, false, true,  false, false, true};
+  for (uint32_t record = 1; record <= expected.size(); ++record)
+    EXPECT_EQ(Read(record), std::optional<bool>(expected[record - 1])) << "record " << record;
+}
+
 TEST_P(BooleanFieldTest, CloneSharesTheBits) {
   Fill();
   FieldTable other(4, 6);
