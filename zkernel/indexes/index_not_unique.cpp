@@ -977,255 +977,28 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   return true;
 }
 
-// ---------------------------------------------------------------- iterator
+// ---------------------------------------------------------------- bulk-build face
 
-Index_NotUnique_Iterator::Index_NotUnique_Iterator(Index_NotUnique* index) : IndexIterator_Imp(index) {}
-
-bool Index_NotUnique_Iterator::Reload() {
-  if (mPage == 0) return false;
-  if (!Page()->LoadLogical(mPage, false)) {
-    mPage = 0;
-    mEntry = -1;
-    return false;
-  }
-  if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
-  return mEntry >= 0;
+void Index_NotUnique_Page::ReadKey(uint32_t n, I_Value& value) const {
+  value.CopyFromIndex(EntryAt(n), get_Swap());
 }
 
-bool Index_NotUnique_Iterator::GoToPage(uint32_t logical, bool atEnd) {
-  mPage = 0;
-  mEntry = -1;
-  if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
-  mPage = logical;
-  uint32_t const values = Page()->get_V();
-  if (values == 0) return true;
-  if (atEnd) {
-    mEntry = values - 1;
-    mOffset = Page()->ListOffset(values - 1);
-    uint32_t const count = Page()->CountAt(values - 1);
-    mInList = count ? count - 1 : 0;
-  } else {
-    mEntry = 0;
-    mOffset = 0;
-    mInList = 0;
-  }
-  return true;
+void Index_NotUnique_Page::AppendEntry(I_Value const& value, uint32_t) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  value.CopyToIndex(EntryAt(values), get_Swap());
+  put_CountAt(values, 0);
+  put_VR(values + 1, recIDs);
 }
 
-uint32_t Index_NotUnique_Iterator::get_RecID() {
-  if (!Reload()) return 0;
-  uint32_t const slot = mOffset + mInList;
-  if (slot >= Page()->get_R()) return 0;
-  return Page()->SlotAt(slot);
+std::vector<char> Index_NotUnique_Page::CopyOfEntry(uint32_t n) const {
+  return std::vector<char>(EntryAt(n), EntryAt(n) + mEntrySize);
 }
 
-uint32_t Index_NotUnique_Iterator::get_ValueRecIDsCount() {
-  return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
-}
-
-void Index_NotUnique_Iterator::ReadValue(I_Value& value) {
-  if (!Reload()) return;
-  value.CopyFromIndex(Page()->EntryAt(static_cast<uint32_t>(mEntry)), mSwap);
-}
-
-smart_ptr<I_IndexIterator> Index_NotUnique_Iterator::Clone() {
-  smart_ptr<Index_NotUnique_Iterator> copy(
-      new Index_NotUnique_Iterator(static_cast<Index_NotUnique*>(mIndex)));
-  copy->mPage = mPage;
-  copy->mEntry = mEntry;
-  copy->mOffset = mOffset;
-  copy->mInList = mInList;
-  return copy;
-}
-
-bool Index_NotUnique_Iterator::Assign(I_IndexIterator const& other) {
-  auto const* same = dynamic_cast<Index_NotUnique_Iterator const*>(&other);
-  if (!same || same->mIndex != mIndex) return false;
-  mPage = same->mPage;
-  mEntry = same->mEntry;
-  mOffset = same->mOffset;
-  mInList = same->mInList;
-  return true;
-}
-
-uint32_t Index_NotUnique_Iterator::ForwardFrom(uint32_t page) {
-  for (uint32_t next = page + 1; GoToPage(next, false); ++next)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-uint32_t Index_NotUnique_Iterator::BackwardFrom(uint32_t page) {
-  for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-bool Index_NotUnique_Iterator::ContinuesRun(uint32_t page) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
-         !inventory->IsFirstBig(page + 1);
-}
-
-uint32_t Index_NotUnique_Iterator::First() {
-  return ForwardFrom(mIndex->get_SpecialPageCount());
-}
-
-uint32_t Index_NotUnique_Iterator::Last() {
-  return BackwardFrom(mIndex->get_LogicalPageCount() + 1);
-}
-
-uint32_t Index_NotUnique_Iterator::Next(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  if (mInList + 1 < count) {
-    ++mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += count;
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  bool const same = ContinuesRun(mPage);
-  uint32_t const recID = ForwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_NotUnique_Iterator::Prev(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  if (mInList > 0) {
-    --mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry > 0) {
-    --mEntry;
-    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-    mOffset -= count;
-    mInList = count ? count - 1 : 0;
-    return get_RecID();
-  }
-  bool const same = mPage > 1 && ContinuesRun(mPage - 1);
-  uint32_t const recID = BackwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_NotUnique_Iterator::NextValue() {
-  if (!Reload()) return 0;
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (inventory->IsBig(mPage)) {
-    uint32_t const start = inventory->FirstPageOfRun(mPage);
-    return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  return ForwardFrom(mPage);
-}
-
-uint32_t Index_NotUnique_Iterator::BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                                                    BitSet const* filter) {
-  uint32_t written = 0;
-  if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
-  for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false); ++page) {
-    bool const continues = page > 1 && ContinuesRun(page - 1);
-    uint32_t const values = Page()->get_V();
-    uint32_t slot = 0;
-    for (uint32_t entry = 0; entry < values && written < count; ++entry) {
-      uint32_t const entries = Page()->CountAt(entry);
-      bool keyOpen = entry == 0 && continues;
-      for (uint32_t n = 0; n < entries && written < count; ++n) {
-        uint32_t const recID = Page()->SlotAt(slot + n);
-        if (filter && (recID == 0 || !filter->Include(recID))) continue;
-        recIDs[written] = recID;
-        if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
-        keyOpen = true;
-        ++written;
-      }
-      slot += entries;
-    }
-  }
-  return written;
-}
-
-void Index_NotUnique_Iterator::AppendValue(I_Value const& value, uint32_t recIDCount) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  uint64_t const needed = uint64_t{Page()->get_EntrySize()} + 4ull * recIDCount;
-  bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
-                    Page()->get_FreeSpace() >= needed;
-  if (!room) {
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    if (recIDCount > Page()->get_MaxRecIDs())
-      inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  value.CopyToIndex(Page()->EntryAt(values), mSwap);
-  Page()->put_CountAt(values, 0);
-  Page()->put_VR(values + 1, recIDs);
-  mEntry = values;
-  mOffset = recIDs;
-  mInList = 0;
-}
-
-void Index_NotUnique_Iterator::AppendRecID(uint32_t recID) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
-    mIndex->ThrowIndexError(ERR_INDEX_ERROR);
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (Page()->get_FreeSpace() < 4) {
-    if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
-    std::vector<char> entry(Page()->EntryAt(0), Page()->EntryAt(0) + Page()->get_EntrySize());
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    inventory->put_Flags(page, Index_Page_Inventory::kBig);
-    std::memcpy(Page()->EntryAt(0), entry.data(), entry.size());
-    Page()->put_CountAt(0, 0);
-    Page()->put_VR(1, 0);
-    mEntry = 0;
-    mOffset = 0;
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  Page()->put_SlotAt(recIDs, recID);
-  Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
-  Page()->put_VR(values, recIDs + 1);
-  mInList = count;
-}
-
-bool Index_NotUnique_Iterator::get_HasNextOnPage() {
-  return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V());
-}
-
-bool Index_NotUnique_Iterator::IsWithinPage(I_Value const& value) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
-  uint32_t const values = Page()->get_V();
-  return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
-}
-
-uint32_t Index_NotUnique_Iterator::PositionAtFound(SearchContext const& context) {
-  mPage = Page()->get_LogicalPage();
-  if (mPage == 0) return 0;
-  uint32_t const values = Page()->get_V();
-  if (context.mPosition >= values) return ForwardFrom(mPage);
-  mEntry = context.mPosition;
-  mOffset = Page()->ListOffset(context.mPosition);
-  mInList = 0;
-  return get_RecID();
+void Index_NotUnique_Page::PutOnlyEntry(std::vector<char> const& entry) {
+  std::memcpy(EntryAt(0), entry.data(), entry.size());
+  put_CountAt(0, 0);
+  put_VR(1, 0);
 }
 
 }  // namespace tqr

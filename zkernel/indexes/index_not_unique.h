@@ -31,6 +31,8 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_page.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -146,6 +148,16 @@ class Index_NotUnique_Page : public Index_Page_imp {
   // `comparedLength` parts (0: the whole key).
   int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
 
+  // The bulk build's face (Index_ListIterator): entry n's key into the
+  // value; the bytes of the value's entry; the value's entry with no record
+  // ids after the last one; a copy of entry n; the page made to hold only
+  // that entry, with no record ids.
+  void ReadKey(uint32_t n, I_Value& value) const;
+  uint32_t NewEntrySize(I_Value const&) const { return mEntrySize; }
+  void AppendEntry(I_Value const& value, uint32_t entrySize);
+  std::vector<char> CopyOfEntry(uint32_t n) const;
+  void PutOnlyEntry(std::vector<char> const& entry);
+
  private:
   // Locates a value for a search and, when it lies in a run, the run.
   bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
@@ -240,42 +252,270 @@ void RemoveEntriesBetween(Index_Imp& index, KindPage& kindPage, PagePosition con
   index.put_IsPageValid(false);
 }
 
-class Index_NotUnique_Iterator final : public IndexIterator_Imp {
+// The walk in key order shared by the kinds whose pages follow the
+// non-unique layout. `KindPage` offers, beside the page base, get_V, get_R,
+// CountAt, put_CountAt, SlotAt, put_SlotAt, put_VR, ListOffset, CompareKey,
+// get_FreeSpace, and for the bulk build ReadKey, NewEntrySize, AppendEntry,
+// CopyOfEntry and PutOnlyEntry; `Derived` is the kind's iterator, built from
+// a `KindIndex*`.
+template <class Derived, class KindIndex, class KindPage>
+class Index_ListIterator : public IndexIterator_Imp {
  public:
-  explicit Index_NotUnique_Iterator(Index_NotUnique* index);
+  explicit Index_ListIterator(KindIndex* index) : IndexIterator_Imp(index) {}
 
-  void ReadValue(I_Value& value) override;
-  uint32_t get_ValueRecIDsCount() override;
-  uint32_t get_RecID() override;
-  smart_ptr<I_IndexIterator> Clone() override;
-  bool Assign(I_IndexIterator const& other) override;
-  uint32_t First() override;
-  uint32_t Last() override;
-  uint32_t Next(bool* keyChanged) override;
-  uint32_t Prev(bool* keyChanged) override;
-  uint32_t NextValue() override;
-  bool GoToPage(uint32_t logical, bool atEnd) override;
+  void ReadValue(I_Value& value) override {
+    if (!Reload()) return;
+    Page()->ReadKey(static_cast<uint32_t>(mEntry), value);
+  }
+
+  uint32_t get_ValueRecIDsCount() override {
+    return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
+  }
+
+  uint32_t get_RecID() override {
+    if (!Reload()) return 0;
+    uint32_t const slot = mOffset + mInList;
+    if (slot >= Page()->get_R()) return 0;
+    return Page()->SlotAt(slot);
+  }
+
+  smart_ptr<I_IndexIterator> Clone() override {
+    smart_ptr<Derived> copy(new Derived(static_cast<KindIndex*>(mIndex)));
+    copy->mPage = mPage;
+    copy->mEntry = mEntry;
+    copy->mOffset = mOffset;
+    copy->mInList = mInList;
+    return copy;
+  }
+
+  bool Assign(I_IndexIterator const& other) override {
+    auto const* same = dynamic_cast<Derived const*>(&other);
+    if (!same || same->mIndex != mIndex) return false;
+    mPage = same->mPage;
+    mEntry = same->mEntry;
+    mOffset = same->mOffset;
+    mInList = same->mInList;
+    return true;
+  }
+
+  uint32_t First() override { return ForwardFrom(mIndex->get_SpecialPageCount()); }
+  uint32_t Last() override { return BackwardFrom(mIndex->get_LogicalPageCount() + 1); }
+
+  uint32_t Next(bool* keyChanged) override {
+    if (keyChanged) *keyChanged = true;
+    if (!Reload()) return 0;
+    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+    if (mInList + 1 < count) {
+      ++mInList;
+      if (keyChanged) *keyChanged = false;
+      return get_RecID();
+    }
+    if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+      mOffset += count;
+      ++mEntry;
+      mInList = 0;
+      return get_RecID();
+    }
+    bool const same = ContinuesRun(mPage);
+    uint32_t const recID = ForwardFrom(mPage);
+    if (keyChanged && recID != 0) *keyChanged = !same;
+    return recID;
+  }
+
+  uint32_t Prev(bool* keyChanged) override {
+    if (keyChanged) *keyChanged = true;
+    if (!Reload()) return 0;
+    if (mInList > 0) {
+      --mInList;
+      if (keyChanged) *keyChanged = false;
+      return get_RecID();
+    }
+    if (mEntry > 0) {
+      --mEntry;
+      uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+      mOffset -= count;
+      mInList = count ? count - 1 : 0;
+      return get_RecID();
+    }
+    bool const same = mPage > 1 && ContinuesRun(mPage - 1);
+    uint32_t const recID = BackwardFrom(mPage);
+    if (keyChanged && recID != 0) *keyChanged = !same;
+    return recID;
+  }
+
+  uint32_t NextValue() override {
+    if (!Reload()) return 0;
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    if (inventory->IsBig(mPage)) {
+      uint32_t const start = inventory->FirstPageOfRun(mPage);
+      return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
+    }
+    if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+      mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
+      ++mEntry;
+      mInList = 0;
+      return get_RecID();
+    }
+    return ForwardFrom(mPage);
+  }
+
+  bool GoToPage(uint32_t logical, bool atEnd) override {
+    mPage = 0;
+    mEntry = -1;
+    if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
+    mPage = logical;
+    uint32_t const values = Page()->get_V();
+    if (values == 0) return true;
+    if (atEnd) {
+      mEntry = values - 1;
+      mOffset = Page()->ListOffset(values - 1);
+      uint32_t const count = Page()->CountAt(values - 1);
+      mInList = count ? count - 1 : 0;
+    } else {
+      mEntry = 0;
+      mOffset = 0;
+      mInList = 0;
+    }
+    return true;
+  }
+
   uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                            BitSet const* filter) override;
+                            BitSet const* filter) override {
+    uint32_t written = 0;
+    if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
+    for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false);
+         ++page) {
+      bool const continues = page > 1 && ContinuesRun(page - 1);
+      uint32_t const values = Page()->get_V();
+      uint32_t slot = 0;
+      for (uint32_t entry = 0; entry < values && written < count; ++entry) {
+        uint32_t const entries = Page()->CountAt(entry);
+        bool keyOpen = entry == 0 && continues;
+        for (uint32_t n = 0; n < entries && written < count; ++n) {
+          uint32_t const recID = Page()->SlotAt(slot + n);
+          if (filter && (recID == 0 || !filter->Include(recID))) continue;
+          recIDs[written] = recID;
+          if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
+          keyOpen = true;
+          ++written;
+        }
+        slot += entries;
+      }
+    }
+    return written;
+  }
 
-  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
-  void AppendRecID(uint32_t recID) override;
-  bool get_HasNextOnPage() override;
-  bool IsWithinPage(I_Value const& value) override;
-  uint32_t PositionAtFound(SearchContext const& context) override;
+  void AppendValue(I_Value const& value, uint32_t recIDCount) override {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const entrySize = Page()->NewEntrySize(value);
+    uint64_t const needed = uint64_t{entrySize} + 4ull * recIDCount;
+    bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
+                      Page()->get_FreeSpace() >= needed;
+    if (!room) {
+      uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+      Page()->OnInsertLogicalPage(page);
+      mIndex->MakeNewLogicalPage(page);
+      if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      // A list that does not fit one page beside its entry starts a run.
+      if (4 + needed > Index_Page_imp::kPageBytes)
+        inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    }
+    uint32_t const values = Page()->get_V();
+    uint32_t const recIDs = Page()->get_R();
+    Page()->AppendEntry(value, entrySize);
+    mEntry = values;
+    mOffset = recIDs;
+    mInList = 0;
+  }
+
+  void AppendRecID(uint32_t recID) override {
+    if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
+      mIndex->ThrowIndexError(ERR_INDEX_ERROR);
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    if (Page()->get_FreeSpace() < 4) {
+      if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+      std::vector<char> const entry = Page()->CopyOfEntry(0);
+      uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+      Page()->OnInsertLogicalPage(page);
+      mIndex->MakeNewLogicalPage(page);
+      if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      inventory->put_Flags(page, Index_Page_Inventory::kBig);
+      Page()->PutOnlyEntry(entry);
+      mEntry = 0;
+      mOffset = 0;
+    }
+    uint32_t const values = Page()->get_V();
+    uint32_t const recIDs = Page()->get_R();
+    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+    Page()->put_SlotAt(recIDs, recID);
+    Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
+    Page()->put_VR(values, recIDs + 1);
+    mInList = count;
+  }
+
+  bool get_HasNextOnPage() override { return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V()); }
+
+  bool IsWithinPage(I_Value const& value) override {
+    if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
+    uint32_t const values = Page()->get_V();
+    return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
+  }
+
+  uint32_t PositionAtFound(SearchContext const& context) override {
+    mPage = Page()->get_LogicalPage();
+    if (mPage == 0) return 0;
+    uint32_t const values = Page()->get_V();
+    if (context.mPosition >= values) return ForwardFrom(mPage);
+    mEntry = context.mPosition;
+    mOffset = Page()->ListOffset(context.mPosition);
+    mInList = 0;
+    return get_RecID();
+  }
+
+ protected:
+  KindPage* Page() const { return static_cast<KindPage*>(mPageObject); }
 
  private:
-  bool Reload();
+  bool Reload() {
+    if (mPage == 0) return false;
+    if (!Page()->LoadLogical(mPage, false)) {
+      mPage = 0;
+      mEntry = -1;
+      return false;
+    }
+    if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
+    return mEntry >= 0;
+  }
+
   // Moves on to the first (or last) record of the pages after (before) `page`.
-  uint32_t ForwardFrom(uint32_t page);
-  uint32_t BackwardFrom(uint32_t page);
+  uint32_t ForwardFrom(uint32_t page) {
+    for (uint32_t next = page + 1; GoToPage(next, false); ++next)
+      if (mEntry >= 0) return get_RecID();
+    return 0;
+  }
+
+  uint32_t BackwardFrom(uint32_t page) {
+    for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
+      if (mEntry >= 0) return get_RecID();
+    return 0;
+  }
+
   // The next page continues the run of the current one.
-  bool ContinuesRun(uint32_t page);
-  Index_NotUnique_Page* Page() const { return static_cast<Index_NotUnique_Page*>(mPageObject); }
+  bool ContinuesRun(uint32_t page) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
+           !inventory->IsFirstBig(page + 1);
+  }
 
   int64_t mEntry = -1;   // entry on the page, -1 none
   uint32_t mOffset = 0;  // list offset of the entry
   uint32_t mInList = 0;  // position in the entry's list
+};
+
+class Index_NotUnique_Iterator final
+    : public Index_ListIterator<Index_NotUnique_Iterator, Index_NotUnique, Index_NotUnique_Page> {
+ public:
+  explicit Index_NotUnique_Iterator(Index_NotUnique* index) : Index_ListIterator(index) {}
 };
 
 }  // namespace tqr

@@ -32,6 +32,7 @@
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_page.h"
 #include "zkernel/words/word_splitter.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -126,6 +127,15 @@ class Index_String_Page : public Index_Page_imp {
   // Reads entry n's key into the value.
   virtual void ReadKey(uint32_t n, I_Value& value) const;
 
+  // The bulk build's face (Index_ListIterator): the bytes of the value's
+  // entry (a key image beyond kMaxStringKeyImage: ERR_INDEX_ERROR); the
+  // value's entry with no record ids after the last one; a copy of entry n;
+  // the page made to hold only that entry, with no record ids.
+  uint32_t NewEntrySize(I_Value const& value) const;
+  void AppendEntry(I_Value const& value, uint32_t entrySize);
+  std::vector<char> CopyOfEntry(uint32_t n) const;
+  void PutOnlyEntry(std::vector<char> const& entry);
+
   uint32_t get_V() const;
   uint32_t get_R() const;
   void put_VR(uint32_t values, uint32_t recIDs);
@@ -205,40 +215,10 @@ class Index_String_Page : public Index_Page_imp {
   mutable uint32_t mOffsetsPage = 0;
 };
 
-class Index_String_Iterator : public IndexIterator_Imp {
+class Index_String_Iterator
+    : public Index_ListIterator<Index_String_Iterator, Index_String, Index_String_Page> {
  public:
-  explicit Index_String_Iterator(Index_String* index);
-
-  void ReadValue(I_Value& value) override;
-  uint32_t get_ValueRecIDsCount() override;
-  uint32_t get_RecID() override;
-  smart_ptr<I_IndexIterator> Clone() override;
-  bool Assign(I_IndexIterator const& other) override;
-  uint32_t First() override;
-  uint32_t Last() override;
-  uint32_t Next(bool* keyChanged) override;
-  uint32_t Prev(bool* keyChanged) override;
-  uint32_t NextValue() override;
-  bool GoToPage(uint32_t logical, bool atEnd) override;
-  uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                            BitSet const* filter) override;
-
-  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
-  void AppendRecID(uint32_t recID) override;
-  bool get_HasNextOnPage() override;
-  bool IsWithinPage(I_Value const& value) override;
-  uint32_t PositionAtFound(SearchContext const& context) override;
-
- private:
-  bool Reload();
-  uint32_t ForwardFrom(uint32_t page);
-  uint32_t BackwardFrom(uint32_t page);
-  bool ContinuesRun(uint32_t page);
-  Index_String_Page* Page() const { return static_cast<Index_String_Page*>(mPageObject); }
-
-  int64_t mEntry = -1;
-  uint32_t mOffset = 0;
-  uint32_t mInList = 0;
+  explicit Index_String_Iterator(Index_String* index) : Index_ListIterator(index) {}
 };
 
 }  // namespace tqr
