@@ -35,9 +35,6 @@ void Store16(char* at, uint16_t value, bool swap) {
 void Store32(char* at, uint32_t value, bool swap) {
   StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
 }
-char* SlotAddress(char* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
 
 }  // namespace
 
@@ -291,14 +288,10 @@ void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
 // ---------------------------------------------------------------- page
 
 Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index, bool listsSorted)
-    : Index_Page_imp(index, 4),
+    : Index_ListPage(index, 4),
       mEntrySize(index->get_KeySize() + 4),
       mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4),
       mListsSorted(listsSorted) {}
-
-bool Index_NotUnique_Page::get_Swap() const {
-  return mIndex->get_NeedByteSwap();
-}
 
 uint32_t Index_NotUnique_Page::get_V() const {
   if (!mData) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
@@ -308,11 +301,6 @@ uint32_t Index_NotUnique_Page::get_V() const {
   // an entry without record ids for a moment, and the diagnosis checks more.
   if (4 + values * mEntrySize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   return values;
-}
-
-uint32_t Index_NotUnique_Page::get_R() const {
-  get_V();
-  return Load16(mData + 2, get_Swap());
 }
 
 void Index_NotUnique_Page::put_VR(uint32_t values, uint32_t recIDs) {
@@ -341,21 +329,6 @@ void Index_NotUnique_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
   SetDirty();
-}
-
-uint32_t Index_NotUnique_Page::ListOffset(uint32_t entry) const {
-  uint64_t offset = 0;
-  for (uint32_t n = 0; n < entry; ++n) offset += CountAt(n);
-  if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return static_cast<uint32_t>(offset);
-}
-
-bool Index_NotUnique_Page::get_IsBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage);
-}
-
-bool Index_NotUnique_Page::get_IsFirstBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
 }
 
 uint32_t Index_NotUnique_Page::get_FreeSpace() const {
@@ -494,15 +467,6 @@ void Index_NotUnique_Page::OpenSlot(uint32_t slot, uint32_t recID) {
     std::memmove(low - 4, low, 4 * static_cast<size_t>(recIDs - slot));
   }
   put_SlotAt(slot, recID);
-}
-
-void Index_NotUnique_Page::CloseSlot(uint32_t slot) {
-  uint32_t const recIDs = get_R();
-  if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  char* low = SlotAddress(mData, recIDs - 1);
-  std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
-  std::memset(low, 0, 4);
-  SetDirty();
 }
 
 void Index_NotUnique_Page::TellFirstKeyChanged() {
@@ -681,12 +645,6 @@ bool Index_NotUnique_Page::IsAfterLastPage(SearchContext const& context) {
          CompareKey(*context.mValue, values - 1) > 0;
 }
 
-void Index_NotUnique_Page::InsertPageAfter() {
-  bool const big = get_IsBig();
-  Index_Page_imp::InsertPageAfter();
-  if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
-}
-
 void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
   // The new page is loaded; the buffer holds the full page before it.
   bool const swap = get_Swap();
@@ -742,13 +700,6 @@ void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
   Store16(buffer + 2, static_cast<uint16_t>(slots), swap);
 }
 
-bool Index_NotUnique_Page::IsUnderfilled(SearchContext const&) {
-  if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kBytes * 8 / 10) return false;
-  if (get_IsFirstBig()) return false;
-  if (get_IsBig()) return true;
-  return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
-}
-
 void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   bool const swap = get_Swap();
   bool const big = get_IsBig();
@@ -769,57 +720,6 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   char const* from = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
   std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
-}
-
-bool Index_NotUnique_Page::LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
-  SearchContext context;
-  context.mValue = &value;
-  mIndex->Locate(context, true);
-  if (!get_IsLoaded() || !FindPosition(context)) return false;
-  *first = *last = mLogicalPage;
-  if (get_IsBig()) {
-    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
-    *first = start ? start : mLogicalPage;
-    *last = inventory->LastPageOfRun(*first);
-  }
-  return true;
-}
-
-bool Index_NotUnique_Page::ValueExists(I_Value const& value, uint32_t* count) {
-  if (count) *count = 0;
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return false;
-  if (!count) return true;
-  if (first == last) {
-    SearchContext context;
-    context.mValue = &value;
-    FindPosition(context);
-    *count = CountAt(context.mPosition);
-    return true;
-  }
-  uint64_t total = 0;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    total += get_R();
-  }
-  *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
-  return true;
-}
-
-void Index_NotUnique_Page::FindValue(I_Value const& value, RecIDSink& sink) {
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    SearchContext context;
-    context.mValue = &value;
-    if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    uint32_t const from = ListOffset(context.mPosition);
-    uint32_t const count = CountAt(context.mPosition);
-    for (uint32_t n = 0; n < count; ++n)
-      if (!sink.Take(SlotAt(from + n))) return;
-  }
 }
 
 void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {

@@ -26,11 +26,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_page.h"
+#include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -82,25 +84,141 @@ class Index_NotUnique_WithOrder final : public Index_NotUnique {
   void put_Order(I_Value const* value, I_Set const* set);
 };
 
-class Index_NotUnique_Page : public Index_Page_imp {
+// The page logic shared by the kinds whose pages follow the non-unique
+// layout: the u16 counts V and R at bytes 0-3, the record-id area growing
+// down from the page end, and runs of big pages for a key whose list does not
+// fit one page. `KindPage` offers get_V, CountAt and SlotAt.
+template <class KindPage>
+class Index_ListPage : public Index_Page_imp {
+ public:
+  using Index_Page_imp::Index_Page_imp;
+
+  // R; the corrupted-index error when the page cannot hold V and R.
+  uint32_t get_R() const {
+    Self().get_V();
+    return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(mData + 2), get_Swap());
+  }
+  // The first slot of entry n's list.
+  uint32_t ListOffset(uint32_t entry) const {
+    uint64_t offset = 0;
+    for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    return static_cast<uint32_t>(offset);
+  }
+  bool get_IsBig() const { return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage); }
+  bool get_IsFirstBig() const {
+    return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
+  }
+
+  uint32_t get_RecIDCount() const override { return get_R(); }
+  bool get_IsEmptyPage() const override { return get_R() == 0; }
+
+  bool ValueExists(I_Value const& value, uint32_t* count) override {
+    if (count) *count = 0;
+    uint32_t first = 0, last = 0;
+    if (!LocateValue(value, &first, &last)) return false;
+    if (!count) return true;
+    if (first == last) {
+      SearchContext context;
+      context.mValue = &value;
+      FindPosition(context);
+      *count = Self().CountAt(context.mPosition);
+      return true;
+    }
+    uint64_t total = 0;
+    for (uint32_t page = first; page <= last; ++page) {
+      mIndex->LoadPageOrThrow(page, false);
+      total += get_R();
+    }
+    *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
+    return true;
+  }
+
+  void FindValue(I_Value const& value, RecIDSink& sink) override {
+    uint32_t first = 0, last = 0;
+    if (!LocateValue(value, &first, &last)) return;
+    for (uint32_t page = first; page <= last; ++page) {
+      mIndex->LoadPageOrThrow(page, false);
+      SearchContext context;
+      context.mValue = &value;
+      if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      uint32_t const from = ListOffset(context.mPosition);
+      uint32_t const count = Self().CountAt(context.mPosition);
+      for (uint32_t n = 0; n < count; ++n)
+        if (!sink.Take(Self().SlotAt(from + n))) return;
+    }
+  }
+
+  void InsertPageAfter() override {
+    bool const big = get_IsBig();
+    Index_Page_imp::InsertPageAfter();
+    if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
+  }
+
+  bool IsUnderfilled(SearchContext const&) override {
+    if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kPageBytes * 8 / 10)
+      return false;
+    if (get_IsFirstBig()) return false;
+    if (get_IsBig()) return true;
+    return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
+  }
+
+ protected:
+  bool get_Swap() const { return mIndex->get_NeedByteSwap(); }
+
+  // Where slot s of a page image lies.
+  static char* SlotAddress(char* page, uint32_t slot) {
+    return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
+  }
+  static char const* SlotAddress(char const* page, uint32_t slot) {
+    return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
+  }
+
+  // Locates a value for a search and, when it lies in a run, the run.
+  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
+    SearchContext context;
+    context.mValue = &value;
+    mIndex->Locate(context, true);
+    if (!get_IsLoaded() || !FindPosition(context)) return false;
+    *first = *last = mLogicalPage;
+    if (get_IsBig()) {
+      Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+      uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+      *first = start ? start : mLogicalPage;
+      *last = inventory->LastPageOfRun(*first);
+    }
+    return true;
+  }
+
+  // Closes slot `slot`, moving the slots after it one place up the page.
+  void CloseSlot(uint32_t slot) {
+    uint32_t const recIDs = get_R();
+    if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    char* low = SlotAddress(mData, recIDs - 1);
+    std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
+    std::memset(low, 0, 4);
+    SetDirty();
+  }
+
+ private:
+  KindPage const& Self() const { return static_cast<KindPage const&>(*this); }
+};
+
+class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
  public:
   explicit Index_NotUnique_Page(Index_Imp* index, bool listsSorted = true);
 
   // The most record ids a page holds beside its one entry.
   uint32_t get_MaxRecIDs() const { return mMaxRecIDs; }
   uint32_t get_EntrySize() const { return mEntrySize; }
-  // V and R; the corrupted-index error when the page cannot hold them.
+  // V; the corrupted-index error when the page cannot hold V and R.
   uint32_t get_V() const;
-  uint32_t get_R() const;
   void put_VR(uint32_t values, uint32_t recIDs);
   char* EntryAt(uint32_t n) const { return mData + 4 + static_cast<size_t>(n) * mEntrySize; }
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
   uint32_t SlotAt(uint32_t slot) const;
   void put_SlotAt(uint32_t slot, uint32_t recID);
-  uint32_t ListOffset(uint32_t entry) const;
-  bool get_IsBig() const;
-  bool get_IsFirstBig() const;
   // False for the ordered variant, whose lists keep their owner's order.
   bool get_ListsSorted() const { return mListsSorted; }
   // Leading parts that LeftPosition and RightPosition compare; 0 for whole keys.
@@ -120,12 +238,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
   void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
-  uint32_t get_RecIDCount() const override { return get_R(); }
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  bool ValueExists(I_Value const& value, uint32_t* count) override;
-  void FindValue(I_Value const& value, RecIDSink& sink) override;
   void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override;
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
@@ -138,11 +253,8 @@ class Index_NotUnique_Page : public Index_Page_imp {
   void RemoveAt(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
   bool IsAfterLastPage(SearchContext const& context) override;
-  void InsertPageAfter() override;
   void MoveUpperPart(char* buffer) override;
   void AppendFrom(char const* buffer, uint32_t physical) override;
-  bool IsUnderfilled(SearchContext const& context) override;
-  bool get_IsEmptyPage() const override { return get_R() == 0; }
 
   // Compares a key with entry n of the loaded page, in its first
   // `comparedLength` parts (0: the whole key).
@@ -159,15 +271,11 @@ class Index_NotUnique_Page : public Index_Page_imp {
   void PutOnlyEntry(std::vector<char> const& entry);
 
  private:
-  // Locates a value for a search and, when it lies in a run, the run.
-  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
   // Opens slot `slot`, moving the slots from it on one place down the page.
   void OpenSlot(uint32_t slot, uint32_t recID);
-  void CloseSlot(uint32_t slot);
   // Where a record id is or would go among `count` slots from `from`.
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   void TellFirstKeyChanged();
-  bool get_Swap() const;
   // The first and last pages of the run holding the loaded big page.
   void RunOf(uint32_t* first, uint32_t* last) const;
   // Loads the page of the loaded run that holds the record id (an ordered

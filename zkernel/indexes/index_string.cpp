@@ -42,12 +42,6 @@ void Store16(char* at, uint16_t value, bool swap) {
 void Store32(char* at, uint32_t value, bool swap) {
   StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
 }
-char* SlotAddress(char* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
-char const* SlotAddress(char const* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
 
 // The collator's strength attribute and its primary level, by the numbers of
 // the Unicode library.
@@ -396,14 +390,10 @@ void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
 // ---------------------------------------------------------------- page
 
 Index_String_Page::Index_String_Page(Index_Imp* index)
-    : Index_Page_imp(index, 4), mCategory(index->get_Value()->get_Category()) {
+    : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
   mOffsets.reserve(kBytes / 5);
   if (auto* strings = dynamic_cast<Index_String*>(index); strings && strings->get_StorageConverter())
     mConverted = strings->MakeConvertedKeyValue();
-}
-
-bool Index_String_Page::get_Swap() const {
-  return mIndex->get_NeedByteSwap();
 }
 
 uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const {
@@ -535,11 +525,6 @@ uint32_t Index_String_Page::get_V() const {
   return values;
 }
 
-uint32_t Index_String_Page::get_R() const {
-  get_V();
-  return Load16(mData + 2, get_Swap());
-}
-
 void Index_String_Page::put_VR(uint32_t values, uint32_t recIDs) {
   Store16(mData, static_cast<uint16_t>(values), get_Swap());
   Store16(mData + 2, static_cast<uint16_t>(recIDs), get_Swap());
@@ -565,21 +550,6 @@ void Index_String_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
   SetDirty();
-}
-
-uint32_t Index_String_Page::ListOffset(uint32_t entry) const {
-  uint64_t offset = 0;
-  for (uint32_t n = 0; n < entry; ++n) offset += CountAt(n);
-  if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return static_cast<uint32_t>(offset);
-}
-
-bool Index_String_Page::get_IsBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage);
-}
-
-bool Index_String_Page::get_IsFirstBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
 }
 
 uint32_t Index_String_Page::get_FreeSpace() const {
@@ -687,15 +657,6 @@ void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
   if (4ull * (recIDs + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
-void Index_String_Page::CloseSlot(uint32_t slot) {
-  uint32_t const recIDs = get_R();
-  if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  char* low = SlotAddress(mData, recIDs - 1);
-  std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
-  std::memset(low, 0, 4);
   SetDirty();
 }
 
@@ -820,12 +781,6 @@ bool Index_String_Page::IsAfterLastPage(SearchContext const& context) {
          CompareKey(*context.mValue, values - 1) > 0;
 }
 
-void Index_String_Page::InsertPageAfter() {
-  bool const big = get_IsBig();
-  Index_Page_imp::InsertPageAfter();
-  if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
-}
-
 void Index_String_Page::MoveUpperPart(char* buffer) {
   // The new page is loaded; the buffer holds the full page before it.
   bool const swap = get_Swap();
@@ -888,13 +843,6 @@ void Index_String_Page::MoveUpperPart(char* buffer) {
   RebuildOffsets();
 }
 
-bool Index_String_Page::IsUnderfilled(SearchContext const&) {
-  if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kBytes * 8 / 10) return false;
-  if (get_IsFirstBig()) return false;
-  if (get_IsBig()) return true;
-  return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
-}
-
 void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   bool const swap = get_Swap();
   bool const big = get_IsBig();
@@ -923,57 +871,6 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   if (addedSlots) std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
   RebuildOffsets();
-}
-
-bool Index_String_Page::LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
-  SearchContext context;
-  context.mValue = &value;
-  mIndex->Locate(context, true);
-  if (!get_IsLoaded() || !FindPosition(context)) return false;
-  *first = *last = mLogicalPage;
-  if (get_IsBig()) {
-    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
-    *first = start ? start : mLogicalPage;
-    *last = inventory->LastPageOfRun(*first);
-  }
-  return true;
-}
-
-bool Index_String_Page::ValueExists(I_Value const& value, uint32_t* count) {
-  if (count) *count = 0;
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return false;
-  if (!count) return true;
-  if (first == last) {
-    SearchContext context;
-    context.mValue = &value;
-    FindPosition(context);
-    *count = CountAt(context.mPosition);
-    return true;
-  }
-  uint64_t total = 0;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    total += get_R();
-  }
-  *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
-  return true;
-}
-
-void Index_String_Page::FindValue(I_Value const& value, RecIDSink& sink) {
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    SearchContext context;
-    context.mValue = &value;
-    if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    uint32_t const from = ListOffset(context.mPosition);
-    uint32_t const count = CountAt(context.mPosition);
-    for (uint32_t n = 0; n < count; ++n)
-      if (!sink.Take(SlotAt(from + n))) return;
-  }
 }
 
 void Index_String_Page::FillBounds(RangeBounds& bounds) {

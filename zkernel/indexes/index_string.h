@@ -97,7 +97,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   I_Converter* mConverter = nullptr;
 };
 
-class Index_String_Page : public Index_Page_imp {
+class Index_String_Page : public Index_ListPage<Index_String_Page> {
  public:
   // The most record ids a page can hold (the self-check's header bound).
   static constexpr uint32_t kMostRecIDs = (4096 - 4 - 4) / 4;
@@ -137,7 +137,6 @@ class Index_String_Page : public Index_Page_imp {
   void PutOnlyEntry(std::vector<char> const& entry);
 
   uint32_t get_V() const;
-  uint32_t get_R() const;
   void put_VR(uint32_t values, uint32_t recIDs);
   // Entry n; a number beyond the page is ERR_INDEX_PAGE_CORRUPTED.
   char* EntryAt(uint32_t n) const;
@@ -150,9 +149,6 @@ class Index_String_Page : public Index_Page_imp {
   void put_CountAt(uint32_t n, uint32_t count);
   uint32_t SlotAt(uint32_t slot) const;
   void put_SlotAt(uint32_t slot, uint32_t recID);
-  uint32_t ListOffset(uint32_t entry) const;
-  bool get_IsBig() const;
-  bool get_IsFirstBig() const;
   // Positions for the prefix search: the first entry whose leading
   // characters are not below the value, the last whose are not above it.
   PagePosition PrefixLeft(I_Value const& value, uint32_t comparedLength);
@@ -161,12 +157,9 @@ class Index_String_Page : public Index_Page_imp {
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
   void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
-  uint32_t get_RecIDCount() const override { return get_R(); }
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  bool ValueExists(I_Value const& value, uint32_t* count) override;
-  void FindValue(I_Value const& value, RecIDSink& sink) override;
   void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override { return CollectRange(sink, bounds); }
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
@@ -180,14 +173,10 @@ class Index_String_Page : public Index_Page_imp {
   void RemoveAt(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
   bool IsAfterLastPage(SearchContext const& context) override;
-  void InsertPageAfter() override;
   void MoveUpperPart(char* buffer) override;
   void AppendFrom(char const* buffer, uint32_t physical) override;
-  bool IsUnderfilled(SearchContext const& context) override;
-  bool get_IsEmptyPage() const override { return get_R() == 0; }
 
  protected:
-  bool get_Swap() const;
   // Offsets (from byte 4) of the entries of a page image, checked against
   // its record-id area.
   std::vector<uint32_t> OffsetsOf(char const* page) const;
@@ -196,9 +185,7 @@ class Index_String_Page : public Index_Page_imp {
   // Rebuilds the offsets when the loaded bytes are not the ones they were
   // made for.
   void EnsureOffsets() const;
-  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
   void OpenSlot(uint32_t slot, uint32_t recID);
-  void CloseSlot(uint32_t slot);
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   // Binary search over the data pages: the first page whose last key is
   // not below (or above, `strict`) the value, in the leading characters.
