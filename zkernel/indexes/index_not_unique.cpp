@@ -318,19 +318,6 @@ void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
   SetDirty();
 }
 
-uint32_t Index_NotUnique_Page::SlotAt(uint32_t slot) const {
-  // Entry counts of a damaged page can name slots past the record ids.
-  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return Load32(SlotAddress(mData, slot), get_Swap());
-}
-
-void Index_NotUnique_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
-  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_V()} * mEntrySize)
-    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
 uint32_t Index_NotUnique_Page::get_FreeSpace() const {
   return kBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
 }
@@ -445,16 +432,7 @@ uint32_t Index_NotUnique_Page::FindSlot(uint32_t from, uint32_t count, uint32_t 
     *present = false;
     return from + count;
   }
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    uint32_t const mid = (lo + hi) / 2;
-    if (SlotAt(from + mid) < recID)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *present = lo < count && SlotAt(from + lo) == recID;
-  return from + lo;
+  return Index_ListPage::FindSlot(from, count, recID, present);
 }
 
 void Index_NotUnique_Page::OpenSlot(uint32_t slot, uint32_t recID) {
@@ -809,38 +787,6 @@ bool Index_NotUnique_Page::GetFirstKey(std::vector<char>& image) {
   if (get_IsBig() && !get_IsFirstBig()) return false;
   image.assign(EntryAt(0), EntryAt(0) + mValueSize);
   return true;
-}
-
-void Index_NotUnique_Page::DumpPage(I_OStream* stream) {
-  Index_Page_imp::DumpPage(stream);
-  uint32_t const values = get_V();
-  stream->put("Header { ValuesCount = ");
-  stream->put(values);
-  stream->put("; RecIDsCount = ");
-  stream->put(get_R());
-  stream->put("; IsBig = ");
-  stream->put(get_IsBig() ? "YES" : "NO");
-  stream->put(" }\n\n");
-  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
-  uint32_t slot = 0;
-  for (uint32_t n = 0; n < values; ++n) {
-    uint32_t const count = CountAt(n);
-    key->CopyFromIndex(EntryAt(n), get_Swap());
-    stream->put(n + 1);
-    stream->put(":\tValueCount = ");
-    stream->put(count);
-    stream->put("\t Value = ");
-    stream->put(key->get_String().getBufferUtf8());
-    stream->put("\n");
-    for (uint32_t k = 0; k < count; ++k) {
-      if (k % 10 == 0) stream->put("\t{ ");
-      stream->put(SlotAt(slot + k));
-      if (k % 10 != 9 && k + 1 < count) stream->put(",");
-      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
-    }
-    slot += count;
-    stream->put("\n");
-  }
 }
 
 bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {

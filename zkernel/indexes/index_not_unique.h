@@ -34,6 +34,7 @@
 #include "zkernel/indexes/index_page.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
@@ -113,6 +114,52 @@ class Index_ListPage : public Index_Page_imp {
   uint32_t get_RecIDCount() const override { return get_R(); }
   bool get_IsEmptyPage() const override { return get_R() == 0; }
 
+  // Slot s of the record-id area; a slot past R (entry counts of a damaged
+  // page can name one) is the corrupted-page error.
+  uint32_t SlotAt(uint32_t slot) const {
+    if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(SlotAddress(mData, slot)), get_Swap());
+  }
+  // A slot that would reach into the entries is the corrupted-page error.
+  void put_SlotAt(uint32_t slot, uint32_t recID) {
+    if (4ull * (slot + 1ull) > kPageBytes - 4 - uint64_t{Self().get_EntriesSize()})
+      mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    StoreOrdered(reinterpret_cast<uint8_t*>(SlotAddress(mData, slot)), recID, get_Swap());
+    SetDirty();
+  }
+
+  void DumpPage(I_OStream* stream) override {
+    Index_Page_imp::DumpPage(stream);
+    uint32_t const values = Self().get_V();
+    stream->put("Header { ValuesCount = ");
+    stream->put(values);
+    stream->put("; RecIDsCount = ");
+    stream->put(get_R());
+    stream->put("; IsBig = ");
+    stream->put(get_IsBig() ? "YES" : "NO");
+    stream->put(" }\n\n");
+    smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+    uint32_t slot = 0;
+    for (uint32_t n = 0; n < values; ++n) {
+      uint32_t const count = Self().CountAt(n);
+      Self().ReadKey(n, *key);
+      stream->put(n + 1);
+      stream->put(":\tValueCount = ");
+      stream->put(count);
+      stream->put("\t Value = ");
+      stream->put(key->get_String().getBufferUtf8());
+      stream->put("\n");
+      for (uint32_t k = 0; k < count; ++k) {
+        if (k % 10 == 0) stream->put("\t{ ");
+        stream->put(SlotAt(slot + k));
+        if (k % 10 != 9 && k + 1 < count) stream->put(",");
+        if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
+      }
+      slot += count;
+      stream->put("\n");
+    }
+  }
+
   bool ValueExists(I_Value const& value, uint32_t* count) override {
     if (count) *count = 0;
     uint32_t first = 0, last = 0;
@@ -166,6 +213,21 @@ class Index_ListPage : public Index_Page_imp {
  protected:
   bool get_Swap() const { return mIndex->get_NeedByteSwap(); }
 
+  // Where a record id is or would go among the `count` ascending slots from
+  // `from`.
+  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
+    uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+      uint32_t const mid = (lo + hi) / 2;
+      if (SlotAt(from + mid) < recID)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    *present = lo < count && SlotAt(from + lo) == recID;
+    return from + lo;
+  }
+
   // Where slot s of a page image lies.
   static char* SlotAddress(char* page, uint32_t slot) {
     return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
@@ -215,10 +277,10 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   uint32_t get_V() const;
   void put_VR(uint32_t values, uint32_t recIDs);
   char* EntryAt(uint32_t n) const { return mData + 4 + static_cast<size_t>(n) * mEntrySize; }
+  // Bytes of the entries (from byte 4).
+  uint32_t get_EntriesSize() const { return get_V() * mEntrySize; }
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
-  uint32_t SlotAt(uint32_t slot) const;
-  void put_SlotAt(uint32_t slot, uint32_t recID);
   // False for the ordered variant, whose lists keep their owner's order.
   bool get_ListsSorted() const { return mListsSorted; }
   // Leading parts that LeftPosition and RightPosition compare; 0 for whole keys.
@@ -247,7 +309,6 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   bool GetFirstKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
-  void DumpPage(I_OStream* stream) override;
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
@@ -273,7 +334,8 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
  private:
   // Opens slot `slot`, moving the slots from it on one place down the page.
   void OpenSlot(uint32_t slot, uint32_t recID);
-  // Where a record id is or would go among `count` slots from `from`.
+  // Where a record id is or would go among `count` slots from `from`; an
+  // ordered list is searched through.
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   void TellFirstKeyChanged();
   // The first and last pages of the run holding the loaded big page.

@@ -540,18 +540,6 @@ void Index_String_Page::put_CountAt(uint32_t n, uint32_t count) {
   SetDirty();
 }
 
-uint32_t Index_String_Page::SlotAt(uint32_t slot) const {
-  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return Load32(SlotAddress(mData, slot), get_Swap());
-}
-
-void Index_String_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
-  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
-    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
 uint32_t Index_String_Page::get_FreeSpace() const {
   uint32_t const recIDs = get_R();
   return kBytes - (recIDs * 4 + 4 + mEntriesSize);
@@ -631,19 +619,6 @@ bool Index_String_Page::FindPosition(SearchContext& context) {
   context.mPosition = hi;
   context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
   return context.mFound;
-}
-
-uint32_t Index_String_Page::FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    uint32_t const mid = (lo + hi) / 2;
-    if (SlotAt(from + mid) < recID)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *present = lo < count && SlotAt(from + lo) == recID;
-  return from + lo;
 }
 
 void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
@@ -999,38 +974,6 @@ bool Index_String_Page::GetFirstKey(std::vector<char>& image) {
   char const* key = EntryAt(0);
   image.assign(key, key + get_EntrySize(0) - 4);
   return true;
-}
-
-void Index_String_Page::DumpPage(I_OStream* stream) {
-  Index_Page_imp::DumpPage(stream);
-  uint32_t const values = get_V();
-  stream->put("Header { ValuesCount = ");
-  stream->put(values);
-  stream->put("; RecIDsCount = ");
-  stream->put(get_R());
-  stream->put("; IsBig = ");
-  stream->put(get_IsBig() ? "YES" : "NO");
-  stream->put(" }\n\n");
-  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
-  uint32_t slot = 0;
-  for (uint32_t n = 0; n < values; ++n) {
-    uint32_t const count = CountAt(n);
-    ReadKey(n, *key);
-    stream->put(n + 1);
-    stream->put(":\tValueCount = ");
-    stream->put(count);
-    stream->put("\t Value = ");
-    stream->put(key->get_String().getBufferUtf8());
-    stream->put("\n");
-    for (uint32_t k = 0; k < count; ++k) {
-      if (k % 10 == 0) stream->put("\t{ ");
-      stream->put(SlotAt(slot + k));
-      if (k % 10 != 9 && k + 1 < count) stream->put(",");
-      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
-    }
-    slot += count;
-    stream->put("\n");
-  }
 }
 
 bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {

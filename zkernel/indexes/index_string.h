@@ -147,8 +147,6 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   int64_t EntryOfOffset(uint32_t offset) const;
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
-  uint32_t SlotAt(uint32_t slot) const;
-  void put_SlotAt(uint32_t slot, uint32_t recID);
   // Positions for the prefix search: the first entry whose leading
   // characters are not below the value, the last whose are not above it.
   PagePosition PrefixLeft(I_Value const& value, uint32_t comparedLength);
@@ -167,7 +165,6 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void AttachData(char* bytes, bool afterSplit) override;
   bool GetFirstKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
-  void DumpPage(I_OStream* stream) override;
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
@@ -186,7 +183,6 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // made for.
   void EnsureOffsets() const;
   void OpenSlot(uint32_t slot, uint32_t recID);
-  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   // Binary search over the data pages: the first page whose last key is
   // not below (or above, `strict`) the value, in the leading characters.
   uint32_t FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict);
