@@ -73,22 +73,6 @@ std::vector<uint32_t> SortedIds(I_Set const& set) {
   return ids;
 }
 
-// Types whose bulk-build keys are the numbers themselves; the others' keys
-// carry a flipped sign bit (see Index_Imp::BuildFromSortedMap).
-bool KeysAreUnsigned(uint32_t type) {
-  switch (type) {
-    case kTypeByte:
-    case kTypeUShort:
-    case kTypeUMedium:
-    case kTypeULong:
-    case kTypeULLong:
-    case kTypeTime:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void Index_NotUnique::InsertRecords(I_Value const* value, I_Set const* set) {
@@ -138,7 +122,7 @@ void Index_NotUnique::InsertValues(I_Set const* set, uint32_t recID) {
     return;
   }
   std::vector<uint32_t> const ids = SortedIds(*set);
-  bool const plain = KeysAreUnsigned(get_Value()->get_Type());
+  bool const plain = BulkKeysAreUnsigned(get_Value()->get_Type());
   // Signed keys come back from their biased form; ids past the sign bit
   // would not keep their order there.
   if (ids.empty() || (!plain && ids.back() > 0x7FFFFFFFu)) {
@@ -205,7 +189,15 @@ void Index_NotUnique_WithOrder::put_Order(I_Value const* value, I_Set const* set
 }
 
 void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
-  uint32_t const current = get_KindPage()->get_LogicalPage();
+  NarrowByListPage(*this, context);
+}
+
+void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
+  SearchListPages<Index_NotUnique_Page>(*this, context, addKeyPoints);
+}
+
+void NarrowByListPage(Index_Imp& index, SearchContext& context) {
+  uint32_t const current = index.get_KindPage()->get_LogicalPage();
   if (context.mLowPage >= context.mHighPage || current < context.mLowPage || current > context.mHighPage)
     return;
   switch (context.mCompare) {
@@ -226,63 +218,6 @@ void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
     default:
       break;
   }
-}
-
-void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
-  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const count = get_LogicalPageCount();
-  uint32_t lo = context.mLowPage, hi = context.mHighPage;
-  bool located = false;
-  while (lo < hi) {
-    uint32_t const probe = (lo + hi) / 2 + 1;
-    LoadPageOrThrow(probe, addKeyPoints);
-    page->Compare(context);
-    if (context.mCompare == 0) {
-      lo = hi = probe;
-      located = true;
-      break;
-    }
-    if (context.mRecID == 0 && inventory->IsBig(probe)) {
-      uint32_t const first = inventory->FirstPageOfRun(probe);
-      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
-      if (context.mCompare < 0)
-        hi = first > lo ? first - 1 : lo;
-      else
-        lo = last + 1;
-    } else if (context.mCompare < 0) {
-      hi = probe - 1;
-    } else {
-      lo = probe;
-    }
-  }
-  // A search past a final run would name a page beyond the file: the last
-  // page holds the answer then.
-  lo = std::min(lo, count);
-  if (lo < context.mLowPage) lo = context.mLowPage;
-  context.mLowPage = context.mHighPage = lo;
-  LoadPageOrThrow(lo, addKeyPoints);
-  if (located || !context.mForInsert) return;
-  page->Compare(context);
-  if (page->get_IsBig()) {
-    if (context.mCompare != -4 && context.mCompare != 4) return;
-    uint32_t const first = inventory->FirstPageOfRun(lo);
-    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
-    // The key belongs beside the run: on the neighbouring page when that is
-    // an ordinary one, else on a new page of its own.
-    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
-    bool const usable =
-        neighbour > get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
-    if (usable) {
-      LoadPageOrThrow(neighbour, addKeyPoints);
-    } else {
-      AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
-    }
-    return;
-  }
-  // A single key filling its page keeps it to itself.
-  if (page->get_V() == 1 && context.mCompare != 0 && page->get_FreeSpace() < page->get_EntrySize() + 4)
-    AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
 }
 
 // ---------------------------------------------------------------- page

@@ -327,6 +327,7 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   // that entry, with no record ids.
   void ReadKey(uint32_t n, I_Value& value) const;
   uint32_t NewEntrySize(I_Value const&) const { return mEntrySize; }
+  uint32_t EntrySizeFor(SearchContext const&) const { return mEntrySize; }
   void AppendEntry(I_Value const& value, uint32_t entrySize);
   std::vector<char> CopyOfEntry(uint32_t n) const;
   void PutOnlyEntry(std::vector<char> const& entry);
@@ -349,6 +350,75 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   bool mListsSorted;
   uint32_t mPositionComparedLength = 0;
 };
+
+// Narrows a page search by the loaded page, for the kinds whose pages follow
+// the non-unique layout (a comparison of 2 or -2 keeps the loaded page, 4 or
+// -4 steps beside it as 1 or -1 do).
+void NarrowByListPage(Index_Imp& index, SearchContext& context);
+
+// The page search of the kinds whose pages follow the non-unique layout: a
+// binary search that steps over whole runs of big pages when no record id is
+// given; for an insert, a key beside a run goes to the neighbouring ordinary
+// page or a new page of its own, and a single key filling its page keeps it
+// to itself. `KindPage` offers Compare, get_IsBig, get_V, get_FreeSpace and
+// EntrySizeFor (the bytes the context's key takes as an entry).
+template <class KindPage>
+void SearchListPages(Index_Imp& index, SearchContext& context, bool addKeyPoints) {
+  auto* page = static_cast<KindPage*>(index.get_KindPage());
+  Index_Page_Inventory* inventory = index.get_IndexInventory();
+  uint32_t const count = index.get_LogicalPageCount();
+  uint32_t lo = context.mLowPage, hi = context.mHighPage;
+  bool located = false;
+  while (lo < hi) {
+    uint32_t const probe = (lo + hi) / 2 + 1;
+    index.LoadPageOrThrow(probe, addKeyPoints);
+    page->Compare(context);
+    if (context.mCompare == 0) {
+      lo = hi = probe;
+      located = true;
+      break;
+    }
+    if (context.mRecID == 0 && inventory->IsBig(probe)) {
+      uint32_t const first = inventory->FirstPageOfRun(probe);
+      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
+      if (context.mCompare < 0)
+        hi = first > lo ? first - 1 : lo;
+      else
+        lo = last + 1;
+    } else if (context.mCompare < 0) {
+      hi = probe - 1;
+    } else {
+      lo = probe;
+    }
+  }
+  // A search past a final run would name a page beyond the file: the last
+  // page holds the answer then.
+  lo = std::min(lo, count);
+  if (lo < context.mLowPage) lo = context.mLowPage;
+  context.mLowPage = context.mHighPage = lo;
+  index.LoadPageOrThrow(lo, addKeyPoints);
+  if (located || !context.mForInsert) return;
+  page->Compare(context);
+  if (page->get_IsBig()) {
+    if (context.mCompare != -4 && context.mCompare != 4) return;
+    uint32_t const first = inventory->FirstPageOfRun(lo);
+    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
+    // The key belongs beside the run: on the neighbouring page when that is
+    // an ordinary one, else on a new page of its own.
+    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
+    bool const usable =
+        neighbour > index.get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
+    if (usable) {
+      index.LoadPageOrThrow(neighbour, addKeyPoints);
+    } else {
+      index.AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
+    }
+    return;
+  }
+  // A single key filling its page keeps it to itself.
+  if (page->get_V() == 1 && context.mCompare != 0 && page->get_FreeSpace() < page->EntrySizeFor(context) + 4)
+    index.AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
+}
 
 // Removes the entries from the first position to the last, both included,
 // with their lists, from the pages of a kind whose pages follow the

@@ -310,81 +310,11 @@ smart_ptr<BitSet> Index_String::FindContains(String const& fragment, uint32_t ph
 }
 
 void Index_String::NarrowByCurrentPage(SearchContext& context) {
-  uint32_t const current = get_KindPage()->get_LogicalPage();
-  if (context.mLowPage >= context.mHighPage || current < context.mLowPage || current > context.mHighPage)
-    return;
-  switch (context.mCompare) {
-    case 1:
-    case 4:
-      context.mLowPage = std::min(context.mHighPage, current + 1);
-      break;
-    case -1:
-    case -4:
-      context.mHighPage = std::max(context.mLowPage, current - 1);
-      break;
-    case 2:
-      context.mLowPage = current;
-      break;
-    case -2:
-      context.mHighPage = current;
-      break;
-    default:
-      break;
-  }
+  NarrowByListPage(*this, context);
 }
 
 void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
-  auto* page = static_cast<Index_String_Page*>(get_KindPage());
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const count = get_LogicalPageCount();
-  uint32_t lo = context.mLowPage, hi = context.mHighPage;
-  bool located = false;
-  while (lo < hi) {
-    uint32_t const probe = (lo + hi) / 2 + 1;
-    LoadPageOrThrow(probe, addKeyPoints);
-    page->Compare(context);
-    if (context.mCompare == 0) {
-      lo = hi = probe;
-      located = true;
-      break;
-    }
-    if (context.mRecID == 0 && inventory->IsBig(probe)) {
-      uint32_t const first = inventory->FirstPageOfRun(probe);
-      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
-      if (context.mCompare < 0)
-        hi = first > lo ? first - 1 : lo;
-      else
-        lo = last + 1;
-    } else if (context.mCompare < 0) {
-      hi = probe - 1;
-    } else {
-      lo = probe;
-    }
-  }
-  // A search past a final run would name a page beyond the file.
-  lo = std::min(lo, count);
-  if (lo < context.mLowPage) lo = context.mLowPage;
-  context.mLowPage = context.mHighPage = lo;
-  LoadPageOrThrow(lo, addKeyPoints);
-  if (located || !context.mForInsert) return;
-  page->Compare(context);
-  if (page->get_IsBig()) {
-    if (context.mCompare != -4 && context.mCompare != 4) return;
-    uint32_t const first = inventory->FirstPageOfRun(lo);
-    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
-    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
-    bool const usable =
-        neighbour > get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
-    if (usable)
-      LoadPageOrThrow(neighbour, addKeyPoints);
-    else
-      AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
-    return;
-  }
-  // A single key filling its page keeps it to itself.
-  if (page->get_V() == 1 && context.mCompare != 0 &&
-      page->get_FreeSpace() < page->KeyImageSizeOf(*context.mValue) + 8)
-    AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
+  SearchListPages<Index_String_Page>(*this, context, addKeyPoints);
 }
 
 // ---------------------------------------------------------------- page
@@ -1016,6 +946,10 @@ bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
 }
 
 // ---------------------------------------------------------------- bulk-build face
+
+uint32_t Index_String_Page::EntrySizeFor(SearchContext const& context) const {
+  return KeyImageSizeOf(*context.mValue) + 4;
+}
 
 uint32_t Index_String_Page::NewEntrySize(I_Value const& value) const {
   uint32_t const size = KeyImageSizeOf(value);

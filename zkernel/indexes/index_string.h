@@ -132,6 +132,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // value's entry with no record ids after the last one; a copy of entry n;
   // the page made to hold only that entry, with no record ids.
   uint32_t NewEntrySize(I_Value const& value) const;
+  // The bytes the context's key takes as an entry (the page search).
+  uint32_t EntrySizeFor(SearchContext const& context) const;
   void AppendEntry(I_Value const& value, uint32_t entrySize);
   std::vector<char> CopyOfEntry(uint32_t n) const;
   void PutOnlyEntry(std::vector<char> const& entry);
