@@ -460,11 +460,9 @@ void Index_Imp::SearchPages(SearchContext& context, bool addKeyPoints) {
   LoadPageOrThrow(context.mLowPage, addKeyPoints);
 }
 
-namespace {
-
 // Types whose sort-map keys are the values themselves; every other type's
 // keys carry the flipped sign bit.
-bool KeysAreUnsigned(uint32_t type) {
+bool BulkKeysAreUnsigned(uint32_t type) {
   switch (type) {
     case kTypeByte:
     case kTypeUShort:
@@ -477,8 +475,6 @@ bool KeysAreUnsigned(uint32_t type) {
       return false;
   }
 }
-
-}  // namespace
 
 void Index_Imp::BuildFromSortedMap(MapSet& map) {
   StDiagnoseLock lock;
@@ -493,7 +489,7 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
       ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
   }
   if (first == last) return;
-  bool const plain = KeysAreUnsigned(mKeyValue->get_Type());
+  bool const plain = BulkKeysAreUnsigned(mKeyValue->get_Type());
   smart_ptr<I_Value> key = mKeyValue->Clone(false);
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
   if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);

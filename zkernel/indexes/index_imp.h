@@ -277,4 +277,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   std::unique_ptr<I_SchemaStorable> mSchemaStorable;
 };
 
+// Types whose bulk-build keys are the numbers themselves; the others' keys
+// carry a flipped sign bit (Index_Imp::BuildFromSortedMap).
+bool BulkKeysAreUnsigned(uint32_t type);
+
 }  // namespace tqr

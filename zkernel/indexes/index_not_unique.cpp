@@ -35,9 +35,6 @@ void Store16(char* at, uint16_t value, bool swap) {
 void Store32(char* at, uint32_t value, bool swap) {
   StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
 }
-char* SlotAddress(char* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
 
 }  // namespace
 
@@ -74,22 +71,6 @@ std::vector<uint32_t> SortedIds(I_Set const& set) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
-}
-
-// Types whose bulk-build keys are the numbers themselves; the others' keys
-// carry a flipped sign bit (see Index_Imp::BuildFromSortedMap).
-bool KeysAreUnsigned(uint32_t type) {
-  switch (type) {
-    case kTypeByte:
-    case kTypeUShort:
-    case kTypeUMedium:
-    case kTypeULong:
-    case kTypeULLong:
-    case kTypeTime:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -141,7 +122,7 @@ void Index_NotUnique::InsertValues(I_Set const* set, uint32_t recID) {
     return;
   }
   std::vector<uint32_t> const ids = SortedIds(*set);
-  bool const plain = KeysAreUnsigned(get_Value()->get_Type());
+  bool const plain = BulkKeysAreUnsigned(get_Value()->get_Type());
   // Signed keys come back from their biased form; ids past the sign bit
   // would not keep their order there.
   if (ids.empty() || (!plain && ids.back() > 0x7FFFFFFFu)) {
@@ -208,7 +189,15 @@ void Index_NotUnique_WithOrder::put_Order(I_Value const* value, I_Set const* set
 }
 
 void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
-  uint32_t const current = get_KindPage()->get_LogicalPage();
+  NarrowByListPage(*this, context);
+}
+
+void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
+  SearchListPages<Index_NotUnique_Page>(*this, context, addKeyPoints);
+}
+
+void NarrowByListPage(Index_Imp& index, SearchContext& context) {
+  uint32_t const current = index.get_KindPage()->get_LogicalPage();
   if (context.mLowPage >= context.mHighPage || current < context.mLowPage || current > context.mHighPage)
     return;
   switch (context.mCompare) {
@@ -231,74 +220,13 @@ void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
   }
 }
 
-void Index_NotUnique::SearchPages(SearchContext& context, bool addKeyPoints) {
-  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const count = get_LogicalPageCount();
-  uint32_t lo = context.mLowPage, hi = context.mHighPage;
-  bool located = false;
-  while (lo < hi) {
-    uint32_t const probe = (lo + hi) / 2 + 1;
-    LoadPageOrThrow(probe, addKeyPoints);
-    page->Compare(context);
-    if (context.mCompare == 0) {
-      lo = hi = probe;
-      located = true;
-      break;
-    }
-    if (context.mRecID == 0 && inventory->IsBig(probe)) {
-      uint32_t const first = inventory->FirstPageOfRun(probe);
-      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
-      if (context.mCompare < 0)
-        hi = first > lo ? first - 1 : lo;
-      else
-        lo = last + 1;
-    } else if (context.mCompare < 0) {
-      hi = probe - 1;
-    } else {
-      lo = probe;
-    }
-  }
-  // A search past a final run would name a page beyond the file: the last
-  // page holds the answer then.
-  lo = std::min(lo, count);
-  if (lo < context.mLowPage) lo = context.mLowPage;
-  context.mLowPage = context.mHighPage = lo;
-  LoadPageOrThrow(lo, addKeyPoints);
-  if (located || !context.mForInsert) return;
-  page->Compare(context);
-  if (page->get_IsBig()) {
-    if (context.mCompare != -4 && context.mCompare != 4) return;
-    uint32_t const first = inventory->FirstPageOfRun(lo);
-    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
-    // The key belongs beside the run: on the neighbouring page when that is
-    // an ordinary one, else on a new page of its own.
-    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
-    bool const usable =
-        neighbour > get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
-    if (usable) {
-      LoadPageOrThrow(neighbour, addKeyPoints);
-    } else {
-      AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
-    }
-    return;
-  }
-  // A single key filling its page keeps it to itself.
-  if (page->get_V() == 1 && context.mCompare != 0 && page->get_FreeSpace() < page->get_EntrySize() + 4)
-    AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
-}
-
 // ---------------------------------------------------------------- page
 
 Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index, bool listsSorted)
-    : Index_Page_imp(index, 4),
+    : Index_ListPage(index, 4),
       mEntrySize(index->get_KeySize() + 4),
       mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4),
       mListsSorted(listsSorted) {}
-
-bool Index_NotUnique_Page::get_Swap() const {
-  return mIndex->get_NeedByteSwap();
-}
 
 uint32_t Index_NotUnique_Page::get_V() const {
   if (!mData) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
@@ -308,11 +236,6 @@ uint32_t Index_NotUnique_Page::get_V() const {
   // an entry without record ids for a moment, and the diagnosis checks more.
   if (4 + values * mEntrySize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   return values;
-}
-
-uint32_t Index_NotUnique_Page::get_R() const {
-  get_V();
-  return Load16(mData + 2, get_Swap());
 }
 
 void Index_NotUnique_Page::put_VR(uint32_t values, uint32_t recIDs) {
@@ -328,34 +251,6 @@ uint32_t Index_NotUnique_Page::CountAt(uint32_t n) const {
 void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
   Store32(EntryAt(n) + mValueSize, count, get_Swap());
   SetDirty();
-}
-
-uint32_t Index_NotUnique_Page::SlotAt(uint32_t slot) const {
-  // Entry counts of a damaged page can name slots past the record ids.
-  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return Load32(SlotAddress(mData, slot), get_Swap());
-}
-
-void Index_NotUnique_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
-  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_V()} * mEntrySize)
-    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
-uint32_t Index_NotUnique_Page::ListOffset(uint32_t entry) const {
-  uint64_t offset = 0;
-  for (uint32_t n = 0; n < entry; ++n) offset += CountAt(n);
-  if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return static_cast<uint32_t>(offset);
-}
-
-bool Index_NotUnique_Page::get_IsBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage);
-}
-
-bool Index_NotUnique_Page::get_IsFirstBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
 }
 
 uint32_t Index_NotUnique_Page::get_FreeSpace() const {
@@ -472,16 +367,7 @@ uint32_t Index_NotUnique_Page::FindSlot(uint32_t from, uint32_t count, uint32_t 
     *present = false;
     return from + count;
   }
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    uint32_t const mid = (lo + hi) / 2;
-    if (SlotAt(from + mid) < recID)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *present = lo < count && SlotAt(from + lo) == recID;
-  return from + lo;
+  return Index_ListPage::FindSlot(from, count, recID, present);
 }
 
 void Index_NotUnique_Page::OpenSlot(uint32_t slot, uint32_t recID) {
@@ -494,15 +380,6 @@ void Index_NotUnique_Page::OpenSlot(uint32_t slot, uint32_t recID) {
     std::memmove(low - 4, low, 4 * static_cast<size_t>(recIDs - slot));
   }
   put_SlotAt(slot, recID);
-}
-
-void Index_NotUnique_Page::CloseSlot(uint32_t slot) {
-  uint32_t const recIDs = get_R();
-  if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  char* low = SlotAddress(mData, recIDs - 1);
-  std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
-  std::memset(low, 0, 4);
-  SetDirty();
 }
 
 void Index_NotUnique_Page::TellFirstKeyChanged() {
@@ -681,12 +558,6 @@ bool Index_NotUnique_Page::IsAfterLastPage(SearchContext const& context) {
          CompareKey(*context.mValue, values - 1) > 0;
 }
 
-void Index_NotUnique_Page::InsertPageAfter() {
-  bool const big = get_IsBig();
-  Index_Page_imp::InsertPageAfter();
-  if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
-}
-
 void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
   // The new page is loaded; the buffer holds the full page before it.
   bool const swap = get_Swap();
@@ -742,13 +613,6 @@ void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
   Store16(buffer + 2, static_cast<uint16_t>(slots), swap);
 }
 
-bool Index_NotUnique_Page::IsUnderfilled(SearchContext const&) {
-  if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kBytes * 8 / 10) return false;
-  if (get_IsFirstBig()) return false;
-  if (get_IsBig()) return true;
-  return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
-}
-
 void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   bool const swap = get_Swap();
   bool const big = get_IsBig();
@@ -769,57 +633,6 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   char const* from = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
   std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
-}
-
-bool Index_NotUnique_Page::LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
-  SearchContext context;
-  context.mValue = &value;
-  mIndex->Locate(context, true);
-  if (!get_IsLoaded() || !FindPosition(context)) return false;
-  *first = *last = mLogicalPage;
-  if (get_IsBig()) {
-    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
-    *first = start ? start : mLogicalPage;
-    *last = inventory->LastPageOfRun(*first);
-  }
-  return true;
-}
-
-bool Index_NotUnique_Page::ValueExists(I_Value const& value, uint32_t* count) {
-  if (count) *count = 0;
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return false;
-  if (!count) return true;
-  if (first == last) {
-    SearchContext context;
-    context.mValue = &value;
-    FindPosition(context);
-    *count = CountAt(context.mPosition);
-    return true;
-  }
-  uint64_t total = 0;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    total += get_R();
-  }
-  *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
-  return true;
-}
-
-void Index_NotUnique_Page::FindValue(I_Value const& value, RecIDSink& sink) {
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    SearchContext context;
-    context.mValue = &value;
-    if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    uint32_t const from = ListOffset(context.mPosition);
-    uint32_t const count = CountAt(context.mPosition);
-    for (uint32_t n = 0; n < count; ++n)
-      if (!sink.Take(SlotAt(from + n))) return;
-  }
 }
 
 void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {
@@ -911,38 +724,6 @@ bool Index_NotUnique_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
-void Index_NotUnique_Page::DumpPage(I_OStream* stream) {
-  Index_Page_imp::DumpPage(stream);
-  uint32_t const values = get_V();
-  stream->put("Header { ValuesCount = ");
-  stream->put(values);
-  stream->put("; RecIDsCount = ");
-  stream->put(get_R());
-  stream->put("; IsBig = ");
-  stream->put(get_IsBig() ? "YES" : "NO");
-  stream->put(" }\n\n");
-  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
-  uint32_t slot = 0;
-  for (uint32_t n = 0; n < values; ++n) {
-    uint32_t const count = CountAt(n);
-    key->CopyFromIndex(EntryAt(n), get_Swap());
-    stream->put(n + 1);
-    stream->put(":\tValueCount = ");
-    stream->put(count);
-    stream->put("\t Value = ");
-    stream->put(key->get_String().getBufferUtf8());
-    stream->put("\n");
-    for (uint32_t k = 0; k < count; ++k) {
-      if (k % 10 == 0) stream->put("\t{ ");
-      stream->put(SlotAt(slot + k));
-      if (k % 10 != 9 && k + 1 < count) stream->put(",");
-      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
-    }
-    slot += count;
-    stream->put("\n");
-  }
-}
-
 bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   bool const verbose = stream && level > kVerbose_Normal;
   auto fail = [&](char const* text) {
@@ -977,255 +758,28 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   return true;
 }
 
-// ---------------------------------------------------------------- iterator
+// ---------------------------------------------------------------- bulk-build face
 
-Index_NotUnique_Iterator::Index_NotUnique_Iterator(Index_NotUnique* index) : IndexIterator_Imp(index) {}
-
-bool Index_NotUnique_Iterator::Reload() {
-  if (mPage == 0) return false;
-  if (!Page()->LoadLogical(mPage, false)) {
-    mPage = 0;
-    mEntry = -1;
-    return false;
-  }
-  if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
-  return mEntry >= 0;
+void Index_NotUnique_Page::ReadKey(uint32_t n, I_Value& value) const {
+  value.CopyFromIndex(EntryAt(n), get_Swap());
 }
 
-bool Index_NotUnique_Iterator::GoToPage(uint32_t logical, bool atEnd) {
-  mPage = 0;
-  mEntry = -1;
-  if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
-  mPage = logical;
-  uint32_t const values = Page()->get_V();
-  if (values == 0) return true;
-  if (atEnd) {
-    mEntry = values - 1;
-    mOffset = Page()->ListOffset(values - 1);
-    uint32_t const count = Page()->CountAt(values - 1);
-    mInList = count ? count - 1 : 0;
-  } else {
-    mEntry = 0;
-    mOffset = 0;
-    mInList = 0;
-  }
-  return true;
+void Index_NotUnique_Page::AppendEntry(I_Value const& value, uint32_t) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  value.CopyToIndex(EntryAt(values), get_Swap());
+  put_CountAt(values, 0);
+  put_VR(values + 1, recIDs);
 }
 
-uint32_t Index_NotUnique_Iterator::get_RecID() {
-  if (!Reload()) return 0;
-  uint32_t const slot = mOffset + mInList;
-  if (slot >= Page()->get_R()) return 0;
-  return Page()->SlotAt(slot);
+std::vector<char> Index_NotUnique_Page::CopyOfEntry(uint32_t n) const {
+  return std::vector<char>(EntryAt(n), EntryAt(n) + mEntrySize);
 }
 
-uint32_t Index_NotUnique_Iterator::get_ValueRecIDsCount() {
-  return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
-}
-
-void Index_NotUnique_Iterator::ReadValue(I_Value& value) {
-  if (!Reload()) return;
-  value.CopyFromIndex(Page()->EntryAt(static_cast<uint32_t>(mEntry)), mSwap);
-}
-
-smart_ptr<I_IndexIterator> Index_NotUnique_Iterator::Clone() {
-  smart_ptr<Index_NotUnique_Iterator> copy(
-      new Index_NotUnique_Iterator(static_cast<Index_NotUnique*>(mIndex)));
-  copy->mPage = mPage;
-  copy->mEntry = mEntry;
-  copy->mOffset = mOffset;
-  copy->mInList = mInList;
-  return copy;
-}
-
-bool Index_NotUnique_Iterator::Assign(I_IndexIterator const& other) {
-  auto const* same = dynamic_cast<Index_NotUnique_Iterator const*>(&other);
-  if (!same || same->mIndex != mIndex) return false;
-  mPage = same->mPage;
-  mEntry = same->mEntry;
-  mOffset = same->mOffset;
-  mInList = same->mInList;
-  return true;
-}
-
-uint32_t Index_NotUnique_Iterator::ForwardFrom(uint32_t page) {
-  for (uint32_t next = page + 1; GoToPage(next, false); ++next)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-uint32_t Index_NotUnique_Iterator::BackwardFrom(uint32_t page) {
-  for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-bool Index_NotUnique_Iterator::ContinuesRun(uint32_t page) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
-         !inventory->IsFirstBig(page + 1);
-}
-
-uint32_t Index_NotUnique_Iterator::First() {
-  return ForwardFrom(mIndex->get_SpecialPageCount());
-}
-
-uint32_t Index_NotUnique_Iterator::Last() {
-  return BackwardFrom(mIndex->get_LogicalPageCount() + 1);
-}
-
-uint32_t Index_NotUnique_Iterator::Next(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  if (mInList + 1 < count) {
-    ++mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += count;
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  bool const same = ContinuesRun(mPage);
-  uint32_t const recID = ForwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_NotUnique_Iterator::Prev(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  if (mInList > 0) {
-    --mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry > 0) {
-    --mEntry;
-    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-    mOffset -= count;
-    mInList = count ? count - 1 : 0;
-    return get_RecID();
-  }
-  bool const same = mPage > 1 && ContinuesRun(mPage - 1);
-  uint32_t const recID = BackwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_NotUnique_Iterator::NextValue() {
-  if (!Reload()) return 0;
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (inventory->IsBig(mPage)) {
-    uint32_t const start = inventory->FirstPageOfRun(mPage);
-    return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  return ForwardFrom(mPage);
-}
-
-uint32_t Index_NotUnique_Iterator::BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                                                    BitSet const* filter) {
-  uint32_t written = 0;
-  if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
-  for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false); ++page) {
-    bool const continues = page > 1 && ContinuesRun(page - 1);
-    uint32_t const values = Page()->get_V();
-    uint32_t slot = 0;
-    for (uint32_t entry = 0; entry < values && written < count; ++entry) {
-      uint32_t const entries = Page()->CountAt(entry);
-      bool keyOpen = entry == 0 && continues;
-      for (uint32_t n = 0; n < entries && written < count; ++n) {
-        uint32_t const recID = Page()->SlotAt(slot + n);
-        if (filter && (recID == 0 || !filter->Include(recID))) continue;
-        recIDs[written] = recID;
-        if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
-        keyOpen = true;
-        ++written;
-      }
-      slot += entries;
-    }
-  }
-  return written;
-}
-
-void Index_NotUnique_Iterator::AppendValue(I_Value const& value, uint32_t recIDCount) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  uint64_t const needed = uint64_t{Page()->get_EntrySize()} + 4ull * recIDCount;
-  bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
-                    Page()->get_FreeSpace() >= needed;
-  if (!room) {
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    if (recIDCount > Page()->get_MaxRecIDs())
-      inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  value.CopyToIndex(Page()->EntryAt(values), mSwap);
-  Page()->put_CountAt(values, 0);
-  Page()->put_VR(values + 1, recIDs);
-  mEntry = values;
-  mOffset = recIDs;
-  mInList = 0;
-}
-
-void Index_NotUnique_Iterator::AppendRecID(uint32_t recID) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
-    mIndex->ThrowIndexError(ERR_INDEX_ERROR);
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (Page()->get_FreeSpace() < 4) {
-    if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
-    std::vector<char> entry(Page()->EntryAt(0), Page()->EntryAt(0) + Page()->get_EntrySize());
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    inventory->put_Flags(page, Index_Page_Inventory::kBig);
-    std::memcpy(Page()->EntryAt(0), entry.data(), entry.size());
-    Page()->put_CountAt(0, 0);
-    Page()->put_VR(1, 0);
-    mEntry = 0;
-    mOffset = 0;
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  Page()->put_SlotAt(recIDs, recID);
-  Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
-  Page()->put_VR(values, recIDs + 1);
-  mInList = count;
-}
-
-bool Index_NotUnique_Iterator::get_HasNextOnPage() {
-  return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V());
-}
-
-bool Index_NotUnique_Iterator::IsWithinPage(I_Value const& value) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
-  uint32_t const values = Page()->get_V();
-  return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
-}
-
-uint32_t Index_NotUnique_Iterator::PositionAtFound(SearchContext const& context) {
-  mPage = Page()->get_LogicalPage();
-  if (mPage == 0) return 0;
-  uint32_t const values = Page()->get_V();
-  if (context.mPosition >= values) return ForwardFrom(mPage);
-  mEntry = context.mPosition;
-  mOffset = Page()->ListOffset(context.mPosition);
-  mInList = 0;
-  return get_RecID();
+void Index_NotUnique_Page::PutOnlyEntry(std::vector<char> const& entry) {
+  std::memcpy(EntryAt(0), entry.data(), entry.size());
+  put_CountAt(0, 0);
+  put_VR(1, 0);
 }
 
 }  // namespace tqr

@@ -26,11 +26,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_page.h"
+#include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -80,25 +85,202 @@ class Index_NotUnique_WithOrder final : public Index_NotUnique {
   void put_Order(I_Value const* value, I_Set const* set);
 };
 
-class Index_NotUnique_Page : public Index_Page_imp {
+// The page logic shared by the kinds whose pages follow the non-unique
+// layout: the u16 counts V and R at bytes 0-3, the record-id area growing
+// down from the page end, and runs of big pages for a key whose list does not
+// fit one page. `KindPage` offers get_V, CountAt and SlotAt.
+template <class KindPage>
+class Index_ListPage : public Index_Page_imp {
+ public:
+  using Index_Page_imp::Index_Page_imp;
+
+  // R; the corrupted-index error when the page cannot hold V and R.
+  uint32_t get_R() const {
+    Self().get_V();
+    return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(mData + 2), get_Swap());
+  }
+  // The first slot of entry n's list.
+  uint32_t ListOffset(uint32_t entry) const {
+    uint64_t offset = 0;
+    for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    return static_cast<uint32_t>(offset);
+  }
+  bool get_IsBig() const { return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage); }
+  bool get_IsFirstBig() const {
+    return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
+  }
+
+  uint32_t get_RecIDCount() const override { return get_R(); }
+  bool get_IsEmptyPage() const override { return get_R() == 0; }
+
+  // Slot s of the record-id area; a slot past R (entry counts of a damaged
+  // page can name one) is the corrupted-page error.
+  uint32_t SlotAt(uint32_t slot) const {
+    if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(SlotAddress(mData, slot)), get_Swap());
+  }
+  // A slot that would reach into the entries is the corrupted-page error.
+  void put_SlotAt(uint32_t slot, uint32_t recID) {
+    if (4ull * (slot + 1ull) > kPageBytes - 4 - uint64_t{Self().get_EntriesSize()})
+      mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    StoreOrdered(reinterpret_cast<uint8_t*>(SlotAddress(mData, slot)), recID, get_Swap());
+    SetDirty();
+  }
+
+  void DumpPage(I_OStream* stream) override {
+    Index_Page_imp::DumpPage(stream);
+    uint32_t const values = Self().get_V();
+    stream->put("Header { ValuesCount = ");
+    stream->put(values);
+    stream->put("; RecIDsCount = ");
+    stream->put(get_R());
+    stream->put("; IsBig = ");
+    stream->put(get_IsBig() ? "YES" : "NO");
+    stream->put(" }\n\n");
+    smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+    uint32_t slot = 0;
+    for (uint32_t n = 0; n < values; ++n) {
+      uint32_t const count = Self().CountAt(n);
+      Self().ReadKey(n, *key);
+      stream->put(n + 1);
+      stream->put(":\tValueCount = ");
+      stream->put(count);
+      stream->put("\t Value = ");
+      stream->put(key->get_String().getBufferUtf8());
+      stream->put("\n");
+      for (uint32_t k = 0; k < count; ++k) {
+        if (k % 10 == 0) stream->put("\t{ ");
+        stream->put(SlotAt(slot + k));
+        if (k % 10 != 9 && k + 1 < count) stream->put(",");
+        if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
+      }
+      slot += count;
+      stream->put("\n");
+    }
+  }
+
+  bool ValueExists(I_Value const& value, uint32_t* count) override {
+    if (count) *count = 0;
+    uint32_t first = 0, last = 0;
+    if (!LocateValue(value, &first, &last)) return false;
+    if (!count) return true;
+    if (first == last) {
+      SearchContext context;
+      context.mValue = &value;
+      FindPosition(context);
+      *count = Self().CountAt(context.mPosition);
+      return true;
+    }
+    uint64_t total = 0;
+    for (uint32_t page = first; page <= last; ++page) {
+      mIndex->LoadPageOrThrow(page, false);
+      total += get_R();
+    }
+    *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
+    return true;
+  }
+
+  void FindValue(I_Value const& value, RecIDSink& sink) override {
+    uint32_t first = 0, last = 0;
+    if (!LocateValue(value, &first, &last)) return;
+    for (uint32_t page = first; page <= last; ++page) {
+      mIndex->LoadPageOrThrow(page, false);
+      SearchContext context;
+      context.mValue = &value;
+      if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      uint32_t const from = ListOffset(context.mPosition);
+      uint32_t const count = Self().CountAt(context.mPosition);
+      for (uint32_t n = 0; n < count; ++n)
+        if (!sink.Take(Self().SlotAt(from + n))) return;
+    }
+  }
+
+  void InsertPageAfter() override {
+    bool const big = get_IsBig();
+    Index_Page_imp::InsertPageAfter();
+    if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
+  }
+
+  bool IsUnderfilled(SearchContext const&) override {
+    if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kPageBytes * 8 / 10)
+      return false;
+    if (get_IsFirstBig()) return false;
+    if (get_IsBig()) return true;
+    return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
+  }
+
+ protected:
+  bool get_Swap() const { return mIndex->get_NeedByteSwap(); }
+
+  // Where a record id is or would go among the `count` ascending slots from
+  // `from`.
+  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
+    uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+      uint32_t const mid = (lo + hi) / 2;
+      if (SlotAt(from + mid) < recID)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    *present = lo < count && SlotAt(from + lo) == recID;
+    return from + lo;
+  }
+
+  // Where slot s of a page image lies.
+  static char* SlotAddress(char* page, uint32_t slot) {
+    return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
+  }
+  static char const* SlotAddress(char const* page, uint32_t slot) {
+    return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
+  }
+
+  // Locates a value for a search and, when it lies in a run, the run.
+  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
+    SearchContext context;
+    context.mValue = &value;
+    mIndex->Locate(context, true);
+    if (!get_IsLoaded() || !FindPosition(context)) return false;
+    *first = *last = mLogicalPage;
+    if (get_IsBig()) {
+      Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+      uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
+      *first = start ? start : mLogicalPage;
+      *last = inventory->LastPageOfRun(*first);
+    }
+    return true;
+  }
+
+  // Closes slot `slot`, moving the slots after it one place up the page.
+  void CloseSlot(uint32_t slot) {
+    uint32_t const recIDs = get_R();
+    if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    char* low = SlotAddress(mData, recIDs - 1);
+    std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
+    std::memset(low, 0, 4);
+    SetDirty();
+  }
+
+ private:
+  KindPage const& Self() const { return static_cast<KindPage const&>(*this); }
+};
+
+class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
  public:
   explicit Index_NotUnique_Page(Index_Imp* index, bool listsSorted = true);
 
   // The most record ids a page holds beside its one entry.
   uint32_t get_MaxRecIDs() const { return mMaxRecIDs; }
   uint32_t get_EntrySize() const { return mEntrySize; }
-  // V and R; the corrupted-index error when the page cannot hold them.
+  // V; the corrupted-index error when the page cannot hold V and R.
   uint32_t get_V() const;
-  uint32_t get_R() const;
   void put_VR(uint32_t values, uint32_t recIDs);
   char* EntryAt(uint32_t n) const { return mData + 4 + static_cast<size_t>(n) * mEntrySize; }
+  // Bytes of the entries (from byte 4).
+  uint32_t get_EntriesSize() const { return get_V() * mEntrySize; }
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
-  uint32_t SlotAt(uint32_t slot) const;
-  void put_SlotAt(uint32_t slot, uint32_t recID);
-  uint32_t ListOffset(uint32_t entry) const;
-  bool get_IsBig() const;
-  bool get_IsFirstBig() const;
   // False for the ordered variant, whose lists keep their owner's order.
   bool get_ListsSorted() const { return mListsSorted; }
   // Leading parts that LeftPosition and RightPosition compare; 0 for whole keys.
@@ -118,44 +300,45 @@ class Index_NotUnique_Page : public Index_Page_imp {
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
   void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
-  uint32_t get_RecIDCount() const override { return get_R(); }
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  bool ValueExists(I_Value const& value, uint32_t* count) override;
-  void FindValue(I_Value const& value, RecIDSink& sink) override;
   void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override;
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   bool GetFirstKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
-  void DumpPage(I_OStream* stream) override;
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
   bool IsAfterLastPage(SearchContext const& context) override;
-  void InsertPageAfter() override;
   void MoveUpperPart(char* buffer) override;
   void AppendFrom(char const* buffer, uint32_t physical) override;
-  bool IsUnderfilled(SearchContext const& context) override;
-  bool get_IsEmptyPage() const override { return get_R() == 0; }
 
   // Compares a key with entry n of the loaded page, in its first
   // `comparedLength` parts (0: the whole key).
   int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
 
+  // The bulk build's face (Index_ListIterator): entry n's key into the
+  // value; the bytes of the value's entry; the value's entry with no record
+  // ids after the last one; a copy of entry n; the page made to hold only
+  // that entry, with no record ids.
+  void ReadKey(uint32_t n, I_Value& value) const;
+  uint32_t NewEntrySize(I_Value const&) const { return mEntrySize; }
+  uint32_t EntrySizeFor(SearchContext const&) const { return mEntrySize; }
+  void AppendEntry(I_Value const& value, uint32_t entrySize);
+  std::vector<char> CopyOfEntry(uint32_t n) const;
+  void PutOnlyEntry(std::vector<char> const& entry);
+
  private:
-  // Locates a value for a search and, when it lies in a run, the run.
-  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
   // Opens slot `slot`, moving the slots from it on one place down the page.
   void OpenSlot(uint32_t slot, uint32_t recID);
-  void CloseSlot(uint32_t slot);
-  // Where a record id is or would go among `count` slots from `from`.
+  // Where a record id is or would go among `count` slots from `from`; an
+  // ordered list is searched through.
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   void TellFirstKeyChanged();
-  bool get_Swap() const;
   // The first and last pages of the run holding the loaded big page.
   void RunOf(uint32_t* first, uint32_t* last) const;
   // Loads the page of the loaded run that holds the record id (an ordered
@@ -167,6 +350,75 @@ class Index_NotUnique_Page : public Index_Page_imp {
   bool mListsSorted;
   uint32_t mPositionComparedLength = 0;
 };
+
+// Narrows a page search by the loaded page, for the kinds whose pages follow
+// the non-unique layout (a comparison of 2 or -2 keeps the loaded page, 4 or
+// -4 steps beside it as 1 or -1 do).
+void NarrowByListPage(Index_Imp& index, SearchContext& context);
+
+// The page search of the kinds whose pages follow the non-unique layout: a
+// binary search that steps over whole runs of big pages when no record id is
+// given; for an insert, a key beside a run goes to the neighbouring ordinary
+// page or a new page of its own, and a single key filling its page keeps it
+// to itself. `KindPage` offers Compare, get_IsBig, get_V, get_FreeSpace and
+// EntrySizeFor (the bytes the context's key takes as an entry).
+template <class KindPage>
+void SearchListPages(Index_Imp& index, SearchContext& context, bool addKeyPoints) {
+  auto* page = static_cast<KindPage*>(index.get_KindPage());
+  Index_Page_Inventory* inventory = index.get_IndexInventory();
+  uint32_t const count = index.get_LogicalPageCount();
+  uint32_t lo = context.mLowPage, hi = context.mHighPage;
+  bool located = false;
+  while (lo < hi) {
+    uint32_t const probe = (lo + hi) / 2 + 1;
+    index.LoadPageOrThrow(probe, addKeyPoints);
+    page->Compare(context);
+    if (context.mCompare == 0) {
+      lo = hi = probe;
+      located = true;
+      break;
+    }
+    if (context.mRecID == 0 && inventory->IsBig(probe)) {
+      uint32_t const first = inventory->FirstPageOfRun(probe);
+      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
+      if (context.mCompare < 0)
+        hi = first > lo ? first - 1 : lo;
+      else
+        lo = last + 1;
+    } else if (context.mCompare < 0) {
+      hi = probe - 1;
+    } else {
+      lo = probe;
+    }
+  }
+  // A search past a final run would name a page beyond the file: the last
+  // page holds the answer then.
+  lo = std::min(lo, count);
+  if (lo < context.mLowPage) lo = context.mLowPage;
+  context.mLowPage = context.mHighPage = lo;
+  index.LoadPageOrThrow(lo, addKeyPoints);
+  if (located || !context.mForInsert) return;
+  page->Compare(context);
+  if (page->get_IsBig()) {
+    if (context.mCompare != -4 && context.mCompare != 4) return;
+    uint32_t const first = inventory->FirstPageOfRun(lo);
+    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
+    // The key belongs beside the run: on the neighbouring page when that is
+    // an ordinary one, else on a new page of its own.
+    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
+    bool const usable =
+        neighbour > index.get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
+    if (usable) {
+      index.LoadPageOrThrow(neighbour, addKeyPoints);
+    } else {
+      index.AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
+    }
+    return;
+  }
+  // A single key filling its page keeps it to itself.
+  if (page->get_V() == 1 && context.mCompare != 0 && page->get_FreeSpace() < page->EntrySizeFor(context) + 4)
+    index.AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
+}
 
 // Removes the entries from the first position to the last, both included,
 // with their lists, from the pages of a kind whose pages follow the
@@ -240,42 +492,270 @@ void RemoveEntriesBetween(Index_Imp& index, KindPage& kindPage, PagePosition con
   index.put_IsPageValid(false);
 }
 
-class Index_NotUnique_Iterator final : public IndexIterator_Imp {
+// The walk in key order shared by the kinds whose pages follow the
+// non-unique layout. `KindPage` offers, beside the page base, get_V, get_R,
+// CountAt, put_CountAt, SlotAt, put_SlotAt, put_VR, ListOffset, CompareKey,
+// get_FreeSpace, and for the bulk build ReadKey, NewEntrySize, AppendEntry,
+// CopyOfEntry and PutOnlyEntry; `Derived` is the kind's iterator, built from
+// a `KindIndex*`.
+template <class Derived, class KindIndex, class KindPage>
+class Index_ListIterator : public IndexIterator_Imp {
  public:
-  explicit Index_NotUnique_Iterator(Index_NotUnique* index);
+  explicit Index_ListIterator(KindIndex* index) : IndexIterator_Imp(index) {}
 
-  void ReadValue(I_Value& value) override;
-  uint32_t get_ValueRecIDsCount() override;
-  uint32_t get_RecID() override;
-  smart_ptr<I_IndexIterator> Clone() override;
-  bool Assign(I_IndexIterator const& other) override;
-  uint32_t First() override;
-  uint32_t Last() override;
-  uint32_t Next(bool* keyChanged) override;
-  uint32_t Prev(bool* keyChanged) override;
-  uint32_t NextValue() override;
-  bool GoToPage(uint32_t logical, bool atEnd) override;
+  void ReadValue(I_Value& value) override {
+    if (!Reload()) return;
+    Page()->ReadKey(static_cast<uint32_t>(mEntry), value);
+  }
+
+  uint32_t get_ValueRecIDsCount() override {
+    return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
+  }
+
+  uint32_t get_RecID() override {
+    if (!Reload()) return 0;
+    uint32_t const slot = mOffset + mInList;
+    if (slot >= Page()->get_R()) return 0;
+    return Page()->SlotAt(slot);
+  }
+
+  smart_ptr<I_IndexIterator> Clone() override {
+    smart_ptr<Derived> copy(new Derived(static_cast<KindIndex*>(mIndex)));
+    copy->mPage = mPage;
+    copy->mEntry = mEntry;
+    copy->mOffset = mOffset;
+    copy->mInList = mInList;
+    return copy;
+  }
+
+  bool Assign(I_IndexIterator const& other) override {
+    auto const* same = dynamic_cast<Derived const*>(&other);
+    if (!same || same->mIndex != mIndex) return false;
+    mPage = same->mPage;
+    mEntry = same->mEntry;
+    mOffset = same->mOffset;
+    mInList = same->mInList;
+    return true;
+  }
+
+  uint32_t First() override { return ForwardFrom(mIndex->get_SpecialPageCount()); }
+  uint32_t Last() override { return BackwardFrom(mIndex->get_LogicalPageCount() + 1); }
+
+  uint32_t Next(bool* keyChanged) override {
+    if (keyChanged) *keyChanged = true;
+    if (!Reload()) return 0;
+    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+    if (mInList + 1 < count) {
+      ++mInList;
+      if (keyChanged) *keyChanged = false;
+      return get_RecID();
+    }
+    if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+      mOffset += count;
+      ++mEntry;
+      mInList = 0;
+      return get_RecID();
+    }
+    bool const same = ContinuesRun(mPage);
+    uint32_t const recID = ForwardFrom(mPage);
+    if (keyChanged && recID != 0) *keyChanged = !same;
+    return recID;
+  }
+
+  uint32_t Prev(bool* keyChanged) override {
+    if (keyChanged) *keyChanged = true;
+    if (!Reload()) return 0;
+    if (mInList > 0) {
+      --mInList;
+      if (keyChanged) *keyChanged = false;
+      return get_RecID();
+    }
+    if (mEntry > 0) {
+      --mEntry;
+      uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+      mOffset -= count;
+      mInList = count ? count - 1 : 0;
+      return get_RecID();
+    }
+    bool const same = mPage > 1 && ContinuesRun(mPage - 1);
+    uint32_t const recID = BackwardFrom(mPage);
+    if (keyChanged && recID != 0) *keyChanged = !same;
+    return recID;
+  }
+
+  uint32_t NextValue() override {
+    if (!Reload()) return 0;
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    if (inventory->IsBig(mPage)) {
+      uint32_t const start = inventory->FirstPageOfRun(mPage);
+      return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
+    }
+    if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
+      mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
+      ++mEntry;
+      mInList = 0;
+      return get_RecID();
+    }
+    return ForwardFrom(mPage);
+  }
+
+  bool GoToPage(uint32_t logical, bool atEnd) override {
+    mPage = 0;
+    mEntry = -1;
+    if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
+    mPage = logical;
+    uint32_t const values = Page()->get_V();
+    if (values == 0) return true;
+    if (atEnd) {
+      mEntry = values - 1;
+      mOffset = Page()->ListOffset(values - 1);
+      uint32_t const count = Page()->CountAt(values - 1);
+      mInList = count ? count - 1 : 0;
+    } else {
+      mEntry = 0;
+      mOffset = 0;
+      mInList = 0;
+    }
+    return true;
+  }
+
   uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                            BitSet const* filter) override;
+                            BitSet const* filter) override {
+    uint32_t written = 0;
+    if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
+    for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false);
+         ++page) {
+      bool const continues = page > 1 && ContinuesRun(page - 1);
+      uint32_t const values = Page()->get_V();
+      uint32_t slot = 0;
+      for (uint32_t entry = 0; entry < values && written < count; ++entry) {
+        uint32_t const entries = Page()->CountAt(entry);
+        bool keyOpen = entry == 0 && continues;
+        for (uint32_t n = 0; n < entries && written < count; ++n) {
+          uint32_t const recID = Page()->SlotAt(slot + n);
+          if (filter && (recID == 0 || !filter->Include(recID))) continue;
+          recIDs[written] = recID;
+          if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
+          keyOpen = true;
+          ++written;
+        }
+        slot += entries;
+      }
+    }
+    return written;
+  }
 
-  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
-  void AppendRecID(uint32_t recID) override;
-  bool get_HasNextOnPage() override;
-  bool IsWithinPage(I_Value const& value) override;
-  uint32_t PositionAtFound(SearchContext const& context) override;
+  void AppendValue(I_Value const& value, uint32_t recIDCount) override {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const entrySize = Page()->NewEntrySize(value);
+    uint64_t const needed = uint64_t{entrySize} + 4ull * recIDCount;
+    bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
+                      Page()->get_FreeSpace() >= needed;
+    if (!room) {
+      uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+      Page()->OnInsertLogicalPage(page);
+      mIndex->MakeNewLogicalPage(page);
+      if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      // A list that does not fit one page beside its entry starts a run.
+      if (4 + needed > Index_Page_imp::kPageBytes)
+        inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    }
+    uint32_t const values = Page()->get_V();
+    uint32_t const recIDs = Page()->get_R();
+    Page()->AppendEntry(value, entrySize);
+    mEntry = values;
+    mOffset = recIDs;
+    mInList = 0;
+  }
+
+  void AppendRecID(uint32_t recID) override {
+    if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
+      mIndex->ThrowIndexError(ERR_INDEX_ERROR);
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    if (Page()->get_FreeSpace() < 4) {
+      if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+      std::vector<char> const entry = Page()->CopyOfEntry(0);
+      uint32_t const page = mIndex->get_LogicalPageCount() + 1;
+      Page()->OnInsertLogicalPage(page);
+      mIndex->MakeNewLogicalPage(page);
+      if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      inventory->put_Flags(page, Index_Page_Inventory::kBig);
+      Page()->PutOnlyEntry(entry);
+      mEntry = 0;
+      mOffset = 0;
+    }
+    uint32_t const values = Page()->get_V();
+    uint32_t const recIDs = Page()->get_R();
+    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
+    Page()->put_SlotAt(recIDs, recID);
+    Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
+    Page()->put_VR(values, recIDs + 1);
+    mInList = count;
+  }
+
+  bool get_HasNextOnPage() override { return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V()); }
+
+  bool IsWithinPage(I_Value const& value) override {
+    if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
+    uint32_t const values = Page()->get_V();
+    return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
+  }
+
+  uint32_t PositionAtFound(SearchContext const& context) override {
+    mPage = Page()->get_LogicalPage();
+    if (mPage == 0) return 0;
+    uint32_t const values = Page()->get_V();
+    if (context.mPosition >= values) return ForwardFrom(mPage);
+    mEntry = context.mPosition;
+    mOffset = Page()->ListOffset(context.mPosition);
+    mInList = 0;
+    return get_RecID();
+  }
+
+ protected:
+  KindPage* Page() const { return static_cast<KindPage*>(mPageObject); }
 
  private:
-  bool Reload();
+  bool Reload() {
+    if (mPage == 0) return false;
+    if (!Page()->LoadLogical(mPage, false)) {
+      mPage = 0;
+      mEntry = -1;
+      return false;
+    }
+    if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
+    return mEntry >= 0;
+  }
+
   // Moves on to the first (or last) record of the pages after (before) `page`.
-  uint32_t ForwardFrom(uint32_t page);
-  uint32_t BackwardFrom(uint32_t page);
+  uint32_t ForwardFrom(uint32_t page) {
+    for (uint32_t next = page + 1; GoToPage(next, false); ++next)
+      if (mEntry >= 0) return get_RecID();
+    return 0;
+  }
+
+  uint32_t BackwardFrom(uint32_t page) {
+    for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
+      if (mEntry >= 0) return get_RecID();
+    return 0;
+  }
+
   // The next page continues the run of the current one.
-  bool ContinuesRun(uint32_t page);
-  Index_NotUnique_Page* Page() const { return static_cast<Index_NotUnique_Page*>(mPageObject); }
+  bool ContinuesRun(uint32_t page) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
+           !inventory->IsFirstBig(page + 1);
+  }
 
   int64_t mEntry = -1;   // entry on the page, -1 none
   uint32_t mOffset = 0;  // list offset of the entry
   uint32_t mInList = 0;  // position in the entry's list
+};
+
+class Index_NotUnique_Iterator final
+    : public Index_ListIterator<Index_NotUnique_Iterator, Index_NotUnique, Index_NotUnique_Page> {
+ public:
+  explicit Index_NotUnique_Iterator(Index_NotUnique* index) : Index_ListIterator(index) {}
 };
 
 }  // namespace tqr

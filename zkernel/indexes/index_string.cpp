@@ -42,12 +42,6 @@ void Store16(char* at, uint16_t value, bool swap) {
 void Store32(char* at, uint32_t value, bool swap) {
   StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
 }
-char* SlotAddress(char* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
-char const* SlotAddress(char const* page, uint32_t slot) {
-  return page + kBytes - 4 * (static_cast<size_t>(slot) + 1);
-}
 
 // The collator's strength attribute and its primary level, by the numbers of
 // the Unicode library.
@@ -316,94 +310,20 @@ smart_ptr<BitSet> Index_String::FindContains(String const& fragment, uint32_t ph
 }
 
 void Index_String::NarrowByCurrentPage(SearchContext& context) {
-  uint32_t const current = get_KindPage()->get_LogicalPage();
-  if (context.mLowPage >= context.mHighPage || current < context.mLowPage || current > context.mHighPage)
-    return;
-  switch (context.mCompare) {
-    case 1:
-    case 4:
-      context.mLowPage = std::min(context.mHighPage, current + 1);
-      break;
-    case -1:
-    case -4:
-      context.mHighPage = std::max(context.mLowPage, current - 1);
-      break;
-    case 2:
-      context.mLowPage = current;
-      break;
-    case -2:
-      context.mHighPage = current;
-      break;
-    default:
-      break;
-  }
+  NarrowByListPage(*this, context);
 }
 
 void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
-  auto* page = static_cast<Index_String_Page*>(get_KindPage());
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const count = get_LogicalPageCount();
-  uint32_t lo = context.mLowPage, hi = context.mHighPage;
-  bool located = false;
-  while (lo < hi) {
-    uint32_t const probe = (lo + hi) / 2 + 1;
-    LoadPageOrThrow(probe, addKeyPoints);
-    page->Compare(context);
-    if (context.mCompare == 0) {
-      lo = hi = probe;
-      located = true;
-      break;
-    }
-    if (context.mRecID == 0 && inventory->IsBig(probe)) {
-      uint32_t const first = inventory->FirstPageOfRun(probe);
-      uint32_t const last = inventory->LastPageOfRun(first ? first : probe);
-      if (context.mCompare < 0)
-        hi = first > lo ? first - 1 : lo;
-      else
-        lo = last + 1;
-    } else if (context.mCompare < 0) {
-      hi = probe - 1;
-    } else {
-      lo = probe;
-    }
-  }
-  // A search past a final run would name a page beyond the file.
-  lo = std::min(lo, count);
-  if (lo < context.mLowPage) lo = context.mLowPage;
-  context.mLowPage = context.mHighPage = lo;
-  LoadPageOrThrow(lo, addKeyPoints);
-  if (located || !context.mForInsert) return;
-  page->Compare(context);
-  if (page->get_IsBig()) {
-    if (context.mCompare != -4 && context.mCompare != 4) return;
-    uint32_t const first = inventory->FirstPageOfRun(lo);
-    uint32_t const last = inventory->LastPageOfRun(first ? first : lo);
-    uint32_t const neighbour = context.mCompare < 0 ? (first ? first : lo) - 1 : last + 1;
-    bool const usable =
-        neighbour > get_SpecialPageCount() && neighbour <= count && !inventory->IsBig(neighbour);
-    if (usable)
-      LoadPageOrThrow(neighbour, addKeyPoints);
-    else
-      AppendFirstPage(context, context.mCompare < 0 ? (first ? first : lo) : last + 1);
-    return;
-  }
-  // A single key filling its page keeps it to itself.
-  if (page->get_V() == 1 && context.mCompare != 0 &&
-      page->get_FreeSpace() < page->KeyImageSizeOf(*context.mValue) + 8)
-    AppendFirstPage(context, context.mCompare > 0 ? lo + 1 : lo);
+  SearchListPages<Index_String_Page>(*this, context, addKeyPoints);
 }
 
 // ---------------------------------------------------------------- page
 
 Index_String_Page::Index_String_Page(Index_Imp* index)
-    : Index_Page_imp(index, 4), mCategory(index->get_Value()->get_Category()) {
+    : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
   mOffsets.reserve(kBytes / 5);
   if (auto* strings = dynamic_cast<Index_String*>(index); strings && strings->get_StorageConverter())
     mConverted = strings->MakeConvertedKeyValue();
-}
-
-bool Index_String_Page::get_Swap() const {
-  return mIndex->get_NeedByteSwap();
 }
 
 uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const {
@@ -535,11 +455,6 @@ uint32_t Index_String_Page::get_V() const {
   return values;
 }
 
-uint32_t Index_String_Page::get_R() const {
-  get_V();
-  return Load16(mData + 2, get_Swap());
-}
-
 void Index_String_Page::put_VR(uint32_t values, uint32_t recIDs) {
   Store16(mData, static_cast<uint16_t>(values), get_Swap());
   Store16(mData + 2, static_cast<uint16_t>(recIDs), get_Swap());
@@ -553,33 +468,6 @@ uint32_t Index_String_Page::CountAt(uint32_t n) const {
 void Index_String_Page::put_CountAt(uint32_t n, uint32_t count) {
   Store32(CountAddress(n), count, get_Swap());
   SetDirty();
-}
-
-uint32_t Index_String_Page::SlotAt(uint32_t slot) const {
-  if (slot >= get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return Load32(SlotAddress(mData, slot), get_Swap());
-}
-
-void Index_String_Page::put_SlotAt(uint32_t slot, uint32_t recID) {
-  if (4ull * (slot + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
-    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
-uint32_t Index_String_Page::ListOffset(uint32_t entry) const {
-  uint64_t offset = 0;
-  for (uint32_t n = 0; n < entry; ++n) offset += CountAt(n);
-  if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  return static_cast<uint32_t>(offset);
-}
-
-bool Index_String_Page::get_IsBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsBig(mLogicalPage);
-}
-
-bool Index_String_Page::get_IsFirstBig() const {
-  return mLogicalPage != 0 && mIndex->get_IndexInventory()->IsFirstBig(mLogicalPage);
 }
 
 uint32_t Index_String_Page::get_FreeSpace() const {
@@ -663,19 +551,6 @@ bool Index_String_Page::FindPosition(SearchContext& context) {
   return context.mFound;
 }
 
-uint32_t Index_String_Page::FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
-  uint32_t lo = 0, hi = count;
-  while (lo < hi) {
-    uint32_t const mid = (lo + hi) / 2;
-    if (SlotAt(from + mid) < recID)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *present = lo < count && SlotAt(from + lo) == recID;
-  return from + lo;
-}
-
 void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
   uint32_t const recIDs = get_R();
   if (slot > recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
@@ -687,15 +562,6 @@ void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
   if (4ull * (recIDs + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
-  SetDirty();
-}
-
-void Index_String_Page::CloseSlot(uint32_t slot) {
-  uint32_t const recIDs = get_R();
-  if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  char* low = SlotAddress(mData, recIDs - 1);
-  std::memmove(low + 4, low, 4 * static_cast<size_t>(recIDs - 1 - slot));
-  std::memset(low, 0, 4);
   SetDirty();
 }
 
@@ -820,12 +686,6 @@ bool Index_String_Page::IsAfterLastPage(SearchContext const& context) {
          CompareKey(*context.mValue, values - 1) > 0;
 }
 
-void Index_String_Page::InsertPageAfter() {
-  bool const big = get_IsBig();
-  Index_Page_imp::InsertPageAfter();
-  if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
-}
-
 void Index_String_Page::MoveUpperPart(char* buffer) {
   // The new page is loaded; the buffer holds the full page before it.
   bool const swap = get_Swap();
@@ -888,13 +748,6 @@ void Index_String_Page::MoveUpperPart(char* buffer) {
   RebuildOffsets();
 }
 
-bool Index_String_Page::IsUnderfilled(SearchContext const&) {
-  if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kBytes * 8 / 10) return false;
-  if (get_IsFirstBig()) return false;
-  if (get_IsBig()) return true;
-  return !mIndex->get_IndexInventory()->IsBig(mLogicalPage - 1);
-}
-
 void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   bool const swap = get_Swap();
   bool const big = get_IsBig();
@@ -923,57 +776,6 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   if (addedSlots) std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
   RebuildOffsets();
-}
-
-bool Index_String_Page::LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
-  SearchContext context;
-  context.mValue = &value;
-  mIndex->Locate(context, true);
-  if (!get_IsLoaded() || !FindPosition(context)) return false;
-  *first = *last = mLogicalPage;
-  if (get_IsBig()) {
-    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-    uint32_t const start = inventory->FirstPageOfRun(mLogicalPage);
-    *first = start ? start : mLogicalPage;
-    *last = inventory->LastPageOfRun(*first);
-  }
-  return true;
-}
-
-bool Index_String_Page::ValueExists(I_Value const& value, uint32_t* count) {
-  if (count) *count = 0;
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return false;
-  if (!count) return true;
-  if (first == last) {
-    SearchContext context;
-    context.mValue = &value;
-    FindPosition(context);
-    *count = CountAt(context.mPosition);
-    return true;
-  }
-  uint64_t total = 0;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    total += get_R();
-  }
-  *count = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
-  return true;
-}
-
-void Index_String_Page::FindValue(I_Value const& value, RecIDSink& sink) {
-  uint32_t first = 0, last = 0;
-  if (!LocateValue(value, &first, &last)) return;
-  for (uint32_t page = first; page <= last; ++page) {
-    mIndex->LoadPageOrThrow(page, false);
-    SearchContext context;
-    context.mValue = &value;
-    if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    uint32_t const from = ListOffset(context.mPosition);
-    uint32_t const count = CountAt(context.mPosition);
-    for (uint32_t n = 0; n < count; ++n)
-      if (!sink.Take(SlotAt(from + n))) return;
-  }
 }
 
 void Index_String_Page::FillBounds(RangeBounds& bounds) {
@@ -1104,38 +906,6 @@ bool Index_String_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
-void Index_String_Page::DumpPage(I_OStream* stream) {
-  Index_Page_imp::DumpPage(stream);
-  uint32_t const values = get_V();
-  stream->put("Header { ValuesCount = ");
-  stream->put(values);
-  stream->put("; RecIDsCount = ");
-  stream->put(get_R());
-  stream->put("; IsBig = ");
-  stream->put(get_IsBig() ? "YES" : "NO");
-  stream->put(" }\n\n");
-  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
-  uint32_t slot = 0;
-  for (uint32_t n = 0; n < values; ++n) {
-    uint32_t const count = CountAt(n);
-    ReadKey(n, *key);
-    stream->put(n + 1);
-    stream->put(":\tValueCount = ");
-    stream->put(count);
-    stream->put("\t Value = ");
-    stream->put(key->get_String().getBufferUtf8());
-    stream->put("\n");
-    for (uint32_t k = 0; k < count; ++k) {
-      if (k % 10 == 0) stream->put("\t{ ");
-      stream->put(SlotAt(slot + k));
-      if (k % 10 != 9 && k + 1 < count) stream->put(",");
-      if (k % 10 == 9 || k + 1 == count) stream->put(" } \n");
-    }
-    slot += count;
-    stream->put("\n");
-  }
-}
-
 bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   bool const verbose = stream && level > kVerbose_Normal;
   auto fail = [&](char const* text) {
@@ -1175,261 +945,39 @@ bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   return true;
 }
 
-// ---------------------------------------------------------------- iterator
+// ---------------------------------------------------------------- bulk-build face
 
-Index_String_Iterator::Index_String_Iterator(Index_String* index) : IndexIterator_Imp(index) {}
-
-bool Index_String_Iterator::Reload() {
-  if (mPage == 0) return false;
-  if (!Page()->LoadLogical(mPage, false)) {
-    mPage = 0;
-    mEntry = -1;
-    return false;
-  }
-  if (mEntry >= static_cast<int64_t>(Page()->get_V())) mEntry = -1;
-  return mEntry >= 0;
+uint32_t Index_String_Page::EntrySizeFor(SearchContext const& context) const {
+  return KeyImageSizeOf(*context.mValue) + 4;
 }
 
-bool Index_String_Iterator::GoToPage(uint32_t logical, bool atEnd) {
-  mPage = 0;
-  mEntry = -1;
-  if (logical <= mIndex->get_SpecialPageCount() || !Page()->LoadLogical(logical, false)) return false;
-  mPage = logical;
-  uint32_t const values = Page()->get_V();
-  if (values == 0) return true;
-  if (atEnd) {
-    mEntry = values - 1;
-    mOffset = Page()->ListOffset(values - 1);
-    uint32_t const count = Page()->CountAt(values - 1);
-    mInList = count ? count - 1 : 0;
-  } else {
-    mEntry = 0;
-    mOffset = 0;
-    mInList = 0;
-  }
-  return true;
-}
-
-uint32_t Index_String_Iterator::get_RecID() {
-  if (!Reload()) return 0;
-  uint32_t const slot = mOffset + mInList;
-  if (slot >= Page()->get_R()) return 0;
-  return Page()->SlotAt(slot);
-}
-
-uint32_t Index_String_Iterator::get_ValueRecIDsCount() {
-  return Reload() ? Page()->CountAt(static_cast<uint32_t>(mEntry)) : 0;
-}
-
-void Index_String_Iterator::ReadValue(I_Value& value) {
-  if (!Reload()) return;
-  Page()->ReadKey(static_cast<uint32_t>(mEntry), value);
-}
-
-smart_ptr<I_IndexIterator> Index_String_Iterator::Clone() {
-  smart_ptr<Index_String_Iterator> copy(new Index_String_Iterator(static_cast<Index_String*>(mIndex)));
-  copy->mPage = mPage;
-  copy->mEntry = mEntry;
-  copy->mOffset = mOffset;
-  copy->mInList = mInList;
-  return copy;
-}
-
-bool Index_String_Iterator::Assign(I_IndexIterator const& other) {
-  auto const* same = dynamic_cast<Index_String_Iterator const*>(&other);
-  if (!same || same->mIndex != mIndex) return false;
-  mPage = same->mPage;
-  mEntry = same->mEntry;
-  mOffset = same->mOffset;
-  mInList = same->mInList;
-  return true;
-}
-
-uint32_t Index_String_Iterator::ForwardFrom(uint32_t page) {
-  for (uint32_t next = page + 1; GoToPage(next, false); ++next)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-uint32_t Index_String_Iterator::BackwardFrom(uint32_t page) {
-  for (uint32_t previous = page - 1; GoToPage(previous, true); --previous)
-    if (mEntry >= 0) return get_RecID();
-  return 0;
-}
-
-bool Index_String_Iterator::ContinuesRun(uint32_t page) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  return page < mIndex->get_LogicalPageCount() && inventory->IsBig(page) && inventory->IsBig(page + 1) &&
-         !inventory->IsFirstBig(page + 1);
-}
-
-uint32_t Index_String_Iterator::First() {
-  return ForwardFrom(mIndex->get_SpecialPageCount());
-}
-
-uint32_t Index_String_Iterator::Last() {
-  return BackwardFrom(mIndex->get_LogicalPageCount() + 1);
-}
-
-uint32_t Index_String_Iterator::Next(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  if (mInList + 1 < count) {
-    ++mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += count;
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  bool const same = ContinuesRun(mPage);
-  uint32_t const recID = ForwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_String_Iterator::Prev(bool* keyChanged) {
-  if (keyChanged) *keyChanged = true;
-  if (!Reload()) return 0;
-  if (mInList > 0) {
-    --mInList;
-    if (keyChanged) *keyChanged = false;
-    return get_RecID();
-  }
-  if (mEntry > 0) {
-    --mEntry;
-    uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-    mOffset -= count;
-    mInList = count ? count - 1 : 0;
-    return get_RecID();
-  }
-  bool const same = mPage > 1 && ContinuesRun(mPage - 1);
-  uint32_t const recID = BackwardFrom(mPage);
-  if (keyChanged && recID != 0) *keyChanged = !same;
-  return recID;
-}
-
-uint32_t Index_String_Iterator::NextValue() {
-  if (!Reload()) return 0;
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (inventory->IsBig(mPage)) {
-    uint32_t const start = inventory->FirstPageOfRun(mPage);
-    return ForwardFrom(inventory->LastPageOfRun(start ? start : mPage));
-  }
-  if (mEntry + 1 < static_cast<int64_t>(Page()->get_V())) {
-    mOffset += Page()->CountAt(static_cast<uint32_t>(mEntry));
-    ++mEntry;
-    mInList = 0;
-    return get_RecID();
-  }
-  return ForwardFrom(mPage);
-}
-
-uint32_t Index_String_Iterator::BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                                                 BitSet const* filter) {
-  uint32_t written = 0;
-  if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
-  for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false); ++page) {
-    bool const continues = page > 1 && ContinuesRun(page - 1);
-    uint32_t const values = Page()->get_V();
-    uint32_t slot = 0;
-    for (uint32_t entry = 0; entry < values && written < count; ++entry) {
-      uint32_t const entries = Page()->CountAt(entry);
-      bool keyOpen = entry == 0 && continues;
-      for (uint32_t n = 0; n < entries && written < count; ++n) {
-        uint32_t const recID = Page()->SlotAt(slot + n);
-        if (filter && (recID == 0 || !filter->Include(recID))) continue;
-        recIDs[written] = recID;
-        if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
-        keyOpen = true;
-        ++written;
-      }
-      slot += entries;
-    }
-  }
-  return written;
-}
-
-void Index_String_Iterator::AppendValue(I_Value const& value, uint32_t recIDCount) {
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  uint32_t const size = Page()->KeyImageSizeOf(value);
+uint32_t Index_String_Page::NewEntrySize(I_Value const& value) const {
+  uint32_t const size = KeyImageSizeOf(value);
   if (size > kMaxStringKeyImage) mIndex->ThrowIndexError(ERR_INDEX_ERROR);
-  uint64_t const needed = uint64_t{size} + 4 + 4ull * recIDCount;
-  bool const room = mPage != 0 && Page()->LoadLogical(mPage, false) && !inventory->IsBig(mPage) &&
-                    Page()->get_FreeSpace() >= needed;
-  if (!room) {
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    if (4 + size + 4 + 4ull * recIDCount > Index_Page_imp::kPageBytes)
-      inventory->put_Flags(page, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  if (Page()->get_FreeSpace() < size + 4) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
-  char* at = Page()->get_Data() + 4 + Page()->get_EntriesSize();
-  Page()->WriteKey(value, at);
-  std::memset(at + size, 0, 4);
-  Page()->put_VR(values + 1, recIDs);
-  Page()->RebuildOffsets();
-  mEntry = values;
-  mOffset = recIDs;
-  mInList = 0;
+  return size + 4;
 }
 
-void Index_String_Iterator::AppendRecID(uint32_t recID) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false) || mEntry < 0)
-    mIndex->ThrowIndexError(ERR_INDEX_ERROR);
-  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
-  if (Page()->get_FreeSpace() < 4) {
-    if (!inventory->IsBig(mPage)) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
-    char const* first = Page()->EntryAt(0);
-    std::vector<char> entry(first, first + Page()->get_EntrySize(0));
-    uint32_t const page = mIndex->get_LogicalPageCount() + 1;
-    Page()->OnInsertLogicalPage(page);
-    mIndex->MakeNewLogicalPage(page);
-    if (!GoToPage(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    inventory->put_Flags(page, Index_Page_Inventory::kBig);
-    std::memcpy(Page()->get_Data() + 4, entry.data(), entry.size());
-    std::memset(Page()->get_Data() + 4 + entry.size() - 4, 0, 4);
-    Page()->put_VR(1, 0);
-    Page()->RebuildOffsets();
-    mEntry = 0;
-    mOffset = 0;
-  }
-  uint32_t const values = Page()->get_V();
-  uint32_t const recIDs = Page()->get_R();
-  uint32_t const count = Page()->CountAt(static_cast<uint32_t>(mEntry));
-  Page()->put_SlotAt(recIDs, recID);
-  Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
-  Page()->put_VR(values, recIDs + 1);
-  mInList = count;
+void Index_String_Page::AppendEntry(I_Value const& value, uint32_t entrySize) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (get_FreeSpace() < entrySize) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+  char* at = get_Data() + 4 + get_EntriesSize();
+  WriteKey(value, at);
+  std::memset(at + entrySize - 4, 0, 4);
+  put_VR(values + 1, recIDs);
+  RebuildOffsets();
 }
 
-bool Index_String_Iterator::get_HasNextOnPage() {
-  return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V());
+std::vector<char> Index_String_Page::CopyOfEntry(uint32_t n) const {
+  char const* entry = EntryAt(n);
+  return std::vector<char>(entry, entry + get_EntrySize(n));
 }
 
-bool Index_String_Iterator::IsWithinPage(I_Value const& value) {
-  if (mPage == 0 || !Page()->LoadLogical(mPage, false)) return false;
-  uint32_t const values = Page()->get_V();
-  return values > 0 && Page()->CompareKey(value, values - 1) <= 0;
-}
-
-uint32_t Index_String_Iterator::PositionAtFound(SearchContext const& context) {
-  mPage = Page()->get_LogicalPage();
-  if (mPage == 0) return 0;
-  uint32_t const values = Page()->get_V();
-  if (context.mPosition >= values) return ForwardFrom(mPage);
-  mEntry = context.mPosition;
-  mOffset = Page()->ListOffset(context.mPosition);
-  mInList = 0;
-  return get_RecID();
+void Index_String_Page::PutOnlyEntry(std::vector<char> const& entry) {
+  std::memcpy(get_Data() + 4, entry.data(), entry.size());
+  std::memset(get_Data() + 4 + entry.size() - 4, 0, 4);
+  put_VR(1, 0);
+  RebuildOffsets();
 }
 
 }  // namespace tqr

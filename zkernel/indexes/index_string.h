@@ -32,6 +32,7 @@
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/indexes/index_page.h"
 #include "zkernel/words/word_splitter.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -96,7 +97,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   I_Converter* mConverter = nullptr;
 };
 
-class Index_String_Page : public Index_Page_imp {
+class Index_String_Page : public Index_ListPage<Index_String_Page> {
  public:
   // The most record ids a page can hold (the self-check's header bound).
   static constexpr uint32_t kMostRecIDs = (4096 - 4 - 4) / 4;
@@ -126,8 +127,18 @@ class Index_String_Page : public Index_Page_imp {
   // Reads entry n's key into the value.
   virtual void ReadKey(uint32_t n, I_Value& value) const;
 
+  // The bulk build's face (Index_ListIterator): the bytes of the value's
+  // entry (a key image beyond kMaxStringKeyImage: ERR_INDEX_ERROR); the
+  // value's entry with no record ids after the last one; a copy of entry n;
+  // the page made to hold only that entry, with no record ids.
+  uint32_t NewEntrySize(I_Value const& value) const;
+  // The bytes the context's key takes as an entry (the page search).
+  uint32_t EntrySizeFor(SearchContext const& context) const;
+  void AppendEntry(I_Value const& value, uint32_t entrySize);
+  std::vector<char> CopyOfEntry(uint32_t n) const;
+  void PutOnlyEntry(std::vector<char> const& entry);
+
   uint32_t get_V() const;
-  uint32_t get_R() const;
   void put_VR(uint32_t values, uint32_t recIDs);
   // Entry n; a number beyond the page is ERR_INDEX_PAGE_CORRUPTED.
   char* EntryAt(uint32_t n) const;
@@ -138,11 +149,6 @@ class Index_String_Page : public Index_Page_imp {
   int64_t EntryOfOffset(uint32_t offset) const;
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
-  uint32_t SlotAt(uint32_t slot) const;
-  void put_SlotAt(uint32_t slot, uint32_t recID);
-  uint32_t ListOffset(uint32_t entry) const;
-  bool get_IsBig() const;
-  bool get_IsFirstBig() const;
   // Positions for the prefix search: the first entry whose leading
   // characters are not below the value, the last whose are not above it.
   PagePosition PrefixLeft(I_Value const& value, uint32_t comparedLength);
@@ -151,12 +157,9 @@ class Index_String_Page : public Index_Page_imp {
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
   void put_ValueCount(uint32_t count) override { put_VR(count, get_R()); }
-  uint32_t get_RecIDCount() const override { return get_R(); }
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  bool ValueExists(I_Value const& value, uint32_t* count) override;
-  void FindValue(I_Value const& value, RecIDSink& sink) override;
   void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override { return CollectRange(sink, bounds); }
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
@@ -164,20 +167,15 @@ class Index_String_Page : public Index_Page_imp {
   void AttachData(char* bytes, bool afterSplit) override;
   bool GetFirstKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
-  void DumpPage(I_OStream* stream) override;
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
   bool IsAfterLastPage(SearchContext const& context) override;
-  void InsertPageAfter() override;
   void MoveUpperPart(char* buffer) override;
   void AppendFrom(char const* buffer, uint32_t physical) override;
-  bool IsUnderfilled(SearchContext const& context) override;
-  bool get_IsEmptyPage() const override { return get_R() == 0; }
 
  protected:
-  bool get_Swap() const;
   // Offsets (from byte 4) of the entries of a page image, checked against
   // its record-id area.
   std::vector<uint32_t> OffsetsOf(char const* page) const;
@@ -186,10 +184,7 @@ class Index_String_Page : public Index_Page_imp {
   // Rebuilds the offsets when the loaded bytes are not the ones they were
   // made for.
   void EnsureOffsets() const;
-  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last);
   void OpenSlot(uint32_t slot, uint32_t recID);
-  void CloseSlot(uint32_t slot);
-  uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const;
   // Binary search over the data pages: the first page whose last key is
   // not below (or above, `strict`) the value, in the leading characters.
   uint32_t FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict);
@@ -205,40 +200,10 @@ class Index_String_Page : public Index_Page_imp {
   mutable uint32_t mOffsetsPage = 0;
 };
 
-class Index_String_Iterator : public IndexIterator_Imp {
+class Index_String_Iterator
+    : public Index_ListIterator<Index_String_Iterator, Index_String, Index_String_Page> {
  public:
-  explicit Index_String_Iterator(Index_String* index);
-
-  void ReadValue(I_Value& value) override;
-  uint32_t get_ValueRecIDsCount() override;
-  uint32_t get_RecID() override;
-  smart_ptr<I_IndexIterator> Clone() override;
-  bool Assign(I_IndexIterator const& other) override;
-  uint32_t First() override;
-  uint32_t Last() override;
-  uint32_t Next(bool* keyChanged) override;
-  uint32_t Prev(bool* keyChanged) override;
-  uint32_t NextValue() override;
-  bool GoToPage(uint32_t logical, bool atEnd) override;
-  uint32_t BulkReadAllPairs(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count,
-                            BitSet const* filter) override;
-
-  void AppendValue(I_Value const& value, uint32_t recIDCount) override;
-  void AppendRecID(uint32_t recID) override;
-  bool get_HasNextOnPage() override;
-  bool IsWithinPage(I_Value const& value) override;
-  uint32_t PositionAtFound(SearchContext const& context) override;
-
- private:
-  bool Reload();
-  uint32_t ForwardFrom(uint32_t page);
-  uint32_t BackwardFrom(uint32_t page);
-  bool ContinuesRun(uint32_t page);
-  Index_String_Page* Page() const { return static_cast<Index_String_Page*>(mPageObject); }
-
-  int64_t mEntry = -1;
-  uint32_t mOffset = 0;
-  uint32_t mInList = 0;
+  explicit Index_String_Iterator(Index_String* index) : Index_ListIterator(index) {}
 };
 
 }  // namespace tqr
