@@ -12,6 +12,8 @@
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -137,6 +139,49 @@ SegmentFile* ZBlob::get_SegmentFile() const {
 
 String ZBlob::get_TypeString(const char*) const {
   return String(u"BLOB");
+}
+
+// ---- definition
+
+smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
+  smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+  if (properties) properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(mSegmentSize)));
+  return properties;
+}
+
+void ZBlob::ApplyProperties(smart_ptr<I_PropertyContainer> properties) {
+  Field_Imp::ApplyProperties(properties);
+  smart_ptr<I_Property> size = properties ? properties->get_Property(u"segmentSize") : nullptr;
+  if (size && !get_SegmentFile())
+    mSegmentSize = std::max(static_cast<uint32_t>(size->get_Long()), kMinSegmentSize);
+}
+
+void ZBlob::SaveFlagsToSchema() {
+  Field_Imp::SaveFlagsToSchema();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  I_TableEx* table = get_TableEx();
+  if (!schema || (table && table->get_IsTemporary())) return;
+  schema->WriteInt(*this, String(u"Segment"), mSegmentSize);
+  schema->WriteInt(*this, String(u"Compressed"), HasFlags(kFieldFlagCompressed));
+}
+
+void ZBlob::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
+  Field_Imp::LoadFlagsFromSchema(flags, properties);
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  bool found = false;
+  int32_t const size = schema->ReadInt(*this, String(u"Segment"), &found);
+  if (found) properties.Add(smart_ptr<I_Property>(new Prop_SegmentSize(static_cast<uint32_t>(size))));
+  if (schema->ReadInt(*this, String(u"Compressed")) != 0) flags |= kFieldFlagCompressed;
+}
+
+void ZBlob::LoadDefinition() {
+  Field_Imp::LoadDefinition();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !mStorage || schema->ReadInt(*this, String(u"Compressed")) == 0) return;
+  mStorage->SetFlags(kFieldFlagCompressed);
+  if (!mCompressor)
+    mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
 }
 
 // ---- references

@@ -116,11 +116,21 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void CreateStorage(uint16_t flags) override;
   void CreateStorageMaster() override;
   uint32_t get_SegmentSize() const override { return mSegmentSize; }
+  smart_ptr<I_PropertyContainer> get_Properties() const override;
+  // "segmentSize" sets the segment size while the segment file is not made.
+  void ApplyProperties(smart_ptr<I_PropertyContainer> properties) override;
+  // Besides the common flags: "Segment" (the segment size) and "Compressed".
+  void SaveFlagsToSchema() override;
+  void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
 
   // The segment file of the column (null before the storage is open).
   SegmentFile* get_SegmentFile() const;
 
  protected:
+  // A field of a stored structure is not made again from the schema: the
+  // compression it was stored with comes back here.
+  void LoadDefinition() override;
+
   // The current reference (0 for NULL).
   uint32_t CurrentReference() const;
   void SetCurrentReference(uint32_t reference);

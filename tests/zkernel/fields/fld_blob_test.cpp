@@ -15,13 +15,17 @@
 #include "support/storage_checks.h"
 #include "support/table_stand_in.h"
 #include "support/temp_folder.h"
+#include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/records/segment_file.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/record.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -401,6 +405,32 @@ TEST_P(BlobFieldTest, DamagedChainsGiveAClearError) {
     Column().get_DataFile()->Write_ulong(uint64_t{recID - 1} * 4, 0);
     Load(recID);
   }
+}
+
+TEST(BlobFieldSchemaTest, CompressionAndSegmentSizeComeBackFromTheSchema) {
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  test::FieldTable table;
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(512)));
+  smart_ptr<ZBlob> field =
+      table.Complete(smart_ptr<ZBlob>(new ZBlob(String(u"b"))), kTypeBLOB, 0, properties);
+  EXPECT_EQ(field->get_BlobSegmentSize(), 512u);
+  field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  field->put_Compressed(true);
+  field->SaveToSchema(0, 0);
+
+  test::FieldTable reopened(3);
+  smart_ptr<ZBlob> loaded(new ZBlob(String(u"b")));
+  loaded->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  loaded->put_SchemaID(field->get_SchemaID());
+  loaded->AttachToTable(&reopened.table());
+  loaded->LoadFromSchema();
+  EXPECT_TRUE(loaded->get_Compressed());
+  EXPECT_EQ(loaded->get_BlobSegmentSize(), 512u);
+  ASSERT_NE(loaded->get_Properties(), nullptr);
+  smart_ptr<I_Property> size = loaded->get_Properties()->get_Property(u"segmentSize");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->get_Long(), 512);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFieldTest, ::testing::Bool(),
