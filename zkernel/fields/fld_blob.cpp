@@ -14,8 +14,10 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -521,6 +523,130 @@ void ZBlob::AssignDefault() {
 
 void ZBlob::Defragment() {
   StGlobalEngineLock lock;
+}
+
+void ZBlob::Compact() {
+  StGlobalEngineLock lock;
+  SegmentFile* file = get_SegmentFile();
+  if (!mDirty && file && file->get_SegmentCount() > 0) {
+    uint32_t const count = file->get_SegmentCount();
+    std::vector<uint32_t> firsts;
+    if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+      uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+      for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID)
+        if (records->Include(recID))
+          if (uint32_t const first = ReadReference(recID); first != 0 && first <= count)
+            firsts.push_back(first);
+    }
+    smart_ptr<BitSet> chains = file->get_ChainSegments(firsts);
+    smart_ptr<BitSet> deleted = file->get_DeletedSegments();
+    for (uint32_t s = 1; s <= count; ++s) {
+      if ((chains && chains->Include(s)) || (deleted && deleted->Include(s))) continue;
+      SegmentFile::Segment const head = file->ReadSegmentHeader(s);
+      // Only a chain's head frees it; its other segments go with it.
+      if (head.mPrevSegment == 0 && head.mFirstSegment == s) file->DeleteRecord(s);
+    }
+    file->TruncateDeletedTail();
+  }
+  Field_Imp::Compact();
+}
+
+bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  auto line = [stream](String const& text) {
+    if (!stream) return;
+    stream->put(text.getBufferUtf8(), -1);
+    stream->put('\n');
+  };
+  String header(u"Field: ");
+  header += mName;
+  header += u" , type ";
+  header += get_TypeString("en_US");
+  line(header);
+  if (!get_IsKeyValid()) {
+    String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
+    warning += mName;
+    warning += u"\".";
+    line(warning);
+    return true;
+  }
+  bool sound = DiagnoseIndex(stream, level, explain);
+  SegmentFile* file = get_SegmentFile();
+  if (!file) return sound;
+  auto number = [](uint32_t n) {
+    String text;
+    text.setUInt(n);
+    return text;
+  };
+  bool const verbose = level >= 4;
+  uint32_t const count = file->get_SegmentCount();
+  std::vector<uint32_t> used;
+  std::vector<uint32_t> owner(size_t{count} + 1, 0);
+  if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+    uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID)) continue;
+      uint32_t const first = ReadReference(recID);
+      if (first == 0) continue;
+      if (first > count) {
+        if (verbose) {
+          String text(u"First Segment ");
+          text += number(first) + String(u" of RecID = ") + number(recID) +
+                  String(u" is bigger of the last segment ") + number(count);
+          line(text);
+        }
+        return false;
+      }
+      if (owner[first] != 0) {
+        if (verbose) {
+          String text(u"\t.RecID: ");
+          text += number(recID) + String(u". Segment: ") + number(first) +
+                  String(u". already used in record(s): ") + number(owner[first]) + String(u".");
+          line(text);
+        }
+        return false;
+      }
+      owner[first] = recID;
+      used.push_back(first);
+    }
+  }
+  return file->Diagnose(stream, static_cast<int32_t>(level), used) && sound;
+}
+
+void ZBlob::RepairData(bool force) {
+  SegmentFile* file = get_SegmentFile();
+  if (!file || !force) return;
+  uint32_t const count = file->get_SegmentCount();
+  if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+    uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID)) continue;
+      uint32_t const first = ReadReference(recID);
+      if (first == 0) continue;
+      bool sound = first <= count;
+      if (sound) {
+        SegmentFile::Segment const head = file->ReadSegmentHeader(first);
+        sound = head.mPrevSegment == 0 && head.mFirstSegment == first;
+      }
+      if (!sound) WriteReference(recID, 0);
+    }
+  }
+  file->ResetDeletedHead();
+  if (uint32_t const current = mRecord ? mRecord->get_RecID() : 0) {
+    SetCurrentReference(ReadReference(current));
+    mPrevValue->Assign(*mValue);
+    mDirty = false;
+  }
+}
+
+smart_ptr<I_Set> ZBlob::FindNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
+  mStatistics.Increment(kFieldCounter_NullSearch);
+  return SearchByFormula(
+      std::move(selection), [](const I_Value& item) { return item.get_IsNull(); }, nullptr);
+}
+
+smart_ptr<I_Set> ZBlob::FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
+  return SearchByFormula(
+      std::move(selection), [](const I_Value& item) { return !item.get_IsNull(); }, nullptr);
 }
 
 void ZBlob::OnDatabaseDestroy() {

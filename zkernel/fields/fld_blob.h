@@ -100,6 +100,16 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void CopyValueFrom(I_Field* other) override;
   void AssignDefault() override;
   void Defragment() override;
+  // Frees chains no record refers to, then shortens the file by the deleted
+  // segments at its end.
+  void Compact() override;
+  bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
+  // References beyond the file or not at a chain's start become NULL.
+  void RepairData(bool force) override;
+  smart_ptr<I_Set> FindNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
+                               Node_Explain* explain) override;
+  smart_ptr<I_Set> FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
+                                  Node_Explain* explain) override;
   void OnDatabaseDestroy() override;
   void OpenStorage(bool forCreate) override;
   void ReadValueInto(uint32_t recID, I_Value& value) override;

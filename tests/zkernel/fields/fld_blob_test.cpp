@@ -26,6 +26,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -125,6 +126,10 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
     for (uint32_t s = 1; s <= Segments().get_SegmentCount(); ++s)
       if (!deleted || !deleted->Include(s)) ++used;
     return used;
+  }
+  bool Diagnose(String& text) {
+    smart_ptr<I_OStream> out(new String_Stream(text));
+    return mField->Diagnose(out.get(), 4);
   }
   void Reopen() {
     Column().Close();
@@ -405,6 +410,61 @@ TEST_P(BlobFieldTest, DamagedChainsGiveAClearError) {
     Column().get_DataFile()->Write_ulong(uint64_t{recID - 1} * 4, 0);
     Load(recID);
   }
+}
+
+TEST_P(BlobFieldTest, NullSearchesReadTheReferences) {
+  uint32_t const full = Add(Pattern(40));
+  uint32_t const empty = Add(nullptr);
+  uint32_t const alsoEmpty = Add(std::string());
+  smart_ptr<I_Set> nulls = mField->FindNulls(nullptr, 0);
+  smart_ptr<I_Set> values = mField->FindNotNulls(nullptr, 0);
+  ASSERT_NE(nulls, nullptr);
+  ASSERT_NE(values, nullptr);
+  EXPECT_TRUE(nulls->Include(empty));
+  EXPECT_TRUE(nulls->Include(alsoEmpty));
+  EXPECT_FALSE(nulls->Include(full));
+  EXPECT_TRUE(values->Include(full));
+  EXPECT_FALSE(values->Include(empty));
+}
+
+TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
+  uint32_t const good = Add(Pattern(600));
+  uint32_t const bad = Add(Pattern(300));
+  String text;
+  EXPECT_TRUE(Diagnose(text)) << text.getBufferUtf8();
+  Column().get_DataFile()->Write_ulong(uint64_t{bad - 1} * 4, Segments().get_SegmentCount() + 3);
+  text = String();
+  EXPECT_FALSE(Diagnose(text));
+  EXPECT_NE(std::string(text.getBufferUtf8()).find("is bigger of the last segment"), std::string::npos)
+      << text.getBufferUtf8();
+  mField->Repair();
+  EXPECT_EQ(Column().get_FirstSegment(bad), 0u);
+  EXPECT_EQ(DataOf(good), Pattern(600));
+  Load(bad);
+  EXPECT_TRUE(mField->get_IsNull());
+}
+
+TEST_P(BlobFieldTest, DiagnoseReportsAChainSharedByTwoRecords) {
+  uint32_t const first = Add(Pattern(600));
+  uint32_t const second = Add(Pattern(300));
+  Column().get_DataFile()->Write_ulong(uint64_t{second - 1} * 4, Column().get_FirstSegment(first));
+  String text;
+  EXPECT_FALSE(Diagnose(text));
+  EXPECT_NE(std::string(text.getBufferUtf8()).find("already used in record(s)"), std::string::npos)
+      << text.getBufferUtf8();
+}
+
+TEST_P(BlobFieldTest, CompactFreesChainsOfNoRecord) {
+  uint32_t const recID = Add(Pattern(900));
+  uint32_t const used = UsedSegments();
+  std::string const orphan = Noise(1000);
+  Segments().WriteRecord(orphan.data(), static_cast<uint32_t>(orphan.size()), 0);
+  ASSERT_GT(UsedSegments(), used);
+  Load(recID);
+  mField->Compact();
+  EXPECT_EQ(UsedSegments(), used);
+  EXPECT_EQ(Segments().get_SegmentCount(), used) << "the freed tail leaves the file";
+  EXPECT_EQ(DataOf(recID), Pattern(900));
 }
 
 TEST(BlobFieldSchemaTest, CompressionAndSegmentSizeComeBackFromTheSchema) {
