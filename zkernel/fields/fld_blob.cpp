@@ -10,6 +10,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"

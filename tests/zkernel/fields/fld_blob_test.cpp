@@ -17,6 +17,7 @@
 #include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
+#include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/storage/table_storage.h"
@@ -465,6 +466,29 @@ TEST_P(BlobFieldTest, CompactFreesChainsOfNoRecord) {
   EXPECT_EQ(UsedSegments(), used);
   EXPECT_EQ(Segments().get_SegmentCount(), used) << "the freed tail leaves the file";
   EXPECT_EQ(DataOf(recID), Pattern(900));
+}
+
+TEST_P(BlobFieldTest, JsonbFieldStoresBytesAsTheyAre) {
+  smart_ptr<ZJSONB> json(new ZJSONB(String(u"j")));
+  json->FinishCreate(mTable.get(), kTypeJSONB, 0, nullptr);
+  mTable->RegisterField(smart_ptr<I_Field>(json.get()));
+  auto& column = *dynamic_cast<BLOBStorage*>(json->get_Storage().get());
+  column.Create();
+  EXPECT_EQ(json->get_Type(), kTypeJSONB);
+  EXPECT_EQ(json->get_TypeString("en_US"), String(u"JSONB"));
+  std::string const document("\x01{\"a\":[1,2]}\x00\xff", 15);
+  uint32_t const recID = ++mTable->mRecordCount;
+  mField->GrowToTable();
+  json->GrowToTable();
+  json->WriteData(document.data(), static_cast<uint32_t>(document.size()));
+  json->WriteValue(recID);
+  column.Close();
+  column.Open();
+  json->ReadValue(recID);
+  std::string read(json->get_DataSize(), '\0');
+  read.resize(json->ReadData(read.data(), static_cast<uint32_t>(read.size())));
+  EXPECT_EQ(read, document);
+  column.put_Field(nullptr);
 }
 
 TEST(BlobFieldSchemaTest, CompressionAndSegmentSizeComeBackFromTheSchema) {
