@@ -259,12 +259,12 @@ void ZBlob::ReadCompressed(char* buffer, uint32_t size, uint32_t reference) cons
   uint32_t produced = 0;
   size_t at = 0;
   while (at < stored.size() && produced < expected) {
-    uint32_t const piece =
+    uint32_t const chunk =
         static_cast<uint32_t>(std::min<size_t>(compressor.get_BufferSize(), stored.size() - at));
-    std::memcpy(compressor.get_Buffer(), stored.data() + at, piece);
+    std::memcpy(compressor.get_Buffer(), stored.data() + at, chunk);
     compressor.ResetBuffer(false);
-    produced += compressor.Uncompress(piece);
-    at += piece;
+    produced += compressor.Uncompress(chunk);
+    at += chunk;
   }
   compressor.FinalizeUncompress();
   if (produced != expected) {
