@@ -1,0 +1,749 @@
+#include "zkernel/fields/fld_blob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "zkernel/columns/blob_storage.h"
+#include "zkernel/columns/fld_storage_master.h"
+#include "zkernel/records/segment_file.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/record.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+
+namespace {
+
+SegmentFile& Segments(SegmentFile* file) {
+  if (!file) throw xFieldError(ERR_FIELD_ERROR, "the BLOB column has no segment file");
+  return *file;
+}
+
+// A reference must name the first segment of a chain inside the file.
+void CheckReference(SegmentFile& file, uint32_t reference, String const& owner) {
+  if (reference <= file.get_SegmentCount()) {
+    SegmentFile::Segment const head = file.ReadSegmentHeader(reference);
+    if (head.mPrevSegment == 0 && head.mFirstSegment == reference) return;
+  }
+  // The message names the table (here "T.field"); the position says where it failed.
+  ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::CheckReference", __LINE__,
+                     owner.c_str());
+}
+
+}  // namespace
+
+ZBlob::ZBlob(String name, uint32_t segmentSize)
+    : UnknownJoined<Field_Imp, I_FldBlobEx>(std::move(name)),
+      mSegmentSize(std::max(segmentSize, kMinSegmentSize)) {}
+
+ZBlob::~ZBlob() {
+  // A change that was never stored would leave its chain behind.
+  if (mDirty && mValue && get_SegmentFile() && get_SegmentFile()->get_IsOpen()) {
+    try {
+      uint32_t const reference = CurrentReference();
+      if (reference != 0 && (mPrevValue->get_IsNull() || mPrevValue->get_ULong() != reference)) {
+        // The table may be gone already: the check names the field alone.
+        CheckReference(*get_SegmentFile(), reference, mName);
+        get_SegmentFile()->DeleteRecord(reference);
+      }
+    } catch (...) {  // a destructor must not throw; the chain stays an orphan for Compact
+    }
+  }
+}
+
+INTERFACE_ITEM const* ZBlob::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {
+      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
+      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
+      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+      {I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+      {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+      {0, 0}};
+  return kTable;
+}
+
+// ---- completion
+
+void ZBlob::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
+                         smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  Field_Imp::FinishCreate(table, type, flags, std::move(properties));
+  if (HasFlags(kFieldFlagCompressed) && !mCompressor)
+    mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
+}
+
+void ZBlob::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                          smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  Field_Imp::FinishConvert(table, type, flags, std::move(properties));
+  if (HasFlags(kFieldFlagCompressed) && !mCompressor)
+    mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
+}
+
+void ZBlob::InitCloned(I_Field* source, I_Table* table) {
+  StGlobalEngineLock lock;
+  Field_Imp::InitCloned(source, table);
+  auto* other = dynamic_cast<ZBlob*>(source);
+  if (!other) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
+  mSegmentSize = other->mSegmentSize;
+  mCompressor = other->mCompressor;
+  mRawMode = other->mRawMode;
+}
+
+void ZBlob::InitValues(uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) {
+  // The column keeps a first-segment number; NULL is the number 0.
+  mValue = smart_ptr<I_Value>(
+      internal::CreateValue(kTypeULong, internal::kValueNullable, nullptr, nullptr, false));
+  if (!mValue) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
+  mValue->put_IsNull(true);
+  mPrevValue = mValue->Clone(false);
+}
+
+void ZBlob::InitValuesFrom(I_Field*, smart_ptr<I_PropertyContainer>) {
+  InitValues(kTypeBLOB, kFieldFlagNullable, nullptr);
+}
+
+void ZBlob::CreateStorage(uint16_t flags) {
+  if (mStorage) return;
+  I_TableEx* table = get_TableEx();
+  smart_ptr<I_Storage> tableStorage = table ? table->get_TableStorage() : nullptr;
+  mStorage = smart_ptr<I_FldStorage>(
+      new BLOBStorage(this, dynamic_cast<TableStorage_Imp*>(tableStorage.get()), flags));
+}
+
+void ZBlob::CreateStorageMaster() {
+  if (mStorageMaster) return;
+  mStorageMaster = MakeFldStorageMaster(kTypeBLOB, true, false, dynamic_cast<FldStorage*>(mStorage.get()));
+}
+
+void ZBlob::OpenStorage(bool) {
+  // The data file and the segment file: NULL is segment 0, so no null map.
+  if (auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get())) storage->InitDataFile();
+}
+
+SegmentFile* ZBlob::get_SegmentFile() const {
+  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  return storage ? storage->get_SegmentFile() : nullptr;
+}
+
+String ZBlob::get_TypeString(const char*) const {
+  return String(u"BLOB");
+}
+
+// ---- definition
+
+smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
+  smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+  if (properties) properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(mSegmentSize)));
+  return properties;
+}
+
+void ZBlob::ApplyProperties(smart_ptr<I_PropertyContainer> properties) {
+  Field_Imp::ApplyProperties(properties);
+  smart_ptr<I_Property> size = properties ? properties->get_Property(u"segmentSize") : nullptr;
+  if (size && !get_SegmentFile())
+    mSegmentSize = std::max(static_cast<uint32_t>(size->get_Long()), kMinSegmentSize);
+}
+
+void ZBlob::SaveFlagsToSchema() {
+  Field_Imp::SaveFlagsToSchema();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  I_TableEx* table = get_TableEx();
+  if (!schema || (table && table->get_IsTemporary())) return;
+  schema->WriteInt(*this, String(u"Segment"), mSegmentSize);
+  schema->WriteInt(*this, String(u"Compressed"), HasFlags(kFieldFlagCompressed));
+}
+
+void ZBlob::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
+  Field_Imp::LoadFlagsFromSchema(flags, properties);
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  bool found = false;
+  int32_t const size = schema->ReadInt(*this, String(u"Segment"), &found);
+  if (found) properties.Add(smart_ptr<I_Property>(new Prop_SegmentSize(static_cast<uint32_t>(size))));
+  if (schema->ReadInt(*this, String(u"Compressed")) != 0) flags |= kFieldFlagCompressed;
+}
+
+void ZBlob::LoadDefinition() {
+  Field_Imp::LoadDefinition();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !mStorage || schema->ReadInt(*this, String(u"Compressed")) == 0) return;
+  mStorage->SetFlags(kFieldFlagCompressed);
+  if (!mCompressor)
+    mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
+}
+
+// ---- references
+
+uint32_t ZBlob::CurrentReference() const {
+  return mValue && !mValue->get_IsNull() ? mValue->get_ULong() : 0;
+}
+
+void ZBlob::SetCurrentReference(uint32_t reference) {
+  if (reference == 0) {
+    mValue->put_ULong(0);
+    mValue->put_IsNull(true);
+  } else {
+    mValue->put_ULong(reference);
+  }
+}
+
+uint32_t ZBlob::ReadReference(uint32_t recID) {
+  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  return storage ? storage->get_FirstSegment(recID) : 0;
+}
+
+void ZBlob::WriteReference(uint32_t recID, uint32_t reference) {
+  if (!mStorageMaster) return;
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, 0, nullptr, nullptr, false));
+  value->put_ULong(reference);
+  mStorageMaster->WriteColumnValue(recID, *value);
+}
+
+void ZBlob::FreeChain(uint32_t reference) {
+  if (reference == 0) return;
+  SegmentFile& file = Segments(get_SegmentFile());
+  CheckReference(file, reference, QualifiedName());
+  file.DeleteRecord(reference);
+}
+
+// ---- stored bytes
+
+std::vector<char> ZBlob::ReadStored(uint32_t reference) const {
+  SegmentFile& file = Segments(get_SegmentFile());
+  CheckReference(file, reference, QualifiedName());
+  std::vector<char> bytes(file.get_RecordLength(reference));
+  if (!bytes.empty()) file.ReadRecord(bytes.data(), static_cast<uint32_t>(bytes.size()), reference);
+  return bytes;
+}
+
+uint32_t ZBlob::WriteChain(char const* data, uint32_t size, I_Compressor* compressor) {
+  if (size == 0) return 0;
+  SegmentFile& file = Segments(get_SegmentFile());
+  if (!compressor) return file.WriteRecord(data, size, 0);
+  std::vector<char> stream;
+  stream.reserve(std::min<uint32_t>(compressor->EstimateMaxCompressedBytesFor(size), size / 2 + 64));
+  compressor->PrepareCompress(data, size);
+  while (uint32_t const produced = compressor->Compress()) {
+    auto const* out = reinterpret_cast<char const*>(compressor->get_Buffer());
+    stream.insert(stream.end(), out, out + produced);
+    compressor->ResetBuffer(true);
+  }
+  compressor->FinalizeCompress();
+  uint32_t const reference = file.WriteRecord(stream.data(), static_cast<uint32_t>(stream.size()), 0);
+  file.put_OwnerLength(reference, size);
+  return reference;
+}
+
+void ZBlob::ReadCompressed(char* buffer, uint32_t size, uint32_t reference) const {
+  SegmentFile& file = Segments(get_SegmentFile());
+  std::vector<char> const stored = ReadStored(reference);
+  uint32_t const expected = std::min(size, file.get_OwnerLength(reference));
+  if (expected == 0) return;
+  I_Compressor& compressor = *mCompressor;
+  compressor.PrepareUncompress(buffer, expected);
+  uint32_t produced = 0;
+  size_t at = 0;
+  while (at < stored.size() && produced < expected) {
+    uint32_t const chunk =
+        static_cast<uint32_t>(std::min<size_t>(compressor.get_BufferSize(), stored.size() - at));
+    std::memcpy(compressor.get_Buffer(), stored.data() + at, chunk);
+    compressor.ResetBuffer(false);
+    produced += compressor.Uncompress(chunk);
+    at += chunk;
+  }
+  compressor.FinalizeUncompress();
+  if (produced != expected) {
+    // Compressed data shorter than their recorded size.
+    ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::ReadCompressed", __LINE__,
+                       QualifiedName().c_str());
+  }
+}
+
+// ---- the data of the current record
+
+uint32_t ZBlob::DataSize_() const {
+  uint32_t const reference = CurrentReference();
+  if (reference == 0) return 0;
+  SegmentFile& file = Segments(get_SegmentFile());
+  CheckReference(file, reference, QualifiedName());
+  return mCompressor ? file.get_OwnerLength(reference) : file.get_RecordLength(reference);
+}
+
+uint32_t ZBlob::ReadData_(char* buffer, uint32_t size) const {
+  uint32_t const reference = CurrentReference();
+  if (reference == 0 || size == 0) return 0;
+  if (!buffer) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  uint32_t const count = std::min(size, DataSize_());
+  if (count == 0) return 0;
+  if (mCompressor)
+    ReadCompressed(buffer, count, reference);
+  else
+    get_SegmentFile()->ReadRecord(buffer, count, reference);
+  return count;
+}
+
+void ZBlob::PrepareChainForWrite() {
+  uint32_t const reference = CurrentReference();
+  if (reference == 0) return;
+  if (mDirty) {
+    // Written during this change (the chain read from storage is the previous value's).
+    bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
+    if (!stored) FreeChain(reference);
+  } else {
+    mSavedRecord = mRecord ? mRecord->get_RecID() : 0;
+    mPrevValue->Assign(*mValue);
+  }
+  SetCurrentReference(0);
+}
+
+void ZBlob::WriteData_(char const* buffer, uint32_t size) {
+  if (!buffer && size > 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  ThrowIfNoValidKey();
+  if (!mDirty && CurrentReference() == 0) mPrevValue->Assign(*mValue);
+  PrepareChainForWrite();
+  SetCurrentReference(WriteChain(buffer, size, mCompressor.get()));
+  mChangeKind = kChange_WithPrevious;
+  mDirty = true;
+}
+
+uint32_t ZBlob::get_DataSize() const {
+  StGlobalEngineLock lock;
+  return DataSize_();
+}
+
+uint32_t ZBlob::ReadData(char* buffer, uint32_t size) const {
+  StGlobalEngineLock lock;
+  return ReadData_(buffer, size);
+}
+
+void ZBlob::WriteData(char const* buffer, uint32_t size) {
+  StGlobalEngineLock lock;
+  WriteData_(buffer, size);
+}
+
+void ZBlob::put_DataSize(uint32_t size) {
+  StGlobalEngineLock lock;
+  if (CurrentReference() == 0) return;
+  // A compressed chain cannot be cut or padded in place, and the chain read
+  // from storage belongs to the stored record until the change is stored:
+  // the resized data go to a new chain through the write path.
+  std::vector<char> data(DataSize_());
+  data.resize(ReadData_(data.data(), static_cast<uint32_t>(data.size())));
+  data.resize(size, '\0');
+  WriteData_(data.data(), size);
+}
+
+uint32_t ZBlob::get_FirstSegment() const {
+  StGlobalEngineLock lock;
+  return CurrentReference();
+}
+
+uint32_t ZBlob::get_BlobSegmentSize() const {
+  StGlobalEngineLock lock;
+  return mSegmentSize;
+}
+
+void ZBlob::put_SegmentSize(uint32_t size) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  if (get_SegmentFile()) {
+    WarnRefused("ZBlob::put_SegmentSize", ". Do not have affect because SegmentFile already exists.");
+    return;
+  }
+  mSegmentSize = std::max(size, kMinSegmentSize);
+  WriteSchemaInt(u"Segment", mSegmentSize);
+}
+
+void ZBlob::DeleteData() {
+  StGlobalEngineLock lock;
+  uint32_t const reference = CurrentReference();
+  if (mDirty) {
+    bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
+    if (!stored) FreeChain(reference);
+  } else {
+    mSavedRecord = mRecord ? mRecord->get_RecID() : 0;
+    mPrevValue->Assign(*mValue);
+    mDirty = true;
+  }
+  SetCurrentReference(0);
+  mChangeKind = kChange_WithPrevious;
+}
+
+bool ZBlob::get_Compressed() const {
+  StGlobalEngineLock lock;
+  return HasFlags(kFieldFlagCompressed);
+}
+
+void ZBlob::put_Compressed(bool on) {
+  StGlobalEngineLock lock;
+  CheckSchemaWritable();
+  if (HasFlags(kFieldFlagCompressed) == on) return;
+  // The pending chain is in the old form and would be read in the new one.
+  if (mDirty) throw xFieldError(ERR_FIELD_IN_USE, mName.c_str());
+  ConvertAll(on);
+  WriteSchemaInt(u"Compressed", on ? 1 : 0);
+}
+
+void ZBlob::ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to) {
+  uint32_t const reference = ReadReference(recID);
+  if (reference == 0) return;
+  std::vector<char> data;
+  if (from) {
+    smart_ptr<I_Compressor> kept = mCompressor;
+    mCompressor = smart_ptr<I_Compressor>(from);
+    try {
+      data.resize(Segments(get_SegmentFile()).get_OwnerLength(reference));
+      ReadCompressed(data.data(), static_cast<uint32_t>(data.size()), reference);
+    } catch (...) {  // the compressor member goes back before the failure passes on
+      mCompressor = kept;
+      throw;
+    }
+    mCompressor = kept;
+  } else {
+    data = ReadStored(reference);
+  }
+  // The new chain is stored before the old one is freed: a failure leaves the old.
+  uint32_t const fresh = WriteChain(data.data(), static_cast<uint32_t>(data.size()), to);
+  WriteReference(recID, fresh);
+  FreeChain(reference);
+}
+
+void ZBlob::ConvertAll(bool compress) {
+  smart_ptr<I_Compressor> const zip(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
+  I_Compressor* from = compress ? nullptr : mCompressor.get();
+  I_Compressor* to = compress ? zip.get() : nullptr;
+  std::vector<uint32_t> done;
+  smart_ptr<BitSet> records = SelectAllTableRecords();
+  uint32_t const last = records ? std::min(records->get_MaxValue(), get_TablePhysicalRecordCount()) : 0;
+  try {
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID)) continue;
+      ConvertRecord(recID, from, to);
+      done.push_back(recID);
+    }
+  } catch (...) {  // the records converted so far go back to the old form, then the failure passes on
+    for (auto it = done.rbegin(); it != done.rend(); ++it) ConvertRecord(*it, to, from);
+    throw;
+  }
+  if (compress) {
+    mCompressor = zip;
+    mStorage->SetFlags(kFieldFlagCompressed);
+  } else {
+    mCompressor = nullptr;
+    mStorage->ClearFlags(kFieldFlagCompressed);
+  }
+  // The current record's reference moved with its data.
+  if (uint32_t const current = mRecord ? mRecord->get_RecID() : 0) {
+    SetCurrentReference(ReadReference(current));
+    mPrevValue->Assign(*mValue);
+  }
+}
+
+// ---- stored form
+
+uint32_t ZBlob::ReadFirstSegment(uint32_t recID) {
+  ReadValue(recID);
+  return CurrentReference();
+}
+
+uint32_t ZBlob::get_StoredSize() const {
+  uint32_t const reference = CurrentReference();
+  if (reference == 0) return 0;
+  SegmentFile& file = Segments(get_SegmentFile());
+  CheckReference(file, reference, QualifiedName());
+  return file.get_RecordLength(reference);
+}
+
+uint32_t ZBlob::ReadStoredData(char* buffer, uint32_t size) const {
+  uint32_t const reference = CurrentReference();
+  if (reference == 0 || size == 0) return 0;
+  if (!buffer) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  uint32_t const count = std::min(size, get_StoredSize());
+  if (count) get_SegmentFile()->ReadRecord(buffer, count, reference);
+  return count;
+}
+
+void ZBlob::WriteStoredData(char const* buffer, uint32_t size, uint32_t uncompressedLength) {
+  if (!buffer && size > 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  ThrowIfNoValidKey();
+  if (!mDirty && CurrentReference() == 0) mPrevValue->Assign(*mValue);
+  PrepareChainForWrite();
+  uint32_t const reference = WriteChain(buffer, size, nullptr);
+  if (reference) get_SegmentFile()->put_OwnerLength(reference, uncompressedLength);
+  SetCurrentReference(reference);
+  mChangeKind = kChange_WithPrevious;
+  mDirty = true;
+}
+
+// ---- the record life cycle
+
+void ZBlob::put_IsNull(bool isNull, EValueAccess access) {
+  StGlobalEngineLock lock;
+  if (mValue->get_IsNull() == isNull || !isNull) {
+    mChangeKind = static_cast<EChangeKind>(access);
+    return;
+  }
+  DeleteData();
+  mChangeKind = static_cast<EChangeKind>(access);
+}
+
+void ZBlob::CopyValueFrom(I_Field* other) {
+  StGlobalEngineLock lock;
+  auto* blob = other ? static_cast<I_FldBlob*>(other->QueryInterface(I_FldBlob::kInterfaceId)) : nullptr;
+  if (!blob) {
+    smart_ptr<I_Value> value = other ? other->get_Value() : nullptr;
+    if (!value || value->get_IsNull())
+      WriteData_(nullptr, 0);
+    else
+      WriteData_(reinterpret_cast<char const*>(value->begin()), value->get_ByteLength());
+    return;
+  }
+  std::vector<char> data(blob->get_DataSize());
+  data.resize(blob->ReadData(data.data(), static_cast<uint32_t>(data.size())));
+  WriteData_(data.data(), static_cast<uint32_t>(data.size()));
+}
+
+void ZBlob::AssignDefault() {
+  put_IsNull(true, kValueAccess_ForUpdate);
+}
+
+void ZBlob::Defragment() {
+  StGlobalEngineLock lock;
+}
+
+void ZBlob::Compact() {
+  StGlobalEngineLock lock;
+  SegmentFile* file = get_SegmentFile();
+  if (!mDirty && file && file->get_SegmentCount() > 0) {
+    uint32_t const count = file->get_SegmentCount();
+    std::vector<uint32_t> firsts;
+    if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+      uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+      for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID)
+        if (records->Include(recID))
+          if (uint32_t const first = ReadReference(recID); first != 0 && first <= count)
+            firsts.push_back(first);
+    }
+    smart_ptr<BitSet> chains = file->get_ChainSegments(firsts);
+    smart_ptr<BitSet> deleted = file->get_DeletedSegments();
+    for (uint32_t s = 1; s <= count; ++s) {
+      if ((chains && chains->Include(s)) || (deleted && deleted->Include(s))) continue;
+      SegmentFile::Segment const head = file->ReadSegmentHeader(s);
+      // Only a chain's head frees it; its other segments go with it.
+      if (head.mPrevSegment == 0 && head.mFirstSegment == s) file->DeleteRecord(s);
+    }
+    file->TruncateDeletedTail();
+  }
+  Field_Imp::Compact();
+}
+
+bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  auto line = [stream](String const& text) {
+    if (!stream) return;
+    stream->put(text.getBufferUtf8(), -1);
+    stream->put('\n');
+  };
+  String header(u"Field: ");
+  header += mName;
+  header += u" , type ";
+  header += get_TypeString("en_US");
+  line(header);
+  if (!get_IsKeyValid()) {
+    String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
+    warning += mName;
+    warning += u"\".";
+    line(warning);
+    return true;
+  }
+  bool sound = DiagnoseIndex(stream, level, explain);
+  SegmentFile* file = get_SegmentFile();
+  if (!file) return sound;
+  auto number = [](uint32_t n) {
+    String text;
+    text.setUInt(n);
+    return text;
+  };
+  bool const verbose = level >= 4;
+  uint32_t const count = file->get_SegmentCount();
+  std::vector<uint32_t> used;
+  std::vector<uint32_t> owner(size_t{count} + 1, 0);
+  if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+    uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID)) continue;
+      uint32_t const first = ReadReference(recID);
+      if (first == 0) continue;
+      if (first > count) {
+        if (verbose) {
+          String text(u"First Segment ");
+          text += number(first) + String(u" of RecID = ") + number(recID) +
+                  String(u" is bigger of the last segment ") + number(count);
+          line(text);
+        }
+        return false;
+      }
+      if (owner[first] != 0) {
+        if (verbose) {
+          String text(u"\t.RecID: ");
+          text += number(recID) + String(u". Segment: ") + number(first) +
+                  String(u". already used in record(s): ") + number(owner[first]) + String(u".");
+          line(text);
+        }
+        return false;
+      }
+      owner[first] = recID;
+      used.push_back(first);
+    }
+  }
+  return file->Diagnose(stream, static_cast<int32_t>(level), used) && sound;
+}
+
+void ZBlob::RepairData(bool force) {
+  SegmentFile* file = get_SegmentFile();
+  if (!file || !force) return;
+  uint32_t const count = file->get_SegmentCount();
+  if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
+    uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID)) continue;
+      uint32_t const first = ReadReference(recID);
+      if (first == 0) continue;
+      bool sound = first <= count;
+      if (sound) {
+        SegmentFile::Segment const head = file->ReadSegmentHeader(first);
+        sound = head.mPrevSegment == 0 && head.mFirstSegment == first;
+      }
+      if (!sound) WriteReference(recID, 0);
+    }
+  }
+  file->ResetDeletedHead();
+  if (uint32_t const current = mRecord ? mRecord->get_RecID() : 0) {
+    SetCurrentReference(ReadReference(current));
+    mPrevValue->Assign(*mValue);
+    mDirty = false;
+  }
+}
+
+smart_ptr<I_Set> ZBlob::FindNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
+  mStatistics.Increment(kFieldCounter_NullSearch);
+  return SearchByFormula(
+      std::move(selection), [](const I_Value& item) { return item.get_IsNull(); }, nullptr);
+}
+
+smart_ptr<I_Set> ZBlob::FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
+  return SearchByFormula(
+      std::move(selection), [](const I_Value& item) { return !item.get_IsNull(); }, nullptr);
+}
+
+void ZBlob::OnDatabaseDestroy() {
+  mDirty = false;
+  Field_Imp::OnDatabaseDestroy();
+}
+
+void ZBlob::ReadValueInto(uint32_t recID, I_Value& value) {
+  mStatistics.Increment(kFieldCounter_Read);
+  uint32_t const reference = ReadReference(recID);
+  value.put_ULong(reference);
+  if (reference == 0) value.put_IsNull(true);
+}
+
+uint32_t ZBlob::ReadValue(uint32_t recID) {
+  if (mDirty) {
+    // The change was abandoned: its chain belongs to no record.
+    uint32_t const reference = CurrentReference();
+    bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
+    if (reference != 0 && !stored) {
+      String text(u"Delete orphan BLOB data ");
+      text += mName;
+      text += " First segment in chain: ";
+      String number;
+      number.setUInt(reference);
+      text += number;
+      WarnRefused("ZBlob::ReadValue", text.getBufferUtf8());
+      FreeChain(reference);
+    }
+  }
+  ReadValueInto(recID, *mValue);
+  mPrevValue->Assign(*mValue);
+  mSavedRecord = 0;
+  mDirty = false;
+  mChangeKind = kChange_None;
+  return 4;
+}
+
+void ZBlob::WriteValueFrom(uint32_t, const I_Value&) {
+  ThrowIfNoValidKey();
+}
+
+void ZBlob::WriteValue(uint32_t recID) {
+  ThrowIfNoValidKey();
+  uint32_t const stored = ReadReference(recID);
+  uint32_t reference = CurrentReference();
+  if (!mDirty && reference != 0 && reference != stored) {
+    // Taken from another record: this record gets its own copy of the chain.
+    SegmentFile& file = Segments(get_SegmentFile());
+    std::vector<char> const bytes = ReadStored(reference);
+    uint32_t const copy = file.WriteRecord(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    file.put_OwnerLength(copy, file.get_OwnerLength(reference));
+    reference = copy;
+    SetCurrentReference(reference);
+  }
+  WriteReference(recID, reference);
+  // The record's former chain belongs to no record now. Whatever record the
+  // previous value came from, only the chain this record held is freed: a
+  // chain read from another record stays with it.
+  if (stored != 0 && stored != reference) FreeChain(stored);
+  mPrevValue->Assign(*mValue);
+  mSavedRecord = 0;
+  mDirty = false;
+  mChangeKind = kChange_None;
+  mStatistics.Increment(kFieldCounter_Write);
+}
+
+void ZBlob::SetCurrentNull() {
+  uint32_t const recID = mRecord ? mRecord->get_RecID() : 0;
+  uint32_t const reference = CurrentReference();
+  uint32_t const stored = recID ? ReadReference(recID) : 0;
+  if (mDirty && reference != 0 && reference != stored) FreeChain(reference);
+  if (stored != 0) FreeChain(stored);
+  if (recID) WriteReference(recID, 0);
+  SetCurrentReference(0);
+  mPrevValue->Assign(*mValue);
+  mSavedRecord = 0;
+  mDirty = false;
+}
+
+void ZBlob::GrowToTable() {
+  if (!mStorage) return;
+  mStorage->SetRecordCount(get_TablePhysicalRecordCount());
+  mChangeKind = kChange_WithPrevious;
+}
+
+void ZBlob::AppendNull(uint32_t recID) {
+  GrowToTable();
+  uint32_t const reference = CurrentReference();
+  bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
+  if (mDirty && reference != 0 && !stored) FreeChain(reference);
+  SetCurrentReference(0);
+  mPrevValue->Assign(*mValue);
+  mDirty = false;
+  WriteReference(recID, 0);
+  mChangeKind = kChange_WithPrevious;
+}
+
+}  // namespace tqr
