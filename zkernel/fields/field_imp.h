@@ -295,6 +295,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // The schema-storage hooks: the whole definition out and in.
   void StoreDefinition() override;
   void LoadDefinition() override;
+  // Where a subclass writes its own attributes after the common ones: null
+  // without a schema and for a field of a temporary table, whose changes the
+  // common hooks only count.
+  smart_ptr<I_Schema> get_DefinitionSchema() const;
 
   I_TableEx* get_TableEx() const;
   I_Database* get_DatabasePtr() const;

@@ -99,6 +99,12 @@ smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
 
 // ---- the definition in the schema
 
+smart_ptr<I_Schema> Field_Imp::get_DefinitionSchema() const {
+  I_TableEx* table = get_TableEx();
+  if (table && table->get_IsTemporary()) return nullptr;
+  return get_SchemaContainer();
+}
+
 void Field_Imp::StoreDefinition() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;

@@ -117,15 +117,9 @@ void FldApproximate_Imp::InitValuesFrom(I_Field* source, smart_ptr<I_PropertyCon
 }
 
 void FldApproximate_Imp::SaveFlagsToSchema() {
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  I_TableEx* table = get_TableEx();
-  if (table && table->get_IsTemporary()) {
-    schema->IncrementChangeCounter();
-    return;
-  }
   Field_Imp::SaveFlagsToSchema();
-  if (!mApproximate) return;
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (!schema || !mApproximate) return;
   // An attribute at its default is not kept; one stored earlier is removed
   // so that it cannot come back on the next load.
   auto save = [&](const char16_t* property, uint16_t value, uint16_t fallback) {

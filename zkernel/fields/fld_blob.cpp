@@ -161,9 +161,8 @@ void ZBlob::ApplyProperties(smart_ptr<I_PropertyContainer> properties) {
 
 void ZBlob::SaveFlagsToSchema() {
   Field_Imp::SaveFlagsToSchema();
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  I_TableEx* table = get_TableEx();
-  if (!schema || (table && table->get_IsTemporary())) return;
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (!schema) return;
   schema->WriteInt(*this, String(u"Segment"), mSegmentSize);
   schema->WriteInt(*this, String(u"Compressed"), HasFlags(kFieldFlagCompressed));
 }

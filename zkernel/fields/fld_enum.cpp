@@ -93,16 +93,10 @@ smart_ptr<Range> ZEnum_imp::ConvertRangeToFieldType(const Range& range) const {
 }
 
 void ZEnum_imp::StoreDefinition() {
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  I_TableEx* table = get_TableEx();
-  if (table && table->get_IsTemporary()) {
-    schema->IncrementChangeCounter();
-    return;
-  }
-  if (auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(mEnumType.get()))
-    schema->WriteInt(*this, String(kTypeIdProperty), identity->get_ObjectID());
   Field_Imp::StoreDefinition();
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(mEnumType.get()); schema && identity)
+    schema->WriteInt(*this, String(kTypeIdProperty), identity->get_ObjectID());
 }
 
 void ZEnum_imp::LoadDefinition() {

@@ -51,15 +51,9 @@ void FldBinary_Imp::CheckSchemaAttributes() const {
 }
 
 void FldBinary_Imp::StoreDefinition() {
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  I_TableEx* table = get_TableEx();
-  if (table && table->get_IsTemporary()) {
-    schema->IncrementChangeCounter();
-    return;
-  }
   Field_Imp::StoreDefinition();
-  schema->WriteInt(*this, String(kMaxLengthProperty), get_MaxLength());
+  if (smart_ptr<I_Schema> schema = get_DefinitionSchema())
+    schema->WriteInt(*this, String(kMaxLengthProperty), get_MaxLength());
 }
 
 uint32_t FldBinary_Imp::MaxLenOf(I_PropertyContainer* properties, uint32_t fallback) {

@@ -73,27 +73,15 @@ void ZString::CheckSchemaAttributes() const {
 }
 
 void ZString::SaveFlagsToSchema() {
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  I_TableEx* table = get_TableEx();
-  if (table && table->get_IsTemporary()) {
-    schema->IncrementChangeCounter();
-    return;
-  }
   Field_Imp::SaveFlagsToSchema();
-  schema->WriteInt(*this, String(u"ByWords"), HasFlags(kFieldFlagIndexByWords));
+  if (smart_ptr<I_Schema> schema = get_DefinitionSchema())
+    schema->WriteInt(*this, String(u"ByWords"), HasFlags(kFieldFlagIndexByWords));
 }
 
 void ZString::StoreDefinition() {
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  I_TableEx* table = get_TableEx();
-  if (table && table->get_IsTemporary()) {
-    schema->IncrementChangeCounter();
-    return;
-  }
   Field_Imp::StoreDefinition();
-  schema->WriteInt(*this, String(u"MaxLength"), static_cast<int32_t>(get_MaxLength()));
+  if (smart_ptr<I_Schema> schema = get_DefinitionSchema())
+    schema->WriteInt(*this, String(u"MaxLength"), static_cast<int32_t>(get_MaxLength()));
 }
 
 // ----------------------------------------------------------------- VarChar
