@@ -46,9 +46,10 @@ void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index,
   smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*work, smart_ptr<I_Index>(&index));
   smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
   if (!sorter) {
+    // Through the kind's own insertion: a hash index stores hashes.
     for (bool more = walk->First(); more; more = walk->Next()) {
       source->ReadRecordValue(**walk, *work);
-      index.Insert(work.get(), **walk);
+      index.InsertKey(*work, **walk);
     }
     return;
   }
@@ -117,7 +118,7 @@ void BuildIndexFromColumn(smart_ptr<I_SortSource> const& source, Index_Imp& inde
 
 void BuildIndexFromValues(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records,
                           IndexBuildWay way) {
-  if (way == IndexBuildWay::kSortedMap)
+  if (way == IndexBuildWay::kSortedMap && index.get_KeysAreValues())
     BuildThroughSortedMap(source, index, records);
   else
     BuildThroughValues(source, index, records);

@@ -166,6 +166,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // The key value in the encoding of the index's converter; none for kinds
   // that compare keys as they are.
   virtual smart_ptr<I_Value> MakeConvertedKeyValue() const { return nullptr; }
+  // Whether the keys are the indexed values themselves, in their order. Only
+  // such an index may order records or take its keys from a sorted map; a
+  // hash index keeps hashes and a by-words index words.
+  virtual bool get_KeysAreValues() const { return true; }
 
   void Lock();
   void Unlock();

@@ -57,6 +57,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
 
   bool get_IsUnique() const override { return mUnique; }
   bool get_IsByWords() const { return mSplitter != nullptr; }
+  bool get_KeysAreValues() const override { return !get_IsByWords(); }
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
   I_Converter* get_StorageConverter() const { return mConverter; }

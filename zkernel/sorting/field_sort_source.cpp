@@ -41,8 +41,10 @@ INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
 
 Index_Imp* FieldSortSource::PagedIndex(bool create) const {
   smart_ptr<I_FldStorage> storage = mField->get_Storage();
-  I_Index* index = storage ? storage->get_Index(create) : nullptr;
-  return dynamic_cast<Index_Imp*>(index);
+  auto* index = dynamic_cast<Index_Imp*>(storage ? storage->get_Index(create) : nullptr);
+  // An index whose keys are not the values cannot order records: the
+  // sorters then read the values.
+  return index && index->get_KeysAreValues() ? index : nullptr;
 }
 
 smart_ptr<I_Value> FieldSortSource::get_ValueModel() const {

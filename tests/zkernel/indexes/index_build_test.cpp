@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index_fixture.h"
+#include "zkernel/indexes/index_hash.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_fakes.h"
@@ -364,6 +365,40 @@ INSTANTIATE_TEST_SUITE_P(Columns, IndexBuildFromColumnTest,
                          [](::testing::TestParamInfo<std::tuple<ColumnCase, bool>> const& row) {
                            return std::string(std::get<0>(row.param).mName) +
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+// A hash index keeps hashes, not values: a build must go through its own
+// insertion whichever way the column would otherwise take.
+class HashIndexBuildTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+ protected:
+  void TearDown() override { gIndex_Opt3_Allowed = true; }
+};
+
+TEST_P(HashIndexBuildTest, FindsEveryRecordByItsValue) {
+  auto const& [swapped, sorters] = GetParam();
+  gIndex_Opt3_Allowed = sorters;
+  ColumnCase const row{"Long", kTypeLong, false, 600, IndexBuildWay::kSortedMap};
+  smart_ptr<SortSourceFake> source = MakeColumn(row);
+  IndexVolume volume(swapped);
+  smart_ptr<I_Value> model = NewValue(kTypeULong);
+  smart_ptr<Index_Hash> index(
+      new Index_Hash(model.get(), nullptr, volume.File(), 1, String("codes"), 0, false,
+                     [&](uint32_t recID, I_Value& value) { source->ReadRecordValue(recID, value); }));
+  BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *index);
+  EXPECT_EQ(index->get_RecordCount(), row.mRecords);
+  smart_ptr<I_Value> work = NewValue(kTypeLong);
+  for (uint32_t id = 1; id <= row.mRecords; ++id) {
+    if (!source->mValues[id - 1]) continue;
+    source->ReadRecordValue(id, *work);
+    std::vector<uint32_t> const found = IdsOf(index->FindAsBitSet(*work, row.mRecords));
+    EXPECT_NE(std::find(found.begin(), found.end(), id), found.end()) << "record " << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HashIndexBuildTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<bool, bool>> const& row) {
+                           return std::string(std::get<0>(row.param) ? "Swapped" : "Native") +
+                                  (std::get<1>(row.param) ? "_Sorters" : "_OneByOne");
                          });
 
 TEST(IndexBuildWayTest, SmallKeysTakeTheMapWhileItFitsInAQuarterOfMemory) {
