@@ -191,5 +191,34 @@ TEST_F(RealIndexSortTest, AHalfBuiltIndexIsNotWalked) {
   }
 }
 
+struct KeyFormCase {
+  char const* mName;
+  uint16_t mFlags;
+  bool mOrdersRecords;
+};
+
+class FieldSortSourceKeyFormTest : public ::testing::TestWithParam<KeyFormCase> {};
+
+// A by-words index keeps words, not the field's values: walking it would
+// order records by their first word, so the source must not offer it.
+TEST_P(FieldSortSourceKeyFormTest, OffersOnlyAnIndexWhoseKeysAreTheValues) {
+  FieldTable table;
+  auto field = table.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"s"))),
+                              kTypeString, static_cast<uint16_t>(kFieldFlagIndexed | GetParam().mFlags));
+  field->get_Storage()->Create();
+  ASSERT_NE(field->get_Storage()->get_Index(true), nullptr) << "the field has an index";
+  FieldSortSource source(field);
+  EXPECT_EQ(source.get_Indexed(), GetParam().mOrdersRecords);
+  EXPECT_EQ(source.EnsureIndex(), GetParam().mOrdersRecords);
+}
+
+KeyFormCase const kKeyFormCases[] = {
+    {"WholeValues", 0, true},
+    {"ByWords", kFieldFlagIndexByWords, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FieldSortSourceKeyFormTest, ::testing::ValuesIn(kKeyFormCases),
+                         [](::testing::TestParamInfo<KeyFormCase> const& row) { return row.param.mName; });
+
 }  // namespace
 }  // namespace tqr
