@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/crash_disk.h"
+#include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
 #include "zkernel/cache/cache.h"
@@ -289,25 +290,9 @@ class ReencryptionCrashTest : public ::testing::TestWithParam<bool> {
   }
 
   std::string RollBack() {
-    RollbackJournal journal(smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam());
-    if (!journal.OpenForRollback()) return journal.get_HeaderDamaged() ? "journal header damaged" : "";
-    if (journal.get_HasContent()) {
-      mRolledBack = true;
-      test::CrashFile volume(mDisk, "volume");
-      volume.Open();
-      for (JournalRecord const* record = journal.ReadNextRecord(); record;
-           record = journal.ReadNextRecord()) {
-        if (record->mKind == JournalRecord::kPageImage)
-          volume.Write(record->mData, record->mVolumeOffset, kJournalPageSize);
-        else
-          volume.put_Length(record->mVolumeOffset, true);
-      }
-      volume.Flush();
-      volume.Close();
-      if (journal.get_StoppedAtDamage()) return "journal damaged";
-    }
-    journal.Close();
-    return "";
+    test::CrashRollback const rollback = test::RollBackCrashJournal(mDisk, GetParam());
+    mRolledBack = mRolledBack || rollback.mRolledBack;
+    return rollback.mProblem;
   }
 
   std::vector<uint8_t> ContentWith(Key const& key) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/crash_disk.h"
+#include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
 #include "zkernel/cache/cache.h"
@@ -351,27 +352,7 @@ class TableCacheCrashTest : public ::testing::TestWithParam<CrashScenario> {
   }
 
   // Writes every record of a journal left behind back into the volume file.
-  std::string RollBack() {
-    RollbackJournal journal(smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal",
-                            GetParam().mSwapped);
-    if (!journal.OpenForRollback()) return journal.get_HeaderDamaged() ? "journal header damaged" : "";
-    if (journal.get_HasContent()) {
-      test::CrashFile volume(mDisk, "volume");
-      volume.Open();
-      for (JournalRecord const* record = journal.ReadNextRecord(); record;
-           record = journal.ReadNextRecord()) {
-        if (record->mKind == JournalRecord::kPageImage)
-          volume.Write(record->mData, record->mVolumeOffset, kJournalPageSize);
-        else
-          volume.put_Length(record->mVolumeOffset, true);
-      }
-      volume.Flush();
-      volume.Close();
-      if (journal.get_StoppedAtDamage()) return "journal damaged";
-    }
-    journal.Close();
-    return "";
-  }
+  std::string RollBack() { return test::RollBackCrashJournal(mDisk, GetParam().mSwapped).mProblem; }
 
   // The live files, read from a reopened volume.
   std::string Check(uint64_t crashAt) {
