@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/indexes/index_fuzz_support.h"
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/indexes/index_byte.h"
 #include "zkernel/indexes/index_not_unique.h"
@@ -24,14 +25,6 @@
 
 namespace tqr::fuzz {
 
-inline smart_ptr<I_Value> FuzzKey(uint32_t key) {
-  static bool const kValues = (internal::RegisterStandardValues(), true);
-  (void)kValues;
-  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, internal::kValueNullable, nullptr, nullptr));
-  value->put_ULong(key);
-  return value;
-}
-
 inline int FuzzIndexFile(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
   bool const swapped = size > 0 && (data[0] & 1) != 0;
@@ -42,14 +35,8 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
   }
   size = std::min<size_t>(size, 64 * 4096);
   try {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
-    volume->put_SegmentSize(4096);
-    volume->put_SwappedByteOrder(swapped);
-    volume->Create();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
-    file->Create();
-    if (size) file->Write(data, 0, static_cast<uint32_t>(size));
-    file->Close();
+    FuzzIndexBytes const bytes = MakeFuzzIndexFile(data, size, swapped);
+    smart_ptr<I_File> const& file = bytes.mFile;
     smart_ptr<I_Value> model = FuzzKey(0);
     smart_ptr<Index_Imp> index;
     if (kind == 1) {
@@ -65,31 +52,24 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
       index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
     index->Diagnose(nullptr, 4);
-    auto step = [&](auto&& action) {
-      try {
-        action();
-      } catch (xException const&) {
-        // Refusing damage with the kernel's own error is what is asked.
-      }
-    };
-    step([&] { (void)index->get_RecordCount(); });
-    step([&] {
+    FuzzStep([&] { (void)index->get_RecordCount(); });
+    FuzzStep([&] {
       smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
       uint32_t steps = 0;
       for (uint32_t recID = walk->First(); recID != 0 && steps < 300000; recID = walk->Next(nullptr)) ++steps;
       for (uint32_t recID = walk->Last(); recID != 0 && steps < 600000; recID = walk->Prev(nullptr)) ++steps;
     });
     for (uint32_t key : {0u, 1u, 77u, 0x7FFFFFFFu, 0xFFFFFFFFu})
-      step([&] { (void)index->FindFirstRecID(*FuzzKey(key)); });
-    step([&] { (void)index->FindAsBitSet(Range(), 100000); });
-    step([&] {
+      FuzzStep([&] { (void)index->FindFirstRecID(*FuzzKey(key)); });
+    FuzzStep([&] { (void)index->FindAsBitSet(Range(), 100000); });
+    FuzzStep([&] {
       smart_ptr<const I_Value> low = FuzzKey(5), high = FuzzKey(5000);
       (void)index->FindAsBitSet(Range(true, low, high, false), 100000);
     });
-    step([&] { index->Insert(FuzzKey(12345).get(), 7); });
-    step([&] { index->Remove(FuzzKey(12345).get(), 7); });
-    step([&] { index->Remove(FuzzKey(1).get(), 1); });
-    step([&] { index->Close(); });
+    FuzzStep([&] { index->Insert(FuzzKey(12345).get(), 7); });
+    FuzzStep([&] { index->Remove(FuzzKey(12345).get(), 7); });
+    FuzzStep([&] { index->Remove(FuzzKey(1).get(), 1); });
+    FuzzStep([&] { index->Close(); });
   } catch (xException const&) {
     // A file refused as a whole is refused with the kernel's own error.
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/indexes/index_fuzz_support.h"
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_hash.h"
@@ -28,18 +29,10 @@
 
 namespace tqr::fuzz {
 
-inline smart_ptr<I_Value> FuzzKindKey(uint32_t key) {
-  static bool const kValues = (internal::RegisterStandardValues(), true);
-  (void)kValues;
-  smart_ptr<I_Value> value(internal::CreateValue(kTypeULong, internal::kValueNullable, nullptr, nullptr));
-  value->put_ULong(key);
-  return value;
-}
-
 // A compound of a ULong and a String, (a, b); b NULL when empty.
 inline smart_ptr<I_Value> FuzzPair(uint32_t a, char16_t const* b) {
   smart_ptr<ValueArray> parts(new ValueArray(2));
-  parts->AddItem(FuzzKindKey(0));
+  parts->AddItem(FuzzKey(0));
   parts->AddItem(smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 60, nullptr)));
   smart_ptr<I_Value> value(CreateValueCompound(parts));
   auto& both = *static_cast<I_ValueCompound*>(value->QueryInterface(kIID_I_ValueCompound));
@@ -59,28 +52,15 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
   }
   size = std::min<size_t>(size, 64 * 4096);
   try {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
-    volume->put_SegmentSize(4096);
-    volume->put_SwappedByteOrder(swapped);
-    volume->Create();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
-    file->Create();
-    if (size) file->Write(data, 0, static_cast<uint32_t>(size));
-    file->Close();
-    smart_ptr<I_Value> model = FuzzKindKey(0);
-    auto step = [&](auto&& action) {
-      try {
-        action();
-      } catch (xException const&) {
-        // Refusing damage with the kernel's own error is what is asked.
-      }
-    };
+    FuzzIndexBytes const bytes = MakeFuzzIndexFile(data, size, swapped);
+    smart_ptr<I_File> const& file = bytes.mFile;
+    smart_ptr<I_Value> model = FuzzKey(0);
     if (compound) {
       smart_ptr<I_Value> shape = FuzzPair(0, u"");
       smart_ptr<Index_Compound> index(new Index_Compound(shape.get(), {}, file, 1, String("fuzz"), 0, false));
       index->Open();
       index->Diagnose(nullptr, 4);
-      step([&] {
+      FuzzStep([&] {
         smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
         smart_ptr<I_Value> key = FuzzPair(0, u"");
         uint32_t steps = 0;
@@ -89,12 +69,12 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
           ++steps;
         }
       });
-      step([&] { (void)index->FindAsBitSet(*FuzzPair(3, u"b3"), 100000); });
-      step([&] { (void)index->FindByLeadingValues(*FuzzPair(3, u"")); });
-      step([&] { (void)index->RemoveByLeadingValues(*FuzzPair(2, u"")); });
-      step([&] { index->Insert(FuzzPair(3, u"b9").get(), 7); });
-      step([&] { index->Remove(FuzzPair(3, u"b9").get(), 7); });
-      step([&] { index->Close(); });
+      FuzzStep([&] { (void)index->FindAsBitSet(*FuzzPair(3, u"b3"), 100000); });
+      FuzzStep([&] { (void)index->FindByLeadingValues(*FuzzPair(3, u"")); });
+      FuzzStep([&] { (void)index->RemoveByLeadingValues(*FuzzPair(2, u"")); });
+      FuzzStep([&] { index->Insert(FuzzPair(3, u"b9").get(), 7); });
+      FuzzStep([&] { index->Remove(FuzzPair(3, u"b9").get(), 7); });
+      FuzzStep([&] { index->Close(); });
       return 0;
     }
     if (hash) {
@@ -104,38 +84,38 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
       index->Open();
       index->Diagnose(nullptr, 4);
       for (uint32_t key : {0u, 3u, 77u, 0xFFFFFFFFu})
-        step([&] { (void)index->FindAsBitSet(*FuzzKindKey(key), 100000); });
-      step([&] { (void)index->FindAsBitSet(Range(), 100000); });
-      step([&] { index->Insert(FuzzKindKey(3).get(), 7); });
-      step([&] { index->Remove(FuzzKindKey(3).get(), 7); });
-      step([&] { index->Close(); });
+        FuzzStep([&] { (void)index->FindAsBitSet(*FuzzKey(key), 100000); });
+      FuzzStep([&] { (void)index->FindAsBitSet(Range(), 100000); });
+      FuzzStep([&] { index->Insert(FuzzKey(3).get(), 7); });
+      FuzzStep([&] { index->Remove(FuzzKey(3).get(), 7); });
+      FuzzStep([&] { index->Close(); });
       return 0;
     }
     smart_ptr<Index_NotUnique_WithOrder> index(
         new Index_NotUnique_WithOrder(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
     index->Diagnose(nullptr, 4);
-    step([&] {
+    FuzzStep([&] {
       smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
       uint32_t steps = 0;
       for (uint32_t recID = walk->First(); recID != 0 && steps < 300000; recID = walk->Next(nullptr)) ++steps;
     });
     for (uint32_t key : {0u, 3u, 77u, 0xFFFFFFFFu})
-      step([&] { (void)index->FindAsArraySet(*FuzzKindKey(key), 0xFFFFFFFFu); });
-    step([&] {
-      smart_ptr<const I_Value> low = FuzzKindKey(2), high = FuzzKindKey(5000);
+      FuzzStep([&] { (void)index->FindAsArraySet(*FuzzKey(key), 0xFFFFFFFFu); });
+    FuzzStep([&] {
+      smart_ptr<const I_Value> low = FuzzKey(2), high = FuzzKey(5000);
       RangeBounds bounds;
       index->RangeToBounds(Range(true, low, high, true), bounds);
       index->RemoveBetween(bounds.mLeft, bounds.mRight);
     });
-    step([&] { index->Insert(FuzzKindKey(3).get(), 7); });
-    step([&] { index->Remove(FuzzKindKey(3).get(), 1); });
-    step([&] {
+    FuzzStep([&] { index->Insert(FuzzKey(3).get(), 7); });
+    FuzzStep([&] { index->Remove(FuzzKey(3).get(), 1); });
+    FuzzStep([&] {
       smart_ptr<ArraySet> list(new ArraySet(3));
       for (uint32_t id : {9u, 2u, 5u}) list->Append(id);
-      index->put_Order(FuzzKindKey(3).get(), list.get());
+      index->put_Order(FuzzKey(3).get(), list.get());
     });
-    step([&] { index->Close(); });
+    FuzzStep([&] { index->Close(); });
   } catch (xException const&) {
     // A file refused as a whole is refused with the kernel's own error.
   }
