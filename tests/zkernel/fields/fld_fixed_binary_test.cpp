@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "binary_field_values.h"
 #include "disk_field_table.h"
 #include "support/index_stand_in.h"
 #include "support/set_members.h"
@@ -28,40 +29,16 @@ namespace {
 
 using test::FieldTable;
 using Ids = std::vector<uint32_t>;
-using Bytes = std::vector<uint8_t>;
-
-smart_ptr<I_PropertyContainer> MaxLen(uint32_t length) {
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-  return properties;
-}
+using test::Append;
+using test::Bytes;
+using test::BytesOf;
+using test::MaxLen;
+using test::PutBytes;
 
 smart_ptr<ZFixedBinary> NewField(FieldTable& table, uint16_t flags, smart_ptr<I_PropertyContainer> props,
                                  const char16_t* name = u"code") {
   return table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(name))), kTypeFixedBinary, flags,
                         std::move(props));
-}
-
-void PutBytes(I_Value& value, Bytes const& bytes) {
-  auto* binary = dynamic_cast<I_ValueBinary*>(&value);
-  ASSERT_NE(binary, nullptr);
-  binary->put_Data(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-Bytes BytesOf(I_Value const& value) {
-  return Bytes(reinterpret_cast<const uint8_t*>(value.begin()),
-               reinterpret_cast<const uint8_t*>(value.end()));
-}
-
-// Appends a record holding `bytes` (NULL when null).
-template <class Table>
-uint32_t Append(Table& table, ZFixedBinary& field, Bytes const* bytes) {
-  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
-  if (bytes)
-    PutBytes(*value, *bytes);
-  else
-    value->put_IsNull(true);
-  return table.AppendRecord(field);
 }
 
 TEST(FixedBinaryFieldTest, LengthIsFortyUnlessMaxLenSaysOtherwise) {
