@@ -64,6 +64,17 @@ TableOnValues_imp::TableOnValues_imp(smart_ptr<I_Database> const& database, Stri
 
 TableOnValues_imp::~TableOnValues_imp() = default;
 
+void TableOnValues_imp::BuildColumns() {
+  StGlobalEngineLock lock;
+  try {
+    CreateColumns();
+  } catch (...) {
+    // The constructor fails: nothing of the table may stay behind.
+    ReleaseContents();
+    throw;
+  }
+}
+
 void TableOnValues_imp::ReleaseContents() {
   mLockMap.reset();
   // The fields go with the buffer's list; they point back at the buffer, so
@@ -370,14 +381,7 @@ TableOnValues::TableOnValues(smart_ptr<I_Database> const& database, std::vector<
                              std::vector<String> columnNames)
     : UnknownImpl(database, std::move(name), std::move(columnNames), static_cast<uint32_t>(rows.size())),
       mRows(std::move(rows)) {
-  StGlobalEngineLock lock;
-  try {
-    CreateColumns();
-  } catch (...) {
-    // The constructor fails: nothing of the table may stay behind.
-    ReleaseContents();
-    throw;
-  }
+  BuildColumns();
 }
 
 TableOnValues::~TableOnValues() {
@@ -481,14 +485,7 @@ TableOnENodes::TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* r
                              std::vector<String> columnNames)
     : UnknownImpl(database, std::move(name), std::move(columnNames), rows ? rows->get_Count() : 0),
       mRows(rows) {
-  StGlobalEngineLock lock;
-  try {
-    CreateColumns();
-  } catch (...) {
-    // The constructor fails: nothing of the table may stay behind.
-    ReleaseContents();
-    throw;
-  }
+  BuildColumns();
 }
 
 TableOnENodes::~TableOnENodes() {

@@ -187,6 +187,9 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   // Releases what the table holds; the concrete destructor calls it under
   // the engine lock.
   void ReleaseContents();
+  // The last step of a concrete constructor: CreateColumns under the engine
+  // lock, leaving nothing of the table behind when it fails.
+  void BuildColumns();
   // The interface table of a concrete class whose I_TableEx part starts it.
   INTERFACE_ITEM const* InterfaceTable() const;
 
