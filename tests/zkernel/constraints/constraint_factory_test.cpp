@@ -78,6 +78,48 @@ smart_ptr<ArrayOfFields> FieldArray(std::vector<I_Field*> const& fields) {
   return array;
 }
 
+// A compiled truth expression that answers per record (0: the current
+// record); records it does not know are true, nullopt is NULL.
+class TruthNode final : public UnknownImpl<I_ENode> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kInterfaceId, FaceOffset<I_ENode>(this)}, {0, 0}};
+    return kTable;
+  }
+  ENodeType get_NodeType() const override { return kENode_Function; }
+  ResultType get_ResultType() const override { return kResult_INT; }
+  int32_t get_SpecialKind() const override { return kSpecial_None; }
+  smart_ptr<I_Type> get_UserType() const override { return {}; }
+  uint32_t get_ValueType() const override { return kTypeLong; }
+  uint32_t get_ElementValueType() const override { return 0; }
+  uint32_t get_ElementCount() const override { return 0; }
+  int32_t get_Stability() const override { return kStability_PerRecord; }
+  bool get_IsNull() const override { return mNull; }
+  JoinIndex get_JoinIndex() const override { return {}; }
+  int32_t get_Long(uint32_t record) override {
+    mAsked.push_back(record);
+    std::optional<bool> answer = record < mAnswers.size() ? mAnswers[record] : std::optional<bool>(true);
+    mNull = !answer;
+    return answer.value_or(false) ? 1 : 0;
+  }
+  int64_t get_LLong(uint32_t record) override { return get_Long(record); }
+  double get_Double(uint32_t record) override { return get_Long(record); }
+  char16_t* CopyString(uint32_t, char16_t*, int32_t) override { return nullptr; }
+  String get_String(uint32_t, int32_t) override { return String(); }
+  smart_ptr<I_Value> get_Array(uint32_t) override { return {}; }
+  smart_ptr<I_Value> get_Variant(uint32_t) override { return {}; }
+  void LoadValue(uint32_t) override {}
+  int32_t get_StringKind() override { return kStringKind_Fixed; }
+  int32_t get_MaxStringLength(uint32_t) override { return 0; }
+  uint32_t get_StorageValueType(uint32_t*) override { return kTypeLong; }
+
+  std::vector<std::optional<bool>> mAnswers;  // by record
+  std::vector<uint32_t> mAsked;
+
+ private:
+  bool mNull = false;
+};
+
 // The link maker of a test: makes a TestLink and remembers what it was given.
 struct MadeLinks {
   static smart_ptr<I_ReferentialLink> Make(I_Database*, String const& name,
@@ -394,6 +436,29 @@ TEST_F(ConstraintFactoryTest, ACheckOverRecordsThatBreakItIsRefused) {
     EXPECT_EQ(mTable->get_ConstraintCount(), 0u);
   }
   EXPECT_NE(Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"b > -6"), u"C"), nullptr);
+}
+
+TEST_F(ConstraintFactoryTest, AGivenExpressionNodeIsUsedInsteadOfTheText) {
+  mTable.Insert({1, 1, 1});
+  mTable.Insert({2, 2, 2});
+  smart_ptr<TruthNode> node(new TruthNode());
+  node->mAnswers = {true, true, false};
+  std::optional<xException> error = Thrown([&] {
+    Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()), u"N");
+  });
+  ASSERT_TRUE(error) << "record 2 breaks it";
+  EXPECT_EQ(error->get_ErrorCode(), 0x23504u);
+  EXPECT_EQ(node->mAsked, (std::vector<uint32_t>{1, 2}));
+  node->mAnswers = {true, std::nullopt, true};
+  smart_ptr<I_Constraint> check =
+      Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()), u"N");
+  ASSERT_NE(check, nullptr) << "unknown is not false";
+  EXPECT_EQ(check->get_FieldCount(), 0u);
+  node->mAnswers = {std::nullopt};
+  mTable.Insert({3, 3, 3});
+  node->mAnswers = {false};
+  EXPECT_TRUE(Thrown([&] { mTable.Insert({4, 4, 4}); }));
+  EXPECT_EQ(mTable.Column(*mA), "1,2,3");
 }
 
 TEST_F(ConstraintFactoryTest, CompoundConstraintsWaitForTheDatabasesIndexLookUp) {

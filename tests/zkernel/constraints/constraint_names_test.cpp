@@ -19,6 +19,7 @@
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -168,13 +169,33 @@ TEST_F(ConstraintNamesTest, CalculatedFieldsOfLowDeterminismAreAcceptedWithAWarn
   }
 }
 
-TEST_F(ConstraintNamesTest, DiagnoseWritesOnlyAtTheHighestLevel) {
-  smart_ptr<I_Constraint> key = Make(kConstraint_Unique, u"Unique", mA.get(), u"UA");
-  for (uint32_t level : {0u, 1u, 2u, 3u}) {
+TEST_F(ConstraintNamesTest, DiagnoseWritesOnlyAtTheHighestLevelAndWarnsOfCalculatedFields) {
+  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"NOW()"), 10, kDeterministic_Volatile));
+  smart_ptr<I_Constraint> key;
+  {
+    StWarningsModeSaver quiet(0);
+    key = Make(kConstraint_Unique, u"Unique", mA.get(), u"UA");
+  }
+  mA->get_Storage()->put_Method(smart_ptr<I_Method>(method.get()));
+  mA->get_Storage()->SetFlags(kFieldFlagMethod);
+  for (uint32_t level : {0u, 1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(level);
-    EXPECT_TRUE(key->Diagnose(nullptr, level, nullptr));
+    String text;
+    EXPECT_TRUE(key->Diagnose(smart_ptr<I_OStream>(new String_Stream(text)).get(), level, nullptr));
+    const std::string report = text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
+    if (level < 4) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_NE(report.find("Constraint: UA"), std::string::npos) << report;
+      EXPECT_NE(report.find("\t WARNING: Calculated field T.a should not be part of constraint UA because its "
+                            "deterministic level 'Volatile' less than 'Immutable'\n\t See node: NOW()\n"),
+                std::string::npos)
+          << report;
+    }
   }
   EXPECT_TRUE(key->Diagnose(nullptr, 4, nullptr)) << "no stream, nothing to write";
+  mA->get_Storage()->ClearFlags(kFieldFlagMethod);
+  mA->get_Storage()->put_Method(nullptr);
 }
 
 TEST_F(ConstraintNamesTest, RenamingAndStoringWriteTheDefinitionOfAStoredConstraint) {
@@ -190,6 +211,24 @@ TEST_F(ConstraintNamesTest, RenamingAndStoringWriteTheDefinitionOfAStoredConstra
   EXPECT_EQ(storable.ReadSchemaInt(kConstraintProp_FieldID), mB->get_ID());
   key->put_Name(String(u"UB2"));
   EXPECT_EQ(storable.ReadSchemaString(kConstraintProp_Name).getBufferUtf8(), std::string("UB2"));
+  mTable->put_SchemaContainer(nullptr);
+}
+
+TEST_F(ConstraintNamesTest, ATemporaryConstraintOnlyCountsItsSchemaChanges) {
+  smart_ptr<test::RecordingSchema> schema(new test::RecordingSchema());
+  mTable->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  smart_ptr<I_Constraint> key =
+      CreateConstraint(mTable.TableEx(), String(u"T1"), kConstraint_Unique, kConstraintLevel_Column, true,
+                       FieldProperty(u"Unique", mB.get()));
+  ASSERT_TRUE(key->get_IsTemporary());
+  auto& storable = dynamic_cast<Constraint_Imp&>(*key);
+  storable.put_SchemaParent(&mTable.table());
+  const uint64_t before = schema->get_ChangeCounter();
+  storable.SaveToSchema(0, 0);
+  key->put_Name(String(u"T2"));
+  EXPECT_EQ(schema->get_ChangeCounter(), before + 2);
+  EXPECT_TRUE(storable.ReadSchemaString(kConstraintProp_Name).isEmpty());
+  EXPECT_EQ(key->get_Name().getBufferUtf8(), std::string("T2"));
   mTable->put_SchemaContainer(nullptr);
 }
 
