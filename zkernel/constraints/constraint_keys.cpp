@@ -39,10 +39,22 @@ bool IsLoading(I_FieldEx* field) {
 Constraint_Key_1::Constraint_Key_1(String name, EConstraintLevel level, I_FieldEx* field, bool temporary)
     : Constraint_Imp_1(std::move(name), level, field, temporary), DependableFromLink(TableOf(field)) {}
 
-bool Constraint_Key_1::PrepareCheck() {
+bool Constraint_Key_1::PrepareCheck(uint32_t updated) {
   I_FieldEx* field = Field();
   if (!get_IsEnabled() || !field || field->get_Identity()) return false;
-  if (field->get_IsMethod()) field->ReadValue(0);
+  if (!field->get_IsMethod()) return true;
+  // The method computes from the record as it will be: the values not
+  // changed in the current record are those of the record updated.
+  if (I_TableEx* table = updated ? TableOf(field) : nullptr) {
+    for (uint16_t i = 1; i <= table->get_FieldCount(); ++i) {
+      I_Field* other = table->get_FieldPtr(i);
+      auto* otherEx =
+          other ? static_cast<I_FieldEx*>(other->QueryInterface(I_FieldEx::kInterfaceId)) : nullptr;
+      if (otherEx && otherEx != field && !otherEx->get_IsMethod() && !otherEx->get_IsDirty())
+        otherEx->ReadValue(updated);
+    }
+  }
+  field->ReadValue(0);
   return true;
 }
 
@@ -142,7 +154,7 @@ void Constraint_PrimaryKey_1::CheckInsert() {
 }
 
 void Constraint_PrimaryKey_1::CheckUpdate(uint32_t recID) {
-  if (!PrepareCheck()) return;
+  if (!PrepareCheck(recID)) return;
   smart_ptr<I_Value> value = Field()->get_Value();
   // A key never becomes NULL, whatever the column allows.
   if (value->get_IsNull()) Violation();
@@ -219,7 +231,7 @@ void Constraint_Unique::CheckInsert() {
 }
 
 void Constraint_Unique::CheckUpdate(uint32_t recID) {
-  if (!PrepareCheck()) return;
+  if (!PrepareCheck(recID)) return;
   smart_ptr<I_Value> value = Field()->get_Value();
   if (!value->get_IsNull()) {
     const uint32_t first = FirstOf(Field()->FindValueAsArraySet(*value, nullptr, 1, 0));

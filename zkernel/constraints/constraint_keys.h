@@ -25,8 +25,9 @@ class Constraint_Key_1 : public Constraint_Imp_1, public DependableFromLink {
   Constraint_Key_1(String name, EConstraintLevel level, I_FieldEx* field, bool temporary);
 
   // False when the check is skipped (disabled, or an identity field);
-  // otherwise a calculated field has computed its current value.
-  bool PrepareCheck();
+  // otherwise a calculated field has computed its current value, for an
+  // update of record `updated` (not 0) from that record's unchanged values.
+  bool PrepareCheck(uint32_t updated = 0);
   // Remembers the field's nullable, indexed and unique flags.
   void RememberField();
   void MarkColumnUnique();

@@ -444,14 +444,16 @@ TEST_F(ConstraintFactoryTest, AGivenExpressionNodeIsUsedInsteadOfTheText) {
   smart_ptr<TruthNode> node(new TruthNode());
   node->mAnswers = {true, true, false};
   std::optional<xException> error = Thrown([&] {
-    Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()), u"N");
+    Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()),
+           u"N");
   });
   ASSERT_TRUE(error) << "record 2 breaks it";
   EXPECT_EQ(error->get_ErrorCode(), 0x23504u);
   EXPECT_EQ(node->mAsked, (std::vector<uint32_t>{1, 2}));
   node->mAnswers = {true, std::nullopt, true};
   smart_ptr<I_Constraint> check =
-      Create(kConstraint_Check, Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()), u"N");
+      Create(kConstraint_Check,
+             Properties().Text(u"METHOD_TEXT", u"not compiled").Object(u"CHECK", node.get()), u"N");
   ASSERT_NE(check, nullptr) << "unknown is not false";
   EXPECT_EQ(check->get_FieldCount(), 0u);
   node->mAnswers = {std::nullopt};

@@ -15,6 +15,7 @@
 #include "constraint_table.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/test_field_methods.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/indexes/i_index.h"
@@ -319,6 +320,35 @@ TEST_F(ConstraintKeysTest, DroppingOneOfTwoKeysOnAFieldKeepsItUnique) {
   EXPECT_TRUE(mKey->get_Unique()) << "the unique key still needs it";
   mTable->RemoveConstraint(unique.get());
   EXPECT_FALSE(mKey->get_Unique());
+}
+
+TEST_F(ConstraintKeysTest, ACalculatedKeyIsComputedFromTheUnchangedValuesOfTheUpdatedRecord) {
+  ConstraintTable table;
+  smart_ptr<TestField> plain = table.Add(u"a");
+  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 10")));
+  smart_ptr<PropertyContainer> tree(new PropertyContainer());
+  tree->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(method.get()))));
+  smart_ptr<TestField> calculated = table.Add(u"m", 0, kTypeLong, smart_ptr<I_PropertyContainer>(tree.get()));
+  ASSERT_TRUE(calculated->get_IsMethod());
+  smart_ptr<I_Constraint> key =
+      CreateConstraint(table.TableEx(), String(u"UM"), kConstraint_Unique, kConstraintLevel_Column, false,
+                       FieldProperty(u"Unique", calculated.get()));
+  table->mRecordCount = 1;
+  plain->GrowToTable();
+  plain->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
+  plain->WriteValue(1);
+  plain->put_IsDirty(false);
+  // A value in the buffer that is not a change of the record.
+  plain->get_Value()->put_Long(99);
+  const int before = method->mCalculations;
+  key->CheckUpdate(1);
+  EXPECT_EQ(plain->get_Value()->get_Long(), 5) << "read back from record 1";
+  EXPECT_GT(method->mCalculations, before) << "the key was computed";
+  // A changed value stays as the update set it.
+  plain->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(7);
+  key->CheckUpdate(1);
+  EXPECT_EQ(plain->get_Value()->get_Long(), 7);
+  plain->put_IsDirty(false);
 }
 
 }  // namespace

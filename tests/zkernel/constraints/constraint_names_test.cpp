@@ -187,9 +187,10 @@ TEST_F(ConstraintNamesTest, DiagnoseWritesOnlyAtTheHighestLevelAndWarnsOfCalcula
       EXPECT_EQ(report, "");
     } else {
       EXPECT_NE(report.find("Constraint: UA"), std::string::npos) << report;
-      EXPECT_NE(report.find("\t WARNING: Calculated field T.a should not be part of constraint UA because its "
-                            "deterministic level 'Volatile' less than 'Immutable'\n\t See node: NOW()\n"),
-                std::string::npos)
+      EXPECT_NE(
+          report.find("\t WARNING: Calculated field T.a should not be part of constraint UA because its "
+                      "deterministic level 'Volatile' less than 'Immutable'\n\t See node: NOW()\n"),
+          std::string::npos)
           << report;
     }
   }

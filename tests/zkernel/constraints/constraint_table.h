@@ -114,9 +114,9 @@ class ConstraintTable {
   smart_ptr<I_TableEx> TableEx() { return smart_ptr<I_TableEx>(static_cast<I_TableEx*>(mTable.get())); }
 
   smart_ptr<TestField> Add(const char16_t* name, uint16_t flags = kFieldFlagNullable,
-                           uint32_t type = kTypeLong) {
+                           uint32_t type = kTypeLong, smart_ptr<I_PropertyContainer> properties = nullptr) {
     smart_ptr<TestField> field(new TestField(String(name)));
-    field->FinishCreate(mTable.get(), type, flags, nullptr);
+    field->FinishCreate(mTable.get(), type, flags, std::move(properties));
     mTable->RegisterField(smart_ptr<I_Field>(field.get()));
     mFields.push_back(field);
     return field;
