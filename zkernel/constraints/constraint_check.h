@@ -61,6 +61,8 @@ class Constraint_Check final : public UnknownJoined<Constraint_Imp_1, Consumer_I
   void CheckUpdate(uint32_t) override { CheckInsert(); }
   void CheckExistingRecords() override;
   bool UsesField(I_Field const* field) const override;
+  // A check is enforced by no index.
+  I_Index* get_Index() const override { return nullptr; }
   String get_ConsumerName() const override;
 
  protected:

@@ -69,7 +69,8 @@ uint32_t Constraint_Key_1::FindDuplicate() {
 void Constraint_Key_1::put_IsEnabled(bool enabled) {
   I_FieldEx* field = Field();
   smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
-  if (storage && enabled != get_IsEnabled()) {
+  // An identity column keeps its own index whatever the key's state.
+  if (storage && enabled != get_IsEnabled() && !field->get_Identity()) {
     constexpr uint16_t kKeyFlags = kFieldFlagIndexed | kFieldFlagUnique;
     if (enabled) {
       storage->SetFlags(mDisabledFlags);

@@ -399,6 +399,7 @@ TEST_F(ConstraintFactoryTest, ChecksReadTheFieldsTheirTextNamesInTableOrder) {
       EXPECT_EQ(check->UsesField(field),
                 c.fields.empty() || std::find(c.fields.begin(), c.fields.end(), field) != c.fields.end());
     EXPECT_NE(check->QueryInterface(I_Consumer::kInterfaceId), nullptr);
+    EXPECT_EQ(check->get_Index(), nullptr);
     mTable->RemoveConstraint(check.get());
   }
 }

@@ -225,6 +225,9 @@ TEST_F(ConstraintKeysTest, AnIdentityFieldsKeyChecksNothingAndChangesNoStorage) 
   EXPECT_EQ(key->FindDuplicate(), 0u);
   table.SetValues({1}, kValueAccess_ForUpdate);
   EXPECT_FALSE(Thrown([&] { key->CheckUpdate(7); }));
+  key->put_IsEnabled(false);
+  key->put_IsEnabled(true);
+  EXPECT_EQ(id->get_Storage()->get_Flags(), flags) << "switching the key leaves the identity column alone";
 }
 
 TEST_F(ConstraintKeysTest, ADisabledKeyLetsDuplicatesInAndEnablingRebuildsTheIndex) {
