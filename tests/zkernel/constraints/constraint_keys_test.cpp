@@ -354,5 +354,29 @@ TEST_F(ConstraintKeysTest, ACalculatedKeyIsComputedFromTheUnchangedValuesOfTheUp
   plain->put_IsDirty(false);
 }
 
+// While the schema loads, the stored records are not looked at again: the
+// column only loses its nullable flag.
+TEST_F(ConstraintKeysTest, APrimaryKeyLoadedWithItsSchemaOnlyClearsTheNullableFlag) {
+  for (bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "loading" : "created");
+    ConstraintTable table;
+    smart_ptr<TestField> key = table.Add(u"k");
+    table.Insert({std::nullopt});
+    smart_ptr<Constraint_PrimaryKey_1> primary(
+        new Constraint_PrimaryKey_1(String(u"PK"), kConstraintLevel_Column, key.get(), false));
+    std::optional<StSchemaWriteSuspender> suspended;
+    if (loading) suspended.emplace(*key);
+    std::optional<xException> error = Thrown([&] { primary->OnAttach(); });
+    EXPECT_EQ(error.has_value(), !loading);
+    if (error) {
+      EXPECT_EQ(error->get_ErrorCode(), 0x23501u);
+      EXPECT_TRUE(key->get_Nullable());
+    } else {
+      EXPECT_FALSE(key->get_Nullable());
+      EXPECT_TRUE(key->get_Unique());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr
