@@ -377,3 +377,75 @@ TEST(ArrayDefaultTest, ADefaultOfAnotherRepresentationIsConvertedOrDropped) {
 
 }  // namespace
 }  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST_F(ArraySchemaTest, AFieldMadeAgainFromTheSchemaKeepsItsDefinition) {
+  DiskFieldTable table(false);
+  smart_ptr<ZArray> field = Stored(table, kFieldFlagNullable | kFieldFlagCompressed, 700);
+  smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+  PutItems(*value, Items{1, 2});
+  field->put_DefaultValue(value);
+
+  DiskFieldTable reopened(true);
+  smart_ptr<ZArray> loaded(new ZArray(field->get_Name()));
+  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  loaded->put_SchemaID(field->get_SchemaID());
+  loaded->AttachToTable(&reopened.table());
+  loaded->LoadFromSchema();
+  reopened.CreateColumn(*loaded);
+  EXPECT_EQ(loaded->get_ItemsType(), kTypeLong);
+  EXPECT_EQ(loaded->get_DimSize(), 700u);
+  EXPECT_TRUE(loaded->get_Compressed());
+  EXPECT_TRUE(loaded->get_Nullable());
+  ASSERT_TRUE(loaded->get_DefaultValue());
+  Items expected{1, 2};
+  expected.resize(700, std::nullopt);
+  EXPECT_EQ(ItemsIn(*loaded->get_DefaultValue()), expected);
+  Items const items = Counting(700);
+  uint32_t const a = Append(reopened, *loaded, &items);
+  DiskFieldTable::ReopenColumn(*loaded);
+  EXPECT_EQ(ReadItems(*loaded, a), items);
+}
+
+TEST_F(ArraySchemaTest, AStoredStructureComesBackCompressedAndIsChecked) {
+  DiskFieldTable table(false);
+  table.table().mStoredStructure = 1;
+  smart_ptr<ZArray> field = Stored(table, 0, 4);
+  field->put_Compressed(true);
+  smart_ptr<ZArray> again = NewArray(table, 0, 4);
+  again->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  again->put_SchemaID(field->get_SchemaID());
+  again->LoadFromSchema();
+  EXPECT_TRUE(again->get_Compressed());
+
+  smart_ptr<ZArray> other = NewArray(table, 0, 5);
+  other->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  other->put_SchemaID(field->get_SchemaID());
+  try {
+    other->LoadFromSchema();
+    FAIL() << "a differing item count must stop the load";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_Param(2), String(u"ItemCount"));
+  }
+}
+
+TEST(ArrayNullabilityTest, NullabilityChangesKeepTheValues) {
+  DiskFieldTable table(false);
+  smart_ptr<ZArray> field = NewArray(table, 0, 3);
+  Items const items{1, 2, 3};
+  uint32_t const a = Append(table, *field, &items);
+  field->put_Nullable(true);
+  EXPECT_TRUE(field->get_Nullable());
+  EXPECT_EQ(field->get_DimSize(), 3u);
+  uint32_t const b = Append(table, *field, nullptr);
+  EXPECT_EQ(ReadItems(*field, a), items);
+  field->ReadValue(b);
+  EXPECT_TRUE(field->get_Value()->get_IsNull());
+  EXPECT_THROW(field->put_Nullable(false), xConstraintError) << "a NULL record stops the change";
+  EXPECT_TRUE(field->get_Nullable());
+}
+
+}  // namespace
+}  // namespace tqr
