@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/hex_text.h"
@@ -166,6 +167,8 @@ void FldArray_Imp::put_ItemsType(uint32_t type) {
 }
 
 void FldArray_Imp::RebuildForItems(uint32_t itemsType, uint32_t itemCount) {
+  // A calculated column keeps no values to rewrite.
+  if (HasFlags(kFieldFlagMethod)) return;
   smart_ptr<FldArray_Imp> target = MakeArrayField();
   smart_ptr<I_PropertyContainer> properties = get_Properties();
   properties->Remove(u"arrayitemtype");
@@ -202,6 +205,8 @@ void FldArray_Imp::RebuildForItems(uint32_t itemsType, uint32_t itemCount) {
   mine->ThrowOutFiles();
   mine->AdoptFiles(*theirs);
   theirs->put_Field(nullptr);
+  // The VarChar file names its column in its messages.
+  if (VarCharFile* file = get_VarCharFile()) file->put_FieldInfo(mFieldID, mName.getBufferUtf8());
 }
 
 // ---- schema

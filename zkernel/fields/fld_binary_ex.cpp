@@ -260,6 +260,15 @@ void FldBinaryEx_Imp::WriteImage(uint32_t recID, char const* data, uint32_t size
   }
 }
 
+I_Compressor* FldBinaryEx_Imp::get_Compressor() {
+  // The flag lives in the column storage, which clones share: a clone made
+  // before the source was compressed makes its compressor here.
+  if (!HasFlags(kFieldFlagCompressed)) return nullptr;
+  if (!mCompressor)
+    mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
+  return mCompressor.get();
+}
+
 I_Compressor* FldBinaryEx_Imp::CompressorFor(I_Value const& value, I_Compressor* compressor) const {
   return compressor && get_EffectiveType(value) != kTypePicture ? compressor : nullptr;
 }
@@ -288,7 +297,7 @@ void FldBinaryEx_Imp::WriteRecord(uint32_t recID, I_Value const& value) {
     if (FileOfBits* nulls = mStorage->get_NullMap()) nulls->put_Bit(recID, isNull);
   // A NULL record keeps no image, so it holds no chain either.
   auto const [bytes, size] = ImageOf(value);
-  WriteImage(recID, bytes, size, isNull ? nullptr : CompressorFor(value, mCompressor.get()));
+  WriteImage(recID, bytes, size, isNull ? nullptr : CompressorFor(value, get_Compressor()));
 }
 
 void FldBinaryEx_Imp::ReadValueInto(uint32_t recID, I_Value& value) {
@@ -346,7 +355,7 @@ void FldBinaryEx_Imp::put_Compressed_(bool on) {
     for (uint32_t recID : done) {
       ReadRecord(recID, *item);
       auto const [bytes, size] = ImageOf(*item);
-      WriteImage(recID, bytes, size, CompressorFor(*item, mCompressor.get()));
+      WriteImage(recID, bytes, size, CompressorFor(*item, get_Compressor()));
     }
     throw;
   }

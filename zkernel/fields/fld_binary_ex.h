@@ -112,6 +112,8 @@ class FldBinaryEx_Imp : public Field_Imp {
   // answers the records done, all of them unless `done` stops short.
   void RewriteAll(I_Compressor* compressor, std::vector<uint32_t>& done);
   I_Compressor* CompressorFor(I_Value const& value, I_Compressor* compressor) const;
+  // The compressor of a compressed field, null for one that is not.
+  I_Compressor* get_Compressor();
   [[noreturn]] void ThrowCorrupted(char const* function) const;
 
   smart_ptr<I_Compressor> mCompressor;

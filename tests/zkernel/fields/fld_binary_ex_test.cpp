@@ -375,6 +375,19 @@ TEST_P(BinaryExTest, AClonedFieldSharesTheFilesAndTheCompressor) {
   EXPECT_TRUE(field->get_SegmentFile()->get_OwnerFlag(FirstOf(*field, a)));
 }
 
+TEST_P(BinaryExTest, AClonedFieldWritesInTheFormTheColumnHasNow) {
+  smart_ptr<ZVariant> field = NewField();
+  Bytes const image = Pattern(7000);
+  uint32_t const a = Append(*field, &image);
+  smart_ptr<ZVariant> clone(new ZVariant(String(u"v")));
+  clone->InitCloned(field.get(), &mTable.table());
+  field->put_Compressed(true);
+  EXPECT_TRUE(clone->get_Compressed());
+  Rewrite(*clone, a, Pattern(8000, 'z'));
+  EXPECT_TRUE(field->get_SegmentFile()->get_OwnerFlag(FirstOf(*field, a)));
+  EXPECT_EQ(Read(*field, a), Pattern(8000, 'z'));
+}
+
 TEST_P(BinaryExTest, CuttingTheTableFreesTheChainsOfTheRecordsCutOff) {
   smart_ptr<ZVariant> field = NewField();
   Bytes const image = Pattern(4000);
