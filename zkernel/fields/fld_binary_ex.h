@@ -10,9 +10,9 @@
 //     the chain's first segment as a variable-length integer (varint.h:
 //     groups of 7 bits, high group first, the high bit set on every byte
 //     but the last; one byte below 128)
-//   An entry of 2 to 10 bytes whose first variable-length integer is 101 is
-//   read as a reference. A short image that would read so is written as a
-//   long one, so an image is never taken for a reference.
+//   An entry of 2 to 10 bytes that starts with the integer 101 followed by a
+//   second whole integer is read as a reference. A short image that would
+//   read so is written as a long one, so an image is never taken for one.
 //
 // Chain of a long image (the first segment's header words):
 //   owner's flag byte 1: the chain holds one zlib stream of the image

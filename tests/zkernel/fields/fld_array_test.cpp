@@ -375,12 +375,6 @@ TEST(ArrayDefaultTest, ADefaultOfAnotherRepresentationIsConvertedOrDropped) {
   EXPECT_FALSE(field->get_DefaultValue()) << "a Long cannot become an array";
 }
 
-}  // namespace
-}  // namespace tqr
-
-namespace tqr {
-namespace {
-
 TEST_F(ArraySchemaTest, AFieldMadeAgainFromTheSchemaKeepsItsDefinition) {
   DiskFieldTable table(false);
   smart_ptr<ZArray> field = Stored(table, kFieldFlagNullable | kFieldFlagCompressed, 700);
