@@ -6,6 +6,7 @@
 
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
+#include "zkernel/fields/zip_stream.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -234,15 +235,7 @@ uint32_t ZBlob::WriteChain(char const* data, uint32_t size, I_Compressor* compre
   if (size == 0) return 0;
   SegmentFile& file = Segments(get_SegmentFile());
   if (!compressor) return file.WriteRecord(data, size, 0);
-  std::vector<char> stream;
-  stream.reserve(std::min<uint32_t>(compressor->EstimateMaxCompressedBytesFor(size), size / 2 + 64));
-  compressor->PrepareCompress(data, size);
-  while (uint32_t const produced = compressor->Compress()) {
-    auto const* out = reinterpret_cast<char const*>(compressor->get_Buffer());
-    stream.insert(stream.end(), out, out + produced);
-    compressor->ResetBuffer(true);
-  }
-  compressor->FinalizeCompress();
+  std::vector<char> const stream = CompressToStream(*compressor, data, size);
   uint32_t const reference = file.WriteRecord(stream.data(), static_cast<uint32_t>(stream.size()), 0);
   file.put_OwnerLength(reference, size);
   return reference;
@@ -253,20 +246,7 @@ void ZBlob::ReadCompressed(char* buffer, uint32_t size, uint32_t reference) cons
   std::vector<char> const stored = ReadStored(reference);
   uint32_t const expected = std::min(size, file.get_OwnerLength(reference));
   if (expected == 0) return;
-  I_Compressor& compressor = *mCompressor;
-  compressor.PrepareUncompress(buffer, expected);
-  uint32_t produced = 0;
-  size_t at = 0;
-  while (at < stored.size() && produced < expected) {
-    uint32_t const chunk =
-        static_cast<uint32_t>(std::min<size_t>(compressor.get_BufferSize(), stored.size() - at));
-    std::memcpy(compressor.get_Buffer(), stored.data() + at, chunk);
-    compressor.ResetBuffer(false);
-    produced += compressor.Uncompress(chunk);
-    at += chunk;
-  }
-  compressor.FinalizeUncompress();
-  if (produced != expected) {
+  if (UncompressStream(*mCompressor, stored, buffer, expected) != expected) {
     // Compressed data shorter than their recorded size.
     ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::ReadCompressed", __LINE__,
                        QualifiedName().c_str());
