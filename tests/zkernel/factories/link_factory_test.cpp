@@ -11,6 +11,7 @@
 
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
+#include "zkernel/database/database_imp.h"
 #include "zkernel/tables/i_record.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -30,6 +31,22 @@ class KindTable final : public test::TableStandIn {
 
  private:
   uint32_t mKind;
+};
+
+// A database that can say it is loading its schema.
+class LoadingDatabase final : public UnknownImpl<Database_imp>, public I_SchemaLoadingState {
+ public:
+  LoadingDatabase() : UnknownImpl<Database_imp>(kStorage_RAM, false) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kFaces[] = {{I_Database::kInterfaceId, FaceOffset<I_Database>(this)}, {0, 0}};
+    return kFaces;
+  }
+  bool get_IsLoadingSchema() const override { return mLoading; }
+
+  bool mLoading = false;
+
+ protected:
+  void OnFinalRelease() const override { LockForDestruction(); }
 };
 
 // A link that only tells it was made.
@@ -197,6 +214,53 @@ TEST_F(LinkFactory, SolidTablesPairOnlyWithTheirLike) {
   }
   ASSERT_TRUE(sBinary);
   EXPECT_EQ(sBinary->mOnDeletion, kLinkAction_Cascade);
+}
+
+TEST_F(LinkFactory, ALoadingSchemaSkipsTheTableKindCheck) {
+  smart_ptr<LoadingDatabase> database(new LoadingDatabase());
+  smart_ptr<KindTable> solid(new KindTable(1, 2));
+  smart_ptr<KindTable> unstored(new KindTable(2, 0));
+  smart_ptr<I_PropertyContainer> properties = Binary(solid.get(), unstored.get());
+  AddLong(*properties, u"StorageType", 1);
+  auto make = [&] { return MakeBinaryLink(String(u"L"), 1, database.get(), properties, false, false); };
+  EXPECT_EQ(ErrorOf<xLinkError>(make).first, ERR_LINK_TABLES_KIND_NOT_CORRESPONDED);
+  database->mLoading = true;
+  EXPECT_TRUE(make());
+}
+
+// A table whose field factory makes fields that are links.
+class MainTable final : public test::TableStandIn {
+ public:
+  MainTable() : TableStandIn(1, nullptr, 0) {}
+  smart_ptr<I_Field> CreateField(const String& name, uint32_t type, uint16_t flags,
+                                 smart_ptr<I_PropertyContainer> properties) override {
+    mAsked.push_back({name, type, flags, properties});
+    return mAnswer;
+  }
+
+  struct Asked {
+    String name;
+    uint32_t type;
+    uint16_t flags;
+    smart_ptr<I_PropertyContainer> properties;
+  };
+  std::vector<Asked> mAsked;
+  smart_ptr<I_Field> mAnswer;
+};
+
+TEST_F(LinkFactory, AnObjectPtrLinkIsAnIndexedPointerFieldOfTheMainTable) {
+  smart_ptr<MainTable> table(new MainTable());
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(
+      smart_ptr<I_Property>(new PropertyIUnknown(String(u"MainTable"), smart_ptr<I_Unknown>(table.get()))));
+  // A field without a link face gives no link.
+  table->mAnswer = smart_ptr<I_Field>(new TestField(String(u"Owner")));
+  EXPECT_FALSE(MakeLinkOfKind(1, String(u"Owner"), nullptr, kLink_ObjectPtr, properties, 0, false));
+  ASSERT_EQ(table->mAsked.size(), 1u);
+  EXPECT_EQ(table->mAsked[0].name, String(u"Owner"));
+  EXPECT_EQ(table->mAsked[0].type, kTypeObjectPtr);
+  EXPECT_EQ(table->mAsked[0].flags, kFieldFlagIndexed);
+  EXPECT_EQ(table->mAsked[0].properties.get(), properties.get());
 }
 
 TEST_F(LinkFactory, WithoutConstructorsACheckedLinkIsNotSupported) {
@@ -415,6 +479,23 @@ TEST_F(OnValues, RdbLinksTakeOnePairOrListsOfOneLength) {
                                  false, 1, String(u"Mixed"));
             }).first,
             ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES);
+}
+
+TEST_F(OnValues, NamesOfTablesAreTakenAndALoadingSchemaIsNotCheckedAgain) {
+  smart_ptr<LoadingDatabase> database(new LoadingDatabase());
+  mKeys->mName = String(u"Keys");
+  database->AddTable(smart_ptr<I_Table>(&mKeys.table()), false);
+  database->AddTableName(&mKeys.table());
+  auto make = [&](smart_ptr<I_Field> ptr, const char16_t* name) {
+    return MakeLinkOnValues(database.get(), mKey, ptr, 3, 3, 0, false, 1, String(name));
+  };
+  EXPECT_EQ(ErrorOf<xLinkError>([&] { make(mPtr, u"Keys"); }),
+            (std::pair<uint32_t, std::string>{ERR_LINK_NAME_NOT_UNIQUE, "Keys"}));
+  smart_ptr<TestField> unindexed = mPtrs.Add(u"unindexed", kTypeShort);
+  EXPECT_EQ(ErrorOf<xLinkError>([&] { make(unindexed, u"Fresh"); }).first, ERR_LINK_PTR_NOT_INDEXED);
+  database->mLoading = true;
+  EXPECT_TRUE(make(unindexed, u"Keys"));
+  database->RemoveTable(&mKeys.table());
 }
 
 TEST_F(OnValues, LinkNamesAreChecked) {
