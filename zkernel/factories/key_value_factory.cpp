@@ -1,5 +1,6 @@
 #include "zkernel/factories/key_value_factory.h"
 
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -71,11 +72,12 @@ smart_ptr<I_KeyValue> MakeKeyValueOfKind(I_Database* database, const String& nam
   return Construct(store);
 }
 
-smart_ptr<I_KeyValue> MakeKeyValueForTable(smart_ptr<I_Table> table, I_Database* database, const String& name,
-                                           uint32_t attributes, int32_t id) {
+smart_ptr<I_KeyValue> MakeKeyValueForTable(smart_ptr<I_Table> table, const String& name, uint32_t attributes,
+                                           int32_t id) {
+  auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
   KeyValueDefinition store;
   store.mKind = kKeyValue_ForTable;
-  store.mDatabase = database;
+  store.mDatabase = tableEx ? tableEx->get_DatabasePtr() : nullptr;
   store.mID = id;
   store.mName = name;
   store.mAttributes = attributes;

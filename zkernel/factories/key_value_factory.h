@@ -61,10 +61,11 @@ smart_ptr<I_KeyValue> MakeKeyValue(I_Database* database, const String& name,
 smart_ptr<I_KeyValue> MakeKeyValueOfKind(I_Database* database, const String& name, int32_t kind, int32_t id);
 
 // A store owned by the table (item code 19), over the table's database.
-smart_ptr<I_KeyValue> MakeKeyValueForTable(smart_ptr<I_Table> table, I_Database* database, const String& name,
-                                           uint32_t attributes, int32_t id);
+smart_ptr<I_KeyValue> MakeKeyValueForTable(smart_ptr<I_Table> table, const String& name, uint32_t attributes,
+                                           int32_t id);
 
-// A store owned by the link (item code 20), over the link's database.
+// A store owned by the link (item code 20), over the link's database, which
+// the caller names while the link face does not tell it.
 smart_ptr<I_KeyValue> MakeKeyValueForLink(smart_ptr<I_Link> link, I_Database* database, const String& name,
                                           uint32_t attributes, int32_t id);
 

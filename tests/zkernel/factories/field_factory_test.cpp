@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "support/kernel_environment.h"
+#include "support/set_members.h"
 #include "support/test_field.h"
 #include "support/two_member_enum.h"
 #include "zkernel/fields/fld_approximate.h"
@@ -26,6 +27,7 @@
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_byte.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -182,6 +184,23 @@ TEST(FieldFactoryTypes, ByteFieldsUseTheByteIndexUnlessUnique) {
   EXPECT_EQ(uniqueEx.get_IndexKind(true), kIndexKind_Byte);
   EXPECT_EQ(dynamic_cast<Field_Imp&>(*CreateFieldByType(String(u"l"), kTypeLong)).get_IndexKind(false),
             kIndexKind_NonUnique);
+}
+
+TEST(FieldFactoryTypes, AByteFieldFindsItsValuesThroughTheByteIndex) {
+  FieldTable table;
+  smart_ptr<I_Field> field = CreateFieldFromProperties(String(u"b"), kTypeByte, 0, nullptr, &table.table());
+  auto& byte = dynamic_cast<Field_Imp&>(*field);
+  for (uint8_t value : {7, 200, 7, 0}) {
+    byte.get_ValueForUpdate(kValueAccess_ForAdd)->put_Byte(value);
+    table.AppendRecord(byte);
+  }
+  field->put_Indexed(true);
+  EXPECT_NE(dynamic_cast<Index_Byte*>(byte.get_Storage()->get_Index()), nullptr);
+  smart_ptr<I_Value> wanted = field->get_Value()->Clone(false);
+  wanted->put_Byte(7);
+  EXPECT_EQ(test::Members(field->FindValue(*wanted, nullptr, 0)), (std::vector<uint32_t>{1, 3}));
+  wanted->put_Byte(200);
+  EXPECT_EQ(test::Members(field->FindValue(*wanted, nullptr, 0)), (std::vector<uint32_t>{2}));
 }
 
 // ---- creation from properties
