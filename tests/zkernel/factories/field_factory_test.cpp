@@ -362,6 +362,27 @@ TEST_F(FromProperties, AFieldThatFailsToCompleteLeavesNothingInTheTable) {
   EXPECT_EQ(FieldCount(), 2u);
 }
 
+// A table that already has a field "taken".
+class TakenNameTable final : public test::TableStandIn {
+ public:
+  TakenNameTable() : TableStandIn(5, nullptr, 0) {}
+  void CheckFieldNameIsUnique(const String& name) const override {
+    if (name == u"taken") throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+  }
+};
+
+TEST_F(FromProperties, ATakenNameIsRefusedBeforeAnythingElse) {
+  smart_ptr<TakenNameTable> table(new TakenNameTable());
+  // Even a field that would be refused for its type or flags.
+  EXPECT_EQ(CodeOf<xFieldError>([&] {
+              CreateFieldFromProperties(String(u"taken"), kTypeByte, kFieldFlagIdentity, nullptr,
+                                        table.get());
+            }),
+            ERR_FIELD_NAME_NOT_UNIQUE);
+  EXPECT_EQ(table->get_FieldCount(), 0u);
+  EXPECT_TRUE(sTexts.empty());
+}
+
 TEST_F(FromProperties, WithoutATableNothingIsMade) {
   EXPECT_EQ(
       CodeOf<xFieldError>([] { CreateFieldFromProperties(String(u"f"), kTypeLong, 0, nullptr, nullptr); }),
