@@ -231,7 +231,9 @@ smart_ptr<I_Field> CreateFieldFromProperties(const String& name, uint32_t type, 
 
 smart_ptr<I_Field> CreateFieldCopy(I_Field* source, I_Table* table) {
   if (!source) return nullptr;
-  uint32_t type = source->get_Type();
+  // A VarChar field answers the type of its String values, but its column is
+  // read by the VarChar class alone.
+  uint32_t type = dynamic_cast<ZVarChar*>(source) ? kTypeVarChar : source->get_Type();
   if (type == kTypeRecID || type == kTypeObjectPtr)
     type = kTypeULong;
   else if (type == kTypeOID)

@@ -71,6 +71,7 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
       {kTypeEnum16, u"red", EnumProperties(65535)},
   };
   test::DiskFieldTable table(GetParam());
+  smart_ptr<test::TableStandIn> joined(new test::TableStandIn(6, nullptr, 0));
   for (Case const& c : cases) {
     SCOPED_TRACE(TypeCode2String(c.type, "en_US").getBufferUtf8());
     String name(u"f");
@@ -108,6 +109,15 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
       read = field.get_Value()->get_String().getBufferUtf8();
     }
     EXPECT_EQ(read, written);
+    if (!blob) {
+      // A copy for a join reads the same column.
+      smart_ptr<I_Field> copy = CreateFieldCopy(&field, joined.get());
+      auto& copyEx = dynamic_cast<Field_Imp&>(*copy);
+      copyEx.ReadValue(valueRecord);
+      EXPECT_EQ(std::string(copy->get_Value()->get_String().getBufferUtf8()), written) << "through the copy";
+      copyEx.ReadValue(nullRecord);
+      EXPECT_TRUE(copy->get_Value()->get_IsNull()) << "through the copy";
+    }
     current.put_RecID(nullRecord);
     field.ReadValue(nullRecord);
     EXPECT_TRUE(field.get_Value()->get_IsNull());
