@@ -1,6 +1,7 @@
 // Fields made by the factory keep their values in column files: for every
 // type with a field class, a value and a NULL written through the field are
-// read back after the column is closed and opened again, in both byte orders.
+// read back after the column is closed and opened again, in both byte orders,
+// through the field and through its copy for a join.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,16 @@ smart_ptr<I_PropertyContainer> MaxLength(uint32_t length) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
   return properties;
+}
+
+// The current record's value as text, or as bytes for the BLOB family.
+std::string ReadBack(Field_Imp& field) {
+  if (auto* blob = dynamic_cast<I_FldBlob*>(&field)) {
+    std::string data(blob->get_DataSize(), '\0');
+    data.resize(blob->ReadData(data.data(), static_cast<uint32_t>(data.size())));
+    return data;
+  }
+  return field.get_Value()->get_String().getBufferUtf8();
 }
 
 class FactoryFieldsOnDisk : public ::testing::TestWithParam<bool> {};
@@ -101,23 +112,16 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
     current.put_RecID(valueRecord);
     field.ReadValue(valueRecord);
     EXPECT_FALSE(field.get_Value()->get_IsNull());
-    std::string read;
-    if (blob) {
-      read.resize(blob->get_DataSize());
-      read.resize(blob->ReadData(read.data(), static_cast<uint32_t>(read.size())));
-    } else {
-      read = field.get_Value()->get_String().getBufferUtf8();
-    }
-    EXPECT_EQ(read, written);
-    if (!blob) {
-      // A copy for a join reads the same column.
-      smart_ptr<I_Field> copy = CreateFieldCopy(&field, joined.get());
-      auto& copyEx = dynamic_cast<Field_Imp&>(*copy);
-      copyEx.ReadValue(valueRecord);
-      EXPECT_EQ(std::string(copy->get_Value()->get_String().getBufferUtf8()), written) << "through the copy";
-      copyEx.ReadValue(nullRecord);
-      EXPECT_TRUE(copy->get_Value()->get_IsNull()) << "through the copy";
-    }
+    EXPECT_EQ(ReadBack(field), written);
+    // A copy for a join reads the same column.
+    smart_ptr<I_Field> copy = CreateFieldCopy(&field, joined.get());
+    auto& copyEx = dynamic_cast<Field_Imp&>(*copy);
+    joined->get_Record()->put_RecID(valueRecord);
+    copyEx.ReadValue(valueRecord);
+    EXPECT_EQ(ReadBack(copyEx), written) << "through the copy";
+    joined->get_Record()->put_RecID(nullRecord);
+    copyEx.ReadValue(nullRecord);
+    EXPECT_TRUE(copy->get_Value()->get_IsNull()) << "through the copy";
     current.put_RecID(nullRecord);
     field.ReadValue(nullRecord);
     EXPECT_TRUE(field.get_Value()->get_IsNull());
