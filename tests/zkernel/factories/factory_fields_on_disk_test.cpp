@@ -1,12 +1,14 @@
 // Fields made by the factory keep their values in column files: for every
 // type with a field class, a value and a NULL written through the field are
 // read back after the column is closed and opened again, in both byte orders,
-// through the field and through its copy for a join.
+// through the field and through its copy for a join; the value is found by a
+// scan and through the field's index.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/kernel_environment.h"
+#include "support/set_members.h"
 #include "support/two_member_enum.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/disk_field_table.h"
@@ -113,6 +115,14 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
     field.ReadValue(valueRecord);
     EXPECT_FALSE(field.get_Value()->get_IsNull());
     EXPECT_EQ(ReadBack(field), written);
+    if (!blob) {
+      smart_ptr<I_Value> wanted = field.get_Value()->Clone(true);
+      EXPECT_EQ(test::Members(field.FindValue(*wanted, nullptr, 0)), std::vector<uint32_t>{valueRecord});
+      field.put_Indexed(true);
+      EXPECT_EQ(test::Members(field.FindValue(*wanted, nullptr, 0)), std::vector<uint32_t>{valueRecord})
+          << "through the index";
+      EXPECT_EQ(test::Members(field.FindNotNulls(nullptr, 0)), std::vector<uint32_t>{valueRecord});
+    }
     // A copy for a join reads the same column.
     smart_ptr<I_Field> copy = CreateFieldCopy(&field, joined.get());
     auto& copyEx = dynamic_cast<Field_Imp&>(*copy);
