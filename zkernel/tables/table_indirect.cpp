@@ -9,7 +9,7 @@
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/tables/expression_column.h"
-#include "zkernel/tables/field_from_properties.h"
+#include "zkernel/tables/memory_column.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -398,7 +398,7 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
     default:
       break;
   }
-  smart_ptr<I_Field> column = CreateFieldFromProperties(name, type, this, kFieldFlagNullable, properties);
+  smart_ptr<I_Field> column = CreateMemoryColumn(name, type, this, kFieldFlagNullable, properties);
   if (node->get_Stability() == kStability_Constant && (type == kTypeString || type == kTypeVarChar))
     if (auto* localizable = static_cast<I_Localizable*>(column->QueryInterface(kIID_Localizable)))
       localizable->put_Parent(nullptr, true);

@@ -6,7 +6,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/evaluate_node.h"
 #include "zkernel/fields/i_fld_string.h"
-#include "zkernel/tables/field_from_properties.h"
+#include "zkernel/tables/memory_column.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -112,8 +112,8 @@ String TableOnValues_imp::ColumnName(uint32_t position) const {
 
 smart_ptr<I_Field> TableOnValues_imp::MakeColumn(uint32_t position, uint32_t type,
                                                  smart_ptr<I_PropertyContainer> properties) {
-  return CreateFieldFromProperties(ColumnName(position), type, static_cast<I_TableEx*>(this), kColumnFlags,
-                                   std::move(properties));
+  return CreateMemoryColumn(ColumnName(position), type, static_cast<I_TableEx*>(this), kColumnFlags,
+                            std::move(properties));
 }
 
 // ---- I_Table

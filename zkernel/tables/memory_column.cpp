@@ -1,4 +1,4 @@
-#include "zkernel/tables/field_from_properties.h"
+#include "zkernel/tables/memory_column.h"
 
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_string.h"
@@ -124,8 +124,8 @@ bool IsText(uint32_t type) {
 
 }  // namespace
 
-smart_ptr<I_Field> CreateFieldFromProperties(const String& name, uint32_t type, I_Table* owner,
-                                             uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
+smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> properties) {
   auto* table = owner ? static_cast<I_TableEx*>(owner->QueryInterface(kIID_TableEx)) : nullptr;
   if (!table) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, name.c_str());
   table->CheckFieldNameIsUnique(name);

@@ -1,9 +1,10 @@
-// The field factory in the form that tables without files of their own use:
-// a field of the type whose value lives in the record buffer only (it reads
-// and writes no column file), made from the creation properties that the
-// type reads ("maxlen" for String, VarChar and VarBinary, "EnumType" for
-// Enum8 and Enum16, "arrayitemtype" and "arrayitemcount" for Array). Text
-// types (String, VarChar, Text, JSON) answer the text face (I_FldString).
+// Columns of tables without files of their own (the field factory proper,
+// CreateFieldFromProperties, makes columns with files): a field of the type
+// whose value lives in the record buffer only (it reads and writes no column
+// file), made from the creation properties that the type reads ("maxlen" for
+// String, VarChar and VarBinary, "EnumType" for Enum8 and Enum16,
+// "arrayitemtype" and "arrayitemcount" for Array). Text types (String,
+// VarChar, Text, JSON) answer the text face (I_FldString).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace tqr {
 // that name, and ERR_FIELD_CANT_BE_CREATED for a type without values (or an
 // enumeration without its type); an enumeration whose type is neither 8 nor
 // 16 bits raises xFeatureError "Not enum8 or enum16". `properties` may be null.
-smart_ptr<I_Field> CreateFieldFromProperties(const String& name, uint32_t type, I_Table* owner,
-                                             uint16_t flags, smart_ptr<I_PropertyContainer> properties);
+smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> properties);
 
 }  // namespace tqr

@@ -1,0 +1,68 @@
+// The database and method factories.
+#include "zkernel/factories/object_factories.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/record_id_method.h"
+#include "zkernel/fields/table_expression.h"
+#include "zshared/foundation/properties/named_properties.h"
+
+namespace tqr {
+namespace {
+
+TEST(DatabaseFactory, TheDefaultStorageIsTheDisk) {
+  struct Case {
+    EStorageType asked;
+    EStorageType made;
+    bool privateCaches;
+  };
+  const Case cases[] = {{kStorage_Default, kStorage_Disk, false},
+                        {kStorage_Disk, kStorage_Disk, true},
+                        {kStorage_RAM, kStorage_RAM, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.asked) * 10 + (c.privateCaches ? 1 : 0));
+    smart_ptr<I_Database> database = CreateDatabase(c.asked, c.privateCaches);
+    auto* made = dynamic_cast<Database*>(database.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_StorageType(), c.made);
+    EXPECT_EQ(made->get_PrivateCaches(), c.privateCaches);
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(database->get_RefsCount(), 1u);
+  }
+}
+
+class MethodFactory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sTexts.clear();
+    mPrevious = SetFieldMethodFactory([](I_Table* table, String const& text) -> smart_ptr<I_Method> {
+      sTexts.emplace_back(text.getBufferUtf8());
+      return smart_ptr<I_Method>(new RecordIdMethod(false, table));
+    });
+  }
+  void TearDown() override { SetFieldMethodFactory(mPrevious); }
+
+  static inline std::vector<std::string> sTexts;
+  FieldMethodFactory mPrevious = nullptr;
+  test::FieldTable mTable;
+};
+
+TEST_F(MethodFactory, OnlySqlMethodPropertiesMakeAMethod) {
+  smart_ptr<I_Table> table(&mTable.table());
+  EXPECT_TRUE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_MethodSql(u"a + 1"))));
+  EXPECT_EQ(sTexts, std::vector<std::string>{"a + 1"});
+  EXPECT_FALSE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_Method(u"a + 2", 2))));
+  EXPECT_FALSE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_Method(u"a + 3", 3))));
+  EXPECT_FALSE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_ArrayItemCount(3))));
+  EXPECT_FALSE(CreateMethod(table, nullptr));
+  EXPECT_EQ(sTexts.size(), 1u) << "only the SQL text reaches the compiler";
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,25 @@
+#include "zkernel/factories/object_factories.h"
+
+#include "zkernel/database/database.h"
+#include "zkernel/fields/table_expression.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+
+namespace tqr {
+
+smart_ptr<I_Database> CreateDatabase(EStorageType storage, bool privateCaches) {
+  StGlobalEngineLock lock;
+  if (storage == kStorage_Default) storage = kStorage_Disk;
+  // A constructor that throws leaves nothing behind; the counted pointer
+  // releases the database should anything after it fail.
+  smart_ptr<Database> database(new Database(storage, privateCaches));
+  return smart_ptr<I_Database>(database.get());
+}
+
+smart_ptr<I_Method> CreateMethod(smart_ptr<I_Table> table, smart_ptr<const I_Property> property) {
+  auto const* method = dynamic_cast<Prop_Method const*>(property.get());
+  if (!method || method->get_Language() != kMethod_SQL) return nullptr;
+  return CreateFieldMethod(table.get(), method->get_String());
+}
+
+}  // namespace tqr
