@@ -261,6 +261,8 @@ TEST_F(LinkFactory, AnObjectPtrLinkIsAnIndexedPointerFieldOfTheMainTable) {
   EXPECT_EQ(table->mAsked[0].type, kTypeObjectPtr);
   EXPECT_EQ(table->mAsked[0].flags, kFieldFlagIndexed);
   EXPECT_EQ(table->mAsked[0].properties.get(), properties.get());
+  // The properties name the table, which keeps them: break the cycle.
+  table->mAsked.clear();
 }
 
 TEST_F(LinkFactory, WithoutConstructorsACheckedLinkIsNotSupported) {
