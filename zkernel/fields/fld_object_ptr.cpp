@@ -131,6 +131,13 @@ void ZObjectPtr::RegisterAsLink(bool validate) {
   if (mLinkID == 0) mLinkID = databaseEx->GetNextLinkID(mLinkTemporary);
   if (mLinkName.isEmpty()) SetLinkName(MakeUniqueLinkName(mLinkID));
   databaseEx->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  if (mLinkStatic) return;
+  mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
+  if (!mLinkSchema.get_SchemaContainer()) return;
+  if (mLinkTemporary)
+    mLinkSchema.CountSchemaChange();
+  else
+    SaveLinkToSchema();
 }
 
 smart_ptr<I_Table> ZObjectPtr::get_Target() const {
@@ -174,6 +181,7 @@ void ZObjectPtr::PutTarget_(I_Table* table) {
       ReadValue(current);
   }
   mTarget = target;
+  RecordLinkProperty(kPropRightTable, target ? target->get_ID() : 0);
 }
 
 EOnDeletion ZObjectPtr::get_OnDelete() const {
@@ -196,6 +204,7 @@ void ZObjectPtr::put_OnDelete(EOnDeletion rule) {
     default:
       throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, mLinkName.c_str());
   }
+  if (mLinkSchema.get_IsPersistent()) RecordLinkProperty(kPropDeletionControl, mOnDelete);
 }
 
 uint32_t ZObjectPtr::get_TargetValue() const {
@@ -211,6 +220,67 @@ void ZObjectPtr::put_TargetValue(uint32_t recID) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeObjectPtr, 0));
   value->put_ULong(recID);
   put_Value(value);
+}
+
+// ---- the link's schema item
+
+void ZObjectPtr::put_FieldID(uint16_t id) {
+  Field_Imp::put_FieldID(id);
+  if (mLinkSchema.get_IsPersistent()) RecordLinkProperty(kPropLeftField, id);
+}
+
+void ZObjectPtr::RecordLinkProperty(uint32_t code, int64_t value) {
+  if (!mLinkSchema.get_IsStored()) return;
+  if (mLinkSchema.get_IsPersistent())
+    mLinkSchema.WriteSchemaInt(code, value);
+  else
+    mLinkSchema.CountSchemaChange();
+}
+
+void ZObjectPtr::SaveLinkToSchema() {
+  StGlobalEngineLock lock;
+  I_TableEx* own = OwnTable();
+  if (!mLinkSchema.get_IsStored()) return;
+  if (own && own->get_IsTemporary()) {
+    mLinkSchema.CountSchemaChange();
+    return;
+  }
+  mLinkSchema.WriteSchemaInt(kPropDeletionControl, mOnDelete);
+  mLinkSchema.WriteSchemaInt(kPropLeftTable, own ? own->get_ID() : 0);
+  if (mTarget) mLinkSchema.WriteSchemaInt(kPropRightTable, mTarget->get_ID());
+  mLinkSchema.WriteSchemaInt(kPropLeftField, mFieldID);
+}
+
+String ZObjectPtr::LinkDescription() const {
+  String text(mLinkName);
+  text += u" (";
+  text += get_TableName();
+  text += u".";
+  text += mName;
+  text += u" )";
+  return text;
+}
+
+void ZObjectPtr::LoadLinkFromSchema() {
+  StGlobalEngineLock lock;
+  if (!mLinkSchema.get_SchemaContainer()) return;
+  // The item keeps the table id in 16 bits.
+  const auto targetId = static_cast<int16_t>(mLinkSchema.ReadSchemaInt(kPropRightTable));
+  const auto rule = static_cast<EOnDeletion>(mLinkSchema.ReadSchemaInt(kPropDeletionControl));
+  I_TableEx* own = OwnTable();
+  I_Database* database = own ? own->get_DatabasePtr() : nullptr;
+  smart_ptr<I_Table> found = database ? database->GetTableByID(targetId) : nullptr;
+  I_TableEx* target = KernelFace(found.get());
+  if (mLinkStatic) {
+    if (target != mTarget)
+      throw xLinkError(ERR_LINK_WRONG_TABLE, mTarget ? mTarget->get_Name().c_str() : u"",
+                       LinkDescription().c_str());
+    if (rule != mOnDelete) throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, LinkDescription().c_str());
+  }
+  if (mLinkDatabase) mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  // What was stored is taken as it is: the pointers were in line with it.
+  mTarget = target;
+  mOnDelete = rule;
 }
 
 // ---- names

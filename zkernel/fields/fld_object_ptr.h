@@ -63,6 +63,11 @@ class ZObjectPtr final : public Field_Imp,
   static constexpr int32_t kSideMany = 0;
   static constexpr int32_t kSideOne = 1;
   static constexpr int32_t kMaxLinkNameLength = 128;
+  // Properties of the link's own schema item.
+  static constexpr uint32_t kPropLeftField = 104;
+  static constexpr uint32_t kPropLeftTable = 106;
+  static constexpr uint32_t kPropRightTable = 107;
+  static constexpr uint32_t kPropDeletionControl = 112;
 
   explicit ZObjectPtr(String name) : Field_Imp(std::move(name)) {}
 
@@ -93,6 +98,18 @@ class ZObjectPtr final : public Field_Imp,
   void put_OnDelete(EOnDeletion rule) override;
   uint32_t get_TargetValue() const override;
   void put_TargetValue(uint32_t recID) override;
+
+  // The field's id, and the link's record of it.
+  void put_FieldID(uint16_t id) override;
+
+  // The link's item in the schema, beside the field's own: its parent is the
+  // database's item once the link is registered.
+  I_SchemaStorable_Impl& get_LinkSchema() { return mLinkSchema; }
+  // Writes the link's item (a temporary own table only counts a change).
+  void SaveLinkToSchema();
+  // Reads the target and the deletion rule back from the link's item; while
+  // the database loads, they must agree with the field as built.
+  void LoadLinkFromSchema();
 
   // The link's name and id, as the database's collections know it.
   String get_ObjectName() const override { return mLinkName; }
@@ -148,7 +165,20 @@ class ZObjectPtr final : public Field_Imp,
   uint32_t get_CurrentRight() const { return mCurrentRight; }
 
  private:
+  class LinkSchema final : public I_SchemaStorable_Impl {
+   public:
+    explicit LinkSchema(ZObjectPtr const& link) : mLink(link) {}
+    bool get_IsPersistent() const override { return !mLink.mLinkTemporary; }
+
+   private:
+    ZObjectPtr const& mLink;
+  };
+
   I_TableEx* OwnTable() const { return get_TableEx(); }
+  // Records a property of the link: written for a persistent link, counted
+  // as a change for a temporary one, nothing while the link is not stored.
+  void RecordLinkProperty(uint32_t code, int64_t value);
+  String LinkDescription() const;
   void PutTarget_(I_Table* table);
   void CheckTableKinds(I_TableEx& one, I_TableEx& other) const;
   void CheckLinkNameIsFree(const String& name) const;
@@ -183,6 +213,7 @@ class ZObjectPtr final : public Field_Imp,
   uint32_t mCurrentRight = 0;
   bool mCascading = false;
   std::deque<uint32_t> mCascadePending;
+  LinkSchema mLinkSchema{*this};
 };
 
 }  // namespace tqr

@@ -539,5 +539,87 @@ TEST_F(ObjectPtrTest, UnnamedLinkTakesAFreeNameFromItsId) {
   target.table->mDatabase = nullptr;
 }
 
+TEST_F(ObjectPtrTest, LinkItemRecordsTheTablesRuleAndFieldAndReadsThemBack) {
+  TableWithStorage target(2, u"Target");
+  TableWithStorage own(3, u"Own");
+  TableWithStorage other(4, u"Other");
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->AddTable(smart_ptr<I_Table>(other.table.get()), false);
+  own.table->mDatabase = database.get();
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
+  I_SchemaStorable_Impl& item = field->get_LinkSchema();
+  item.put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+
+  field->SaveLinkToSchema();
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftField), field->get_ID());
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftTable), 3);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), 2);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropDeletionControl), kOnDelete_Cascade);
+  field->put_OnDelete(kOnDelete_Default);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropDeletionControl), kOnDelete_SetNull);
+  field->put_Target(other.table.get());
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), 4);
+  field->put_FieldID(9);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftField), 9);
+
+  smart_ptr<ZObjectPtr> loaded = MakePointer(own, nullptr, true, kOnDelete_Restrict, u"loaded");
+  loaded->get_LinkSchema().put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  loaded->get_LinkSchema().put_SchemaID(item.get_SchemaID());
+  loaded->LoadLinkFromSchema();
+  EXPECT_EQ(loaded->get_Target().get(), static_cast<I_Table*>(other.table.get()));
+  EXPECT_EQ(loaded->get_OnDelete(), kOnDelete_SetNull);
+
+  // While the database loads, the item must agree with the field as built.
+  smart_ptr<ZObjectPtr> disagreeing = MakePointer(own, &target, true, kOnDelete_SetNull, u"disagreeing");
+  disagreeing->RegisterAsLink(false);
+  ASSERT_TRUE(disagreeing->get_IsStatic());
+  disagreeing->get_LinkSchema().put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  disagreeing->get_LinkSchema().put_SchemaID(item.get_SchemaID());
+  EXPECT_EQ(ErrorOf([&] { disagreeing->LoadLinkFromSchema(); }), ERR_LINK_WRONG_TABLE);
+  EXPECT_EQ(disagreeing->get_Target().get(), static_cast<I_Table*>(target.table.get()));
+  own.table->mDatabase = nullptr;
+}
+
+TEST_F(ObjectPtrTest, TargetMustBeOfAKindTheOwnTableMayPointAt) {
+  TableWithStorage own(3, u"Own");
+  TableWithStorage temporary(-2, u"Temporary");
+  TableWithStorage system(4, u"System");
+  system.storage = smart_ptr<TableStorage_Separate>(
+      new TableStorage_Separate(system.table.get(), kTblSystem, kStorage_RAM));
+  system.table->mTableStorage = smart_ptr<I_Storage>(system.storage.get());
+  smart_ptr<ZObjectPtr> field = MakePointer(own, nullptr, true, kOnDelete_SetNull);
+
+  for (TableWithStorage* refused : {&temporary, &system}) {
+    SCOPED_TRACE(refused->table->get_Name().getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { field->put_Target(refused->table.get()); }),
+              ERR_LINK_TABLES_KIND_NOT_CORRESPONDED);
+    EXPECT_EQ(field->get_Target().get(), nullptr);
+  }
+}
+
+TEST_F(ObjectPtrTest, UpdateIsRefusedOnlyForAPointerTheTargetLacks) {
+  TableWithStorage target(2, u"Target");
+  target.Grow(2);
+  TableWithStorage own(3, u"Own");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
+  const uint32_t record = Append(*own.table, *field, 1);
+  EXPECT_TRUE(field->IsUpdateAllowedFor(own.table.get())) << "nothing changed";
+
+  struct Case {
+    uint32_t pointer;
+    bool allowed;
+  } const kCases[] = {{2, true}, {0, true}, {3, false}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE("pointer " + std::to_string(c.pointer));
+    field->ReadValue(record);
+    field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_ULong(c.pointer);
+    EXPECT_EQ(field->IsUpdateAllowedFor(own.table.get()), c.allowed);
+    EXPECT_TRUE(field->IsUpdateAllowedFor(target.table.get())) << "only the own table's update is checked";
+    field->put_IsDirty(false);
+  }
+  EXPECT_EQ(ErrorOf([&] { field->IsUpdateAllowedFor(nullptr); }), ERR_INTERNAL_INVALID_PARAMETER);
+}
+
 }  // namespace
 }  // namespace tqr
