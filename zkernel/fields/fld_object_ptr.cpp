@@ -1,10 +1,13 @@
 #include "zkernel/fields/fld_object_ptr.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
@@ -12,6 +15,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
@@ -80,6 +84,28 @@ void ZObjectPtr::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
     SetLinkName(linkName);
   }
   Field_Imp::FinishCreate(table, type, flags, std::move(properties));
+}
+
+void ZObjectPtr::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                               smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  I_TableEx* own = KernelFace(table);
+  I_Database* database = own ? own->get_DatabasePtr() : nullptr;
+  mLinkDatabase =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  if (mLinkDatabase) {
+    mLinkTemporary = own->get_StorageType() == kStorage_RAM;
+    mLinkID = mLinkDatabase->GetNextLinkID(mLinkTemporary);
+    smart_ptr<I_Property> name = properties ? properties->get_Property(u"LINK_NAME") : nullptr;
+    const String linkName = name ? name->get_String() : MakeUniqueLinkName(mLinkID);
+    CheckLinkNameIsFree(linkName);
+    mLinkName = linkName;
+  }
+  Field_Imp::FinishConvert(table, type, flags, std::move(properties));
+  if (!mLinkDatabase) return;
+  mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
+  if (!mLinkTemporary) SaveLinkToSchema();
 }
 
 smart_ptr<I_PropertyContainer> ZObjectPtr::get_Properties() const {
@@ -613,6 +639,81 @@ smart_ptr<I_Set> ZObjectPtr::FindAllLinkedRight() {
   StGlobalEngineLock lock;
   smart_ptr<Range> fromOne(new Range(true, smart_ptr<const I_Value>(MakePointer(1)), nullptr, false));
   return FindRange(*fromOne, nullptr, 0);
+}
+
+uint32_t ZObjectPtr::get_MaxLeftRecID() {
+  StGlobalEngineLock lock;
+  I_TableEx* own = OwnTable();
+  uint32_t largest = 0;
+  const uint32_t physical = own ? own->get_PhysicalRecordCount() : 0;
+  for (uint32_t record = 1; record <= physical; ++record)
+    if (own->get_RecordExists(record)) largest = std::max(largest, ReadPointer(record));
+  return largest;
+}
+
+bool ZObjectPtr::DiagnoseLink(I_OStream* stream, int32_t verbosity) {
+  StGlobalEngineLock lock;
+  constexpr int32_t kLevel = 3;     // a section of the database's report
+  constexpr int32_t kListEach = 3;  // High: every dangling pointer
+  constexpr int32_t kDetails = kLevel - 1;
+  I_TableEx* own = OwnTable();
+  String title(mName);
+  title += u"(";
+  title += mLinkName;
+  title += u") - ";
+  title += own ? own->get_Name() : String();
+  title += u"->";
+  title += mTarget ? mTarget->get_Name() : String(u"NULL");
+  DiagnoseReport report(smart_ptr<I_OStream>(stream), verbosity, kLevel, title);
+  const bool details = stream && verbosity >= kDetails;
+  if (!mTarget) {
+    if (details) stream->put("Target table is NULL\n");
+    report.mResult = 1;
+    return true;
+  }
+  bool sound = true;
+  const uint32_t physical = own ? own->get_PhysicalRecordCount() : 0;
+  for (uint32_t record = 1; record <= physical; ++record) {
+    if (!own->get_RecordExists(record)) continue;
+    const uint32_t pointer = ReadPointer(record);
+    if (pointer == 0 || mTarget->get_RecordExists(pointer)) continue;
+    sound = false;
+    if (!details || verbosity < kListEach) break;
+    stream->put(Decimal(record).c_str())
+        .put(" - Target table RecID: ")
+        .put(Decimal(pointer).c_str())
+        .put(" - does not exist\n");
+  }
+  report.mResult = sound ? 1 : 0;
+  return sound;
+}
+
+void ZObjectPtr::ConvertFromRDB(I_Field* keyField, I_Field* pointerField) {
+  StGlobalEngineLock lock;
+  auto* key = keyField ? static_cast<I_FieldEx*>(keyField->QueryInterface(kIID_FieldEx)) : nullptr;
+  I_TableEx* keyTable = key ? KernelFace(key->get_TablePtr()) : nullptr;
+  I_TableEx* own = OwnTable();
+  if (!keyTable || !pointerField || !own) ThrowNullTable("tqr::ZObjectPtr::ConvertFromRDB");
+  const uint32_t physical = own->get_PhysicalRecordCount();
+  std::vector<bool> matched(physical + 1, false);
+  smart_ptr<I_Value> keyValue = keyField->get_Value()->Clone(false);
+  for (uint32_t keyRecord = 1; keyRecord <= keyTable->get_PhysicalRecordCount(); ++keyRecord) {
+    if (!keyTable->get_RecordExists(keyRecord)) continue;
+    key->ReadValueInto(keyRecord, *keyValue);
+    if (keyValue->get_IsNull()) continue;
+    smart_ptr<I_Set> holders = pointerField->FindValue(*keyValue, nullptr, 0);
+    if (!holders) continue;
+    smart_ptr<I_Value> pointer = MakePointer(keyRecord);
+    smart_ptr<I_SetIterator> it = holders->MakeNewIterator();
+    for (ID_TYPE record = it->FirstItem(); record != 0; record = it->NextItem()) {
+      if (record > physical) continue;
+      AssignToRecord(record, *pointer);
+      matched[record] = true;
+    }
+  }
+  smart_ptr<I_Value> cleared = MakeCleared();
+  for (uint32_t record = 1; record <= physical; ++record)
+    if (!matched[record] && own->get_RecordExists(record)) AssignToRecord(record, *cleared);
 }
 
 uint32_t ZObjectPtr::get_MaxRightRecID() {

@@ -85,6 +85,10 @@ class ZObjectPtr final : public Field_Imp,
   }
   void FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
                     smart_ptr<I_PropertyContainer> properties) override;
+  // A conversion target is a link at once: it takes an id and a name from
+  // the database and registers there.
+  void FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                     smart_ptr<I_PropertyContainer> properties) override;
   // The common bag plus "OnUpdate" and "OnDeletion".
   smart_ptr<I_PropertyContainer> get_Properties() const override;
   // "INDEX_NAME", "Target" and "OnDeletion"; nothing of the common handling.
@@ -98,6 +102,10 @@ class ZObjectPtr final : public Field_Imp,
   void put_OnDelete(EOnDeletion rule) override;
   uint32_t get_TargetValue() const override;
   void put_TargetValue(uint32_t recID) override;
+  // Fills the field from a key field and a field of the own table holding
+  // key values: each record gets the record id of the key record its value
+  // names, NULL when none does.
+  void ConvertFromRDB(I_Field* keyField, I_Field* pointerField);
 
   // The field's id, and the link's record of it.
   void put_FieldID(uint16_t id) override;
@@ -159,6 +167,12 @@ class ZObjectPtr final : public Field_Imp,
   smart_ptr<I_Set> FindLinkedLeft(uint32_t right);
   smart_ptr<I_Set> FindAllLinkedRight();
   uint32_t get_MaxRightRecID();
+  // The largest record id stored in the field; 0 when none.
+  uint32_t get_MaxLeftRecID();
+  // Every stored pointer names a record of the target. With a stream, a
+  // verbosity of 3 or more lists each dangling pointer and goes on; the
+  // check otherwise stops at the first.
+  bool DiagnoseLink(I_OStream* stream, int32_t verbosity);
 
   // The current pair that link hooks read.
   uint32_t get_CurrentLeft() const { return mCurrentLeft; }

@@ -16,6 +16,7 @@
 #include "support/kernel_environment.h"
 #include "support/set_members.h"
 #include "support/table_stand_in.h"
+#include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/indexes/i_index.h"
@@ -25,6 +26,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -619,6 +621,80 @@ TEST_F(ObjectPtrTest, UpdateIsRefusedOnlyForAPointerTheTargetLacks) {
     field->put_IsDirty(false);
   }
   EXPECT_EQ(ErrorOf([&] { field->IsUpdateAllowedFor(nullptr); }), ERR_INTERNAL_INVALID_PARAMETER);
+}
+
+TEST_F(ObjectPtrTest, DiagnosisFindsPointersTheTargetLacks) {
+  TableWithStorage target(2, u"Target");
+  target.Grow(2);
+  TableWithStorage own(3, u"Own");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
+  Append(*own.table, *field, 1);
+  Append(*own.table, *field, 0, true);
+  EXPECT_TRUE(field->DiagnoseLink(nullptr, 3));
+  EXPECT_EQ(field->get_MaxLeftRecID(), 1u);
+
+  // Written as a crash would leave them: past the record path.
+  smart_ptr<I_Value> dangling = field->get_Value()->Clone(false);
+  for (uint32_t record : {1u, 2u}) {
+    dangling->put_ULong(record + 6);
+    field->WriteValueFrom(record, *dangling);
+  }
+  EXPECT_EQ(field->get_MaxLeftRecID(), 8u);
+  struct Case {
+    int32_t verbosity;
+    std::vector<std::string> listed;
+  } const kCases[] = {
+      {3, {"1 - Target table RecID: 7 - does not exist", "2 - Target table RecID: 8 - does not exist"}},
+      {2, {}}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE("verbosity " + std::to_string(c.verbosity));
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    EXPECT_FALSE(field->DiagnoseLink(static_cast<I_OStream*>(stream.get()), c.verbosity));
+    const std::string report = text.getBufferUtf8();
+    EXPECT_NE(report.find("ptr(ptr) - Own->Target"), std::string::npos) << report;
+    EXPECT_EQ(report.find("does not exist") != std::string::npos, !c.listed.empty()) << report;
+    for (std::string const& line : c.listed) EXPECT_NE(report.find(line), std::string::npos) << report;
+  }
+
+  smart_ptr<ZObjectPtr> loose = MakePointer(own, nullptr, true, kOnDelete_SetNull, u"loose");
+  String text;
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  EXPECT_TRUE(loose->DiagnoseLink(static_cast<I_OStream*>(stream.get()), 2));
+  EXPECT_NE(std::string(text.getBufferUtf8()).find("Target table is NULL"), std::string::npos);
+}
+
+// A key column in the target and a column of key values in the own table
+// become pointers; a value no key record holds becomes NULL.
+TEST_F(ObjectPtrTest, ConversionFromKeyValuesPointsAtTheKeyRecords) {
+  TableWithStorage target(2, u"Target");
+  TableWithStorage own(3, u"Own");
+  smart_ptr<test::TestField> key(new test::TestField(String(u"id")));
+  key->FinishCreate(target.table.get(), kTypeLong, 0, nullptr);
+  target.table->RegisterField(smart_ptr<I_Field>(key.get()));
+  key->get_Storage()->Create();
+  for (int32_t id : {10, 20, 30}) {
+    key->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
+    const uint32_t record = target.table->Grow();
+    key->GrowToTable();
+    key->WriteValue(record);
+  }
+  smart_ptr<test::TestField> reference(new test::TestField(String(u"ref")));
+  reference->FinishCreate(own.table.get(), kTypeLong, 0, nullptr);
+  own.table->RegisterField(smart_ptr<I_Field>(reference.get()));
+  reference->get_Storage()->Create();
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
+  for (int32_t id : {30, 40, 10, 30}) {
+    reference->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
+    const uint32_t record = Append(*own.table, *field, 2);
+    reference->GrowToTable();
+    reference->WriteValue(record);
+  }
+
+  field->ConvertFromRDB(key.get(), reference.get());
+
+  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{3, -1, 1, 3}));
+  ExpectIndexMatchesColumn(*own.table, *field);
 }
 
 }  // namespace
