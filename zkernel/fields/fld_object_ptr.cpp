@@ -78,6 +78,9 @@ void ZObjectPtr::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
   I_Database* database = own ? own->get_DatabasePtr() : nullptr;
   mLinkDatabase =
       database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  // Known before the creation bag sets the target: temporary tables may
+  // point at each other.
+  mLinkTemporary = own && own->get_IsTemporary();
   if (smart_ptr<I_Property> name = properties ? properties->get_Property(u"LINK_NAME") : nullptr) {
     const String linkName = name->get_String();
     CheckLinkNameIsFree(linkName);
@@ -639,6 +642,20 @@ smart_ptr<I_Set> ZObjectPtr::FindAllLinkedRight() {
   StGlobalEngineLock lock;
   smart_ptr<Range> fromOne(new Range(true, smart_ptr<const I_Value>(MakePointer(1)), nullptr, false));
   return FindRange(*fromOne, nullptr, 0);
+}
+
+smart_ptr<I_Set> ZObjectPtr::FindAllLinkedLeft() {
+  StGlobalEngineLock lock;
+  if (!mTarget) return nullptr;
+  const uint32_t physical = mTarget->get_PhysicalRecordCount();
+  smart_ptr<I_Set> found(new BitSet(physical));
+  smart_ptr<I_Set> pointing = FindAllLinkedRight();
+  smart_ptr<I_SetIterator> it = pointing ? pointing->MakeNewIterator() : nullptr;
+  for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem()) {
+    const uint32_t pointer = ReadPointer(record);
+    if (pointer <= physical && !found->Include(pointer)) found->Append(pointer);
+  }
+  return found;
 }
 
 uint32_t ZObjectPtr::get_MaxLeftRecID() {

@@ -166,6 +166,8 @@ class ZObjectPtr final : public Field_Imp,
   // A one-record set with the stored pointer; null for no record or a 0 pointer.
   smart_ptr<I_Set> FindLinkedLeft(uint32_t right);
   smart_ptr<I_Set> FindAllLinkedRight();
+  // The target's records that some record points at; null without a target.
+  smart_ptr<I_Set> FindAllLinkedLeft();
   uint32_t get_MaxRightRecID();
   // The largest record id stored in the field; 0 when none.
   uint32_t get_MaxLeftRecID();

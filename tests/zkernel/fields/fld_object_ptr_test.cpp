@@ -438,6 +438,7 @@ TEST_F(ObjectPtrTest, LinkingAndUnlinkingPairs) {
   EXPECT_EQ(Members(field->FindLinkedLeft(2)), Ids{3});
   EXPECT_EQ(field->FindLinkedLeft(3), nullptr) << "no set at all for a record pointing nowhere";
   EXPECT_EQ(Members(field->FindAllLinkedRight()), (Ids{1, 2}));
+  EXPECT_EQ(Members(field->FindAllLinkedLeft()), Ids{3});
   EXPECT_EQ(field->get_MaxRightRecID(), 2u);
   EXPECT_EQ(field->get_CurrentLeft(), 3u);
   EXPECT_EQ(field->get_CurrentRight(), 2u);
@@ -598,6 +599,11 @@ TEST_F(ObjectPtrTest, TargetMustBeOfAKindTheOwnTableMayPointAt) {
               ERR_LINK_TABLES_KIND_NOT_CORRESPONDED);
     EXPECT_EQ(field->get_Target().get(), nullptr);
   }
+
+  TableWithStorage otherTemporary(-3, u"OtherTemporary");
+  smart_ptr<ZObjectPtr> between = MakePointer(otherTemporary, &temporary, true, kOnDelete_SetNull);
+  EXPECT_EQ(between->get_Target().get(), static_cast<I_Table*>(temporary.table.get()))
+      << "temporary tables point at each other";
 }
 
 TEST_F(ObjectPtrTest, UpdateIsRefusedOnlyForAPointerTheTargetLacks) {
