@@ -103,7 +103,7 @@ struct TableWithStorage {
     storage =
         smart_ptr<TableStorage_Separate>(new TableStorage_Separate(table.get(), kTblPermanent, kStorage_RAM));
     table->mTableStorage = smart_ptr<I_Storage>(storage.get());
-    table->put_SchemaContainer(smart_ptr<I_Schema>(new Schema_InMemory()));
+    table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   }
   TableWithStorage(TableWithStorage const&) = delete;
   TableWithStorage& operator=(TableWithStorage const&) = delete;
@@ -116,6 +116,7 @@ struct TableWithStorage {
 
   smart_ptr<LinkingTable> table;
   smart_ptr<TableStorage_Separate> storage;
+  smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
 };
 
 // Restores the kernel global a test changes.
@@ -701,6 +702,50 @@ TEST_F(ObjectPtrTest, ConversionFromKeyValuesPointsAtTheKeyRecords) {
 
   EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{3, -1, 1, 3}));
   ExpectIndexMatchesColumn(*own.table, *field);
+}
+
+TEST_F(ObjectPtrTest, ReadOnlyDatabaseRefusesTargetAndRuleChanges) {
+  TableWithStorage target(2, u"Target");
+  target.Grow(1);
+  TableWithStorage own(3, u"Own");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
+  Append(*own.table, *field, 1);
+  own.schema->put_IsReadOnly(true);
+
+  EXPECT_EQ(ErrorOf([&] { field->put_Target(nullptr); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { field->put_OnDelete(kOnDelete_Restrict); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { field->UnlinkRecords(1, 1u); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(field->get_Target().get(), static_cast<I_Table*>(target.table.get()));
+  EXPECT_EQ(field->get_OnDelete(), kOnDelete_Cascade);
+  EXPECT_EQ(Pointers(*own.table, *field), std::vector<int64_t>{1});
+}
+
+// Deleting every record of the target cascades to the records pointing at
+// it; the own table clearing all its records zeroes every pointer first.
+TEST_F(ObjectPtrTest, DeletingAllRecordsCascadesOrClearsOwnPointers) {
+  TableWithStorage target(2, u"Target");
+  target.Grow(2);
+  TableWithStorage own(3, u"Own");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
+  Append(*own.table, *field, 2);
+  Append(*own.table, *field, 0, true);
+  Append(*own.table, *field, 1);
+
+  field->DeleteAllLinkedRecords(own.table.get(), true);
+  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{2, -1, 1})) << "the own table's own deletion";
+  field->DeleteAllLinkedRecords(own.table.get(), false);
+  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{0, -1, 0}));
+  ExpectIndexMatchesColumn(*own.table, *field);
+
+  TableWithStorage other(4, u"Other");
+  smart_ptr<ZObjectPtr> cascading = MakePointer(other, &target, true, kOnDelete_Cascade, u"cascading");
+  Append(*other.table, *cascading, 2);
+  Append(*other.table, *cascading, 0, true);
+  Append(*other.table, *cascading, 1);
+  cascading->DeleteAllLinkedRecords(target.table.get(), false);
+  EXPECT_EQ(other.table->mDeletions, (Ids{1, 3}));
+  EXPECT_EQ(Pointers(*other.table, *cascading), std::vector<int64_t>{-1});
+  ExpectIndexMatchesColumn(*other.table, *cascading);
 }
 
 }  // namespace
