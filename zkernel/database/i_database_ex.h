@@ -37,6 +37,30 @@ class I_DatabaseEx : public I_Database {
   virtual void Open() = 0;
   virtual void Flush() = 0;
 
+  // The rollback journal; these take the engine lock themselves. The folder
+  // is where the next journal file goes (beside the database when null); it
+  // must be an existing folder on disk.
+  virtual smart_ptr<I_Location> get_JournalFolder() const = 0;
+  virtual void put_JournalFolder(smart_ptr<I_Location> folder) = 0;
+  virtual bool get_Journaled() const = 0;
+  // Ignored, with a warning, while the database is closed.
+  virtual void put_Journaled(bool journaled) = 0;
+  // Whether the last open played an interrupted run back from the journal.
+  virtual bool get_RolledBack() const = 0;
+  // On a closed database: whether its journal holds an interrupted run.
+  virtual bool CheckRollback() const = 0;
+
+  // Dumps and clones, through the installed engines; each location named by
+  // the caller passes the caller path check first.
+  virtual void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
+                        char const* encoding) = 0;
+  virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
+  virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
+
+  // Maintenance of the volumes.
+  virtual void Compact() = 0;
+  virtual void Defragment() = 0;
+
   virtual smart_ptr<I_Type> get_Type(const String& name) const = 0;
 
   // A new value of the type code with the creation flags, made for the

@@ -128,8 +128,24 @@ std::string DbStorage::JournalName() const {
 }
 
 std::string DbStorage::JournalPath() const {
-  std::filesystem::path const folder = std::filesystem::path(mPath).parent_path();
+  std::filesystem::path const folder = mJournalFolder.empty() ? std::filesystem::path(mPath).parent_path()
+                                                              : std::filesystem::path(mJournalFolder);
   return (folder / JournalName()).string();
+}
+
+void DbStorage::put_FileFactory(FileFactory factory) {
+  mFactory = std::move(factory);
+  if (!mOpen && (!mVolumes[0] || !mVolumes[0]->get_IsOpen())) MakeDescription();
+}
+
+void DbStorage::put_Journaled(bool journaled) {
+  if (!mOpen) return;
+  if (journaled && !mJournal) {
+    mJournal = OpenJournal(*this);
+  } else if (!journaled && mJournal) {
+    mJournal->Reset();
+    CloseJournal(mJournal, *this);
+  }
 }
 
 Cache* DbStorage::CacheOf(GlobalCacheKind kind) const {
