@@ -356,8 +356,10 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
   try {
     mJournal = OpenJournalWithRollback(*this, rolled);
   } catch (...) {
-    // The database does not open over a journal it could not apply.
-    for (VolumeOnFile* volume : DistinctVolumes())
+    // The database does not open over a journal it could not apply. The
+    // temporary volume stays writable, so that closing can delete it and
+    // the journal's own error is the one that passes.
+    for (VolumeOnFile* volume : LastingVolumes())
       if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
     mOpen = false;
     CloseVolumes();

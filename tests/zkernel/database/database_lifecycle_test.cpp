@@ -21,6 +21,7 @@
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/native_path.h"
 #include "zshared/foundation/locations/path_policy.h"
 
 namespace tqr {
@@ -246,7 +247,7 @@ TEST(DatabaseLifecycle, JournalFolderMustBeAnExistingFolder) {
       ADD_FAILURE() << "accepted";
     } catch (xOSFileError const& error) {
       EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FOLDER_NOT_FOUND});
-      EXPECT_EQ(test::Utf8(error.get_Param(1)), c.param);
+      EXPECT_EQ(NativePath(error.get_Param(1)), c.param);
     }
     EXPECT_FALSE(database->get_JournalFolder());
   }
