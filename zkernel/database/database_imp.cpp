@@ -298,6 +298,8 @@ void Database_imp::Reset_() {
   put_IdentsCaseSensitive(false);
   mReindexMTFlag = 1;
   mDiagnoseMTFlag = 1;
+  mRolledBack = 0;
+  for (smart_ptr<I_Trigger>& slot : mDatabaseTriggers) slot = nullptr;
   if (mDestroying) return;
   // The old storage goes before its caches do; the new one keeps its place.
   smart_ptr<I_Location> location = mGivenLocation;

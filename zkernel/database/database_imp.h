@@ -161,6 +161,11 @@ class Database_imp : private DatabaseDestructionLock,
   void Compact() override;
   void Defragment() override;
 
+  void CheckDatabaseTrigger(I_Trigger const& trigger) const override;
+  void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) override;
+  void UnregisterDatabaseTrigger(I_Trigger const& trigger) override;
+  smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const override;
+
   // Files of the database made from now on come from the factory (disk
   // files when empty): a program keeping its files elsewhere, or a test
   // that crashes its disk.
@@ -356,6 +361,8 @@ class Database_imp : private DatabaseDestructionLock,
   uint8_t mRolledBack = 0;
   int32_t mMonitoredState = 0;
   smart_ptr<I_Location> mJournalFolder;
+  // DB_StartUp, DB_Shutdown, DB_LogOn, DB_LogOff.
+  std::array<smart_ptr<I_Trigger>, 4> mDatabaseTriggers;
   DbStorage::FileFactory mFileFactory;
 
   EStorageType mStorageType;

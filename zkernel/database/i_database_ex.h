@@ -57,6 +57,15 @@ class I_DatabaseEx : public I_Database {
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
   virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
 
+  // Database-level triggers: one slot each for start-up, shutdown, log-on
+  // and log-off. The check refuses a time or an event a database trigger
+  // cannot have and an event whose slot is taken.
+  virtual void CheckDatabaseTrigger(I_Trigger const& trigger) const = 0;
+  virtual void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) = 0;
+  virtual void UnregisterDatabaseTrigger(I_Trigger const& trigger) = 0;
+  // The trigger of one event bit (0x08, 0x10, 0x20 or 0x40), or null.
+  virtual smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const = 0;
+
   // Maintenance of the volumes.
   virtual void Compact() = 0;
   virtual void Defragment() = 0;

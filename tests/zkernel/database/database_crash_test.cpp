@@ -3,11 +3,14 @@
 // the old schema or the new one, never with a mixture or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
+#include "support/warnings_collector.h"
 #include "zkernel/database/database.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
@@ -66,11 +69,18 @@ class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = MakeDatabase();
     if (crashAt != 0 && database->CheckRollback()) ++mPendingRollbacks;
+    std::vector<std::string> warnings;
     try {
+      test::WarningsCollector collector;
       database->Open();
+      warnings = collector.Entries();
     } catch (xException const& error) {
       return where + "does not open: " + error.what();
     }
+    bool const toldOfRollback = std::any_of(warnings.begin(), warnings.end(), [](std::string const& line) {
+      return line.find("Rollback from journal is SUCCESSFUL.") != std::string::npos;
+    });
+    if (toldOfRollback != database->get_RolledBack()) return where + "the rollback was not logged as it ran";
     std::string state;
     if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) state = where + "volumes do not check";
     uint16_t const version = database->get_SchemaVersion();

@@ -307,6 +307,24 @@ TEST(DatabaseLifecycle, JournalFolderIsReplacedSafelyWhileOthersReadIt) {
       << "every reference taken while the folder changed was given back (seen " << seen << ")";
 }
 
+TEST(DatabaseLifecycle, AJournalThatCannotBeAppliedKeepsTheDatabaseShut) {
+  test::TempFolder folder;
+  smart_ptr<Database> database = OnDisk(folder / "bad.zdb");
+  database->Create();
+  database->Close();
+  std::string const journal = folder / "bad.zdb_journal";
+  std::ofstream(journal, std::ios::binary) << std::string(8192, '\x5A');
+  EXPECT_FALSE(database->CheckRollback()) << "a header that does not check promises nothing";
+  try {
+    database->Open();
+    ADD_FAILURE() << "opened over a journal it could not apply";
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FILE_NOT_ZARQUINE_DATABASE}) << error.what();
+  }
+  EXPECT_FALSE(database->get_IsOpen());
+  EXPECT_TRUE(fs::exists(journal)) << "the journal stays for a later look";
+}
+
 // ---- caller paths, dumps and clones ----
 
 TEST(DatabaseLifecycle, DumpsAndClonesReachOnlyTheAllowedFolders) {
