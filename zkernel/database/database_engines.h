@@ -15,13 +15,20 @@ namespace tqr {
 
 class I_DatabaseEx;
 class I_File;
+class I_Link;
 class I_Location;
+class PropertyContainer;
 
 struct DatabaseEngines {
   // A type of the category with the identifier and the name (empty for a
   // built-in type); null when the factory makes none of that category.
   std::function<smart_ptr<I_Type>(I_DatabaseEx& database, int32_t id, uint32_t category, String const& name)>
       mMakeType;
+  // Builds a link from its properties (tables, fields, link type, actions);
+  // the database registers what it gets.
+  std::function<smart_ptr<I_Link>(I_DatabaseEx& database, String const& name, uint32_t kind,
+                                  PropertyContainer& properties, uint32_t extra, bool temporary)>
+      mMakeLink;
   // Copies the database into new files at the location.
   std::function<void(I_DatabaseEx& source, I_Location& target, bool flag)> mCloneToLocation;
   // Copies one database into another; the flags tell which of them were

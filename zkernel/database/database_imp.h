@@ -161,6 +161,10 @@ class Database_imp : private DatabaseDestructionLock,
   void Compact() override;
   void Defragment() override;
 
+  smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind, smart_ptr<PropertyContainer> properties,
+                               bool temporary, uint32_t extra) override;
+  void DropLink(smart_ptr<I_Link> link) override;
+
   void CheckDatabaseTrigger(I_Trigger const& trigger) const override;
   void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) override;
   void UnregisterDatabaseTrigger(I_Trigger const& trigger) override;

@@ -12,7 +12,9 @@
 #include "zkernel/tables/table.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
 namespace {
@@ -171,6 +173,61 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   else
     mStatistics->Increment(Db_Statistics::kDropTable);
   if (!system && !temporary && !resultTable) PostSchemaChange(kDeleteActionType, kTableObjectType, name);
+}
+
+// ---- links ----
+
+smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
+                                           smart_ptr<PropertyContainer> properties, bool temporary,
+                                           uint32_t extra) {
+  StGlobalEngineLock lock;
+  if (!IsIdentifier(name, false)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
+  if (!properties) throw xLinkError(ERR_INTERNAL_INVALID_PARAMETER, "Database::CreateLink");
+  if (!temporary) ThrowIfReadOnly_();
+  if (NameIsTaken_(name)) throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  auto const& make = GetDatabaseEngines().mMakeLink;
+  if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateLink");
+  smart_ptr<I_Link> link = make(*this, name, kind, *properties, extra, temporary);
+  if (link && mStorage->get_IsOpen()) {
+    mLinks.Add(link);
+    if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId))) {
+      try {
+        files->Create();
+      } catch (...) {
+        mLinks.Remove(link.get());
+        throw;
+      }
+    }
+    if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
+    mStatistics->Increment(Db_Statistics::kCreateLink);
+  } else if (link) {
+    mLinks.Add(link);
+  }
+  PostSchemaChange(kCreateActionType, kLinkObjectType, name);
+  return link;
+}
+
+void Database_imp::DropLink(smart_ptr<I_Link> link) {
+  StGlobalEngineLock lock;
+  if (!link) return;
+  bool const temporary = SchemaObjectID(link.get()) < 0;
+  if (!temporary) ThrowIfReadOnly_();
+  String const name = SchemaObjectName(link.get());
+  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
+    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
+    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Link &&
+        trigger->get_LinkName() == name) {
+      mTriggers.Remove(trigger.get());
+      mStatistics->Increment(Db_Statistics::kDropTrigger);
+    }
+  }
+  mLinks.Remove(link.get());
+  if (mStorage->get_IsOpen())
+    if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)))
+      files->ThrowOut();
+  if (mSchema) mSchema->IncrementChangeCounter();
+  mStatistics->Increment(Db_Statistics::kDropLink);
+  PostSchemaChange(kDeleteActionType, kLinkObjectType, name);
 }
 
 // ---- user types ----

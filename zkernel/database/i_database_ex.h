@@ -23,6 +23,7 @@ class DbStorage;
 class I_Schema;
 class Statistics;
 class I_Field;
+class PropertyContainer;
 
 using ArrayOfViews = ArrayOfSmartPtrs<smart_ptr<I_View>>;
 using ArrayOfIndexes = ArrayOfSmartPtrs<smart_ptr<I_Index>>;
@@ -56,6 +57,13 @@ class I_DatabaseEx : public I_Database {
                         char const* encoding) = 0;
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
   virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
+
+  // Links made through the installed link maker and dropped with their
+  // storage and triggers; these take the engine lock themselves.
+  virtual smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind,
+                                       smart_ptr<PropertyContainer> properties, bool temporary,
+                                       uint32_t extra) = 0;
+  virtual void DropLink(smart_ptr<I_Link> link) = 0;
 
   // Database-level triggers: one slot each for start-up, shutdown, log-on
   // and log-off. The check refuses a time or an event a database trigger

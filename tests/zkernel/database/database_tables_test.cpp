@@ -16,6 +16,8 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/schema_change_message.h"
 
 namespace tqr {
 namespace {
@@ -142,6 +144,92 @@ TEST_F(DatabaseTables, JoinTablesWaitForTheirSources) {
   EXPECT_EQ(mDatabase->get_TableCount(), 0u);
 }
 
+TEST_F(DatabaseTables, OnlyPermanentTablesAreAnnounced) {
+  test::SchemaNotices notices;
+  notices.Subscribe();
+  Make(u"in_memory", kTblPermanent, kStorage_RAM);
+  Make(u"kept");
+  EXPECT_EQ(notices.Next(30000),
+            test::Utf8(CreateMessage(kCreateActionType, kTableObjectType, String(u"kept"))))
+      << "the table in memory is temporary and goes unannounced";
+}
+
+// ---- links ----
+
+// Puts engines in place for one test and restores the old ones.
+struct EnginesInPlace {
+  EnginesInPlace() : mSaved(GetDatabaseEngines()) {}
+  ~EnginesInPlace() { GetDatabaseEngines() = mSaved; }
+  DatabaseEngines mSaved;
+};
+
+class DatabaseLinks : public DatabaseTables {
+ protected:
+  void SetUp() override {
+    DatabaseTables::SetUp();
+    GetDatabaseEngines().mMakeLink = [this](I_DatabaseEx&, String const& name, uint32_t, PropertyContainer&,
+                                            uint32_t, bool temporary) {
+      ++mMade;
+      return smart_ptr<I_Link>(new test::NamedLink(name.c_str(), temporary ? -1 : 1));
+    };
+  }
+  smart_ptr<I_Link> MakeLink(String const& name, bool withProperties = true) {
+    return mDatabase->CreateLink(
+        name, 0, withProperties ? smart_ptr<PropertyContainer>(new PropertyContainer()) : nullptr, false, 0);
+  }
+
+  EnginesInPlace mEngines;
+  uint32_t mMade = 0;
+};
+
+TEST_F(DatabaseLinks, NamesAndPropertiesAreCheckedBeforeTheLinkIsMade) {
+  Make(u"table");
+  struct Case {
+    char const* name;
+    String linkName;
+    bool properties;
+    uint32_t code;
+  };
+  std::vector<Case> const cases = {
+      {"empty name", String(), true, ERR_LINK_BAD_NAME},
+      {"leading minus", String(u"-l"), true, ERR_LINK_BAD_NAME},
+      {"129 units", String(std::u16string(129, u'l').c_str()), true, ERR_LINK_BAD_NAME},
+      {"no properties", String(u"l"), false, ERR_INTERNAL_INVALID_PARAMETER},
+      {"a table has the name", String(u"table"), true, ERR_LINK_NAME_NOT_UNIQUE}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CodeOf([&] { MakeLink(c.linkName, c.properties); }), c.code);
+  }
+  EXPECT_EQ(mMade, 0u);
+  EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
+  smart_ptr<I_Link> link = MakeLink(String(u"l"));
+  EXPECT_EQ(mDatabase->get_Link(String(u"l")).get(), link.get());
+  EXPECT_EQ(CodeOf([&] { MakeLink(String(u"l")); }), uint32_t{ERR_LINK_NAME_NOT_UNIQUE});
+  EXPECT_EQ(CodeOf([&] { Make(u"l"); }), uint32_t{ERR_TABLE_NAME_NOT_UNIQUE}) << "nor may a table take it";
+}
+
+TEST_F(DatabaseLinks, AClosedDatabaseAnnouncesTheLinkButCountsNothing) {
+  mDatabase->Close();
+  test::SchemaNotices notices;
+  notices.Subscribe();
+  MakeLink(String(u"closed_link"));
+  EXPECT_EQ(notices.Next(30000),
+            test::Utf8(CreateMessage(kCreateActionType, kLinkObjectType, String(u"closed_link"))));
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateLink), 0);
+  mDatabase->Open();
+  MakeLink(String(u"open_link"));
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateLink), 1);
+}
+
+TEST_F(DatabaseLinks, DroppingALinkTakesItAwayAndCountsIt) {
+  smart_ptr<I_Link> link = MakeLink(String(u"gone"));
+  mDatabase->DropLink(link);
+  EXPECT_FALSE(mDatabase->get_Link(String(u"gone")));
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropLink), 1);
+  mDatabase->DropLink(nullptr);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropLink), 1) << "a null link is ignored";
+}
+
 // ---- user types ----
 
 class EnumType final : public UnknownImpl<I_Type, I_Type_Enumerated> {
@@ -175,13 +263,6 @@ class PlainType final : public test::Counted<I_Type> {
   uint32_t get_MaxChars() const override { return 0; }
   const String& get_DefaultValue() const override { return mName; }
   String mName{u"plain"};
-};
-
-// Puts engines in place for one test and restores the old ones.
-struct EnginesInPlace {
-  EnginesInPlace() : mSaved(GetDatabaseEngines()) {}
-  ~EnginesInPlace() { GetDatabaseEngines() = mSaved; }
-  DatabaseEngines mSaved;
 };
 
 TEST(DatabaseTypes, OnlyUserCategoriesAreMadeAndOnlyEnumerationsDropped) {
