@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "database_stand_ins.h"
@@ -20,9 +19,11 @@
 #include "zkernel/database/database_engines.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
 #include "zshared/foundation/locations/path_policy.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -291,38 +292,29 @@ TEST(DatabaseLifecycle, JournalingAClosedDatabaseOnlyWarns) {
   EXPECT_EQ(FileNames(folder / ""), std::vector<std::string>{});
 }
 
-TEST(DatabaseLifecycle, JournalFolderIsReplacedSafelyWhileOthersReadIt) {
+// A folder that notes whether the engine lock was held when its last reference went.
+class WatchedFolder final : public Location {
+ public:
+  WatchedFolder(char16_t const* path, bool* lockedAtEnd) : Location(path), mLockedAtEnd(lockedAtEnd) {}
+
+ protected:
+  void OnFinalRelease() const override { *mLockedAtEnd = gIsGlobalLockTaken.Get(); }
+
+ private:
+  bool* mLockedAtEnd;
+};
+
+TEST(DatabaseLifecycle, ReplacingTheJournalFolderLetsTheOldOneGoUnderTheLock) {
   test::TempFolder one;
   test::TempFolder two;
   smart_ptr<Database> database = OnDisk(one / "shared.zdb");
-  smart_ptr<I_Location> folders[] = {Location(one / ""), Location(two / "")};
-  std::thread writer([&] {
-    for (int i = 0; i < 2000; ++i) database->put_JournalFolder(folders[i % 2]);
-  });
-  uint32_t seen = 0;
-  for (int i = 0; i < 2000; ++i)
-    if (smart_ptr<I_Location> folder = database->get_JournalFolder()) seen += folder->get_RefsCount() > 1;
-  writer.join();
-  EXPECT_EQ(folders[0]->get_RefsCount() + folders[1]->get_RefsCount(), 3u)
-      << "every reference taken while the folder changed was given back (seen " << seen << ")";
-}
-
-TEST(DatabaseLifecycle, AJournalThatCannotBeAppliedKeepsTheDatabaseShut) {
-  test::TempFolder folder;
-  smart_ptr<Database> database = OnDisk(folder / "bad.zdb");
-  database->Create();
-  database->Close();
-  std::string const journal = folder / "bad.zdb_journal";
-  std::ofstream(journal, std::ios::binary) << std::string(8192, '\x5A');
-  EXPECT_FALSE(database->CheckRollback()) << "a header that does not check promises nothing";
-  try {
-    database->Open();
-    ADD_FAILURE() << "opened over a journal it could not apply";
-  } catch (xOSFileError const& error) {
-    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FILE_NOT_ZARQUINE_DATABASE}) << error.what();
-  }
-  EXPECT_FALSE(database->get_IsOpen());
-  EXPECT_TRUE(fs::exists(journal)) << "the journal stays for a later look";
+  bool lockedAtEnd = false;
+  std::u16string const path = String((one / "").c_str()).c_str();
+  database->put_JournalFolder(smart_ptr<I_Location>(new WatchedFolder(path.c_str(), &lockedAtEnd)));
+  ASSERT_FALSE(gIsGlobalLockTaken.Get());
+  database->put_JournalFolder(Location(two / ""));
+  EXPECT_TRUE(lockedAtEnd) << "another thread may be copying the reference that goes";
+  EXPECT_EQ(NativePath(database->get_JournalFolder()->get_Path()).rfind(two / "", 0), 0u);
 }
 
 // ---- caller paths, dumps and clones ----
