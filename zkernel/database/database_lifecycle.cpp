@@ -211,16 +211,21 @@ bool Database_imp::CheckRollback() const {
   mStorage->put_JournalFolder(NativeOf(mJournalFolder.get()));
   smart_ptr<I_File> file = mStorage->MakeFile(mStorage->JournalPath());
   if (!file->get_Exists()) return false;
-  RollbackJournal journal(file, mStorage->JournalName(), false);
-  try {
-    if (!journal.OpenForRollback()) return false;
-  } catch (xException const&) {
-    // A journal file that cannot be opened holds nothing this database can use.
-    return false;
+  // The volumes' byte order is not known before they open: the journal's
+  // header checks in its own order only.
+  for (bool swapped : {false, true}) {
+    RollbackJournal journal(file, mStorage->JournalName(), swapped);
+    try {
+      if (!journal.OpenForRollback()) continue;
+    } catch (xException const&) {
+      // A journal file that cannot be opened holds nothing this database can use.
+      return false;
+    }
+    bool const pending = journal.get_HasContent();
+    journal.Close();
+    return pending;
   }
-  bool const pending = journal.get_HasContent();
-  journal.Close();
-  return pending;
+  return false;
 }
 
 // ---- dumps and clones ----

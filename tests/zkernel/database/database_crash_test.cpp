@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,20 +22,34 @@
 namespace tqr {
 namespace {
 
-// The schema version in the header and the new table's files change in the
-// same run: each state has both or neither.
+// The schema version in the header and the second table's files change in
+// the same run: each state has both or neither.
 constexpr uint16_t kOldVersion = 1;
 constexpr uint16_t kNewVersion = 2;
 
-class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
+struct Change {
+  char const* mName;
+  DbMode mMode;
+  // Creates the second table, or drops it.
+  bool mCreates;
+  // Volumes in the order of the other kind of machine.
+  bool mSwapped = false;
+};
+
+void PrintTo(Change const& change, std::ostream* out) {
+  *out << change.mName;
+}
+
+class DatabaseCrash : public ::testing::TestWithParam<Change> {
  protected:
   smart_ptr<Database> MakeDatabase() {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
     database->put_FileFactory(
         [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
-    database->put_Mode(GetParam());
+    database->put_Mode(GetParam().mMode);
     database->put_SegmentSize(4096);
+    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
     return database;
   }
 
@@ -47,6 +63,7 @@ class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
     smart_ptr<Database> database = MakeDatabase();
     database->Create();
     database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+    if (!GetParam().mCreates) database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
     database->put_SchemaVersion(kOldVersion);
     database->Close();
     mDisk.Restart();
@@ -57,9 +74,17 @@ class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
     smart_ptr<Database> database = MakeDatabase();
     database->Open();
     // Tables are not loaded from the schema yet: the first one's identifier
-    // is taken by hand so that the new table gets the next one.
+    // is taken by hand so that a new table gets the next one, and a table to
+    // drop is put back by hand.
     database->GetNextTableID(false);
-    database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+    if (GetParam().mCreates) {
+      database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+    } else {
+      smart_ptr<I_Table> second(static_cast<I_TableEx*>(new Table(
+          database.get(), String(u"second"), database->GetNextTableID(false), kTableStorage_Separate)));
+      database->AddTable(second, false);
+      database->DropTable(second);
+    }
     database->put_SchemaVersion(kNewVersion);
     database->Flush();
     database->Close();
@@ -90,9 +115,10 @@ class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
     database->Close();
     if (!state.empty()) return state;
     if (!first) return where + "the table made before is lost";
-    if (version == kOldVersion && !second) return "before";
-    if (version == kNewVersion && second) return "after";
-    return where + "schema version " + std::to_string(version) + " with the new table " +
+    bool const created = GetParam().mCreates;
+    if (version == kOldVersion && second != created) return "before";
+    if (version == kNewVersion && second == created) return "after";
+    return where + "schema version " + std::to_string(version) + " with the second table " +
            (second ? "present" : "absent");
   }
 
@@ -102,7 +128,7 @@ class DatabaseCrash : public ::testing::TestWithParam<DbMode> {
   uint32_t mPendingRollbacks = 0;
 };
 
-TEST_P(DatabaseCrash, CreatingATableLeavesTheOldSchemaOrTheNew) {
+TEST_P(DatabaseCrash, ASchemaChangeLeavesTheOldSchemaOrTheNew) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
       mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
@@ -110,10 +136,14 @@ TEST_P(DatabaseCrash, CreatingATableLeavesTheOldSchemaOrTheNew) {
   EXPECT_GE(mPendingRollbacks, mRollbacks) << "a closed database tells of the rollback it will need";
 }
 
-INSTANTIATE_TEST_SUITE_P(Database, DatabaseCrash, ::testing::Values(kDscDatBlbInd, kDsc_Dat_Blb_Ind),
-                         [](::testing::TestParamInfo<DbMode> const& row) {
-                           return row.param == kDscDatBlbInd ? std::string("OneFile")
-                                                             : std::string("FourFiles");
+INSTANTIATE_TEST_SUITE_P(Database, DatabaseCrash,
+                         ::testing::Values(Change{"CreateInOneFile", kDscDatBlbInd, true},
+                                           Change{"CreateInFourFiles", kDsc_Dat_Blb_Ind, true},
+                                           Change{"DropInOneFile", kDscDatBlbInd, false},
+                                           Change{"DropInFourFiles", kDsc_Dat_Blb_Ind, false},
+                                           Change{"CreateSwapped", kDsc_Dat_Blb_Ind, true, true}),
+                         [](::testing::TestParamInfo<Change> const& row) {
+                           return std::string(row.param.mName);
                          });
 
 }  // namespace
