@@ -66,6 +66,8 @@ void Database_imp::MakeBuiltInTypes_() {
 
 void Database_imp::Create() {
   StGlobalEngineLock lock;
+  // An open database keeps its identifier, types and files.
+  if (mStorage->get_IsOpen()) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, "tqr::Database_imp::Create");
   if (mWasUsed) Reset_();
   UUID uuid;
   mID = uuid.get_String();

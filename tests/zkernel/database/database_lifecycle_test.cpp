@@ -180,6 +180,19 @@ TEST(DatabaseLifecycle, CreateAfterUseHandsOutIdentifiersFromOneAgain) {
   database->Close();
 }
 
+TEST(DatabaseLifecycle, CreateOverAnOpenDatabaseChangesNothing) {
+  test::TempFolder folder;
+  smart_ptr<Database> database = OnDisk(folder / "open.zdb");
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"kept"), kTblPermanent, kStorage_Default, 0);
+  String const id = database->get_ID();
+  EXPECT_THROW(database->Create(), xInternalError);
+  EXPECT_TRUE(database->get_ID() == id);
+  EXPECT_EQ(database->get_Table(String(u"kept")).get(), table.get());
+  EXPECT_TRUE(database->get_IsOpen());
+  database->Close();
+}
+
 TEST(DatabaseLifecycle, ASwappedDatabaseStoresItsUtf16TextBigEndian) {
   test::TempFolder folder;
   for (bool swapped : {false, true}) {
