@@ -208,6 +208,30 @@ TEST(DatabaseLifecycle, ASwappedDatabaseStoresItsUtf16TextBigEndian) {
   }
 }
 
+TEST(DatabaseLifecycle, CompactFlushesFirstAndGivesBackWhatDroppedTablesHeld) {
+  test::TempFolder folder;
+  smart_ptr<Database> database = OnDisk(folder / "compact.zdb");
+  database->put_Mode(kDscDatBlbInd);
+  database->Create();
+  std::vector<smart_ptr<I_Table>> tables;
+  for (int i = 0; i < 40; ++i) {
+    String name(u"t");
+    name << int32_t{i};
+    tables.push_back(database->CreateTable(name, kTblPermanent, kStorage_Default, 0));
+  }
+  database->Flush();
+  uint64_t const full = database->get_Size();
+  for (int i = 1; i < 40; ++i) database->DropTable(tables[static_cast<size_t>(i)]);
+  int64_t const flushes = database->get_Statistics()->Get(Db_Statistics::kFlush);
+  database->Compact();
+  EXPECT_EQ(database->get_Statistics()->Get(Db_Statistics::kFlush), flushes + 1);
+  EXPECT_LT(database->get_Size(), full);
+  EXPECT_TRUE(database->get_Storage()->Diagnose(nullptr, kVerbose_None));
+  database->Close();
+  database->Compact();  // closed: nothing to do
+  EXPECT_EQ(database->get_Statistics()->Get(Db_Statistics::kFlush), flushes + 2) << "only the close flushed";
+}
+
 // ---- built-in types ----
 
 class ProbeType final : public test::Counted<I_Type> {
