@@ -5,6 +5,7 @@
 
 #include "zkernel/cache/cache.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/database/schema_notices.h"
 #include "zkernel/formats/uuid.h"
 #include "zkernel/notifications/notification_center.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -20,17 +21,6 @@
 
 namespace tqr {
 namespace {
-
-constexpr uint32_t kFlushCounter = 23;
-// Database properties kept in the schema.
-constexpr uint32_t kIdentsCaseSensitiveProperty = 46;
-constexpr uint32_t kKeyDelimiterProperty = 57;
-
-void PostSchemaChange(ActionType action, ObjectType kind, String const& name) {
-  smart_ptr<NotificationCenter> center = GetNotificationCenterEx();
-  if (center && center->mSchemaChangesSubscribed.load())
-    center->NotifySchemaChangesChannel(CreateMessage(action, kind, name));
-}
 
 // The client ids in a '#' table name: "<name>_<client id>" or, made for a
 // server connection, "<name>_<client id>_<connection number>".
@@ -202,12 +192,6 @@ bool Database_imp::get_IsReadOnly() const {
   return mStorage && mStorage->get_Volume(0) && mStorage->get_IsReadOnly();
 }
 
-void Database_imp::put_IsReadOnly(bool readOnly) {
-  StGlobalEngineLock lock;
-  if (readOnly) Flush();
-  if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
-}
-
 smart_ptr<I_Location> Database_imp::get_Location() const {
   StGlobalEngineLock lock;
   smart_ptr<I_Location> location = mStorage->get_Location();
@@ -272,69 +256,6 @@ void Database_imp::SetMacTypes(uint32_t first, uint32_t second, uint32_t third, 
   mStorage->put_Extra(first, second, third, fourth);
 }
 
-// ---- life cycle (least forms) ----
-
-void Database_imp::Create() {
-  StGlobalEngineLock lock;
-  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
-  if (mWasUsed) Reset_();
-  mWasUsed = 0;
-  mStorage->Create();
-  UUID uuid;
-  mID = uuid.get_String();
-  DetachSchema_();
-  mSchema = MakeSchema_();
-  put_SchemaContainer(mSchema);
-  mSchema->CreateSystemTables();
-  OnDatabaseNew();
-  mWasUsed = 1;
-  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
-  PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
-}
-
-void Database_imp::Open() {
-  StGlobalEngineLock lock;
-  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
-  mStorage->Open();
-  if (!mSchema) mSchema = MakeSchema_();
-  put_SchemaContainer(mSchema);
-  mSchema->OpenSystemTables();
-  bool found = false;
-  int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
-  if (found) put_IdentsCaseSensitive(sensitive != 0);
-  int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
-  if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
-  OnDatabaseOpened();
-  mWasUsed = 1;
-  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
-}
-
-void Database_imp::Close() {
-  StGlobalEngineLock lock;
-  if (!mStorage->get_IsOpen()) return;
-  Flush();
-  if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
-  OnDatabaseClosed();
-  mStorage->Close();
-  DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
-}
-
-void Database_imp::ThrowOut() {
-  StGlobalEngineLock lock;
-  String const name = get_Name();
-  if (mStorage->get_IsOpen()) Close();
-  mStorage->ThrowOut();
-  PostSchemaChange(kDeleteActionType, kDatabaseObjectType, name);
-}
-
-void Database_imp::Flush() {
-  StGlobalEngineLock lock;
-  if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
-  if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
-  mStorage->Flush();
-  mStatistics->Increment(kFlushCounter);
-}
-
 void Database_imp::DetachSchema_() {
   if (auto* own = dynamic_cast<Schema_InMemory*>(mSchema.get())) own->put_Database(nullptr);
 }
@@ -377,6 +298,8 @@ void Database_imp::Reset_() {
   put_IdentsCaseSensitive(false);
   mReindexMTFlag = 1;
   mDiagnoseMTFlag = 1;
+  mRolledBack = 0;
+  for (smart_ptr<I_Trigger>& slot : mDatabaseTriggers) slot = nullptr;
   if (mDestroying) return;
   // The old storage goes before its caches do; the new one keeps its place.
   smart_ptr<I_Location> location = mGivenLocation;
@@ -386,30 +309,7 @@ void Database_imp::Reset_() {
   mStorage = smart_ptr<DbStorage>(new DbStorage(static_cast<I_DatabaseEx*>(this), mStorageType));
   mStorage->put_Mode(mode);
   if (location) mStorage->put_Location(location);
-}
-
-// ---- types and tables whose making belongs to the factories ----
-
-smart_ptr<I_Type> Database_imp::CreateType(const String& name, uint32_t) {
-  throw xTypeError(ERR_TYPE_ERROR, name.c_str());
-}
-
-void Database_imp::DropType(smart_ptr<I_Type> type) {
-  StGlobalEngineLock lock;
-  if (!type || !mTypes.Contains(type.get())) return;
-  mTypes.Remove(type.get());
-}
-
-smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind, EStorageType, uint32_t) {
-  throw xTableError(ERR_TABLE_ERROR, name.c_str());
-}
-
-void Database_imp::DropTable(smart_ptr<I_Table> table) {
-  StGlobalEngineLock lock;
-  if (!table) return;
-  String const name = SchemaObjectName(table.get());
-  RemoveTable_(table.get());
-  PostSchemaChange(kDeleteActionType, kTableObjectType, name);
+  ConfigureStorage_();
 }
 
 void Database_imp::AddTable(smart_ptr<I_Table> table, bool special) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "zkernel/database/i_database_ex.h"
@@ -146,6 +147,34 @@ class Database_imp : private DatabaseDestructionLock,
   void Open() override;
   void Flush() override;
 
+  smart_ptr<I_Location> get_JournalFolder() const override;
+  void put_JournalFolder(smart_ptr<I_Location> folder) override;
+  bool get_Journaled() const override;
+  void put_Journaled(bool journaled) override;
+  bool get_RolledBack() const override { return mRolledBack != 0; }
+  bool CheckRollback() const override;
+
+  void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
+                char const* encoding) override;
+  void CloneDB(smart_ptr<I_Location> target, bool flag) override;
+  void CloneDB(smart_ptr<I_Database> target, bool flag) override;
+  void Compact() override;
+  void Defragment() override;
+
+  smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind, smart_ptr<PropertyContainer> properties,
+                               bool temporary, uint32_t extra) override;
+  void DropLink(smart_ptr<I_Link> link) override;
+
+  void CheckDatabaseTrigger(I_Trigger const& trigger) const override;
+  void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) override;
+  void UnregisterDatabaseTrigger(I_Trigger const& trigger) override;
+  smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const override;
+
+  // Files of the database made from now on come from the factory (disk
+  // files when empty): a program keeping its files elsewhere, or a test
+  // that crashes its disk.
+  void put_FileFactory(DbStorage::FileFactory factory);
+
   int32_t GetNextIndStyleID(bool temporary) override;
   int32_t GetNextIndexID(bool temporary) override { return Step_(temporary ? kIndexTmp : kIndex); }
   int32_t GetNextKeyValueID(bool temporary) override { return Step_(temporary ? kKeyValueTmp : kKeyValue); }
@@ -239,6 +268,7 @@ class Database_imp : private DatabaseDestructionLock,
   void OnClientDestroy(uint32_t clientId) override;
 
   bool get_PrivateCaches() const { return mPrivateCaches != 0; }
+  uint32_t get_ResultTableCount() const { return mResultTableCount; }
   EStorageType get_StorageType() const { return mStorageType; }
 
   // The database's own settings, not what a server connection sees.
@@ -249,6 +279,10 @@ class Database_imp : private DatabaseDestructionLock,
   void LockForDestruction() const { TakeForDestruction(); }
 
  private:
+  // Database properties kept in the schema.
+  static constexpr uint32_t kIdentsCaseSensitiveProperty = 46;
+  static constexpr uint32_t kKeyDelimiterProperty = 57;
+
   int32_t Step_(ECounter counter);
   // The date-time format this caller reads or writes.
   DTFormat& EffectiveFormat_(bool forWrite) const;
@@ -261,6 +295,15 @@ class Database_imp : private DatabaseDestructionLock,
   void DetachSchema_();
   void MakeCaches_();
   void RemoveTable_(I_Table* table);
+  void MakeBuiltInTypes_();
+  // Tells the storage where its files and its journal go.
+  void ConfigureStorage_();
+  // Throws ERR_DB_READ_ONLY when the description volume is open and read-only.
+  void ThrowIfReadOnly_() const;
+  // The client's full name of a '#' table.
+  String ClientTableName_(String const& name) const;
+  String UnusedTableName_(ETableKind kind);
+  bool NameIsTaken_(String const& name) const;
 
   // A missing object, logged when the warnings mode is on.
   void Warn_(char const* category, String const& text) const;
@@ -297,6 +340,8 @@ class Database_imp : private DatabaseDestructionLock,
   SchemaCollection<I_UDF_Aggr> mAggregates;
 
   uint32_t mResultTableCount = 0;
+  // Result tables look like temporary ones: the database tells them apart.
+  std::set<I_Table const*> mResultTables;
   uint32_t mBuiltInTypeCount = 0;
   uint8_t mDestroying = 0;
   std::pair<uint32_t, uint32_t> mCounterPair{0, 0};
@@ -317,7 +362,12 @@ class Database_imp : private DatabaseDestructionLock,
   std::array<Cache*, 4> mCaches{};
   std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
   uint8_t mWasUsed = 0;
+  uint8_t mRolledBack = 0;
   int32_t mMonitoredState = 0;
+  smart_ptr<I_Location> mJournalFolder;
+  // DB_StartUp, DB_Shutdown, DB_LogOn, DB_LogOff.
+  std::array<smart_ptr<I_Trigger>, 4> mDatabaseTriggers;
+  DbStorage::FileFactory mFileFactory;
 
   EStorageType mStorageType;
   smart_ptr<I_Schema> mSchema;

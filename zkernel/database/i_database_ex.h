@@ -23,6 +23,7 @@ class DbStorage;
 class I_Schema;
 class Statistics;
 class I_Field;
+class PropertyContainer;
 
 using ArrayOfViews = ArrayOfSmartPtrs<smart_ptr<I_View>>;
 using ArrayOfIndexes = ArrayOfSmartPtrs<smart_ptr<I_Index>>;
@@ -36,6 +37,46 @@ class I_DatabaseEx : public I_Database {
   virtual void Create() = 0;
   virtual void Open() = 0;
   virtual void Flush() = 0;
+
+  // The rollback journal; these take the engine lock themselves. The folder
+  // is where the next journal file goes (beside the database when null); it
+  // must be an existing folder on disk.
+  virtual smart_ptr<I_Location> get_JournalFolder() const = 0;
+  virtual void put_JournalFolder(smart_ptr<I_Location> folder) = 0;
+  virtual bool get_Journaled() const = 0;
+  // Ignored, with a warning, while the database is closed.
+  virtual void put_Journaled(bool journaled) = 0;
+  // Whether the last open played an interrupted run back from the journal.
+  virtual bool get_RolledBack() const = 0;
+  // On a closed database: whether its journal holds an interrupted run.
+  virtual bool CheckRollback() const = 0;
+
+  // Dumps and clones, through the installed engines; each location named by
+  // the caller passes the caller path check first.
+  virtual void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
+                        char const* encoding) = 0;
+  virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
+  virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
+
+  // Links made through the installed link maker and dropped with their
+  // storage and triggers; these take the engine lock themselves.
+  virtual smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind,
+                                       smart_ptr<PropertyContainer> properties, bool temporary,
+                                       uint32_t extra) = 0;
+  virtual void DropLink(smart_ptr<I_Link> link) = 0;
+
+  // Database-level triggers: one slot each for start-up, shutdown, log-on
+  // and log-off. The check refuses a time or an event a database trigger
+  // cannot have and an event whose slot is taken.
+  virtual void CheckDatabaseTrigger(I_Trigger const& trigger) const = 0;
+  virtual void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) = 0;
+  virtual void UnregisterDatabaseTrigger(I_Trigger const& trigger) = 0;
+  // The trigger of one event bit (0x08, 0x10, 0x20 or 0x40), or null.
+  virtual smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const = 0;
+
+  // Maintenance of the volumes.
+  virtual void Compact() = 0;
+  virtual void Defragment() = 0;
 
   virtual smart_ptr<I_Type> get_Type(const String& name) const = 0;
 

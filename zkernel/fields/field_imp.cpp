@@ -15,6 +15,7 @@
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/streams/file_stream.h"
@@ -548,6 +549,8 @@ void Field_Imp::OnUsedReady() {
 bool Field_Imp::DiagnoseToLocation(smart_ptr<I_Location> location, uint32_t level, Node_Explain* explain) {
   smart_ptr<I_OStream> stream;
   if (location) {
+    // The report's path comes from the caller: it may lead only where callers may write.
+    CheckCallerPath(location.get());
     smart_ptr<I_File> file = CreateOrOpenTextFile(location);
     smart_ptr<I_IStream> text(CreateTextStreamOnFile(file));
     if (text) stream = static_cast<I_OStream*>(text->QueryInterface(kIID_OStream));

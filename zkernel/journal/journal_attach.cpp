@@ -127,14 +127,11 @@ smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rol
   if (!MayJournal(storage)) return nullptr;
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   rolledBack = RollbackFromJournal(*journal, storage);
+  // The temporary volume is made anew at every open and never journaled:
+  // its pages may still sit in the cache, so it is not read back.
   if (rolledBack)
-    for (uint16_t slot : {0, 1, 2, 3, 5})
-      if (VolumeOnFile* volume = storage.get_Volume(slot)) {
-        bool again = false;
-        for (uint16_t earlier : {0, 1, 2, 3})
-          again = again || (earlier < slot && storage.get_Volume(earlier) == volume);
-        if (!again && volume->get_IsOpen()) volume->Reload();
-      }
+    for (VolumeOnFile* volume : storage.LastingVolumes())
+      if (volume && volume->get_IsOpen()) volume->Reload();
   // A journal that ended at a damaged record may have lost records that
   // protected written pages: the database opens only when it checks whole.
   if (rolledBack && journal->get_StoppedAtDamage())

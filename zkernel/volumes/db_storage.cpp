@@ -128,8 +128,24 @@ std::string DbStorage::JournalName() const {
 }
 
 std::string DbStorage::JournalPath() const {
-  std::filesystem::path const folder = std::filesystem::path(mPath).parent_path();
+  std::filesystem::path const folder = mJournalFolder.empty() ? std::filesystem::path(mPath).parent_path()
+                                                              : std::filesystem::path(mJournalFolder);
   return (folder / JournalName()).string();
+}
+
+void DbStorage::put_FileFactory(FileFactory factory) {
+  mFactory = std::move(factory);
+  if (!mOpen && (!mVolumes[0] || !mVolumes[0]->get_IsOpen())) MakeDescription();
+}
+
+void DbStorage::put_Journaled(bool journaled) {
+  if (!mOpen) return;
+  if (journaled && !mJournal) {
+    mJournal = OpenJournal(*this);
+  } else if (!journaled && mJournal) {
+    mJournal->Reset();
+    CloseJournal(mJournal, *this);
+  }
 }
 
 Cache* DbStorage::CacheOf(GlobalCacheKind kind) const {
@@ -340,8 +356,10 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
   try {
     mJournal = OpenJournalWithRollback(*this, rolled);
   } catch (...) {
-    // The database does not open over a journal it could not apply.
-    for (VolumeOnFile* volume : DistinctVolumes())
+    // The database does not open over a journal it could not apply. The
+    // temporary volume stays writable, so that closing can delete it and
+    // the journal's own error is the one that passes.
+    for (VolumeOnFile* volume : LastingVolumes())
       if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
     mOpen = false;
     CloseVolumes();

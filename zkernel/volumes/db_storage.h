@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "zkernel/header/database_header.h"
 #include "zkernel/journal/rollback_journal.h"
@@ -174,6 +175,14 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::array<VolumeOnFile*, kSlotCount> LastingVolumes() const;
 
   std::string const& get_DescriptionPath() const { return mPath; }
+  // The folder of the journal file; beside the description file when empty.
+  void put_JournalFolder(std::string folder) { mJournalFolder = std::move(folder); }
+  // Files made from now on come from the factory (disk files when empty);
+  // a closed storage remakes its description volume with it.
+  void put_FileFactory(FileFactory factory);
+  // Starts a journal run on an open storage, or ends the running one and
+  // deletes its file; the volumes must be flushed before it ends.
+  void put_Journaled(bool journaled);
   std::string JournalPath() const;
   std::string JournalName() const;
   smart_ptr<I_File> MakeFile(std::string const& path) const;
@@ -196,6 +205,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::string PathOfSlot(uint16_t slot) const;
 
   std::string mPath;
+  std::string mJournalFolder;
   // The files' names by slot 0 to 4 (slot 4's only names the temporary
   // file's start), when a location gave them.
   std::array<std::string, 5> mNames;

@@ -6,8 +6,10 @@
 
 #include "support/fake_schema.h"
 #include "zkernel/database/database.h"
+#include "zkernel/notifications/notification_center.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/notifications/notification_queue.h"
 
 namespace tqr::test {
 
@@ -93,6 +95,32 @@ class NamedTrigger final : public Counted<I_Trigger>, public Identity {
   smart_ptr<I_Database> get_Database() const override { return {}; }
   String get_ViewName() const override { return {}; }
   String get_LinkName() const override { return {}; }
+};
+
+// Notices of the "schemaChanges" channel, heard once subscribed.
+class SchemaNotices {
+ public:
+  SchemaNotices() : mCenter(GetNotificationCenterEx()) { Drain(); }
+  ~SchemaNotices() {
+    mCenter->UnSubscribe(String(u"schemaChanges"));
+    Drain();
+  }
+  SchemaNotices(SchemaNotices const&) = delete;
+  SchemaNotices& operator=(SchemaNotices const&) = delete;
+
+  void Subscribe() { mCenter->Subscribe(String(u"schemaChanges")); }
+  // Delivery may run on a pool thread: wait for it.
+  std::string Next(uint32_t waitMs) {
+    smart_ptr<Notification> got = GetLocalNotificationQueue()->WaitForNotification(waitMs);
+    return got ? Utf8(got->get_Message()) : std::string();
+  }
+
+ private:
+  static void Drain() {
+    while (GetLocalNotificationQueue()->GetNotification()) {
+    }
+  }
+  smart_ptr<NotificationCenter> mCenter;
 };
 
 }  // namespace tqr::test

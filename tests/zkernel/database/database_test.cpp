@@ -27,6 +27,7 @@ namespace tqr {
 namespace {
 
 using test::NamedTable;
+using test::SchemaNotices;
 using test::Utf8;
 
 smart_ptr<Database> MakeDatabase(EStorageType type = kStorage_RAM, bool privateCaches = false) {
@@ -337,31 +338,6 @@ TEST(Database, ASchemaHeldLongerDoesNotAskTheGoneDatabase) {
 }
 
 // The process's notices for one scope: the queue starts and ends empty.
-class SchemaNotices {
- public:
-  SchemaNotices() : mCenter(GetNotificationCenterEx()) { Drain(); }
-  ~SchemaNotices() {
-    mCenter->UnSubscribe(String(u"schemaChanges"));
-    Drain();
-  }
-  SchemaNotices(SchemaNotices const&) = delete;
-  SchemaNotices& operator=(SchemaNotices const&) = delete;
-
-  void Subscribe() { mCenter->Subscribe(String(u"schemaChanges")); }
-  // Delivery may run on a pool thread: wait for it.
-  std::string Next(uint32_t waitMs) {
-    smart_ptr<Notification> got = GetLocalNotificationQueue()->WaitForNotification(waitMs);
-    return got ? Utf8(got->get_Message()) : std::string();
-  }
-
- private:
-  static void Drain() {
-    while (GetLocalNotificationQueue()->GetNotification()) {
-    }
-  }
-  smart_ptr<NotificationCenter> mCenter;
-};
-
 TEST(Database, DroppingATablePostsANoticeOnlyWhileSomeoneListens) {
   smart_ptr<Database> database = MakeDatabase();
   SchemaNotices notices;

@@ -3,16 +3,20 @@
 // without a key.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/fake_schema.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
@@ -170,6 +174,34 @@ TEST_F(FieldMaintenanceTest, DatabaseGoingAwayTakesTheColumn) {
   mField->OnDatabaseDestroy();
   EXPECT_EQ(mField->get_Storage(), nullptr);
   EXPECT_EQ(mField->get_Size(), 0u);
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST_F(FieldMaintenanceTest, DiagnosisReportsGoOnlyToFoldersCallersMayWrite) {
+  test::TempFolder allowed;
+  test::TempFolder outside;
+  SetAllowedCallerFolders({allowed / ""});
+  struct Restore {
+    ~Restore() { SetAllowedCallerFolders({}); }
+  } restore;
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
+    std::string const path = (inside ? allowed : outside) / "report.txt";
+    smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
+    try {
+      EXPECT_TRUE(mField->Diagnose(location, 2));
+      EXPECT_TRUE(inside) << "a report outside the allowed folders was written";
+    } catch (xException const& error) {
+      EXPECT_FALSE(inside) << error.what();
+      EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_INVALID_PATH});
+    }
+    EXPECT_EQ(std::filesystem::exists(path), inside);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The engines a database hands work to that live beside it or above it: the
+// type factory for the built-in types, the clone engine and the XML dump
+// loader. The kernel or the SQL layer installs them at start; a database
+// without an engine refuses the operation that needs it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class I_DatabaseEx;
+class I_File;
+class I_Link;
+class I_Location;
+class PropertyContainer;
+
+struct DatabaseEngines {
+  // A type of the category with the identifier and the name (empty for a
+  // built-in type); null when the factory makes none of that category.
+  std::function<smart_ptr<I_Type>(I_DatabaseEx& database, int32_t id, uint32_t category, String const& name)>
+      mMakeType;
+  // Builds a link from its properties (tables, fields, link type, actions);
+  // the database registers what it gets.
+  std::function<smart_ptr<I_Link>(I_DatabaseEx& database, String const& name, uint32_t kind,
+                                  PropertyContainer& properties, uint32_t extra, bool temporary)>
+      mMakeLink;
+  // Copies the database into new files at the location.
+  std::function<void(I_DatabaseEx& source, I_Location& target, bool flag)> mCloneToLocation;
+  // Copies one database into another; the flags tell which of them were
+  // open before, so that the engine can close the others again.
+  std::function<void(I_DatabaseEx& source, I_DatabaseEx& target, bool flag, bool sourceWasOpen,
+                     bool targetWasOpen)>
+      mCloneToDatabase;
+  // Loads a whole database from an XML dump read from the open file.
+  std::function<void(I_DatabaseEx& database, I_File& dump, std::string const& encoding)> mLoadXmlDump;
+};
+
+// Installed once at start, before any database works; tests put their own
+// in place and restore the old ones.
+DatabaseEngines& GetDatabaseEngines();
+
+}  // namespace tqr

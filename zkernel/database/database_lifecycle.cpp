@@ -1,0 +1,298 @@
+// How a database comes into being on disk and goes away again, its journal,
+// its dumps and clones, and the maintenance of its volumes.
+#include <filesystem>
+#include <string>
+
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/database_imp.h"
+#include "zkernel/database/schema_notices.h"
+#include "zkernel/formats/uuid.h"
+#include "zkernel/journal/rollback_journal.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/i_schema.h"
+#include "zkernel/volumes/db_storage.h"
+#include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/native_path.h"
+#include "zshared/foundation/locations/path_policy.h"
+
+namespace tqr {
+namespace {
+
+// The categories of the built-in types, in the order they are numbered.
+constexpr uint32_t kBuiltInCategories[] = {1, 2, 3, 4, 5, 6, 7, 8, 12};
+constexpr uint32_t kXmlDump = 2;
+
+I_Disk_Location* DiskFace(I_Location* location) {
+  return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
+                  : nullptr;
+}
+
+std::string NativeOf(I_Location const* location) {
+  String const path = location ? location->get_Path() : String();
+  return path.isEmpty() ? std::string() : NativePath(path);
+}
+
+}  // namespace
+
+void Database_imp::ConfigureStorage_() {
+  if (!mStorage) return;
+  if (mFileFactory) mStorage->put_FileFactory(mFileFactory);
+  mStorage->put_JournalFolder(NativeOf(mJournalFolder.get()));
+}
+
+void Database_imp::put_FileFactory(DbStorage::FileFactory factory) {
+  StGlobalEngineLock lock;
+  mFileFactory = std::move(factory);
+  if (mStorage && !mStorage->get_IsOpen()) mStorage->put_FileFactory(mFileFactory);
+}
+
+void Database_imp::MakeBuiltInTypes_() {
+  mTypes.Clear();
+  mTypeNames.Clear();
+  mNextIds[kType] = 1;
+  mBuiltInTypeCount = 0;
+  auto const& make = GetDatabaseEngines().mMakeType;
+  if (!make) return;
+  for (uint32_t category : kBuiltInCategories) {
+    smart_ptr<I_Type> type = make(*this, Step_(kType), category, String());
+    if (!type) continue;
+    AddType(type);
+    ++mBuiltInTypeCount;
+  }
+}
+
+void Database_imp::Create() {
+  StGlobalEngineLock lock;
+  // An open database keeps its identifier, types and files.
+  if (mStorage->get_IsOpen()) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, "tqr::Database_imp::Create");
+  if (mWasUsed) Reset_();
+  UUID uuid;
+  mID = uuid.get_String();
+  MakeBuiltInTypes_();
+  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
+  ConfigureStorage_();
+  // A database on disk is journaled from its first page on.
+  mStorage->Create(true);
+  DetachSchema_();
+  mSchema = MakeSchema_();
+  put_SchemaContainer(mSchema);
+  mSchema->CreateSystemTables();
+  OnDatabaseNew();
+  VolumeOnFile* first = mStorage->get_Volume(0);
+  if (first && first->get_NeedByteSwap() && get_StorageEncoding() == String(u"UTF-16"))
+    put_StorageEncoding("UTF-16BE");
+  Flush();
+  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
+  PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
+  mWasUsed = 1;
+}
+
+void Database_imp::Open() {
+  StGlobalEngineLock lock;
+  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
+  if (!mStorage->get_IsOpen()) MakeBuiltInTypes_();
+  ConfigureStorage_();
+  bool rolledBack = false;
+  mStorage->Open(true, &rolledBack);
+  mRolledBack = rolledBack ? 1 : 0;
+  if (rolledBack && gWarningsMode.Get() != 0) {
+    bool const sound = mStorage->Diagnose(nullptr, kVerbose_None);
+    LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
+                     : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
+               get_Name().c_str(), true);
+  }
+  if (!mSchema) mSchema = MakeSchema_();
+  put_SchemaContainer(mSchema);
+  mSchema->OpenSystemTables();
+  bool found = false;
+  int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
+  if (found) put_IdentsCaseSensitive(sensitive != 0);
+  int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
+  if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
+  OnDatabaseOpened();
+  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
+  mWasUsed = 1;
+}
+
+void Database_imp::Close() {
+  StGlobalEngineLock lock;
+  DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+  if (mStorage->get_IsOpen()) {
+    mProcedures.Clear();
+    mSequences.Clear();
+    mTriggers.Clear();
+    mTypes.Clear();
+    mViews.Clear();
+    mAggregates.Clear();
+    Flush();
+    if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
+    OnDatabaseClosed();
+    // Closing the storage also ends the journal's run and deletes its file.
+    mStorage->Close();
+    mBuiltInTypeCount = 0;
+  }
+  mMonitoredState = 0;
+}
+
+void Database_imp::ThrowOut() {
+  StGlobalEngineLock lock;
+  String const name = get_Name();
+  if (mStorage->get_IsOpen()) Close();
+  mStorage->ThrowOut();
+  // A journal left by a run that never closed goes with the files it protected.
+  if (!mStorage->get_IsInMemory() && !mStorage->get_DescriptionPath().empty()) {
+    smart_ptr<I_File> journal = mStorage->MakeFile(mStorage->JournalPath());
+    if (journal->get_Exists()) journal->ThrowOut();
+  }
+  PostSchemaChange(kDeleteActionType, kDatabaseObjectType, name);
+}
+
+void Database_imp::Flush() {
+  StGlobalEngineLock lock;
+  if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
+  if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
+  // The storage writes every volume, then tells the journal the run is safe.
+  mStorage->Flush();
+  mStatistics->Increment(Db_Statistics::kFlush);
+}
+
+void Database_imp::put_IsReadOnly(bool readOnly) {
+  StGlobalEngineLock lock;
+  if (readOnly) Flush();
+  if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
+}
+
+// ---- journal ----
+
+smart_ptr<I_Location> Database_imp::get_JournalFolder() const {
+  // The reference is copied under the lock: a writer may replace it meanwhile.
+  StGlobalEngineLock lock;
+  return mJournalFolder;
+}
+
+void Database_imp::put_JournalFolder(smart_ptr<I_Location> folder) {
+  StGlobalEngineLock lock;
+  I_Disk_Location* disk = DiskFace(folder.get());
+  std::string const native = NativeOf(disk);
+  std::error_code error;
+  if (!disk || native.empty() || !std::filesystem::is_directory(native, error))
+    throw xOSFileError(ERR_OS_FOLDER_NOT_FOUND, folder ? folder->get_Path().c_str() : u"null");
+  mJournalFolder = std::move(folder);
+  // A running journal keeps its file; the next one goes to the new folder.
+  if (!mStorage->get_IsJournaled()) mStorage->put_JournalFolder(native);
+}
+
+bool Database_imp::get_Journaled() const {
+  StGlobalEngineLock lock;
+  return mStorage->get_IsJournaled();
+}
+
+void Database_imp::put_Journaled(bool journaled) {
+  StGlobalEngineLock lock;
+  if (!mStorage->get_IsOpen()) {
+    Warn_("Db is closed, put_Journaled() call ignored.", get_Name());
+    return;
+  }
+  Flush();
+  if (journaled == mStorage->get_IsJournaled()) return;
+  if (!journaled) {
+    mStorage->put_Journaled(false);
+    return;
+  }
+  mStorage->put_JournalFolder(NativeOf(mJournalFolder.get()));
+  mStorage->put_Journaled(true);
+}
+
+bool Database_imp::CheckRollback() const {
+  StGlobalEngineLock lock;
+  if (mStorage->get_IsOpen() || mStorage->get_IsInMemory() || mStorage->get_DescriptionPath().empty())
+    return false;
+  mStorage->put_JournalFolder(NativeOf(mJournalFolder.get()));
+  smart_ptr<I_File> file = mStorage->MakeFile(mStorage->JournalPath());
+  if (!file->get_Exists()) return false;
+  // The volumes' byte order is not known before they open: the journal's
+  // header checks in its own order only.
+  for (bool swapped : {false, true}) {
+    RollbackJournal journal(file, mStorage->JournalName(), swapped);
+    try {
+      if (!journal.OpenForRollback()) continue;
+    } catch (xException const&) {
+      // A journal file that cannot be opened holds nothing this database can use.
+      return false;
+    }
+    bool const pending = journal.get_HasContent();
+    journal.Close();
+    return pending;
+  }
+  return false;
+}
+
+// ---- dumps and clones ----
+
+void Database_imp::LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
+                            char const* encoding) {
+  StGlobalEngineLock lock;
+  CheckCallerPath(dump.get());
+  if (database) CheckCallerPath(database.get());
+  if (!get_Location() && database) put_Location(database);
+  if (kind == kXmlDump) {
+    auto const& load = GetDatabaseEngines().mLoadXmlDump;
+    if (!load) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDump for XML dump.");
+    if (!dump) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, "null");
+    smart_ptr<I_File> file(CreateFile(dump));
+    file->Open();
+    try {
+      load(*this, *file, encoding ? encoding : "");
+    } catch (...) {
+      file->Close();
+      throw;
+    }
+    file->Close();
+  }
+  Flush();
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Location> target, bool flag) {
+  StGlobalEngineLock lock;
+  CheckCallerPath(target.get());
+  auto const& clone = GetDatabaseEngines().mCloneToLocation;
+  if (!clone) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CloneDB");
+  if (!target) throw xDBError(ERR_DB_LOCATION);
+  clone(*this, *target, flag);
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Database> target, bool flag) {
+  StGlobalEngineLock lock;
+  auto* kernel =
+      target ? static_cast<I_DatabaseEx*>(target->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  if (!kernel) throw xDBError(ERR_DB_ERROR, "CloneDB: the target is not a database of this kernel");
+  // The target's files are written: their location passes the caller check.
+  CheckCallerPath(kernel->get_Location().get());
+  auto const& clone = GetDatabaseEngines().mCloneToDatabase;
+  if (!clone) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CloneDB");
+  bool const sourceWasOpen = get_IsOpen();
+  bool const targetWasOpen = kernel->get_IsOpen();
+  if (!sourceWasOpen) Open();
+  if (!targetWasOpen) kernel->Open();
+  clone(*this, *kernel, flag, sourceWasOpen, targetWasOpen);
+}
+
+// ---- maintenance ----
+
+void Database_imp::Compact() {
+  StGlobalEngineLock lock;
+  if (!mStorage->get_IsOpen()) return;
+  Flush();
+  mStorage->CompactVolumes();
+}
+
+void Database_imp::Defragment() {
+  StGlobalEngineLock lock;
+  if (!mStorage->get_IsOpen()) return;
+  mStorage->CompactVolumes();
+}
+
+}  // namespace tqr

@@ -1,0 +1,261 @@
+// Creating and dropping tables and user types: names checked or chosen,
+// temporary tables told apart, the storage made or removed, the schema kept
+// in step, the events counted and announced.
+#include <string>
+
+#include "zkernel/context/client_context.h"
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/database_imp.h"
+#include "zkernel/database/schema_notices.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/triggers/trigger_kinds.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/i_storage.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr {
+namespace {
+
+constexpr int32_t kMaxNameLength = 128;
+// Table classes that make join tables.
+constexpr uint32_t kJoinClassFirst = 5;
+constexpr uint32_t kJoinClassLast = 6;
+// Categories a user may create: unknown, scalar, composite, enumerated and
+// collection; the type factory makes only enumerations of them.
+constexpr uint32_t kUserCategories[] = {0, 9, 10, 11, 13};
+
+bool IsLetterOrDigit(char16_t unit) {
+  if (pzu_isalpha && pzu_isalpha(unit)) return true;
+  if (pzu_isdigit && pzu_isdigit(unit)) return true;
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9');
+}
+
+// 1 to 128 UTF-16 units, the first a letter, a digit or '_' (or '#' for a
+// client's temporary table).
+bool IsIdentifier(String const& name, bool allowHash) {
+  int32_t const length = name.length();
+  if (length < 1 || length > kMaxNameLength) return false;
+  char16_t const first = name.charAt(0);
+  return first == u'_' || (allowHash && first == u'#') || IsLetterOrDigit(first);
+}
+
+template <class Range>
+bool Holds(Range const& range, uint32_t value) {
+  for (uint32_t item : range)
+    if (item == value) return true;
+  return false;
+}
+
+I_TableEx* KernelFace(I_Table* table) {
+  return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+}
+
+}  // namespace
+
+void Database_imp::ThrowIfReadOnly_() const {
+  VolumeOnFile* first = mStorage ? mStorage->get_Volume(0) : nullptr;
+  if (first && first->get_IsOpen() && first->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+}
+
+bool Database_imp::NameIsTaken_(String const& name) const {
+  return mTables.ByName(name) || mSpecialTables.ByName(name) || mLinks.ByName(name);
+}
+
+String Database_imp::ClientTableName_(String const& name) const {
+  ClientContext const* context = GetClientContext();
+  String full(name);
+  full << String(u"_");
+  full << context->ConnectionId;
+  if (context->ClientHandler) {
+    full << String(u"_");
+    full << context->ConnectionSerial;
+  }
+  return full;
+}
+
+String Database_imp::UnusedTableName_(ETableKind kind) {
+  bool const temporary = kind == kTblTemporary || kind == kTblResultTable;
+  // The number is appended again and again, never counted on: table_7,
+  // table_77, table_777 ...
+  String number;
+  number << (temporary ? -PeekNextTableID(true) : PeekNextTableID(false));
+  String name(temporary ? u"tmp_table_" : u"table_");
+  name << number;
+  while (NameIsTaken_(name)) name << number;
+  return name;
+}
+
+smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind kind, EStorageType storage,
+                                             uint32_t tableClass) {
+  StGlobalEngineLock lock;
+  if (storage == kStorage_RAM && kind == kTblPermanent) kind = kTblTemporary;
+  String name = givenName.isEmpty() ? UnusedTableName_(kind) : givenName;
+  bool const clientTable = !name.isEmpty() && name.charAt(0) == u'#';
+  if (clientTable) kind = kTblTemporary;
+  if ((kind == kTblPermanent || kind == kTblSystem) && storage != kStorage_RAM) ThrowIfReadOnly_();
+  if (!IsIdentifier(name, true)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
+  if (NameIsTaken_(name)) throw xTableError(ERR_TABLE_NAME_NOT_UNIQUE, name.c_str());
+  if (clientTable) name = ClientTableName_(name);
+  // Join tables are made over their sources, which a bare name cannot give.
+  if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateTable of a join table");
+
+  bool const inMemory = mStorageType == kStorage_RAM || storage == kStorage_RAM;
+  bool const temporaryId = kind == kTblTemporary || kind == kTblResultTable || inMemory;
+  int32_t const id = GetNextTableID(temporaryId);
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, kTableStorage_Separate)));
+  mTables.Add(table);
+  if (kind == kTblResultTable) {
+    ++mResultTableCount;
+    mResultTables.insert(table.get());
+  }
+
+  if (mStorage->get_IsOpen()) {
+    try {
+      if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
+    } catch (...) {
+      // A table whose files could not be made is not left behind half made.
+      mTables.Remove(table.get());
+      if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
+      throw;
+    }
+    if (mSchema && kind == kTblTemporary) mSchema->IncrementChangeCounter();
+    switch (kind) {
+      case kTblPermanent:
+        mStatistics->Increment(Db_Statistics::kCreateTable);
+        PostSchemaChange(kCreateActionType, kTableObjectType, name);
+        break;
+      case kTblSystem:
+        mStatistics->Increment(Db_Statistics::kCreateTableSystem);
+        break;
+      default:
+        mStatistics->Increment(Db_Statistics::kCreateTableTmp);
+        break;
+    }
+  }
+  return table;
+}
+
+void Database_imp::DropTable(smart_ptr<I_Table> table) {
+  StGlobalEngineLock lock;
+  if (!table) return;
+  I_TableEx* kernel = KernelFace(table.get());
+  bool const resultTable = mResultTables.count(table.get()) != 0;
+  bool const temporary = kernel && kernel->get_IsTemporary();
+  bool const system = kernel && kernel->get_IsSystem();
+  if (kernel && !temporary && kernel->get_StorageType() != kStorage_RAM) ThrowIfReadOnly_();
+  if (auto* own = dynamic_cast<Table*>(table.get()); own && own->get_DependentCount() != 0)
+    throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), u"some object");
+  String const name = SchemaObjectName(table.get());
+
+  // The table's triggers go with it.
+  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
+    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
+    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Table &&
+        trigger->get_Table().get() == table.get()) {
+      mTriggers.Remove(trigger.get());
+      mStatistics->Increment(Db_Statistics::kDropTrigger);
+    }
+  }
+  if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
+  if (kernel && mStorage->get_IsOpen())
+    if (smart_ptr<I_Storage> files = kernel->get_TableStorage()) files->ThrowOut();
+
+  RemoveTable_(table.get());
+  if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
+  if (system)
+    mStatistics->Increment(Db_Statistics::kDropTableSystem);
+  else if (temporary || resultTable)
+    mStatistics->Increment(Db_Statistics::kDropTableTmp);
+  else
+    mStatistics->Increment(Db_Statistics::kDropTable);
+  if (!system && !temporary && !resultTable) PostSchemaChange(kDeleteActionType, kTableObjectType, name);
+}
+
+// ---- links ----
+
+smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
+                                           smart_ptr<PropertyContainer> properties, bool temporary,
+                                           uint32_t extra) {
+  StGlobalEngineLock lock;
+  if (!IsIdentifier(name, false)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
+  if (!properties) throw xLinkError(ERR_INTERNAL_INVALID_PARAMETER, "Database::CreateLink");
+  if (!temporary) ThrowIfReadOnly_();
+  if (NameIsTaken_(name)) throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  auto const& make = GetDatabaseEngines().mMakeLink;
+  if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateLink");
+  smart_ptr<I_Link> link = make(*this, name, kind, *properties, extra, temporary);
+  if (link && mStorage->get_IsOpen()) {
+    mLinks.Add(link);
+    if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId))) {
+      try {
+        files->Create();
+      } catch (...) {
+        mLinks.Remove(link.get());
+        throw;
+      }
+    }
+    if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
+    mStatistics->Increment(Db_Statistics::kCreateLink);
+  } else if (link) {
+    mLinks.Add(link);
+  }
+  PostSchemaChange(kCreateActionType, kLinkObjectType, name);
+  return link;
+}
+
+void Database_imp::DropLink(smart_ptr<I_Link> link) {
+  StGlobalEngineLock lock;
+  if (!link) return;
+  bool const temporary = SchemaObjectID(link.get()) < 0;
+  if (!temporary) ThrowIfReadOnly_();
+  String const name = SchemaObjectName(link.get());
+  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
+    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
+    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Link &&
+        trigger->get_LinkName() == name) {
+      mTriggers.Remove(trigger.get());
+      mStatistics->Increment(Db_Statistics::kDropTrigger);
+    }
+  }
+  mLinks.Remove(link.get());
+  if (mStorage->get_IsOpen())
+    if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)))
+      files->ThrowOut();
+  if (mSchema) mSchema->IncrementChangeCounter();
+  mStatistics->Increment(Db_Statistics::kDropLink);
+  PostSchemaChange(kDeleteActionType, kLinkObjectType, name);
+}
+
+// ---- user types ----
+
+smart_ptr<I_Type> Database_imp::CreateType(const String& name, uint32_t category) {
+  StGlobalEngineLock lock;
+  if (!Holds(kUserCategories, category)) throw xTypeError(ERR_TYPE_HAS_INTERNAL_CATEGORY, name.c_str());
+  if (!IsIdentifier(name, false)) throw xTypeError(ERR_TYPE_BAD_NAME, name.c_str());
+  ThrowIfReadOnly_();
+  if (mTypes.ByName(name)) throw xTypeError(ERR_TYPE_NAME_NOT_UNIQUE, name.c_str());
+  auto const& make = GetDatabaseEngines().mMakeType;
+  smart_ptr<I_Type> type = make ? make(*this, GetNextTypeID(), category, name) : nullptr;
+  if (!type) throw xTypeError(ERR_TYPE_ERROR, name.c_str());
+  if (mStorage->get_IsOpen()) AddType(type);
+  mStatistics->Increment(Db_Statistics::kCreateType);
+  return type;
+}
+
+void Database_imp::DropType(smart_ptr<I_Type> type) {
+  StGlobalEngineLock lock;
+  if (!type) return;
+  // Of the categories a user may drop only enumerations can be made.
+  if (!type->QueryInterface(I_Type_Enumerated::kInterfaceId))
+    throw xTypeError(ERR_TYPE_HAS_INTERNAL_CATEGORY, type->get_TypeName().c_str());
+  ThrowIfReadOnly_();
+  if (!mTypes.Remove(type.get())) return;
+  if (mSchema) mSchema->IncrementChangeCounter();
+  mStatistics->Increment(Db_Statistics::kDropType);
+}
+
+}  // namespace tqr
