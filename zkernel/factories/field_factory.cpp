@@ -1,6 +1,7 @@
 #include "zkernel/factories/field_factory.h"
 
 #include "zkernel/fields/fld_approximate.h"
+#include "zkernel/fields/fld_array.h"
 #include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/fld_boolean.h"
 #include "zkernel/fields/fld_date.h"
@@ -8,9 +9,11 @@
 #include "zkernel/fields/fld_fixed_binary.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/fields/fld_numeric.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/fields/fld_time.h"
 #include "zkernel/fields/fld_var_binary.h"
+#include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/pseudo_fields.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
@@ -191,11 +194,17 @@ smart_ptr<Field_Imp> CreateFieldByType(const String& name, uint32_t type) {
     case kTypeJSONB:
       field = new ZJSONB(name, kBlobSegmentSize);
       break;
+    case kTypeObjectPtr:
+      field = new ZObjectPtr(name);
+      break;
+    case kTypeVariant:
+      field = new ZVariant(name);
+      break;
+    case kTypeArray:
+      field = new ZArray(name);
+      break;
     case kTypeText:
     case kTypePicture:
-    case kTypeObjectPtr:
-    case kTypeVariant:
-    case kTypeArray:
     case kTypeJSON:
       ThrowNotYetBuilt(type);
     default:

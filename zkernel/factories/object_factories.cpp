@@ -1,6 +1,9 @@
 #include "zkernel/factories/object_factories.h"
 
 #include "zkernel/database/database.h"
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/factories/type_factory.h"
 #include "zkernel/fields/table_expression.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -20,6 +23,14 @@ smart_ptr<I_Method> CreateMethod(smart_ptr<I_Table> table, smart_ptr<const I_Pro
   auto const* method = dynamic_cast<Prop_Method const*>(property.get());
   if (!method || method->get_Language() != kMethod_SQL) return nullptr;
   return CreateFieldMethod(table.get(), method->get_String());
+}
+
+void InstallDatabaseEngines() {
+  GetDatabaseEngines().mMakeType = [](I_DatabaseEx& database, int32_t id, uint32_t category,
+                                      String const& name) -> smart_ptr<I_Type> {
+    if (!name.isEmpty()) return nullptr;
+    return MakeType(&database, id, category);
+  };
 }
 
 }  // namespace tqr

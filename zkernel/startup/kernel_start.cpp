@@ -10,6 +10,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/kernel_thread.h"
 #include "zkernel/errors/error_message_formatter.h"
+#include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
@@ -134,6 +135,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     pZarquineThreadShutDownEx = &KernelThreadShutDownEx;
     pZarquineThread_Synch_GTLS_Vars = &KernelThreadSynchGTLSVars;
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
+    InstallDatabaseEngines();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -13,6 +13,7 @@
 #include "support/test_field.h"
 #include "support/two_member_enum.h"
 #include "zkernel/fields/fld_approximate.h"
+#include "zkernel/fields/fld_array.h"
 #include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/fld_boolean.h"
 #include "zkernel/fields/fld_date.h"
@@ -20,9 +21,11 @@
 #include "zkernel/fields/fld_fixed_binary.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/fields/fld_numeric.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/fields/fld_time.h"
 #include "zkernel/fields/fld_var_binary.h"
+#include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/pseudo_fields.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/fields/table_expression.h"
@@ -126,6 +129,9 @@ TEST(FieldFactoryTypes, EachTypeCodeGetsItsClass) {
       {kTypeEnum16, typeid(ZEnum16)},
       {kTypeMoney, typeid(ZMoney)},
       {kTypeJSONB, typeid(ZJSONB)},
+      {kTypeObjectPtr, typeid(ZObjectPtr)},
+      {kTypeVariant, typeid(ZVariant)},
+      {kTypeArray, typeid(ZArray)},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(TypeCode2String(c.type, "en_US").getBufferUtf8());
@@ -164,7 +170,7 @@ TEST(FieldFactoryTypes, TypesWithoutFieldClassAreRefusedWithTheirName) {
 }
 
 TEST(FieldFactoryTypes, KindsStillToComeAreNotSupportedRatherThanWrong) {
-  for (uint32_t type : {kTypeText, kTypePicture, kTypeObjectPtr, kTypeVariant, kTypeArray, kTypeJSON}) {
+  for (uint32_t type : {kTypeText, kTypePicture, kTypeJSON}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(CodeOf<xFeatureError>([&] { CreateFieldByType(String(u"f"), type); }),
               ERR_FEATURE_NOT_SUPPORTED);

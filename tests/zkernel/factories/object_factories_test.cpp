@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "zkernel/database/database.h"
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/fields/table_expression.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 
 namespace tqr {
@@ -35,6 +40,26 @@ TEST(DatabaseFactory, TheDefaultStorageIsTheDisk) {
     EXPECT_FALSE(database->get_IsOpen());
     EXPECT_EQ(database->get_RefsCount(), 1u);
   }
+}
+
+TEST(DatabaseFactory, InstalledEnginesGiveANewDatabaseItsBuiltInTypes) {
+  DatabaseEngines const saved = GetDatabaseEngines();
+  InstallDatabaseEngines();
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "types.zdb").c_str())));
+  database->Create();
+  const char16_t* const names[] = {u"Integer", u"UInteger", u"Real",   u"String", u"Date",
+                                   u"Time",    u"DateTime", u"Binary", u"Money"};
+  ASSERT_EQ(database->get_TypeCount(), 9u);
+  for (uint32_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(database->get_Type(i + 1)->get_TypeName(), String(names[i]));
+  }
+  // A user type is not made by these engines yet: the database refuses it.
+  EXPECT_THROW(database->CreateType(String(u"Colour"), vcEnumeratedType), xTypeError);
+  database->Close();
+  GetDatabaseEngines() = saved;
 }
 
 class MethodFactory : public ::testing::Test {
