@@ -40,6 +40,27 @@ bool MayJournal(DbStorage& storage) {
   return !storage.get_IsInMemory() && first && !first->get_IsReadOnly();
 }
 
+// A read-only open cannot put back the pages an interrupted change left in
+// the journal, and reading the volumes as they are would show that change
+// half done: such a database opens only once it has been opened writable.
+void RefusePendingRollback(DbStorage& storage) {
+  if (storage.get_IsInMemory() || !storage.get_Volume(0)) return;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  if (!journal->get_File()->get_Exists()) return;
+  bool pending = false;
+  try {
+    pending = journal->OpenForRollback(true) && journal->get_HasContent() && journal->ReadNextRecord();
+  } catch (xException const&) {
+    // A journal that cannot be read may hold records all the same.
+    pending = true;
+  }
+  journal->Close();
+  if (pending)
+    throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
+                       "an interrupted change waits in the rollback journal; open the database writable once "
+                       "to undo it");
+}
+
 }  // namespace
 
 void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
@@ -124,7 +145,10 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
 }
 
 smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rolledBack) {
-  if (!MayJournal(storage)) return nullptr;
+  if (!MayJournal(storage)) {
+    RefusePendingRollback(storage);
+    return nullptr;
+  }
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   rolledBack = RollbackFromJournal(*journal, storage);
   // The temporary volume is made anew at every open and never journaled:

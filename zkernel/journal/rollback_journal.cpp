@@ -251,7 +251,7 @@ void RollbackJournal::Reset() {
   mUnflushed = false;
 }
 
-bool RollbackJournal::OpenForRollback() {
+bool RollbackJournal::OpenForRollback(bool readOnly) {
   // Opening and closing the file take the engine lock, which comes first.
   StGlobalEngineLock engine;
   std::lock_guard lock(mLock);
@@ -263,7 +263,7 @@ bool RollbackJournal::OpenForRollback() {
   } catch (xException const&) {
     return false;
   }
-  if (mFile->get_IsReadOnly()) {
+  if (mFile->get_IsReadOnly() && !readOnly) {
     Close();
     return false;
   }

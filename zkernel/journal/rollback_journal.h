@@ -120,7 +120,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   void Reset();
 
   // False when there is no file, it is read-only, or its header does not check.
-  bool OpenForRollback();
+  // With `readOnly` a read-only file is read too (to find out whether it holds
+  // records; nothing can be played back into read-only volumes).
+  bool OpenForRollback(bool readOnly = false);
   // The next record that passes every check (its kind, volume, offsets and
   // the image's checksum), or null at the end or at the first bad one.
   JournalRecord const* ReadNextRecord();

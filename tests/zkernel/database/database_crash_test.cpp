@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,8 +14,10 @@
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/warnings_collector.h"
 #include "zkernel/database/database.h"
+#include "zkernel/journal/rollback_journal.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
@@ -145,6 +149,93 @@ INSTANTIATE_TEST_SUITE_P(Database, DatabaseCrash,
                          [](::testing::TestParamInfo<Change> const& row) {
                            return std::string(row.param.mName);
                          });
+
+// A database left with an interrupted change is refused read-only, where the
+// change could not be undone and would show half done; once it has been
+// opened writable (and rolled back) it opens read-only again.
+TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
+  test::CrashDisk disk;
+  auto onDisk = [&disk] {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_FileFactory(
+        [&disk](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(disk, path)); });
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
+    database->put_SegmentSize(4096);
+    return database;
+  };
+  {
+    smart_ptr<Database> database = onDisk();
+    database->Create();
+    database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+    database->Close();
+  }
+  disk.Restart();
+  test::CrashDisk::Images const base = disk.Durable();
+  // The first crash after which the journal holds pages to put back.
+  bool pending = false;
+  for (uint64_t crashAt = 1; crashAt < 10000 && !pending; ++crashAt) {
+    disk.Load(base);
+    disk.PlanCrashAt(crashAt);
+    {
+      smart_ptr<Database> database = onDisk();
+      database->Open();
+      database->GetNextTableID(false);
+      database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+      database->Flush();
+      database->Close();
+    }
+    if (!disk.get_Crashed()) break;
+    disk.Restart();
+    // Past its header and first service page the journal holds page images.
+    pending = onDisk()->CheckRollback() && disk.Exists("crash.zdb_journal") &&
+              disk.Bytes("crash.zdb_journal").size() > 2 * kJournalPageSize;
+  }
+  ASSERT_TRUE(pending) << "no crash left page images to play back";
+
+  test::TempFolder folder;
+  for (auto const& [name, image] : disk.Durable()) {
+    if (!image.mExists) continue;
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(image.mBytes.data()),
+              static_cast<std::streamsize>(image.mBytes.size()));
+  }
+  namespace fs = std::filesystem;
+  auto setWritable = [&](bool writable) {
+    for (fs::directory_entry const& entry : fs::directory_iterator(folder / ""))
+      fs::permissions(entry.path(), fs::perms::owner_write,
+                      writable ? fs::perm_options::add : fs::perm_options::remove);
+  };
+  auto atFolder = [&] {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "crash.zdb").c_str())));
+    return database;
+  };
+
+  setWritable(false);
+  smart_ptr<Database> readOnly = atFolder();
+  try {
+    readOnly->Open();
+    ADD_FAILURE() << "a read-only open showed an interrupted change";
+    readOnly->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FILE_READ_ONLY});
+  }
+  EXPECT_FALSE(readOnly->get_IsOpen());
+
+  setWritable(true);
+  smart_ptr<Database> writable = atFolder();
+  writable->Open();
+  EXPECT_TRUE(writable->get_RolledBack());
+  writable->Close();
+
+  setWritable(false);
+  smart_ptr<Database> again = atFolder();
+  again->Open();
+  EXPECT_TRUE(again->get_IsReadOnly());
+  EXPECT_TRUE(again->get_Storage()->Diagnose(nullptr, kVerbose_None));
+  again->Close();
+  setWritable(true);
+}
 
 }  // namespace
 }  // namespace tqr
