@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_field_table.h"
 #include "support/fake_schema.h"
 #include "support/set_members.h"
 #include "support/test_field.h"
@@ -14,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -271,6 +273,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSchemaTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "VarChar" : "String");
                          });
+
+TEST(VarCharDiagnoseTest, ReportNamesTheTypeAndChecksTheFile) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    test::DiskFieldTable table(swapped);
+    smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, kFieldFlagNullable, MaxLen(40));
+    for (char16_t const* text : {u"first", u"", u"a longer value of the column"}) {
+      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
+      table.AppendRecord(*field);
+    }
+    String report;
+    smart_ptr<I_OStream> out(new String_Stream(report));
+    EXPECT_TRUE(field->Diagnose(out.get(), 4));
+    std::u16string const text(report.view());
+    EXPECT_EQ(text.rfind(u"Field: v , type VarChar\n", 0), 0u) << report.getBufferUtf8();
+  }
+}
 
 }  // namespace
 }  // namespace tqr
