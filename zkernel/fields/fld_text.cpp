@@ -19,6 +19,7 @@
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -368,6 +369,53 @@ void TextBlobField::RemoveFromIndex(uint32_t recID, bool usePrevious) {
   } else {
     index->RemoveKey(*mText, recID);
   }
+}
+
+smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern) const {
+  if (HasFlags(kFieldFlagIndexByWords)) return nullptr;
+  String const text = pattern.get_String(-1);
+  int const length = text.length();
+  if (length < 2 || text.charAt(length - 1) != u'%') return nullptr;
+  for (int i = 0; i < length - 1; ++i)
+    if (text.charAt(i) == u'%' || text.charAt(i) == u'_') return nullptr;
+  // A plain text value: a JSON value would take the prefix for a document.
+  smart_ptr<I_Value> prefix(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  prefix->put_String(String(text.c_str(), length - 1));
+  return prefix;
+}
+
+smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape,
+                                         smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern))
+    return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
+  return ZBlob::FindLike(pattern, escape, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> TextBlobField::FindILike(const I_Value& pattern, char16_t escape,
+                                          smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  // As for the string fields, a prefix pattern is a prefix search.
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern))
+    return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
+  return ZBlob::FindILike(pattern, escape, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> TextBlobField::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
+                                                uint32_t* count) {
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (count) *count = scope ? scope->get_Count() : 0;
+  mStatistics.Increment(kFieldCounter_Scan);
+  if (!scope) return nullptr;
+  smart_ptr<BitSet> found(new BitSet(get_TablePhysicalRecordCount()));
+  smart_ptr<I_Value> item = MakeTextValue();
+  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
+  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
+    ReadValueInto(record, *item);
+    if (test(*item)) found->Append(record);
+  }
+  if (found->get_Count() == 0) return nullptr;
+  return smart_ptr<I_Set>(found.get());
 }
 
 void TextBlobField::LoadPrevious(uint32_t recID) {

@@ -79,6 +79,14 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void InsertIntoIndex(uint32_t recID, bool usePrevious) override;
   void RemoveFromIndex(uint32_t recID, bool usePrevious) override;
   void LoadPrevious(uint32_t recID) override;
+  // A pattern with one trailing '%' searches the texts' prefix.
+  smart_ptr<I_Set> FindLike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
+                            int32_t preference) override;
+  smart_ptr<I_Set> FindILike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
+                             int32_t preference) override;
+  // Scans compare the records' texts, not their references.
+  smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
+                                   uint32_t* count) override;
   smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
 
   // Besides the BLOB field's: "ByWords".
@@ -110,6 +118,9 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
   // Null for UTF-16 storage.
   I_Converter* StorageConverter() const;
+
+  // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
+  smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;
 
   smart_ptr<I_Value> mText;
   smart_ptr<I_Value> mPrevText;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "disk_field_table.h"
+#include "support/set_members.h"
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
@@ -138,6 +139,26 @@ TEST_P(TextBlobFieldTest, Utf8StorageKeepsEveryCharacter) {
   }
 }
 
+TEST_P(TextBlobFieldTest, CompressedTextRoundTrips) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  std::vector<uint32_t> ids;
+  for (TextCase const& c : kTexts) ids.push_back(Add(*field, &c.text));
+  // Compressing converts the stored records; new records are written compressed.
+  field->put_Compressed(true);
+  std::u16string const later = Repeat(u"später €", 500);
+  uint32_t const laterID = Add(*field, &later);
+  mTable.ReopenColumn(*field);
+  for (size_t i = 0; i < kTexts.size(); ++i) {
+    SCOPED_TRACE(kTexts[i].name);
+    Load(*field, ids[i]);
+    EXPECT_TRUE(Text(*field) == kTexts[i].text) << "text differs";
+    EXPECT_EQ(field->get_DataSize(), Utf8(kTexts[i].text).size());
+  }
+  Load(*field, laterID);
+  EXPECT_TRUE(Text(*field) == later);
+  EXPECT_LT(field->get_StoredSize(), field->get_DataSize());
+}
+
 TEST_P(TextBlobFieldTest, Utf16StorageKeepsTheUnitsAsTheyAre) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText);
   for (TextCase const& c : kTexts) {
@@ -208,6 +229,30 @@ TEST_P(TextBlobFieldTest, AbandonedChangeKeepsTheStoredText) {
   field->WriteValue(recID);
   Load(*field, recID);
   EXPECT_TRUE(field->get_IsNull());
+}
+
+TEST_P(TextBlobFieldTest, SearchesCompareTheTexts) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  std::u16string const texts[] = {u"apple", u"banana", u"Grüße €", u"applesauce"};
+  for (std::u16string const& text : texts) Add(*field, &text);
+  Add(*field, nullptr);
+  auto textValue = [](char16_t const* text) {
+    smart_ptr<I_Value> value(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+    value->put_String(String(text));
+    return value;
+  };
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "scanned");
+    if (indexed) field->put_Indexed(true);
+    using Ids = std::vector<uint32_t>;
+    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"banana"), nullptr, 0)), (Ids{2}));
+    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"Grüße €"), nullptr, 0)), (Ids{3}));
+    EXPECT_EQ(field->FindValue(*textValue(u"kiwi"), nullptr, 0), nullptr);
+    EXPECT_EQ(test::Members(field->FindNulls(nullptr, 0)), (Ids{5}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"app%"), u'\\', nullptr, 0)), (Ids{1, 4}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"%an_na"), u'\\', nullptr, 0)), (Ids{2}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"Grü%"), u'\\', nullptr, 0)), (Ids{3}));
+  }
 }
 
 TEST_P(TextBlobFieldTest, ReadDataCopiesUtf16WithItsTerminator) {
