@@ -16,6 +16,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -122,11 +123,12 @@ void TextBlobField::DropIndexing() {
 }
 
 void TextBlobField::OnLocaleChanged() {
-  if (get_IsDatabaseOpen() && HasFlags(kFieldFlagIndexed)) Reindex();
+  // Not while the definition is being loaded: the index was made under it.
+  if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && HasFlags(kFieldFlagIndexed)) Reindex();
 }
 
 void TextBlobField::OnStorageEncodingChanged() {
-  if (get_IsDatabaseOpen() && HasFlags(kFieldFlagIndexed)) Reindex();
+  if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && HasFlags(kFieldFlagIndexed)) Reindex();
 }
 
 // ---- stored form
@@ -442,7 +444,36 @@ smart_ptr<I_Value> TextBlobField::get_OriginalValue(uint32_t recID) {
 void TextBlobField::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
   ZBlob::LoadFlagsFromSchema(flags, properties);
   smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (schema && schema->ReadInt(*this, String(u"ByWords")) != 0) flags |= kFieldFlagIndexByWords;
+  if (!schema) return;
+  if (schema->ReadInt(*this, String(u"ByWords")) != 0) flags |= kFieldFlagIndexByWords;
+  for (char16_t const* name : {u"Encoding", u"LocaleName"}) {
+    String const text = schema->ReadString(*this, String(name));
+    if (!text.isEmpty()) properties.Add(smart_ptr<I_Property>(new PropertyString(String(name), text)));
+  }
+}
+
+void TextBlobField::StoreDefinition() {
+  ZBlob::StoreDefinition();
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (!schema) return;
+  if (get_HasOwnStorageConverter()) {
+    String const encoding = get_StorageEncoding();
+    schema->WriteString(*this, String(u"Encoding"), &encoding);
+  }
+  if (get_HasOwnLocale()) {
+    String const locale(get_LocaleName());
+    schema->WriteString(*this, String(u"LocaleName"), &locale);
+  }
+}
+
+void TextBlobField::LoadDefinition() {
+  ZBlob::LoadDefinition();
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  String const encoding = schema->ReadString(*this, String(u"Encoding"));
+  if (!encoding.isEmpty()) put_StorageEncoding(encoding);
+  String const locale = schema->ReadString(*this, String(u"LocaleName"));
+  if (!locale.isEmpty()) put_LocaleName(locale);
 }
 
 void TextBlobField::CheckSchemaAttributes() const {

@@ -89,7 +89,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
                                    uint32_t* count) override;
   smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
 
-  // Besides the BLOB field's: "ByWords".
+  // Besides the BLOB field's: "ByWords"; a stored "Encoding" and
+  // "LocaleName" come back as creation properties.
   void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
   void CheckSchemaAttributes() const override;
   void SaveFlagsToSchema() override;
@@ -105,6 +106,11 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
 
   // A new nullable text value of the field's kind.
   virtual smart_ptr<I_Value> MakeTextValue() const = 0;
+
+  // The field's own locale and storage encoding go with its definition:
+  // text read under another encoding than it was written with is garbage.
+  void StoreDefinition() override;
+  void LoadDefinition() override;
 
   // A locale or encoding change orders the index anew.
   void OnLocaleChanged() override;

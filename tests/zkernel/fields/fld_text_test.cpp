@@ -11,9 +11,11 @@
 
 #include "disk_field_table.h"
 #include "support/set_members.h"
+#include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -308,6 +310,39 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, TextBlobFieldTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& row) {
                            return row.param ? std::string("Swapped") : std::string("Native");
                          });
+
+TEST(TextBlobFieldSchemaTest, EncodingAndByWordsComeBackFromTheSchema) {
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "JSON" : "Text");
+    auto make = [json] {
+      return json ? smart_ptr<TextBlobField>(new ZJSON(String(u"x")))
+                  : smart_ptr<TextBlobField>(new ZText(String(u"x")));
+    };
+    uint32_t const type = json ? kTypeJSON : kTypeText;
+    smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+    test::FieldTable table;
+    smart_ptr<TextBlobField> field =
+        table.Complete(make(), type, kFieldFlagIndexByWords, WithEncoding(u"UTF-8"));
+    EXPECT_TRUE(field->get_IndexByWords());
+    field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+    field->SaveToSchema(0, 0);
+
+    smart_ptr<TextBlobField> loaded = make();
+    loaded->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+    loaded->put_SchemaID(field->get_SchemaID());
+    uint16_t flags = 0;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    loaded->LoadFlagsFromSchema(flags, *properties);
+    EXPECT_NE(flags & kFieldFlagIndexByWords, 0);
+    smart_ptr<I_Property> encoding = properties->get_Property(u"Encoding");
+    ASSERT_NE(encoding, nullptr);
+    EXPECT_EQ(encoding->get_String(), String(u"UTF-8"));
+    test::FieldTable reopened(4);
+    loaded->AttachToTable(&reopened.table());
+    loaded->LoadFromSchema();
+    EXPECT_EQ(String(loaded->get_StorageEncoding()), String(u"UTF-8"));
+  }
+}
 
 TEST(TextBlobFieldConvertTest, MaximalLengthOfTheSourceBecomesTheSegmentSize) {
   struct Case {
