@@ -257,6 +257,26 @@ TEST_P(TextBlobFieldTest, SearchesCompareTheTexts) {
   }
 }
 
+TEST_P(TextBlobFieldTest, PreviousTextIsTheStoredOne) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  std::u16string const stored = u"stored €";
+  uint32_t const recID = Add(*field, &stored);
+  uint32_t const used = UsedSegments(*field->get_SegmentFile());
+  Load(*field, recID);
+  smart_ptr<I_Value> changed(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  changed->put_String(String(u"changed"));
+  field->put_Value(changed);
+  smart_ptr<I_Value> original = field->get_OriginalValue(recID);
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(original->get_String(-1), String(u"stored €"));
+  EXPECT_TRUE(Text(*field) == u"changed");
+  // Restoring writes the stored text back as the record's.
+  field->RestorePrevious(recID);
+  Load(*field, recID);
+  EXPECT_TRUE(Text(*field) == stored);
+  EXPECT_EQ(UsedSegments(*field->get_SegmentFile()), used);
+}
+
 TEST_P(TextBlobFieldTest, ReadDataCopiesUtf16WithItsTerminator) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
   std::u16string const text = u"Käse";

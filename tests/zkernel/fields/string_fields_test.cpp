@@ -291,5 +291,31 @@ TEST(VarCharDiagnoseTest, ReportNamesTheTypeAndChecksTheFile) {
   }
 }
 
+TEST(VarCharNullableTest, NullMapComesAndGoesWithNullable) {
+  test::DiskFieldTable table(false);
+  smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, 0, MaxLen(20));
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"kept"));
+  uint32_t const first = table.AppendRecord(*field);
+  field->put_Nullable(true);
+  ASSERT_TRUE(field->get_Nullable());
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+  uint32_t const second = table.AppendRecord(*field);
+  test::DiskFieldTable::ReopenColumn(*field);
+  field->ReadValue(second);
+  EXPECT_TRUE(field->get_Value()->get_IsNull());
+  field->ReadValue(first);
+  EXPECT_EQ(TextOf(*field->get_Value()), u"kept");
+  // A NULL record keeps the null map.
+  EXPECT_THROW(field->put_Nullable(false), xException);
+  EXPECT_TRUE(field->get_Nullable());
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"now set"));
+  field->WriteValue(second);
+  field->put_Nullable(false);
+  EXPECT_FALSE(field->get_Nullable());
+  field->ReadValue(second);
+  EXPECT_EQ(TextOf(*field->get_Value()), u"now set");
+  EXPECT_FALSE(field->get_Value()->get_IsNull());
+}
+
 }  // namespace
 }  // namespace tqr
