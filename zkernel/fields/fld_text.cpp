@@ -258,6 +258,22 @@ smart_ptr<I_Value> TextBlobField::ConvertValueToFieldType(const I_Value& value) 
   return ConvertValue(value, mText->get_Type());
 }
 
+void TextBlobField::AssignDefault() {
+  StGlobalEngineLock lock;
+  if (mDefaultValue || !mDefaultExpression.isEmpty())
+    Field_Imp::AssignDefault();
+  else
+    ZBlob::AssignDefault();
+}
+
+smart_ptr<I_Value> TextBlobField::get_EffectiveDefault() {
+  if (mDefaultValue) return mDefaultValue;
+  if (mDefaultExpression.isEmpty()) return nullptr;
+  smart_ptr<I_Value> value = MakeTextValue();
+  EvaluateDefaultExpression(*value);
+  return value;
+}
+
 // ---- the data face
 
 void TextBlobField::DeleteData() {

@@ -63,6 +63,9 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   I_Value* get_CurrentValue() const override { return mText.get(); }
   bool get_IsChanged() const override;
   smart_ptr<I_Value> ConvertValueToFieldType(const I_Value& value) const override;
+  // The default text, or NULL without one.
+  void AssignDefault() override;
+  smart_ptr<I_Value> get_EffectiveDefault() override;
 
   // The data face speaks UTF-16 with a terminating zero.
   void DeleteData() override;

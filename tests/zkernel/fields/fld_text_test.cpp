@@ -277,6 +277,29 @@ TEST_P(TextBlobFieldTest, PreviousTextIsTheStoredOne) {
   EXPECT_EQ(UsedSegments(*field->get_SegmentFile()), used);
 }
 
+TEST_P(TextBlobFieldTest, DefaultTextFillsNewRecords) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  Current().put_RecID(0);
+  field->AssignDefault();
+  uint32_t const without = mTable.AppendRecord(*field);
+  smart_ptr<I_Value> fallback(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  fallback->put_String(String(u"vorgabe ü"));
+  field->put_DefaultValue(fallback);
+  for (bool blank : {false, true}) {
+    SCOPED_TRACE(blank ? "SetBlank" : "AssignDefault");
+    Current().put_RecID(0);
+    if (blank)
+      field->SetBlank(kValueAccess_ForAdd);
+    else
+      field->AssignDefault();
+    uint32_t const recID = mTable.AppendRecord(*field);
+    Load(*field, recID);
+    EXPECT_TRUE(Text(*field) == u"vorgabe ü");
+  }
+  Load(*field, without);
+  EXPECT_TRUE(field->get_IsNull());
+}
+
 TEST_P(TextBlobFieldTest, ReadDataCopiesUtf16WithItsTerminator) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
   std::u16string const text = u"Käse";
