@@ -110,6 +110,29 @@ TEST_P(PictureFieldTest, BmpDibIsStoredUnchanged) {
   EXPECT_EQ(Data(), bmp);
 }
 
+TEST_P(PictureFieldTest, DibConvertsOnTheWayInAndOut) {
+  std::string const bmp = SampleBmp();
+  Add(bmp);
+  HGLOBAL dib = mField->get_PictureAsDIB();
+  ASSERT_NE(dib, nullptr);
+  for (PictType kind : {kPictJPEG, kPictTIFF}) {
+    SCOPED_TRACE(kind);
+    EXPECT_TRUE(mField->PutPictureFromDIB(dib, kind, 60));
+    EXPECT_EQ(mField->get_PictureType(), kind);
+  }
+  // A PICT this small is not told apart by its first bytes: its bytes are new.
+  std::string const tiff = Data();
+  EXPECT_TRUE(mField->PutPictureFromDIB(dib, kPictMac, 60));
+  EXPECT_FALSE(Data().empty());
+  EXPECT_NE(Data(), tiff);
+  std::string const before = Data();
+  EXPECT_FALSE(mField->PutPictureFromDIB(dib, static_cast<PictType>(7), 60));
+  EXPECT_EQ(Data(), before);
+  GlobalFree(dib);
+  Add(std::string());
+  EXPECT_EQ(mField->get_PictureAsDIB(), nullptr);
+}
+
 TEST_P(PictureFieldTest, PictureDataConvertsOnlyToJpeg) {
   Add(SampleBmp());
   std::vector<char> bytes;
