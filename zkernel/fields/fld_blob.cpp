@@ -641,9 +641,9 @@ void ZBlob::ReadChainToFile(I_File& target, uint32_t size, uint32_t reference) c
 
 void ZBlob::WriteDataFromFile(smart_ptr<I_Location> location) {
   StGlobalEngineLock lock;
+  if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
   CheckCallerPath(location.get());
   ThrowIfNoValidKey();
-  if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
   smart_ptr<I_File> source(CreateFile(location));
   source->Open();
   WithFile(*source, [&] {
@@ -662,8 +662,8 @@ void ZBlob::WriteDataFromFile(smart_ptr<I_Location> location) {
 
 void ZBlob::ReadDataToFile(smart_ptr<I_Location> location) {
   StGlobalEngineLock lock;
-  CheckCallerPath(location.get());
   if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  CheckCallerPath(location.get());
   smart_ptr<I_File> target(CreateFile(location));
   target->Create();
   WithFile(*target, [&] { ReadChainToFile(*target, DataSize_(), CurrentReference()); });

@@ -358,8 +358,13 @@ void TextBlobField::SetCurrentNull() {
 }
 
 void TextBlobField::InsertIntoIndex(uint32_t recID, bool usePrevious) {
-  I_Index* index = mStorage ? mStorage->get_Index(true) : nullptr;
-  if (!index) return;
+  if (!mStorage) return;
+  I_Index* index = mStorage->get_Index(false);
+  if (!index) {
+    // Made now, the index is filled from the column, this record included.
+    mStorage->get_Index(true);
+    return;
+  }
   if (HasFlags(kFieldFlagMethod)) {
     if (smart_ptr<I_Method> method = get_Method()) Calculate(*method, recID, *mText, usePrevious);
     index->InsertKey(*mText, recID);

@@ -300,6 +300,29 @@ TEST_P(TextBlobFieldTest, DefaultTextFillsNewRecords) {
   EXPECT_TRUE(field->get_IsNull());
 }
 
+TEST_P(TextBlobFieldTest, IndexFollowsUpdates) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  field->put_Indexed(true);
+  std::u16string const texts[] = {u"apple", u"Grüße"};
+  for (std::u16string const& text : texts) Add(*field, &text);
+  auto textValue = [](char16_t const* text) {
+    smart_ptr<I_Value> value(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+    value->put_String(String(text));
+    return value;
+  };
+  using Ids = std::vector<uint32_t>;
+  ASSERT_EQ(test::Members(field->FindValue(*textValue(u"apple"), nullptr, 0)), (Ids{1}));
+  // An update: the stored text's key leaves, the new one comes.
+  Load(*field, 1);
+  field->put_Value(textValue(u"cherry"));
+  field->RemoveFromIndex(1, true);
+  field->WriteValue(1);
+  field->InsertIntoIndex(1, false);
+  EXPECT_EQ(field->FindValue(*textValue(u"apple"), nullptr, 0), nullptr);
+  EXPECT_EQ(test::Members(field->FindValue(*textValue(u"cherry"), nullptr, 0)), (Ids{1}));
+  EXPECT_EQ(test::Members(field->FindValue(*textValue(u"Grüße"), nullptr, 0)), (Ids{2}));
+}
+
 TEST_P(TextBlobFieldTest, ReadDataCopiesUtf16WithItsTerminator) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
   std::u16string const text = u"Käse";
