@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/i_method.h"
@@ -422,6 +423,31 @@ smart_ptr<I_Set> TextBlobField::FindILike(const I_Value& pattern, char16_t escap
   if (smart_ptr<I_Value> prefix = LikePrefix(pattern))
     return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
   return ZBlob::FindILike(pattern, escape, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> TextBlobField::FindDistinct(smart_ptr<const I_Set> selection) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (!scope) return nullptr;
+  std::vector<std::pair<smart_ptr<I_Value>, ID_TYPE>> rows;
+  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
+  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
+    smart_ptr<I_Value> item = MakeTextValue();
+    ReadValueInto(record, *item);
+    rows.emplace_back(item, record);
+  }
+  // NULLs first, then the texts in order; ties keep record order.
+  auto order = [](I_Value const& a, I_Value const& b) {
+    if (a.get_IsNull() || b.get_IsNull()) return int{b.get_IsNull()} - int{a.get_IsNull()};
+    return a.Compare(b);
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](auto const& a, auto const& b) { return order(*a.first, *b.first) < 0; });
+  smart_ptr<BitSet> found(new BitSet(get_TablePhysicalRecordCount()));
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || order(*rows[i - 1].first, *rows[i].first) != 0) found->Append(rows[i].second);
+  if (found->get_Count() == 0) return nullptr;
+  return smart_ptr<I_Set>(found.get());
 }
 
 smart_ptr<I_Set> TextBlobField::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,

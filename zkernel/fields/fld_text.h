@@ -87,6 +87,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
                             int32_t preference) override;
   smart_ptr<I_Set> FindILike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
                              int32_t preference) override;
+  // One record per distinct text (the first in record order), NULL included.
+  smart_ptr<I_Set> FindDistinct(smart_ptr<const I_Set> selection) override;
   // Scans compare the records' texts, not their references.
   smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
                                    uint32_t* count) override;

@@ -238,6 +238,9 @@ TEST_P(TextBlobFieldTest, SearchesCompareTheTexts) {
   std::u16string const texts[] = {u"apple", u"banana", u"Grüße €", u"applesauce"};
   for (std::u16string const& text : texts) Add(*field, &text);
   Add(*field, nullptr);
+  // Repeats of earlier texts: the same keys, never distinct.
+  for (std::u16string const& text : texts) Add(*field, &text);
+  Add(*field, nullptr);
   auto textValue = [](char16_t const* text) {
     smart_ptr<I_Value> value(internal::CreateValue_Text(internal::kValueNullable, nullptr));
     value->put_String(String(text));
@@ -247,13 +250,14 @@ TEST_P(TextBlobFieldTest, SearchesCompareTheTexts) {
     SCOPED_TRACE(indexed ? "indexed" : "scanned");
     if (indexed) field->put_Indexed(true);
     using Ids = std::vector<uint32_t>;
-    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"banana"), nullptr, 0)), (Ids{2}));
-    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"Grüße €"), nullptr, 0)), (Ids{3}));
+    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"banana"), nullptr, 0)), (Ids{2, 7}));
+    EXPECT_EQ(test::Members(field->FindValue(*textValue(u"Grüße €"), nullptr, 0)), (Ids{3, 8}));
     EXPECT_EQ(field->FindValue(*textValue(u"kiwi"), nullptr, 0), nullptr);
-    EXPECT_EQ(test::Members(field->FindNulls(nullptr, 0)), (Ids{5}));
-    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"app%"), u'\\', nullptr, 0)), (Ids{1, 4}));
-    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"%an_na"), u'\\', nullptr, 0)), (Ids{2}));
-    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"Grü%"), u'\\', nullptr, 0)), (Ids{3}));
+    EXPECT_EQ(test::Members(field->FindNulls(nullptr, 0)), (Ids{5, 10}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"app%"), u'\\', nullptr, 0)), (Ids{1, 4, 6, 9}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"%an_na"), u'\\', nullptr, 0)), (Ids{2, 7}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"Grü%"), u'\\', nullptr, 0)), (Ids{3, 8}));
+    EXPECT_EQ(test::Members(field->FindDistinct(nullptr)), (Ids{1, 2, 3, 4, 5}));
   }
 }
 
