@@ -10,7 +10,9 @@
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/fields/fld_numeric.h"
 #include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/fields/fld_picture.h"
 #include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/fields/fld_text.h"
 #include "zkernel/fields/fld_time.h"
 #include "zkernel/fields/fld_var_binary.h"
 #include "zkernel/fields/fld_variant.h"
@@ -36,14 +38,6 @@ constexpr uint32_t kBlobSegmentSize = 1024;
 
 [[noreturn]] void ThrowWrongType(const String& name, uint32_t type) {
   throw xFieldError(ERR_FIELD_WRONG_TYPE, name.c_str(), TypeCode2String(type, "en_US").c_str());
-}
-
-// The field kinds whose classes are still to come: refused as not supported
-// (rather than as a wrong type) so that callers can tell the two apart.
-[[noreturn]] void ThrowNotYetBuilt(uint32_t type) {
-  String what(u"Field type ");
-  what += TypeCode2String(type, "en_US");
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.c_str());
 }
 
 smart_ptr<I_Property> Find(I_PropertyContainer* properties, const char16_t* name) {
@@ -204,9 +198,14 @@ smart_ptr<Field_Imp> CreateFieldByType(const String& name, uint32_t type) {
       field = new ZArray(name);
       break;
     case kTypeText:
+      field = new ZText(name);
+      break;
     case kTypePicture:
+      field = new ZPicture(name, kBlobSegmentSize);
+      break;
     case kTypeJSON:
-      ThrowNotYetBuilt(type);
+      field = new ZJSON(name);
+      break;
     default:
       ThrowWrongType(name, type);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "zkernel/columns/blob_storage.h"
@@ -13,6 +14,8 @@
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -39,6 +42,27 @@ void CheckReference(SegmentFile& file, uint32_t reference, String const& owner) 
   // The message names the table (here "T.field"); the position says where it failed.
   ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::CheckReference", __LINE__,
                      owner.c_str());
+}
+
+// The length a chain records: no more than the file's segments can hold, so
+// that a damaged header never sizes a buffer.
+uint32_t StoredLength(SegmentFile& file, uint32_t reference, String const& owner) {
+  uint32_t const length = file.get_RecordLength(reference);
+  if (uint64_t{length} > uint64_t{file.get_SegmentCount()} * file.get_Payload())
+    ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::StoredLength", __LINE__,
+                       owner.c_str());
+  return length;
+}
+
+// The uncompressed size a compressed chain records. Deflate expands by at
+// most 1032:1, so a larger claim comes from a damaged chain and would size a
+// buffer by damaged bytes.
+uint32_t UncompressedSize(SegmentFile& file, uint32_t reference, String const& owner) {
+  uint32_t const size = file.get_OwnerLength(reference);
+  if (size / 1032 > StoredLength(file, reference, owner))
+    ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::UncompressedSize", __LINE__,
+                       owner.c_str());
+  return size;
 }
 
 }  // namespace
@@ -226,7 +250,7 @@ void ZBlob::FreeChain(uint32_t reference) {
 std::vector<char> ZBlob::ReadStored(uint32_t reference) const {
   SegmentFile& file = Segments(get_SegmentFile());
   CheckReference(file, reference, QualifiedName());
-  std::vector<char> bytes(file.get_RecordLength(reference));
+  std::vector<char> bytes(StoredLength(file, reference, QualifiedName()));
   if (!bytes.empty()) file.ReadRecord(bytes.data(), static_cast<uint32_t>(bytes.size()), reference);
   return bytes;
 }
@@ -235,18 +259,72 @@ uint32_t ZBlob::WriteChain(char const* data, uint32_t size, I_Compressor* compre
   if (size == 0) return 0;
   SegmentFile& file = Segments(get_SegmentFile());
   if (!compressor) return file.WriteRecord(data, size, 0);
+  if (size >= kStreamedSize) return WriteCompressedStreamed(data, size, *compressor);
   std::vector<char> const stream = CompressToStream(*compressor, data, size);
   uint32_t const reference = file.WriteRecord(stream.data(), static_cast<uint32_t>(stream.size()), 0);
   file.put_OwnerLength(reference, size);
   return reference;
 }
 
+namespace {
+
+// The chain a serial write has begun; 0 before its first piece.
+uint32_t ChainOf(SegmentFile& file, SegmentFile::Cursor const& cursor) {
+  return cursor.mSegment ? file.get_FirstSegmentOf(cursor.mSegment) : 0;
+}
+
+}  // namespace
+
+uint32_t ZBlob::WriteCompressedStreamed(char const* data, uint32_t size, I_Compressor& compressor) {
+  SegmentFile& file = Segments(get_SegmentFile());
+  SegmentFile::Cursor cursor;
+  uint32_t written = 0;
+  try {
+    compressor.PrepareCompress(data, size);
+    while (uint32_t const produced = compressor.Compress()) {
+      file.WriteRecord_SerialAccess(reinterpret_cast<char const*>(compressor.get_Buffer()), produced, written,
+                                    cursor);
+      written += produced;
+      compressor.ResetBuffer(true);
+    }
+    compressor.FinalizeCompress();
+  } catch (...) {  // the part of the chain written so far belongs to no record
+    if (uint32_t const partial = ChainOf(file, cursor)) file.DeleteRecord(partial);
+    throw;
+  }
+  uint32_t const reference = ChainOf(file, cursor);
+  if (reference) file.put_OwnerLength(reference, size);
+  return reference;
+}
+
 void ZBlob::ReadCompressed(char* buffer, uint32_t size, uint32_t reference) const {
   SegmentFile& file = Segments(get_SegmentFile());
-  std::vector<char> const stored = ReadStored(reference);
+  CheckReference(file, reference, QualifiedName());
   uint32_t const expected = std::min(size, file.get_OwnerLength(reference));
   if (expected == 0) return;
-  if (UncompressStream(*mCompressor, stored, buffer, expected) != expected) {
+  uint32_t const storedLength = StoredLength(file, reference, QualifiedName());
+  I_Compressor& compressor = *mCompressor;
+  uint32_t const window = compressor.get_BufferSize();
+  // Large data are read from the chain a work buffer at a time; smaller ones
+  // in one piece.
+  std::vector<char> stored;
+  if (expected < kStreamedSize) stored = ReadStored(reference);
+  SegmentFile::Cursor cursor{reference, 0};
+  compressor.PrepareUncompress(buffer, expected);
+  uint32_t produced = 0;
+  uint32_t at = 0;
+  while (at < storedLength && produced < expected) {
+    uint32_t const chunk = std::min(window, storedLength - at);
+    if (stored.empty())
+      file.ReadRecord_SerialAccess(reinterpret_cast<char*>(compressor.get_Buffer()), chunk, at, cursor);
+    else
+      std::memcpy(compressor.get_Buffer(), stored.data() + at, chunk);
+    compressor.ResetBuffer(false);
+    produced += compressor.Uncompress(chunk);
+    at += chunk;
+  }
+  compressor.FinalizeUncompress();
+  if (produced != expected) {
     // Compressed data shorter than their recorded size.
     ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::ZBlob::ReadCompressed", __LINE__,
                        QualifiedName().c_str());
@@ -260,7 +338,8 @@ uint32_t ZBlob::DataSize_() const {
   if (reference == 0) return 0;
   SegmentFile& file = Segments(get_SegmentFile());
   CheckReference(file, reference, QualifiedName());
-  return mCompressor ? file.get_OwnerLength(reference) : file.get_RecordLength(reference);
+  return mCompressor ? UncompressedSize(file, reference, QualifiedName())
+                     : StoredLength(file, reference, QualifiedName());
 }
 
 uint32_t ZBlob::ReadData_(char* buffer, uint32_t size) const {
@@ -298,6 +377,16 @@ void ZBlob::WriteData_(char const* buffer, uint32_t size) {
   SetCurrentReference(WriteChain(buffer, size, mCompressor.get()));
   mChangeKind = kChange_WithPrevious;
   mDirty = true;
+}
+
+std::vector<char> ZBlob::ReadDataAt(uint32_t reference) const {
+  if (reference == 0) return {};
+  SegmentFile& file = Segments(get_SegmentFile());
+  CheckReference(file, reference, QualifiedName());
+  if (!mCompressor) return ReadStored(reference);
+  std::vector<char> data(UncompressedSize(file, reference, QualifiedName()));
+  if (!data.empty()) ReadCompressed(data.data(), static_cast<uint32_t>(data.size()), reference);
+  return data;
 }
 
 uint32_t ZBlob::get_DataSize() const {
@@ -386,7 +475,7 @@ void ZBlob::ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to) 
     smart_ptr<I_Compressor> kept = mCompressor;
     mCompressor = smart_ptr<I_Compressor>(from);
     try {
-      data.resize(Segments(get_SegmentFile()).get_OwnerLength(reference));
+      data.resize(UncompressedSize(Segments(get_SegmentFile()), reference, QualifiedName()));
       ReadCompressed(data.data(), static_cast<uint32_t>(data.size()), reference);
     } catch (...) {  // the compressor member goes back before the failure passes on
       mCompressor = kept;
@@ -445,7 +534,7 @@ uint32_t ZBlob::get_StoredSize() const {
   if (reference == 0) return 0;
   SegmentFile& file = Segments(get_SegmentFile());
   CheckReference(file, reference, QualifiedName());
-  return file.get_RecordLength(reference);
+  return StoredLength(file, reference, QualifiedName());
 }
 
 uint32_t ZBlob::ReadStoredData(char* buffer, uint32_t size) const {
@@ -467,6 +556,110 @@ void ZBlob::WriteStoredData(char const* buffer, uint32_t size, uint32_t uncompre
   SetCurrentReference(reference);
   mChangeKind = kChange_WithPrevious;
   mDirty = true;
+}
+
+// ---- disk files named by callers
+
+namespace {
+
+// Reads exactly `count` bytes; a file that ends early was cut while in use.
+void ReadFilePiece(I_File& file, char* buffer, uint64_t position, uint32_t count) {
+  if (file.Read(buffer, position, count) != count)
+    throw xOSFileError(ERR_OS_FILE_EOF, file.get_Location()->get_Path());
+}
+
+// Runs `step` on the open file and closes it on every exit; a failure of the
+// step wins over one of the close.
+template <class Step>
+void WithFile(I_File& file, Step step) {
+  try {
+    step();
+  } catch (...) {  // the file is closed, then the step's failure passes on
+    try {
+      file.Close();
+    } catch (...) {  // the step's failure is the one to report
+    }
+    throw;
+  }
+  file.Close();
+}
+
+}  // namespace
+
+uint32_t ZBlob::WriteChainFromFile(I_File& source, uint32_t size) {
+  if (size == 0) return 0;
+  SegmentFile& file = Segments(get_SegmentFile());
+  if (mCompressor || size < kStreamedSize) {
+    // The compressor takes its whole input at once; its output is streamed.
+    std::vector<char> data(size);
+    ReadFilePiece(source, data.data(), 0, size);
+    return WriteChain(data.data(), size, mCompressor.get());
+  }
+  std::vector<char> piece(kCompressionBuffer);
+  SegmentFile::Cursor cursor;
+  try {
+    for (uint32_t at = 0; at < size;) {
+      uint32_t const count = std::min<uint32_t>(kCompressionBuffer, size - at);
+      ReadFilePiece(source, piece.data(), at, count);
+      file.WriteRecord_SerialAccess(piece.data(), count, at, cursor);
+      at += count;
+    }
+  } catch (...) {  // the part of the chain written so far belongs to no record
+    if (uint32_t const partial = ChainOf(file, cursor)) file.DeleteRecord(partial);
+    throw;
+  }
+  uint32_t const reference = ChainOf(file, cursor);
+  file.put_OwnerLength(reference, size);
+  return reference;
+}
+
+void ZBlob::ReadChainToFile(I_File& target, uint32_t size, uint32_t reference) const {
+  if (size == 0) return;
+  if (mCompressor || size < kStreamedSize) {
+    std::vector<char> data(size);
+    data.resize(ReadData_(data.data(), size));
+    target.Write(data.data(), 0, static_cast<uint32_t>(data.size()));
+    return;
+  }
+  SegmentFile& file = Segments(get_SegmentFile());
+  std::vector<char> piece(kCompressionBuffer);
+  SegmentFile::Cursor cursor{reference, 0};
+  for (uint32_t at = 0; at < size;) {
+    uint32_t const count = std::min<uint32_t>(kCompressionBuffer, size - at);
+    file.ReadRecord_SerialAccess(piece.data(), count, at, cursor);
+    target.Write(piece.data(), at, count);
+    at += count;
+  }
+}
+
+void ZBlob::WriteDataFromFile(smart_ptr<I_Location> location) {
+  StGlobalEngineLock lock;
+  if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  CheckCallerPath(location.get());
+  ThrowIfNoValidKey();
+  smart_ptr<I_File> source(CreateFile(location));
+  source->Open();
+  WithFile(*source, [&] {
+    if (source->get_IsReadOnly()) throw xOSFileError(ERR_OS_FILE_BUSY, location->get_Path());
+    uint64_t const length = source->get_Length();
+    // A chain records its length in 32 bits.
+    if (length > std::numeric_limits<uint32_t>::max())
+      throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+    if (!mDirty && CurrentReference() == 0) mPrevValue->Assign(*mValue);
+    PrepareChainForWrite();
+    SetCurrentReference(WriteChainFromFile(*source, static_cast<uint32_t>(length)));
+    mChangeKind = kChange_WithPrevious;
+    mDirty = true;
+  });
+}
+
+void ZBlob::ReadDataToFile(smart_ptr<I_Location> location) {
+  StGlobalEngineLock lock;
+  if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
+  CheckCallerPath(location.get());
+  smart_ptr<I_File> target(CreateFile(location));
+  target->Create();
+  WithFile(*target, [&] { ReadChainToFile(*target, DataSize_(), CurrentReference()); });
 }
 
 // ---- the record life cycle

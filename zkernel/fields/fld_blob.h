@@ -27,6 +27,8 @@
 
 namespace tqr {
 
+class I_File;
+class I_Location;
 class SegmentFile;
 
 class I_FldBlobEx : public I_FldBlob {
@@ -51,6 +53,12 @@ class I_FldBlobEx : public I_FldBlob {
   virtual uint32_t get_StoredSize() const = 0;
   virtual uint32_t ReadStoredData(char* buffer, uint32_t size) const = 0;
   virtual void WriteStoredData(char const* buffer, uint32_t size, uint32_t uncompressedLength) = 0;
+  // The current data from and to a disk file named by the caller; the path
+  // passes the caller-path check before the file system is touched.
+  // Throws xOSFileError ERR_OS_FILE_BUSY when the file opens read-only.
+  virtual void WriteDataFromFile(smart_ptr<I_Location> location) = 0;
+  // Creates (or empties) the file and writes the current data into it.
+  virtual void ReadDataToFile(smart_ptr<I_Location> location) = 0;
 };
 
 class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
@@ -58,6 +66,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   static constexpr uint32_t kMinSegmentSize = 128;
   static constexpr int16_t kCompressionLevel = 9;
   static constexpr uint32_t kCompressionBuffer = 32768;
+  // From this size on, data move between a chain and a compressor or a disk
+  // file in pieces of the work buffer, never as one buffer of the chain.
+  static constexpr uint32_t kStreamedSize = 0x2000000;
 
   explicit ZBlob(String name, uint32_t segmentSize = 1024);
   ~ZBlob() override;
@@ -88,6 +99,8 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   uint32_t get_StoredSize() const override;
   uint32_t ReadStoredData(char* buffer, uint32_t size) const override;
   void WriteStoredData(char const* buffer, uint32_t size, uint32_t uncompressedLength) override;
+  void WriteDataFromFile(smart_ptr<I_Location> location) override;
+  void ReadDataToFile(smart_ptr<I_Location> location) override;
 
   // Field_Imp.
   void put_DefaultValue(smart_ptr<I_Value>) override {}
@@ -148,16 +161,26 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   uint32_t DataSize_() const;
   uint32_t ReadData_(char* buffer, uint32_t size) const;
   void WriteData_(char const* buffer, uint32_t size);
+  // Before new data: keeps the reference read from storage for the pending
+  // change (or frees a chain written during it) and clears the reference.
+  void PrepareChainForWrite();
+  // The whole data of the chain at `reference` (none for 0), uncompressed.
+  std::vector<char> ReadDataAt(uint32_t reference) const;
+  // The record's stored reference, read without touching the current value.
+  uint32_t ReadReference(uint32_t recID);
 
  private:
-  void PrepareChainForWrite();
   uint32_t WriteChain(char const* data, uint32_t size, I_Compressor* compressor);
   void ReadCompressed(char* buffer, uint32_t size, uint32_t reference) const;
+  // A compressed write whose stream goes to the chain piece by piece.
+  uint32_t WriteCompressedStreamed(char const* data, uint32_t size, I_Compressor& compressor);
+  // An uncompressed chain from `size` bytes of an open disk file.
+  uint32_t WriteChainFromFile(I_File& source, uint32_t size);
+  void ReadChainToFile(I_File& target, uint32_t size, uint32_t reference) const;
   std::vector<char> ReadStored(uint32_t reference) const;
   // Releases the reference kept for the pending change (WriteValue step).
   void ReleaseSaved();
   void WriteReference(uint32_t recID, uint32_t reference);
-  uint32_t ReadReference(uint32_t recID);
   void ConvertAll(bool compress);
   void ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to);
   void FreeChain(uint32_t reference);

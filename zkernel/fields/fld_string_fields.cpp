@@ -12,6 +12,7 @@
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -173,6 +174,31 @@ void ZVarChar::WriteValueFrom(uint32_t recID, const I_Value& value) {
 void ZVarChar::WriteValue(uint32_t recID) {
   WriteFrom(recID, *mValue);
   mChangeKind = kChange_None;
+}
+
+bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  auto line = [stream](String const& text) {
+    if (!stream) return;
+    stream->put(text.getBufferUtf8(), -1);
+    stream->put('\n');
+  };
+  String header(u"Field: ");
+  header += mName;
+  header += u" , type ";
+  header += get_TypeString("en_US");
+  line(header);
+  if (!get_IsKeyValid()) {
+    String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
+    warning += mName;
+    warning += u"\".";
+    line(warning);
+    return true;
+  }
+  bool const sound = DiagnoseIndex(stream, level, explain);
+  auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
+  bool const fileSound =
+      !storage || storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxRecordBytes());
+  return sound && fileSound;
 }
 
 void ZVarChar::RepairData(bool) {

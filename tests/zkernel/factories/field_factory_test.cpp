@@ -22,7 +22,9 @@
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/fields/fld_numeric.h"
 #include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/fields/fld_picture.h"
 #include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/fields/fld_text.h"
 #include "zkernel/fields/fld_time.h"
 #include "zkernel/fields/fld_var_binary.h"
 #include "zkernel/fields/fld_variant.h"
@@ -132,6 +134,9 @@ TEST(FieldFactoryTypes, EachTypeCodeGetsItsClass) {
       {kTypeObjectPtr, typeid(ZObjectPtr)},
       {kTypeVariant, typeid(ZVariant)},
       {kTypeArray, typeid(ZArray)},
+      {kTypeText, typeid(ZText)},
+      {kTypePicture, typeid(ZPicture)},
+      {kTypeJSON, typeid(ZJSON)},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(TypeCode2String(c.type, "en_US").getBufferUtf8());
@@ -152,6 +157,10 @@ TEST(FieldFactoryTypes, DefaultSizesOfStringsAndBlobs) {
   EXPECT_EQ(complete(u"v", kTypeVarChar)->get_MaxLength(), 2044u);
   EXPECT_EQ(CreateFieldByType(String(u"b"), kTypeBLOB)->get_SegmentSize(), 1024u);
   EXPECT_EQ(CreateFieldByType(String(u"j"), kTypeJSONB)->get_SegmentSize(), 1024u);
+  for (uint32_t type : {kTypeText, kTypePicture, kTypeJSON}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(CreateFieldByType(String(u"t"), type)->get_SegmentSize(), 1024u);
+  }
 }
 
 TEST(FieldFactoryTypes, TypesWithoutFieldClassAreRefusedWithTheirName) {
@@ -166,14 +175,6 @@ TEST(FieldFactoryTypes, TypesWithoutFieldClassAreRefusedWithTheirName) {
       EXPECT_EQ(error.get_Param(1), String(u"f"));
       EXPECT_EQ(error.get_Param(2), TypeCode2String(type, "en_US"));
     }
-  }
-}
-
-TEST(FieldFactoryTypes, KindsStillToComeAreNotSupportedRatherThanWrong) {
-  for (uint32_t type : {kTypeText, kTypePicture, kTypeJSON}) {
-    SCOPED_TRACE(type);
-    EXPECT_EQ(CodeOf<xFeatureError>([&] { CreateFieldByType(String(u"f"), type); }),
-              ERR_FEATURE_NOT_SUPPORTED);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_field_table.h"
 #include "support/fake_schema.h"
 #include "support/set_members.h"
 #include "support/test_field.h"
@@ -14,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -271,6 +273,49 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSchemaTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "VarChar" : "String");
                          });
+
+TEST(VarCharDiagnoseTest, ReportNamesTheTypeAndChecksTheFile) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    test::DiskFieldTable table(swapped);
+    smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, kFieldFlagNullable, MaxLen(40));
+    for (char16_t const* text : {u"first", u"", u"a longer value of the column"}) {
+      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
+      table.AppendRecord(*field);
+    }
+    String report;
+    smart_ptr<I_OStream> out(new String_Stream(report));
+    EXPECT_TRUE(field->Diagnose(out.get(), 4));
+    std::u16string const text(report.view());
+    EXPECT_EQ(text.rfind(u"Field: v , type VarChar\n", 0), 0u) << report.getBufferUtf8();
+  }
+}
+
+TEST(VarCharNullableTest, NullMapComesAndGoesWithNullable) {
+  test::DiskFieldTable table(false);
+  smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, 0, MaxLen(20));
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"kept"));
+  uint32_t const first = table.AppendRecord(*field);
+  field->put_Nullable(true);
+  ASSERT_TRUE(field->get_Nullable());
+  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+  uint32_t const second = table.AppendRecord(*field);
+  test::DiskFieldTable::ReopenColumn(*field);
+  field->ReadValue(second);
+  EXPECT_TRUE(field->get_Value()->get_IsNull());
+  field->ReadValue(first);
+  EXPECT_EQ(TextOf(*field->get_Value()), u"kept");
+  // A NULL record keeps the null map.
+  EXPECT_THROW(field->put_Nullable(false), xException);
+  EXPECT_TRUE(field->get_Nullable());
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"now set"));
+  field->WriteValue(second);
+  field->put_Nullable(false);
+  EXPECT_FALSE(field->get_Nullable());
+  field->ReadValue(second);
+  EXPECT_EQ(TextOf(*field->get_Value()), u"now set");
+  EXPECT_FALSE(field->get_Value()->get_IsNull());
+}
 
 }  // namespace
 }  // namespace tqr

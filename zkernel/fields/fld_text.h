@@ -1,0 +1,154 @@
+// Text kept in the BLOB machinery: the Text field (value type 24) and, over
+// the same base, the JSON field (value type 40, fld_json.h). For the current
+// record the field holds the text as a UTF-16 text value; the record's chain
+// holds it in the field's storage encoding: the UTF-16 units as they are
+// without a storage converter, otherwise the converter's bytes. Empty and
+// NULL text are stored as reference 0. Every store of a changed record
+// writes a new chain; raw mode moves the reference as it is, so a copier can
+// move chains without converting text.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zkernel/fields/fld_blob.h"
+#include "zkernel/fields/fld_string.h"
+#include "zkernel/schema/localizable.h"
+#include "zshared/foundation/enums/value_types.h"
+
+namespace tqr {
+
+// The locale face of a text field: settings of its own come from the
+// creation properties; the rest follow the system's. The field takes no
+// counted parent, which would tie the table and its fields into a cycle.
+class FieldLocalizable : public Localizable_Imp {
+ protected:
+  FieldLocalizable() : Localizable_Imp(false, false, true) {}
+};
+
+class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizable> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // Completion: the locale settings come from the creation properties
+  // ("LocaleName", "Encoding"); converting a column, "maxlen" becomes the
+  // segment size.
+  void FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
+                    smart_ptr<I_PropertyContainer> properties) override;
+  void FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                     smart_ptr<I_PropertyContainer> properties) override;
+  void InitCloned(I_Field* source, I_Table* table) override;
+  void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
+
+  // Unlike a plain BLOB, a text field may be indexed (also by words) and have a default.
+  uint16_t get_FlagsAlwaysOFF() const override { return kFieldFlagIdentity | kFieldFlagIndexHashed; }
+  void put_DefaultValue(smart_ptr<I_Value> value) override { Field_Imp::put_DefaultValue(std::move(value)); }
+  void put_DefaultExpression(const String& text) override { Field_Imp::put_DefaultExpression(text); }
+  // No limit.
+  uint32_t get_MaxLength() const override { return kNoMaxLength; }
+  using ZBlob::get_IndexKind;
+  int32_t get_IndexKind(bool forceNotUnique) const override { return StringIndexKind(forceNotUnique); }
+  smart_ptr<I_PropertyContainer> get_IndexOptions() const override { return StringIndexOptions(); }
+  void DropIndexing() override;
+
+  // The values: the text for users, the reference underneath.
+  bool get_IsNull() const override;
+  void put_IsNull(bool isNull, EValueAccess access) override;
+  using Field_Imp::get_Value;
+  smart_ptr<I_Value> get_Value() const override { return mText; }
+  void put_Value(smart_ptr<I_Value> value) override;
+  void CopyValueFrom(I_Field* other) override;
+  I_Value* get_ValueForUpdate(EValueAccess access) override;
+  I_Value* get_CurrentValue() const override { return mText.get(); }
+  bool get_IsChanged() const override;
+  smart_ptr<I_Value> ConvertValueToFieldType(const I_Value& value) const override;
+  // The default text, or NULL without one.
+  void AssignDefault() override;
+  smart_ptr<I_Value> get_EffectiveDefault() override;
+
+  // The data face speaks UTF-16 with a terminating zero.
+  void DeleteData() override;
+  // Copies at most `size` bytes; answers the whole text's byte count.
+  uint32_t ReadData(char* buffer, uint32_t size) const override;
+  void WriteData(char const* buffer, uint32_t size) override;
+
+  // Column access.
+  void ReadValueInto(uint32_t recID, I_Value& value) override;
+  uint32_t ReadValue(uint32_t recID) override;
+  void WriteValueFrom(uint32_t recID, const I_Value& value) override;
+  void WriteValue(uint32_t recID) override;
+  void SetCurrentNull() override;
+  void InsertIntoIndex(uint32_t recID, bool usePrevious) override;
+  void RemoveFromIndex(uint32_t recID, bool usePrevious) override;
+  void LoadPrevious(uint32_t recID) override;
+  // A pattern with one trailing '%' searches the texts' prefix.
+  smart_ptr<I_Set> FindLike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
+                            int32_t preference) override;
+  smart_ptr<I_Set> FindILike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
+                             int32_t preference) override;
+  // One record per distinct text (the first in record order), NULL included.
+  smart_ptr<I_Set> FindDistinct(smart_ptr<const I_Set> selection) override;
+  // Scans compare the records' texts, not their references.
+  smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
+                                   uint32_t* count) override;
+  smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
+
+  // Besides the BLOB field's: "ByWords"; a stored "Encoding" and
+  // "LocaleName" come back as creation properties.
+  void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
+  void CheckSchemaAttributes() const override;
+  void SaveFlagsToSchema() override;
+
+  static constexpr uint32_t kNoMaxLength = 0xFFFFFFFF;
+
+ protected:
+  explicit TextBlobField(String name)
+      : UnknownJoined<ZBlob, FldString_Imp, FieldLocalizable>(std::move(name)) {}
+
+  Field_Imp& get_TextField() override { return *this; }
+  Field_Imp const& get_TextField() const override { return *this; }
+
+  // A new nullable text value of the field's kind.
+  virtual smart_ptr<I_Value> MakeTextValue() const = 0;
+
+  // The field's own locale and storage encoding go with its definition:
+  // text read under another encoding than it was written with is garbage.
+  void StoreDefinition() override;
+  void LoadDefinition() override;
+
+  // A locale or encoding change orders the index anew.
+  void OnLocaleChanged() override;
+  void OnStorageEncodingChanged() override;
+
+  // The stored form of a text: the converter's bytes, or UTF-16 units.
+  std::vector<char> EncodeText(const I_Value& text) const;
+  // The text of the chain at `reference` into the value; answers the stored size.
+  uint32_t DecodeInto(uint32_t reference, I_Value& value) const;
+  // The record's text into a fresh value of the field's kind (NULL for reference 0).
+  smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
+  // Null for UTF-16 storage.
+  I_Converter* StorageConverter() const;
+
+  // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
+  smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;
+
+  smart_ptr<I_Value> mText;
+  smart_ptr<I_Value> mPrevText;
+  uint32_t mLastReadReference = 0;
+};
+
+class ZText final : public TextBlobField {
+ public:
+  explicit ZText(String name) : TextBlobField(std::move(name)) {}
+
+  uint32_t get_Type() const override { return kTypeText; }
+  String get_TypeString(const char*) const override { return String(u"Text"); }
+  // Writes the record's stored text back and drops the chain of the change.
+  void RestorePrevious(uint32_t recID) override;
+
+ protected:
+  smart_ptr<I_Value> MakeTextValue() const override;
+};
+
+}  // namespace tqr
