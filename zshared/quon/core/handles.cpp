@@ -265,11 +265,8 @@ namespace {
 
 using pack_body = Any (*)(Ellipsis_Generic const& pack);
 
-// Packs of Any, tied to the generic class itself: the members' signatures are
-// made while Ellipsis<Any> may itself be in the making.
 Type const& any_pack_type() {
-  static Type const type = Ellipsis_Generic::getTypeInstance(Any::getType(), Ellipsis_Generic::getClass());
-  return type;
+  return Ellipsis<Any>::getType();
 }
 
 // A member that takes all its arguments as one pack of Any.

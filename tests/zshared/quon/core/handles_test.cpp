@@ -5,10 +5,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
 using namespace quon::internal;
@@ -133,4 +138,53 @@ TEST(Handles, StandardStringsMakeObjectsOfTheirOwnEvenWhenEmpty) {
   }
   std::u16string longer = u"abcdef";
   EXPECT_EQ(String(Any(std::u16string_view(longer).substr(2, 3))).u16(), u"cde");
+}
+
+// The class, type and module handles are also their interface faces, all
+// over one Any: converting to a face shares the object and changes no count.
+TEST(HandleFaces, EveryFaceSharesTheOneObject) {
+  EXPECT_TRUE((std::is_base_of_v<I_Callable_Generic, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasDoc, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasName, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_Immutable, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasAnnotations, Type>));
+  EXPECT_TRUE((std::is_base_of_v<I_RuntimeOnly, Type>));
+  EXPECT_TRUE((std::is_base_of_v<I_Cloneable, List<Integer>>));
+  EXPECT_TRUE((std::is_base_of_v<List_Generic, List<Integer>>));
+
+  Class_Generic cls(Any(instance_ptr{new object_value_class(String("Faced"))}));
+  int32_t before = cls.get()->strong_count();
+  I_HasName const& named = cls;
+  I_HasDoc const& documented = cls;
+  I_Callable_Generic const& callable = cls;
+  I_Immutable const& immutable = cls;
+  EXPECT_TRUE(named.same_object(cls));
+  EXPECT_TRUE(documented.same_object(cls));
+  EXPECT_TRUE(callable.same_object(cls));
+  EXPECT_TRUE(immutable.same_object(cls));
+  EXPECT_EQ(cls.get()->strong_count(), before);
+  EXPECT_EQ(std::string(named.name().u8()), "Faced");
+
+  I_HasName copied = cls;
+  EXPECT_EQ(cls.get()->strong_count(), before + 1);
+  Class_Generic moved(std::move(cls));
+  EXPECT_TRUE(cls.empty());
+  EXPECT_TRUE(moved.same_object(copied));
+  cls = moved;
+  EXPECT_TRUE(cls.same_object(moved));
+
+  Type type = Integer::getType();
+  I_HasName const& type_name = type;
+  EXPECT_EQ(std::string(type_name.name().u8()), std::string(type.name().u8()));
+  I_RuntimeOnly const& runtime_only = type;
+  EXPECT_TRUE(runtime_only.same_object(type));
+}
+
+// The type of class values matches classes and nothing else.
+TEST(HandleFaces, TheClassTypeMatchesClasses) {
+  Type const& classes = Class_Generic::getType();
+  EXPECT_TRUE(classes.matches(builtin_class_handle(builtin::INTEGER)));
+  EXPECT_TRUE(classes.matches(Class_Generic::getClass()));
+  EXPECT_FALSE(classes.matches(Any(1)));
+  EXPECT_FALSE(classes.matches(Integer::getType()));
 }
