@@ -5,14 +5,17 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
@@ -187,4 +190,43 @@ TEST(HandleFaces, TheClassTypeMatchesClasses) {
   EXPECT_TRUE(classes.matches(Class_Generic::getClass()));
   EXPECT_FALSE(classes.matches(Any(1)));
   EXPECT_FALSE(classes.matches(Integer::getType()));
+}
+
+// A class seen through its callable face: independent, named as the class,
+// giving its instances, and counting the parameters of its initializer that
+// a caller passes.
+TEST(HandleFaces, AClassIsCalledThroughItsInitializer) {
+  struct row {
+    char const* name;
+    int parameters;  // of __init__; negative: the class has none
+    int defaults;
+    bool independent;
+    int count;
+    int required;
+  };
+  row const rows[] = {
+      {"FaceWithoutInit", -1, 0, false, 0, 0},
+      {"FaceInitSelfAB", 3, 1, false, 2, 1},
+      {"FaceInitIndependent", 2, 0, true, 2, 2},
+      {"FaceInitSelfOnly", 1, 0, false, 0, 0},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Class_Generic cls = quon::testing::kept_class(r.name);
+    if (r.parameters >= 0) {
+      I_Callable_Generic init =
+          quon::testing::make_callable(r.parameters, [](std::span<Any const>) { return Any(); });
+      init.object()->set_defaults(std::vector<Any>(static_cast<std::size_t>(r.defaults), Any(1)));
+      init.object()->set_independent(r.independent);
+      cls.object()->add_class_method_unsafe(meta_method_untyped("__init__"), cls.object(), init);
+      cls.object()->cache_methods(meta_method_untyped(""));
+    }
+    I_Callable_Generic const& face = cls;
+    EXPECT_EQ(face.parameterCount(), r.count);
+    EXPECT_EQ(face.requiredParameterCount(), r.required);
+    EXPECT_FALSE(face.hasVariadicParameters());
+    EXPECT_TRUE(face.isIndependent());
+    EXPECT_EQ(std::string(face.name().u8()), r.name);
+    EXPECT_TRUE(face.resultType().toClass().same_object(cls));
+  }
 }
