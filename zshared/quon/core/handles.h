@@ -388,10 +388,10 @@ namespace internal {
 Class_Generic instantiate_ellipsis(Type const& item_type);
 }  // namespace internal
 
-class Ellipsis_Generic : public Any {
+// A pack is its own copy, shallow or deep.
+class Ellipsis_Generic : public I_Cloneable {
  public:
-  Ellipsis_Generic() noexcept = default;
-  explicit Ellipsis_Generic(Any v) noexcept : Any(std::move(v)) {}
+  QUON_DERIVED_HANDLE(Ellipsis_Generic, I_Cloneable())
   // The value as a pack: computed values are evaluated and weak references
   // resolved; a plain tuple defers to its prototype, other kinds give None.
   static Union<Ellipsis_Generic, None> cast(Any const& value);
@@ -412,9 +412,8 @@ class Ellipsis_Generic : public Any {
 template <class T>
 class Ellipsis : public Ellipsis_Generic {
  public:
-  using Ellipsis_Generic::Ellipsis_Generic;
-  Ellipsis() noexcept = default;
-  Ellipsis(Ellipsis_Generic const& pack) noexcept : Ellipsis_Generic(pack) {}
+  QUON_DERIVED_HANDLE(Ellipsis, Ellipsis_Generic())
+  Ellipsis(Ellipsis_Generic const& pack) noexcept : Any(static_cast<Any const&>(pack)) {}
   static Class_Generic const& getClass() {
     static Class_Generic const cls = internal::instantiate_ellipsis(T::getType());
     return cls;

@@ -458,6 +458,8 @@ Any I_Cloneable::clone() const {
       return static_cast<internal::object_value_hash_map*>(v.get())->copy();
     if (v.is_kind(ObjectType::HASH_SET))
       return static_cast<internal::object_value_hash_set*>(v.get())->copy();
+    // A variadic pack is its own copy, as the pack class's clone says.
+    if (dynamic_cast<internal::object_value_ellipsis*>(v.get())) return v;
     if (v.is_kind(ObjectType::TUPLE)) return static_cast<internal::object_value_tuple*>(v.get())->copy();
     return field_copy(v, false);
   }

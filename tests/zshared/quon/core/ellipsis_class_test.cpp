@@ -3,11 +3,13 @@
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/members/signature.h"
@@ -167,4 +169,16 @@ TEST(EllipsisClass, VariadicMembersTakeAPackOfAny) {
     EXPECT_TRUE(Type(types[0]).matches(pack_of({Any(1), Any("x")})));
   }
   EXPECT_EQ(Ellipsis<Any>::getClass().object()->parameter_values()[0], Any::getType());
+}
+
+// A pack handle is also its cloneable face, and a pack's copy is the pack.
+TEST(EllipsisClass, APackHandleIsCloneableAndIsItsOwnCopy) {
+  EXPECT_TRUE((std::is_base_of_v<I_Cloneable, Ellipsis_Generic>));
+  Any made = pack_of({Any(1), Any("x")});
+  Ellipsis<Any> pack(Ellipsis_Generic::cast(made));
+  ASSERT_TRUE(pack.same_object(made));
+  I_Cloneable const& face = pack;
+  EXPECT_TRUE(face.same_object(made));
+  EXPECT_TRUE(face.clone().same_object(made));
+  EXPECT_EQ(pack.length(), 2u);
 }
