@@ -100,11 +100,22 @@ class I_Callable_Generic : public virtual Any {
   static Class_Generic const& getClass();
 };
 
+namespace internal {
+// The class I_Callable<result_type>, made once per result type; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_callable(Type const& result_type);
+}  // namespace internal
+
 template <class R>
 class I_Callable : public I_Callable_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Callable, I_Callable_Generic())
   I_Callable(I_Callable_Generic const& c) noexcept : Any(static_cast<Any const&>(c)) {}
+  // The interface instantiated for R's type, made once.
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_callable(R::getType());
+    return cls;
+  }
 };
 
 // A class object seen as a class: callable (it makes instances), documented,

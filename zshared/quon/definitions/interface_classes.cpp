@@ -487,6 +487,14 @@ void attach_interface(object_value_class* cls, Class_Generic const& iface) {
     if (!child.empty()) static_cast<object_value_class*>(child.get())->update_from_parent(cls);
 }
 
+Class_Generic instantiate_callable(Type const& result_type) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(result_type);
+  Any made = unwrap(I_Callable_Generic::getClass().object()->instantiate(std::move(arguments)));
+  if (Error error = Error::cast(made); error.hasError()) throw error;
+  return Class_Generic(made);
+}
+
 void ensure_builtin_interfaces() {
   if (g_attached.load(std::memory_order_acquire) || t_attaching) return;
   static std::mutex attach_lock;

@@ -481,3 +481,16 @@ TEST(CloneableContainers, CloneCopiesTheContainerAndSharesItsItems) {
   ASSERT_TRUE(deep.is_kind(ObjectType::LIST));
   EXPECT_FALSE(List_Generic(deep).at(0).same_object(item));
 }
+
+// The typed callable face names the interface instantiated for its result
+// type, made once.
+TEST(CallableInterface, TypedFacesInstantiateTheInterfaceOnce) {
+  Class_Generic const& integers = I_Callable<Integer>::getClass();
+  ASSERT_FALSE(integers.empty());
+  EXPECT_TRUE(&integers == &I_Callable<Integer>::getClass());
+  EXPECT_EQ(integers.object()->parent_generic(), I_Callable_Generic::getClass().object());
+  ASSERT_EQ(integers.object()->parameter_values().size(), 1u);
+  EXPECT_TRUE(integers.object()->parameter_values()[0] == Integer::getType());
+  EXPECT_FALSE(I_Callable<Boolean>::getClass().same_object(integers));
+  EXPECT_TRUE(I_Callable<Boolean>::getClass().object()->is_ancestor(I_Callable_Generic::getClass().object()));
+}
