@@ -56,22 +56,52 @@ String Class_Generic::name() const {
 object_value_callable* I_Callable_Generic::object() const noexcept {
   return is_kind(ObjectType::CALLABLE) ? static_cast<object_value_callable*>(get()) : nullptr;
 }
+
+// A class is called through its initializer: the counts are the
+// initializer's, less the instance that the call itself supplies.
+namespace {
+I_Callable_Generic const* class_initializer(Any const& cls) {
+  I_Callable_Generic const* init =
+      static_cast<object_value_class*>(cls.get())->methods_raw()[raw_method::INIT];
+  return init && !init->empty() ? init : nullptr;
+}
+int counted_by_caller(I_Callable_Generic const& init, int count) {
+  return count > 0 && !init.isIndependent() ? count - 1 : count;
+}
+}  // namespace
+
 String I_Callable_Generic::name() const {
+  if (is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(get())->name();
   return object() ? object()->name() : String();
 }
 int I_Callable_Generic::parameterCount() const {
+  if (is_kind(ObjectType::CLASS)) {
+    I_Callable_Generic const* init = class_initializer(*this);
+    return init ? counted_by_caller(*init, init->parameterCount()) : 0;
+  }
   return object() ? object()->parameter_count() : 0;
 }
 int I_Callable_Generic::requiredParameterCount() const {
+  if (is_kind(ObjectType::CLASS)) {
+    I_Callable_Generic const* init = class_initializer(*this);
+    return init ? counted_by_caller(*init, init->requiredParameterCount()) : 0;
+  }
   return object() ? static_cast<int>(object()->required_parameter_count()) : 0;
 }
 bool I_Callable_Generic::hasVariadicParameters() const {
+  if (is_kind(ObjectType::CLASS)) {
+    I_Callable_Generic const* init = class_initializer(*this);
+    return init && init->hasVariadicParameters();
+  }
   return object() && object()->has_variadic_parameters();
 }
+// Classes are called without an instance.
 bool I_Callable_Generic::isIndependent() const {
+  if (is_kind(ObjectType::CLASS)) return true;
   return object() && object()->is_independent();
 }
 Type I_Callable_Generic::resultType() const {
+  if (is_kind(ObjectType::CLASS)) return Type(Class_Generic(static_cast<Any const&>(*this)));
   return object() ? object()->result_type() : Any::getType();
 }
 Signature I_Callable_Generic::signature() const {
@@ -265,11 +295,8 @@ namespace {
 
 using pack_body = Any (*)(Ellipsis_Generic const& pack);
 
-// Packs of Any, tied to the generic class itself: the members' signatures are
-// made while Ellipsis<Any> may itself be in the making.
 Type const& any_pack_type() {
-  static Type const type = Ellipsis_Generic::getTypeInstance(Any::getType(), Ellipsis_Generic::getClass());
-  return type;
+  return Ellipsis<Any>::getType();
 }
 
 // A member that takes all its arguments as one pack of Any.

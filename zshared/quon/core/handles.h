@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zshared/quon/core/any.h"
+#include "zshared/quon/core/interface_handles.h"
 #include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/text/string.h"
@@ -75,13 +76,57 @@ class Float : public Any {
   static Type const& getType();
 };
 
-// A class object seen as a class.
-class Class_Generic : public Any {
+// A callable value. Classes are callable too (calling one makes an
+// instance), so the class handle derives from this one.
+class I_Callable_Generic : public virtual Any {
  public:
-  Class_Generic() noexcept = default;
-  explicit Class_Generic(Any v) noexcept : Any(std::move(v)) {}
+  QUON_INTERFACE_HANDLE(I_Callable_Generic)
+  // The callable object behind the handle; null for a class or an instance.
+  internal::object_value_callable* object() const noexcept;
+  String name() const;
+  int parameterCount() const;
+  int requiredParameterCount() const;
+  bool hasVariadicParameters() const;
+  bool isIndependent() const;
+  Type resultType() const;
+  Signature signature() const;
+  // A new callable that calls this one with `instance` as its first argument.
+  I_Callable_Generic bindInstance(Any const& instance) const;
+  // A callable object, or an instance whose class carries the callable mark.
+  static bool is_callable(Any const& value) noexcept;
+  static Union<I_Callable_Generic, None> cast(Any const& value);
+  // The generic interface class "I_Callable<R>", parent of the classes whose
+  // instances can be called.
+  static Class_Generic const& getClass();
+};
+
+namespace internal {
+// The class I_Callable<result_type>, made once per result type; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_callable(Type const& result_type);
+}  // namespace internal
+
+template <class R>
+class I_Callable : public I_Callable_Generic {
+ public:
+  QUON_DERIVED_HANDLE(I_Callable, I_Callable_Generic())
+  I_Callable(I_Callable_Generic const& c) noexcept : Any(static_cast<Any const&>(c)) {}
+  // The interface instantiated for R's type, made once.
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_callable(R::getType());
+    return cls;
+  }
+};
+
+// A class object seen as a class: callable (it makes instances), documented,
+// named and immutable, over one shared Any.
+class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasName, public I_Immutable {
+ public:
+  QUON_DERIVED_HANDLE(Class_Generic, I_Callable_Generic(), I_HasDoc(), I_HasName(), I_Immutable())
   internal::object_value_class* object() const noexcept;
   String name() const;
+  // The type whose values are class objects.
+  static Type const& getType();
   // The value as a class (computed values evaluated, weak references
   // resolved), or None.
   static Union<Class_Generic, None> cast(Any const& value);
@@ -145,35 +190,12 @@ class Class_Generic : public Any {
   HashMap<String, Any> annotations() const;
 };
 
-class I_Callable_Generic : public Any {
- public:
-  I_Callable_Generic() noexcept = default;
-  explicit I_Callable_Generic(Any v) noexcept : Any(std::move(v)) {}
-  internal::object_value_callable* object() const noexcept;
-  String name() const;
-  int parameterCount() const;
-  int requiredParameterCount() const;
-  bool hasVariadicParameters() const;
-  bool isIndependent() const;
-  Type resultType() const;
-  Signature signature() const;
-  // A new callable that calls this one with `instance` as its first argument.
-  I_Callable_Generic bindInstance(Any const& instance) const;
-  // A callable object, or an instance whose class carries the callable mark.
-  static bool is_callable(Any const& value) noexcept;
-  static Union<I_Callable_Generic, None> cast(Any const& value);
-};
-
-template <class R>
-class I_Callable : public I_Callable_Generic {
- public:
-  using I_Callable_Generic::I_Callable_Generic;
-  I_Callable() noexcept = default;
-  I_Callable(I_Callable_Generic const& c) noexcept : I_Callable_Generic(c) {}
-};
-
 // A type: an instance of the class Type (see types/type.cpp).
-class Type : public Any {
+class Type : public I_HasAnnotations,
+             public I_HasDoc,
+             public I_HasName,
+             public I_Immutable,
+             public I_RuntimeOnly {
  public:
   enum flag : uint32_t {
     ANY = 0x01,
@@ -186,9 +208,8 @@ class Type : public Any {
     TYPE_VALUE = 0x80,
   };
 
-  Type() noexcept = default;
-  // Adopts a handle that holds a type object (or nothing).
-  explicit Type(Any v) noexcept : Any(std::move(v)) {}
+  // Adopting a handle takes it as it is: a type object or nothing.
+  QUON_DERIVED_HANDLE(Type, I_HasAnnotations(), I_HasDoc(), I_HasName(), I_Immutable(), I_RuntimeOnly())
   Type(Class_Generic const& cls);
   Type(I_Callable<Boolean> const& predicate);
   Type(TypeValue const& value);
@@ -309,10 +330,9 @@ class Property : public Any {
   static Union<Property, None> cast(Any const& value);
 };
 
-class List_Generic : public Any {
+class List_Generic : public virtual Any {
  public:
-  List_Generic() noexcept = default;
-  explicit List_Generic(Any v) noexcept : Any(std::move(v)) {}
+  QUON_INTERFACE_HANDLE(List_Generic)
   // A new list of the items, typed when `element_type` is not empty.
   static List_Generic create(internal::small_vector<Any, 6>&& items, Any element_type = Any());
   internal::object_value_list* object() const noexcept;
@@ -324,11 +344,13 @@ class List_Generic : public Any {
   static Union<List_Generic, None> cast(Any const& value);
 };
 
+// A list of T's; like every list it can be copied, shallow or deep.
 template <class T>
-class List : public List_Generic {
+class List : public List_Generic, public I_Cloneable {
  public:
-  using List_Generic::List_Generic;
-  List(List_Generic const& l) noexcept : List_Generic(l) {}
+  QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
+  List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
+  using List_Generic::cast;
 };
 
 class HashMap_Generic : public Any {
@@ -377,10 +399,10 @@ namespace internal {
 Class_Generic instantiate_ellipsis(Type const& item_type);
 }  // namespace internal
 
-class Ellipsis_Generic : public Any {
+// A pack is its own copy, shallow or deep.
+class Ellipsis_Generic : public I_Cloneable {
  public:
-  Ellipsis_Generic() noexcept = default;
-  explicit Ellipsis_Generic(Any v) noexcept : Any(std::move(v)) {}
+  QUON_DERIVED_HANDLE(Ellipsis_Generic, I_Cloneable())
   // The value as a pack: computed values are evaluated and weak references
   // resolved; a plain tuple defers to its prototype, other kinds give None.
   static Union<Ellipsis_Generic, None> cast(Any const& value);
@@ -401,9 +423,8 @@ class Ellipsis_Generic : public Any {
 template <class T>
 class Ellipsis : public Ellipsis_Generic {
  public:
-  using Ellipsis_Generic::Ellipsis_Generic;
-  Ellipsis() noexcept = default;
-  Ellipsis(Ellipsis_Generic const& pack) noexcept : Ellipsis_Generic(pack) {}
+  QUON_DERIVED_HANDLE(Ellipsis, Ellipsis_Generic())
+  Ellipsis(Ellipsis_Generic const& pack) noexcept : Any(static_cast<Any const&>(pack)) {}
   static Class_Generic const& getClass() {
     static Class_Generic const cls = internal::instantiate_ellipsis(T::getType());
     return cls;

@@ -17,9 +17,8 @@ namespace quon {
 template <class I>
 class Class : public Class_Generic {
  public:
-  Class() noexcept = default;
-  explicit Class(Any v) noexcept : Class_Generic(std::move(v)) {}
-  Class(Class_Generic const& cls) noexcept : Class_Generic(cls) {}
+  QUON_DERIVED_HANDLE(Class, Class_Generic())
+  Class(Class_Generic const& cls) noexcept : Any(static_cast<Any const&>(cls)) {}
 };
 
 class I_Enum : public Any {

@@ -7,6 +7,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/deep_copy.h"
+#include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
@@ -55,9 +56,11 @@ Class_Generic define_interface(std::initializer_list<Any> description) {
   return cls;
 }
 
-Any abstract_property(char const* name, char const* doc) {
-  return internal::class_builder_base::property_entry(
-      internal::property_builder<String>(String(name)).doc(doc));
+template <class T = String>
+Any abstract_property(char const* name, char const* doc = nullptr) {
+  internal::property_builder<T> builder{String(name)};
+  if (doc) builder.doc(doc);
+  return internal::class_builder_base::property_entry(builder);
 }
 
 bool derives(object_value_class const* cls, Class_Generic const& iface) {
@@ -214,12 +217,13 @@ void attach_all() {
   Class_Generic const& has_doc = I_HasDoc::getClass();
   Class_Generic const& has_annotations = I_HasAnnotations::getClass();
   Class_Generic const& cloneable = I_Cloneable::getClass();
+  Class_Generic const& callable = I_Callable_Generic::getClass();
   struct row {
     builtin which;
     std::initializer_list<Class_Generic const*> parents;
   };
   row const rows[] = {
-      {builtin::CLASS, {&has_doc, &has_name, &immutable}},
+      {builtin::CLASS, {&has_doc, &has_name, &callable, &immutable}},
       {builtin::TYPE, {&has_annotations, &has_doc, &has_name, &immutable, &runtime_only}},
       {builtin::TYPE_VARIABLE, {&has_name}},
       {builtin::UNDEFINED, {&immutable}},
@@ -326,6 +330,37 @@ Class_Generic const& I_Cloneable::getClass() {
   return cls;
 }
 
+// The generic interface of callables, I_Callable<R>: instances of the
+// classes derived from it are callable values (the callable cast bit).
+Class_Generic const& I_Callable_Generic::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_Callable");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    Union<Class_Generic, Error> defined = defgeneric(List_Generic(
+        entry({Any("I_Callable<R>"), entry({kind(DefClassEntries::abstract)}),
+               entry({kind(DefClassEntries::doc), Any("Interface of values that can be called.")}),
+               entry({kind(DefClassEntries::methods_abstract), Any("call"), Any("annotationValue"),
+                      Any("hasAnnotation"), Any("removeAnnotation"), Any("setAnnotation")}),
+               entry({kind(DefClassEntries::properties_abstract), abstract_property<Any>("annotations"),
+                      abstract_property<Any>("declaringContext"),
+                      abstract_property<Boolean>("hasVariadicParameters",
+                                                 "TRUE if the function has variadic parameters."),
+                      abstract_property<Boolean>("isIndependent"),
+                      abstract_property<Integer>("parameterCount", "Count of parameters."),
+                      abstract_property<Integer>("requiredParameterCount", "Count of required parameters."),
+                      abstract_property<Type>("resultType", "Result type of a function."),
+                      abstract_property<Any>("signature", "Signature of a function.")})})));
+    if (defined.isError()) throw Error::cast(defined);
+    Class_Generic made(defined);
+    made.object()->set_cast_mask_flag(internal::cast_bits::CALLABLE);
+    internal::register_class(made);
+    return made;
+  }();
+  return cls;
+}
+
 // ---- casts and operations
 
 Union<I_HasName, None> I_HasName::cast(Any const& value) {
@@ -416,7 +451,18 @@ Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
 Any I_Cloneable::clone() const {
   Any v = internal::unwrap(*this);
   Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped("clone"));
-  if (method.empty()) return field_copy(v, false);
+  if (method.empty()) {
+    // The containers copy their items themselves, sharing them.
+    if (v.is_kind(ObjectType::LIST)) return static_cast<internal::object_value_list*>(v.get())->copy();
+    if (v.is_kind(ObjectType::HASH_MAP))
+      return static_cast<internal::object_value_hash_map*>(v.get())->copy();
+    if (v.is_kind(ObjectType::HASH_SET))
+      return static_cast<internal::object_value_hash_set*>(v.get())->copy();
+    // A variadic pack is its own copy, as the pack class's clone says.
+    if (dynamic_cast<internal::object_value_ellipsis*>(v.get())) return v;
+    if (v.is_kind(ObjectType::TUPLE)) return static_cast<internal::object_value_tuple*>(v.get())->copy();
+    return field_copy(v, false);
+  }
   I_Callable_Generic fn(method);
   Any made = fn.isIndependent() ? fn() : fn(v);
   return internal::unwrap(made);
@@ -439,6 +485,14 @@ void attach_interface(object_value_class* cls, Class_Generic const& iface) {
   small_vector<Any, 6> children = cls->children();
   for (Any const& child : children)
     if (!child.empty()) static_cast<object_value_class*>(child.get())->update_from_parent(cls);
+}
+
+Class_Generic instantiate_callable(Type const& result_type) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(result_type);
+  Any made = unwrap(I_Callable_Generic::getClass().object()->instantiate(std::move(arguments)));
+  if (Error error = Error::cast(made); error.hasError()) throw error;
+  return Class_Generic(made);
 }
 
 void ensure_builtin_interfaces() {

@@ -16,10 +16,9 @@
 
 namespace quon {
 
-class Module : public Any {
+class Module : public I_HasDoc, public I_HasAnnotations, public I_HasName, public I_RuntimeOnly {
  public:
-  Module() noexcept = default;
-  explicit Module(Any v) noexcept : Any(std::move(v)) {}
+  QUON_DERIVED_HANDLE(Module, I_HasDoc(), I_HasAnnotations(), I_HasName(), I_RuntimeOnly())
 
   String name() const;
   String doc() const;

@@ -233,9 +233,12 @@ void object_value_class::init_from(class_info& info) {
   collect_getters();
   cache_fields();
 
+  // The fast type tests of an interface (a callable, an error, a type)
+  // reach every class below it.
   for (Any const& ancestor : m_ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
     m_ancestor_set.insert(cls);
+    m_cast_mask |= cls->m_cast_mask;
     if (cls->m_parent_generic) m_ancestor_set.insert(cls->m_parent_generic);
   }
 }

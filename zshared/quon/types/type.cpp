@@ -376,10 +376,6 @@ void Type::setDoc(String doc) const {
 }
 
 namespace {
-meta_property_untyped annotations_key() {
-  static meta_property_untyped const key = helpers::create_literal_meta_property("annotations", 11);
-  return key;
-}
 object_value_hash_map* annotation_map_of(Any const& map) {
   return map.is_kind(ObjectType::HASH_MAP) ? static_cast<object_value_hash_map*>(map.get()) : nullptr;
 }
@@ -590,6 +586,11 @@ Union<Class_Generic, None> Class_Generic::cast(internal::Argument argument) {
 
 bool Class_Generic::operator<(Class_Generic const& other) const noexcept {
   return reinterpret_cast<std::uintptr_t>(get()) < reinterpret_cast<std::uintptr_t>(other.get());
+}
+
+Type const& Class_Generic::getType() {
+  static Type const t(builtin_class_handle(builtin::CLASS));
+  return t;
 }
 
 Class_Generic const& Class_Generic::getClass() {

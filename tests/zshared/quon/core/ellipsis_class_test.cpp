@@ -3,13 +3,16 @@
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -138,4 +141,44 @@ TEST(EllipsisClass, MembersCarryTheirDocsAndExamples) {
     EXPECT_EQ(example(fn, "JavaScript"), row.js);
     EXPECT_EQ(example(fn, "Python"), "");
   }
+}
+
+// The variadic members declare their pack as Ellipsis<Any>, an instantiation,
+// so signatures see the parameter as variadic with items of any type: a
+// signature of two fixed parameters fits them.
+TEST(EllipsisClass, VariadicMembersTakeAPackOfAny) {
+  small_vector<Any, 6> two;
+  two.push_back(Parameter(String("a"), Integer::getType()));
+  two.push_back(Parameter(String("b"), String::getType()));
+  Signature two_fixed(Any::getType(), two, small_vector<Any, 6>());
+  for (char const* name : {"make", "__init__"}) {
+    SCOPED_TRACE(name);
+    I_Callable_Generic fn = method(name);
+    ASSERT_FALSE(fn.empty());
+    Signature signature = fn.signature();
+    ASSERT_FALSE(signature.empty());
+    small_vector<Any, 6> parameters = signature.parameter_items();
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_TRUE(Parameter(parameters[0]).isEllipsis());
+    EXPECT_TRUE(two_fixed.matches(fn));
+    small_vector<Any, 6> types = signature.parameter_type_items();
+    ASSERT_EQ(types.size(), 1u);
+    Union<Class_Generic, None> cls = Type(types[0]).toClass();
+    ASSERT_FALSE(cls.empty());
+    EXPECT_TRUE(cls.same_object(Ellipsis<Any>::getClass()));
+    EXPECT_TRUE(Type(types[0]).matches(pack_of({Any(1), Any("x")})));
+  }
+  EXPECT_EQ(Ellipsis<Any>::getClass().object()->parameter_values()[0], Any::getType());
+}
+
+// A pack handle is also its cloneable face, and a pack's copy is the pack.
+TEST(EllipsisClass, APackHandleIsCloneableAndIsItsOwnCopy) {
+  EXPECT_TRUE((std::is_base_of_v<I_Cloneable, Ellipsis_Generic>));
+  Any made = pack_of({Any(1), Any("x")});
+  Ellipsis<Any> pack(Ellipsis_Generic::cast(made));
+  ASSERT_TRUE(pack.same_object(made));
+  I_Cloneable const& face = pack;
+  EXPECT_TRUE(face.same_object(made));
+  EXPECT_TRUE(face.clone().same_object(made));
+  EXPECT_EQ(pack.length(), 2u);
 }

@@ -5,10 +5,18 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/support/test_callable.h"
+#include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
 using namespace quon::internal;
@@ -133,4 +141,92 @@ TEST(Handles, StandardStringsMakeObjectsOfTheirOwnEvenWhenEmpty) {
   }
   std::u16string longer = u"abcdef";
   EXPECT_EQ(String(Any(std::u16string_view(longer).substr(2, 3))).u16(), u"cde");
+}
+
+// The class, type and module handles are also their interface faces, all
+// over one Any: converting to a face shares the object and changes no count.
+TEST(HandleFaces, EveryFaceSharesTheOneObject) {
+  EXPECT_TRUE((std::is_base_of_v<I_Callable_Generic, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasDoc, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasName, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_Immutable, Class_Generic>));
+  EXPECT_TRUE((std::is_base_of_v<I_HasAnnotations, Type>));
+  EXPECT_TRUE((std::is_base_of_v<I_RuntimeOnly, Type>));
+  EXPECT_TRUE((std::is_base_of_v<I_Cloneable, List<Integer>>));
+  EXPECT_TRUE((std::is_base_of_v<List_Generic, List<Integer>>));
+
+  Class_Generic cls(Any(instance_ptr{new object_value_class(String("Faced"))}));
+  int32_t before = cls.get()->strong_count();
+  I_HasName const& named = cls;
+  I_HasDoc const& documented = cls;
+  I_Callable_Generic const& callable = cls;
+  I_Immutable const& immutable = cls;
+  EXPECT_TRUE(named.same_object(cls));
+  EXPECT_TRUE(documented.same_object(cls));
+  EXPECT_TRUE(callable.same_object(cls));
+  EXPECT_TRUE(immutable.same_object(cls));
+  EXPECT_EQ(cls.get()->strong_count(), before);
+  EXPECT_EQ(std::string(named.name().u8()), "Faced");
+
+  I_HasName copied = cls;
+  EXPECT_EQ(cls.get()->strong_count(), before + 1);
+  Class_Generic moved(std::move(cls));
+  EXPECT_TRUE(cls.empty());
+  EXPECT_TRUE(moved.same_object(copied));
+  cls = moved;
+  EXPECT_TRUE(cls.same_object(moved));
+
+  Type type = Integer::getType();
+  I_HasName const& type_name = type;
+  EXPECT_EQ(std::string(type_name.name().u8()), std::string(type.name().u8()));
+  I_RuntimeOnly const& runtime_only = type;
+  EXPECT_TRUE(runtime_only.same_object(type));
+}
+
+// The type of class values matches classes and nothing else.
+TEST(HandleFaces, TheClassTypeMatchesClasses) {
+  Type const& classes = Class_Generic::getType();
+  EXPECT_TRUE(classes.matches(builtin_class_handle(builtin::INTEGER)));
+  EXPECT_TRUE(classes.matches(Class_Generic::getClass()));
+  EXPECT_FALSE(classes.matches(Any(1)));
+  EXPECT_FALSE(classes.matches(Integer::getType()));
+}
+
+// A class seen through its callable face: independent, named as the class,
+// giving its instances, and counting the parameters of its initializer that
+// a caller passes.
+TEST(HandleFaces, AClassIsCalledThroughItsInitializer) {
+  struct row {
+    char const* name;
+    int parameters;  // of __init__; negative: the class has none
+    int defaults;
+    bool independent;
+    int count;
+    int required;
+  };
+  row const rows[] = {
+      {"FaceWithoutInit", -1, 0, false, 0, 0},
+      {"FaceInitSelfAB", 3, 1, false, 2, 1},
+      {"FaceInitIndependent", 2, 0, true, 2, 2},
+      {"FaceInitSelfOnly", 1, 0, false, 0, 0},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Class_Generic cls = quon::testing::kept_class(r.name);
+    if (r.parameters >= 0) {
+      I_Callable_Generic init =
+          quon::testing::make_callable(r.parameters, [](std::span<Any const>) { return Any(); });
+      init.object()->set_defaults(std::vector<Any>(static_cast<std::size_t>(r.defaults), Any(1)));
+      init.object()->set_independent(r.independent);
+      cls.object()->add_class_method_unsafe(meta_method_untyped("__init__"), cls.object(), init);
+      cls.object()->cache_methods(meta_method_untyped(""));
+    }
+    I_Callable_Generic const& face = cls;
+    EXPECT_EQ(face.parameterCount(), r.count);
+    EXPECT_EQ(face.requiredParameterCount(), r.required);
+    EXPECT_FALSE(face.hasVariadicParameters());
+    EXPECT_TRUE(face.isIndependent());
+    EXPECT_EQ(std::string(face.name().u8()), r.name);
+    EXPECT_TRUE(face.resultType().toClass().same_object(cls));
+  }
 }

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/members/field.h"
 #include "zshared/quon/modules/module.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/runtime/warnings.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -22,7 +25,7 @@ using namespace quon::testing;
 
 namespace {
 
-enum class iface { immutable, runtime_only, has_name, has_doc, has_annotations, cloneable };
+enum class iface { immutable, runtime_only, has_name, has_doc, has_annotations, cloneable, callable };
 
 Class_Generic const& class_of_interface(iface which) {
   switch (which) {
@@ -36,6 +39,8 @@ Class_Generic const& class_of_interface(iface which) {
       return I_HasDoc::getClass();
     case iface::has_annotations:
       return I_HasAnnotations::getClass();
+    case iface::callable:
+      return I_Callable_Generic::getClass();
     case iface::cloneable:
       break;
   }
@@ -43,7 +48,8 @@ Class_Generic const& class_of_interface(iface which) {
 }
 
 constexpr iface all_interfaces[] = {iface::immutable, iface::has_name,        iface::runtime_only,
-                                    iface::has_doc,   iface::has_annotations, iface::cloneable};
+                                    iface::has_doc,   iface::has_annotations, iface::cloneable,
+                                    iface::callable};
 
 struct parents_row {
   char const* name;
@@ -75,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         parents_row{"Class",
                     [] { return builtin_of(builtin::CLASS); },
-                    {iface::has_doc, iface::has_name, iface::immutable}},
+                    {iface::has_doc, iface::has_name, iface::callable, iface::immutable}},
         parents_row{
             "Type",
             [] { return builtin_of(builtin::TYPE); },
@@ -129,6 +135,10 @@ TEST(InterfaceClassesTest, DeclareAbstractMembers) {
       {iface::has_annotations,
        {"annotations"},
        {"setAnnotation", "removeAnnotation", "hasAnnotation", "annotationValue"}},
+      {iface::callable,
+       {"annotations", "declaringContext", "hasVariadicParameters", "isIndependent", "parameterCount",
+        "requiredParameterCount", "resultType", "signature"},
+       {"call", "setAnnotation", "removeAnnotation", "hasAnnotation", "annotationValue"}},
   };
   for (row const& r : rows) {
     Class_Generic const& cls = class_of_interface(r.which);
@@ -385,3 +395,102 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<persistent_row> const& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+// ---- the callable interface
+
+// I_Callable<R> is a generic interface; the class of classes derives from it,
+// and the instances of a class derived from it, or from one of its
+// instantiations, are callable values.
+TEST(CallableInterface, MarksTheInstancesOfItsDescendantsAsCallable) {
+  Class_Generic const& callable = I_Callable_Generic::getClass();
+  ASSERT_FALSE(callable.empty());
+  EXPECT_NE(callable.object()->parameter_count(), 0);
+  EXPECT_TRUE(builtin_of(builtin::CLASS).object()->is_ancestor(callable.object()));
+
+  object_value_class::type_arguments arguments;
+  arguments.push_back(Integer::getType());
+  Any of_integers = unwrap(callable.object()->instantiate(std::move(arguments)));
+  ASSERT_TRUE(of_integers.is_kind(ObjectType::CLASS));
+  EXPECT_TRUE(static_cast<object_value_class*>(of_integers.get())->is_ancestor(callable.object()));
+
+  // Both leave the interface's members abstract.
+  Class_Generic derived =
+      define({Any("CallableOfIntegers"), list_of({Any(1)}), list_of({Any(9), of_integers})});
+  ASSERT_FALSE(derived.empty());
+  Class_Generic below =
+      define({Any("BelowCallableOfIntegers"), list_of({Any(1)}), list_of({Any(9), derived})});
+  ASSERT_FALSE(below.empty());
+  Class_Generic plain = define({Any("NotCallable")});
+  struct row {
+    char const* name;
+    Class_Generic cls;
+    bool callable;
+  };
+  for (row const& r :
+       {row{"derived", derived, true}, row{"below", below, true}, row{"plain", plain, false}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(I_Callable_Generic::is_callable(instance_of(r.cls)), r.callable);
+    EXPECT_EQ(I_Callable_Generic::cast(instance_of(r.cls)).empty(), !r.callable);
+  }
+}
+
+// ---- copies of containers through the cloneable face
+
+TEST(CloneableContainers, CloneCopiesTheContainerAndSharesItsItems) {
+  Any item = List_Generic::create(small_vector<Any, 6>{});
+  auto items = [&] {
+    small_vector<Any, 6> v;
+    v.push_back(item);
+    v.push_back(Any(2));
+    return v;
+  };
+  Any map = Any(instance_ptr{object_value_hash_map::create(Any(), Any(), immutable_map())});
+  static_cast<object_value_hash_map*>(map.get())->set(Any(1), item);
+  struct row {
+    char const* name;
+    Any value;
+    ObjectType kind;
+    // The copy's entry that must be the shared item.
+    std::function<Any(Any const&)> shared;
+  };
+  auto at_zero = [](Any const& v) {
+    return v.is_kind(ObjectType::LIST) ? List_Generic(v).at(0) : Tuple_Generic(v).at(0);
+  };
+  row const rows[] = {
+      {"list", List<Any>(List_Generic::create(items())), ObjectType::LIST, at_zero},
+      {"tuple", Any(instance_ptr{object_value_tuple::create(items())}), ObjectType::TUPLE, at_zero},
+      {"map", map, ObjectType::HASH_MAP, [](Any const& v) { return HashMap_Generic(v).get(Any(1)); }},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Union<I_Cloneable, None> face = I_Cloneable::cast(r.value);
+    ASSERT_FALSE(face.empty());
+    Any copy = I_Cloneable(face).clone();
+    ASSERT_TRUE(copy.is_kind(r.kind));
+    EXPECT_FALSE(copy.same_object(r.value));
+    EXPECT_TRUE(r.shared(copy).same_object(item));
+  }
+  // The typed list handle is cloneable itself, over the same object.
+  List<Integer> integers(List_Generic::create(items()));
+  I_Cloneable face = integers;
+  EXPECT_TRUE(face.same_object(integers));
+  Any copy = face.clone();
+  ASSERT_TRUE(copy.is_kind(ObjectType::LIST));
+  EXPECT_TRUE(List_Generic(copy).at(0).same_object(item));
+  Any deep = face.deepClone();
+  ASSERT_TRUE(deep.is_kind(ObjectType::LIST));
+  EXPECT_FALSE(List_Generic(deep).at(0).same_object(item));
+}
+
+// The typed callable face names the interface instantiated for its result
+// type, made once.
+TEST(CallableInterface, TypedFacesInstantiateTheInterfaceOnce) {
+  Class_Generic const& integers = I_Callable<Integer>::getClass();
+  ASSERT_FALSE(integers.empty());
+  EXPECT_TRUE(&integers == &I_Callable<Integer>::getClass());
+  EXPECT_EQ(integers.object()->parent_generic(), I_Callable_Generic::getClass().object());
+  ASSERT_EQ(integers.object()->parameter_values().size(), 1u);
+  EXPECT_TRUE(integers.object()->parameter_values()[0] == Integer::getType());
+  EXPECT_FALSE(I_Callable<Boolean>::getClass().same_object(integers));
+  EXPECT_TRUE(I_Callable<Boolean>::getClass().object()->is_ancestor(I_Callable_Generic::getClass().object()));
+}

@@ -279,3 +279,24 @@ TEST(InitialisationPlan, AnInstantiationPrefersItsOwnInitializers) {
   EXPECT_EQ(Integer(slot(made, 0)).value(), 11);
   EXPECT_EQ(Integer(slot(made, 1)).value(), 20);
 }
+
+// A defined class takes the fast-test bits of all its ancestors, so the
+// instances of a class two steps below Error are still errors.
+TEST(ClassFilling, DefinedClassesTakeTheirAncestorsCastBits) {
+  Class_Generic child = quon::testing::define(
+      {Any("CastBitsChild"), quon::testing::list_of({Any(9), builtin_class_handle(builtin::ERROR)})});
+  Class_Generic grandchild =
+      quon::testing::define({Any("CastBitsGrandchild"), quon::testing::list_of({Any(9), child})});
+  Class_Generic plain = quon::testing::define({Any("CastBitsPlain")});
+  struct row {
+    char const* name;
+    Class_Generic cls;
+    bool error;
+  };
+  for (row const& r :
+       {row{"child", child, true}, row{"grandchild", grandchild, true}, row{"plain", plain, false}}) {
+    SCOPED_TRACE(r.name);
+    ASSERT_FALSE(r.cls.empty());
+    EXPECT_EQ((r.cls.object()->cast_mask() & cast_bits::ERROR) != 0, r.error);
+  }
+}

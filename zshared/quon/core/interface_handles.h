@@ -1,0 +1,105 @@
+// The handles of the small interfaces that many handle classes share as
+// bases: named (I_HasName), documented (I_HasDoc), annotated
+// (I_HasAnnotations) and cloneable (I_Cloneable) values. Every one derives
+// virtually from Any, so a handle with several of them still holds one
+// object pointer. Their classes and casts are built with the interface
+// classes (definitions/interface_classes.cpp).
+#pragma once
+
+#include "zshared/quon/core/any.h"
+#include "zshared/quon/core/union.h"
+#include "zshared/quon/members/meta_key.h"
+#include "zshared/quon/text/string.h"
+
+namespace quon {
+
+class Class_Generic;
+class HashMap_Generic;
+
+// Copy and move members of a handle over the shared virtual Any: the most
+// derived handle initialises and assigns that one Any itself.
+#define QUON_INTERFACE_HANDLE(Name)                                 \
+  Name() noexcept = default;                                        \
+  Name(Name const& o) noexcept : Any(static_cast<Any const&>(o)) {} \
+  Name(Name&& o) noexcept : Any(std::move(static_cast<Any&>(o))) {} \
+  Name& operator=(Name const& o) noexcept {                         \
+    Any::operator=(static_cast<Any const&>(o));                     \
+    return *this;                                                   \
+  }                                                                 \
+  Name& operator=(Name&& o) noexcept {                              \
+    Any::operator=(std::move(static_cast<Any&>(o)));                \
+    return *this;                                                   \
+  }                                                                 \
+  explicit Name(Any const& a) noexcept : Any(a) {}                  \
+  explicit Name(Any&& a) noexcept : Any(std::move(a)) {}
+
+// The same for a handle with handle bases: their default constructors are
+// named, the one Any is copied or moved.
+#define QUON_DERIVED_HANDLE(Name, ...)                                           \
+  Name() noexcept = default;                                                     \
+  Name(Name const& o) noexcept : Any(static_cast<Any const&>(o)), __VA_ARGS__ {} \
+  Name(Name&& o) noexcept : Any(std::move(static_cast<Any&>(o))), __VA_ARGS__ {} \
+  Name& operator=(Name const& o) noexcept {                                      \
+    Any::operator=(static_cast<Any const&>(o));                                  \
+    return *this;                                                                \
+  }                                                                              \
+  Name& operator=(Name&& o) noexcept {                                           \
+    Any::operator=(std::move(static_cast<Any&>(o)));                             \
+    return *this;                                                                \
+  }                                                                              \
+  explicit Name(Any const& a) noexcept : Any(a) {}                               \
+  explicit Name(Any&& a) noexcept : Any(std::move(a)) {}
+
+class I_HasName : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_HasName)
+  // Callables and classes always; an instance whose class derives from the
+  // interface; any object that answers a property "name" (its own, its
+  // class's or a prototype's), the object itself being the result.
+  static Union<I_HasName, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  // A class's or callable's own name, else the text of the "name" property;
+  // empty when there is none.
+  String name() const;
+};
+
+class I_HasDoc : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_HasDoc)
+  // Callables and classes always; an instance whose class derives from the
+  // interface; an object with a dynamic "doc" property.
+  static Union<I_HasDoc, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  // The documentation text; empty when there is none.
+  String doc() const;
+};
+
+class I_HasAnnotations : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_HasAnnotations)
+  // Classes, callables and instances whose class derives from the interface.
+  static Union<I_HasAnnotations, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  // The key of the annotations property, named in change notifications.
+  static meta_property_untyped const& annotations_key();
+  // Through the object's own "setAnnotation" method and "annotations"
+  // property; an object without them changes nothing and has none.
+  void setAnnotation(String const& name, Any const& value) const;
+  HashMap_Generic annotations() const;
+};
+
+class I_Cloneable : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_Cloneable)
+  // None for classes, external values, instances of classes that do not
+  // implement cloning, boxed values, None and undefined.
+  static Union<I_Cloneable, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  // A copy sharing the values it holds: the object's own "clone" method
+  // when it has one, else a field copy; an Error when nothing copies it.
+  Any clone() const;
+  // A copy with its values deep-copied, or an Error.
+  Any deepClone() const;
+};
+
+}  // namespace quon
