@@ -351,6 +351,9 @@ class List : public List_Generic, public I_Cloneable {
   QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
   List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
   using List_Generic::cast;
+  // Lists have no class getter of their own yet; without this the cloneable
+  // interface's getter would answer for them.
+  static Class_Generic const& getClass() = delete;
 };
 
 class HashMap_Generic : public Any {
