@@ -79,6 +79,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
 
   // The least index face.
   bool get_IsUniqueIndex() const override { return get_IsUnique(); }
+  I_Value* get_PageValue() const override { return mKeyValue.get(); }
   uint32_t get_CreationOption() const override { return mOption; }
   String const& get_IndexFileName() const override { return mName; }
   void AttachFieldView(I_Field* field) override { mFieldView = field; }

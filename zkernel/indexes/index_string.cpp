@@ -636,7 +636,14 @@ void Index_String_Page::InsertAt(SearchContext& context) {
   Store16(mData, static_cast<uint16_t>(values + 1), get_Swap());
   OpenSlot(offset, context.mRecID);
   put_VR(values + 1, recIDs + 1);
+  if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = 1;
+}
+
+void Index_String_Page::TellFirstKeyChanged() {
+  I_KeyPoints* points = mIndex->get_KeyPoints();
+  if (!points || get_V() == 0) return;
+  points->UpdateRaw(mLogicalPage, EntryAt(0));
 }
 
 void Index_String_Page::RemoveAt(SearchContext& context) {
@@ -670,6 +677,7 @@ void Index_String_Page::RemoveAt(SearchContext& context) {
   mEntriesSize -= entry;
   Store16(mData, static_cast<uint16_t>(values - 1), get_Swap());
   put_VR(values - 1, recIDs - 1);
+  if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = -1;
 }
 

@@ -56,7 +56,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   ~Index_String() override;
 
   bool get_IsUnique() const override { return mUnique; }
-  bool get_IsByWords() const { return mSplitter != nullptr; }
+  bool get_IsByWords() const override { return mSplitter != nullptr; }
   bool get_KeysAreValues() const override { return !get_IsByWords(); }
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
@@ -143,6 +143,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void put_VR(uint32_t values, uint32_t recIDs);
   // Entry n; a number beyond the page is ERR_INDEX_PAGE_CORRUPTED.
   char* EntryAt(uint32_t n) const;
+  // The key points follow a change of the loaded page's first key.
+  void TellFirstKeyChanged();
   // Bytes of the entries (the end of the last one, from byte 4).
   uint32_t get_EntriesSize() const;
   // The entry that starts at byte offset `offset` (from byte 4), -1 for the

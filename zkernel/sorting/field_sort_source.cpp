@@ -32,6 +32,10 @@ uint32_t IndexKeyWalk::Next(bool* keyChanged) {
   return mIterator->Next(keyChanged);
 }
 
+uint32_t IndexKeyWalk::BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count, BitSet const* filter) {
+  return mIterator->BulkReadAllPairs(recIDs, keyStarts, count, filter);
+}
+
 FieldSortSource::FieldSortSource(smart_ptr<Field_Imp> field) : mField(std::move(field)) {}
 
 INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
@@ -133,6 +137,11 @@ uint32_t TableSortSources::JoinColumn(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
   int32_t const column = own ? own->get_JoinColumnIndex() : 0;
   return column > 0 ? static_cast<uint32_t>(column) : 0;
+}
+
+void TableSortSources::SwitchOffIndex(I_Field* field) {
+  auto* own = dynamic_cast<Field_Imp*>(field);
+  if (own && own->get_Indexed()) own->put_Indexed(false);
 }
 
 bool FieldSortSource::get_IsTemporary() const {

@@ -27,6 +27,7 @@ class IndexKeyWalk final : public UnknownImpl<I_KeyWalk> {
   INTERFACE_ITEM const* GetInterfaceTable() const override;
   uint32_t First() override;
   uint32_t Next(bool* keyChanged) override;
+  uint32_t BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count, BitSet const* filter) override;
 
  private:
   smart_ptr<I_Unknown> mIndex;
@@ -81,6 +82,7 @@ class TableSortSources final : public UnknownImpl<I_SortSources> {
   uint32_t get_CompoundIndexCount() override { return 0; }
   std::vector<I_Field*> CompoundIndexFields(uint32_t) override { return {}; }
   smart_ptr<I_SortSource> CompoundIndexSource(uint32_t) override { return nullptr; }
+  void SwitchOffIndex(I_Field* field) override;
 
  private:
   smart_ptr<I_TableEx> mTable;

@@ -87,6 +87,89 @@ TEST_P(OrderedTest, ALongListRunsOverBigPagesInOrder) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+// One key among full pages of neighbours is given lists of every shape in
+// turn: the same ids reordered, longer on its page, long enough for a run,
+// a longer and a shorter run, back to one page, and gone; after each step
+// the key reads its new list, the neighbours keep theirs, and the counters
+// and the pages stay sound.
+TEST_P(OrderedTest, ReplacementsCrossEveryListShape) {
+  std::map<uint32_t, std::vector<uint32_t>> model;
+  uint32_t nextRecID = 1;
+  for (uint32_t key = 1; key <= 400; ++key) {
+    if (key == 200) continue;
+    for (int n = 0; n < 3; ++n) {
+      mIndex->Insert(ULong(key).get(), nextRecID);
+      model[key].push_back(nextRecID++);
+    }
+  }
+  std::mt19937 random(11);
+  auto listOf = [&](size_t length) {
+    std::vector<uint32_t> ids(length);
+    for (auto& id : ids) id = nextRecID++;
+    std::shuffle(ids.begin(), ids.end(), random);
+    return ids;
+  };
+  auto check = [&] {
+    uint64_t records = 0;
+    for (auto const& [key, ids] : model) {
+      ASSERT_EQ(List(key), ids) << "key " << key;
+      records += ids.size();
+    }
+    if (!model.count(200)) {
+      ASSERT_TRUE(List(200).empty());
+    }
+    ASSERT_EQ(mIndex->get_RecordCount(), records);
+    ASSERT_EQ(mIndex->get_DistinctValueCount(), model.size());
+    ASSERT_TRUE(mIndex->Diagnose(nullptr, 0));
+  };
+  size_t const lengths[] = {3, 3, 40, 600, 1200, 5000, 2100, 900, 2, 0, 2500, 0, 1};
+  for (size_t length : lengths) {
+    SCOPED_TRACE("list of " + std::to_string(length));
+    std::vector<uint32_t> ids = listOf(length);
+    if (length == 3 && model.count(200)) {
+      // The same records in another order: rewritten where they lie.
+      ids = model[200];
+      std::reverse(ids.begin(), ids.end());
+    }
+    uint32_t const pages = mIndex->get_DataPageCount();
+    bool const sameLength = model.count(200) && model[200].size() == ids.size();
+    mIndex->put_Order(ULong(200).get(), ListOf(ids).get());
+    if (ids.empty())
+      model.erase(200);
+    else
+      model[200] = ids;
+    if (sameLength) {
+      EXPECT_EQ(mIndex->get_DataPageCount(), pages);
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  mIndex->Close();
+  mIndex->Open();
+  ASSERT_NO_FATAL_FAILURE(check());
+}
+
+// A key on the first or the last place of its page, and the only key of the
+// index, grows into a run and shrinks back.
+TEST_P(OrderedTest, EdgeKeysGrowIntoRunsAndBack) {
+  for (uint32_t key : {1u, 2u, 3u})
+    for (uint32_t id = key * 10; id < key * 10 + 5; ++id) mIndex->Insert(ULong(key).get(), id);
+  for (uint32_t key : {1u, 3u, 9u}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 5000; id > 2000; --id) ids.push_back(id + key);
+    mIndex->put_Order(ULong(key).get(), ListOf(ids).get());
+    EXPECT_EQ(List(key), ids);
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+    ids.resize(7);
+    mIndex->put_Order(ULong(key).get(), ListOf(ids).get());
+    EXPECT_EQ(List(key), ids);
+    EXPECT_EQ(List(2), (std::vector<uint32_t>{20, 21, 22, 23, 24}));
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  }
+  EXPECT_EQ(mIndex->get_RecordCount(), 7u + 5u + 7u + 7u);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 4u);
+}
+
 TEST_P(OrderedTest, TheFactoryMakesTheOrderedKind) {
   smart_ptr<I_Value> model = test::NewValue(kTypeULong);
   IndexCreation creation;
