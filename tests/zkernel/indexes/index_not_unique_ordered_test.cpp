@@ -8,11 +8,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index_fixture.h"
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/sorting/sort_map.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -254,6 +258,52 @@ TEST_P(OrderedModelTest, RandomChangesMatchTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, OrderedModelTest, ::testing::Bool(), test::OrderName);
+
+// A companion that notes, each time it is told of a record, whether the
+// telling thread holds the diagnose lock.
+class LockProbe final : public SM_Imp {
+ public:
+  explicit LockProbe(uint32_t count) : SM_Imp(count, 4, false) {}
+  bool get_Exists() const override { return true; }
+  bool get_IsOpen() const override { return true; }
+  bool get_IsReadOnly() const override { return false; }
+  uint64_t get_Size() const override { return 0; }
+  void Create() override {}
+  void Open() override {}
+  void Close() override {}
+  void Flush() override {}
+  void ThrowOut() override {}
+  uint32_t get_Key(uint32_t) override { return 0; }
+  void put_Key(uint32_t, uint32_t) override {}
+  bool OnValueInserted(uint32_t, bool, uint32_t) override {
+    ++mTold;
+    if (GetDiagnoseMTLock().depth() > 0) ++mHeld;
+    return true;
+  }
+
+  int mTold = 0;
+  int mHeld = 0;
+};
+
+TEST(OrderedDiagnoseWorker, AReplacementHoldsTheDiagnoseLockToItsEnd) {
+  test::IndexVolume volume(false);
+  smart_ptr<Index_NotUnique_WithOrder> index = NewOrdered(volume.File());
+  index->Create();
+  for (uint32_t id = 1; id <= 5; ++id) index->Insert(ULong(3).get(), id);
+  smart_ptr<LockProbe> probe(new LockProbe(100));
+  index->put_SortMap(probe);
+  std::thread worker([&] {
+    gIsThisDiagnoseMTThread = true;
+    index->put_Order(ULong(3).get(), ListOf({9, 8, 1, 2}).get());
+    gIsThisDiagnoseMTThread = false;
+  });
+  worker.join();
+  // Told of the two new records, after the counters moved, still inside.
+  EXPECT_EQ(probe->mTold, 2);
+  EXPECT_EQ(probe->mHeld, 2);
+  EXPECT_EQ(IdsOf(index->FindAsArraySet(*ULong(3), 0xFFFFFFFFu)), (std::vector<uint32_t>{9, 8, 1, 2}));
+  EXPECT_EQ(index->get_RecordCount(), 4u);
+}
 
 }  // namespace
 }  // namespace tqr
