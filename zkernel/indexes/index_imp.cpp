@@ -320,6 +320,12 @@ bool Index_Imp::IsSpecialPage(uint32_t logical) {
   return logical > 0 && logical <= get_SpecialPageCount();
 }
 
+bool Index_Imp::HasField(I_Field const* field) const {
+  if (!field) return false;
+  if (!mFields.empty()) return std::find(mFields.begin(), mFields.end(), field) != mFields.end();
+  return field == mField;
+}
+
 void Index_Imp::Lock() {
   mSection.lock();
   ++mSectionDepth;

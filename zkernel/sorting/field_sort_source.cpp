@@ -2,7 +2,6 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/fields/field_imp.h"
-#include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/sort_map.h"
@@ -144,13 +143,16 @@ uint32_t TableSortSources::JoinColumn(I_Field* field) {
 
 namespace {
 
-// The table's compound index at a position, when it is a paged one that
-// keeps its fields.
-Index_Compound* CompoundAt(I_TableEx* table, uint32_t position) {
+// The table's compound index at a position, when it is a paged one over a
+// compound key.
+Index_Imp* CompoundAt(I_TableEx* table, uint32_t position) {
   auto* stored = dynamic_cast<Table*>(table);
   if (!stored) return nullptr;
   smart_ptr<I_Index> index = stored->get_CompoundIndex(position);
-  return dynamic_cast<Index_Compound*>(index.get());
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  if (!paged || !paged->get_Value() || !paged->get_Value()->QueryInterface(kIID_I_ValueCompound))
+    return nullptr;
+  return paged;
 }
 
 }  // namespace
@@ -162,7 +164,7 @@ uint32_t TableSortSources::get_CompoundIndexCount() {
 
 std::vector<I_Field*> TableSortSources::CompoundIndexFields(uint32_t position) {
   std::vector<I_Field*> fields;
-  Index_Compound* index = CompoundAt(mTable.get(), position);
+  Index_Imp* index = CompoundAt(mTable.get(), position);
   if (!index) return fields;
   for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
     auto* field = dynamic_cast<Field_Imp*>(index->get_Field(n));
@@ -176,7 +178,7 @@ std::vector<I_Field*> TableSortSources::CompoundIndexFields(uint32_t position) {
 }
 
 smart_ptr<I_SortSource> TableSortSources::CompoundIndexSource(uint32_t position) {
-  Index_Compound* index = CompoundAt(mTable.get(), position);
+  Index_Imp* index = CompoundAt(mTable.get(), position);
   std::vector<I_Field*> fields = CompoundIndexFields(position);
   if (!index || fields.empty()) return nullptr;
   return smart_ptr<I_SortSource>(

@@ -116,8 +116,8 @@ class TableSortSources final : public UnknownImpl<I_SortSources> {
   I_Field* StorageField(I_Field* field) override;
   uint32_t JoinColumn(I_Field* field) override;
   uint32_t get_CompoundIndexCount() override;
-  // None for an index whose fields it does not keep: its items sort level
-  // by level.
+  // None for an index over a field that may hold NULL: its items sort
+  // level by level.
   std::vector<I_Field*> CompoundIndexFields(uint32_t position) override;
   smart_ptr<I_SortSource> CompoundIndexSource(uint32_t position) override;
   void SwitchOffIndex(I_Field* field) override;

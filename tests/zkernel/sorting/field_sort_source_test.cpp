@@ -203,6 +203,13 @@ TEST(CompoundIndexSortTest, ARunOfItemsSortsThroughTheCompoundIndex) {
   std::vector<I_Field*> const fields{x.get(), y.get()};
   smart_ptr<Index_Imp> index = CreateCompoundIndex(fields, volume.File(), String("xy"), false, 1);
   ASSERT_TRUE(index);
+  // Fixed-size keys take the plain kinds, which keep the fields all the same.
+  EXPECT_EQ(dynamic_cast<Index_Compound*>(index.get()), nullptr);
+  EXPECT_EQ(index->get_FieldCount(), 2u);
+  EXPECT_EQ(index->get_Field(1), x.get());
+  EXPECT_EQ(index->get_Field(2), y.get());
+  EXPECT_EQ(index->get_Field(3), nullptr);
+  EXPECT_TRUE(index->HasField(y.get()));
   smart_ptr<I_TableEx> tableEx(&table.table());
   smart_ptr<CompoundIndexSortSource> compound(new CompoundIndexSortSource(tableEx, index, fields));
   compound->Reindex();
