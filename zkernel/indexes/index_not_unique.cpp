@@ -768,19 +768,6 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
 }
 
-void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {
-  Index_Page_imp::FillBounds(bounds);
-  if (bounds.mLastPage < bounds.mFirstPage) {
-    bounds.mEstimate = 0;
-    return;
-  }
-  // Sized by record ids, never by entries, so that a result set made from
-  // the estimate holds every record the range can give.
-  uint64_t const estimate =
-      uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * std::max<uint32_t>(1, mMaxRecIDs);
-  bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
-}
-
 bool Index_NotUnique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds) {
   WalkRange(
       bounds, [this] { return get_V(); },

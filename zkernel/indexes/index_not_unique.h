@@ -102,7 +102,7 @@ class Index_NotUnique_WithOrder final : public Index_NotUnique {
 // The page logic shared by the kinds whose pages follow the non-unique
 // layout: the u16 counts V and R at bytes 0-3, the record-id area growing
 // down from the page end, and runs of big pages for a key whose list does not
-// fit one page. `KindPage` offers get_V, CountAt and SlotAt.
+// fit one page. `KindPage` offers get_V, CountAt, SlotAt and get_MaxRecIDs.
 template <class KindPage>
 class Index_ListPage : public Index_Page_imp {
  public:
@@ -216,6 +216,19 @@ class Index_ListPage : public Index_Page_imp {
     if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
   }
 
+  // Sized by record ids, never by entries, so that a result set made from
+  // the estimate holds every record the range can give.
+  void FillBounds(RangeBounds& bounds) override {
+    Index_Page_imp::FillBounds(bounds);
+    if (bounds.mLastPage < bounds.mFirstPage) {
+      bounds.mEstimate = 0;
+      return;
+    }
+    uint64_t const estimate =
+        uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * std::max<uint32_t>(1, Self().get_MaxRecIDs());
+    bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
+  }
+
   bool IsUnderfilled(SearchContext const&) override {
     if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kPageBytes * 8 / 10)
       return false;
@@ -317,7 +330,6 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override;
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;

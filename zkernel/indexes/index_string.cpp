@@ -786,17 +786,6 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   RebuildOffsets();
 }
 
-void Index_String_Page::FillBounds(RangeBounds& bounds) {
-  Index_Page_imp::FillBounds(bounds);
-  if (bounds.mLastPage < bounds.mFirstPage) {
-    bounds.mEstimate = 0;
-    return;
-  }
-  // Sized by record ids, never by entries.
-  uint64_t const estimate = uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * kMostRecIDs;
-  bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
-}
-
 bool Index_String_Page::CollectRange(RecIDSink& sink, RangeBounds const& bounds) {
   return CollectRangeFiltered(sink, bounds, EntryFilter());
 }

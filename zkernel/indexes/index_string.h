@@ -102,6 +102,7 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
  public:
   // The most record ids a page can hold (the self-check's header bound).
   static constexpr uint32_t kMostRecIDs = (4096 - 4 - 4) / 4;
+  uint32_t get_MaxRecIDs() const { return kMostRecIDs; }
   // Decides for entry n of the loaded page whether its records are taken.
   using EntryFilter = std::function<bool(uint32_t entry)>;
 
@@ -163,7 +164,6 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override { return CollectRange(sink, bounds); }
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
