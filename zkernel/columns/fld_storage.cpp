@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zkernel/indexes/index_build.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
@@ -45,21 +46,7 @@ String TableDotField(I_FldStorageOwner& field) {
 }  // namespace
 
 void FillIndex(I_FldStorageOwner& field, I_Index& index, BitSet const* records) {
-  smart_ptr<BitSet> all;
-  if (!records) {
-    all = field.SelectAllTableRecords();
-    records = all.get();
-  }
-  if (!records) return;
-  smart_ptr<I_Value> model = field.get_Value();
-  if (!model) return;
-  smart_ptr<I_Value> value = model->Clone(false);
-  uint32_t const last = records->get_MaxValue();
-  for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
-    if (!records->Include(recID)) continue;
-    field.ReadValueInto(recID, *value);
-    index.InsertKey(*value, recID);
-  }
+  BuildFieldIndex(field, index, records);
 }
 
 // ---------------------------------------------------------------------------

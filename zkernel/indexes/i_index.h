@@ -50,6 +50,14 @@ class I_Index : public I_Unknown {
   virtual void Close() = 0;
   virtual uint64_t get_Size() const = 0;
   virtual bool get_IsUniqueIndex() const = 0;
+  // Whether the keys are hash codes of the values (the hash kinds) or the
+  // words of texts (a by-words string index); neither, unless said.
+  virtual bool get_IsHashed() const { return false; }
+  virtual bool get_IsByWords() const { return false; }
+  // A value of the field's own type, to read a stored value into: the key
+  // value, except where the keys are not the values (the hash kinds). Null
+  // for an index that keeps none.
+  virtual I_Value* get_PageValue() const { return nullptr; }
   // The option the index was created with.
   virtual uint32_t get_CreationOption() const = 0;
   virtual String const& get_IndexFileName() const = 0;

@@ -1,7 +1,9 @@
 #include "zkernel/indexes/index_build.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_map.h"
@@ -65,7 +67,80 @@ void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index,
     index.AddToRecordCount(static_cast<int32_t>(read));
 }
 
+// A field's column seen by the builder: its values read through the field,
+// its NULL records found among the records being built.
+class ColumnBuildSource final : public UnknownImpl<I_SortSource> {
+ public:
+  ColumnBuildSource(I_FldStorageOwner& field, smart_ptr<BitSet> records)
+      : mField(field), mModel(field.get_Value()), mRecords(std::move(records)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+    return kTable;
+  }
+
+  smart_ptr<I_Value> get_ValueModel() const override { return mModel; }
+  bool get_Nullable() const override { return mModel->get_IsNullable(); }
+  uint32_t get_PhysicalRecordCount() const override { return mField.get_TablePhysicalRecordCount(); }
+  void ReadRecordValue(uint32_t recID, I_Value& value) override { mField.ReadValueInto(recID, value); }
+  smart_ptr<BitSet> FindNulls() override {
+    smart_ptr<BitSet> nulls;
+    smart_ptr<I_Value> work = mModel->Clone(false);
+    smart_ptr<I_SetIterator> walk = mRecords->MakeNewIterator();
+    for (bool more = walk->First(); more; more = walk->Next()) {
+      mField.ReadValueInto(**walk, *work);
+      if (!work->get_IsNull()) continue;
+      if (!nulls) nulls = new BitSet(mRecords->get_MaxValue());
+      nulls->Append(**walk);
+    }
+    return nulls;
+  }
+  // Only what a build asks: the values, never an index walk or a map.
+  bool get_Indexed() const override { return false; }
+  bool EnsureIndex() override { return false; }
+  void Reindex() override {}
+  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
+  uint64_t get_IndexChangeStamp() const override { return 0; }
+  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
+  void put_SortMap(smart_ptr<I_SM>) override {}
+  int32_t get_StorageMode() const override { return 0; }
+  bool get_IsTemporary() const override { return false; }
+  bool get_IsReadOnly() const override { return true; }
+  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+
+ private:
+  I_FldStorageOwner& mField;
+  smart_ptr<I_Value> mModel;
+  smart_ptr<BitSet> mRecords;
+};
+
 }  // namespace
+
+void BuildFieldIndex(I_FldStorageOwner& field, I_Index& index, BitSet const* records) {
+  smart_ptr<I_Value> model = field.get_Value();
+  if (!model) return;
+  // Ids beyond the table's records are not records of it; nothing reads them.
+  uint32_t const physical = field.get_TablePhysicalRecordCount();
+  smart_ptr<BitSet> given = records ? nullptr : field.SelectAllTableRecords();
+  if (!records) records = given.get();
+  smart_ptr<BitSet> chosen(new BitSet(physical));
+  if (records) {
+    smart_ptr<I_SetIterator> walk = records->MakeNewIterator();
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (**walk >= 1 && **walk <= physical) chosen->Append(**walk);
+  }
+  if (auto* paged = dynamic_cast<Index_Imp*>(&index)) {
+    smart_ptr<I_SortSource> source(new ColumnBuildSource(field, chosen));
+    BuildIndex(source, chosen.get(), *paged);
+    return;
+  }
+  smart_ptr<I_Value> value = model->Clone(false);
+  smart_ptr<I_SetIterator> walk = chosen->MakeNewIterator();
+  for (bool more = walk->First(); more; more = walk->Next()) {
+    field.ReadValueInto(**walk, *value);
+    index.InsertKey(*value, **walk);
+  }
+}
 
 IndexBuildWay ChooseIndexBuildWay(uint32_t typeCode, uint64_t recordCount, uint64_t totalMemory) {
   if (!FitsSortMapKey(typeCode)) return IndexBuildWay::kValueSorter;

@@ -13,6 +13,8 @@
 namespace tqr {
 
 class Index_Imp;
+class I_FldStorageOwner;
+class I_Index;
 class I_SortSource;
 
 enum class IndexBuildWay : uint32_t { kSortedMap, kValueSorter };
@@ -29,6 +31,10 @@ IndexBuildWay ChooseIndexBuildWay(uint32_t typeCode, uint64_t recordCount, uint6
 void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, Index_Imp& index);
 // Takes the NULL records out, builds from the rest and counts the NULLs.
 void BuildIndexFromColumn(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records);
+// The field's entry: a paged index is built through BuildIndex from the
+// field's column (the given records, or the table's records in use); any
+// other index takes the records one by one, as it has no bulk way.
+void BuildFieldIndex(I_FldStorageOwner& field, I_Index& index, BitSet const* records);
 // Records without NULLs only.
 void BuildIndexFromValues(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records,
                           IndexBuildWay way);

@@ -28,16 +28,13 @@ constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
 
 Index_Compound::Index_Compound(I_Value const* value, std::vector<I_Field*> fields, smart_ptr<I_File> file,
                                int32_t id, String const& name, uint32_t option, bool unique)
-    : Index_String(value, nullptr, std::move(file), id, name, option, unique), mFields(std::move(fields)) {
+    : Index_String(value, nullptr, std::move(file), id, name, option, unique) {
+  put_CompoundFields(std::move(fields));
   if (!value || value->QueryInterface(kIID_I_ValueCompound) == nullptr) throw xIndexError(ERR_INDEX_ERROR);
 }
 
 smart_ptr<Index_Page_imp> Index_Compound::MakeIndexPage() {
   return smart_ptr<Index_Page_imp>(new Index_Compound_Page(this));
-}
-
-bool Index_Compound::HasField(I_Field const* field) const {
-  return field && std::find(mFields.begin(), mFields.end(), field) != mFields.end();
 }
 
 bool Index_Compound::LeadingBounds(I_Value const& value, RangeBounds& bounds) {
@@ -161,8 +158,11 @@ smart_ptr<Index_Imp> CreateCompoundIndexOfKind(I_Value const* value, std::vector
   if (!compound) return nullptr;
   if (compound->get_IsVariableLength())
     return smart_ptr<Index_Imp>(new Index_Compound(value, fields, std::move(file), id, name, 0, unique));
-  if (unique) return smart_ptr<Index_Imp>(new Index_Unique(value, nullptr, std::move(file), id, name, 0));
-  return smart_ptr<Index_Imp>(new Index_NotUnique(value, nullptr, std::move(file), id, name, 0));
+  smart_ptr<Index_Imp> index =
+      unique ? smart_ptr<Index_Imp>(new Index_Unique(value, nullptr, std::move(file), id, name, 0))
+             : smart_ptr<Index_Imp>(new Index_NotUnique(value, nullptr, std::move(file), id, name, 0));
+  index->put_CompoundFields(fields);
+  return index;
 }
 
 smart_ptr<Index_Imp> CreateCompoundIndex(std::vector<I_Field*> const& fields, smart_ptr<I_File> file,

@@ -47,11 +47,6 @@ class Index_Compound final : public Index_String {
   smart_ptr<BitSet> FindContains(String const&, uint32_t) override { return nullptr; }
   uint32_t get_WordCount(String const&) const override { return 0; }
 
-  // None for 0; the n-th field while n is within the list.
-  I_Field* get_Field(uint32_t n) const { return n >= 1 && n <= mFields.size() ? mFields[n - 1] : nullptr; }
-  uint32_t get_FieldCount() const { return static_cast<uint32_t>(mFields.size()); }
-  bool HasField(I_Field const* field) const;
-
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
 
@@ -59,8 +54,6 @@ class Index_Compound final : public Index_String {
   // The range of the keys equal in the value's leading sub-values that are
   // not NULL; false when it holds nothing.
   bool LeadingBounds(I_Value const& value, RangeBounds& bounds);
-
-  std::vector<I_Field*> mFields;
 };
 
 class Index_Compound_Page final : public Index_String_Page {

@@ -39,12 +39,12 @@ class Index_Hash final : public Index_NotUnique {
   static uint32_t HashOf(I_Value const& value);
 
   // A clone of the field's value (get_Value answers the ULong key value).
-  I_Value* get_PageValue() const { return mFieldValue.get(); }
+  I_Value* get_PageValue() const override { return mFieldValue.get(); }
   bool get_IsUnique() const override { return mUnique; }
   // Equal hashes share an entry even on a unique index; uniqueness is
   // checked on the values.
   bool get_HasUniqueKeys() const override { return false; }
-  bool get_IsHashed() const { return true; }
+  bool get_IsHashed() const override { return true; }
   bool get_KeysAreValues() const override { return false; }
 
   // RecID 0 is refused; a missing or NULL value is only counted. A unique

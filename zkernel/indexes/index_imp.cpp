@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/lock_scope.h"
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_map.h"
@@ -22,25 +23,6 @@
 namespace tqr {
 
 namespace {
-
-// Diagnose workers skip the engine lock; on their threads the operations
-// that change an index serialise on the diagnose lock instead.
-class StDiagnoseLock {
- public:
-  StDiagnoseLock() {
-    if (!gIsThisDiagnoseMTThread.Get()) return;
-    mLock = &GetDiagnoseMTLock();
-    mLock->lock();
-  }
-  ~StDiagnoseLock() {
-    if (mLock) mLock->unlock();
-  }
-  StDiagnoseLock(StDiagnoseLock const&) = delete;
-  StDiagnoseLock& operator=(StDiagnoseLock const&) = delete;
-
- private:
-  Thread_Mutex_Win* mLock = nullptr;
-};
 
 // One sequence for every index, so that no two states of any index share a
 // stamp (a map made at one index's stamp must not match a rebuilt index).
@@ -336,6 +318,12 @@ bool Index_Imp::IsDataPage(uint32_t logical) {
 
 bool Index_Imp::IsSpecialPage(uint32_t logical) {
   return logical > 0 && logical <= get_SpecialPageCount();
+}
+
+bool Index_Imp::HasField(I_Field const* field) const {
+  if (!field) return false;
+  if (!mFields.empty()) return std::find(mFields.begin(), mFields.end(), field) != mFields.end();
+  return field == mField;
 }
 
 void Index_Imp::Lock() {

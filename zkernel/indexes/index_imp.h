@@ -79,6 +79,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
 
   // The least index face.
   bool get_IsUniqueIndex() const override { return get_IsUnique(); }
+  I_Value* get_PageValue() const override { return mKeyValue.get(); }
   uint32_t get_CreationOption() const override { return mOption; }
   String const& get_IndexFileName() const override { return mName; }
   void AttachFieldView(I_Field* field) override { mFieldView = field; }
@@ -191,10 +192,19 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // keys. A unique index refuses a map with a repeated key before anything
   // is written; an index that holds data refuses any map (ERR_INDEX_BUILD).
   virtual void BuildFromSortedMap(MapSet& map);
-  // None for 0; the one field for any other n.
-  I_Field* get_Field(uint32_t n) const { return n == 0 ? nullptr : mField; }
-  uint32_t get_FieldCount() const { return mField ? 1 : 0; }
-  bool HasField(I_Field const* field) const { return field && field == mField; }
+  // None for 0; the n-th field of a compound index while n is within its
+  // list, else the one field for any other n.
+  I_Field* get_Field(uint32_t n) const {
+    if (n == 0) return nullptr;
+    if (!mFields.empty()) return n <= mFields.size() ? mFields[n - 1] : nullptr;
+    return mField;
+  }
+  uint32_t get_FieldCount() const {
+    return !mFields.empty() ? static_cast<uint32_t>(mFields.size()) : (mField ? 1 : 0);
+  }
+  bool HasField(I_Field const* field) const;
+  // The fields of a compound index, in key order; the factories give them.
+  void put_CompoundFields(std::vector<I_Field*> fields) { mFields = std::move(fields); }
   // Loads every data page in turn; the page kinds here merge nothing more.
   void Compact();
   // Prints every data page through the kind's page object.
@@ -261,6 +271,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   int32_t mID;
   String mName;
   I_Field* mField;
+  std::vector<I_Field*> mFields;
   I_Field* mFieldView = nullptr;
   uint32_t mOption;
   bool mMarked = false;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
+#include "zkernel/indexes/lock_scope.h"
 #include "zkernel/sorting/map_set.h"
+#include "zkernel/sorting/sort_map.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -164,28 +167,158 @@ Index_NotUnique_WithOrder::Index_NotUnique_WithOrder(I_Value const* value, I_Fie
 
 void Index_NotUnique_WithOrder::put_Order(I_Value const* value, I_Set const* set) {
   if (!value || value->get_IsNull()) return;
+  // On diagnose workers the whole replacement is one step to the others.
+  StDiagnoseLock lock;
+  EnsureRead();
   std::vector<uint32_t> wanted;
   if (set) {
-    std::vector<uint32_t> seen;
+    std::unordered_set<uint32_t> seen;
+    seen.reserve(set->get_Count());
     smart_ptr<I_SetIterator> items = set->MakeNewIterator();
-    for (bool more = items->First(); more; more = items->Next()) {
-      uint32_t const id = **items;
-      if (id == 0) continue;
-      auto at = std::lower_bound(seen.begin(), seen.end(), id);
-      if (at != seen.end() && *at == id) continue;
-      seen.insert(at, id);
-      wanted.push_back(id);
-    }
+    for (bool more = items->First(); more; more = items->Next())
+      if (uint32_t const id = **items; id != 0 && seen.insert(id).second) wanted.push_back(id);
   }
+  smart_ptr<I_Value> holder;
+  I_Value const& key = *AsKey(*value, holder);
   std::vector<uint32_t> present;
-  if (smart_ptr<ArraySet> list = FindAsArraySet(*value, 0xFFFFFFFFu))
+  if (smart_ptr<ArraySet> list = FindAsArraySet(key, 0xFFFFFFFFu))
     for (uint32_t n = 1; n <= list->get_Count(); ++n) present.push_back((*list)(n));
   if (present == wanted) return;
-  // The list is taken out whole and written again in the new order; every
-  // step goes through the ordinary insert and remove, so splits, runs and
-  // merges keep the pages sound and the counters follow.
-  for (uint32_t id : present) Remove(value, id);
-  for (uint32_t id : wanted) Insert(value, id);
+  if (present.empty()) {
+    // A new key gets its entry (counters, key points, companion) the
+    // ordinary way; the rest of its list is written in place below.
+    Insert(&key, wanted.front());
+    present.assign(1, wanted.front());
+    if (wanted.size() == 1) return;
+  }
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  SearchContext context;
+  context.mValue = &key;
+  Locate(context, true);
+  if (!page->get_IsLoaded() || !page->FindPosition(context)) ThrowIndexError(ERR_INDEX_CORRUPTED);
+  Index_Page_Inventory* inventory = get_IndexInventory();
+  uint32_t const loaded = page->get_LogicalPage();
+  if (inventory->IsBig(loaded)) {
+    uint32_t const start = inventory->FirstPageOfRun(loaded);
+    uint32_t const first = start ? start : loaded;
+    uint32_t const last = inventory->LastPageOfRun(first);
+    if (wanted.size() > page->get_MaxRecIDs())
+      WriteRun(first, last, wanted);
+    else
+      ShrinkRun(first, last, wanted);
+  } else {
+    ReplaceOnPage(key, context.mPosition, wanted);
+  }
+  put_IsPageValid(false);
+  if (wanted.empty()) AddToDistinctValueCount(-1);
+  AddToRecordCount(
+      static_cast<int32_t>(static_cast<int64_t>(wanted.size()) - static_cast<int64_t>(present.size())));
+  // The companion ranks records by value: only records new to the key are
+  // news to it.
+  if (smart_ptr<I_SM> map = get_SortMap()) {
+    std::sort(present.begin(), present.end());
+    for (uint32_t id : wanted) {
+      if (std::binary_search(present.begin(), present.end(), id)) continue;
+      if (!map->OnValueInserted(id, false, 0)) {
+        DropSortMap(get_Field());
+        break;
+      }
+    }
+  }
+}
+
+void Index_NotUnique_WithOrder::ReplaceOnPage(I_Value const& key, uint32_t position,
+                                              std::vector<uint32_t> const& ids) {
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  SearchContext after;
+  if (ids.empty()) {
+    page->DropEntries(position, position);
+    page->AfterRemove(after);
+    return;
+  }
+  if (ids.size() > page->get_MaxRecIDs()) {
+    // The key takes pages of its own: the entries after it move to a
+    // following page, those before it stay, and its list becomes a run.
+    uint32_t own = page->get_LogicalPage();
+    if (position + 1 < page->get_V()) page->MoveEntriesFrom(position + 1);
+    if (position > 0) {
+      page->MoveEntriesFrom(position);
+      ++own;
+    }
+    WriteRun(own, own, ids);
+    return;
+  }
+  SearchContext context;
+  context.mValue = &key;
+  // A longer list splits the page until the key's page has the room; the
+  // key never stands alone on a page too small for it, since a page holds
+  // one page's worth of record ids beside one entry.
+  for (int round = 0;; ++round) {
+    if (round > 16) ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    if (!page->FindPosition(context)) ThrowIndexError(ERR_INDEX_CORRUPTED);
+    uint32_t const count = page->CountAt(context.mPosition);
+    if (ids.size() <= count || page->get_FreeSpace() >= 4 * (ids.size() - count)) break;
+    if (page->get_V() == 1) ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    page->Split(context);
+  }
+  bool const shorter = ids.size() < page->CountAt(context.mPosition);
+  page->ReplaceListAt(context.mPosition, ids);
+  if (shorter) page->AfterRemove(after);
+}
+
+void Index_NotUnique_WithOrder::WriteRun(uint32_t first, uint32_t last, std::vector<uint32_t> const& ids) {
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  Index_Page_Inventory* inventory = get_IndexInventory();
+  size_t const most = page->get_MaxRecIDs();
+  size_t const pages = (ids.size() + most - 1) / most;
+  if (pages < 2) ThrowIndexError(ERR_INDEX_ERROR);
+  LoadPageOrThrow(first, false);
+  std::vector<char> const entry = page->CopyOfEntry(0);
+  inventory->put_Flags(first, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+  uint32_t current = first;
+  for (size_t k = 0; k < pages; ++k) {
+    if (k > 0 && first + k <= last) {
+      current = first + static_cast<uint32_t>(k);
+      LoadPageOrThrow(current, false);
+    } else if (k > 0) {
+      LoadPageOrThrow(current, false);
+      page->InsertPageAfter();
+      ++current;
+      inventory->put_Flags(current, Index_Page_Inventory::kBig);
+    }
+    page->PutSlice(entry, ids, k * most, std::min(ids.size(), (k + 1) * most));
+  }
+  // The old run's surplus pages go; later pages close up behind them.
+  uint32_t const surplus = first + static_cast<uint32_t>(pages);
+  for (uint32_t n = surplus; n <= last; ++n) {
+    page->OnDeleteLogicalPage(surplus);
+    page->Clear();
+    DeleteLogicalPage(surplus);
+  }
+}
+
+void Index_NotUnique_WithOrder::ShrinkRun(uint32_t first, uint32_t last, std::vector<uint32_t> const& ids) {
+  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+  LoadPageOrThrow(first, false);
+  std::vector<char> const entry = page->CopyOfEntry(0);
+  // From the end, so that what is left stays a well-formed run until only
+  // its first page remains.
+  for (uint32_t n = last; n > first; --n) {
+    page->OnDeleteLogicalPage(n);
+    page->Clear();
+    DeleteLogicalPage(n);
+  }
+  get_IndexInventory()->put_Flags(first, 0);
+  if (ids.empty()) {
+    page->OnDeleteLogicalPage(first);
+    page->Clear();
+    DeleteLogicalPage(first);
+    return;
+  }
+  LoadPageOrThrow(first, false);
+  page->PutSlice(entry, ids, 0, ids.size());
+  SearchContext after;
+  page->AfterRemove(after);
 }
 
 void Index_NotUnique::NarrowByCurrentPage(SearchContext& context) {
@@ -635,19 +768,6 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
 }
 
-void Index_NotUnique_Page::FillBounds(RangeBounds& bounds) {
-  Index_Page_imp::FillBounds(bounds);
-  if (bounds.mLastPage < bounds.mFirstPage) {
-    bounds.mEstimate = 0;
-    return;
-  }
-  // Sized by record ids, never by entries, so that a result set made from
-  // the estimate holds every record the range can give.
-  uint64_t const estimate =
-      uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * std::max<uint32_t>(1, mMaxRecIDs);
-  bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
-}
-
 bool Index_NotUnique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds) {
   WalkRange(
       bounds, [this] { return get_V(); },
@@ -780,6 +900,64 @@ void Index_NotUnique_Page::PutOnlyEntry(std::vector<char> const& entry) {
   std::memcpy(EntryAt(0), entry.data(), entry.size());
   put_CountAt(0, 0);
   put_VR(1, 0);
+}
+
+// ---------------------------------------------------------------- list replacement
+
+void Index_NotUnique_Page::ReplaceListAt(uint32_t n, std::vector<uint32_t> const& ids) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (n >= values || ids.empty() || get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const offset = ListOffset(n);
+  uint32_t const count = CountAt(n);
+  uint64_t const grown = uint64_t{recIDs} - count + ids.size();
+  if (4 + uint64_t{values} * mEntrySize + 4 * grown > kBytes)
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  auto const after = static_cast<uint32_t>(grown);
+  // The lists after the entry's move as one block to follow the new list;
+  // slots a shorter list frees are zeroed.
+  if (uint32_t const tail = recIDs - offset - count; tail != 0)
+    std::memmove(SlotAddress(mData, after - 1), SlotAddress(mData, recIDs - 1),
+                 4 * static_cast<size_t>(tail));
+  if (after < recIDs) std::memset(SlotAddress(mData, recIDs - 1), 0, 4 * static_cast<size_t>(recIDs - after));
+  bool const swap = get_Swap();
+  for (size_t k = 0; k < ids.size(); ++k)
+    Store32(SlotAddress(mData, offset + static_cast<uint32_t>(k)), ids[k], swap);
+  put_CountAt(n, static_cast<uint32_t>(ids.size()));
+  put_VR(values, after);
+}
+
+void Index_NotUnique_Page::MoveEntriesFrom(uint32_t n) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (n == 0 || n >= values || get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const offset = ListOffset(n);
+  uint32_t const page = mLogicalPage;
+  std::vector<char> const buffer(mData, mData + kBytes);
+  InsertPageAfter();
+  uint32_t const movedValues = values - n;
+  uint32_t const movedSlots = recIDs - offset;
+  std::memcpy(mData + 4, buffer.data() + 4 + static_cast<size_t>(n) * mEntrySize,
+              static_cast<size_t>(movedValues) * mEntrySize);
+  if (movedSlots != 0)
+    std::memcpy(SlotAddress(mData, movedSlots - 1), SlotAddress(buffer.data(), recIDs - 1),
+                4 * static_cast<size_t>(movedSlots));
+  put_VR(movedValues, movedSlots);
+  mIndex->LoadPageOrThrow(page, false);
+  DropEntries(n, values - 1);
+}
+
+void Index_NotUnique_Page::PutSlice(std::vector<char> const& entry, std::vector<uint32_t> const& ids,
+                                    size_t from, size_t to) {
+  if (entry.size() != mEntrySize || from > to || to > ids.size() || to - from > mMaxRecIDs)
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  std::memset(mData, 0, kBytes);
+  std::memcpy(EntryAt(0), entry.data(), entry.size());
+  bool const swap = get_Swap();
+  for (size_t k = from; k < to; ++k)
+    Store32(SlotAddress(mData, static_cast<uint32_t>(k - from)), ids[k], swap);
+  put_CountAt(0, static_cast<uint32_t>(to - from));
+  put_VR(1, static_cast<uint32_t>(to - from));
 }
 
 }  // namespace tqr

@@ -81,14 +81,28 @@ class Index_NotUnique_WithOrder final : public Index_NotUnique {
                             String const& name, uint32_t option);
 
   // Replaces the key's list by the set's record ids in the set's order (an
-  // empty set drops the key); repeated ids are taken once.
+  // empty set drops the key); repeated ids are taken once. The list is
+  // rewritten where it lies: the page splits only when a longer list needs
+  // the room, a list outgrowing a page becomes a run of big pages, and a run
+  // shrinks, grows or turns back into an ordinary entry as the list needs.
   void put_Order(I_Value const* value, I_Set const* set);
+
+ private:
+  // Rewrites the run [first, last] (or the one page holding only the key)
+  // with `ids`, of more than one page's worth: slices in order, big pages
+  // added after the run or surplus ones deleted.
+  void WriteRun(uint32_t first, uint32_t last, std::vector<uint32_t> const& ids);
+  // The run [first, last] gives way to an ordinary entry holding `ids`
+  // (one page's worth at most; none deletes the run).
+  void ShrinkRun(uint32_t first, uint32_t last, std::vector<uint32_t> const& ids);
+  // Replaces the list of the key at `position` on the loaded ordinary page.
+  void ReplaceOnPage(I_Value const& key, uint32_t position, std::vector<uint32_t> const& ids);
 };
 
 // The page logic shared by the kinds whose pages follow the non-unique
 // layout: the u16 counts V and R at bytes 0-3, the record-id area growing
 // down from the page end, and runs of big pages for a key whose list does not
-// fit one page. `KindPage` offers get_V, CountAt and SlotAt.
+// fit one page. `KindPage` offers get_V, CountAt, SlotAt and get_MaxRecIDs.
 template <class KindPage>
 class Index_ListPage : public Index_Page_imp {
  public:
@@ -202,6 +216,19 @@ class Index_ListPage : public Index_Page_imp {
     if (big) mIndex->get_IndexInventory()->put_Flags(mLogicalPage, Index_Page_Inventory::kBig);
   }
 
+  // Sized by record ids, never by entries, so that a result set made from
+  // the estimate holds every record the range can give.
+  void FillBounds(RangeBounds& bounds) override {
+    Index_Page_imp::FillBounds(bounds);
+    if (bounds.mLastPage < bounds.mFirstPage) {
+      bounds.mEstimate = 0;
+      return;
+    }
+    uint64_t const estimate =
+        uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * std::max<uint32_t>(1, Self().get_MaxRecIDs());
+    bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
+  }
+
   bool IsUnderfilled(SearchContext const&) override {
     if (mLogicalPage <= mIndex->get_SpecialPageCount() + 1 || get_FreeSpace() <= kPageBytes * 8 / 10)
       return false;
@@ -303,7 +330,6 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override;
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
@@ -331,6 +357,16 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   void AppendEntry(I_Value const& value, uint32_t entrySize);
   std::vector<char> CopyOfEntry(uint32_t n) const;
   void PutOnlyEntry(std::vector<char> const& entry);
+
+  // The list replacement's face (ordered variant). Entry n's list on the
+  // loaded ordinary page becomes `ids`, the lists after it closing up or
+  // moving down; the page must have room for a longer list.
+  void ReplaceListAt(uint32_t n, std::vector<uint32_t> const& ids);
+  // Entries from n (at least 1) to the last, with their lists, move to a new
+  // page inserted after the loaded one, which stays loaded.
+  void MoveEntriesFrom(uint32_t n);
+  // The loaded page holds only `entry` with the slice [from, to) of `ids`.
+  void PutSlice(std::vector<char> const& entry, std::vector<uint32_t> const& ids, size_t from, size_t to);
 
  private:
   // Opens slot `slot`, moving the slots from it on one place down the page.
@@ -623,6 +659,10 @@ class Index_ListIterator : public IndexIterator_Imp {
                             BitSet const* filter) override {
     uint32_t written = 0;
     if (count == 0 || (filter && filter->get_IsEmpty())) return 0;
+    // Whether the current key gave a record yet: a key continued from the
+    // run's earlier pages keeps it, so that a filter that passed none of its
+    // records there still marks its first passing one.
+    bool keyTaken = false;
     for (uint32_t page = mIndex->get_SpecialPageCount() + 1; written < count && GoToPage(page, false);
          ++page) {
       bool const continues = page > 1 && ContinuesRun(page - 1);
@@ -630,13 +670,13 @@ class Index_ListIterator : public IndexIterator_Imp {
       uint32_t slot = 0;
       for (uint32_t entry = 0; entry < values && written < count; ++entry) {
         uint32_t const entries = Page()->CountAt(entry);
-        bool keyOpen = entry == 0 && continues;
+        if (entry != 0 || !continues) keyTaken = false;
         for (uint32_t n = 0; n < entries && written < count; ++n) {
           uint32_t const recID = Page()->SlotAt(slot + n);
           if (filter && (recID == 0 || !filter->Include(recID))) continue;
           recIDs[written] = recID;
-          if (!keyOpen) keyStarts[written / 32] |= 1u << (written % 32);
-          keyOpen = true;
+          if (!keyTaken) keyStarts[written / 32] |= 1u << (written % 32);
+          keyTaken = true;
           ++written;
         }
         slot += entries;

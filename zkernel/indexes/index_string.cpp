@@ -636,7 +636,14 @@ void Index_String_Page::InsertAt(SearchContext& context) {
   Store16(mData, static_cast<uint16_t>(values + 1), get_Swap());
   OpenSlot(offset, context.mRecID);
   put_VR(values + 1, recIDs + 1);
+  if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = 1;
+}
+
+void Index_String_Page::TellFirstKeyChanged() {
+  I_KeyPoints* points = mIndex->get_KeyPoints();
+  if (!points || get_V() == 0) return;
+  points->UpdateRaw(mLogicalPage, EntryAt(0));
 }
 
 void Index_String_Page::RemoveAt(SearchContext& context) {
@@ -670,6 +677,7 @@ void Index_String_Page::RemoveAt(SearchContext& context) {
   mEntriesSize -= entry;
   Store16(mData, static_cast<uint16_t>(values - 1), get_Swap());
   put_VR(values - 1, recIDs - 1);
+  if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = -1;
 }
 
@@ -776,17 +784,6 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   if (addedSlots) std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
   RebuildOffsets();
-}
-
-void Index_String_Page::FillBounds(RangeBounds& bounds) {
-  Index_Page_imp::FillBounds(bounds);
-  if (bounds.mLastPage < bounds.mFirstPage) {
-    bounds.mEstimate = 0;
-    return;
-  }
-  // Sized by record ids, never by entries.
-  uint64_t const estimate = uint64_t{bounds.mLastPage - bounds.mFirstPage + 1} * kMostRecIDs;
-  bounds.mEstimate = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
 }
 
 bool Index_String_Page::CollectRange(RecIDSink& sink, RangeBounds const& bounds) {

@@ -56,7 +56,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   ~Index_String() override;
 
   bool get_IsUnique() const override { return mUnique; }
-  bool get_IsByWords() const { return mSplitter != nullptr; }
+  bool get_IsByWords() const override { return mSplitter != nullptr; }
   bool get_KeysAreValues() const override { return !get_IsByWords(); }
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
@@ -102,6 +102,7 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
  public:
   // The most record ids a page can hold (the self-check's header bound).
   static constexpr uint32_t kMostRecIDs = (4096 - 4 - 4) / 4;
+  uint32_t get_MaxRecIDs() const { return kMostRecIDs; }
   // Decides for entry n of the loaded page whether its records are taken.
   using EntryFilter = std::function<bool(uint32_t entry)>;
 
@@ -143,6 +144,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void put_VR(uint32_t values, uint32_t recIDs);
   // Entry n; a number beyond the page is ERR_INDEX_PAGE_CORRUPTED.
   char* EntryAt(uint32_t n) const;
+  // The key points follow a change of the loaded page's first key.
+  void TellFirstKeyChanged();
   // Bytes of the entries (the end of the last one, from byte 4).
   uint32_t get_EntriesSize() const;
   // The entry that starts at byte offset `offset` (from byte 4), -1 for the
@@ -161,7 +164,6 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void InsertPair(SearchContext& context) override;
   void Compare(SearchContext& context) override;
   uint32_t get_NeededSpace(SearchContext const& context) const override;
-  void FillBounds(RangeBounds& bounds) override;
   bool FindRange(RecIDSink& sink, RangeBounds const& bounds) override { return CollectRange(sink, bounds); }
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;

@@ -95,6 +95,91 @@ String KeyPoints_Impl::ValueText(uint32_t n) const {
   return value->get_String(64);
 }
 
+KeyPoints_I_Value::KeyPoints_I_Value(I_Value const* model, bool swapped) : mModel(model), mSwapped(swapped) {
+  mPages.reserve(10);
+  mImages.reserve(10);
+}
+
+INTERFACE_ITEM const* KeyPoints_I_Value::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{0, 0}};
+  return kTable;
+}
+
+std::vector<char> KeyPoints_I_Value::ImageOf(void const* keyImage) {
+  // The length byte bounds the image (at most 256 bytes with it).
+  auto const* bytes = static_cast<char const*>(keyImage);
+  return std::vector<char>(bytes, bytes + 1 + static_cast<uint8_t>(bytes[0]));
+}
+
+size_t KeyPoints_I_Value::LowerBound(uint32_t page) const {
+  return static_cast<size_t>(std::lower_bound(mPages.begin(), mPages.end(), page) - mPages.begin());
+}
+
+void KeyPoints_I_Value::Add(uint32_t page, void const* keyImage) {
+  size_t const at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page) return;
+  mPages.insert(mPages.begin() + static_cast<ptrdiff_t>(at), page);
+  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(at), ImageOf(keyImage));
+}
+
+void KeyPoints_I_Value::UpdateRaw(uint32_t page, void const* keyImage) {
+  size_t const at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page) mImages[at] = ImageOf(keyImage);
+}
+
+void KeyPoints_I_Value::Remove(uint32_t page, bool shift) {
+  size_t at = LowerBound(page);
+  if (at < mPages.size() && mPages[at] == page) {
+    mPages.erase(mPages.begin() + static_cast<ptrdiff_t>(at));
+    mImages.erase(mImages.begin() + static_cast<ptrdiff_t>(at));
+  }
+  if (!shift) return;
+  for (; at < mPages.size(); ++at) --mPages[at];
+}
+
+void KeyPoints_I_Value::OnInsertPage(uint32_t page) {
+  for (size_t at = LowerBound(page); at < mPages.size(); ++at) ++mPages[at];
+}
+
+void KeyPoints_I_Value::NarrowBounds(SearchContext& context) const {
+  if (context.mLowPage >= context.mHighPage || !context.mValue) return;
+  size_t lo = 1, hi = mPages.size();
+  while (lo < hi) {
+    size_t const mid = (lo + hi) / 2;
+    // Length 0: the whole key takes part, as in the pages' own comparison.
+    int const c = mModel->CompareToIndexValue(context.mValue, mImages[mid].data(), 0, mSwapped);
+    if (c < 0) {
+      hi = mid;
+      context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
+    } else {
+      context.mLowPage = std::min(context.mHighPage, mPages[mid]);
+      lo = mid + 1;
+    }
+  }
+}
+
+bool KeyPoints_I_Value::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
+                                 bool isFirstBig, bool isBig) {
+  size_t const at = LowerBound(page);
+  if (at >= mPages.size() || mPages[at] != page) return true;
+  if (isBig && !isFirstBig) {
+    if (stream) stream->put("(!) KeyPoints keeps not only FirstBigPage (corrupted).\n");
+    return false;
+  }
+  if (!firstKey || mModel->CompareIndexValues(mImages[at].data(), firstKey, mSwapped) != 0) {
+    if (stream) stream->put("(!) KeyPoints value is not equal to the first value on the page (corrupted).\n");
+    return false;
+  }
+  return true;
+}
+
+String KeyPoints_I_Value::ValueText(uint32_t n) const {
+  if (n == 0 || n > mPages.size()) return String();
+  smart_ptr<I_Value> value = mModel->Clone(false);
+  value->CopyFromIndex(mImages[n - 1].data(), mSwapped);
+  return value->get_String();
+}
+
 smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped) {
   if (!gIndex_Opt2_Allowed || !model) return nullptr;
   switch (model->get_Type()) {
@@ -114,6 +199,9 @@ smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped) {
     case kTypeObjectPtr:
     case kTypeMoney:
       return smart_ptr<I_KeyPoints>(new KeyPoints_Impl(model, model->get_Allocated(), swapped));
+    case kTypeString:
+    case kTypeVarChar:
+      return smart_ptr<I_KeyPoints>(new KeyPoints_I_Value(model, swapped));
     default:
       return nullptr;
   }

@@ -69,6 +69,39 @@ class KeyPoints_Impl final : public UnknownImpl<I_KeyPoints> {
   std::vector<char> mImages;
 };
 
+// Key points over the key images of text keys (String, VarChar): a length
+// byte L and L bytes, compared by the key type's own comparison of index
+// images, as the string pages compare them. Each image is kept whole.
+class KeyPoints_I_Value final : public UnknownImpl<I_KeyPoints> {
+ public:
+  // `model` is the index's key value; it must outlive the key points.
+  KeyPoints_I_Value(I_Value const* model, bool swapped);
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  bool get_IsConsistent() const override { return mImages.size() == mPages.size(); }
+  bool get_IsEmpty() const override { return mPages.empty(); }
+  uint32_t get_Count() const override { return static_cast<uint32_t>(mPages.size()); }
+  void Add(uint32_t page, void const* keyImage) override;
+  void UpdateRaw(uint32_t page, void const* keyImage) override;
+  bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey, bool isFirstBig,
+                bool isBig) override;
+  void Remove(uint32_t page, bool shift) override;
+  void OnInsertPage(uint32_t page) override;
+  void NarrowBounds(SearchContext& context) const override;
+  uint32_t get_Page(uint32_t n) const override { return n >= 1 && n <= mPages.size() ? mPages[n - 1] : 0; }
+  String ValueText(uint32_t n) const override;
+
+ private:
+  size_t LowerBound(uint32_t page) const;
+  static std::vector<char> ImageOf(void const* keyImage);
+
+  I_Value const* mModel;
+  bool mSwapped;
+  std::vector<uint32_t> mPages;
+  std::vector<std::vector<char>> mImages;
+};
+
 // Key points for the key value's type, or null when the type has none or
 // key points are switched off.
 smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped);

@@ -1,6 +1,8 @@
 // Holds a mutex for a scope; Leave lets it go early, once.
 #pragma once
 
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
@@ -25,6 +27,28 @@ class StCriticalSection {
  private:
   Thread_Mutex_Win* mMutex;
   bool mOwns = false;
+};
+
+// Diagnose workers skip the engine lock; on their threads the operations
+// that change an index serialise on the (re-entrant) diagnose lock instead.
+// On any other thread the guard does nothing.
+class StDiagnoseLock {
+ public:
+  StDiagnoseLock() {
+    if (!gIsThisDiagnoseMTThread.Get()) return;
+    mLock = &GetDiagnoseMTLock();
+    mLock->lock();
+  }
+  ~StDiagnoseLock() {
+    if (mLock) mLock->unlock();
+  }
+  StDiagnoseLock(StDiagnoseLock const&) = delete;
+  StDiagnoseLock& operator=(StDiagnoseLock const&) = delete;
+
+  bool get_Holds() const { return mLock != nullptr; }
+
+ private:
+  Thread_Mutex_Win* mLock = nullptr;
 };
 
 }  // namespace tqr

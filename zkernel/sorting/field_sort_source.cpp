@@ -6,9 +6,11 @@
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
@@ -30,6 +32,10 @@ uint32_t IndexKeyWalk::First() {
 
 uint32_t IndexKeyWalk::Next(bool* keyChanged) {
   return mIterator->Next(keyChanged);
+}
+
+uint32_t IndexKeyWalk::BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count, BitSet const* filter) {
+  return mIterator->BulkReadAllPairs(recIDs, keyStarts, count, filter);
 }
 
 FieldSortSource::FieldSortSource(smart_ptr<Field_Imp> field) : mField(std::move(field)) {}
@@ -133,6 +139,113 @@ uint32_t TableSortSources::JoinColumn(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
   int32_t const column = own ? own->get_JoinColumnIndex() : 0;
   return column > 0 ? static_cast<uint32_t>(column) : 0;
+}
+
+namespace {
+
+// The table's compound index at a position, when it is a paged one over a
+// compound key.
+Index_Imp* CompoundAt(I_TableEx* table, uint32_t position) {
+  auto* stored = dynamic_cast<Table*>(table);
+  if (!stored) return nullptr;
+  smart_ptr<I_Index> index = stored->get_CompoundIndex(position);
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  if (!paged || !paged->get_Value() || !paged->get_Value()->QueryInterface(kIID_I_ValueCompound))
+    return nullptr;
+  return paged;
+}
+
+}  // namespace
+
+uint32_t TableSortSources::get_CompoundIndexCount() {
+  auto* stored = dynamic_cast<Table*>(mTable.get());
+  return stored ? stored->get_CompoundIndexCount() : 0;
+}
+
+std::vector<I_Field*> TableSortSources::CompoundIndexFields(uint32_t position) {
+  std::vector<I_Field*> fields;
+  Index_Imp* index = CompoundAt(mTable.get(), position);
+  if (!index) return fields;
+  for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
+    auto* field = dynamic_cast<Field_Imp*>(index->get_Field(n));
+    // A key with a NULL part is not stored: its records would all share the
+    // lowest rank, whatever their other parts hold. Such an index does not
+    // stand for its fields.
+    if (!field || field->get_Nullable()) return {};
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+smart_ptr<I_SortSource> TableSortSources::CompoundIndexSource(uint32_t position) {
+  Index_Imp* index = CompoundAt(mTable.get(), position);
+  std::vector<I_Field*> fields = CompoundIndexFields(position);
+  if (!index || fields.empty()) return nullptr;
+  return smart_ptr<I_SortSource>(
+      new CompoundIndexSortSource(mTable, smart_ptr<Index_Imp>(index), std::move(fields)));
+}
+
+CompoundIndexSortSource::CompoundIndexSortSource(smart_ptr<I_TableEx> table, smart_ptr<Index_Imp> index,
+                                                 std::vector<I_Field*> fields)
+    : mTable(std::move(table)), mIndex(std::move(index)), mFields(std::move(fields)) {}
+
+INTERFACE_ITEM const* CompoundIndexSortSource::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+  return kTable;
+}
+
+smart_ptr<I_Value> CompoundIndexSortSource::get_ValueModel() const {
+  return mIndex->get_Value()->Clone(false);
+}
+
+uint32_t CompoundIndexSortSource::get_PhysicalRecordCount() const {
+  return mTable ? mTable->get_PhysicalRecordCount() : 0;
+}
+
+void CompoundIndexSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
+  auto* compound = static_cast<I_ValueCompound*>(value.QueryInterface(kIID_I_ValueCompound));
+  if (!compound || compound->get_SubValueCount() < mFields.size())
+    throw xIndexError(ERR_INDEX_ERROR, "compound index", "a key value of another shape");
+  for (size_t n = 0; n < mFields.size(); ++n) {
+    auto* field = dynamic_cast<Field_Imp*>(mFields[n]);
+    smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n + 1));
+    if (!field || !part)
+      throw xIndexError(ERR_INDEX_ERROR, "compound index", "a field without stored values");
+    field->ReadValueInto(recID, *part);
+  }
+}
+
+void CompoundIndexSortSource::Reindex() {
+  mIndex->Create();
+  smart_ptr<I_Value> key = get_ValueModel();
+  uint32_t const physical = get_PhysicalRecordCount();
+  for (uint32_t recID = 1; recID <= physical; ++recID) {
+    if (!mTable->get_RecordExists(recID)) continue;
+    ReadRecordValue(recID, *key);
+    mIndex->Insert(key.get(), recID);
+  }
+  mIndex->Flush();
+}
+
+smart_ptr<I_KeyWalk> CompoundIndexSortSource::MakeKeyWalk() {
+  return smart_ptr<I_KeyWalk>(new IndexKeyWalk(*mIndex));
+}
+
+uint64_t CompoundIndexSortSource::get_IndexChangeStamp() const {
+  return mIndex->get_ChangeStamp();
+}
+
+smart_ptr<I_SM> CompoundIndexSortSource::get_SortMap() const {
+  return mIndex->get_SortMap();
+}
+
+void CompoundIndexSortSource::put_SortMap(smart_ptr<I_SM> map) {
+  mIndex->put_SortMap(std::move(map));
+}
+
+void TableSortSources::SwitchOffIndex(I_Field* field) {
+  auto* own = dynamic_cast<Field_Imp*>(field);
+  if (own && own->get_Indexed()) own->put_Indexed(false);
 }
 
 bool FieldSortSource::get_IsTemporary() const {

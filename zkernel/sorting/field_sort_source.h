@@ -27,6 +27,7 @@ class IndexKeyWalk final : public UnknownImpl<I_KeyWalk> {
   INTERFACE_ITEM const* GetInterfaceTable() const override;
   uint32_t First() override;
   uint32_t Next(bool* keyChanged) override;
+  uint32_t BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count, BitSet const* filter) override;
 
  private:
   smart_ptr<I_Unknown> mIndex;
@@ -69,8 +70,44 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   smart_ptr<Field_Imp> mField;
 };
 
-// The sort sources of a table's stored fields. The table's compound
-// indexes are not offered: a sort by several fields goes level by level.
+// A compound index with its table, standing for a run of sort items: the
+// records' compound keys (one sub-value per field, read through the fields),
+// the index walked in key order, its change stamp and its companion map.
+// A record whose key the index does not hold ranks below every key.
+class CompoundIndexSortSource final : public UnknownImpl<I_SortSource> {
+ public:
+  CompoundIndexSortSource(smart_ptr<I_TableEx> table, smart_ptr<Index_Imp> index,
+                          std::vector<I_Field*> fields);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  smart_ptr<I_Value> get_ValueModel() const override;
+  bool get_Nullable() const override { return false; }
+  uint32_t get_PhysicalRecordCount() const override;
+  void ReadRecordValue(uint32_t recID, I_Value& value) override;
+  smart_ptr<BitSet> FindNulls() override { return nullptr; }
+  bool get_Indexed() const override { return true; }
+  bool EnsureIndex() override { return true; }
+  // Fills the index again from the table's records in use.
+  void Reindex() override;
+  smart_ptr<I_KeyWalk> MakeKeyWalk() override;
+  uint64_t get_IndexChangeStamp() const override;
+  smart_ptr<I_SM> get_SortMap() const override;
+  void put_SortMap(smart_ptr<I_SM> map) override;
+  int32_t get_StorageMode() const override { return 0; }
+  bool get_IsTemporary() const override { return false; }
+  bool get_IsReadOnly() const override { return false; }
+  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+
+ private:
+  smart_ptr<I_TableEx> mTable;
+  smart_ptr<Index_Imp> mIndex;
+  std::vector<I_Field*> mFields;
+};
+
+// The sort sources of a table's stored fields, and of the compound indexes
+// whose keys are the fields' values in key order, so that a run of sort
+// items over those fields sorts with one rank map.
 class TableSortSources final : public UnknownImpl<I_SortSources> {
  public:
   explicit TableSortSources(smart_ptr<I_TableEx> table);
@@ -78,9 +115,12 @@ class TableSortSources final : public UnknownImpl<I_SortSources> {
   smart_ptr<I_SortSource> FieldSource(I_Field* field) override;
   I_Field* StorageField(I_Field* field) override;
   uint32_t JoinColumn(I_Field* field) override;
-  uint32_t get_CompoundIndexCount() override { return 0; }
-  std::vector<I_Field*> CompoundIndexFields(uint32_t) override { return {}; }
-  smart_ptr<I_SortSource> CompoundIndexSource(uint32_t) override { return nullptr; }
+  uint32_t get_CompoundIndexCount() override;
+  // None for an index over a field that may hold NULL: its items sort
+  // level by level.
+  std::vector<I_Field*> CompoundIndexFields(uint32_t position) override;
+  smart_ptr<I_SortSource> CompoundIndexSource(uint32_t position) override;
+  void SwitchOffIndex(I_Field* field) override;
 
  private:
   smart_ptr<I_TableEx> mTable;

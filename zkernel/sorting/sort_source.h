@@ -24,6 +24,17 @@ class I_KeyWalk : public I_Unknown {
   // The next record id, 0 after the last; `keyChanged` tells whether its key
   // differs from the previous record's.
   virtual uint32_t Next(bool* keyChanged) = 0;
+  // Reads up to `count` record ids of the whole index in key order into
+  // `recIDs` (only those `filter` holds, when given), setting bit j of
+  // `keyStarts` (word j / 32, zeroed by the caller) where a key begins; the
+  // number read. 0 when the walk has no bulk read: the caller steps instead.
+  virtual uint32_t BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t count, BitSet const* filter) {
+    (void)recIDs;
+    (void)keyStarts;
+    (void)count;
+    (void)filter;
+    return 0;
+  }
 };
 
 class I_SortSource : public I_Unknown {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/sorting/value_sorter.h"
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -263,6 +266,13 @@ bool Sorter_OnTable::SortByIndex(smart_ptr<I_SortSource> const& source, bool asc
         ++nullCount;
       }
     }
+  if (count > nullCount &&
+      BulkFromIndex(*walk, count - nullCount, *selected, physical, p, *result, *groups)) {
+    mResult = result;
+    mGroupStarts = groups;
+    if (!ascending) ReverseGroups(nullCount);
+    return true;
+  }
   bool pending = true;
   bool changed = false;
   for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(&changed)) {
@@ -281,6 +291,27 @@ bool Sorter_OnTable::SortByIndex(smart_ptr<I_SortSource> const& source, bool asc
   mResult = result;
   mGroupStarts = groups;
   if (!ascending) ReverseGroups(nullCount);
+  return true;
+}
+
+bool Sorter_OnTable::BulkFromIndex(I_KeyWalk& walk, uint32_t wanted, BitSet const& selected,
+                                   uint32_t physical, uint32_t p, ArraySet& result, BitSet& groups) {
+  // The key-start bits must stay a small share of the memory.
+  uint64_t const words = (uint64_t{wanted} + 31) / 32;
+  if (words * 4 >= getTotalSystemMemory() / 100) return false;
+  std::vector<uint32_t> recIDs(wanted);
+  std::vector<uint32_t> starts(static_cast<size_t>(words), 0);
+  uint32_t const read = walk.BulkRead(recIDs.data(), starts.data(), wanted, &selected);
+  // Fewer records than selected: the index misses some, and the step-by-step
+  // walk finds out which way to go.
+  if (read != wanted) return false;
+  for (uint32_t recID : recIDs)
+    if (recID == 0 || recID > physical || !selected.Include(recID))
+      throw xIndexError(ERR_INDEX_CORRUPTED, "index", "record id beyond the table");
+  for (uint32_t j = 0; j < read; ++j) {
+    if (j == 0 || (starts[j / 32] >> (j % 32)) & 1u) groups.Append(p + j);
+    result.Append(recIDs[j]);
+  }
   return true;
 }
 
@@ -389,6 +420,11 @@ void Sorter_OnJoin::Sort() {
   mMapSet = nullptr;
   mLevelGroups.clear();
   if (!mTable || mTable->get_RecordCount() == 0 || !mOrder || mItemCount == 0) return;
+  if (mSources)
+    for (uint32_t position = 1; position <= mItemCount; ++position)
+      if (I_Field* field = mOrder->GetSortItem(position).mpField;
+          field && mSources->StorageField(field) == field)
+        mSources->SwitchOffIndex(field);
   mPath = Path::Levels;
   mMapSet = new MapSet_OnJoin(mSelection->get_Count(), mRows);
   mMapSet->FillRecIDs(*mSelection);

@@ -45,6 +45,10 @@ class I_SortSources : public I_Unknown {
   // The fields of compound index `position` (from 1), in key order.
   virtual std::vector<I_Field*> CompoundIndexFields(uint32_t position) = 0;
   virtual smart_ptr<I_SortSource> CompoundIndexSource(uint32_t position) = 0;
+  // The join sorter switches off the index of a column of the join result
+  // itself, which would only be kept up for nothing; a field without an
+  // index (or sources whose fields keep none) changes nothing.
+  virtual void SwitchOffIndex(I_Field* field) { (void)field; }
 };
 
 class I_TableSorter : public I_Unknown {
@@ -98,6 +102,10 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
   void SortByFirstItem();
 
   bool SortByIndex(smart_ptr<I_SortSource> const& source, bool ascending);
+  // The index's records read at once after the `p - 1` NULL records: true
+  // when the read gave exactly the `wanted` selected records.
+  bool BulkFromIndex(I_KeyWalk& walk, uint32_t wanted, BitSet const& selected, uint32_t physical, uint32_t p,
+                     ArraySet& result, BitSet& groups);
   bool SortByValues(smart_ptr<I_SortSource> const& source, bool ascending);
   void ReverseGroups(uint32_t nullCount);
   void MergeCompoundItems();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index_fixture.h"
+#include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_hash.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/map_set.h"
@@ -366,6 +367,85 @@ INSTANTIATE_TEST_SUITE_P(Columns, IndexBuildFromColumnTest,
                            return std::string(std::get<0>(row.param).mName) +
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
                          });
+
+// The field's entry: a column read through its field, of which some records
+// are in use. The paged index gets exactly the pairs of the records in use
+// (NULLs counted, not stored); ids past the table are no records of it.
+class ColumnOwnerFake final : public I_FldStorageOwner {
+ public:
+  explicit ColumnOwnerFake(smart_ptr<SortSourceFake> column) : mColumn(std::move(column)) {}
+  I_Field* get_FieldFace() override { return nullptr; }
+  uint16_t get_ID() const override { return 1; }
+  String const& get_Name() const override { return mName; }
+  smart_ptr<I_Value> get_Value() const override { return mColumn->get_ValueModel(); }
+  void OpenStorage(bool) override {}
+  void ReadValueInto(uint32_t recID, I_Value& value) override { mColumn->ReadRecordValue(recID, value); }
+  bool get_IsEncrypted() const override { return false; }
+  bool get_IsKeyUsable() const override { return true; }
+  void ApplyEncryptionToFile(I_File*) override {}
+  void DetachFromUsed() override {}
+  String get_IndexName() const override { return mName; }
+  void put_IndexName(String const&) override {}
+  int32_t get_IndexKind() const override { return kIndexKind_NonUnique; }
+  I_IndexStyle* get_IndexStyle() const override { return nullptr; }
+  I_Localizable* get_Localizable() const override { return nullptr; }
+  uint32_t get_SegmentSize() const override { return 0; }
+  uint32_t get_RecordSegment(uint32_t) override { return 0; }
+  String get_TableName() const override { return mName; }
+  int32_t get_TableID() const override { return 1; }
+  uint32_t get_TableRecordCount() const override { return mInUse ? mInUse->get_Count() : 0; }
+  uint32_t get_TablePhysicalRecordCount() const override { return mColumn->get_PhysicalRecordCount(); }
+  smart_ptr<BitSet> SelectAllTableRecords() const override { return mInUse; }
+  bool get_TableIndexChanges() const override { return true; }
+  uint32_t get_RecordFieldPosition() const override { return 1; }
+  void RegisterIndex(I_Index*) override {}
+  void UnregisterIndex(I_Index*) override {}
+  String MakeUniqueIndexName(String const& name) override { return name; }
+  uint32_t get_NextTemporaryNumber() override { return 1; }
+
+  smart_ptr<SortSourceFake> mColumn;
+  smart_ptr<BitSet> mInUse;
+  String mName{"T.f"};
+};
+
+class FieldIndexBuildTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FieldIndexBuildTest, TheFieldsEntryBuildsFromItsRecordsInUse) {
+  ColumnCase const row{"Long", kTypeLong, false, 3000, IndexBuildWay::kSortedMap};
+  ColumnOwnerFake field(MakeColumn(row));
+  field.mInUse = new BitSet(row.mRecords);
+  for (uint32_t id = 1; id <= row.mRecords; ++id)
+    if (id % 5 != 0) field.mInUse->Append(id);
+  IndexVolume oneVolume(GetParam());
+  smart_ptr<Index_Imp> one = ColumnIndex(row, oneVolume.File());
+  one->Create();
+  smart_ptr<I_Value> work = NewValue(row.mType);
+  for (uint32_t id = 1; id <= row.mRecords; ++id) {
+    if (id % 5 == 0) continue;
+    field.ReadValueInto(id, *work);
+    one->Insert(work.get(), id);
+  }
+  IndexVolume bulkVolume(GetParam());
+  smart_ptr<Index_Imp> bulk = ColumnIndex(row, bulkVolume.File());
+  bulk->Create();
+  bulk->Insert(work.get(), 7);  // whatever the index held goes
+  BuildFieldIndex(field, *bulk, nullptr);
+  EXPECT_TRUE(bulk->get_IsValid());
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  EXPECT_EQ(PairsOf(*bulk), PairsOf(*one));
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+
+  // Given records: only those, and none past the table.
+  smart_ptr<BitSet> some(new BitSet(row.mRecords + 50));
+  for (uint32_t id = 1; id <= 40; ++id) some->Append(id);
+  some->Append(row.mRecords + 20);
+  BuildFieldIndex(field, *bulk, some.get());
+  EXPECT_EQ(bulk->get_RecordCount(), 40u);
+  for (auto const& [key, recID] : PairsOf(*bulk)) EXPECT_LE(recID, 40u) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FieldIndexBuildTest, ::testing::Bool(), OrderName);
 
 // A hash index keeps hashes, not values: a build must go through its own
 // insertion whichever way the column would otherwise take.

@@ -9,10 +9,14 @@
 #include <string>
 
 #include "index_fixture.h"
+#include "zkernel/indexes/index_kinds.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_fakes.h"
 #include "zkernel/sorting/sort_map.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr::test {
 namespace {
@@ -157,6 +161,60 @@ TEST_P(IndexCompanionTest, AnInsertedPairDropsARankMapButNotAFieldMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, IndexCompanionTest, ::testing::Bool(), OrderName);
+
+// Through the shared face every kind tells whether its keys are hashes or
+// words, and gives a value of the field's own type to read values into.
+struct FaceCase {
+  char const* mName;
+  int32_t mKind;
+  uint32_t mType;
+  bool mByWords;
+  bool mHashed;
+};
+
+FaceCase const kFaceCases[] = {
+    {"Byte", kIndexKind_Byte, kTypeByte, false, false},
+    {"Unique", kIndexKind_Unique, kTypeULong, false, false},
+    {"NonUnique", kIndexKind_NonUnique, kTypeLong, false, false},
+    {"Ordered", kIndexKind_NonUniqueWithOrder, kTypeULong, false, false},
+    {"String", kIndexKind_String, kTypeVarChar, false, false},
+    {"UniqueString", kIndexKind_UniqueString, kTypeVarChar, false, false},
+    {"ByWords", kIndexKind_String, kTypeVarChar, true, false},
+    {"Hash", kIndexKind_Hash, kTypeVarChar, false, true},
+    {"UniqueHash", kIndexKind_UniqueHash, kTypeVarChar, false, true},
+};
+
+class IndexFaceTest : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(IndexFaceTest, KindsTellTheirKeysAndTheirValueType) {
+  FaceCase const& row = GetParam();
+  smart_ptr<I_Value> model =
+      row.mType == kTypeVarChar
+          ? smart_ptr<I_Value>(internal::CreateValue_VarChar(internal::kValueNullable, 100, nullptr))
+          : NewValue(row.mType);
+  smart_ptr<PropertyContainer> options(new PropertyContainer());
+  if (row.mByWords) options->Add(smart_ptr<I_Property>(new PropertyBoolean(u"bywords", true)));
+  IndexVolume volume(false);
+  IndexCreation creation;
+  creation.mKind = row.mKind;
+  creation.mKeyModel = model.get();
+  creation.mFile = volume.File();
+  creation.mName = String("face");
+  creation.mOptions = options.get();
+  smart_ptr<I_Index> index = MakeIndexOfKind(creation);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->get_IsHashed(), row.mHashed);
+  EXPECT_EQ(index->get_IsByWords(), row.mByWords);
+  ASSERT_NE(index->get_PageValue(), nullptr);
+  EXPECT_EQ(index->get_PageValue()->get_Type(), model->get_Type());
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  ASSERT_NE(paged, nullptr);
+  // Only the hash kinds keep keys of another type than their values.
+  EXPECT_EQ(paged->get_Value()->get_Type() == model->get_Type(), !row.mHashed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexFaceTest, ::testing::ValuesIn(kFaceCases),
+                         [](::testing::TestParamInfo<FaceCase> const& row) { return row.param.mName; });
 
 }  // namespace
 }  // namespace tqr::test

@@ -8,11 +8,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index_fixture.h"
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/sorting/sort_map.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -85,6 +89,89 @@ TEST_P(OrderedTest, ALongListRunsOverBigPagesInOrder) {
   EXPECT_EQ(List(2), (std::vector<uint32_t>{4, 2}));
   EXPECT_EQ(mIndex->get_DataPageCount(), 1u);
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+// One key among full pages of neighbours is given lists of every shape in
+// turn: the same ids reordered, longer on its page, long enough for a run,
+// a longer and a shorter run, back to one page, and gone; after each step
+// the key reads its new list, the neighbours keep theirs, and the counters
+// and the pages stay sound.
+TEST_P(OrderedTest, ReplacementsCrossEveryListShape) {
+  std::map<uint32_t, std::vector<uint32_t>> model;
+  uint32_t nextRecID = 1;
+  for (uint32_t key = 1; key <= 400; ++key) {
+    if (key == 200) continue;
+    for (int n = 0; n < 3; ++n) {
+      mIndex->Insert(ULong(key).get(), nextRecID);
+      model[key].push_back(nextRecID++);
+    }
+  }
+  std::mt19937 random(11);
+  auto listOf = [&](size_t length) {
+    std::vector<uint32_t> ids(length);
+    for (auto& id : ids) id = nextRecID++;
+    std::shuffle(ids.begin(), ids.end(), random);
+    return ids;
+  };
+  auto check = [&] {
+    uint64_t records = 0;
+    for (auto const& [key, ids] : model) {
+      ASSERT_EQ(List(key), ids) << "key " << key;
+      records += ids.size();
+    }
+    if (!model.count(200)) {
+      ASSERT_TRUE(List(200).empty());
+    }
+    ASSERT_EQ(mIndex->get_RecordCount(), records);
+    ASSERT_EQ(mIndex->get_DistinctValueCount(), model.size());
+    ASSERT_TRUE(mIndex->Diagnose(nullptr, 0));
+  };
+  size_t const lengths[] = {3, 3, 40, 600, 1200, 5000, 2100, 900, 2, 0, 2500, 0, 1};
+  for (size_t length : lengths) {
+    SCOPED_TRACE("list of " + std::to_string(length));
+    std::vector<uint32_t> ids = listOf(length);
+    if (length == 3 && model.count(200)) {
+      // The same records in another order: rewritten where they lie.
+      ids = model[200];
+      std::reverse(ids.begin(), ids.end());
+    }
+    uint32_t const pages = mIndex->get_DataPageCount();
+    bool const sameLength = model.count(200) && model[200].size() == ids.size();
+    mIndex->put_Order(ULong(200).get(), ListOf(ids).get());
+    if (ids.empty())
+      model.erase(200);
+    else
+      model[200] = ids;
+    if (sameLength) {
+      EXPECT_EQ(mIndex->get_DataPageCount(), pages);
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  mIndex->Close();
+  mIndex->Open();
+  ASSERT_NO_FATAL_FAILURE(check());
+}
+
+// A key on the first or the last place of its page, and the only key of the
+// index, grows into a run and shrinks back.
+TEST_P(OrderedTest, EdgeKeysGrowIntoRunsAndBack) {
+  for (uint32_t key : {1u, 2u, 3u})
+    for (uint32_t id = key * 10; id < key * 10 + 5; ++id) mIndex->Insert(ULong(key).get(), id);
+  for (uint32_t key : {1u, 3u, 9u}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 5000; id > 2000; --id) ids.push_back(id + key);
+    mIndex->put_Order(ULong(key).get(), ListOf(ids).get());
+    EXPECT_EQ(List(key), ids);
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+    ids.resize(7);
+    mIndex->put_Order(ULong(key).get(), ListOf(ids).get());
+    EXPECT_EQ(List(key), ids);
+    EXPECT_EQ(List(2), (std::vector<uint32_t>{20, 21, 22, 23, 24}));
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  }
+  EXPECT_EQ(mIndex->get_RecordCount(), 7u + 5u + 7u + 7u);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 4u);
 }
 
 TEST_P(OrderedTest, TheFactoryMakesTheOrderedKind) {
@@ -171,6 +258,52 @@ TEST_P(OrderedModelTest, RandomChangesMatchTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, OrderedModelTest, ::testing::Bool(), test::OrderName);
+
+// A companion that notes, each time it is told of a record, whether the
+// telling thread holds the diagnose lock.
+class LockProbe final : public SM_Imp {
+ public:
+  explicit LockProbe(uint32_t count) : SM_Imp(count, 4, false) {}
+  bool get_Exists() const override { return true; }
+  bool get_IsOpen() const override { return true; }
+  bool get_IsReadOnly() const override { return false; }
+  uint64_t get_Size() const override { return 0; }
+  void Create() override {}
+  void Open() override {}
+  void Close() override {}
+  void Flush() override {}
+  void ThrowOut() override {}
+  uint32_t get_Key(uint32_t) override { return 0; }
+  void put_Key(uint32_t, uint32_t) override {}
+  bool OnValueInserted(uint32_t, bool, uint32_t) override {
+    ++mTold;
+    if (GetDiagnoseMTLock().depth() > 0) ++mHeld;
+    return true;
+  }
+
+  int mTold = 0;
+  int mHeld = 0;
+};
+
+TEST(OrderedDiagnoseWorker, AReplacementHoldsTheDiagnoseLockToItsEnd) {
+  test::IndexVolume volume(false);
+  smart_ptr<Index_NotUnique_WithOrder> index = NewOrdered(volume.File());
+  index->Create();
+  for (uint32_t id = 1; id <= 5; ++id) index->Insert(ULong(3).get(), id);
+  smart_ptr<LockProbe> probe(new LockProbe(100));
+  index->put_SortMap(probe);
+  std::thread worker([&] {
+    gIsThisDiagnoseMTThread = true;
+    index->put_Order(ULong(3).get(), ListOf({9, 8, 1, 2}).get());
+    gIsThisDiagnoseMTThread = false;
+  });
+  worker.join();
+  // Told of the two new records, after the counters moved, still inside.
+  EXPECT_EQ(probe->mTold, 2);
+  EXPECT_EQ(probe->mHeld, 2);
+  EXPECT_EQ(IdsOf(index->FindAsArraySet(*ULong(3), 0xFFFFFFFFu)), (std::vector<uint32_t>{9, 8, 1, 2}));
+  EXPECT_EQ(index->get_RecordCount(), 4u);
+}
 
 }  // namespace
 }  // namespace tqr

@@ -157,6 +157,31 @@ TEST_P(NotUniqueTest, IteratorMarksKeyChangesAcrossARun) {
   EXPECT_EQ(bits, 3u);
 }
 
+// A filter that passes none of a run's records on its first pages: the
+// first record that passes still starts the key.
+TEST_P(NotUniqueTest, FilteredBulkReadStartsAKeyFirstPassedOnALaterRunPage) {
+  smart_ptr<ArraySet> run(new ArraySet(3000));
+  for (uint32_t r = 1; r <= 3000; ++r) run->Append(r);
+  mIndex->InsertRecords(ULong(5).get(), run.get());
+  Insert(1, 4000);
+  Insert(9, 5000);
+  ASSERT_GE(mIndex->get_DataPageCount(), 5u);
+  BitSet filter(6000);
+  filter.Append(4000);
+  for (uint32_t r = 2500; r <= 2600; ++r) filter.Append(r);
+  filter.Append(5000);
+  smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
+  std::vector<uint32_t> ids(200, 0), starts(7, 0);
+  ASSERT_EQ(walk->BulkReadAllPairs(ids.data(), starts.data(), 200, &filter), 103u);
+  EXPECT_EQ(ids[0], 4000u);
+  EXPECT_EQ(ids[1], 2500u);
+  EXPECT_EQ(ids[102], 5000u);
+  std::vector<uint32_t> marked;
+  for (uint32_t j = 0; j < 103; ++j)
+    if ((starts[j / 32] >> (j % 32)) & 1u) marked.push_back(j);
+  EXPECT_EQ(marked, (std::vector<uint32_t>{0, 1, 102}));
+}
+
 TEST_P(NotUniqueTest, KeysSurviveReopening) {
   uint32_t sevens = 0;
   for (uint32_t r = 1; r <= 3000; ++r) {

@@ -175,6 +175,46 @@ TEST_P(StringPageTest, ChangesSurviveCloseAndReopen) {
   EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*Text(u"kx"), 5000)).size(), 30u);
 }
 
+// Text keys get key points too: filled as pages are searched, kept in step
+// when a page's first key comes or goes, and narrowing searches to the same
+// answers as the plain search over pages.
+TEST_P(StringPageTest, KeyPointsNarrowTextSearchesAndFollowFirstKeys) {
+  auto name = [](uint32_t n) {
+    std::u16string text = u"key";
+    for (char c : std::to_string(100000 + n * 10)) text += static_cast<char16_t>(c);
+    return text;
+  };
+  std::vector<uint32_t> order(2000);
+  for (uint32_t n = 0; n < order.size(); ++n) order[n] = n;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  for (uint32_t n : order) mIndex->Insert(Text(name(n)).get(), n + 1);
+  ASSERT_GT(mIndex->get_DataPageCount(), 5u);
+  for (uint32_t n = 0; n < order.size(); n += 7) mIndex->ValueExists(*Text(name(n)), nullptr);
+  ASSERT_NE(mIndex->get_KeyPoints(), nullptr);
+  EXPECT_GT(mIndex->get_KeyPoints()->get_Count(), 2u);
+  // Every page's first key goes, and a key just below it comes in its place.
+  for (uint32_t page = mIndex->get_SpecialPageCount() + 1; page <= mIndex->get_LogicalPageCount(); ++page) {
+    smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
+    if (!walk->GoToPage(page, false)) continue;
+    smart_ptr<I_Value> first = walk->get_Value();
+    walk->ReadValue(*first);
+    std::u16string const text = KeyText(*first);
+    mIndex->Remove(first.get(), walk->get_RecID());
+    mIndex->Insert(Text(text.substr(0, text.size() - 1)).get(), 9000 + page);
+    ASSERT_TRUE(mIndex->Diagnose(nullptr, 0)) << "page " << page;
+  }
+  auto const walked = Walk(*mIndex);
+  for (size_t n = 0; n < walked.size(); n += 13) {
+    SCOPED_TRACE(String(walked[n].first.c_str()).getBufferUtf8());
+    auto found = IdsOf(mIndex->FindAsBitSet(*Text(walked[n].first), 100000));
+    gIndex_Opt2_Allowed = false;
+    auto plain = IdsOf(mIndex->FindAsBitSet(*Text(walked[n].first), 100000));
+    gIndex_Opt2_Allowed = true;
+    EXPECT_EQ(found, plain);
+    EXPECT_EQ(found, std::vector<uint32_t>{walked[n].second});
+  }
+}
+
 TEST_P(StringPageTest, LongBinaryKeysTakeAVarintPrefixThatTheWalkersStepOver) {
   mIndex->Close();
   int32_t maxLength = 1000;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "index_fixture.h"
 #include "zkernel/indexes/index_page.h"
+#include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
 namespace {
@@ -107,6 +109,73 @@ TEST(KeyPointsKinds, NumbersHaveKeyPointsAndOnlyWhileAllowed) {
   gIndex_Opt2_Allowed = true;
   EXPECT_EQ(none, nullptr);
 }
+
+// Text keys are kept as their key images (a length byte and the bytes) and
+// compared as the string pages compare them.
+class TextKeyPointsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  TextKeyPointsTest() : mModel(Text(u"")), mPoints(MakeKeyPoints(mModel.get(), GetParam())) {}
+
+  static smart_ptr<I_Value> Text(std::u16string const& text) {
+    (void)test::NewValue(kTypeULong);  // registers the standard values
+    smart_ptr<I_Value> value(internal::CreateValue_VarChar(internal::kValueNullable, 200, nullptr));
+    value->put_String(text.data(), text.data() + text.size());
+    return value;
+  }
+  std::vector<char> Image(std::u16string const& text) const {
+    smart_ptr<I_Value> value = Text(text);
+    std::vector<char> image(value->get_ByteLengthForIndex());
+    value->CopyToIndex(image.data(), GetParam());
+    return image;
+  }
+
+  smart_ptr<I_Value> mModel;
+  smart_ptr<I_KeyPoints> mPoints;
+};
+
+TEST_P(TextKeyPointsTest, TextsNarrowByTheirOwnOrder) {
+  ASSERT_NE(mPoints, nullptr);
+  mPoints->Add(1, Image(u"apple").data());
+  mPoints->Add(5, Image(u"melon").data());
+  mPoints->Add(9, Image(u"tomato").data());
+  mPoints->Add(5, Image(u"zzz").data());
+  EXPECT_EQ(mPoints->get_Count(), 3u);
+  EXPECT_EQ(mPoints->ValueText(2), String("melon"));
+  struct Probe {
+    char16_t const* mKey;
+    uint32_t mLow, mHigh;
+  };
+  for (Probe const probe : {Probe{u"pear", 5, 8}, Probe{u"banana", 1, 4}, Probe{u"tomato", 9, 12},
+                            Probe{u"melo", 1, 4}, Probe{u"melons", 5, 8}}) {
+    SCOPED_TRACE(String(probe.mKey).getBufferUtf8());
+    smart_ptr<I_Value> key = Text(probe.mKey);
+    SearchContext context;
+    context.mValue = key.get();
+    context.mLowPage = 1;
+    context.mHighPage = 12;
+    mPoints->NarrowBounds(context);
+    EXPECT_EQ(context.mLowPage, probe.mLow);
+    EXPECT_EQ(context.mHighPage, probe.mHigh);
+  }
+}
+
+TEST_P(TextKeyPointsTest, UpdatesRemovalsAndDiagnosisFollowTheImages) {
+  mPoints->Add(4, Image(u"kiwi").data());
+  mPoints->Add(8, Image(u"lime").data());
+  EXPECT_TRUE(mPoints->Diagnose(nullptr, 0, 4, Image(u"kiwi").data(), false, false));
+  EXPECT_FALSE(mPoints->Diagnose(nullptr, 0, 4, Image(u"kiwis").data(), false, false));
+  mPoints->UpdateRaw(4, Image(u"kiwis").data());
+  EXPECT_TRUE(mPoints->Diagnose(nullptr, 0, 4, Image(u"kiwis").data(), false, false));
+  EXPECT_FALSE(mPoints->Diagnose(nullptr, 0, 8, Image(u"lime").data(), false, true));
+  mPoints->OnInsertPage(5);
+  EXPECT_EQ(mPoints->get_Page(2), 9u);
+  mPoints->Remove(4, true);
+  EXPECT_EQ(mPoints->get_Count(), 1u);
+  EXPECT_EQ(mPoints->get_Page(1), 8u);
+  EXPECT_TRUE(mPoints->get_IsConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, TextKeyPointsTest, ::testing::Bool(), test::OrderName);
 
 }  // namespace
 }  // namespace tqr

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/swapped_volume.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/sorting/table_sorter.h"
@@ -148,10 +150,106 @@ SortCase const kSortCases[] = {
     {"ManyTiesByIndexWalk", 2000, 3, {{2, true}}, Sorter_OnTable::Path::Index},
     {"TwoLevelsThroughRankMaps", 3000, 20, {{1, true}, {2, false}}, Sorter_OnTable::Path::Levels},
     {"TwoLevelsSecondNullable", 2500, 5, {{2, false}, {1, true}}, Sorter_OnTable::Path::Levels},
+    // One key over a run of big pages, read at once through the selection.
+    {"OneKeyOverARunOfPages", 3000, 0, {{2, true}}, Sorter_OnTable::Path::Index},
+    {"OneKeyOverARunOfPagesDescending", 3000, 0, {{2, false}}, Sorter_OnTable::Path::Index},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, RealIndexSorterTest, ::testing::ValuesIn(kSortCases),
                          [](::testing::TestParamInfo<SortCase> const& row) { return row.param.mName; });
+
+// Two fields without NULLs and a compound index over them: a sort by both,
+// the same way, goes through the index's one rank map; the opposite way it
+// goes field by field. Both give the model's order and groups.
+class CompoundSources final : public UnknownImpl<I_SortSources> {
+ public:
+  CompoundSources(smart_ptr<I_TableEx> table, smart_ptr<I_SortSource> compound, std::vector<I_Field*> fields)
+      : mFields(new TableSortSources(std::move(table))), mCompound(std::move(compound)), mKeyFields(fields) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+    return kTable;
+  }
+  smart_ptr<I_SortSource> FieldSource(I_Field* field) override { return mFields->FieldSource(field); }
+  I_Field* StorageField(I_Field* field) override { return mFields->StorageField(field); }
+  uint32_t JoinColumn(I_Field* field) override { return mFields->JoinColumn(field); }
+  uint32_t get_CompoundIndexCount() override { return 1; }
+  std::vector<I_Field*> CompoundIndexFields(uint32_t) override { return mKeyFields; }
+  smart_ptr<I_SortSource> CompoundIndexSource(uint32_t) override { return mCompound; }
+
+ private:
+  smart_ptr<TableSortSources> mFields;
+  smart_ptr<I_SortSource> mCompound;
+  std::vector<I_Field*> mKeyFields;
+};
+
+TEST(CompoundIndexSortTest, ARunOfItemsSortsThroughTheCompoundIndex) {
+  FieldTable table;
+  smart_ptr<TestField> x = table.Add(u"x", kTypeLong, 0);
+  smart_ptr<TestField> y = table.Add(u"y", kTypeLong, 0);
+  x->get_Storage()->Create();
+  y->get_Storage()->Create();
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int32_t> draw(-9, 9);
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  for (uint32_t r = 0; r < 1500; ++r) {
+    rows.emplace_back(draw(random), draw(random));
+    x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().first);
+    y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().second);
+    table.AppendRecord(*x, *y);
+    x->put_IsDirty(false);
+    y->put_IsDirty(false);
+  }
+  test::SwappedVolume volume(false);
+  std::vector<I_Field*> const fields{x.get(), y.get()};
+  smart_ptr<Index_Imp> index = CreateCompoundIndex(fields, volume.File(), String("xy"), false, 1);
+  ASSERT_TRUE(index);
+  // Fixed-size keys take the plain kinds, which keep the fields all the same.
+  EXPECT_EQ(dynamic_cast<Index_Compound*>(index.get()), nullptr);
+  EXPECT_EQ(index->get_FieldCount(), 2u);
+  EXPECT_EQ(index->get_Field(1), x.get());
+  EXPECT_EQ(index->get_Field(2), y.get());
+  EXPECT_EQ(index->get_Field(3), nullptr);
+  EXPECT_TRUE(index->HasField(y.get()));
+  smart_ptr<I_TableEx> tableEx(&table.table());
+  smart_ptr<CompoundIndexSortSource> compound(new CompoundIndexSortSource(tableEx, index, fields));
+  compound->Reindex();
+  ASSERT_EQ(index->get_RecordCount(), rows.size());
+
+  for (bool const sameWay : {true, false}) {
+    SCOPED_TRACE(sameWay ? "same way" : "opposite ways");
+    smart_ptr<SortOrder> order = makeNewSortOrder();
+    for (auto [position, ascending] : {std::pair<uint16_t, bool>{1, true}, {2, sameWay}}) {
+      SortItem item;
+      item.mFieldIndex = position;
+      item.mAscending = ascending;
+      order->AddSortItem(item);
+    }
+    smart_ptr<BitSet> all(new BitSet(static_cast<uint32_t>(rows.size())));
+    all->SetItemsInRange(1, static_cast<uint32_t>(rows.size()));
+    smart_ptr<Sorter_OnTable> sorter(
+        new Sorter_OnTable(tableEx, MakeNewRowSet(smart_ptr<I_Set>(all)), order, false, true, false,
+                           smart_ptr<I_SortSources>(new CompoundSources(tableEx, compound, fields))));
+    sorter->Sort();
+    EXPECT_EQ(sorter->get_ItemCount(), sameWay ? 1u : 2u);
+    smart_ptr<ArraySet> result = sorter->get_Result();
+    ASSERT_TRUE(result);
+    std::vector<uint32_t> const got(result->begin(), result->end());
+    ASSERT_EQ(got.size(), rows.size());
+    smart_ptr<BitSet> groups = sorter->get_GroupStarts();
+    auto compare = [&](uint32_t a, uint32_t b) {
+      auto const& ra = rows[a - 1];
+      auto const& rb = rows[b - 1];
+      if (ra.first != rb.first) return ra.first < rb.first ? -1 : 1;
+      if (ra.second != rb.second) return (ra.second < rb.second) == sameWay ? -1 : 1;
+      return 0;
+    };
+    for (size_t i = 1; i < got.size(); ++i) {
+      int const step = compare(got[i - 1], got[i]);
+      ASSERT_LE(step, 0) << "position " << i + 1;
+      ASSERT_EQ(groups->Include(static_cast<uint32_t>(i + 1)), step != 0) << "group start at " << i + 1;
+    }
+  }
+}
 
 TEST_F(RealIndexSortTest, RankMapIsRemadeAfterAnyChangeOfTheIndex) {
   Fill(200, 50);

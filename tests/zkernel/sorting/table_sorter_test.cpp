@@ -76,11 +76,13 @@ class SourcesFake final : public UnknownImpl<I_SortSources> {
   smart_ptr<I_SortSource> CompoundIndexSource(uint32_t position) override {
     return mCompounds.at(position - 1).second;
   }
+  void SwitchOffIndex(I_Field* field) override { mSwitchedOff.push_back(field); }
 
   std::map<I_Field*, smart_ptr<SortSourceFake>> mSources;
   std::map<I_Field*, I_Field*> mOwners;
   std::map<I_Field*, uint32_t> mJoinColumns;
   std::vector<std::pair<std::vector<I_Field*>, smart_ptr<SortSourceFake>>> mCompounds;
+  std::vector<I_Field*> mSwitchedOff;
 };
 
 smart_ptr<SortSourceFake> Source(Column const& column, uint32_t type) {
@@ -411,6 +413,38 @@ TEST(JoinSorter, RowsWithoutARecordComeFirstAscending) {
   auto nothing = MakeNewJoinSorter(emptyJoin, reader, order, false, sources);
   nothing->Sort();
   EXPECT_EQ(nothing->get_Result(), nullptr);
+}
+
+// A column of the join result itself keeps no index through the sort; a
+// column read from a joined table keeps its own.
+TEST(JoinSorter, OnlyTheJoinsOwnColumnsHaveTheirIndexSwitchedOff) {
+  smart_ptr<SortSourceFake> base = Source({30, 10, 20}, kTypeLLong);
+  smart_ptr<SortSourceFake> own = Source({5, 5, 1, 5}, kTypeLLong);
+  smart_ptr<FieldFake> baseField(new FieldFake(base->mModel));
+  smart_ptr<FieldFake> readField(new FieldFake(base->mModel));
+  smart_ptr<FieldFake> ownField(new FieldFake(own->mModel));
+  smart_ptr<test::TableStandIn> joinTable(new test::TableStandIn(2, nullptr, 0));
+  joinTable->mRecordCount = 4;
+  joinTable->RegisterField(ownField);
+  joinTable->RegisterField(readField);
+  smart_ptr<SourcesFake> sources(new SourcesFake());
+  sources->mSources[baseField.get()] = base;
+  sources->mSources[ownField.get()] = own;
+  sources->mOwners[readField.get()] = baseField.get();
+  sources->mJoinColumns[readField.get()] = 1;
+  std::vector<std::vector<uint32_t>> const rows{{3}, {1}, {2}, {1}};
+  JoinRowReader reader = [&rows](uint32_t row, uint32_t table) { return rows.at(row).at(table); };
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  for (uint16_t position : {1, 2}) {
+    SortItem item;
+    item.mFieldIndex = position;
+    order->AddSortItem(item);
+  }
+  auto sorter = MakeNewJoinSorter(joinTable, reader, order, false, sources);
+  sorter->Sort();
+  EXPECT_EQ(sources->mSwitchedOff, std::vector<I_Field*>{ownField.get()});
+  // By the own column, then by the joined table's value: 1, then 5 with 20, 30, 30.
+  EXPECT_EQ(Items(sorter->get_Result()), (std::vector<uint32_t>{3, 1, 2, 4}));
 }
 
 }  // namespace
