@@ -53,8 +53,8 @@ smart_ptr<I_Field> MakeTextField(I_Table* table, const String& name, uint32_t se
   return CreateFieldFromProperties(name, kTypeText, flags, properties, table);
 }
 
-smart_ptr<I_Field> MakeObjectPtrField(I_Table* table, const String& name, I_Table* target, EOnDeletion onDeletion,
-                                      uint16_t flags) {
+smart_ptr<I_Field> MakeObjectPtrField(I_Table* table, const String& name, I_Table* target,
+                                      EOnDeletion onDeletion, uint16_t flags) {
   smart_ptr<PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(target))));
   properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(onDeletion)));

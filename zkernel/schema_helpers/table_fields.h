@@ -27,8 +27,8 @@ smart_ptr<I_Field> MakeVarCharField(I_Table* table, const String& name, uint32_t
                                     const String& methodText = String());
 smart_ptr<I_Field> MakeTextField(I_Table* table, const String& name, uint32_t segmentSize, uint16_t flags,
                                  const String& methodText = String());
-smart_ptr<I_Field> MakeObjectPtrField(I_Table* table, const String& name, I_Table* target, EOnDeletion onDeletion,
-                                      uint16_t flags);
+smart_ptr<I_Field> MakeObjectPtrField(I_Table* table, const String& name, I_Table* target,
+                                      EOnDeletion onDeletion, uint16_t flags);
 
 // Throws xFieldError ERR_FIELD_NAME_NOT_UNIQUE with the name when a field of
 // `fields` bears it (without regard to case).

@@ -91,7 +91,8 @@ smart_ptr<I_Table> FindTable(const ArrayOfTables& tables, const String& name) {
   return {};
 }
 
-smart_ptr<I_Table> FindTableOrAlias(const ArrayOfTableOrAlias& aliases, const String& name, uint32_t& position) {
+smart_ptr<I_Table> FindTableOrAlias(const ArrayOfTableOrAlias& aliases, const String& name,
+                                    uint32_t& position) {
   position = 0;
   uint32_t const count = aliases.get_Count();
   if (name.isEmpty() || count == 0) return {};

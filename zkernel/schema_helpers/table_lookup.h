@@ -74,6 +74,7 @@ smart_ptr<I_Table> FindTable(const ArrayOfTables& tables, const String& name);
 
 // The table of the first alias named `name` (compared as FindTable does);
 // `position` receives its position from 1, or 0 with a null result.
-smart_ptr<I_Table> FindTableOrAlias(const ArrayOfTableOrAlias& aliases, const String& name, uint32_t& position);
+smart_ptr<I_Table> FindTableOrAlias(const ArrayOfTableOrAlias& aliases, const String& name,
+                                    uint32_t& position);
 
 }  // namespace tqr

@@ -29,8 +29,8 @@ TEST(RecordRangeTest, LimitAndOffsetGiveTheRangeTheyKeep) {
       {"offset at the end keeps nothing", 4, 5, 5, true, 0, 0},
       {"offset at the last record keeps one", 4, 4, 5, true, 5, 5},
       {"empty set is never restricted", 3, 2, 0, false, 0, 0},
-      {"count and offset near 2^32 do not wrap", 0xFFFFFFFFu, 0xFFFFFFFFu, 0x1FFFFFFFFull, true, 0x100000000ull,
-       0x1FFFFFFFEull},
+      {"count and offset near 2^32 do not wrap", 0xFFFFFFFFu, 0xFFFFFFFFu, 0x1FFFFFFFFull, true,
+       0x100000000ull, 0x1FFFFFFFEull},
       {"a total beyond 32 bits is always restricted", 0xFFFFFFFFu, 0, 0x100000000ull, true, 1, 0xFFFFFFFFull},
   };
   for (RangeCase const& c : cases) {

@@ -57,7 +57,8 @@ struct Tables {
     database->put_IdentsCaseSensitive(caseSensitive);
     int32_t id = 100;
     for (auto const& name : names)
-      list.AddItem(smart_ptr<I_Table>(new Table(database.get(), String(name.c_str()), ++id, kTableStorage_Separate)));
+      list.AddItem(
+          smart_ptr<I_Table>(new Table(database.get(), String(name.c_str()), ++id, kTableStorage_Separate)));
   }
   ~Tables() { list.Clear(); }
   I_Table* At(uint32_t position) const { return list.get_ItemAt(position).get(); }
@@ -106,8 +107,8 @@ TEST(FindTableTest, MissWarnsOnlyWhileWarningsAreOn) {
     test::WarningsCollector warnings;
     EXPECT_FALSE(FindTable(tables.list, String(u"Nope")));
     EXPECT_FALSE(FindTable(tables.list, String()));
-    EXPECT_EQ(warnings.Entries(),
-              (std::vector<std::string>{"Get Table : No table with name Nope", "Get Table : No table with name "}));
+    EXPECT_EQ(warnings.Entries(), (std::vector<std::string>{"Get Table : No table with name Nope",
+                                                            "Get Table : No table with name "}));
   }
   test::WarningsCollector warnings;
   {
@@ -145,8 +146,8 @@ TEST(FindTableOrAliasTest, AliasesAndOwnNamesFindTheirUse) {
     I_Table* table;
     uint32_t position;
   } const cases[] = {
-      {u"a", tables.At(1), 1}, {u"B", tables.At(1), 2},  {u"lines", tables.At(2), 3},
-      {u"Orders", tables.At(1), 4}, {u"c", nullptr, 0}, {u"", nullptr, 0},
+      {u"a", tables.At(1), 1},      {u"B", tables.At(1), 2}, {u"lines", tables.At(2), 3},
+      {u"Orders", tables.At(1), 4}, {u"c", nullptr, 0},      {u"", nullptr, 0},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(Utf8(String(c.name)));
