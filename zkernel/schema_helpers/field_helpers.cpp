@@ -76,7 +76,7 @@ uint32_t BuildFieldIndexIfAllowed(I_FieldEx& field) {
 
 uint64_t DropFieldIndexIfAny(I_FieldEx& field) {
   if (!field.get_Indexed()) return 0;
-  field.get_Storage()->DeleteIndex();
+  field.get_Storage()->DropIndex();
   return 1;
 }
 
