@@ -20,6 +20,7 @@
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
@@ -229,6 +230,56 @@ TEST_F(FieldHelpers, OtherFieldsReportTheirValuesByteLength) {
   Ex(number).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
   EXPECT_EQ(ValueDataSize(Ex(number), 0), 4u);
   EXPECT_EQ(EffectiveValueType(Ex(number), 0), kTypeLong);
+}
+
+// A large-object field of any type code whose data size a test sets.
+class BlobStub final : public UnknownImpl<I_FieldEx, I_FldBlob> {
+ public:
+  explicit BlobStub(uint32_t type) : mType(type) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{kIID_Field, FaceOffset<I_FieldEx>(this)},
+                                           {kIID_FieldEx, FaceOffset<I_FieldEx>(this)},
+                                           {kIID_FldBlob, FaceOffset<I_FldBlob>(this)},
+                                           {0, 0}};
+    return table;
+  }
+  uint32_t get_Type() const override { return mType; }
+  smart_ptr<I_Value> get_Value() const override { return mValue; }
+  const String& get_Name() const override { return mName; }
+  bool get_Nullable() const override { return true; }
+  bool get_IsMethod() const override { return false; }
+  uint32_t get_MaxLength() const override { return 0; }
+  bool get_Identity() const override { return false; }
+  smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
+  bool get_IsNull() const override { return mSize == 0; }
+  void put_Value(smart_ptr<I_Value>) override {}
+  uint32_t get_DataSize() const override { return mSize; }
+  uint32_t ReadData(char*, uint32_t) const override { return 0; }
+  void WriteData(const char*, uint32_t size) override { mSize = size; }
+
+  uint32_t mType;
+  uint32_t mSize = 0;
+  String mName{u"blob"};
+  // A text of three units: the size of the large-object data must not come from it.
+  smart_ptr<I_Value> mValue = Text(u"abc");
+};
+
+TEST(FieldHelpersBlobTest, LargeObjectKindsReportTheirDataSizeAndTextIsNotOfTheFamily) {
+  struct Case {
+    uint32_t type;
+    bool family;
+    bool dataSize;
+  } const cases[] = {{kTypeBLOB, true, true},  {kTypePicture, true, true}, {kTypeSound, true, true},
+                     {kTypeMovie, true, true}, {kTypeText, false, false},  {kTypeJSON, true, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type));
+    smart_ptr<BlobStub> field(new BlobStub(c.type));
+    field->WriteData("hello, world", 12);
+    EXPECT_EQ(IsBinaryBlobField(*field), c.family);
+    uint32_t const expected = c.dataSize ? 12u : field->mValue->get_ByteLength();
+    EXPECT_EQ(ValueDataSize(*field, 0), expected);
+    EXPECT_EQ(EffectiveValueType(*field, 0), c.type);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -222,6 +223,35 @@ TEST_F(TableFields, MethodTextReachesTheFactory) {
     }
     EXPECT_EQ(mTable->get_FieldCount(), 0u);
   }
+}
+
+TEST_F(TableFields, ObjectPtrFieldPointsAtItsTargetWithItsRule) {
+  test::FieldTable target(9);
+  smart_ptr<I_Field> pointer = MakeObjectPtrField(&mTable.table(), String(u"owner"), &target.table(),
+                                                  kOnDelete_Cascade, kFieldFlagNullable);
+  EXPECT_EQ(pointer->get_Type(), kTypeObjectPtr);
+  auto* face = static_cast<I_FldObjectPtr*>(pointer->QueryInterface(kIID_FldObjectPtr));
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->get_Target().get(), static_cast<I_Table*>(&target.table()));
+  EXPECT_EQ(face->get_OnDelete(), kOnDelete_Cascade);
+  mTable->UnregisterField(pointer.get());
+}
+
+TEST(AddAllToContainerTest, NullItemsStayOutAndOrderIsKept) {
+  smart_ptr<ArrayOfFields> list(new ArrayOfFields());
+  smart_ptr<ArrayOfFields> container(new ArrayOfFields());
+  smart_ptr<StubField> first(new StubField(u"first", u"", u""));
+  smart_ptr<StubField> second(new StubField(u"second", u"", u""));
+  smart_ptr<StubField> before(new StubField(u"before", u"", u""));
+  container->AddItem(smart_ptr<I_Field>(static_cast<I_FieldEx*>(before.get())));
+  list->AddItem(smart_ptr<I_Field>(static_cast<I_FieldEx*>(first.get())));
+  list->AddItem(smart_ptr<I_Field>());
+  list->AddItem(smart_ptr<I_Field>(static_cast<I_FieldEx*>(second.get())));
+  AddAllToContainer(*container, *list);
+  ASSERT_EQ(container->get_Count(), 3u);
+  EXPECT_EQ(container->get_ItemAt(1).get(), static_cast<I_Field*>(static_cast<I_FieldEx*>(before.get())));
+  EXPECT_EQ(container->get_ItemAt(2).get(), static_cast<I_Field*>(static_cast<I_FieldEx*>(first.get())));
+  EXPECT_EQ(container->get_ItemAt(3).get(), static_cast<I_Field*>(static_cast<I_FieldEx*>(second.get())));
 }
 
 }  // namespace
