@@ -31,6 +31,9 @@ class I_ClientHandler {
   virtual smart_ptr<I_Location> GetDuckDBSystemFolderLocation() = 0;
 
   virtual EDumpSortOrder get_DumpSortOrder() = 0;
+  // The number the server drew for this handler from a counter of its own
+  // when it made it; names of connection-local tables end with it.
+  virtual uint32_t get_HandlerNumber() { return 0; }
   // The message language of the connection (1 English, 2 Russian); never throws.
   virtual uint32_t get_LanguageID() = 0;
   // Whether the connection has a paired notification connection, and sending

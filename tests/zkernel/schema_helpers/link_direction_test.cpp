@@ -1,0 +1,45 @@
+// Orientation of a link's two branch tables against a named pair.
+#include "zkernel/schema_helpers/link_direction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+
+namespace tqr {
+namespace {
+
+TEST(LinkDirectionTest, BranchesAgainstThePairGiveTheDirection) {
+  smart_ptr<test::TestTable> tableA(new test::TestTable(1));
+  smart_ptr<test::TestTable> tableB(new test::TestTable(2));
+  smart_ptr<test::TestTable> tableC(new test::TestTable(3));
+  I_Table const* a = tableA.get();
+  I_Table const* b = tableB.get();
+  I_Table const* c = tableC.get();
+  struct Case {
+    char const* name;
+    I_Table const* branch1;
+    I_Table const* branch2;
+    I_Table const* a;
+    I_Table const* b;
+    uint32_t direction;
+  } const cases[] = {
+      {"A to B asked as (A, B)", a, b, a, b, kLinkFromAToB},
+      {"A to B asked as (B, A)", a, b, b, a, kLinkFromBToA},
+      {"self-link of A asked as (A, A)", a, a, a, a, kLinkToItselfAtB},
+      {"self-link of A asked as (C, A)", a, a, c, a, kLinkToItselfAtB},
+      {"self-link of A asked as (A, B)", a, a, a, b, kLinkNotBetween},
+      {"A to B asked as (A, C)", a, b, a, c, kLinkNotBetween},
+      {"A to B asked as (C, B)", a, b, c, b, kLinkNotBetween},
+      {"A to B asked as (A, A)", a, b, a, a, kLinkNotBetween},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(LinkDirection(k.branch1, k.branch2, k.a, k.b), k.direction);
+  }
+}
+
+}  // namespace
+}  // namespace tqr
