@@ -8,8 +8,10 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/consumer.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/schema/i_type.h"
 
 namespace tqr {
 namespace {
@@ -158,6 +160,12 @@ void CheckSequenceParameters(String const& name, int64_t minimum, int64_t maximu
     text.setLLong(start);
     throw xSequenceError(ERR_SEQUENCE_BAD_START_VALUE, name.c_str(), text.c_str());
   }
+}
+
+void CheckTypeNotInUse(I_Type& type) {
+  auto* users = static_cast<I_Goods*>(type.QueryInterface(I_Goods::kInterfaceId));
+  if (users && !users->get_HasNoConsumers())
+    throw xTypeError(ERR_TYPE_IN_USE, type.get_TypeName().c_str(), users->get_FirstConsumerName().c_str());
 }
 
 String UserTypeCategoryString(uint32_t category, uint16_t enumLimit) {

@@ -20,6 +20,7 @@
 namespace tqr {
 
 class I_DatabaseEx;
+class I_Type;
 
 // Each throws the kind's "name not unique" error, the name as its first
 // parameter, when the name is taken; nothing changes.
@@ -51,6 +52,10 @@ String MakeUniqueSequenceName(I_DatabaseEx& database, int32_t number);   // "Seq
 // the maximum, a start outside minimum to maximum.
 void CheckSequenceParameters(String const& name, int64_t minimum, int64_t maximum, int64_t increment,
                              int64_t start);
+
+// Throws the type error "type in use", with the type's name and the name of
+// its first user, while any schema object uses the type.
+void CheckTypeNotInUse(I_Type& type);
 
 // The category name of a user-defined type by its category number; an
 // enumeration (11) is named by its value limit (255, 65535 or other). Any

@@ -11,6 +11,7 @@
 #include "support/warnings_collector.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/consumer.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -224,6 +225,63 @@ TEST(SequenceParameters, ChecksIncrementThenBoundsThenStart) {
     }
     EXPECT_EQ(code, c.code);
   }
+}
+
+// A type that keeps the list of its users; it lives on the stack.
+class UsedType final : public I_Type, public Goods_Imp {
+ public:
+  uint32_t AddRef() const override { return 1; }
+  uint32_t Release() const override { return 1; }
+  uint32_t get_RefsCount() const override { return 1; }
+  void* QueryInterface(uint32_t id) const override {
+    auto* self = const_cast<UsedType*>(this);
+    if (id == I_Goods::kInterfaceId) return static_cast<I_Goods*>(self);
+    if (id == I_Type::kInterfaceId || id == 1) return static_cast<I_Type*>(self);
+    return nullptr;
+  }
+  const String& get_TypeName() const override { return mName; }
+  uint32_t get_MaxChars() const override { return 0; }
+  const String& get_DefaultValue() const override { return String::sEmpty(); }
+
+ private:
+  String mName{u"Colour"};
+};
+
+class TypeUser final : public Consumer_Imp {
+ public:
+  explicit TypeUser(char16_t const* name) : mName(name) {}
+  uint32_t AddRef() const override { return 1; }
+  uint32_t Release() const override { return 1; }
+  uint32_t get_RefsCount() const override { return 1; }
+  void* QueryInterface(uint32_t) const override { return nullptr; }
+  String get_ConsumerName() const override { return mName; }
+
+ private:
+  String mName;
+};
+
+TEST(TypeInUse, IsRefusedNamingTheTypeAndItsFirstUser) {
+  UsedType type;
+  TypeUser first(u"Orders.colour");
+  TypeUser second(u"Stock.colour");
+  EXPECT_EQ(CodeOf([&] { CheckTypeNotInUse(type); }).code, 0u);
+  type.AddConsumer(&first);
+  type.AddConsumer(&second);
+  uint32_t code = 0;
+  try {
+    CheckTypeNotInUse(type);
+  } catch (xTypeError const& error) {
+    code = error.get_ErrorCode();
+    EXPECT_EQ(Utf8(error.get_Param(1)), "Colour");
+    EXPECT_EQ(Utf8(error.get_Param(2)), "Orders.colour");
+  }
+  EXPECT_EQ(code, uint32_t{ERR_TYPE_IN_USE});
+  type.RemoveConsumer(&first);
+  type.RemoveConsumer(&second);
+  EXPECT_EQ(CodeOf([&] { CheckTypeNotInUse(type); }).code, 0u);
+  // A type that keeps no list of users is never in use.
+  test::NamedType plain(u"Size", 1);
+  EXPECT_EQ(CodeOf([&] { CheckTypeNotInUse(plain); }).code, 0u);
 }
 
 TEST(UserTypeCategory, NamesEachCategoryAndRefusesTheRest) {
