@@ -18,14 +18,14 @@ namespace {
 
 constexpr int32_t kMaxIdentifierLength = 128;
 
-// Index names are the names of their files.
+// Index names are the names of their files, the system's indexes included,
+// and never tell case apart, whatever the database's rule for other names.
 bool HasIndexNamed(I_DatabaseEx const& database, String const& name) {
   ArrayOfIndexes const* indexes = database.get_Indexes();
   if (!indexes) return false;
-  bool const exact = database.get_IdentsCaseSensitive();
   for (uint32_t i = 1; i <= indexes->get_Count(); ++i) {
     I_Index const* index = indexes->get_ItemAt(i).get();
-    if (index && StringCompare(index->get_IndexFileName(), name, exact) == 0) return true;
+    if (index && StringCompare(index->get_IndexFileName(), name, false) == 0) return true;
   }
   return false;
 }

@@ -93,6 +93,17 @@ TEST_F(NameChecks, EachKindRefusesATakenNameOfItsNamespaceAndNamesIt) {
   }
 }
 
+TEST_F(NameChecks, IndexNamesIgnoreCaseEvenWhereOtherNamesDoNot) {
+  database->put_IdentsCaseSensitive(true);
+  EXPECT_EQ(CodeOf([&] { CheckConstraintNameIsUnique(*database, String(u"ORDERSINDEX")); }).code,
+            uint32_t{ERR_CONSTRAINT_NAME_NOT_UNIQUE});
+  EXPECT_EQ(Utf8(MakeUniqueIndexName(*database, 1)), "Index_1");
+  database->AddIndex(test::NamedIndex(u"INDEX_1"));
+  EXPECT_EQ(Utf8(MakeUniqueIndexName(*database, 1)), "Index_11");
+  // Tables do tell case apart now.
+  EXPECT_EQ(CodeOf([&] { CheckTableNameIsUnique(*database, String(u"orderstable")); }).code, 0u);
+}
+
 TEST_F(NameChecks, LookUpsLogNothingAndTheModeComesBackAfterARefusal) {
   test::WarningsCollector warnings;
   gWarningsMode.Set(1);
