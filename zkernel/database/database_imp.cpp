@@ -455,7 +455,27 @@ void Database_imp::put_KeyDelimiter(char16_t delimiter) {
   if (get_IsStored()) WriteSchemaInt(kKeyDelimiterProperty, delimiter);
 }
 
+namespace {
+
+// Names that differ only in letter case would meet once case stops counting:
+// refuse the change, naming the first such object, before anything changes.
+void CheckNamesForCaseSensitivity(NameMap const& tables, NameMap const& views, NameMap const& links,
+                                  NameMap const& triggers, bool sensitive) {
+  if (String const name = tables.FindCollision(sensitive); !name.isEmpty())
+    throw xTableError(ERR_TABLE_NAME_NOT_UNIQUE, name.c_str());
+  if (String const name = views.FindCollision(sensitive); !name.isEmpty())
+    throw xViewError(ERR_VIEW_NAME_NOT_UNIQUE, name.c_str());
+  if (String const name = links.FindCollision(sensitive); !name.isEmpty())
+    throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  if (String const name = triggers.FindCollision(sensitive); !name.isEmpty())
+    throw xTriggerError(ERR_TRIGGER_NAME_NOT_UNIQUE, name.c_str());
+}
+
+}  // namespace
+
 void Database_imp::put_IdentsCaseSensitive(bool sensitive) {
+  if (mIdentsCaseSensitive != 0 && !sensitive)
+    CheckNamesForCaseSensitivity(mTableNames, mViewNames, mLinkNames, mTriggerNames, sensitive);
   mIdentsCaseSensitive = sensitive ? 1 : 0;
   if (get_IsStored()) WriteSchemaInt(kIdentsCaseSensitiveProperty, mIdentsCaseSensitive);
   for (NameMap* names : {&mTableNames, &mLinkNames, &mViewNames, &mTriggerNames, &mTypeNames,

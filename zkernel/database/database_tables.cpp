@@ -7,6 +7,7 @@
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
+#include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/table.h"
@@ -80,9 +81,10 @@ String Database_imp::UnusedTableName_(ETableKind kind) {
   bool const temporary = kind == kTblTemporary || kind == kTblResultTable;
   // The number is appended again and again, never counted on: table_7,
   // table_77, table_777 ...
+  if (temporary) return MakeUniqueTmpTableName(*this, -PeekNextTableID(true));
   String number;
-  number << (temporary ? -PeekNextTableID(true) : PeekNextTableID(false));
-  String name(temporary ? u"tmp_table_" : u"table_");
+  number << PeekNextTableID(false);
+  String name(u"table_");
   name << number;
   while (NameIsTaken_(name)) name << number;
   return name;
@@ -97,7 +99,8 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (clientTable) kind = kTblTemporary;
   if ((kind == kTblPermanent || kind == kTblSystem) && storage != kStorage_RAM) ThrowIfReadOnly_();
   if (!IsIdentifier(name, true)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
-  if (NameIsTaken_(name)) throw xTableError(ERR_TABLE_NAME_NOT_UNIQUE, name.c_str());
+  // A client's table is looked up, as it is stored, with the client's suffix.
+  CheckTableNameIsUnique(*this, name);
   if (clientTable) name = ClientTableName_(name);
   // Join tables are made over their sources, which a bare name cannot give.
   if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast)
@@ -184,7 +187,7 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
   if (!IsIdentifier(name, false)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
   if (!properties) throw xLinkError(ERR_INTERNAL_INVALID_PARAMETER, "Database::CreateLink");
   if (!temporary) ThrowIfReadOnly_();
-  if (NameIsTaken_(name)) throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  CheckLinkNameIsUnique(*this, name);
   auto const& make = GetDatabaseEngines().mMakeLink;
   if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateLink");
   smart_ptr<I_Link> link = make(*this, name, kind, *properties, extra, temporary);
@@ -237,7 +240,7 @@ smart_ptr<I_Type> Database_imp::CreateType(const String& name, uint32_t category
   if (!Holds(kUserCategories, category)) throw xTypeError(ERR_TYPE_HAS_INTERNAL_CATEGORY, name.c_str());
   if (!IsIdentifier(name, false)) throw xTypeError(ERR_TYPE_BAD_NAME, name.c_str());
   ThrowIfReadOnly_();
-  if (mTypes.ByName(name)) throw xTypeError(ERR_TYPE_NAME_NOT_UNIQUE, name.c_str());
+  CheckTypeNameIsUnique(*this, name);
   auto const& make = GetDatabaseEngines().mMakeType;
   smart_ptr<I_Type> type = make ? make(*this, GetNextTypeID(), category, name) : nullptr;
   if (!type) throw xTypeError(ERR_TYPE_ERROR, name.c_str());

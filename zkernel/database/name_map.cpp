@@ -1,16 +1,36 @@
 #include "zkernel/database/name_map.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
+
+#include "zkernel/names/hash_map.h"
 
 namespace tqr {
 
-std::u16string NameMap::Key(String const& name) const {
+namespace {
+
+std::u16string KeyOf(String const& name, bool caseSensitive) {
   if (name.isEmpty()) return std::u16string();
-  if (mCaseSensitive) return std::u16string(name.c_str(), static_cast<size_t>(name.length()));
-  String folded(name);
-  folded.toUpper();
-  return std::u16string(folded.c_str(), static_cast<size_t>(folded.length()));
+  return caseSensitive ? std::u16string(name.view()) : FoldedName(name);
+}
+
+}  // namespace
+
+std::u16string NameMap::Key(String const& name) const {
+  return KeyOf(name, mCaseSensitive);
+}
+
+String NameMap::FindCollision(bool caseSensitive) const {
+  std::vector<Entry const*> entries;
+  entries.reserve(mEntries.size());
+  for (auto const& item : mEntries) entries.push_back(&item.second);
+  std::sort(entries.begin(), entries.end(),
+            [](Entry const* a, Entry const* b) { return a->order < b->order; });
+  std::unordered_set<std::u16string> seen;
+  for (Entry const* entry : entries)
+    if (!seen.insert(KeyOf(entry->name, caseSensitive)).second) return entry->name;
+  return String();
 }
 
 void NameMap::put_CaseSensitive(bool caseSensitive) {

@@ -1,6 +1,8 @@
 // A map from the current name of a schema object to the object, comparing
 // names with or without regard to case as the database's identifier rule
-// says. The map does not own the objects: the collection beside it does.
+// says; without regard to case, names are compared by their default case
+// folding, as the case-insensitive string comparison does. The map does not
+// own the objects: the collection beside it does.
 #pragma once
 
 #include <string>
@@ -17,7 +19,12 @@ class NameMap {
 
   bool get_CaseSensitive() const { return mCaseSensitive; }
   // Re-keys every entry; two names that now meet keep the first entered.
+  // Callers that must refuse such a meeting ask FindCollision first.
   void put_CaseSensitive(bool caseSensitive);
+  // The name of an entry whose name equals an earlier entry's name under
+  // the given case rule (the later entered of the first such pair); empty
+  // when every name stays distinct.
+  String FindCollision(bool caseSensitive) const;
 
   // Enters or replaces the name's entry.
   void Add(String const& name, I_Unknown const* object);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/names/name_checks.h"
 #include "zkernel/tables/i_record.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -250,8 +252,11 @@ int64_t FindFirstUnmatchedPointer(std::vector<uint32_t> keys, std::vector<uint32
 
 void CheckLinkName(I_Database* database, const String& name) {
   if (!IsValidSchemaName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
-  if (database && (database->get_Table(name) || database->get_Link(name)))
+  if (auto* kernel = dynamic_cast<I_DatabaseEx*>(database)) {
+    CheckLinkNameIsUnique(*kernel, name);
+  } else if (database && (database->get_Table(name) || database->get_Link(name))) {
     throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  }
 }
 
 void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* key, I_Field* ptr,

@@ -7,6 +7,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -329,15 +330,10 @@ void ZObjectPtr::CheckLinkNameIsFree(const String& name) const {
 }
 
 String ZObjectPtr::MakeUniqueLinkName(int32_t id) const {
-  String digits;
-  digits.setLLong(id);
+  if (mLinkDatabase) return tqr::MakeUniqueLinkName(*mLinkDatabase, id);
   String name(u"Link_");
-  name += digits;
-  for (;;) {
-    const bool taken = mLinkDatabase && (mLinkDatabase->get_Link(name) || mLinkDatabase->FindTable(name));
-    if (!taken) return name;
-    name += digits;
-  }
+  name << id;
+  return name;
 }
 
 void ZObjectPtr::CheckTableKinds(I_TableEx& one, I_TableEx& other) const {

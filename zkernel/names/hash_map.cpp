@@ -126,6 +126,11 @@ uint32_t HashBytes(void const* data, size_t byteCount) {
   return hash;
 }
 
+std::u16string FoldedName(String const& name) {
+  FoldedText const folded(name.c_str(), name.length());
+  return std::u16string(folded.data(), static_cast<size_t>(folded.length()));
+}
+
 HashMap::HashMap(bool caseSensitive) : ArrayOfPtrs<hash_item*>(10, 1), mCaseSensitive(caseSensitive) {}
 
 uint32_t HashMap::HashName(String const& name) const {
@@ -199,13 +204,7 @@ void* HashMap::FindDuplicate(bool caseSensitive) const {
   seen.reserve(get_Count());
   for (uint32_t i = 1; i <= get_Count(); ++i) {
     String const& name = get_ItemAt(i)->mName;
-    std::u16string key;
-    if (caseSensitive) {
-      key = name.view();
-    } else {
-      FoldedText const folded(name.c_str(), name.length());
-      key.assign(folded.data(), static_cast<size_t>(folded.length()));
-    }
+    std::u16string key = caseSensitive ? std::u16string(name.view()) : FoldedName(name);
     auto [at, inserted] = seen.emplace(std::move(key), get_ItemAt(i)->mValue);
     if (!inserted) return at->second;
   }

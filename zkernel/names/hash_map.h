@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/strings/string.h"
@@ -28,6 +29,11 @@ struct hash_item {
 // SuperFastHash over a byte range, seeded with the byte count, remainder
 // bytes taken as signed; 0 for an empty range.
 uint32_t HashBytes(void const* data, size_t byteCount);
+
+// The name under the Unicode default case folding, which the
+// case-insensitive string comparison also uses: two names compare equal
+// without regard to case exactly when their folded forms are equal.
+std::u16string FoldedName(String const& name);
 
 class HashMap : public ArrayOfPtrs<hash_item*> {
  public:
