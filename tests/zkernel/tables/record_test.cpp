@@ -116,7 +116,7 @@ TEST(RecordBuffer, SolidRecordStartsEmptyAndHoldsAZeroedBuffer) {
   test::TableStandIn table(1, nullptr, 0);
   Record_Solid record(&table);
   EXPECT_EQ(record.get_Buffer(), nullptr);
-  EXPECT_FALSE(record.get_Source());
+  EXPECT_FALSE(record.get_DataFile());
   record.ResizeBuffer(16);
   ASSERT_NE(record.get_Buffer(), nullptr);
   for (uint32_t i = 0; i < record.get_BufferSize(); ++i) EXPECT_EQ(record.get_Buffer()[i], 0) << i;
