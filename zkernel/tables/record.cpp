@@ -273,7 +273,8 @@ uint64_t Record_Solid::RecordOffset() const {
 void Record_Solid::LoadRecord(ArrayOfFields const* fields) {
   if (get_RecID() == 0) return;
   uint64_t const offset = RecordOffset();
-  if (mDataFile->Read(mBuffer.get(), offset, mBufferSize) != mBufferSize)
+  if (offset + mBufferSize > mDataFile->get_Length() ||
+      mDataFile->Read(mBuffer.get(), offset, mBufferSize) != mBufferSize)
     TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "solid record lies beyond the end of its data file");
   ArrayOfFields const& list = fields ? *fields : get_Fields();
   bool const forceRead = get_ForceRead();
