@@ -10,9 +10,12 @@
 #include "record_scripted_field.h"
 #include "support/case_names.h"
 #include "support/fake_schema.h"
+#include "support/kernel_environment.h"
 #include "support/table_stand_in.h"
+#include "zkernel/database/database.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -182,6 +185,16 @@ TEST(RecordNames, WithoutADatabaseNamesIgnoreCaseAndEmptyNamesStayUnindexed) {
   EXPECT_EQ(record.get_Field(2), unnamed.get());
   EXPECT_EQ(record.get_Field(0), nullptr);
   EXPECT_EQ(record.get_Field(3), nullptr);
+}
+
+TEST(RecordNames, TheCaseRuleComesFromTheTablesDatabase) {
+  for (bool sensitive : {true, false}) {
+    SCOPED_TRACE(sensitive ? "case-sensitive database" : "case-insensitive database");
+    smart_ptr<Database> database(new Database(kStorage_RAM, false));
+    database->put_IdentsCaseSensitive(sensitive);
+    smart_ptr<Table> table(new Table(database.get(), String(u"t"), -3, kTableStorage_Separate));
+    EXPECT_EQ(table->get_Record()->get_IdentsCaseSensitive(), sensitive);
+  }
 }
 
 TEST(RecordNames, ACaseRuleChangeReindexesTheNames) {
