@@ -100,6 +100,8 @@ TEST_F(RecordValues, StoreWritesTheFieldsBehindThePseudoFields) {
 }
 
 TEST_F(RecordValues, AFailedStoreIsUndoneForTheFieldsNotYetWritten) {
+  // Forced reading does not reach writes: the failure still leaves the store.
+  mTable->put_ForceRead(true);
   Add(u"RecID", kRecIDType)->mDirty = true;
   Add(u"a")->mDirty = true;
   auto failing = Add(u"b");
