@@ -135,6 +135,8 @@ TEST(RecordBuffer, AnswersItsInterfaceId) {
   test::TableStandIn table(1, nullptr, 0);
   smart_ptr<Record_Imp> record(new Record_Separate(&table));
   EXPECT_EQ(record->QueryInterface(1851), static_cast<I_Record*>(record.get()));
+  EXPECT_EQ(record->QueryInterface(1), static_cast<I_Unknown*>(static_cast<I_Record*>(record.get())));
+  EXPECT_EQ(record->QueryInterface(2001), nullptr);
 }
 
 TEST(TableStandIn, AnswersTheKernelFaceAndHandsOutFieldIds) {

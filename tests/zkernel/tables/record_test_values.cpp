@@ -206,6 +206,20 @@ TEST_F(JoinRecord, AnOuterRowReadsTheMissingTableAsNullAndUnchanged) {
   EXPECT_FALSE(right->mDirty);
 }
 
+TEST_F(JoinRecord, CalculatedFieldsComputeForTheRowWhenTheyOwnTheirValues) {
+  auto own = AddFrom(u"joined", 0);
+  own->mMethod = true;
+  auto owner = AddFrom(u"owner", 2);
+  owner->mMethod = true;
+  owner->mOwner = owner.get();
+  // A clone shares another field's values: with no record it is NULL.
+  auto clone = AddFrom(u"clone", 2);
+  clone->mMethod = true;
+  mRecord->put_RecID(2);
+  mRecord->LoadRecord(nullptr);
+  EXPECT_EQ(mLog, (Log{"read joined 2", "read owner 2", "null clone", "clean clone"}));
+}
+
 TEST_F(JoinRecord, ARowPastTheEndReadsEveryTableAsNull) {
   AddFrom(u"left", 1);
   mRecord->put_RecID(1);
