@@ -12,6 +12,7 @@
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
 #include "support/table_stand_in.h"
+#include "support/test_field.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -366,6 +367,24 @@ TEST(RecordBlank, PassesOverTheRecIDAndOIDFields) {
   EXPECT_EQ(record.get_SystemFieldCount(), 2);
   record.SetBlank(kValueAccess_ForAdd);
   EXPECT_EQ(log, (Log{"blank name", "blank oid2"}));
+}
+
+// ---- with the kernel's own fields
+
+TEST(RecordWithFields, FieldsKeepTheirEntriesAndIndexesThroughRenamesAndRemovals) {
+  test::FieldTable table;
+  auto alpha = table.Add(u"alpha");
+  auto beta = table.Add(u"beta");
+  auto gamma = table.Add(u"gamma");
+  Record_Imp& record = *table->get_Record();
+  beta->put_Name(String(u"Delta"));
+  EXPECT_EQ(record.FindField(String(u"delta")), static_cast<I_Field*>(beta.get()));
+  EXPECT_EQ(record.FindField(String(u"beta")), nullptr);
+  EXPECT_EQ(record.RemoveField(alpha.get()), 1);
+  EXPECT_EQ(beta->get_FieldIndex(), 1);
+  EXPECT_EQ(gamma->get_FieldIndex(), 2);
+  EXPECT_EQ(record.get_FieldPosition(gamma.get()), 2);
+  EXPECT_EQ(record.FindField(String(u"ALPHA")), nullptr);
 }
 
 }  // namespace
