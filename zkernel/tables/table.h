@@ -64,6 +64,7 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Field> get_Field(uint16_t position) const override;
   const String& get_Name() const override { return mName; }
   void put_ForceRead(bool force) override { mForceRead = force; }
+  bool get_ForceRead() const override { return mForceRead; }
   bool FirstRecord() override;
   bool NextRecord() override;
   void SetBlank(EValueAccess access) override;

@@ -131,7 +131,7 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   // settings read as their defaults, and nothing happens.
   uint64_t get_OID() const { return 0; }
   bool put_OID(uint64_t) { return true; }
-  bool get_ForceRead() const { return false; }
+  bool get_ForceRead() const override { return false; }
   bool get_IndexChanges() const { return true; }
   void put_IndexChanges(bool) {}
   uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }

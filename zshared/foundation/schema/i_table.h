@@ -29,6 +29,7 @@ class I_Table : public I_Unknown {
   virtual const String& get_Name() const = 0;
   // With true, fields that cannot be read are passed over instead of raising.
   virtual void put_ForceRead(bool force) = 0;
+  virtual bool get_ForceRead() const { return false; }
   // Each moves to a record and answers true when one became current.
   virtual bool FirstRecord() = 0;
   virtual bool NextRecord() = 0;
