@@ -216,7 +216,9 @@ constexpr std::array<CatalogueRow, kCatalogueRowCount> kRows = {{
 
 }  // namespace
 
-std::span<CatalogueRow const> SchemaCatalogue() { return kRows; }
+std::span<CatalogueRow const> SchemaCatalogue() {
+  return kRows;
+}
 
 CatalogueRow const& CatalogueRowAt(uint32_t row) {
   if (row >= kRows.size()) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "catalogue row out of range");
@@ -232,20 +234,47 @@ std::optional<uint32_t> CatalogueRowOfId(int32_t id) {
 std::optional<uint32_t> IdAttributeRow(ESchemaKind kind) {
   int32_t id = 0;
   switch (kind) {
-    case ESchemaKind::kTable: id = -201; break;
-    case ESchemaKind::kField: id = -303; break;
-    case ESchemaKind::kLink: id = -401; break;
-    case ESchemaKind::kType: id = -600; break;
-    case ESchemaKind::kProcedure: id = -901; break;
-    case ESchemaKind::kIndex: id = -1100; break;
-    case ESchemaKind::kIndexStyle: id = -1301; break;
-    case ESchemaKind::kView: id = -1601; break;
-    case ESchemaKind::kTrigger: id = -1501; break;
-    case ESchemaKind::kCompoundIndex: id = -1901; break;
-    case ESchemaKind::kSequence: id = -2001; break;
-    case ESchemaKind::kKeyValue: id = -2101; break;
-    case ESchemaKind::kUDF_Aggr: id = -2201; break;
-    default: return std::nullopt;
+    case ESchemaKind::kTable:
+      id = -201;
+      break;
+    case ESchemaKind::kField:
+      id = -303;
+      break;
+    case ESchemaKind::kLink:
+      id = -401;
+      break;
+    case ESchemaKind::kType:
+      id = -600;
+      break;
+    case ESchemaKind::kProcedure:
+      id = -901;
+      break;
+    case ESchemaKind::kIndex:
+      id = -1100;
+      break;
+    case ESchemaKind::kIndexStyle:
+      id = -1301;
+      break;
+    case ESchemaKind::kView:
+      id = -1601;
+      break;
+    case ESchemaKind::kTrigger:
+      id = -1501;
+      break;
+    case ESchemaKind::kCompoundIndex:
+      id = -1901;
+      break;
+    case ESchemaKind::kSequence:
+      id = -2001;
+      break;
+    case ESchemaKind::kKeyValue:
+      id = -2101;
+      break;
+    case ESchemaKind::kUDF_Aggr:
+      id = -2201;
+      break;
+    default:
+      return std::nullopt;
   }
   return CatalogueRowOfId(id);
 }

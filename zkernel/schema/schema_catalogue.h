@@ -51,7 +51,9 @@ struct CatalogueRow {
 std::span<CatalogueRow const> SchemaCatalogue();
 
 // The row of a kind is its number.
-inline uint32_t KindRow(ESchemaKind kind) { return static_cast<uint32_t>(kind); }
+inline uint32_t KindRow(ESchemaKind kind) {
+  return static_cast<uint32_t>(kind);
+}
 
 // Throws xInternalError ERR_INTERNAL_INVALID_PARAMETER for a row out of range.
 CatalogueRow const& CatalogueRowAt(uint32_t row);

@@ -12,11 +12,15 @@ namespace {
 constexpr uint32_t kDatabaseItem = 1;
 constexpr int32_t kSchemaChangesCounterId = -139;
 
-std::u16string ToStd(String const& text) { return std::u16string(text.view()); }
+std::u16string ToStd(String const& text) {
+  return std::u16string(text.view());
+}
 String FromStd(std::u16string const& text) {
   return String(text.data(), static_cast<int>(text.size()));
 }
-int32_t RowId(uint32_t row) { return CatalogueRowAt(row).id; }
+int32_t RowId(uint32_t row) {
+  return CatalogueRowAt(row).id;
+}
 
 }  // namespace
 
@@ -132,7 +136,8 @@ void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   mHost.OnSchemaChanged();
 }
 
-std::optional<std::vector<uint32_t>> Schema_OnSysTables::FindChildren(uint32_t itemId, ESchemaKind kind) const {
+std::optional<std::vector<uint32_t>> Schema_OnSysTables::FindChildren(uint32_t itemId,
+                                                                      ESchemaKind kind) const {
   if (!mIsOpen) return std::nullopt;
   return mSysItem->FindItems(itemId, CatalogueRowAt(KindRow(kind)).id);
 }
@@ -141,7 +146,8 @@ void Schema_OnSysTables::CountSchemaChange() {
   if (!get_CanWrite()) return;
   ++mChangeCount;
   if (mCachedCounter == 0)
-    mCachedCounter = FromStd(mSysItem->GetValue(kDatabaseItem, kSchemaChangesCounterId, nullptr)).parseULLong();
+    mCachedCounter =
+        FromStd(mSysItem->GetValue(kDatabaseItem, kSchemaChangesCounterId, nullptr)).parseULLong();
   ++mCachedCounter;
   String text;
   text << mCachedCounter;

@@ -29,7 +29,9 @@ void SetSystemTableEncoding(I_SysTable& table) {
 
 }  // namespace
 
-std::span<SysColumn const> SysItem::Columns() { return kColumns; }
+std::span<SysColumn const> SysItem::Columns() {
+  return kColumns;
+}
 
 SysItem::SysItem(I_SysTable& table, std::shared_ptr<SysItemDescription> description)
     : mTable(table), mDescription(std::move(description)) {
@@ -63,7 +65,8 @@ std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
   if (ofDesc.empty()) return {};
   std::vector<uint32_t> ofOwner = mTable.FindValue(kParentPtr, SysValue(int64_t{ownerId}));
   std::vector<uint32_t> both;
-  std::set_intersection(ofDesc.begin(), ofDesc.end(), ofOwner.begin(), ofOwner.end(), std::back_inserter(both));
+  std::set_intersection(ofDesc.begin(), ofDesc.end(), ofOwner.begin(), ofOwner.end(),
+                        std::back_inserter(both));
   return both;
 }
 

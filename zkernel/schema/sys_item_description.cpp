@@ -27,7 +27,9 @@ std::u16string Widen(char const* ascii) {
 
 }  // namespace
 
-std::span<SysColumn const> SysItemDescription::Columns() { return kColumns; }
+std::span<SysColumn const> SysItemDescription::Columns() {
+  return kColumns;
+}
 
 SysItemDescription::SysItemDescription(I_SysTable& table) : mTable(table) {
   mTable.put_StorageEncoding(u"UTF-16");

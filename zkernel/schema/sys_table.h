@@ -30,8 +30,8 @@ struct SysColumn {
   ESysColumnKind kind;
   uint32_t size;  // maximal length of a VarChar, segment size of a Text, else 0
   uint8_t flags;
-  uint8_t onDeletion;        // ObjectPtr only
-  char16_t const* target;    // ObjectPtr only: the table pointed to
+  uint8_t onDeletion;      // ObjectPtr only
+  char16_t const* target;  // ObjectPtr only: the table pointed to
 };
 
 using SysValue = std::variant<std::monostate, int64_t, std::u16string>;

@@ -23,19 +23,27 @@ uint64_t GetNumber(std::span<uint8_t const> bytes, bool bigEndian) {
   return value;
 }
 
-[[noreturn]] void Invalid(char const* what) { TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, what); }
-[[noreturn]] void Damaged(char const* what) { TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, what); }
+[[noreturn]] void Invalid(char const* what) {
+  TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, what);
+}
+[[noreturn]] void Damaged(char const* what) {
+  TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, what);
+}
 
 int64_t IntegerOf(SysValue const& value) {
   if (auto const* number = std::get_if<int64_t>(&value)) return *number;
   Invalid("system column value is not a number");
 }
 
-size_t NumberSize(ESysColumnKind kind) { return kind == ESysColumnKind::kByte ? 1 : 4; }
+size_t NumberSize(ESysColumnKind kind) {
+  return kind == ESysColumnKind::kByte ? 1 : 4;
+}
 
 }  // namespace
 
-char16_t const* SystemTableEncoding(bool needSwap) { return needSwap ? u"UTF-16BE" : u"UTF-16"; }
+char16_t const* SystemTableEncoding(bool needSwap) {
+  return needSwap ? u"UTF-16BE" : u"UTF-16";
+}
 
 SysByteOrder SysByteOrderFor(bool needSwap, bool machineBigEndian) {
   return {machineBigEndian != needSwap, needSwap || machineBigEndian};
@@ -82,7 +90,8 @@ SysValue DecodeSysValue(SysColumn const& column, std::optional<std::span<uint8_t
     case ESysColumnKind::kObjectPtr: {
       if (!bytes || bytes->size() != NumberSize(column.kind)) Damaged("system column number of wrong size");
       uint64_t raw = GetNumber(*bytes, order.numbersBigEndian);
-      if (column.kind == ESysColumnKind::kLong) return int64_t{static_cast<int32_t>(static_cast<uint32_t>(raw))};
+      if (column.kind == ESysColumnKind::kLong)
+        return int64_t{static_cast<int32_t>(static_cast<uint32_t>(raw))};
       return static_cast<int64_t>(raw);
     }
     case ESysColumnKind::kVarChar:
@@ -90,7 +99,8 @@ SysValue DecodeSysValue(SysColumn const& column, std::optional<std::span<uint8_t
       if (!bytes) return std::monostate{};
       if (bytes->size() % 2 != 0) Damaged("system column text of odd size");
       size_t units = bytes->size() / 2;
-      if (column.kind == ESysColumnKind::kVarChar && units > column.size) Damaged("system column text too long");
+      if (column.kind == ESysColumnKind::kVarChar && units > column.size)
+        Damaged("system column text too long");
       std::u16string text(units, u'\0');
       for (size_t i = 0; i < units; ++i)
         text[i] = static_cast<char16_t>(GetNumber(bytes->subspan(2 * i, 2), order.textBigEndian));

@@ -46,12 +46,18 @@ TEST(SchemaCatalogue, RowsNamedByNumberHoldTheirAttributes) {
     char const* name;
     uint32_t parent;
   } const cases[] = {
-      {0, -1, "Database", 0},          {21, -22, "UDF_Aggr", 0},
-      {22, -100, "TimeOut", 1},        {56, -139, "DbSchemaChangesCounter", 1},
-      {57, -140, "DbKeyDelimiter", 1}, {58, -200, "Name", 2},
-      {72, -305, "IndexStyleID", 4},   {81, -314, "MaxLength", 4},
-      {152, -1301, "ID", 17},          {156, -1601, "ID", 16},
-      {159, -1501, "ID", 15},          {168, -1801, "Name", 18},
+      {0, -1, "Database", 0},
+      {21, -22, "UDF_Aggr", 0},
+      {22, -100, "TimeOut", 1},
+      {56, -139, "DbSchemaChangesCounter", 1},
+      {57, -140, "DbKeyDelimiter", 1},
+      {58, -200, "Name", 2},
+      {72, -305, "IndexStyleID", 4},
+      {81, -314, "MaxLength", 4},
+      {152, -1301, "ID", 17},
+      {156, -1601, "ID", 16},
+      {159, -1501, "ID", 15},
+      {168, -1801, "Name", 18},
       {200, -2212, "UDF_AggrFuncDesc", 22},
   };
   for (Case const& c : cases) {

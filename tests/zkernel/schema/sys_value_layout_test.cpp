@@ -36,7 +36,8 @@ TEST(SysValueLayout, ByteOrderAndEncodingFollowTheVolumeAndTheMachine) {
       {true, true, false, true},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(std::string("needSwap ") + (c.needSwap ? "1" : "0") + " machineBig " + (c.machineBig ? "1" : "0"));
+    SCOPED_TRACE(std::string("needSwap ") + (c.needSwap ? "1" : "0") + " machineBig " +
+                 (c.machineBig ? "1" : "0"));
     SysByteOrder order = SysByteOrderFor(c.needSwap, c.machineBig);
     EXPECT_EQ(order.numbersBigEndian, c.numbersBig);
     EXPECT_EQ(order.textBigEndian, c.textBig);
@@ -58,9 +59,17 @@ TEST(SysValueLayout, ValuesHaveTheirBytesInBothOrders) {
       {"Byte", kByte, int64_t{24}, {0x18}, {0x18}},
       {"ObjectPtr", kPtr, int64_t{0x01020304}, {0x04, 0x03, 0x02, 0x01}, {0x01, 0x02, 0x03, 0x04}},
       {"ObjectPtr none", kPtr, int64_t{0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {"VarChar", kVarChar, std::u16string(u"-1\u00e9"), {0x2D, 0, 0x31, 0, 0xE9, 0}, {0, 0x2D, 0, 0x31, 0, 0xE9}},
+      {"VarChar",
+       kVarChar,
+       std::u16string(u"-1\u00e9"),
+       {0x2D, 0, 0x31, 0, 0xE9, 0},
+       {0, 0x2D, 0, 0x31, 0, 0xE9}},
       {"VarChar empty", kVarChar, std::u16string(), {}, {}},
-      {"Text surrogates", kText, std::u16string(u"\U0001F600"), {0x3D, 0xD8, 0x00, 0xDE}, {0xD8, 0x3D, 0xDE, 0x00}},
+      {"Text surrogates",
+       kText,
+       std::u16string(u"\U0001F600"),
+       {0x3D, 0xD8, 0x00, 0xDE},
+       {0xD8, 0x3D, 0xDE, 0x00}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +146,8 @@ Bytes Utf16(std::u16string const& text, bool big) {
   Bytes bytes;
   for (char16_t unit : text) {
     uint8_t high = static_cast<uint8_t>(unit >> 8), low = static_cast<uint8_t>(unit);
-    bytes.insert(bytes.end(), big ? std::initializer_list<uint8_t>{high, low} : std::initializer_list<uint8_t>{low, high});
+    bytes.insert(bytes.end(),
+                 big ? std::initializer_list<uint8_t>{high, low} : std::initializer_list<uint8_t>{low, high});
   }
   return bytes;
 }
