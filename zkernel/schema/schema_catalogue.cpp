@@ -1,6 +1,8 @@
 #include "zkernel/schema/schema_catalogue.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -228,6 +230,16 @@ CatalogueRow const& CatalogueRowAt(uint32_t row) {
 std::optional<uint32_t> CatalogueRowOfId(int32_t id) {
   for (uint32_t row = 0; row < kRows.size(); ++row)
     if (kRows[row].id == id) return row;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> CatalogueRowOfName(ESchemaKind kind, std::u16string_view name) {
+  uint32_t const parent = KindRow(kind) + 1;
+  for (uint32_t row = kSchemaKindCount; row < kRows.size(); ++row) {
+    if (kRows[row].parent != parent) continue;
+    std::string_view ascii(kRows[row].name);
+    if (ascii.size() == name.size() && std::equal(ascii.begin(), ascii.end(), name.begin())) return row;
+  }
   return std::nullopt;
 }
 

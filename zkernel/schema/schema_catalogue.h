@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace tqr {
 
@@ -60,6 +61,9 @@ CatalogueRow const& CatalogueRowAt(uint32_t row);
 
 // The row of an ID; none when no row has it.
 std::optional<uint32_t> CatalogueRowOfId(int32_t id);
+
+// The attribute row of a kind with that name; none when the kind has none.
+std::optional<uint32_t> CatalogueRowOfName(ESchemaKind kind, std::u16string_view name);
 
 // Rows of attributes that hold the own numeric ID of an object of a kind
 // (TableID, LinkID, ...); none for kinds that have no such attribute.

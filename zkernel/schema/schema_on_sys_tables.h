@@ -78,8 +78,15 @@ class Schema_OnSysTables {
   void RemoveAttribute(uint32_t schemaId, uint32_t row);
   // The object records of `kind` below the item; none while closed.
   std::optional<std::vector<uint32_t>> FindChildren(uint32_t itemId, ESchemaKind kind) const;
+  // The same in any state, for reads.
+  std::vector<uint32_t> StoredChildren(uint32_t itemId, ESchemaKind kind) const {
+    return mSysItem->FindItems(itemId, CatalogueRowAt(KindRow(kind)).id);
+  }
 
   void CountSchemaChange();
+
+  // The kind of a stored object; none when it has no object record.
+  std::optional<ESchemaKind> KindOf(uint32_t schemaId) const { return mSysItem->KindOfObject(schemaId); }
 
   // The largest own ID (TableID, LinkID, ...) stored by any object of the
   // kind, whether it loaded or not; 0 when none.

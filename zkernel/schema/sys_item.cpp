@@ -118,6 +118,20 @@ std::u16string SysItem::GetText(uint32_t ownerId, int32_t id, bool* found) const
   return Get(ownerId, id, found, kTextValue);
 }
 
+std::optional<ESchemaKind> SysItem::KindOfObject(uint32_t recId) const {
+  if (recId == 0 || !mTable.get_Exists(recId)) return std::nullopt;
+  SysValue desc = mTable.ReadValue(recId, kItemDescrPtr);
+  auto const* descRec = std::get_if<int64_t>(&desc);
+  I_SysTable& description = mDescription->get_Table();
+  if (!descRec || *descRec <= 0 || !description.get_Exists(static_cast<uint32_t>(*descRec)))
+    return std::nullopt;
+  SysValue id = description.ReadValue(static_cast<uint32_t>(*descRec), SysItemDescription::kKind);
+  auto const* kindId = std::get_if<int64_t>(&id);
+  std::optional<uint32_t> row = kindId ? CatalogueRowOfId(static_cast<int32_t>(*kindId)) : std::nullopt;
+  if (!row || *row >= kSchemaKindCount) return std::nullopt;
+  return static_cast<ESchemaKind>(*row);
+}
+
 uint32_t SysItem::AddObjectRecord(int32_t kindId, uint32_t parentId) {
   uint32_t desc = mDescription->FindRecID(kindId);
   if (desc == 0) return 0;

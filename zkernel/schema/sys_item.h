@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/schema/schema_catalogue.h"
 #include "zkernel/schema/sys_item_description.h"
 #include "zkernel/schema/sys_table.h"
 
@@ -47,6 +48,10 @@ class SysItem {
   std::u16string GetText(uint32_t ownerId, int32_t id, bool* found) const;
   // The records of an owner that name the description of ID; ascending.
   std::vector<uint32_t> FindItems(uint32_t ownerId, int32_t id) const;
+
+  // The kind of an object record; none for a missing record or one that
+  // names no kind row.
+  std::optional<ESchemaKind> KindOfObject(uint32_t recId) const;
 
   // Appends an object record; 0 when the kind has no description record.
   uint32_t AddObjectRecord(int32_t kindId, uint32_t parentId);
