@@ -167,6 +167,31 @@ uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {
   return highest;
 }
 
+void Schema_OnSysTables::UseEncryptors(smart_ptr<I_Encryptor> const& encryptor,
+                                       smart_ptr<I_Encryptor> const& decryptor) {
+  mSysItem->get_Table().UseEncryptors(encryptor, decryptor);
+  mSysItem->get_Description().get_Table().UseEncryptors(encryptor, decryptor);
+}
+
+void Schema_OnSysTables::ChangeEncryptors(smart_ptr<I_Encryptor> const& encryptor,
+                                          smart_ptr<I_Encryptor> const& decryptor) {
+  mSysItem->get_Table().ChangeEncryptors(encryptor, decryptor);
+  mSysItem->get_Description().get_Table().ChangeEncryptors(encryptor, decryptor);
+}
+
+void SaveCompoundIndexAttributes(Schema_OnSysTables& schema, uint32_t schemaId, String const& name,
+                                 bool unique, std::vector<String> const& fieldNames) {
+  constexpr uint32_t kNameRow = 172, kUniqueRow = 173, kItemsRow = 174;
+  String items;
+  for (String const& field : fieldNames) {
+    items << field;
+    items << String(u",");
+  }
+  schema.PutString(schemaId, kNameRow, &name, true);
+  schema.PutLong(schemaId, kUniqueRow, unique ? 1 : 0, true);
+  schema.PutString(schemaId, kItemsRow, &items, true);
+}
+
 void SchemaIdCounter::Reserve(uint64_t id) {
   if (id >= mNext) mNext = id + 1;
 }

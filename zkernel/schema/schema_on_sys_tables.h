@@ -85,6 +85,10 @@ class Schema_OnSysTables {
 
   void CountSchemaChange();
 
+  // The database's structure pair, for "sysItem" and then "sysItemDescription".
+  void UseEncryptors(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor);
+  void ChangeEncryptors(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor);
+
   // The kind of a stored object; none when it has no object record.
   std::optional<ESchemaKind> KindOf(uint32_t schemaId) const { return mSysItem->KindOfObject(schemaId); }
 
@@ -103,6 +107,12 @@ class Schema_OnSysTables {
   bool mNewObjectMode = false;
   bool mIsOpen = false;
 };
+
+// The attributes of a compound index's schema object: its name, whether it
+// is unique, and the names of its fields in order, each followed by ","
+// (fields a and b: "a,b,").
+void SaveCompoundIndexAttributes(Schema_OnSysTables& schema, uint32_t schemaId, String const& name,
+                                 bool unique, std::vector<String> const& fieldNames);
 
 // Hands out the own IDs of one kind of object. Every ID stored in the
 // schema stays reserved, also the ID of an object that failed to load and

@@ -12,6 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "zkernel/cipher/encryptor.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
 namespace tqr {
 
 enum class ESysColumnKind : uint8_t { kLong, kByte, kVarChar, kText, kObjectPtr };
@@ -55,6 +58,10 @@ class I_SysTable {
   // True when the table passes its own check.
   virtual bool Diagnose() = 0;
   virtual void Reindex() = 0;
+  // The table and each of its columns take the pair for what they read and write.
+  virtual void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+  // Rewrites the table's data for the new pair.
+  virtual void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
 
   // Appends a record with one value per column; answers its RecID.
   virtual uint32_t AddRecord(std::vector<SysValue> const& values) = 0;

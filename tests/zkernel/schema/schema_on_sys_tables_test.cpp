@@ -362,3 +362,38 @@ TEST(SchemaIdCounter, ReservesAndRunsOutWithAnError) {
 
 }  // namespace
 }  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST_F(SchemaOnSysTablesTest, CompoundIndexStoresNameUniquenessAndFields) {
+  uint32_t index = schema->AddObject(ESchemaKind::kCompoundIndex, 1);
+  SaveCompoundIndexAttributes(*schema, index, String(u"byName"), true, {String(u"a"), String(u"b")});
+  auto row = [](char16_t const* name) { return *CatalogueRowOfName(ESchemaKind::kCompoundIndex, name); };
+  EXPECT_EQ(Utf8(schema->GetString(index, row(u"CompoundIndexName"))), "byName");
+  EXPECT_EQ(schema->GetLong(index, row(u"CompoundIndexUnique")), 1);
+  EXPECT_EQ(Utf8(schema->GetString(index, row(u"CompoundIndexItems"))), "a,b,");
+  SaveCompoundIndexAttributes(*schema, index, String(u"byName"), false, {});
+  EXPECT_EQ(schema->GetLong(index, row(u"CompoundIndexUnique")), 0);
+  EXPECT_TRUE(schema->GetString(index, row(u"CompoundIndexItems")).isEmpty());
+}
+
+TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
+  uint8_t const bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EncryptionKey key(bytes, sizeof bytes);
+  smart_ptr<I_Encryptor> encryptor(new BlowfishEncryptor(key));
+  smart_ptr<I_Encryptor> decryptor(new BlowfishDecryptor(key));
+  schema->UseEncryptors(encryptor, decryptor);
+  schema->ChangeEncryptors(encryptor, decryptor);
+  ASSERT_EQ(tables.item.encryptorCalls.size(), 2u);
+  ASSERT_EQ(tables.description.encryptorCalls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "use" : "change");
+    EXPECT_STREQ(tables.item.encryptorCalls[i].what, tables.description.encryptorCalls[i].what);
+    EXPECT_EQ(tables.item.encryptorCalls[i].encryptor, encryptor.get());
+    EXPECT_EQ(tables.description.encryptorCalls[i].order, tables.item.encryptorCalls[i].order + 1);
+  }
+}
+
+}  // namespace
+}  // namespace tqr

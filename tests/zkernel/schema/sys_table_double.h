@@ -15,6 +15,9 @@
 
 namespace tqr::testing {
 
+// Orders the encryptor calls of several tables; tests compare differences only.
+inline int gEncryptorCallOrder = 0;
+
 class SysTableDouble final : public I_SysTable {
  public:
   using Bytes = std::vector<uint8_t>;
@@ -40,6 +43,12 @@ class SysTableDouble final : public I_SysTable {
     return healthy;
   }
   void Reindex() override { ++reindexes; }
+  void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor>) override {
+    encryptorCalls.push_back({"use", encryptor.get(), ++gEncryptorCallOrder});
+  }
+  void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor>) override {
+    encryptorCalls.push_back({"change", encryptor.get(), ++gEncryptorCallOrder});
+  }
 
   uint32_t AddRecord(std::vector<SysValue> const& values) override {
     Record record;
@@ -82,6 +91,12 @@ class SysTableDouble final : public I_SysTable {
   std::vector<SysColumn> const& get_Columns() const { return mColumns; }
   size_t get_RecordCount() const { return mRecords.size(); }
 
+  struct EncryptorCall {
+    char const* what;
+    I_Encryptor* encryptor;
+    int order;  // across every table, from 1
+  };
+  std::vector<EncryptorCall> encryptorCalls;
   std::vector<std::u16string> encodings;
   std::u16string localeName;
   int creates = 0;
