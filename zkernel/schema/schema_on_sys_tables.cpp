@@ -49,6 +49,7 @@ void Schema_OnSysTables::Flush() {
 }
 
 uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
+  if (!get_CanWrite()) return 0;
   uint32_t newId = mSysItem->AddObjectRecord(CatalogueRowAt(KindRow(kind)).id, parentId);
   CountSchemaChange();
   mHost.OnSchemaChanged();
@@ -56,8 +57,8 @@ uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
 }
 
 void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
-  if (schemaId != 0 && mSysItem->get_Table().get_Exists(schemaId)) {
-    mSysItem->DeleteWithDependents(schemaId);
+  if (schemaId != 0 && get_CanWrite()) {
+    if (mSysItem->get_Table().get_Exists(schemaId)) mSysItem->DeleteWithDependents(schemaId);
     CountSchemaChange();
   }
   mHost.OnSchemaChanged();

@@ -53,7 +53,8 @@ class Schema_OnSysTables {
   void Flush();
 
   // Appends the object record of a new object of `kind` below the parent's
-  // record (0: none); answers its schema id, 0 when nothing was written.
+  // record (0: none); answers its schema id, 0 when nothing was written
+  // (closed, read-only, or no description record for the kind).
   uint32_t AddObject(ESchemaKind kind, uint32_t parentId);
   // Removes the object record with its attributes and every descendant.
   void RemoveObject(uint32_t schemaId);

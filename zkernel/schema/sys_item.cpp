@@ -74,6 +74,8 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
                       Column into, Column other) {
   if (ownerId == 0) return 0;
   uint32_t desc = mDescription->FindRecID(id);
+  // A record naming no description would be found by nothing and never removed.
+  if (desc == 0) return 0;
   uint32_t existing = 0;
   if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);

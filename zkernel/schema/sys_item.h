@@ -38,8 +38,8 @@ class SysItem {
 
   // Writes "Value" (PutValue) or "TextValue" (PutText) of the owner's
   // attribute; the other value column becomes null. Unless isNew, an
-  // existing attribute record is rewritten. Owner 0 writes nothing and
-  // answers 0.
+  // existing attribute record is rewritten. Owner 0, or an ID without a
+  // description record, writes nothing and answers 0.
   uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
   uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
   // The first attribute record's "Value" (GetValue) or "TextValue"

@@ -397,3 +397,35 @@ TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
 
 }  // namespace
 }  // namespace tqr
+
+namespace tqr {
+namespace {
+
+// A description table that failed its check at open keeps its gaps; writes
+// of the missing rows must not leave records that name no description.
+TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
+  SysTables tables;
+  {
+    SysItemDescription description(tables.description);
+    description.AddRow(-1, 0, "Database", 0);
+    description.AddRow(-2, 0, "Table", 0);
+  }
+  tables.description.healthy = false;
+  auto schema = tables.MakeSchema();
+  schema->Open();
+  uint32_t database = schema->AddObject(ESchemaKind::kDatabase, 0);
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, database);
+  ASSERT_NE(table, 0u);
+  EXPECT_EQ(schema->AddObject(ESchemaKind::kView, database), 0u);
+  size_t records = tables.item.get_RecordCount();
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  EXPECT_EQ(tables.item.get_RecordCount(), records);
+  for (uint32_t recId : tables.item.SelectAllRecords()) {
+    SCOPED_TRACE("record " + std::to_string(recId));
+    EXPECT_NE(tables.item.ReadValue(recId, SysItem::kItemDescrPtr), SysValue(int64_t{0}));
+  }
+}
+
+}  // namespace
+}  // namespace tqr
