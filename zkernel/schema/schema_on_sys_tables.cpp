@@ -1,5 +1,6 @@
 #include "zkernel/schema/schema_on_sys_tables.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -208,6 +209,13 @@ uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId,
                             std::function<void(String const&)> const& warn) {
   std::optional<std::vector<uint32_t>> ids = schema.FindChildren(parentId, kind);
   if (!ids) return 0;
+  // The records being loaded on this thread, outermost first: a damaged
+  // table whose parent pointers run in a circle would load forever.
+  thread_local std::vector<uint32_t> loading;
+  loading.push_back(parentId);
+  struct Pop {
+    ~Pop() { loading.pop_back(); }
+  } pop;
   std::optional<uint32_t> idRow = IdAttributeRow(kind);
   for (uint32_t childId : *ids) {
     if (counter && idRow) {
@@ -215,6 +223,8 @@ uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId,
       if (ownId > 0) counter->Reserve(static_cast<uint64_t>(ownId));
     }
     try {
+      if (std::find(loading.begin(), loading.end(), childId) != loading.end())
+        TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "schema object is its own ancestor");
       loadChild(childId);
     } catch (xException const& error) {
       // A damaged child must not keep the rest of the schema from loading.

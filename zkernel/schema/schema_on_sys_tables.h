@@ -135,6 +135,8 @@ class SchemaIdCounter {
 // throws an xException is skipped: `warn` gets "Exception caught during
 // read of system tables.\n" with the error's message, and the rest loads.
 // With a counter, the stored ID of every child, skipped or not, is reserved.
+// A child that is already being loaded further up (damaged parent pointers
+// in a circle) is skipped the same way.
 // Answers the number of child records found.
 uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId, ESchemaKind kind,
                             std::function<void(uint32_t childId)> const& loadChild, SchemaIdCounter* counter,

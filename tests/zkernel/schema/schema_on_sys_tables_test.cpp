@@ -360,12 +360,6 @@ TEST(SchemaIdCounter, ReservesAndRunsOutWithAnError) {
   EXPECT_THROW(counter.Next(), xInternalError);
 }
 
-}  // namespace
-}  // namespace tqr
-
-namespace tqr {
-namespace {
-
 TEST_F(SchemaOnSysTablesTest, CompoundIndexStoresNameUniquenessAndFields) {
   uint32_t index = schema->AddObject(ESchemaKind::kCompoundIndex, 1);
   SaveCompoundIndexAttributes(*schema, index, String(u"byName"), true, {String(u"a"), String(u"b")});
@@ -395,12 +389,6 @@ TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
   }
 }
 
-}  // namespace
-}  // namespace tqr
-
-namespace tqr {
-namespace {
-
 // A description table that failed its check at open keeps its gaps; writes
 // of the missing rows must not leave records that name no description.
 TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
@@ -424,6 +412,43 @@ TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
   for (uint32_t recId : tables.item.SelectAllRecords()) {
     SCOPED_TRACE("record " + std::to_string(recId));
     EXPECT_NE(tables.item.ReadValue(recId, SysItem::kItemDescrPtr), SysValue(int64_t{0}));
+  }
+}
+
+// Loads the whole tree below the database as a database would, depth first.
+void LoadTree(Schema_OnSysTables const& schema, uint32_t parentId, std::vector<uint32_t>& loaded,
+              std::vector<std::string>& warnings) {
+  LoadChildrenOfKind(
+      schema, parentId, ESchemaKind::kTable,
+      [&](uint32_t child) {
+        if (loaded.size() > 100) throw std::runtime_error("loads without end");
+        loaded.push_back(child);
+        LoadTree(schema, child, loaded, warnings);
+      },
+      nullptr, [&](String const& warning) { warnings.push_back(Utf8(warning)); });
+}
+
+TEST_F(SchemaOnSysTablesTest, ParentPointersInACircleAreSkipped) {
+  struct Case {
+    char const* name;
+    bool selfParent;
+  } const cases[] = {{"record is its own parent", true}, {"record is its grandparent's parent", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t outer = schema->AddObject(ESchemaKind::kTable, 1);
+    uint32_t inner = schema->AddObject(ESchemaKind::kTable, outer);
+    if (c.selfParent)
+      tables.item.UpdateValue(inner, SysItem::kParentPtr, SysValue(int64_t{inner}));
+    else
+      tables.item.UpdateValue(outer, SysItem::kParentPtr, SysValue(int64_t{inner}));
+    std::vector<uint32_t> loaded;
+    std::vector<std::string> warnings;
+    uint32_t top = c.selfParent ? inner : outer;
+    ASSERT_NO_THROW(LoadTree(*schema, top, loaded, warnings));
+    EXPECT_LE(loaded.size(), 2u);
+    EXPECT_EQ(warnings.size(), 1u);
+    schema->RemoveObject(inner);
+    schema->RemoveObject(outer);
   }
 }
 
