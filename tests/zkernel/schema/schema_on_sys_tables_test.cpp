@@ -218,6 +218,22 @@ TEST_F(SchemaOnSysTablesTest, OwnerZeroWritesNothing) {
   EXPECT_EQ(tables.item.get_RecordCount(), records);
 }
 
+// Numbers are parsed from stored text: whatever the text, a number comes back.
+TEST_F(SchemaOnSysTablesTest, NumbersFromAnyStoredTextAreSafe) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  for (char16_t const* text : {u"12abc", u"99999999999999999999999", u"-99999999999999999999999", u"-", u"x",
+                               u" 7", u"2147483648", u"-9223372036854775808"}) {
+    SCOPED_TRACE(Utf8(String(text)));
+    String value(text);
+    schema->PutString(table, kTableIdRow, &value, false);
+    schema->GetLong(table, kTableIdRow);
+    schema->GetLLong(table, kTableIdRow);
+  }
+  String value(u"-9223372036854775808");
+  schema->PutString(table, kTableIdRow, &value, false);
+  EXPECT_EQ(schema->GetLLong(table, kTableIdRow), INT64_MIN);
+}
+
 TEST_F(SchemaOnSysTablesTest, DamagedStoredValueGivesATypedError) {
   uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
   String name(u"T");
