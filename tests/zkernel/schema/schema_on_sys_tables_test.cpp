@@ -187,6 +187,22 @@ TEST_F(SchemaOnSysTablesTest, EveryCountedChangeStepsTheStoredCounterOnce) {
   EXPECT_EQ(schema->get_ChangeCount(), 1u);
 }
 
+// The database drops what it derived from the schema on every change.
+TEST_F(SchemaOnSysTablesTest, EveryChangeTellsTheDatabase) {
+  int before = tables.host.changeNotices;
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  EXPECT_EQ(tables.host.changeNotices, before + 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, false);
+  EXPECT_EQ(tables.host.changeNotices, before + 2);
+  schema->GetString(table, kTableNameRow);
+  schema->FindChildren(1, ESchemaKind::kTable);
+  EXPECT_EQ(tables.host.changeNotices, before + 2) << "reads change nothing";
+  schema->RemoveAttribute(table, kTableNameRow);
+  schema->RemoveObject(table);
+  EXPECT_EQ(tables.host.changeNotices, before + 4);
+}
+
 TEST_F(SchemaOnSysTablesTest, ReadOnlyOrClosedSchemaChangesNothing) {
   uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
   String name(u"T");
