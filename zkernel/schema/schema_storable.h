@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/schema/schema_catalogue.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
@@ -72,6 +74,11 @@ class I_SchemaStorable_Impl : public I_SchemaStorable {
   uint8_t get_StoredStructure() const { return mStoredStructure; }
   void put_StoredStructure(uint8_t flag) { mStoredStructure = flag; }
 
+  // The kind the object is stored as in the system tables; none until the
+  // object's class names it.
+  std::optional<ESchemaKind> get_SchemaKind() const { return mKind; }
+  void put_SchemaKind(ESchemaKind kind) { mKind = kind; }
+
   // The object's record in the store; 0 while it has none.
   int32_t get_SchemaID() const { return mSchemaId; }
   void put_SchemaID(int32_t id) { mSchemaId = id; }
@@ -123,6 +130,7 @@ class I_SchemaStorable_Impl : public I_SchemaStorable {
   int32_t mSchemaId = 0;
   uint32_t mCode = 0;
   I_SchemaStorage* mStorage = nullptr;
+  std::optional<ESchemaKind> mKind;
   uint8_t mStoredStructure = 1;
   bool mSuspended = false;
 };
