@@ -112,10 +112,7 @@ class I_Callable : public I_Callable_Generic {
   QUON_DERIVED_HANDLE(I_Callable, I_Callable_Generic())
   I_Callable(I_Callable_Generic const& c) noexcept : Any(static_cast<Any const&>(c)) {}
   // The interface instantiated for R's type, made once.
-  static Class_Generic const& getClass() {
-    static Class_Generic const cls = internal::instantiate_callable(R::getType());
-    return cls;
-  }
+  static Class_Generic const& getClass();
 };
 
 // A class object seen as a class: callable (it makes instances), documented,
@@ -189,6 +186,13 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   void removeAnnotation(String const& name) const;
   HashMap<String, Any> annotations() const;
 };
+
+// Out of line: the class object must be a complete type here.
+template <class R>
+Class_Generic const& I_Callable<R>::getClass() {
+  static Class_Generic const cls = internal::instantiate_callable(R::getType());
+  return cls;
+}
 
 // A type: an instance of the class Type (see types/type.cpp).
 class Type : public I_HasAnnotations,
