@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -102,6 +106,143 @@ TEST(Encryptable, AKeyReachesRegisteredChildrenOnly) {
   EXPECT_TRUE(child->get_IsKeyValid());
   EXPECT_EQ(child->get_Encryptor(0).get(), parent->get_Encryptor(0).get());
   EXPECT_FALSE(gone->get_IsEncrypted());
+}
+
+
+TEST(Encryptable, ChildrenAskTheNearestEncryptedRootForTheCallersKey) {
+  smart_ptr<Object> database(new Object());
+  smart_ptr<Object> table(new Object());
+  smart_ptr<Object> field(new Object());
+  smart_ptr<Object> late(new Object());
+  database->put_IsEncrypted(true);
+  database->AddEncryptionChild(table.get());
+  table->AddEncryptionChild(field.get());
+  {
+    AsClient five(5);
+    database->UseEncryptionKey(Key("secret"));
+  }
+  // Registered after the key was given: it was never handed anything.
+  database->AddEncryptionChild(late.get());
+  struct Case {
+    uint32_t client;
+    bool valid;
+  };
+  for (Case const& c : {Case{5, true}, Case{7, false}, Case{0, false}}) {
+    AsClient client(c.client);
+    for (Object* object : {table.get(), field.get(), late.get()}) {
+      SCOPED_TRACE(testing::Message() << "client " << c.client << ", object " << object);
+      EXPECT_EQ(object->get_IsKeyValid(), c.valid);
+      EXPECT_EQ(CodeOf([&] { object->ThrowIfNoValidKey(); }),
+                c.valid ? 0u : uint32_t(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
+    }
+  }
+}
+
+TEST(Encryptable, ATableWithAKeyOfItsOwnIsTheRootOfItsFields) {
+  smart_ptr<Object> database(new Object());
+  smart_ptr<Object> table(new Object());
+  smart_ptr<Object> field(new Object());
+  database->put_IsEncrypted(true);
+  table->put_IsEncrypted(true);
+  database->AddEncryptionChild(table.get());
+  table->AddEncryptionChild(field.get());
+  AsClient seven(7);
+  table->UseEncryptionKey(Key("table key"));
+  EXPECT_TRUE(field->get_IsKeyValid()) << "the table's key is the one that counts";
+  EXPECT_FALSE(database->get_IsKeyValid());
+}
+
+TEST(Encryptable, ARegisteredChildIsNotARoot) {
+  smart_ptr<Object> parent(new Object());
+  smart_ptr<Object> child(new Object());
+  parent->put_IsEncrypted(true);
+  parent->AddEncryptionChild(child.get());
+  parent->UseEncryptionKey(Key("k"));
+  ASSERT_TRUE(child->get_IsEncrypted());
+  EXPECT_EQ(CodeOf([&] { child->UseEncryptionKey(Key("other")); }), ERR_ENCRYPTION_NOT_ROOT_OBJECT);
+  EXPECT_EQ(child->get_Encryptor(0).get(), parent->get_Encryptor(0).get());
+}
+
+TEST(Encryptable, EitherSideMayGoFirst) {
+  smart_ptr<Object> child(new Object());
+  {
+    smart_ptr<Object> parent(new Object());
+    parent->AddEncryptionChild(child.get());
+    EXPECT_EQ(child->get_EncryptionParent(), static_cast<I_EncryptableEx*>(parent.get()));
+  }
+  EXPECT_EQ(child->get_EncryptionParent(), nullptr);
+  EXPECT_TRUE(child->get_IsKeyValid());
+
+  smart_ptr<Object> parent(new Object());
+  {
+    smart_ptr<Object> other(new Object());
+    parent->AddEncryptionChild(other.get());
+    EXPECT_EQ(parent->get_EncryptionChildCount(), 1u);
+  }
+  EXPECT_EQ(parent->get_EncryptionChildCount(), 0u);
+}
+
+// Replaces the pause for one scope; the stand-in records whether another
+// thread could take the engine lock while it ran.
+class PauseProbe {
+ public:
+  PauseProbe() { mPrevious = SetWrongKeyPause(&Probe); }
+  ~PauseProbe() { SetWrongKeyPause(mPrevious); }
+  PauseProbe(PauseProbe const&) = delete;
+  PauseProbe& operator=(PauseProbe const&) = delete;
+
+  static inline std::atomic<int> sRuns{0};
+  static inline std::atomic<int> sLockFree{0};
+
+ private:
+  static void Probe() {
+    ++sRuns;
+    std::thread other([] {
+      if (!GetGlobalEngineLock().try_lock()) return;
+      ++sLockFree;
+      GetGlobalEngineLock().unlock();
+    });
+    other.join();
+  }
+  WrongKeyPause mPrevious;
+};
+
+TEST(Encryptable, VerifyWithoutAKeyPausesOutsideTheEngineLock) {
+  PauseProbe probe;
+  PauseProbe::sRuns = 0;
+  PauseProbe::sLockFree = 0;
+  smart_ptr<Object> plain(new Object());
+  EXPECT_EQ(CodeOf([&] { plain->VerifyEncryptionKey(nullptr); }), 0u);
+  EXPECT_EQ(PauseProbe::sRuns, 0) << "nothing to verify, no pause";
+
+  smart_ptr<Object> encrypted(new Object());
+  encrypted->put_IsEncrypted(true);
+  encrypted->UseEncryptionKey(Key("k"));
+  EXPECT_EQ(CodeOf([&] { encrypted->VerifyEncryptionKey(nullptr); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  EXPECT_EQ(PauseProbe::sRuns, 1);
+  EXPECT_EQ(PauseProbe::sLockFree, 1) << "the engine lock was held during the pause";
+  EXPECT_EQ(CodeOf([&] { encrypted->VerifyEncryptionKey(Key("")); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY)
+      << "an empty key is no key";
+  EXPECT_EQ(PauseProbe::sRuns, 2);
+}
+
+TEST(Encryptable, VerifyAcceptsOnlyTheKeyInUse) {
+  smart_ptr<Object> plain(new Object());
+  smart_ptr<Object> encrypted(new Object());
+  encrypted->put_IsEncrypted(true);
+  encrypted->UseEncryptionKey(Key("right"));
+  struct Case {
+    char const* name;
+    Object* object;
+    char const* key;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"right key", encrypted.get(), "right", 0},
+                        Case{"wrong key", encrypted.get(), "wrong", ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY},
+                        Case{"key on a plain object", plain.get(), "right", ERR_ENCRYPTION_NOT_ENCRYPTED}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CodeOf([&] { c.object->VerifyEncryptionKey(Key(c.key)); }), c.code);
+  }
 }
 
 }  // namespace
