@@ -108,7 +108,6 @@ TEST(Encryptable, AKeyReachesRegisteredChildrenOnly) {
   EXPECT_FALSE(gone->get_IsEncrypted());
 }
 
-
 TEST(Encryptable, ChildrenAskTheNearestEncryptedRootForTheCallersKey) {
   smart_ptr<Object> database(new Object());
   smart_ptr<Object> table(new Object());
