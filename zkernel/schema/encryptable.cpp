@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "zkernel/context/client_context.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
@@ -101,6 +102,78 @@ void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
   throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
 }
 
+bool Encryptable_Imp::HasEncryptedDescendant_() const {
+  for (I_EncryptableEx* child : mChildren) {
+    if (child->get_HasOwnKey()) return true;
+    if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HasEncryptedDescendant_())
+      return true;
+  }
+  return false;
+}
+
+bool Encryptable_Imp::CanBeEncrypted() const {
+  StGlobalEngineLock guard;
+  return get_IsEncrypted() ? mHasOwnKey : !HasEncryptedDescendant_();
+}
+
+void Encryptable_Imp::SetOwnKey_(smart_ptr<EncryptionKey> const& key) {
+  smart_ptr<I_Encryptor> encryptor, decryptor;
+  if (!IsNoKey(key)) {
+    encryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+    decryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+    if (!encryptor || !decryptor) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  }
+  mHasOwnKey = encryptor != nullptr;
+  mState = mHasOwnKey ? 1 : 0;
+  mKeyCheck = mHasOwnKey ? String(encryptor->get_CheckString()) : String();
+  mKeyedClients.clear();
+  if (mHasOwnKey) mKeyedClients.insert(CallingClient());
+  put_Encryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Encryptable_Imp::SaveEncryptionState_() {
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+      static_cast<I_Encryptable*>(this)->QueryInterface(kIID_I_SchemaStorable)));
+  if (!storable || !storable->get_IsStored() || !storable->get_IsPersistent()) return;
+  smart_ptr<I_Schema> schema = storable->get_SchemaContainer();
+  bool const root = mHasOwnKey && mEncryptor;
+  String const example = root ? mKeyCheck : String();
+  schema->WriteInt(*storable, String(u"IsEncrypted"), root ? 1 : 0);
+  schema->WriteString(*storable, String(u"EncryptedExample"), &example);
+}
+
+void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) {
+  {
+    StGlobalEngineLock guard;
+    auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+        static_cast<I_Encryptable*>(this)->QueryInterface(kIID_I_SchemaStorable)));
+    if (storable) {
+      smart_ptr<I_Schema> schema = storable->get_SchemaContainer();
+      if (!schema || !schema->get_IsActive())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Encrypt/Decrypt closed database");
+      storable->ThrowIfSchemaReadOnly();
+    }
+    bool const hasOld = !IsNoKey(oldKey);
+    bool const hasNew = !IsNoKey(newKey);
+    if (!hasOld && !hasNew) return;
+    bool const changesOwnKey = !hasNew || get_IsEncrypted();
+    // Only a root's own key may be changed, and only by the holder of the key.
+    if (changesOwnKey && !mHasOwnKey) throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
+    if (!changesOwnKey && hasOld) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+    if (!changesOwnKey && HasEncryptedDescendant_())
+      throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
+    if (!changesOwnKey || hasOld || !get_IsEncrypted()) {
+      if (changesOwnKey && hasOld) VerifyEncryptionKey(oldKey);
+      SetOwnKey_(hasNew ? newKey : smart_ptr<EncryptionKey>());
+      SaveEncryptionState_();
+      return;
+    }
+  }
+  // The key of an encrypted root was not given: refused as a verify without a key is.
+  gWrongKeyPause.load()();
+  throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+}
+
 void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
@@ -108,7 +181,8 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
 }
 
 void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
-  mState = 1;
+  // A parent that lost its key (decrypted) leaves its children plain.
+  mState = encryptor ? 1 : 0;
   if (encryptor)
     mKeyedClients.insert(CallingClient());
   else

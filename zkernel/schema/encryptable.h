@@ -31,6 +31,20 @@ class I_Encryptable : public I_Unknown {
   // an object that is not encrypted and ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY
   // for another key, or for none on an encrypted object (after a pause).
   virtual void VerifyEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
+  // Whether the object is an encryption root, and whether it may become one
+  // (no object below it has a key of its own).
+  virtual bool RequiresEncryptionKey() const = 0;
+  virtual bool CanBeEncrypted() const = 0;
+  // Encrypts (no old key), decrypts (no new key) or changes the key of an
+  // encryption root and records the state in its schema record; a key of
+  // length 0 counts as none. Throws ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED
+  // on an object that is not a root, or with a root below it;
+  // ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for an old key that is not the one in
+  // use; xDBError ERR_DB_READ_ONLY and xFeatureError on a read-only or closed
+  // schema.
+  virtual void ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) = 0;
+  virtual void Encrypt(smart_ptr<EncryptionKey> key) = 0;
+  virtual void Decrypt(smart_ptr<EncryptionKey> key) = 0;
 };
 
 class I_EncryptableEx : public I_Unknown {
@@ -71,6 +85,11 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
   bool get_IsEncrypted() const override { return mState != 0; }
   void VerifyEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  bool RequiresEncryptionKey() const override { return mHasOwnKey; }
+  bool CanBeEncrypted() const override;
+  void ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) override;
+  void Encrypt(smart_ptr<EncryptionKey> key) override { ChangeEncryptionKey(nullptr, std::move(key)); }
+  void Decrypt(smart_ptr<EncryptionKey> key) override { ChangeEncryptionKey(std::move(key), nullptr); }
 
   uint8_t get_EncryptionState() const override { return mState; }
   void put_IsEncrypted(bool encrypted) override;
@@ -101,6 +120,11 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   // This object or the nearest object above it with a key of its own; null
   // when there is none.
   I_EncryptableEx const* NearestRoot_() const;
+  bool HasEncryptedDescendant_() const;
+  // Installs the key as the object's own (null: removes it), for the caller.
+  void SetOwnKey_(smart_ptr<EncryptionKey> const& key);
+  // "IsEncrypted" and "EncryptedExample" of the object's schema record.
+  void SaveEncryptionState_();
 
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;

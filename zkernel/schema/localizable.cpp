@@ -69,7 +69,10 @@ void Localizable_Imp::StorageEncodingChanged_() {
 Localizable_Imp::Localizable_Imp(bool ownSettings, bool, bool locking)
     : mOwnSettings(ownSettings), mLocking(locking) {}
 
-Localizable_Imp::~Localizable_Imp() = default;
+// A parent lists its children by address: a child leaves the list before it goes.
+Localizable_Imp::~Localizable_Imp() {
+  if (mParent) mParent->RemoveChild(this);
+}
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
   if (!mLocking) return mParent;
@@ -78,6 +81,9 @@ smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
 }
 
 void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
+  StGlobalEngineLock engine;
+  if (mParent) mParent->RemoveChild(this);
+  if (parent) parent->AddChild(this);
   if (mLocking) {
     std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());
     mParent = std::move(parent);

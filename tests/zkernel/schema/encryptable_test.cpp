@@ -7,6 +7,8 @@
 
 #include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/schema/schema_in_memory.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
@@ -242,6 +244,128 @@ TEST(Encryptable, VerifyAcceptsOnlyTheKeyInUse) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CodeOf([&] { c.object->VerifyEncryptionKey(Key(c.key)); }), c.code);
   }
+}
+
+// An encryptable object with a schema record.
+class Stored final : public UnknownJoined<UnknownImpl<I_Unknown>, Encryptable_Imp, I_SchemaStorable_Impl> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+                                           {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+                                           {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
+                                           {0, 0}};
+    return table;
+  }
+};
+
+struct StoredFixture {
+  StoredFixture() { object->put_SchemaContainer(keep); }
+  Schema_InMemory* schema = new Schema_InMemory();
+  smart_ptr<I_Schema> keep{schema};
+  smart_ptr<Stored> object{new Stored()};
+  int32_t IsEncrypted() const { return schema->ReadInt(*object, String(u"IsEncrypted")); }
+  String Example() const { return schema->ReadString(*object, String(u"EncryptedExample")); }
+};
+
+TEST(Encryptable, EncryptThenDecryptLeavesAPlainRecord) {
+  StoredFixture f;
+  f.object->Encrypt(Key("secret"));
+  EXPECT_TRUE(f.object->get_IsEncrypted());
+  EXPECT_TRUE(f.object->RequiresEncryptionKey());
+  EXPECT_EQ(f.IsEncrypted(), 1);
+  smart_ptr<I_Encryptor> expected(CreateEncryptor(kEncryptorBlowfish, Key("secret"), I_Encryptor::kEncrypt));
+  EXPECT_TRUE(f.Example() == String(expected->get_CheckString()));
+
+  EXPECT_EQ(CodeOf([&] { f.object->Decrypt(Key("wrong")); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  EXPECT_TRUE(f.object->get_IsEncrypted()) << "a wrong key changes nothing";
+  f.object->Decrypt(Key("secret"));
+  EXPECT_FALSE(f.object->get_IsEncrypted());
+  EXPECT_FALSE(f.object->RequiresEncryptionKey());
+  EXPECT_EQ(f.IsEncrypted(), 0);
+  EXPECT_TRUE(f.Example().isEmpty());
+}
+
+TEST(Encryptable, ANewKeyReplacesTheOldOne) {
+  StoredFixture f;
+  f.object->Encrypt(Key("first"));
+  f.object->ChangeEncryptionKey(Key("first"), Key("second"));
+  EXPECT_EQ(CodeOf([&] { f.object->VerifyEncryptionKey(Key("first")); }),
+            ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  EXPECT_EQ(CodeOf([&] { f.object->VerifyEncryptionKey(Key("second")); }), 0u);
+  smart_ptr<I_Encryptor> expected(CreateEncryptor(kEncryptorBlowfish, Key("second"), I_Encryptor::kEncrypt));
+  EXPECT_TRUE(f.Example() == String(expected->get_CheckString()));
+}
+
+TEST(Encryptable, KeyChangesThatAreRefused) {
+  struct Case {
+    char const* name;
+    uint32_t code;
+    void (*run)(StoredFixture&);
+  };
+  Case const cases[] = {
+      {"an old key on a plain object", ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY,
+       [](StoredFixture& f) { f.object->ChangeEncryptionKey(Key("old"), Key("new")); }},
+      {"a key for a child of an encrypted object", ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED,
+       [](StoredFixture& f) {
+         smart_ptr<Stored> parent(new Stored());
+         parent->put_SchemaContainer(f.keep);
+         parent->AddEncryptionChild(f.object.get());
+         parent->Encrypt(Key("parent"));
+         f.object->ChangeEncryptionKey(Key("parent"), Key("child"));
+       }},
+      {"a parent above an encrypted child", ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED,
+       [](StoredFixture& f) {
+         smart_ptr<Stored> child(new Stored());
+         child->put_SchemaContainer(f.keep);
+         f.object->AddEncryptionChild(child.get());
+         child->Encrypt(Key("child"));
+         EXPECT_FALSE(f.object->CanBeEncrypted());
+         f.object->Encrypt(Key("parent"));
+       }},
+      {"a read-only schema", ERR_DB_READ_ONLY,
+       [](StoredFixture& f) {
+         f.schema->put_IsReadOnly(true);
+         f.object->Encrypt(Key("k"));
+       }},
+      {"a closed schema", ERR_FEATURE_NOT_SUPPORTED,
+       [](StoredFixture& f) {
+         f.schema->CloseSystemTables();
+         f.object->Encrypt(Key("k"));
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredFixture f;
+    uint32_t code = 0;
+    try {
+      c.run(f);
+    } catch (xException const& error) {
+      code = error.get_ErrorCode();
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(f.object->RequiresEncryptionKey());
+  }
+}
+
+TEST(Encryptable, AnEmptyKeyIsNoKey) {
+  StoredFixture f;
+  f.object->Encrypt(Key(""));
+  EXPECT_FALSE(f.object->get_IsEncrypted());
+  EXPECT_EQ(f.schema->get_RecordCount(), 0u) << "nothing happened, nothing was written";
+}
+
+TEST(Encryptable, DecryptingARootLeavesItsChildrenPlain) {
+  smart_ptr<Object> root(new Object());
+  smart_ptr<Object> child(new Object());
+  root->AddEncryptionChild(child.get());
+  root->Encrypt(Key("k"));
+  EXPECT_TRUE(child->get_IsEncrypted());
+  EXPECT_EQ(child->get_Encryptor(0).get(), root->get_Encryptor(0).get());
+  root->Decrypt(Key("k"));
+  EXPECT_FALSE(child->get_IsEncrypted());
+  EXPECT_EQ(child->get_Encryptor(0).get(), nullptr);
+  AsClient seven(7);
+  EXPECT_TRUE(child->get_IsKeyValid());
 }
 
 }  // namespace

@@ -198,8 +198,6 @@ TEST(Localizable, ChildrenThatFollowHearOfChanges) {
   smart_ptr<Object> own(new Object());
   follower->put_Parent(Face(parent.get()), true);
   own->put_Parent(Face(parent.get()), true);
-  parent->AddChild(follower.get());
-  parent->AddChild(own.get());
   own->put_StorageEncoding("UTF-8");
   own->put_LocaleName("fr_FR");
   parent->put_StorageEncoding("windows-1252");
@@ -209,8 +207,6 @@ TEST(Localizable, ChildrenThatFollowHearOfChanges) {
   EXPECT_EQ(own->encodingChanges, 1) << "only its own change";
   EXPECT_EQ(own->localeChanges, 1) << "only its own change";
   EXPECT_EQ(follower->get_StorageConverter(), parent->get_StorageConverter());
-  parent->RemoveChild(follower.get());
-  parent->RemoveChild(own.get());
 }
 
 TEST(Localizable, Utf16InputOnAChildKeepsTheParentsConverter) {
@@ -338,6 +334,27 @@ TEST(Localizable, UsingTheParentsAttributeRemovesItsRecord) {
   loaded->LoadLocalizableSettings(f.keep);
   EXPECT_FALSE(loaded->get_HasOwnCollationAttribute(5));
   EXPECT_EQ(loaded->get_Collator(), parent->get_Collator());
+}
+
+TEST(Localizable, TakingAParentJoinsItsTreeAndGoingLeavesIt) {
+  smart_ptr<Object> parent(new Object());
+  smart_ptr<Object> stays(new Object());
+  stays->put_Parent(Face(parent.get()), true);
+  {
+    smart_ptr<Object> goes(new Object());
+    goes->put_Parent(Face(parent.get()), true);
+    parent->put_StorageEncoding("UTF-8");
+    EXPECT_EQ(goes->encodingChanges, 1);
+  }
+  parent->put_StorageEncoding("windows-1252");
+  EXPECT_EQ(stays->encodingChanges, 2) << "a child that went is not told";
+
+  smart_ptr<Object> other(new Object());
+  stays->put_Parent(Face(other.get()), true);
+  parent->put_StorageEncoding("UTF-8");
+  EXPECT_EQ(stays->encodingChanges, 2) << "it left its old parent";
+  other->put_StorageEncoding("UTF-8");
+  EXPECT_EQ(stays->encodingChanges, 3);
 }
 
 }  // namespace
