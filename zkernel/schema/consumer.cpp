@@ -1,6 +1,10 @@
 #include "zkernel/schema/consumer.h"
 
 #include <algorithm>
+#include <string>
+
+#include "zkernel/reporting/kernel_logs.h"
+#include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
@@ -10,9 +14,45 @@ I_Goods* GoodsOf(I_Unknown* object) {
 }
 
 // Faces of one object may sit at different addresses: id 1 names the object.
+// Objects that answer neither id 1 nor the dependants face match only by address.
 bool SameObject(I_Unknown* a, I_Unknown* b) {
-  return a == b || (a && b && a->QueryInterface(1) == b->QueryInterface(1));
+  if (a == b) return true;
+  if (!a || !b) return false;
+  void const* identity = a->QueryInterface(1);
+  if (identity && identity == b->QueryInterface(1)) return true;
+  I_Goods const* goods = GoodsOf(a);
+  return goods && goods == GoodsOf(b);
 }
+
+// "sequence 'S'" names S: the text between the first and the last quote.
+std::string QuotedName(String const& description) {
+  std::string const text = description.isEmpty() ? std::string() : description.getBufferUtf8();
+  size_t const first = text.find('\'');
+  size_t const last = text.rfind('\'');
+  return first == std::string::npos || last <= first ? text : text.substr(first + 1, last - first - 1);
+}
+
+// The headline of a consumer's warning by its kind; null for kinds that hold
+// nothing compiled.
+char const* AffectedPrefix(int32_t kind) {
+  switch (kind) {
+    case 3:
+      return "View ";
+    case 4:
+      return "Trigger ";
+    case 5:
+      return "Stored procedure ";
+    case 6:
+      return "Field ";
+    case 11:
+      return "UDF_Aggr ";
+    default:
+      return nullptr;
+  }
+}
+
+constexpr int32_t kSequenceKind = 7;
+constexpr int32_t kConstraintKind = 9;
 
 }  // namespace
 
@@ -66,6 +106,54 @@ void Consumer_Imp::OnUsedRemoved(I_Unknown* used, String const&) {
 void Consumer_Imp::NotifyUsed(int32_t event) {
   for (Used const& entry : mUsed)
     if (I_Goods* goods = GoodsOf(entry.object.get())) goods->OnConsumerEvent(this, event);
+}
+
+std::vector<I_Goods*> Consumer_Imp::Goods_() const {
+  std::vector<I_Goods*> goods;
+  for (Used const& entry : mUsed)
+    if (I_Goods* one = GoodsOf(entry.object.get());
+        one && std::find(goods.begin(), goods.end(), one) == goods.end())
+      goods.push_back(one);
+  return goods;
+}
+
+uint32_t Consumer_Imp::get_GoodsCount() const {
+  return uint32_t(Goods_().size());
+}
+
+I_Goods* Consumer_Imp::get_Goods(uint32_t n) const {
+  std::vector<I_Goods*> const goods = Goods_();
+  return n >= 1 && n <= goods.size() ? goods[n - 1] : nullptr;
+}
+
+void Consumer_Imp::NotifyGoods() {
+  std::vector<I_Goods*> const goods = Goods_();
+  for (auto it = goods.rbegin(); it != goods.rend(); ++it) (*it)->OnConsumerChanged(this);
+}
+
+void Goods_Imp::WarnAffectedConsumers(String const& reason) {
+  auto* self = static_cast<I_Goods*>(this);
+  // A consumer may hold the last reference to this object.
+  smart_ptr<I_Goods> keep(self);
+  bool const warn = gWarningsMode.Get() != 0 && !reason.isEmpty();
+  while (!mConsumers.empty()) {
+    I_Consumer* consumer = mConsumers.front();
+    int32_t const kind = consumer->get_ConsumerKind();
+    if (kind == kConstraintKind && get_ObjectKind() == kSequenceKind)
+      throw xSequenceError(ERR_SEQUENCE_IN_USE, QuotedName(get_Description()),
+                           consumer->get_ConsumerName().isEmpty()
+                               ? std::string()
+                               : std::string(consumer->get_ConsumerName().getBufferUtf8()));
+    if (char const* prefix = AffectedPrefix(kind)) {
+      consumer->ResetCompiled();
+      if (warn) {
+        std::string const headline = prefix + QuotedName(consumer->get_ConsumerName()) + " may be affected";
+        LogWarning(headline.c_str(), reason.getBufferUtf8());
+      }
+    }
+    consumer->OnUsedRemoved(self, reason);
+    RemoveConsumer(consumer);
+  }
 }
 
 void Goods_Imp::AddConsumer(I_Consumer* consumer) {

@@ -31,6 +31,20 @@ class I_Goods : public I_Unknown {
   virtual void NotifyConsumersOfRemoval(String const& reason) = 0;
   // An event that a consumer sends to what it uses.
   virtual void OnConsumerEvent(I_Consumer* consumer, int32_t event) = 0;
+
+  // The kind of the used object (7 a sequence, 8 a user type, ...) and its
+  // name for messages ("sequence 'S'").
+  virtual int32_t get_ObjectKind() const = 0;
+  virtual String get_Description() const = 0;
+  virtual uint32_t get_ConsumerCount() const = 0;
+  // The n-th consumer from 1; null for 0 or beyond the count.
+  virtual I_Consumer* get_Consumer(uint32_t n) const = 0;
+  // The structure of the used object changed: each consumer drops what it
+  // compiled against it and forgets it, with a warning naming the reason
+  // when the thread's warnings are on and the reason is not empty.
+  virtual void WarnAffectedConsumers(String const& reason) = 0;
+  // A consumer got a new name (NotifyGoods).
+  virtual void OnConsumerChanged(I_Consumer* consumer) = 0;
 };
 
 class I_Consumer : public I_Unknown {
@@ -47,6 +61,18 @@ class I_Consumer : public I_Unknown {
   // An event from the consumer's owner to everything it uses (event 7: a
   // field dropped its compiled default expression).
   virtual void NotifyUsed(int32_t event) = 0;
+
+  // The distinct used objects that keep dependants, the n-th from 1 (null
+  // for 0 or beyond the count).
+  virtual uint32_t get_GoodsCount() const = 0;
+  virtual I_Goods* get_Goods(uint32_t n) const = 0;
+  // Set when a used object went away while this consumer used it.
+  virtual void put_GoodsDropped(bool dropped) = 0;
+  virtual bool get_GoodsDropped() const = 0;
+  // Tells every used object, last first, that this consumer changed (a new name).
+  virtual void NotifyGoods() = 0;
+  // A used object changed its structure: drop what was compiled against it.
+  virtual void ResetCompiled() = 0;
 };
 
 class Consumer_Imp : public I_Consumer {
@@ -62,6 +88,12 @@ class Consumer_Imp : public I_Consumer {
   void OnUsedReady() override {}
   void OnUsedRemoved(I_Unknown* used, String const& reason) override;
   void NotifyUsed(int32_t event) override;
+  uint32_t get_GoodsCount() const override;
+  I_Goods* get_Goods(uint32_t n) const override;
+  void put_GoodsDropped(bool dropped) override { mGoodsDropped = dropped; }
+  bool get_GoodsDropped() const override { return mGoodsDropped; }
+  void NotifyGoods() override;
+  void ResetCompiled() override {}
 
   // Registers one used object under a kind (twice the same object and kind
   // counts once); an object that keeps dependants learns of this consumer.
@@ -76,8 +108,10 @@ class Consumer_Imp : public I_Consumer {
     int32_t kind;
   };
   void Detach_(Used const& used);
+  std::vector<I_Goods*> Goods_() const;
 
   std::vector<Used> mUsed;
+  bool mGoodsDropped = false;
 };
 
 // The dependants list as a mix-in.
@@ -94,6 +128,14 @@ class Goods_Imp : public I_Goods {
   String get_FirstConsumerName() const override;
   void NotifyConsumersOfRemoval(String const& reason) override;
   void OnConsumerEvent(I_Consumer*, int32_t) override {}
+  int32_t get_ObjectKind() const override { return 0; }
+  String get_Description() const override { return String(); }
+  uint32_t get_ConsumerCount() const override { return uint32_t(mConsumers.size()); }
+  I_Consumer* get_Consumer(uint32_t n) const override {
+    return n >= 1 && n <= mConsumers.size() ? mConsumers[n - 1] : nullptr;
+  }
+  void WarnAffectedConsumers(String const& reason) override;
+  void OnConsumerChanged(I_Consumer*) override {}
 
  private:
   std::vector<I_Consumer*> mConsumers;

@@ -1,9 +1,14 @@
 #include "zkernel/schema/encryptable.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "zkernel/context/client_context.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -12,20 +17,56 @@ uint32_t CallingClient() {
   return GetClientContext()->ConnectionId;
 }
 
+void PauseOneSecond() {
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+std::atomic<WrongKeyPause> gWrongKeyPause{&PauseOneSecond};
+
+bool IsNoKey(smart_ptr<EncryptionKey> const& key) {
+  return !key || key->Size() == 0;
+}
+
 }  // namespace
 
+WrongKeyPause SetWrongKeyPause(WrongKeyPause pause) {
+  return gWrongKeyPause.exchange(pause ? pause : &PauseOneSecond);
+}
+
+Encryptable_Imp::~Encryptable_Imp() {
+  StGlobalEngineLock guard;
+  for (I_EncryptableEx* child : mChildren)
+    if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
+  if (mParent) mParent->RemoveEncryptionChild(this);
+}
+
+I_EncryptableEx const* Encryptable_Imp::NearestRoot_() const {
+  I_EncryptableEx const* object = this;
+  // A registration cycle would be a fault of the owners; the bound keeps it from hanging.
+  for (int depth = 0; object && depth < 64; ++depth, object = object->get_EncryptionParent())
+    if (object->get_HasOwnKey()) return object;
+  return nullptr;
+}
+
 bool Encryptable_Imp::get_IsKeyValid() const {
+  I_EncryptableEx const* root = NearestRoot_();
+  // The children of an encrypted root share its key: what counts is whether
+  // the caller gave it to the root, whatever the child was handed.
+  if (root && root != this) return root->get_IsKeyValid();
   return mState == 0 || mKeyedClients.count(CallingClient()) != 0;
 }
 
 void Encryptable_Imp::put_IsEncrypted(bool encrypted) {
   mState = encrypted ? 1 : 0;
+  mHasOwnKey = encrypted;
   // An object that becomes encrypted from its definition has no key yet.
   if (encrypted && !mEncryptor) mKeyedClients.clear();
 }
 
 void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
+  StGlobalEngineLock guard;
   if (mState == 0) throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
+  if (!mHasOwnKey && mParent) throw xEncryptionError(ERR_ENCRYPTION_NOT_ROOT_OBJECT);
   smart_ptr<I_Encryptor> encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
   smart_ptr<I_Encryptor> decryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
   if (!encryptor || !decryptor) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
@@ -43,6 +84,96 @@ void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   for (I_EncryptableEx* child : mChildren) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
+void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
+  {
+    StGlobalEngineLock guard;
+    if (!IsNoKey(key)) {
+      if (mState == 0) throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
+      smart_ptr<I_Encryptor> given(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+      bool const matches = given && (mKeyCheck.isEmpty() ? (mEncryptor && mEncryptor->IsEqual(given.get()))
+                                                         : mKeyCheck == String(given->get_CheckString()));
+      if (!matches) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+      return;
+    }
+    if (mState == 0) return;
+  }
+  // Other connections go on while this one waits (unless its caller holds the lock itself).
+  gWrongKeyPause.load()();
+  throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+}
+
+bool Encryptable_Imp::HasEncryptedDescendant_() const {
+  for (I_EncryptableEx* child : mChildren) {
+    if (child->get_HasOwnKey()) return true;
+    if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HasEncryptedDescendant_())
+      return true;
+  }
+  return false;
+}
+
+bool Encryptable_Imp::CanBeEncrypted() const {
+  StGlobalEngineLock guard;
+  return get_IsEncrypted() ? mHasOwnKey : !HasEncryptedDescendant_();
+}
+
+void Encryptable_Imp::SetOwnKey_(smart_ptr<EncryptionKey> const& key) {
+  smart_ptr<I_Encryptor> encryptor, decryptor;
+  if (!IsNoKey(key)) {
+    encryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+    decryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+    if (!encryptor || !decryptor) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  }
+  mHasOwnKey = encryptor != nullptr;
+  mState = mHasOwnKey ? 1 : 0;
+  mKeyCheck = mHasOwnKey ? String(encryptor->get_CheckString()) : String();
+  mKeyedClients.clear();
+  if (mHasOwnKey) mKeyedClients.insert(CallingClient());
+  put_Encryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Encryptable_Imp::SaveEncryptionState_() {
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+      static_cast<I_Encryptable*>(this)->QueryInterface(kIID_I_SchemaStorable)));
+  if (!storable || !storable->get_IsStored() || !storable->get_IsPersistent()) return;
+  smart_ptr<I_Schema> schema = storable->get_SchemaContainer();
+  bool const root = mHasOwnKey && mEncryptor;
+  String const example = root ? mKeyCheck : String();
+  schema->WriteInt(*storable, String(u"IsEncrypted"), root ? 1 : 0);
+  schema->WriteString(*storable, String(u"EncryptedExample"), &example);
+}
+
+void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) {
+  {
+    StGlobalEngineLock guard;
+    auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+        static_cast<I_Encryptable*>(this)->QueryInterface(kIID_I_SchemaStorable)));
+    if (storable) {
+      smart_ptr<I_Schema> schema = storable->get_SchemaContainer();
+      if (!schema || !schema->get_IsActive())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Encrypt/Decrypt closed database");
+      storable->ThrowIfSchemaReadOnly();
+    }
+    bool const hasOld = !IsNoKey(oldKey);
+    bool const hasNew = !IsNoKey(newKey);
+    if (!hasOld && !hasNew) return;
+    bool const changesOwnKey = !hasNew || get_IsEncrypted();
+    // Only a root's own key may be changed, and only by the holder of the key.
+    if (changesOwnKey && !mHasOwnKey) throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
+    if (!changesOwnKey && hasOld) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+    if (!changesOwnKey && HasEncryptedDescendant_())
+      throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
+    if (!changesOwnKey || hasOld || !get_IsEncrypted()) {
+      if (changesOwnKey && hasOld) VerifyEncryptionKey(oldKey);
+      SetOwnKey_(hasNew ? newKey : smart_ptr<EncryptionKey>());
+      SaveEncryptionState_();
+      return;
+    }
+  }
+  // The key of an encrypted root was not given: refused as a verify without a key is.
+  gWrongKeyPause.load()();
+  throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+}
+
 void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
@@ -50,7 +181,8 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
 }
 
 void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
-  mState = 1;
+  // A parent that lost its key (decrypted) leaves its children plain.
+  mState = encryptor ? 1 : 0;
   if (encryptor)
     mKeyedClients.insert(CallingClient());
   else
@@ -59,12 +191,18 @@ void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_pt
 }
 
 void Encryptable_Imp::AddEncryptionChild(I_EncryptableEx* child) {
-  if (child && std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end())
-    mChildren.push_back(child);
+  StGlobalEngineLock guard;
+  if (!child || std::find(mChildren.begin(), mChildren.end(), child) != mChildren.end()) return;
+  mChildren.push_back(child);
+  child->put_EncryptionParent(this);
 }
 
 void Encryptable_Imp::RemoveEncryptionChild(I_EncryptableEx* child) {
-  mChildren.erase(std::remove(mChildren.begin(), mChildren.end(), child), mChildren.end());
+  StGlobalEngineLock guard;
+  auto const it = std::find(mChildren.begin(), mChildren.end(), child);
+  if (it == mChildren.end()) return;
+  mChildren.erase(it);
+  if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
 }
 
 void Encryptable_Imp::ThrowIfNoValidKey() const {

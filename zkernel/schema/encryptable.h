@@ -27,6 +27,24 @@ class I_Encryptable : public I_Unknown {
   // not match the object's check text.
   virtual void UseEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
   virtual bool get_IsEncrypted() const = 0;
+  // Accepts the key in use; throws ERR_ENCRYPTION_NOT_ENCRYPTED for a key on
+  // an object that is not encrypted and ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY
+  // for another key, or for none on an encrypted object (after a pause).
+  virtual void VerifyEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
+  // Whether the object is an encryption root, and whether it may become one
+  // (no object below it has a key of its own).
+  virtual bool RequiresEncryptionKey() const = 0;
+  virtual bool CanBeEncrypted() const = 0;
+  // Encrypts (no old key), decrypts (no new key) or changes the key of an
+  // encryption root and records the state in its schema record; a key of
+  // length 0 counts as none. Throws ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED
+  // on an object that is not a root, or with a root below it;
+  // ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for an old key that is not the one in
+  // use; xDBError ERR_DB_READ_ONLY and xFeatureError on a read-only or closed
+  // schema.
+  virtual void ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) = 0;
+  virtual void Encrypt(smart_ptr<EncryptionKey> key) = 0;
+  virtual void Decrypt(smart_ptr<EncryptionKey> key) = 0;
 };
 
 class I_EncryptableEx : public I_Unknown {
@@ -35,9 +53,15 @@ class I_EncryptableEx : public I_Unknown {
 
   // The state word: 0 not encrypted, 1 encrypted.
   virtual uint8_t get_EncryptionState() const = 0;
-  // The loader sets it from "IsEncrypted".
+  // The loader sets it from "IsEncrypted", which only an encryption root
+  // (an object with a key of its own) stores.
   virtual void put_IsEncrypted(bool encrypted) = 0;
-  // For the calling client.
+  virtual bool get_HasOwnKey() const = 0;
+  // The object this one is registered with as a child; null for none.
+  virtual I_EncryptableEx* get_EncryptionParent() const = 0;
+  virtual void put_EncryptionParent(I_EncryptableEx* parent) = 0;
+  // For the calling client, by the key given to the nearest encryption root
+  // (this object or one it is registered with).
   virtual bool get_IsKeyValid() const = 0;
   // Direction 0 encrypts, 1 decrypts.
   virtual smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const = 0;
@@ -55,13 +79,23 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   Encryptable_Imp() = default;
   Encryptable_Imp(Encryptable_Imp const&) = delete;
   Encryptable_Imp& operator=(Encryptable_Imp const&) = delete;
-  ~Encryptable_Imp() override = default;
+  // Leaves its parent's list and lets its children go.
+  ~Encryptable_Imp() override;
 
   void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
   bool get_IsEncrypted() const override { return mState != 0; }
+  void VerifyEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  bool RequiresEncryptionKey() const override { return mHasOwnKey; }
+  bool CanBeEncrypted() const override;
+  void ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) override;
+  void Encrypt(smart_ptr<EncryptionKey> key) override { ChangeEncryptionKey(nullptr, std::move(key)); }
+  void Decrypt(smart_ptr<EncryptionKey> key) override { ChangeEncryptionKey(std::move(key), nullptr); }
 
   uint8_t get_EncryptionState() const override { return mState; }
   void put_IsEncrypted(bool encrypted) override;
+  bool get_HasOwnKey() const override { return mHasOwnKey; }
+  I_EncryptableEx* get_EncryptionParent() const override { return mParent; }
+  void put_EncryptionParent(I_EncryptableEx* parent) override { mParent = parent; }
   bool get_IsKeyValid() const override;
   smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override {
     return direction == 0 ? mEncryptor : mDecryptor;
@@ -78,17 +112,34 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   size_t get_EncryptionChildCount() const { return mChildren.size(); }
 
   // Throws xEncryptionError ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY when the
-  // object is encrypted and the calling client gave no valid key.
+  // nearest encryption root is encrypted and the calling client gave it no
+  // valid key.
   void ThrowIfNoValidKey() const;
 
  private:
+  // This object or the nearest object above it with a key of its own; null
+  // when there is none.
+  I_EncryptableEx const* NearestRoot_() const;
+  bool HasEncryptedDescendant_() const;
+  // Installs the key as the object's own (null: removes it), for the caller.
+  void SetOwnKey_(smart_ptr<EncryptionKey> const& key);
+  // "IsEncrypted" and "EncryptedExample" of the object's schema record.
+  void SaveEncryptionState_();
+
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;
   uint8_t mState = 0;
+  bool mHasOwnKey = false;
+  I_EncryptableEx* mParent = nullptr;  // not counted: it unregisters its children before it goes
   String mKeyCheck;
   // The clients that gave a valid key.
   std::set<uint32_t> mKeyedClients;
   std::vector<I_EncryptableEx*> mChildren;
 };
+
+// The pause before a missing key is refused, which slows down guessing. It
+// runs outside the engine lock; tests replace it. Returns the previous one.
+using WrongKeyPause = void (*)();
+WrongKeyPause SetWrongKeyPause(WrongKeyPause pause);
 
 }  // namespace tqr

@@ -1,16 +1,78 @@
 #include "zkernel/schema/localizable.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <string>
 
+#include "zkernel/schema/schema_storable.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/locks/global_locks.h"
 
 namespace tqr {
+namespace {
+
+constexpr std::array<char const*, 8> kAttributeProperties = {
+    "FRENCH_COLLATION",   "ALTERNATE_HANDLING", "CASE_FIRST", "CASE_LEVEL",
+    "NORMALIZATION_MODE", "STRENGTH",           "HIRAGANA",   "NUMERIC_COLLATION"};
+
+bool IsUtf16Name(char const* name) {
+  String const text(name);
+  return text.caseCompare("UTF-16", -1) == 0 || text.caseCompare("UTF16", -1) == 0;
+}
+
+bool IsEmptyName(char const* name) {
+  return name == nullptr || *name == 0;
+}
+
+// The object's schema-storable face when it keeps a definition in a store
+// that takes writes now (not while it loads); null otherwise.
+I_SchemaStorable_Impl* StoredFace(I_Localizable const* object) {
+  auto* face = static_cast<I_SchemaStorable*>(object->QueryInterface(kIID_I_SchemaStorable));
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(face);
+  return storable && storable->get_IsStored() && storable->get_IsPersistent() ? storable : nullptr;
+}
+
+I_SchemaStorable_Impl* StorableFace(I_Localizable const* object) {
+  return dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(object->QueryInterface(kIID_I_SchemaStorable)));
+}
+
+}  // namespace
+
+char const* Localizable_Imp::CollationAttributeProperty(int32_t attribute) {
+  return attribute >= 0 && attribute < int32_t(kAttributeProperties.size()) ? kAttributeProperties[attribute]
+                                                                            : nullptr;
+}
+
+std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
+  std::unique_ptr<I_Converter> converter(CreateConverter(name ? name : ""));
+  if (!converter || converter->get_Type() == -1)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Storage encoding ") + (name ? name : ""));
+  return converter;
+}
+
+void Localizable_Imp::LocaleChanged_() {
+  OnLocaleChanged();
+  for (I_Localizable* child : mChildren)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mLocale) imp->LocaleChanged_();
+}
+
+void Localizable_Imp::StorageEncodingChanged_() {
+  OnStorageEncodingChanged();
+  for (I_Localizable* child : mChildren)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mStorageEncodingSet)
+      imp->StorageEncodingChanged_();
+}
 
 Localizable_Imp::Localizable_Imp(bool ownSettings, bool, bool locking)
     : mOwnSettings(ownSettings), mLocking(locking) {}
 
-Localizable_Imp::~Localizable_Imp() = default;
+// A parent lists its children by address: a child leaves the list before it goes.
+Localizable_Imp::~Localizable_Imp() {
+  if (mParent) mParent->RemoveChild(this);
+}
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
   if (!mLocking) return mParent;
@@ -19,6 +81,9 @@ smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
 }
 
 void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
+  StGlobalEngineLock engine;
+  if (mParent) mParent->RemoveChild(this);
+  if (parent) parent->AddChild(this);
   if (mLocking) {
     std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());
     mParent = std::move(parent);
@@ -51,11 +116,27 @@ void Localizable_Imp::put_LocaleName(String const& name) {
 }
 
 void Localizable_Imp::put_LocaleName(char const* name) {
-  std::unique_ptr<I_Locale> locale(CreateLocale(name));
-  if (!locale) return;
-  mLocale = std::move(locale);
-  MakeOwnCollator_();
-  OnLocaleChanged();
+  StGlobalEngineLock engine;
+  I_SchemaStorable_Impl* stored = StoredFace(this);
+  if (stored) stored->ThrowIfSchemaReadOnly();
+  if (IsEmptyName(name)) {
+    // Back to the parent's locale; own attributes stay on a collator of it.
+    mLocale.reset();
+    if (!mAttributes.empty())
+      MakeOwnCollator_();
+    else
+      mCollator.reset();
+  } else {
+    std::unique_ptr<I_Locale> locale(CreateLocale(name));
+    if (!locale) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + name);
+    mLocale = std::move(locale);
+    MakeOwnCollator_();
+  }
+  LocaleChanged_();
+  if (stored) {
+    String const text(name ? name : "");
+    stored->get_SchemaContainer()->WriteString(*stored, String(u"LocaleName"), &text);
+  }
 }
 
 void Localizable_Imp::MakeOwnCollator_() {
@@ -75,17 +156,32 @@ int32_t Localizable_Imp::get_CollationAttribute(int32_t attribute) const {
   return source ? source->get_CollationAttribute(attribute) : -1;
 }
 
+bool Localizable_Imp::get_HasOwnCollationAttribute(int32_t attribute) const {
+  return !get_Parent() || mAttributes.count(attribute) != 0;
+}
+
 void Localizable_Imp::put_CollationAttribute(int32_t attribute, int32_t value) {
+  StGlobalEngineLock engine;
+  I_SchemaStorable_Impl* stored = StoredFace(this);
+  if (stored) stored->ThrowIfSchemaReadOnly();
   mAttributes[attribute] = value;
   MakeOwnCollator_();
+  LocaleChanged_();
+  if (char const* property = CollationAttributeProperty(attribute); stored && property)
+    stored->get_SchemaContainer()->WriteInt(*stored, String(property), value);
 }
 
 void Localizable_Imp::UseParentCollationAttribute(int32_t attribute) {
+  StGlobalEngineLock engine;
   if (mAttributes.erase(attribute) == 0) return;
   if (mLocale || !mAttributes.empty())
     MakeOwnCollator_();
   else
     mCollator.reset();
+  LocaleChanged_();
+  if (char const* property = CollationAttributeProperty(attribute))
+    if (I_SchemaStorable_Impl* stored = StoredFace(this))
+      stored->get_SchemaContainer()->DeleteStoredProperty(*stored, String(property));
 }
 
 String Localizable_Imp::get_IOEncoding() const {
@@ -99,8 +195,11 @@ void Localizable_Imp::put_IOEncoding(String const& name) {
 }
 
 void Localizable_Imp::put_IOEncoding(char const* name) {
-  std::unique_ptr<I_Converter> converter(CreateConverter(name));
-  if (converter) mIoConverter = std::move(converter);
+  StGlobalEngineLock engine;
+  // UTF-16 needs no converter: the object follows its parent's again.
+  std::unique_ptr<I_Converter> converter;
+  if (name && !IsUtf16Name(name)) converter = MakeConverter_(name);
+  mIoConverter = std::move(converter);
 }
 
 String Localizable_Imp::get_StorageEncoding() const {
@@ -114,18 +213,59 @@ void Localizable_Imp::put_StorageEncoding(String const& name) {
 }
 
 void Localizable_Imp::put_StorageEncoding(char const* name) {
-  String const text(name ? name : "");
-  bool const utf16 =
-      text.isEmpty() || text.caseCompare("UTF-16", -1) == 0 || text.caseCompare("UTF16", -1) == 0;
-  std::unique_ptr<I_Converter> converter;
-  if (!utf16) {
-    converter.reset(CreateConverter(name));
-    if (!converter) return;
+  StGlobalEngineLock engine;
+  std::unique_ptr<I_Converter> wanted;
+  if (!IsEmptyName(name) && !IsUtf16Name(name))
+    wanted = MakeConverter_(name);
+  else if (!IsEmptyName(name) && get_NeedSwap())
+    wanted.reset(CreateConverter("UTF-16BE"));  // text in the other byte order is stored through one
+  I_Converter* current = get_StorageConverter();
+  // Encodings are told apart by name: two code pages share one converter type.
+  bool const unchanged =
+      wanted ? current && wanted->get_DisplayName() == current->get_DisplayName() : current == nullptr;
+  if (unchanged) {
+    if (!wanted) mStorageEncodingSet = true;
+    return;
   }
-  mStorageConverter = std::move(converter);
-  mStorageEncoding = utf16 ? String() : text;
-  mStorageEncodingSet = true;
-  OnStorageEncodingChanged();
+  mStorageEncoding = wanted ? wanted->get_DisplayName() : String();
+  mStorageConverter = std::move(wanted);
+  // With a parent an explicit UTF-16 must stay, or the parent's converter would show through.
+  mStorageEncodingSet = mStorageConverter != nullptr || static_cast<bool>(get_Parent());
+  StorageEncodingChanged_();
+}
+
+void Localizable_Imp::SaveLocalizableSettings(smart_ptr<I_Schema> schema) {
+  I_SchemaStorable_Impl* storable = StorableFace(this);
+  if (!schema || !storable) return;
+  StGlobalEngineLock engine;
+  if (mLocale) {
+    String const name(mLocale->get_Name());
+    schema->WriteString(*storable, String(u"LocaleName"), &name);
+  }
+  if (mStorageEncodingSet) {
+    String const encoding = get_StorageEncoding();
+    schema->WriteString(*storable, String(u"StorageEncoding"), &encoding);
+  }
+  for (auto const& [attribute, value] : mAttributes)
+    if (char const* property = CollationAttributeProperty(attribute))
+      schema->WriteInt(*storable, String(property), value);
+}
+
+void Localizable_Imp::LoadLocalizableSettings(smart_ptr<I_Schema> schema) {
+  I_SchemaStorable_Impl* storable = StorableFace(this);
+  if (!schema || !storable) return;
+  StGlobalEngineLock engine;
+  // Loading writes nothing back.
+  StSchemaWriteSuspender suspender(*storable);
+  put_LocaleName(schema->ReadString(*storable, String(u"LocaleName")).getBufferA());
+  String encoding = schema->ReadString(*storable, String(u"StorageEncoding"));
+  if (!encoding.isEmpty() || !get_Parent())
+    put_StorageEncoding(encoding.isEmpty() ? "UTF-16" : encoding.getBufferA());
+  for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
+    bool found = false;
+    int32_t const value = schema->ReadInt(*storable, String(kAttributeProperties[attribute]), &found);
+    if (found) put_CollationAttribute(attribute, value);
+  }
 }
 
 bool Localizable_Imp::get_HasOwnSettings() const {

@@ -2,7 +2,9 @@
 // collation attributes, storage and IO encodings. What an object does not set
 // itself it takes from its parent, and an object without a parent from the
 // process's system object. Stored text is UTF-16 unless a storage encoding is
-// set; then the storage converter turns it into that encoding.
+// set; then the storage converter turns it into that encoding. An object that
+// is also schema-storable keeps its own locale, storage encoding and
+// collation attributes in its schema record; the IO encoding is not kept.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/schema/i_schema.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -45,9 +48,8 @@ class Localizable_Imp : public I_Localizable {
   bool get_HasOwnSettings() const override;
   bool get_HasOwnLocale() const override { return mLocale != nullptr; }
   bool get_HasOwnCollationAttributes() const override { return !mAttributes.empty(); }
-  bool get_HasOwnCollationAttribute(int32_t attribute) const override {
-    return mAttributes.count(attribute) != 0;
-  }
+  // Without a parent every attribute counts as the object's own.
+  bool get_HasOwnCollationAttribute(int32_t attribute) const override;
   bool get_HasOwnStorageConverter() const override { return mStorageEncodingSet; }
   bool get_HasOwnIOConverter() const override { return mIoConverter != nullptr; }
   bool get_NeedSwap() const override { return false; }
@@ -66,6 +68,13 @@ class Localizable_Imp : public I_Localizable {
   bool get_IsLocking() const { return mLocking; }
   bool get_OwnsSettings() const { return mOwnSettings; }
 
+  // Writes the settings the object owns into its schema record, and reads
+  // them back; nothing for an object that is not schema-storable.
+  void SaveLocalizableSettings(smart_ptr<I_Schema> schema);
+  void LoadLocalizableSettings(smart_ptr<I_Schema> schema);
+  // The property under which an attribute (0 to 7) is kept; null for another number.
+  static char const* CollationAttributeProperty(int32_t attribute);
+
  protected:
   // The owner's hooks: string fields recompute their calculated values.
   virtual void OnLocaleChanged() {}
@@ -75,6 +84,11 @@ class Localizable_Imp : public I_Localizable {
   // The parent, or the system object without one.
   smart_ptr<I_Localizable> Source_() const;
   void MakeOwnCollator_();
+  // The hooks of this object and of every descendant that follows it.
+  void LocaleChanged_();
+  void StorageEncodingChanged_();
+  // A converter for an encoding name; throws for a name no converter serves.
+  static std::unique_ptr<I_Converter> MakeConverter_(char const* name);
 
   smart_ptr<I_Localizable> mParent;
   std::unique_ptr<I_Locale> mLocale;
