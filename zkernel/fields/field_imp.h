@@ -299,6 +299,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // without a schema and for a field of a temporary table, whose changes the
   // common hooks only count.
   smart_ptr<I_Schema> get_DefinitionSchema() const;
+  // The "Segment" and "Compressed" entries of the fields that keep their data
+  // in segment chains: written after the common ones, read back as a segment
+  // size property and the compressed flag.
+  void SaveChainSettings(uint32_t segmentSize);
+  void LoadChainSettings(uint16_t& flags, I_PropertyContainer& properties) const;
+  // For a reloaded chained field whose schema says "Compressed": marks its
+  // storage compressed and answers true, so that the field makes its compressor.
+  bool RestoreChainCompression();
 
   I_TableEx* get_TableEx() const;
   I_Database* get_DatabasePtr() const;

@@ -215,4 +215,27 @@ void Field_Imp::CheckSchemaAttributes() const {
   if (stored(u"IndexHashed") != HasFlags(kFieldFlagIndexHashed)) throw mismatch("IndexHashed");
 }
 
+void Field_Imp::SaveChainSettings(uint32_t segmentSize) {
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (!schema) return;
+  schema->WriteInt(*this, String(u"Segment"), static_cast<int32_t>(segmentSize));
+  schema->WriteInt(*this, String(u"Compressed"), HasFlags(kFieldFlagCompressed));
+}
+
+void Field_Imp::LoadChainSettings(uint16_t& flags, I_PropertyContainer& properties) const {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  bool found = false;
+  int32_t const size = schema->ReadInt(*this, String(u"Segment"), &found);
+  if (found) properties.Add(smart_ptr<I_Property>(new Prop_SegmentSize(static_cast<uint32_t>(size))));
+  if (schema->ReadInt(*this, String(u"Compressed")) != 0) flags |= kFieldFlagCompressed;
+}
+
+bool Field_Imp::RestoreChainCompression() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !mStorage || schema->ReadInt(*this, String(u"Compressed")) == 0) return false;
+  mStorage->SetFlags(kFieldFlagCompressed);
+  return true;
+}
+
 }  // namespace tqr

@@ -186,28 +186,17 @@ void ZBlob::ApplyProperties(smart_ptr<I_PropertyContainer> properties) {
 
 void ZBlob::SaveFlagsToSchema() {
   Field_Imp::SaveFlagsToSchema();
-  smart_ptr<I_Schema> schema = get_DefinitionSchema();
-  if (!schema) return;
-  schema->WriteInt(*this, String(u"Segment"), mSegmentSize);
-  schema->WriteInt(*this, String(u"Compressed"), HasFlags(kFieldFlagCompressed));
+  SaveChainSettings(mSegmentSize);
 }
 
 void ZBlob::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
   Field_Imp::LoadFlagsFromSchema(flags, properties);
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema) return;
-  bool found = false;
-  int32_t const size = schema->ReadInt(*this, String(u"Segment"), &found);
-  if (found) properties.Add(smart_ptr<I_Property>(new Prop_SegmentSize(static_cast<uint32_t>(size))));
-  if (schema->ReadInt(*this, String(u"Compressed")) != 0) flags |= kFieldFlagCompressed;
+  LoadChainSettings(flags, properties);
 }
 
 void ZBlob::LoadDefinition() {
   Field_Imp::LoadDefinition();
-  smart_ptr<I_Schema> schema = get_SchemaContainer();
-  if (!schema || !mStorage || schema->ReadInt(*this, String(u"Compressed")) == 0) return;
-  mStorage->SetFlags(kFieldFlagCompressed);
-  if (!mCompressor)
+  if (RestoreChainCompression() && !mCompressor)
     mCompressor = smart_ptr<I_Compressor>(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
 }
 
