@@ -13,56 +13,53 @@ namespace tqr {
 bool gIndex_Opt1_Allowed = true;
 bool gIndex_Opt2_Allowed = true;
 
-KeyPoints_Impl::KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped)
-    : mModel(model), mKeySize(keySize), mSwapped(swapped) {
+KeyPoints_Pages::KeyPoints_Pages(I_Value const* model, bool swapped, uint32_t compareLength,
+                                 uint32_t textLimit)
+    : mModel(model), mSwapped(swapped), mCompareLength(compareLength), mTextLimit(textLimit) {
   mPages.reserve(10);
-  mImages.reserve(10 * static_cast<size_t>(keySize));
 }
 
-INTERFACE_ITEM const* KeyPoints_Impl::GetInterfaceTable() const {
+INTERFACE_ITEM const* KeyPoints_Pages::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{0, 0}};
   return kTable;
 }
 
-size_t KeyPoints_Impl::LowerBound(uint32_t page) const {
+size_t KeyPoints_Pages::LowerBound(uint32_t page) const {
   return static_cast<size_t>(std::lower_bound(mPages.begin(), mPages.end(), page) - mPages.begin());
 }
 
-void KeyPoints_Impl::Add(uint32_t page, void const* keyImage) {
+void KeyPoints_Pages::Add(uint32_t page, void const* keyImage) {
   size_t const at = LowerBound(page);
   if (at < mPages.size() && mPages[at] == page) return;
+  InsertImage(at, keyImage);
   mPages.insert(mPages.begin() + static_cast<ptrdiff_t>(at), page);
-  char const* bytes = static_cast<char const*>(keyImage);
-  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(at * mKeySize), bytes, bytes + mKeySize);
 }
 
-void KeyPoints_Impl::UpdateRaw(uint32_t page, void const* keyImage) {
+void KeyPoints_Pages::UpdateRaw(uint32_t page, void const* keyImage) {
   size_t const at = LowerBound(page);
-  if (at < mPages.size() && mPages[at] == page)
-    std::memcpy(mImages.data() + at * mKeySize, keyImage, mKeySize);
+  if (at < mPages.size() && mPages[at] == page) ReplaceImage(at, keyImage);
 }
 
-void KeyPoints_Impl::Remove(uint32_t page, bool shift) {
+void KeyPoints_Pages::Remove(uint32_t page, bool shift) {
   size_t at = LowerBound(page);
   if (at < mPages.size() && mPages[at] == page) {
+    EraseImage(at);
     mPages.erase(mPages.begin() + static_cast<ptrdiff_t>(at));
-    auto const from = mImages.begin() + static_cast<ptrdiff_t>(at * mKeySize);
-    mImages.erase(from, from + mKeySize);
   }
   if (!shift) return;
   for (; at < mPages.size(); ++at) --mPages[at];
 }
 
-void KeyPoints_Impl::OnInsertPage(uint32_t page) {
+void KeyPoints_Pages::OnInsertPage(uint32_t page) {
   for (size_t at = LowerBound(page); at < mPages.size(); ++at) ++mPages[at];
 }
 
-void KeyPoints_Impl::NarrowBounds(SearchContext& context) const {
+void KeyPoints_Pages::NarrowBounds(SearchContext& context) const {
   if (context.mLowPage >= context.mHighPage || !context.mValue) return;
   size_t lo = 1, hi = mPages.size();
   while (lo < hi) {
     size_t const mid = (lo + hi) / 2;
-    int const c = mModel->CompareToIndexValue(context.mValue, ImageAt(mid), mKeySize, mSwapped);
+    int const c = mModel->CompareToIndexValue(context.mValue, ImageAt(mid), mCompareLength, mSwapped);
     if (c < 0) {
       hi = mid;
       context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
@@ -73,8 +70,8 @@ void KeyPoints_Impl::NarrowBounds(SearchContext& context) const {
   }
 }
 
-bool KeyPoints_Impl::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
-                              bool isFirstBig, bool isBig) {
+bool KeyPoints_Pages::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
+                               bool isFirstBig, bool isBig) {
   size_t const at = LowerBound(page);
   if (at >= mPages.size() || mPages[at] != page) return true;
   if (isBig && !isFirstBig) {
@@ -88,21 +85,37 @@ bool KeyPoints_Impl::Diagnose(I_OStream* stream, int32_t, uint32_t page, void co
   return true;
 }
 
-String KeyPoints_Impl::ValueText(uint32_t n) const {
+String KeyPoints_Pages::ValueText(uint32_t n) const {
   if (n == 0 || n > mPages.size()) return String();
   smart_ptr<I_Value> value = mModel->Clone(false);
   value->CopyFromIndex(ImageAt(n - 1), mSwapped);
-  return value->get_String(64);
+  return mTextLimit ? value->get_String(mTextLimit) : value->get_String();
 }
 
-KeyPoints_I_Value::KeyPoints_I_Value(I_Value const* model, bool swapped) : mModel(model), mSwapped(swapped) {
-  mPages.reserve(10);
+KeyPoints_Impl::KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped)
+    : KeyPoints_Pages(model, swapped, keySize, 64), mKeySize(keySize) {
+  mImages.reserve(10 * static_cast<size_t>(keySize));
+}
+
+void KeyPoints_Impl::InsertImage(size_t n, void const* keyImage) {
+  char const* bytes = static_cast<char const*>(keyImage);
+  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(n * mKeySize), bytes, bytes + mKeySize);
+}
+
+void KeyPoints_Impl::ReplaceImage(size_t n, void const* keyImage) {
+  std::memcpy(mImages.data() + n * mKeySize, keyImage, mKeySize);
+}
+
+void KeyPoints_Impl::EraseImage(size_t n) {
+  auto const from = mImages.begin() + static_cast<ptrdiff_t>(n * mKeySize);
+  mImages.erase(from, from + mKeySize);
+}
+
+// Length 0 in the comparison: the whole key takes part, as in the pages'
+// own comparison.
+KeyPoints_I_Value::KeyPoints_I_Value(I_Value const* model, bool swapped)
+    : KeyPoints_Pages(model, swapped, 0, 0) {
   mImages.reserve(10);
-}
-
-INTERFACE_ITEM const* KeyPoints_I_Value::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {{0, 0}};
-  return kTable;
 }
 
 std::vector<char> KeyPoints_I_Value::ImageOf(void const* keyImage) {
@@ -111,73 +124,12 @@ std::vector<char> KeyPoints_I_Value::ImageOf(void const* keyImage) {
   return std::vector<char>(bytes, bytes + 1 + static_cast<uint8_t>(bytes[0]));
 }
 
-size_t KeyPoints_I_Value::LowerBound(uint32_t page) const {
-  return static_cast<size_t>(std::lower_bound(mPages.begin(), mPages.end(), page) - mPages.begin());
+void KeyPoints_I_Value::InsertImage(size_t n, void const* keyImage) {
+  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(n), ImageOf(keyImage));
 }
 
-void KeyPoints_I_Value::Add(uint32_t page, void const* keyImage) {
-  size_t const at = LowerBound(page);
-  if (at < mPages.size() && mPages[at] == page) return;
-  mPages.insert(mPages.begin() + static_cast<ptrdiff_t>(at), page);
-  mImages.insert(mImages.begin() + static_cast<ptrdiff_t>(at), ImageOf(keyImage));
-}
-
-void KeyPoints_I_Value::UpdateRaw(uint32_t page, void const* keyImage) {
-  size_t const at = LowerBound(page);
-  if (at < mPages.size() && mPages[at] == page) mImages[at] = ImageOf(keyImage);
-}
-
-void KeyPoints_I_Value::Remove(uint32_t page, bool shift) {
-  size_t at = LowerBound(page);
-  if (at < mPages.size() && mPages[at] == page) {
-    mPages.erase(mPages.begin() + static_cast<ptrdiff_t>(at));
-    mImages.erase(mImages.begin() + static_cast<ptrdiff_t>(at));
-  }
-  if (!shift) return;
-  for (; at < mPages.size(); ++at) --mPages[at];
-}
-
-void KeyPoints_I_Value::OnInsertPage(uint32_t page) {
-  for (size_t at = LowerBound(page); at < mPages.size(); ++at) ++mPages[at];
-}
-
-void KeyPoints_I_Value::NarrowBounds(SearchContext& context) const {
-  if (context.mLowPage >= context.mHighPage || !context.mValue) return;
-  size_t lo = 1, hi = mPages.size();
-  while (lo < hi) {
-    size_t const mid = (lo + hi) / 2;
-    // Length 0: the whole key takes part, as in the pages' own comparison.
-    int const c = mModel->CompareToIndexValue(context.mValue, mImages[mid].data(), 0, mSwapped);
-    if (c < 0) {
-      hi = mid;
-      context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
-    } else {
-      context.mLowPage = std::min(context.mHighPage, mPages[mid]);
-      lo = mid + 1;
-    }
-  }
-}
-
-bool KeyPoints_I_Value::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
-                                 bool isFirstBig, bool isBig) {
-  size_t const at = LowerBound(page);
-  if (at >= mPages.size() || mPages[at] != page) return true;
-  if (isBig && !isFirstBig) {
-    if (stream) stream->put("(!) KeyPoints keeps not only FirstBigPage (corrupted).\n");
-    return false;
-  }
-  if (!firstKey || mModel->CompareIndexValues(mImages[at].data(), firstKey, mSwapped) != 0) {
-    if (stream) stream->put("(!) KeyPoints value is not equal to the first value on the page (corrupted).\n");
-    return false;
-  }
-  return true;
-}
-
-String KeyPoints_I_Value::ValueText(uint32_t n) const {
-  if (n == 0 || n > mPages.size()) return String();
-  smart_ptr<I_Value> value = mModel->Clone(false);
-  value->CopyFromIndex(mImages[n - 1].data(), mSwapped);
-  return value->get_String();
+void KeyPoints_I_Value::ReplaceImage(size_t n, void const* keyImage) {
+  mImages[n] = ImageOf(keyImage);
 }
 
 smart_ptr<I_KeyPoints> MakeKeyPoints(I_Value const* model, bool swapped) {

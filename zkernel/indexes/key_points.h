@@ -36,16 +36,13 @@ class I_KeyPoints : public I_Unknown {
   virtual String ValueText(uint32_t n) const = 0;
 };
 
-// Key points over the fixed-size key images of one value type, compared by
-// that type's own comparison of index images (numbers as numbers).
-class KeyPoints_Impl final : public UnknownImpl<I_KeyPoints> {
+// The page list that both kinds of key points share: pages in ascending
+// order, each with the first key image of its page, searched by the key
+// type's own comparison of index images. A kind keeps the images its way.
+class KeyPoints_Pages : public UnknownImpl<I_KeyPoints> {
  public:
-  // `model` is the index's key value; it must outlive the key points.
-  KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped);
-
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
-  bool get_IsConsistent() const override { return mImages.size() == mPages.size() * mKeySize; }
   bool get_IsEmpty() const override { return mPages.empty(); }
   uint32_t get_Count() const override { return static_cast<uint32_t>(mPages.size()); }
   void Add(uint32_t page, void const* keyImage) override;
@@ -58,47 +55,60 @@ class KeyPoints_Impl final : public UnknownImpl<I_KeyPoints> {
   uint32_t get_Page(uint32_t n) const override { return n >= 1 && n <= mPages.size() ? mPages[n - 1] : 0; }
   String ValueText(uint32_t n) const override;
 
+ protected:
+  // `model` is the index's key value; it must outlive the key points.
+  // `compareLength` is what the comparison of a searched value with an image
+  // is given (0: the whole key); `textLimit` bounds ValueText (0: none).
+  KeyPoints_Pages(I_Value const* model, bool swapped, uint32_t compareLength, uint32_t textLimit);
+
+  virtual char const* ImageAt(size_t n) const = 0;
+  virtual void InsertImage(size_t n, void const* keyImage) = 0;
+  virtual void ReplaceImage(size_t n, void const* keyImage) = 0;
+  virtual void EraseImage(size_t n) = 0;
+
+  std::vector<uint32_t> mPages;
+
  private:
   size_t LowerBound(uint32_t page) const;
-  char const* ImageAt(size_t n) const { return mImages.data() + n * mKeySize; }
 
   I_Value const* mModel;
-  uint32_t mKeySize;
   bool mSwapped;
-  std::vector<uint32_t> mPages;
+  uint32_t mCompareLength;
+  uint32_t mTextLimit;
+};
+
+// Key points over the fixed-size key images of one value type (numbers are
+// compared as numbers), kept side by side in one buffer.
+class KeyPoints_Impl final : public KeyPoints_Pages {
+ public:
+  KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped);
+  bool get_IsConsistent() const override { return mImages.size() == mPages.size() * mKeySize; }
+
+ private:
+  char const* ImageAt(size_t n) const override { return mImages.data() + n * mKeySize; }
+  void InsertImage(size_t n, void const* keyImage) override;
+  void ReplaceImage(size_t n, void const* keyImage) override;
+  void EraseImage(size_t n) override;
+
+  uint32_t mKeySize;
   std::vector<char> mImages;
 };
 
 // Key points over the key images of text keys (String, VarChar): a length
-// byte L and L bytes, compared by the key type's own comparison of index
-// images, as the string pages compare them. Each image is kept whole.
-class KeyPoints_I_Value final : public UnknownImpl<I_KeyPoints> {
+// byte L and L bytes, compared as the string pages compare them. Each image
+// is kept whole.
+class KeyPoints_I_Value final : public KeyPoints_Pages {
  public:
-  // `model` is the index's key value; it must outlive the key points.
   KeyPoints_I_Value(I_Value const* model, bool swapped);
-
-  INTERFACE_ITEM const* GetInterfaceTable() const override;
-
   bool get_IsConsistent() const override { return mImages.size() == mPages.size(); }
-  bool get_IsEmpty() const override { return mPages.empty(); }
-  uint32_t get_Count() const override { return static_cast<uint32_t>(mPages.size()); }
-  void Add(uint32_t page, void const* keyImage) override;
-  void UpdateRaw(uint32_t page, void const* keyImage) override;
-  bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey, bool isFirstBig,
-                bool isBig) override;
-  void Remove(uint32_t page, bool shift) override;
-  void OnInsertPage(uint32_t page) override;
-  void NarrowBounds(SearchContext& context) const override;
-  uint32_t get_Page(uint32_t n) const override { return n >= 1 && n <= mPages.size() ? mPages[n - 1] : 0; }
-  String ValueText(uint32_t n) const override;
 
  private:
-  size_t LowerBound(uint32_t page) const;
+  char const* ImageAt(size_t n) const override { return mImages[n].data(); }
+  void InsertImage(size_t n, void const* keyImage) override;
+  void ReplaceImage(size_t n, void const* keyImage) override;
+  void EraseImage(size_t n) override { mImages.erase(mImages.begin() + static_cast<ptrdiff_t>(n)); }
   static std::vector<char> ImageOf(void const* keyImage);
 
-  I_Value const* mModel;
-  bool mSwapped;
-  std::vector<uint32_t> mPages;
   std::vector<std::vector<char>> mImages;
 };
 
