@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "zkernel/database/database_backup_volumes.h"
 #include "zkernel/database/i_database_ex.h"
@@ -14,6 +15,7 @@
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
@@ -117,6 +119,12 @@ DatabaseBackuper::~DatabaseBackuper() {
 
 void DatabaseBackuper::Execute() {
   if (!mBackupRoot) PrepareBackupLocation_();
+  // The copy of an open database makes its files, which takes the engine
+  // lock, while it holds the volumes: the engine lock comes first, as
+  // everywhere in the kernel, or a writer holding it would wait for the
+  // volumes while the copy waits for it.
+  std::optional<StGlobalEngineLock> engine;
+  if (mWasOpen) engine.emplace();
   if (mWasOpen) Volumes_().Flush();
   PrepareBackupedFiles_();
   mBackupFolder = CreateBackupLocation(mBackupRoot);
