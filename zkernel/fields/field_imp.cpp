@@ -559,15 +559,20 @@ bool Field_Imp::DiagnoseToLocation(smart_ptr<I_Location> location, uint32_t leve
 }
 
 bool Field_Imp::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  if (!DiagnoseHeader(stream, mValue ? mValue->get_TypeString("en_US") : String())) return true;
+  return DiagnoseIndex(stream, level, explain);
+}
+
+bool Field_Imp::DiagnoseHeader(I_OStream* stream, String const& typeName) {
   if (stream) {
     String header(u"Field: ");
     header += mName;
     header += u" , type ";
-    header += mValue ? mValue->get_TypeString("en_US") : String();
+    header += typeName;
     stream->put(header.getBufferUtf8(), -1);
     stream->put('\n');
   }
-  if (get_IsKeyValid()) return DiagnoseIndex(stream, level, explain);
+  if (get_IsKeyValid()) return true;
   if (stream) {
     String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
     warning += mName;
@@ -575,7 +580,7 @@ bool Field_Imp::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain
     stream->put(warning.getBufferUtf8(), -1);
     stream->put('\n');
   }
-  return true;
+  return false;
 }
 
 }  // namespace tqr

@@ -299,6 +299,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // without a schema and for a field of a temporary table, whose changes the
   // common hooks only count.
   smart_ptr<I_Schema> get_DefinitionSchema() const;
+  // The first lines of a diagnose report: the field's name and type, then a
+  // warning when the caller's key does not open the field. False in that
+  // case: nothing more may be diagnosed.
+  bool DiagnoseHeader(I_OStream* stream, String const& typeName);
   // The "Segment" and "Compressed" entries of the fields that keep their data
   // in segment chains: written after the common ones, read back as a segment
   // size property and the compressed flag.

@@ -714,24 +714,13 @@ void ZBlob::Compact() {
 }
 
 bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
+  bool sound = DiagnoseIndex(stream, level, explain);
   auto line = [stream](String const& text) {
     if (!stream) return;
     stream->put(text.getBufferUtf8(), -1);
     stream->put('\n');
   };
-  String header(u"Field: ");
-  header += mName;
-  header += u" , type ";
-  header += get_TypeString("en_US");
-  line(header);
-  if (!get_IsKeyValid()) {
-    String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
-    warning += mName;
-    warning += u"\".";
-    line(warning);
-    return true;
-  }
-  bool sound = DiagnoseIndex(stream, level, explain);
   SegmentFile* file = get_SegmentFile();
   if (!file) return sound;
   auto number = [](uint32_t n) {

@@ -177,23 +177,7 @@ void ZVarChar::WriteValue(uint32_t recID) {
 }
 
 bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  auto line = [stream](String const& text) {
-    if (!stream) return;
-    stream->put(text.getBufferUtf8(), -1);
-    stream->put('\n');
-  };
-  String header(u"Field: ");
-  header += mName;
-  header += u" , type ";
-  header += get_TypeString("en_US");
-  line(header);
-  if (!get_IsKeyValid()) {
-    String warning(u"Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
-    warning += mName;
-    warning += u"\".";
-    line(warning);
-    return true;
-  }
+  if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
   bool const sound = DiagnoseIndex(stream, level, explain);
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
   bool const fileSound =
