@@ -30,8 +30,9 @@ std::vector<Type> object_value_bound_arguments::generate_signature(std::vector<S
   }
   std::size_t fixed = std::min(m_positional.size(), types.empty() ? 0 : types.size() - 1);
   if (fixed > 0) types.erase(types.begin() + 1, types.begin() + 1 + static_cast<std::ptrdiff_t>(fixed));
-  if (names) names->erase(names->begin(), names->begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(fixed, names->size())));
+  if (names)
+    names->erase(names->begin(),
+                 names->begin() + static_cast<std::ptrdiff_t>(std::min(fixed, names->size())));
   return types;
 }
 
@@ -53,7 +54,8 @@ bool object_value_bound_arguments::is_same(object_value_callable const& other) c
   for (std::size_t i = 0; i < m_positional.size(); ++i)
     if (!bound->m_positional[i].same_object(m_positional[i])) return false;
   for (std::size_t i = 0; i < m_named.size(); ++i)
-    if (bound->m_named[i].first != m_named[i].first || !bound->m_named[i].second.same_object(m_named[i].second))
+    if (bound->m_named[i].first != m_named[i].first ||
+        !bound->m_named[i].second.same_object(m_named[i].second))
       return false;
   return true;
 }
@@ -65,7 +67,8 @@ Any object_value_bound_arguments::call_span(std::span<Any const> args) {
     // The parameters after the given ones take their named value, else their
     // default while a later parameter still has a named value to receive.
     Signature signature = m_target.signature();
-    small_vector<Any, 6> parameters = signature.empty() ? small_vector<Any, 6>() : signature.parameter_items();
+    small_vector<Any, 6> parameters =
+        signature.empty() ? small_vector<Any, 6>() : signature.parameter_items();
     small_vector<Any, 6> defaults = signature.empty() ? small_vector<Any, 6>() : signature.default_items();
     std::size_t const first_default = parameters.size() - std::min(defaults.size(), parameters.size());
     auto named_value = [&](String const& name) -> Any const* {
