@@ -32,6 +32,7 @@ struct Argument {
 
 class Error;
 class Field;
+class Generic_Generic;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -193,7 +194,9 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   // `generic`.
   Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
   List_Generic parameters() const;
-  Union<Class_Generic, None> genericDefinition() const;
+  // The generic definition this class instantiates, as a generic (declared
+  // in types/generic_class.h).
+  Union<Generic_Generic, None> genericDefinition() const;
   List_Generic ancestors() const;
   List_Generic parentClasses() const;
   List_Generic childClasses() const;

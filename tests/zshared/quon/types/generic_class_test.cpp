@@ -116,6 +116,10 @@ TEST(GenericClass, DefaultsAreReplacedWholeAndNeverTooMany) {
 TEST(GenericClass, InstantiationIsTheDefinitionsOwn) {
   Any made = unwrap(list_generic().instantiateImpl({String::getType()}));
   EXPECT_TRUE(made.same_object(List<String>::getClass()));
+  // And the instantiation knows its definition as a generic.
+  Union<Generic_Generic, None> definition = List<String>::getClass().genericDefinition();
+  ASSERT_FALSE(definition.empty());
+  EXPECT_EQ(Generic_Generic(static_cast<Any const&>(definition)).nameWithParameters().u8(), "List<T>");
   Generic_Generic not_generic(static_cast<Any const&>(define({Any("PlainForGeneric")})));
   EXPECT_EQ(error_of(not_generic.instantiateImpl({String::getType()})),
             "Must be called for generic classes only: PlainForGeneric.");
