@@ -63,33 +63,36 @@ bool object_value_bound_arguments::is_same(object_value_callable const& other) c
 Any object_value_bound_arguments::call_span(std::span<Any const> args) {
   std::vector<Any> all(m_positional);
   all.insert(all.end(), args.begin(), args.end());
-  if (!m_named.empty()) {
-    // The parameters after the given ones take their named value, else their
-    // default while a later parameter still has a named value to receive.
-    Signature signature = m_target.signature();
-    small_vector<Any, 6> parameters =
-        signature.empty() ? small_vector<Any, 6>() : signature.parameter_items();
-    small_vector<Any, 6> defaults = signature.empty() ? small_vector<Any, 6>() : signature.default_items();
-    std::size_t const first_default = parameters.size() - std::min(defaults.size(), parameters.size());
-    auto named_value = [&](String const& name) -> Any const* {
-      for (auto const& [key, value] : m_named)
-        if (key == name) return &value;
-      return nullptr;
-    };
-    std::size_t last_named = 0;
-    for (std::size_t i = all.size(); i < parameters.size(); ++i)
-      if (named_value(Parameter(parameters[i]).name())) last_named = i + 1;
-    for (std::size_t i = all.size(); i < last_named; ++i) {
-      String name = Parameter(parameters[i]).name();
-      if (Any const* value = named_value(name))
-        all.push_back(*value);
-      else if (i >= first_default)
-        all.push_back(defaults[i - first_default]);
-      else
-        return Error(String("Unable to get value for: {}").arg(name));
-    }
-  }
+  if (!m_named.empty())
+    if (Any refused = fill_named_arguments(m_target, all, m_named, false); !refused.empty()) return refused;
   return m_target.call_n(all.data(), static_cast<unsigned>(all.size()));
+}
+
+Any fill_named_arguments(I_Callable_Generic const& target, std::vector<Any>& arguments,
+                         object_value_bound_arguments::named_values const& named, bool every_parameter) {
+  Signature signature = target.signature();
+  small_vector<Any, 6> parameters = signature.empty() ? small_vector<Any, 6>() : signature.parameter_items();
+  small_vector<Any, 6> defaults = signature.empty() ? small_vector<Any, 6>() : signature.default_items();
+  std::size_t const first_default = parameters.size() - std::min(defaults.size(), parameters.size());
+  auto named_value = [&](String const& name) -> Any const* {
+    for (auto const& [key, value] : named)
+      if (key == name) return &value;
+    return nullptr;
+  };
+  std::size_t last = every_parameter ? parameters.size() : 0;
+  if (!every_parameter)
+    for (std::size_t i = arguments.size(); i < parameters.size(); ++i)
+      if (named_value(Parameter(parameters[i]).name())) last = i + 1;
+  for (std::size_t i = arguments.size(); i < last; ++i) {
+    String name = Parameter(parameters[i]).name();
+    if (Any const* value = named_value(name))
+      arguments.push_back(*value);
+    else if (i >= first_default)
+      arguments.push_back(defaults[i - first_default]);
+    else
+      return Error(String("Unable to get value for: {}").arg(name));
+  }
+  return Any();
 }
 
 I_Callable_Generic bind_arguments(I_Callable_Generic const& target, std::vector<Any> positional,

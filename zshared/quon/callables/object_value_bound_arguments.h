@@ -34,6 +34,14 @@ class object_value_bound_arguments final : public object_value_callable {
   named_values m_named;
 };
 
+// Appends to `arguments` the values of the parameters after them: a named
+// value, else the parameter's default; up to the last parameter that has a
+// named value, or up to the last parameter of all. A parameter left without
+// either gives the Error "Unable to get value for: <name>", else the result
+// is empty.
+Any fill_named_arguments(I_Callable_Generic const& target, std::vector<Any>& arguments,
+                         object_value_bound_arguments::named_values const& named, bool every_parameter);
+
 // A new callable over `target` with the values fixed; an empty handle for an
 // empty target. The new callable takes the target's name and doc, and is
 // independent once a value stands in for the target's instance.

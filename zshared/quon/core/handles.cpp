@@ -143,15 +143,47 @@ I_Callable_Generic I_Callable_Generic::bindArgumentsFrom(List_Generic const& arg
   return bind_arguments(*this, std::move(positional), {});
 }
 
-I_Callable_Generic I_Callable_Generic::bindNamedArgumentsFrom(HashMap_Generic const& arguments) const {
+namespace {
+// The entries of the map whose keys are strings, in the map's order.
+object_value_bound_arguments::named_values named_entries(HashMap_Generic const& arguments) {
   object_value_bound_arguments::named_values named;
   if (!arguments.empty() && arguments.is_kind(ObjectType::HASH_MAP))
     for (Any const& key : arguments.object()->keys())
       if (key.is_kind(ObjectType::STRING)) named.emplace_back(String(key), arguments.get(key));
-  return bind_arguments(*this, {}, std::move(named));
+  return named;
+}
+}  // namespace
+
+I_Callable_Generic I_Callable_Generic::bindNamedArgumentsFrom(HashMap_Generic const& arguments) const {
+  return bind_arguments(*this, {}, named_entries(arguments));
+}
+
+Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
+  std::vector<Any> items;
+  if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) items = arguments.copyAndLoadItems();
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
+Any I_Callable_Generic::callWithNamed(HashMap_Generic const& arguments) const {
+  std::vector<Any> items;
+  if (Any refused = fill_named_arguments(*this, items, named_entries(arguments), true); !refused.empty())
+    return refused;
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
 }
 
 namespace internal {
+Any typed_call_result(Any result, Type const& wanted) {
+  if (is_error_result(result)) return result;
+  if (is_lazy_result(result)) {
+    Type declared = static_cast<object_value_computed*>(result.get())->source_result_type();
+    if (declared.conformsTo(wanted)) return result;
+  } else if (wanted.matches(result)) {
+    return result;
+  }
+  std::string name(wanted.name().u8());
+  return result_error_cast_source(name.c_str(), result);
+}
+
 bool callable_result_conforms(I_Callable_Generic const& callable, Type const& wanted) {
   if (wanted.same_object(None::getType()) || wanted.isAny() || wanted.isUntyped()) return true;
   return callable.resultType().conformsTo(wanted);

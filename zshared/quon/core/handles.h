@@ -101,6 +101,13 @@ class I_Callable_Generic : public virtual Any {
   // them takes its default, or the call gives "Unable to get value for: ...").
   // This one is unchanged.
   I_Callable_Generic bindNamedArgumentsFrom(HashMap_Generic const& arguments) const;
+  // Calls with the items of `arguments`, in order: the callee's result, a
+  // pending computation or an Error.
+  Any callWith(List_Generic const& arguments) const;
+  // Calls with the entries of `arguments` (String keys) as the values of the
+  // parameters they name; a parameter without a value or a default gives
+  // "Unable to get value for: <name>".
+  Any callWithNamed(HashMap_Generic const& arguments) const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
@@ -116,6 +123,10 @@ Class_Generic instantiate_callable(Type const& result_type);
 // Whether a callable's declared result suits the result type wanted: any
 // callable for None, Untyped and Any, else one whose result type conforms.
 bool callable_result_conforms(I_Callable_Generic const& callable, Type const& wanted);
+// A call's result as a result of the wanted type: an Error passes, a pending
+// computation whose declared type conforms passes, a value the type matches
+// passes; anything else becomes the cast Error naming the type.
+Any typed_call_result(Any result, Type const& wanted);
 }  // namespace internal
 
 template <class R>
@@ -129,6 +140,11 @@ class I_Callable : public I_Callable_Generic {
   // suits R; None otherwise, and for the None object.
   static Union<I_Callable<R>, None> cast(Any const& value);
   static Union<I_Callable<R>, None> cast(I_Callable_Generic const& callable);
+  // The callee's result converted to a result of R.
+  Union<R, Computed<R>, Error> callWith(List_Generic const& arguments) const {
+    return Union<R, Computed<R>, Error>(
+        internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
+  }
   I_Callable<R> bindArgumentsFrom(List_Generic const& arguments) const {
     return I_Callable<R>(I_Callable_Generic::bindArgumentsFrom(arguments));
   }

@@ -170,3 +170,73 @@ TEST(TypedCallables, CastLooksThroughAPrototype) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CallingWithContainers, ItemsAreThePositionalArguments) {
+  I_Callable_Generic fn = digits(3);
+  EXPECT_EQ(number(fn.callWith(items({1, 2, 3}))), 123);
+  EXPECT_EQ(number(fn.callWith(items({4, 5}))), 45);
+  EXPECT_EQ(number(digits(0).callWith(List_Generic())), 0);
+}
+
+TEST(CallingWithContainers, EntriesNameTheParameters) {
+  struct row {
+    char const* name;
+    char const* signature;
+    std::vector<std::pair<char const*, int>> entries;
+    int64_t result;  // -1: the error below
+    char const* error;
+  };
+  row const rows[] = {
+      {"Every", "( a: Integer, b: Integer, c: Integer ) -> Integer", {{"c", 3}, {"a", 1}, {"b", 2}}, 123, ""},
+      {"DefaultsFillTheRest",
+       "( a: Integer, b: Integer = 6, c: Integer = 7 ) -> Integer",
+       {{"a", 1}},
+       167,
+       ""},
+      {"MissingRequired",
+       "( a: Integer, b: Integer, c: Integer = 7 ) -> Integer",
+       {{"a", 1}},
+       -1,
+       "Unable to get value for: b"},
+      {"MissingFirst",
+       "( a: Integer, b: Integer = 6, c: Integer = 7 ) -> Integer",
+       {{"c", 1}},
+       -1,
+       "Unable to get value for: a"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Any result = digits(3, r.signature).callWithNamed(named(r.entries));
+    if (r.result < 0) {
+      Error error = Error::cast(result);
+      ASSERT_TRUE(error.hasError());
+      EXPECT_EQ(error.message().u8(), r.error);
+    } else {
+      EXPECT_EQ(number(result), r.result);
+    }
+  }
+}
+
+// The typed face converts what the callee gives: a class passes, an Error
+// passes unchanged, another value becomes the cast Error.
+TEST(CallingWithContainers, TypedCallConvertsTheResult) {
+  Class_Generic const& list_class = List_Generic::getClass();
+  I_Callable<Class_Generic> gives_class(
+      make_callable(0, [&](std::span<Any const>) { return Any(list_class); }));
+  Any made = gives_class.callWith(List_Generic());
+  EXPECT_TRUE(made.same_object(list_class));
+
+  I_Callable<Class_Generic> gives_error(
+      make_callable(0, [](std::span<Any const>) { return Any(Error(String("refused"))); }));
+  EXPECT_EQ(Error::cast(gives_error.callWith(List_Generic())).message().u8(), "refused");
+
+  I_Callable<Class_Generic> gives_integer(digits(0));
+  Error wrong = Error::cast(gives_integer.callWith(List_Generic()));
+  ASSERT_TRUE(wrong.hasError());
+  std::string text(wrong.message().u8());
+  EXPECT_EQ(text.rfind("[Result<", 0), 0u) << text;
+}
+
+}  // namespace
