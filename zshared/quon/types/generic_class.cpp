@@ -165,7 +165,7 @@ Any kind(DefClassEntries which) {
 
 // Each argument after self must be a Type or coerce to one.
 Any generic_call(Generic_Generic self, Ellipsis_Generic types) {
-  std::vector<Any> arguments;
+  small_vector<Any, 6> arguments;
   for (unsigned i = 0, n = types.length(); i < n; ++i) {
     Any item = types.at(i);
     if (Type::cast(item).empty()) {
@@ -175,7 +175,7 @@ Any generic_call(Generic_Generic self, Ellipsis_Generic types) {
     }
     arguments.push_back(std::move(item));
   }
-  return self.call_n(arguments.data(), static_cast<unsigned>(arguments.size()));
+  return self.callWith(List_Generic::create(std::move(arguments)));
 }
 Signature generic_signature(Generic_Generic const& self) {
   return self.signature();
