@@ -180,13 +180,20 @@ namespace {
 // Asked through its callable face, a class gives its initializer's
 // signature less the instance, with the class's instances as the result.
 TEST(ClassCallTest, SignatureIsTheInitializersLessTheInstance) {
-  auto with_init = [](char const* name, char const* text, bool independent) {
+  // Kept for the process: the signature's result type and the class hold
+  // each other.
+  static auto* kept = new std::vector<Class_Generic>;
+  auto keep = [](Class_Generic cls) {
+    kept->push_back(cls);
+    return cls;
+  };
+  auto with_init = [&](char const* name, char const* text, bool independent) {
     I_Callable_Generic init =
         make_callable(independent ? 2 : 3, [](std::span<Any const>) { return Any(None::value()); });
     init.object()->rename(String("__init__"));
     init.object()->set_signature(String(text));
     init.object()->set_independent(independent);
-    return define({Any(name), list_of({Any(18), init})});
+    return keep(define({Any(name), list_of({Any(18), init})}));
   };
   struct row {
     char const* name;
@@ -203,7 +210,7 @@ TEST(ClassCallTest, SignatureIsTheInitializersLessTheInstance) {
        with_init("SignedFree", "( a: Integer, b: Integer = 2 ) -> None", true),
        {"a", "b"},
        1},
-      {"NoInitializer", define({Any("Unsigned")}), {}, 0},
+      {"NoInitializer", keep(define({Any("Unsigned")})), {}, 0},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
