@@ -1,5 +1,6 @@
 #include "zshared/quon/core/handles.h"
 
+#include "zshared/quon/callables/object_value_bound_arguments.h"
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/callables/object_value_field_accessors.h"
@@ -105,14 +106,89 @@ Type I_Callable_Generic::resultType() const {
   return object() ? object()->result_type() : Any::getType();
 }
 Signature I_Callable_Generic::signature() const {
+  if (is_kind(ObjectType::CLASS)) {
+    Type made(Class_Generic(static_cast<Any const&>(*this)));
+    I_Callable_Generic const* init = class_initializer(*this);
+    if (!init) return Signature(made, small_vector<Any, 6>());
+    Signature own = init->signature();
+    small_vector<Any, 6> parameters = own.empty() ? small_vector<Any, 6>() : own.parameter_items();
+    small_vector<Any, 6> defaults = own.empty() ? small_vector<Any, 6>() : own.default_items();
+    // The call itself supplies the instance.
+    if (!init->isIndependent() && !parameters.empty()) parameters.erase(parameters.begin());
+    while (defaults.size() > parameters.size()) defaults.erase(defaults.begin());
+    return Signature(made, parameters, defaults);
+  }
   return object() ? object()->signature() : Signature();
 }
 bool I_Callable_Generic::is_callable(Any const& value) noexcept {
   return is_callable_part(value);
 }
+// Computed values are evaluated, weak references resolved and other objects
+// tried through their prototypes; the None object is no callable.
 Union<I_Callable_Generic, None> I_Callable_Generic::cast(Any const& value) {
-  return is_callable_part(value) ? Union<I_Callable_Generic, None>(value) : Union<I_Callable_Generic, None>();
+  Any current = unwrap(value);
+  // Bounded like every prototype walk; set_prototype refuses cycles.
+  for (int step = 0; step < 256 && !current.empty() && !current.is_kind(ObjectType::NONE); ++step) {
+    if (is_callable_part(current)) return Union<I_Callable_Generic, None>(current);
+    Any prototype = current.get()->prototype();
+    if (prototype.same_object(current)) break;
+    current = unwrap(std::move(prototype));
+  }
+  return Union<I_Callable_Generic, None>();
 }
+
+I_Callable_Generic I_Callable_Generic::bindArgumentsFrom(List_Generic const& arguments) const {
+  std::vector<Any> positional;
+  if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) positional = arguments.copyAndLoadItems();
+  return bind_arguments(*this, std::move(positional), {});
+}
+
+namespace {
+// The entries of the map whose keys are strings, in the map's order.
+object_value_bound_arguments::named_values named_entries(HashMap_Generic const& arguments) {
+  object_value_bound_arguments::named_values named;
+  if (!arguments.empty() && arguments.is_kind(ObjectType::HASH_MAP))
+    for (Any const& key : arguments.object()->keys())
+      if (key.is_kind(ObjectType::STRING)) named.emplace_back(String(key), arguments.get(key));
+  return named;
+}
+}  // namespace
+
+I_Callable_Generic I_Callable_Generic::bindNamedArgumentsFrom(HashMap_Generic const& arguments) const {
+  return bind_arguments(*this, {}, named_entries(arguments));
+}
+
+Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
+  std::vector<Any> items;
+  if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) items = arguments.copyAndLoadItems();
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
+Any I_Callable_Generic::callWithNamed(HashMap_Generic const& arguments) const {
+  std::vector<Any> items;
+  if (Any refused = fill_named_arguments(*this, items, named_entries(arguments), true); !refused.empty())
+    return refused;
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
+namespace internal {
+Any typed_call_result(Any result, Type const& wanted) {
+  if (is_error_result(result)) return result;
+  if (is_lazy_result(result)) {
+    Type declared = static_cast<object_value_computed*>(result.get())->source_result_type();
+    if (declared.conformsTo(wanted)) return result;
+  } else if (wanted.matches(result)) {
+    return result;
+  }
+  std::string name(wanted.name().u8());
+  return result_error_cast_source(name.c_str(), result);
+}
+
+bool callable_result_conforms(I_Callable_Generic const& callable, Type const& wanted) {
+  if (wanted.same_object(None::getType()) || wanted.isAny() || wanted.isUntyped()) return true;
+  return callable.resultType().conformsTo(wanted);
+}
+}  // namespace internal
 
 // ---- properties -------------------------------------------------------------------
 
@@ -178,6 +254,18 @@ std::vector<Any> List_Generic::copyAndLoadItems() const {
 Union<List_Generic, None> List_Generic::cast(Any const& value) {
   return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
 }
+Class_Generic const& List_Generic::getClass() {
+  static Class_Generic const cls = builtin_class_handle(builtin::LIST);
+  return cls;
+}
+
+namespace internal {
+Class_Generic instantiate_list(Type const& element_type) {
+  Any made = unwrap(List_Generic::getClass()(element_type));
+  if (Error error = Error::cast(made); error.hasError()) throw error;
+  return Class_Generic(made);
+}
+}  // namespace internal
 
 object_value_hash_map* HashMap_Generic::object() const noexcept {
   return static_cast<object_value_hash_map*>(Any::get());

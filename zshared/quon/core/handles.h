@@ -32,6 +32,7 @@ struct Argument {
 
 class Error;
 class Field;
+class Generic_Generic;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -92,6 +93,21 @@ class I_Callable_Generic : public virtual Any {
   Signature signature() const;
   // A new callable that calls this one with `instance` as its first argument.
   I_Callable_Generic bindInstance(Any const& instance) const;
+  // A new callable that calls this one with the items of `arguments` before
+  // the caller's own; with none it forwards every call. This one is unchanged.
+  I_Callable_Generic bindArgumentsFrom(List_Generic const& arguments) const;
+  // A new callable that fills the parameters the caller leaves out from the
+  // entries of `arguments` whose String key names them (a parameter between
+  // them takes its default, or the call gives "Unable to get value for: ...").
+  // This one is unchanged.
+  I_Callable_Generic bindNamedArgumentsFrom(HashMap_Generic const& arguments) const;
+  // Calls with the items of `arguments`, in order: the callee's result, a
+  // pending computation or an Error.
+  Any callWith(List_Generic const& arguments) const;
+  // Calls with the entries of `arguments` (String keys) as the values of the
+  // parameters they name; a parameter without a value or a default gives
+  // "Unable to get value for: <name>".
+  Any callWithNamed(HashMap_Generic const& arguments) const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
@@ -104,6 +120,13 @@ namespace internal {
 // The class I_Callable<result_type>, made once per result type; throws the
 // Error of a refused instantiation.
 Class_Generic instantiate_callable(Type const& result_type);
+// Whether a callable's declared result suits the result type wanted: any
+// callable for None, Untyped and Any, else one whose result type conforms.
+bool callable_result_conforms(I_Callable_Generic const& callable, Type const& wanted);
+// A call's result as a result of the wanted type: an Error passes, a pending
+// computation whose declared type conforms passes, a value the type matches
+// passes; anything else becomes the cast Error naming the type.
+Any typed_call_result(Any result, Type const& wanted);
 }  // namespace internal
 
 template <class R>
@@ -113,6 +136,21 @@ class I_Callable : public I_Callable_Generic {
   I_Callable(I_Callable_Generic const& c) noexcept : Any(static_cast<Any const&>(c)) {}
   // The interface instantiated for R's type, made once.
   static Class_Generic const& getClass();
+  // The value as a callable (see I_Callable_Generic::cast) whose result
+  // suits R; None otherwise, and for the None object.
+  static Union<I_Callable<R>, None> cast(Any const& value);
+  static Union<I_Callable<R>, None> cast(I_Callable_Generic const& callable);
+  // The callee's result converted to a result of R.
+  Union<R, Computed<R>, Error> callWith(List_Generic const& arguments) const {
+    return Union<R, Computed<R>, Error>(
+        internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
+  }
+  I_Callable<R> bindArgumentsFrom(List_Generic const& arguments) const {
+    return I_Callable<R>(I_Callable_Generic::bindArgumentsFrom(arguments));
+  }
+  I_Callable<R> bindNamedArgumentsFrom(HashMap_Generic const& arguments) const {
+    return I_Callable<R>(I_Callable_Generic::bindNamedArgumentsFrom(arguments));
+  }
 };
 
 // A class object seen as a class: callable (it makes instances), documented,
@@ -172,7 +210,9 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   // `generic`.
   Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
   List_Generic parameters() const;
-  Union<Class_Generic, None> genericDefinition() const;
+  // The generic definition this class instantiates, as a generic (declared
+  // in types/generic_class.h).
+  Union<Generic_Generic, None> genericDefinition() const;
   List_Generic ancestors() const;
   List_Generic parentClasses() const;
   List_Generic childClasses() const;
@@ -192,6 +232,21 @@ template <class R>
 Class_Generic const& I_Callable<R>::getClass() {
   static Class_Generic const cls = internal::instantiate_callable(R::getType());
   return cls;
+}
+
+template <class R>
+Union<I_Callable<R>, None> I_Callable<R>::cast(I_Callable_Generic const& callable) {
+  if (callable.empty() || callable.is_kind(internal::ObjectType::NONE) ||
+      !internal::callable_result_conforms(callable, R::getType()))
+    return Union<I_Callable<R>, None>();
+  return Union<I_Callable<R>, None>(static_cast<Any const&>(callable));
+}
+
+template <class R>
+Union<I_Callable<R>, None> I_Callable<R>::cast(Any const& value) {
+  Union<I_Callable_Generic, None> callable = I_Callable_Generic::cast(value);
+  if (callable.empty()) return Union<I_Callable<R>, None>();
+  return cast(I_Callable_Generic(static_cast<Any const&>(callable)));
 }
 
 // A type: an instance of the class Type (see types/type.cpp).
@@ -346,7 +401,16 @@ class List_Generic : public virtual Any {
   internal::small_vector<Any, 6> copyItems() const;
   std::vector<Any> copyAndLoadItems() const;
   static Union<List_Generic, None> cast(Any const& value);
+  // The generic class "List<T>"; called with an element type it gives the
+  // class of the lists of that type.
+  static Class_Generic const& getClass();
 };
+
+namespace internal {
+// The class List<element_type>, made by calling the generic list class and
+// kept by it; throws the Error of a refused instantiation.
+Class_Generic instantiate_list(Type const& element_type);
+}  // namespace internal
 
 // A list of T's; like every list it can be copied, shallow or deep.
 template <class T>
@@ -355,9 +419,11 @@ class List : public List_Generic, public I_Cloneable {
   QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
   List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
   using List_Generic::cast;
-  // Lists have no class getter of their own yet; without this the cloneable
-  // interface's getter would answer for them.
-  static Class_Generic const& getClass() = delete;
+  // The generic list class instantiated for T's type, made once.
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_list(T::getType());
+    return cls;
+  }
 };
 
 class HashMap_Generic : public Any {

@@ -71,35 +71,6 @@ class object_value_clone_initializer : public object_value_callable_fixed {
   Any m_value;
 };
 
-// A new callable that forwards every call to a method that cannot be
-// copied, so that a class inheriting it may change the copy's doc and
-// importance without touching the parent's method.
-class object_value_forwarder : public object_value_callable {
- public:
-  explicit object_value_forwarder(I_Callable_Generic target) noexcept : m_target(std::move(target)) {
-    set_independent(m_target.isIndependent());
-  }
-  std::vector<Type> generate_signature(std::vector<String>* names) const override {
-    return m_target.object() ? m_target.object()->generate_signature(names) : std::vector<Type>{};
-  }
-  bool has_variadic_parameters() const override { return m_target.hasVariadicParameters(); }
-  int parameter_count() const override { return m_target.parameterCount(); }
-  Type result_type() const override { return m_target.resultType(); }
-  object_value_callable* clone() const override {
-    return with_state_of_this(new object_value_forwarder(m_target));
-  }
-  bool is_same(object_value_callable const& other) const override { return &other == this; }
-
- protected:
-  bool check_generated_signature() const override { return false; }
-  Any call_span(std::span<Any const> args) override {
-    return m_target.call_n(args.data(), static_cast<unsigned>(args.size()));
-  }
-
- private:
-  I_Callable_Generic m_target;
-};
-
 bool is_mutable_container(Any const& value) {
   return value.is_kind(ObjectType::LIST) || value.is_kind(ObjectType::HASH_MAP) ||
          (value.is_kind(ObjectType::TUPLE) && !value.get()->is_frozen());
@@ -328,14 +299,16 @@ Union<None, Error> read_methods_inherit(class_definition& def, std::vector<Any> 
     I_Callable_Generic copy = *found;
     if (object_value_callable* fn = found->object()) {
       object_value_callable* made = fn->clone();
-      if (!made) {
-        made = new object_value_forwarder(*found);
+      if (made) {
+        copy = I_Callable_Generic(Any(instance_ptr{made}));
+      } else {
+        // A callable that forwards to the method, so that the class may
+        // change the copy's doc and importance without touching the parent's.
+        copy = found->bindArgumentsFrom(List_Generic());
+        made = copy.object();
         made->set_annotations(fn->annotations());
-        made->set_doc_unsafe(fn->doc());
         made->set_importance(fn->importance());
-        made->rename(fn->name());
       }
-      copy = I_Callable_Generic(Any(instance_ptr{made}));
       made->set_declaring_context(fn->declaring_context());
     }
     if (object_value_callable* k = copy.object(); k && !given.empty() && k != found->object()) {

@@ -55,7 +55,7 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Boolean", 0, -1, nullptr, nullptr, false},
     {"String", cast_bits::SEQUENCE | cast_bits::STRING, -1, nullptr, nullptr, false},
     {"None", 0, -1, nullptr, nullptr, false},
-    {"List", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
+    {"List", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
     {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
     {"Property", 0, -1, nullptr, nullptr, false},
     {"Class", 0, -1, nullptr, nullptr, false},

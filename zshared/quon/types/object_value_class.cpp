@@ -13,6 +13,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/class_coerce.h"
+#include "zshared/quon/types/generic_class.h"
 
 namespace quon::internal {
 
@@ -664,8 +665,9 @@ List_Generic Class_Generic::parameters() const {
   return list_of_types(object()->parameter_values());
 }
 
-Union<Class_Generic, None> Class_Generic::genericDefinition() const {
-  return optional_class(object()->parent_generic());
+Union<Generic_Generic, None> Class_Generic::genericDefinition() const {
+  object_value_class const* generic = object()->parent_generic();
+  return generic ? Union<Generic_Generic, None>(handle_of(generic)) : Union<Generic_Generic, None>();
 }
 
 List_Generic Class_Generic::ancestors() const {

@@ -11,6 +11,7 @@
 #include "zshared/quon/helpers/value_text.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/support/recorder.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -309,4 +310,28 @@ TEST(Lists, ScriptComparisonsRunOutsideTheLock) {
   EXPECT_TRUE(l->remove_one(item(1)));
   EXPECT_EQ(l->remove_all(item(2)), 1u);
   EXPECT_EQ(l->length(), 0u);
+}
+
+// A typed list names the generic list class instantiated for its element
+// type: one class per element type, the one a type text names.
+TEST(TypedListClass, InstantiatesTheGenericListOncePerElementType) {
+  Class_Generic const& generic = List_Generic::getClass();
+  ASSERT_FALSE(generic.empty());
+  EXPECT_NE(generic.object()->parameter_count(), 0);
+  Class_Generic const& integers = List<Integer>::getClass();
+  ASSERT_FALSE(integers.empty());
+  EXPECT_TRUE(&integers == &List<Integer>::getClass());
+  EXPECT_EQ(integers.object()->parent_generic(), generic.object());
+  EXPECT_EQ(integers.name().u8(), "List<Integer>");
+  ASSERT_EQ(integers.object()->parameter_values().size(), 1u);
+  EXPECT_TRUE(integers.object()->parameter_values()[0] == Integer::getType());
+  EXPECT_TRUE(integers.object()->is_ancestor(generic.object()));
+  // The generic keeps it: calling the generic again gives the same class.
+  EXPECT_TRUE(unwrap(generic(Integer::getType())).same_object(integers));
+  Union<Type, Computed<Type>, Error> parsed = Type::parse(String("List<Integer>"));
+  ASSERT_FALSE(parsed.isError());
+  Union<Class_Generic, None> named = Type(unwrap(parsed)).toClass();
+  ASSERT_FALSE(named.empty());
+  EXPECT_TRUE(named.same_object(integers));
+  EXPECT_FALSE(List<String>::getClass().same_object(integers));
 }

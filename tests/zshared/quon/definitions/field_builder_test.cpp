@@ -25,7 +25,11 @@ void recording_sink(log_level, String const& text) {
 // Collects what the builder logs while alive.
 class log_scope {
  public:
-  log_scope() : m_previous(set_log_sink(&recording_sink)) { g_logged = &lines; }
+  // The built-in classes are made before the log is watched: a test run
+  // first in its process would otherwise see the warnings of their making.
+  log_scope() : m_previous((static_cast<void>(String::getType()), set_log_sink(&recording_sink))) {
+    g_logged = &lines;
+  }
   ~log_scope() {
     set_log_sink(m_previous);
     g_logged = nullptr;

@@ -7,6 +7,8 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/members/field.h"
+#include "zshared/quon/members/parameter.h"
+#include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/class_coerce.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -169,6 +171,60 @@ TEST(ClassCallTest, DerivedDefaultIsWrittenIntoTheFieldRecord) {
   ASSERT_TRUE(kind_of(made, whole));
   EXPECT_TRUE(kind_of(slot_of(made, 0), part));
   EXPECT_TRUE(whole.object()->fields()[0].initializer.same_object(part));
+}
+
+}  // namespace
+
+namespace {
+
+// Asked through its callable face, a class gives its initializer's
+// signature less the instance, with the class's instances as the result.
+TEST(ClassCallTest, SignatureIsTheInitializersLessTheInstance) {
+  // Kept for the process: the signature's result type and the class hold
+  // each other.
+  static auto* kept = new std::vector<Class_Generic>;
+  auto keep = [](Class_Generic cls) {
+    kept->push_back(cls);
+    return cls;
+  };
+  auto with_init = [&](char const* name, char const* text, bool independent) {
+    I_Callable_Generic init =
+        make_callable(independent ? 2 : 3, [](std::span<Any const>) { return Any(None::value()); });
+    init.object()->rename(String("__init__"));
+    init.object()->set_signature(String(text));
+    init.object()->set_independent(independent);
+    return keep(define({Any(name), list_of({Any(18), init})}));
+  };
+  struct row {
+    char const* name;
+    Class_Generic cls;
+    std::vector<std::string> parameters;
+    unsigned defaults;
+  };
+  row const rows[] = {
+      {"SelfDropped",
+       with_init("Signed", "( self, a: Integer, b: Integer = 2 ) -> None", false),
+       {"a", "b"},
+       1},
+      {"IndependentKeepsAll",
+       with_init("SignedFree", "( a: Integer, b: Integer = 2 ) -> None", true),
+       {"a", "b"},
+       1},
+      {"NoInitializer", keep(define({Any("Unsigned")})), {}, 0},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_FALSE(r.cls.empty());
+    Signature signature = static_cast<I_Callable_Generic const&>(r.cls).signature();
+    ASSERT_FALSE(signature.empty());
+    small_vector<Any, 6> parameters = signature.parameter_items();
+    ASSERT_EQ(parameters.size(), r.parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+      EXPECT_EQ(Parameter(parameters[i]).name().u8(), r.parameters[i]);
+    EXPECT_EQ(signature.default_items().size(), r.defaults);
+    EXPECT_TRUE(signature.resultType() == Type(r.cls));
+    EXPECT_EQ(signature.parameterCount(), r.cls.parameterCount());
+  }
 }
 
 }  // namespace
