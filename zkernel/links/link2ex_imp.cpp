@@ -195,11 +195,12 @@ void Link2Ex_Imp::LinkRecords_SetToRec(smart_ptr<I_RowSet> lefts, uint32_t right
   StGlobalEngineLock lock;
   if (!lefts || lefts->get_IsEmpty()) return;
   smart_ptr<I_SetIterator> walk = lefts->MakeNewIterator();
-  for (ID_TYPE left = walk->FirstItem(); left != 0; left = walk->NextItem()) LinkRecords(LinkPair{left, right});
+  for (ID_TYPE left = walk->FirstItem(); left != 0; left = walk->NextItem())
+    LinkRecords(LinkPair{left, right});
 }
 
-void Link2Ex_Imp::DoLinkRecordToSet(uint32_t left, smart_ptr<I_RowSet> rights, bool checkLeft, bool checkRight,
-                                    bool checkNotLinked) {
+void Link2Ex_Imp::DoLinkRecordToSet(uint32_t left, smart_ptr<I_RowSet> rights, bool checkLeft,
+                                    bool checkRight, bool checkNotLinked) {
   if (checkLeft) {
     smart_ptr<I_Table> table = get_Table(1);
     if (I_TableEx* kernel = KernelTable(table.get())) kernel->CheckRecordExists(left);
@@ -409,7 +410,8 @@ smart_ptr<I_RowSet> Link2Ex_Imp::FindAncestors(smart_ptr<I_RowSet> set, uint32_t
                                                bool includeStart) {
   StGlobalEngineLock lock;
   CheckRecursive(nullptr, false);
-  return ForEachOfSet(set, [&](uint32_t id) { return Walk(id, Step::kUp, level, onlyThatLevel, includeStart); });
+  return ForEachOfSet(set,
+                      [&](uint32_t id) { return Walk(id, Step::kUp, level, onlyThatLevel, includeStart); });
 }
 
 smart_ptr<I_RowSet> Link2Ex_Imp::FindDescendants(smart_ptr<I_RowSet> set, uint32_t level, bool onlyThatLevel,
@@ -427,8 +429,8 @@ smart_ptr<I_RowSet> Link2Ex_Imp::FindBrothers(smart_ptr<I_RowSet> set, uint32_t 
   return ForEachOfSet(set, [&](uint32_t id) { return BrothersOf(id, level, onlyThatLevel, includeStart); });
 }
 
-smart_ptr<I_RowSet> Link2Ex_Imp::FindAncestors(uint32_t recID, I_Table* table, uint32_t level, bool onlyThatLevel,
-                                               bool includeStart) {
+smart_ptr<I_RowSet> Link2Ex_Imp::FindAncestors(uint32_t recID, I_Table* table, uint32_t level,
+                                               bool onlyThatLevel, bool includeStart) {
   StGlobalEngineLock lock;
   CheckRecursive(table, true);
   return FindAncestors(recID, level, onlyThatLevel, includeStart);
@@ -441,8 +443,8 @@ smart_ptr<I_RowSet> Link2Ex_Imp::FindDescendants(uint32_t recID, I_Table* table,
   return FindDescendants(recID, level, onlyThatLevel, includeStart);
 }
 
-smart_ptr<I_RowSet> Link2Ex_Imp::FindBrothers(uint32_t recID, I_Table* table, uint32_t level, bool onlyThatLevel,
-                                              bool includeStart) {
+smart_ptr<I_RowSet> Link2Ex_Imp::FindBrothers(uint32_t recID, I_Table* table, uint32_t level,
+                                              bool onlyThatLevel, bool includeStart) {
   StGlobalEngineLock lock;
   CheckRecursive(table, true);
   return FindBrothers(recID, level, onlyThatLevel, includeStart);
@@ -496,13 +498,13 @@ smart_ptr<I_RowSet> Link2Ex_Imp::WalkWithLevels(uint32_t recID, Step step, uint3
   return pairs;
 }
 
-void Link2Ex_Imp::FindDescendantsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
-                                            smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
+void Link2Ex_Imp::FindDescendantsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
+                                            bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
   WalkWithLevels(recID, Step::kDown, level, onlyThatLevel, includeStart, pairs, starts);
 }
 
-void Link2Ex_Imp::FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
-                                          smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
+void Link2Ex_Imp::FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
+                                          bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
   WalkWithLevels(recID, Step::kUp, level, onlyThatLevel, includeStart, pairs, starts);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "zkernel/links/i_link2.h"
 #include "zkernel/links/link_imp.h"
 
@@ -37,8 +38,8 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
                                     bool onlyThatLevel, bool includeStart) override;
   smart_ptr<I_RowSet> FindAncestors(uint32_t recID, I_Table* table, uint32_t level, bool onlyThatLevel,
                                     bool includeStart) override;
-  smart_ptr<I_RowSet> FindBrothers(smart_ptr<I_RowSet> set, I_Table* table, uint32_t level, bool onlyThatLevel,
-                                   bool includeStart) override;
+  smart_ptr<I_RowSet> FindBrothers(smart_ptr<I_RowSet> set, I_Table* table, uint32_t level,
+                                   bool onlyThatLevel, bool includeStart) override;
   smart_ptr<I_RowSet> FindBrothers(uint32_t recID, I_Table* table, uint32_t level, bool onlyThatLevel,
                                    bool includeStart) override;
   smart_ptr<I_RowSet> FindDescendants(smart_ptr<I_RowSet> set, I_Table* table, uint32_t level,

@@ -21,10 +21,13 @@ namespace {
 LinkTriggerFirer gTriggerFirer = nullptr;
 
 I_DatabaseEx* KernelDatabase(I_Database* database) {
-  return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
+                  : nullptr;
 }
 
-bool IsRule(int32_t rule) { return rule >= 1 && rule <= 4; }
+bool IsRule(int32_t rule) {
+  return rule >= 1 && rule <= 4;
+}
 
 // Event bits a link trigger of that time may not carry besides link and
 // unlink.
@@ -74,7 +77,8 @@ uint64_t Link_Imp::get_Size() const {
   uint64_t size = get_OwnDataSize();
   for (uint32_t position = 1; position <= get_KeyValueCount(); ++position) {
     smart_ptr<I_KeyValue> keyValue = get_KeyValue(position);
-    auto* storage = keyValue ? static_cast<I_Storage*>(keyValue->QueryInterface(I_Storage::kInterfaceId)) : nullptr;
+    auto* storage =
+        keyValue ? static_cast<I_Storage*>(keyValue->QueryInterface(I_Storage::kInterfaceId)) : nullptr;
     if (storage) size += storage->get_Size();
   }
   return size;
@@ -178,7 +182,9 @@ void Link_Imp::DropKeyValue(smart_ptr<I_KeyValue>) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForLink for not-Binary link");
 }
 
-void Link_Imp::FlushLink(bool) { StGlobalEngineLock lock; }
+void Link_Imp::FlushLink(bool) {
+  StGlobalEngineLock lock;
+}
 
 bool Link_Imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity) {
   StGlobalEngineLock lock;
@@ -229,14 +235,15 @@ void Link_Imp::DeleteLinkedRecords(uint32_t recID, I_Table* table) {
 
 void Link_Imp::CheckTriggerSlot(I_Trigger& trigger) const {
   const TriggeredTime time = trigger.get_TriggeredTime();
-  if (time == kTriggeredTime_Unknown) throw xTriggerError(ERR_TRIGGER_TIME, trigger.get_Name().c_str(), u"Unknown");
+  if (time == kTriggeredTime_Unknown)
+    throw xTriggerError(ERR_TRIGGER_TIME, trigger.get_Name().c_str(), u"Unknown");
   if (time == kTriggeredTime_InsteadOf)
     throw xTriggerError(ERR_TRIGGER_TIME, trigger.get_Name().c_str(), u"InsteadOf");
   const bool before = time == kTriggeredTime_Before;
   const uint16_t events = trigger.get_TriggeredEvents();
   if ((events & kLinkTriggerEvent_Link) && (before ? mBeforeLink : mAfterLink))
-    throw xTriggerError(ERR_TRIGGER_EXISTS, trigger.get_Name().c_str(), before ? u"Before Link" : u"After Link",
-                        mName.c_str());
+    throw xTriggerError(ERR_TRIGGER_EXISTS, trigger.get_Name().c_str(),
+                        before ? u"Before Link" : u"After Link", mName.c_str());
   if ((events & kLinkTriggerEvent_UnLink) && (before ? mBeforeUnlink : mAfterUnlink))
     throw xTriggerError(ERR_TRIGGER_EXISTS, trigger.get_Name().c_str(),
                         before ? u"Before UnLink" : u"After UnLink", mName.c_str());

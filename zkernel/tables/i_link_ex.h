@@ -99,7 +99,8 @@ class I_LinkEx {
     return FindLinked(recID, a, b, direction);
   }
   // The records of `b` that are linked to some record of `a`.
-  virtual smart_ptr<I_RowSet> FindAllLinked(I_Table* /*a*/, I_Table* /*b*/, ERecursionDirection /*direction*/) {
+  virtual smart_ptr<I_RowSet> FindAllLinked(I_Table* /*a*/, I_Table* /*b*/,
+                                            ERecursionDirection /*direction*/) {
     return {};
   }
   // The records of `b` linked to any record of the set of `a`.
@@ -111,16 +112,18 @@ class I_LinkEx {
   // Walks over a link whose two sides are one table (`table`): `level`
   // generations (kAllLevels: as far as records are found); `onlyThatLevel`
   // keeps only the last generation; `includeStart` adds the start records.
-  virtual smart_ptr<I_RowSet> FindAncestors(smart_ptr<I_RowSet> /*set*/, I_Table* /*table*/, uint32_t /*level*/,
-                                            bool /*onlyThatLevel*/, bool /*includeStart*/) {
+  virtual smart_ptr<I_RowSet> FindAncestors(smart_ptr<I_RowSet> /*set*/, I_Table* /*table*/,
+                                            uint32_t /*level*/, bool /*onlyThatLevel*/,
+                                            bool /*includeStart*/) {
     return {};
   }
   virtual smart_ptr<I_RowSet> FindAncestors(uint32_t /*recID*/, I_Table* /*table*/, uint32_t /*level*/,
                                             bool /*onlyThatLevel*/, bool /*includeStart*/) {
     return {};
   }
-  virtual smart_ptr<I_RowSet> FindBrothers(smart_ptr<I_RowSet> /*set*/, I_Table* /*table*/, uint32_t /*level*/,
-                                           bool /*onlyThatLevel*/, bool /*includeStart*/) {
+  virtual smart_ptr<I_RowSet> FindBrothers(smart_ptr<I_RowSet> /*set*/, I_Table* /*table*/,
+                                           uint32_t /*level*/, bool /*onlyThatLevel*/,
+                                           bool /*includeStart*/) {
     return {};
   }
   virtual smart_ptr<I_RowSet> FindBrothers(uint32_t /*recID*/, I_Table* /*table*/, uint32_t /*level*/,
@@ -184,7 +187,11 @@ class I_LinkEx {
 };
 
 // The kernel face of a link; null for a link that does not give it.
-inline I_LinkEx* LinkExOf(I_Link* link) { return dynamic_cast<I_LinkEx*>(link); }
-inline I_LinkEx const* LinkExOf(I_Link const* link) { return dynamic_cast<I_LinkEx const*>(link); }
+inline I_LinkEx* LinkExOf(I_Link* link) {
+  return dynamic_cast<I_LinkEx*>(link);
+}
+inline I_LinkEx const* LinkExOf(I_Link const* link) {
+  return dynamic_cast<I_LinkEx const*>(link);
+}
 
 }  // namespace tqr
