@@ -141,5 +141,36 @@ TEST(TableLinks, DroppingTheLinksGoesByKind) {
     if (smart_ptr<I_Link> left = a->get_Link(String(c.name))) a->RemoveLink(left.get());
 }
 
+TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
+  Tables t;
+  smart_ptr<TestLink> first(new TestLink(nullptr, 1, u"First", t.a.get(), t.b.get()));
+  smart_ptr<TestLink> second(new TestLink(nullptr, 2, u"Second", t.a.get(), t.a.get()));
+  t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(first.get())));
+  t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(second.get())));
+  t.a->CheckLinksAllowDeletion(3);
+  t.a->CheckLinksAllowUpdate(3);
+  second->mAllowDeletion = false;
+  try {
+    t.a->CheckLinksAllowDeletion(3);
+    ADD_FAILURE() << "no error";
+  } catch (xLinkError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_RESTRICT_VIOLATION);
+    EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("Second"), std::string::npos);
+  }
+  first->mAllowUpdate = false;
+  EXPECT_EQ(CodeOf([&] { t.a->CheckLinksAllowUpdate(3); }), ERR_LINK_RESTRICT_VIOLATION);
+
+  t.a->DeleteLinkedRecordsOfLinks(3);
+  t.a->UpdateLinkedRecordsOfLinks(4);
+  t.a->DeleteAllLinkedRecordsOfLinks();
+  for (TestLink* link : {first.get(), second.get()}) {
+    SCOPED_TRACE(link->get_LinkName().getBufferUtf8());
+    EXPECT_EQ(link->mDeleted, std::vector<uint32_t>{3});
+    EXPECT_EQ(link->mUpdated, std::vector<uint32_t>{4});
+    EXPECT_EQ(link->mAllDeleted, 1);
+    t.a->RemoveLink(link);
+  }
+}
+
 }  // namespace
 }  // namespace tqr
