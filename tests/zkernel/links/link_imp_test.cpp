@@ -176,6 +176,17 @@ TEST_P(LinkInDatabase, ARenameMovesTheDatabasesEntryAndRefusesATakenName) {
   EXPECT_FALSE(mDatabase->get_Link(String(u"Owns")));
 }
 
+TEST_P(LinkInDatabase, AClosedDatabaseIsNamedWhenTheLinkNeedsItOpen) {
+  try {
+    mLink->CheckDatabaseIsOpen();
+    ADD_FAILURE() << "no error";
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_OPEN);
+    EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("links.zdb"), std::string::npos);
+  }
+  EXPECT_EQ(mLink->get_Database().get(), static_cast<I_Database*>(mDatabase.get()));
+}
+
 INSTANTIATE_TEST_SUITE_P(IdentifierCase, LinkInDatabase, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return row.param ? "CaseSensitive" : "CaseInsensitive";
