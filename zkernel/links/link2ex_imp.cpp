@@ -103,7 +103,15 @@ smart_ptr<I_Table> Link2Ex_Imp::get_OppositeTable(I_Table const* table) const {
   return nullptr;
 }
 
+smart_ptr<I_IndexIterator> Link2Ex_Imp::MakeLinkIterator(I_Table*, uint32_t) {
+  return nullptr;
+}
+
 void Link2Ex_Imp::SetNameAndNotify(String const& name) {
+  if (!get_IsRegistered()) {
+    Link_Imp::SetNameAndNotify(name);
+    return;
+  }
   smart_ptr<I_Table> left = get_Table(1);
   smart_ptr<I_Table> right = get_Table(2);
   if (I_TableEx* kernel = KernelTable(left.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);

@@ -296,8 +296,10 @@ TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
   database->RemoveTable(b.get());
 }
 
-TEST(LinkSchema, ARenameReachesTheTablesThatListTheLink) {
+TEST(LinkSchema, ARenameOfARegisteredLinkReachesTheTablesThatListIt) {
   TwoTables tables;
+  tables.link = smart_ptr<TestLink>(new TestLink(nullptr, 1, u"OrderLines", tables.left.get(),
+                                                 tables.right.get(), false, kLink_BinaryLink, true));
   I_Link* face = tables.link.get();
   tables.left->AddLink(smart_ptr<I_Link>(face));
   tables.right->AddLink(smart_ptr<I_Link>(face));
