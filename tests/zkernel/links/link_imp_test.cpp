@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
@@ -139,6 +144,29 @@ TEST(LinkBase, DiagnoseWritesAPassedSectionNamedAfterTheLink) {
   EXPECT_TRUE(tables.link->DiagnoseToStream(stream.get(), kVerbose_Normal));
   EXPECT_NE(std::string(text.getBufferUtf8()).find("Link: OrderLines"), std::string::npos)
       << text.getBufferUtf8();
+}
+
+TEST(LinkBase, DiagnoseReportsGoOnlyToFoldersCallersMayWrite) {
+  TwoTables tables;
+  test::TempFolder allowed;
+  test::TempFolder outside;
+  SetAllowedCallerFolders({allowed / ""});
+  struct Restore {
+    ~Restore() { SetAllowedCallerFolders({}); }
+  } restore;
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
+    std::string const path = (inside ? allowed : outside) / "link.txt";
+    smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
+    EXPECT_EQ(CodeOf([&] { EXPECT_TRUE(tables.link->Diagnose(location, kVerbose_Normal)); }),
+              inside ? 0u : uint32_t{ERR_INVALID_PATH});
+    EXPECT_EQ(std::filesystem::exists(path), inside);
+  }
+  std::ifstream report(allowed / "link.txt");
+  std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  // The report is UTF-16 text: its ASCII letters are every other byte.
+  std::erase(text, '\0');
+  EXPECT_NE(text.find("Link: OrderLines"), std::string::npos);
 }
 
 // ---- the database's name map and identifier case
