@@ -8,9 +8,12 @@
 #include "support/kernel_environment.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
 namespace {
@@ -139,6 +142,30 @@ TEST(TableLinks, DroppingTheLinksGoesByKind) {
   EXPECT_EQ(a->get_LinkCount(), 2u);
   for (Case const& c : cases)
     if (smart_ptr<I_Link> left = a->get_Link(String(c.name))) a->RemoveLink(left.get());
+}
+
+TEST(TableLinks, APointerFieldOfAnotherTableOnlyLosesItsTarget) {
+  Tables t;
+  for (Table* table : {t.a.get(), t.b.get()}) table->get_TableStorage()->Create();
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(t.a.get()))));
+  properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"Owner"))));
+  smart_ptr<ZObjectPtr> pointer(new ZObjectPtr(String(u"owner")));
+  pointer->FinishCreate(t.b.get(), kTypeObjectPtr, kFieldFlagNullable,
+                        smart_ptr<I_PropertyContainer>(properties.get()));
+  t.b->RegisterField(smart_ptr<I_Field>(pointer.get()));
+  smart_ptr<I_Link> link(static_cast<I_Link*>(pointer.get()));
+  t.a->AddLink(link);
+  t.b->AddLink(link);
+  EXPECT_EQ(t.a->get_Link(String(u"owner")).get(), link.get());
+
+  t.a->DropLinks();
+  EXPECT_FALSE(pointer->get_Target());
+  EXPECT_EQ(t.a->get_LinkCount(), 1u) << "the field and its link stay";
+  t.a->RemoveLink(link.get());
+  t.b->DropLinks();
+  EXPECT_EQ(t.b->get_LinkCount(), 0u) << "the own table drops the link";
+  t.b->DropField(smart_ptr<I_Field>(pointer.get()));
 }
 
 TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
