@@ -116,8 +116,8 @@ bool ValueLinkRules::IsLinked(uint32_t keyRecord, uint32_t pointerRecord) const 
 
 // ---- pairs
 
-void ValueLinkRules::LinkPair(uint32_t keyRecord, uint32_t pointerRecord, bool checkKey, bool checkPointer,
-                              bool checkNotLinked) {
+void ValueLinkRules::LinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord, bool checkKey,
+                                    bool checkPointer, bool checkNotLinked) {
   CheckLinkWritable();
   if (checkKey && keyRecord != 0) get_KeyTable()->CheckRecordExists(keyRecord);
   ValueTuple key = keyRecord != 0 ? mKeys.Read(keyRecord) : mKeys.Current();
@@ -128,29 +128,23 @@ void ValueLinkRules::LinkPair(uint32_t keyRecord, uint32_t pointerRecord, bool c
   if (checkNotLinked && IsLinked(keyRecord, pointerRecord))
     throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, RulesLinkName().c_str(), Decimal(keyRecord).c_str(),
                      Decimal(pointerRecord).c_str());
-  OnLinkPair(false, keyRecord, pointerRecord);
-  mPointers.Write(pointerRecord, key);
-  OnLinkPair(true, keyRecord, pointerRecord);
+  ChangePair(true, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, key); });
 }
 
-void ValueLinkRules::UnlinkPair(uint32_t keyRecord, uint32_t pointerRecord) {
+void ValueLinkRules::UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord) {
   CheckLinkWritable();
   if (!IsLinked(keyRecord, pointerRecord))
     throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, RulesLinkName().c_str(), Decimal(keyRecord).c_str(),
                      Decimal(pointerRecord).c_str());
   RequireNullablePointers();
-  OnUnlinkPair(false, keyRecord, pointerRecord);
-  mPointers.Write(pointerRecord, mPointers.Nulls());
-  OnUnlinkPair(true, keyRecord, pointerRecord);
+  ChangePair(false, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, mPointers.Nulls()); });
 }
 
 void ValueLinkRules::ClearPointers(uint32_t keyRecord, I_Set const& pointing) {
   smart_ptr<I_SetIterator> walk = pointing.MakeNewIterator();
   ValueTuple const nulls = mPointers.Nulls();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
-    OnUnlinkPair(false, keyRecord, record);
-    mPointers.Write(record, nulls);
-    OnUnlinkPair(true, keyRecord, record);
+    ChangePair(false, keyRecord, record, [&] { mPointers.Write(record, nulls); });
   }
 }
 
@@ -182,7 +176,7 @@ bool ValueLinkRules::IsUpdateAllowed(I_Table* table, uint32_t recID, char const*
   if (keyTable && !newKey.empty() && exists && RulesOnUpdate() == kOnUpdate_Restrict) {
     // A key that keeps its value refers to the same records.
     smart_ptr<I_Set> pointing = TuplesEqual(newKey, mKeys.Read(record)) ? nullptr : FindPointing(record);
-    if (pointing && get_IsRecursive()) pointing->Remove(record);
+    if (pointing && get_IsOneTable()) pointing->Remove(record);
     if (pointing && !pointing->get_IsEmpty()) return false;
   }
   if (!pointerTable || newPointer.empty() || NullsOf(newPointer) != kTuple_NoNull) return true;
@@ -199,7 +193,7 @@ bool ValueLinkRules::IsDeletionAllowed(I_Table* table, uint32_t recID, char cons
   if (RulesOnDelete() != kOnDelete_Restrict) return true;
   smart_ptr<I_Set> pointing = FindPointing(recID);
   // A record that points only at itself goes with its pointer.
-  if (pointing && get_IsRecursive()) pointing->Remove(recID);
+  if (pointing && get_IsOneTable()) pointing->Remove(recID);
   return !pointing || pointing->get_IsEmpty();
 }
 
@@ -244,7 +238,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
   if (!subject) ThrowNullTable(function);
   if (subject == get_KeyTable()) {
     smart_ptr<I_Set> pointing = FindPointing(recID);
-    if (pointing && get_IsRecursive()) pointing->Remove(recID);
+    if (pointing && get_IsOneTable()) pointing->Remove(recID);
     if (!pointing || pointing->get_IsEmpty()) return;
     switch (RulesOnDelete()) {
       case kOnDelete_Restrict:
@@ -254,7 +248,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
         ClearPointers(recID, *pointing);
         return;
       case kOnDelete_Cascade:
-        CascadeDelete(*pointing, get_IsRecursive() ? recID : 0);
+        CascadeDelete(*pointing, get_IsOneTable() ? recID : 0);
         return;
       case kOnDelete_Default: {
         ValueTuple const value = mPointers.Defaults();
@@ -307,7 +301,7 @@ void ValueLinkRules::DeleteAllLinked(I_Table* table, bool /*onDeletion*/, char c
   I_TableEx* subject = KernelTable(table);
   if (!subject) ThrowNullTable(function);
   if (subject != get_KeyTable()) return;
-  if (get_IsRecursive()) {
+  if (get_IsOneTable()) {
     // Every record goes at once, the pointing ones with their keys: only
     // Restrict has something to refuse.
     if (RulesOnDelete() == kOnDelete_Restrict && FindAllPointedAt()) ThrowRestrict();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "zkernel/value_links/value_side.h"
@@ -39,7 +40,8 @@ class ValueLinkRules {
   ValueSide const& get_PointerSide() const { return mPointers; }
   I_TableEx* get_KeyTable() const { return mKeys.get_Table(); }
   I_TableEx* get_PointerTable() const { return mPointers.get_Table(); }
-  bool get_IsRecursive() const { return get_KeyTable() == get_PointerTable(); }
+  // Whether both sides are one table (a recursive link).
+  bool get_IsOneTable() const { return get_KeyTable() == get_PointerTable(); }
   // The table's kernel face; null for none.
   static I_TableEx* KernelTable(I_Table* table);
 
@@ -67,12 +69,12 @@ class ValueLinkRules {
   // (xLinkError ERR_LINK_TO_NULL), the pointer record exists, and, with
   // `checkNotLinked`, the pair is not linked yet (xLinkError
   // ERR_LINKED_RECORDS_ALREADY_LINKED).
-  void LinkPair(uint32_t keyRecord, uint32_t pointerRecord, bool checkKey, bool checkPointer,
-                bool checkNotLinked);
+  void LinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord, bool checkKey, bool checkPointer,
+                      bool checkNotLinked);
   // Makes the pointer NULL: xLinkError ERR_LINKED_RECORDS_NOT_LINKED for a
   // pair that is not linked, xConstraintError ERR_CONSTRAINT_NOT_NULL_VIOLATION
   // when the pointer cannot be NULL.
-  void UnlinkPair(uint32_t keyRecord, uint32_t pointerRecord);
+  void UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord);
   // Makes NULL the pointer of every record pointing at `keyRecord` of the
   // key table; any other table: nothing.
   void UnlinkKeyRecord(uint32_t keyRecord, I_Table* table);
@@ -106,10 +108,14 @@ class ValueLinkRules {
   virtual EOnUpdate RulesOnUpdate() const = 0;
   // Throws when the link's data may not change (a read-only database).
   virtual void CheckLinkWritable() const {}
-  // Around each pair that is linked or unlinked: the current pair is set
-  // and the link triggers fire; `after` counts the change.
-  virtual void OnLinkPair(bool /*after*/, uint32_t /*keyRecord*/, uint32_t /*pointerRecord*/) {}
-  virtual void OnUnlinkPair(bool /*after*/, uint32_t /*keyRecord*/, uint32_t /*pointerRecord*/) {}
+  // Runs the change of one pair that is linked (or unlinked): the link sets
+  // the pair as its current one, fires its triggers around the change and
+  // counts it.
+  virtual void ChangePair(bool linking, uint32_t /*keyRecord*/, uint32_t /*pointerRecord*/,
+                          std::function<void()> const& change) {
+    (void)linking;
+    change();
+  }
 
  private:
   [[noreturn]] void ThrowNullTable(char const* function) const;

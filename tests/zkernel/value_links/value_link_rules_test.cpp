@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,10 @@ class RulesUnderTest final : public ValueLinkRules {
   String const& RulesLinkName() const override { return mName; }
   EOnDeletion RulesOnDelete() const override { return mOnDelete; }
   EOnUpdate RulesOnUpdate() const override { return mOnUpdate; }
-  void OnLinkPair(bool after, uint32_t key, uint32_t ptr) override {
-    Note(after ? "+link" : "link", key, ptr);
-  }
-  void OnUnlinkPair(bool after, uint32_t key, uint32_t ptr) override {
-    Note(after ? "+unlink" : "unlink", key, ptr);
+  void ChangePair(bool linking, uint32_t key, uint32_t ptr, std::function<void()> const& change) override {
+    Note(linking ? "link" : "unlink", key, ptr);
+    change();
+    Note(linking ? "+link" : "+unlink", key, ptr);
   }
 
  private:
@@ -114,16 +114,17 @@ TEST_P(ValueLinkPairs, LookUpsGoBothWaysAndPassOverNulls) {
 
 TEST_P(ValueLinkPairs, LinkingWritesTheKeyAndKeepsTheIndex) {
   RulesUnderTest rules = Rules(kOnDelete_Restrict, kOnUpdate_Restrict);
-  rules.LinkPair(3, 4, true, true, true);
+  rules.LinkRecordPair(3, 4, true, true, true);
   EXPECT_EQ(mTables.Ref(4), Part(3));
   EXPECT_EQ(mTables.Ref2(4), mPairs == 2 ? Part(30) : Part());
   EXPECT_TRUE(rules.IsLinked(3, 4));
   EXPECT_EQ(rules.mEvents, (std::vector<std::string>{"link 3,4", "+link 3,4"}));
   EXPECT_TRUE(mTables.PointerIndexMatches());
 
-  EXPECT_EQ(ErrorOf([&] { rules.LinkPair(3, 4, true, true, true); }), ERR_LINKED_RECORDS_ALREADY_LINKED);
-  EXPECT_EQ(ErrorOf([&] { rules.LinkPair(7, 4, true, true, true); }), ERR_TABLE_RECORD_NOT_FOUND);
-  EXPECT_EQ(ErrorOf([&] { rules.LinkPair(1, 9, true, true, true); }), ERR_TABLE_RECORD_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { rules.LinkRecordPair(3, 4, true, true, true); }),
+            ERR_LINKED_RECORDS_ALREADY_LINKED);
+  EXPECT_EQ(ErrorOf([&] { rules.LinkRecordPair(7, 4, true, true, true); }), ERR_TABLE_RECORD_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { rules.LinkRecordPair(1, 9, true, true, true); }), ERR_TABLE_RECORD_NOT_FOUND);
   EXPECT_TRUE(mTables.PointerIndexMatches());
   EXPECT_EQ(Members(rules.FindPointing(3)), (std::vector<uint32_t>{4}));
 }
@@ -131,22 +132,22 @@ TEST_P(ValueLinkPairs, LinkingWritesTheKeyAndKeepsTheIndex) {
 TEST_P(ValueLinkPairs, LinkingToANullKeyIsRefused) {
   const uint32_t nullKey = mTables.AddKey(Part());
   RulesUnderTest rules = Rules(kOnDelete_Restrict, kOnUpdate_Restrict);
-  EXPECT_EQ(ErrorOf([&] { rules.LinkPair(nullKey, 4, true, true, true); }), ERR_LINK_TO_NULL);
+  EXPECT_EQ(ErrorOf([&] { rules.LinkRecordPair(nullKey, 4, true, true, true); }), ERR_LINK_TO_NULL);
   // Key record 0 takes the key fields' current values: NULL now.
   ASSERT_TRUE(mTables.keys().put_RecID(nullKey));
-  EXPECT_EQ(ErrorOf([&] { rules.LinkPair(0, 4, true, true, true); }), ERR_LINK_TO_NULL);
+  EXPECT_EQ(ErrorOf([&] { rules.LinkRecordPair(0, 4, true, true, true); }), ERR_LINK_TO_NULL);
   ASSERT_TRUE(mTables.keys().put_RecID(2));
-  rules.LinkPair(0, 4, true, true, true);
+  rules.LinkRecordPair(0, 4, true, true, true);
   EXPECT_EQ(mTables.Ref(4), Part(2));
 }
 
 TEST_P(ValueLinkPairs, UnlinkingLeavesOneNullEntry) {
   RulesUnderTest rules = Rules(kOnDelete_Restrict, kOnUpdate_Restrict);
-  rules.UnlinkPair(2, 3);
+  rules.UnlinkRecordPair(2, 3);
   EXPECT_EQ(mTables.Ref(3), Part());
   EXPECT_EQ(rules.CountPairs(), 2u);
   EXPECT_TRUE(mTables.PointerIndexMatches());
-  EXPECT_EQ(ErrorOf([&] { rules.UnlinkPair(2, 3); }), ERR_LINKED_RECORDS_NOT_LINKED);
+  EXPECT_EQ(ErrorOf([&] { rules.UnlinkRecordPair(2, 3); }), ERR_LINKED_RECORDS_NOT_LINKED);
 
   rules.mEvents.clear();
   rules.UnlinkKeyRecord(1, Keys());
@@ -403,7 +404,7 @@ TEST(PointersNotNull, SetNullIsRefusedBeforeAnythingChanges) {
   RulesUnderTest rules(tables.KeyFields(1), tables.PtrFields(1), kOnDelete_SetNull, kOnUpdate_SetNull);
   EXPECT_EQ(ErrorOf([&] { rules.DeleteLinked(1, &tables.keys(), true, "DeleteLinkedRecords"); }),
             ERR_CONSTRAINT_NOT_NULL_VIOLATION);
-  EXPECT_EQ(ErrorOf([&] { rules.UnlinkPair(1, 1); }), ERR_CONSTRAINT_NOT_NULL_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { rules.UnlinkRecordPair(1, 1); }), ERR_CONSTRAINT_NOT_NULL_VIOLATION);
   EXPECT_EQ(tables.Ref(1), Part(1));
 }
 
@@ -429,7 +430,7 @@ TEST(RecursiveLink, ARecordPointingOnlyAtItselfMayGoUnderRestrict) {
   const uint32_t parent = tables.AddNode(2, Part());
   const uint32_t child = tables.AddNode(3, 2);
   RulesUnderTest rules(tables.KeyFields(1), tables.PtrFields(1), kOnDelete_Restrict, kOnUpdate_Restrict);
-  EXPECT_TRUE(rules.get_IsRecursive());
+  EXPECT_TRUE(rules.get_IsOneTable());
   EXPECT_TRUE(rules.IsDeletionAllowed(&tables.keys(), self, "IsDeletionAllowedFor"));
   EXPECT_NO_THROW(rules.DeleteLinked(self, &tables.keys(), true, "DeleteLinkedRecords"));
   EXPECT_FALSE(rules.IsDeletionAllowed(&tables.keys(), parent, "IsDeletionAllowedFor"));

@@ -56,6 +56,7 @@ class ValueLinkTables {
   ValueLinkTables(ValueLinkTables const&) = delete;
   ValueLinkTables& operator=(ValueLinkTables const&) = delete;
 
+  Database& database() { return *mDatabase; }
   Table& keys() { return *mKeys; }
   Table& ptrs() { return *mPtrs; }
   // The first `count` key or pointer fields.

@@ -1,0 +1,256 @@
+// The link classes on values as the kernel reaches them: made by the link
+// factory, answering the link faces, and acting as the links of foreign keys.
+#include "zkernel/value_links/link_on_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "value_link_tables.h"
+#include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/value_links/install_value_links.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr {
+namespace {
+
+using test::Part;
+using test::ValueLinkTables;
+
+std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
+  std::vector<uint32_t> members;
+  if (!set) return members;
+  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
+    members.push_back(record);
+  return members;
+}
+
+template <class Call>
+uint32_t ErrorOf(Call call) {
+  try {
+    call();
+  } catch (xException const& error) {
+    return error.get_ErrorCode();
+  }
+  return 0;
+}
+
+// The constructors installed for the test, and the ones before them back
+// afterwards.
+class InstalledLinks {
+ public:
+  InstalledLinks()
+      : mConstructors(SetLinkConstructors(LinkConstructors{})), mMaker(SetForeignKeyLinkMaker(nullptr)) {
+    SetLinkConstructors(mConstructors);
+    SetForeignKeyLinkMaker(mMaker);
+    InstallLinksOnValues();
+  }
+  ~InstalledLinks() {
+    SetLinkConstructors(mConstructors);
+    SetForeignKeyLinkMaker(mMaker);
+  }
+  InstalledLinks(InstalledLinks const&) = delete;
+  InstalledLinks& operator=(InstalledLinks const&) = delete;
+
+ private:
+  LinkConstructors mConstructors;
+  ForeignKeyLinkMaker mMaker;
+};
+
+// Keys K1..K3; pointers P1 and P2 at K1, P3 at K2, P4 NULL; the link over
+// one pair or two.
+class LinkOnValuesTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  void SetUp() override {
+    for (int32_t k : {1, 2, 3}) mTables.AddKey(k);
+    for (Part p : {Part(1), Part(1), Part(2), Part()}) mTables.AddPtr(p);
+  }
+  smart_ptr<I_Link> Make(uint32_t onDelete, uint32_t onUpdate) {
+    std::vector<smart_ptr<I_Field>> keys = mTables.KeyFields(GetParam());
+    std::vector<smart_ptr<I_Field>> ptrs = mTables.PtrFields(GetParam());
+    if (GetParam() == 1)
+      return MakeLinkOnValues(&mTables.database(), keys[0], ptrs[0], onDelete, onUpdate, 1, false, 7,
+                              String(u"KeysPtrs"));
+    return MakeLinkOnValues_N(&mTables.database(), keys, ptrs, onDelete, onUpdate, 1, false, 7,
+                              String(u"KeysPtrs"));
+  }
+  I_Table* Keys() { return &mTables.keys(); }
+  I_Table* Ptrs() { return &mTables.ptrs(); }
+
+  InstalledLinks mInstalled;
+  ValueLinkTables mTables;
+};
+
+TEST_P(LinkOnValuesTest, TheFactoryMakesTheClassOfTheFieldCount) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
+  ASSERT_NE(link, nullptr);
+  I_LinkEx* face = LinkExOf(link.get());
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->get_Kind(), kLink_RdbLink);
+  EXPECT_EQ(face->get_LinkName(), String(u"KeysPtrs"));
+  EXPECT_EQ(face->get_ID(), 7);
+  EXPECT_EQ(link->QueryInterface(kIID_Link), static_cast<void*>(link.get()));
+  EXPECT_EQ(link->QueryInterface(kIID_Link2) != nullptr, GetParam() == 1)
+      << "only one pair is a two-table link";
+  auto* onValues = static_cast<I_LinkOnValues*>(link->QueryInterface(kIID_LinkOnValues));
+  ASSERT_NE(onValues, nullptr);
+  EXPECT_EQ(onValues->get_FieldCount(), GetParam());
+  EXPECT_EQ(onValues->get_KeyField(1).get(), &mTables.KeyField(0));
+  EXPECT_EQ(onValues->get_PtrField(GetParam()).get(), &mTables.PtrField(GetParam() - 1));
+  EXPECT_EQ(onValues->get_KeyField(GetParam() + 1), nullptr);
+  EXPECT_EQ(face->get_Table(1).get(), Keys());
+  EXPECT_EQ(face->get_Table(2).get(), Ptrs());
+  EXPECT_EQ(face->get_Table(3), nullptr);
+  EXPECT_EQ(face->get_Owner().get(), Keys());
+  EXPECT_NO_THROW(face->put_Owner(Keys()));
+  EXPECT_EQ(ErrorOf([&] { face->put_Owner(Ptrs()); }), ERR_LINK_WRONG_OWNER);
+  EXPECT_TRUE(face->get_IsBetween(Ptrs(), Keys()));
+}
+
+TEST_P(LinkOnValuesTest, ARuleOutsideTheFourIsRefused) {
+  EXPECT_EQ(ErrorOf([&] { Make(5, kLinkAction_Restrict); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
+  EXPECT_EQ(ErrorOf([&] { Make(kLinkAction_Restrict, 0); }), ERR_LINK_WRONG_ON_UPDATE_FLAG);
+}
+
+TEST_P(LinkOnValuesTest, LookUpsThroughTheLinkFace) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
+  I_LinkEx& face = *LinkExOf(link.get());
+  EXPECT_EQ(face.get_Count(), 3u);
+  EXPECT_EQ(face.CountLinked(1, Keys(), Ptrs(), kFromParentToChild), 2u);
+  EXPECT_EQ(Members(face.FindLinked(1, Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Members(face.FindLinked(3, Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(face.FindLinked(4, Ptrs(), Keys(), kFromParentToChild), nullptr) << "a NULL pointer";
+  EXPECT_EQ(Members(face.FindAllLinked(Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2, 3}))
+      << "from the key table: the pointer records";
+  EXPECT_EQ(Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}))
+      << "from the pointer table: the keys pointed at";
+  smart_ptr<BitSet> both(new BitSet(3));
+  both->Append(1);
+  both->Append(2);
+  EXPECT_EQ(Members(face.FindLinkedAsBitSet(MakeNewRowSet(smart_ptr<I_Set>(both.get())), Keys(), Ptrs(),
+                                            kFromParentToChild)),
+            (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_TRUE(face.get_IsLinked(LinkPair{2, 3}));
+  EXPECT_FALSE(face.get_IsLinked(LinkPair{2, 4}));
+}
+
+TEST_P(LinkOnValuesTest, LinkingAndUnlinkingSetTheCurrentPair) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
+  I_LinkEx& face = *LinkExOf(link.get());
+  auto& base = dynamic_cast<Link_Imp&>(face);
+  face.LinkRecords(LinkPair{3, 4});
+  EXPECT_EQ(base.get_CurrentLeft(), 3u);
+  EXPECT_EQ(base.get_CurrentRight(), 4u);
+  EXPECT_EQ(mTables.Ref(4), Part(3));
+  EXPECT_EQ(face.get_Count(), 4u);
+  face.UnlinkRecords(LinkPair{1, 2});
+  EXPECT_EQ(mTables.Ref(2), Part());
+  face.UnlinkRecords(1, Keys(), kFromParentToChild);
+  EXPECT_EQ(mTables.Ref(1), Part());
+  EXPECT_EQ(face.get_Count(), 2u);
+  EXPECT_TRUE(mTables.PointerIndexMatches());
+}
+
+TEST_P(LinkOnValuesTest, RestrictOnUpdateIsTheLinkRuleError) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
+  I_LinkEx& face = *LinkExOf(link.get());
+  mTables.ChangeKey(1, 9);
+  EXPECT_FALSE(face.IsUpdateAllowedFor(Keys(), 1, kFromParentToChild));
+  try {
+    face.UpdateLinkedRecords(1, Keys(), true, kFromParentToChild);
+    FAIL() << "a key with pointing records changed under Restrict";
+  } catch (xLinkError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_RESTRICT_VIOLATION);
+    EXPECT_EQ(error.get_Param(1), String(u"KeysPtrs"));
+  }
+  // Without the no-check flag the refusal ends the call silently.
+  EXPECT_NO_THROW(face.UpdateLinkedRecords(1, Keys(), false, kFromParentToChild));
+  EXPECT_EQ(mTables.Ref(1), Part(1));
+}
+
+TEST_P(LinkOnValuesTest, DeletingAllRecordsOfThePointerTableIsNoActionOfTheLink) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Cascade, kLinkAction_Cascade);
+  I_LinkEx& face = *LinkExOf(link.get());
+  face.DeleteAllLinkedRecords(Ptrs(), true, kFromParentToChild);
+  face.DeleteAllLinkedRecords(Ptrs(), false, kFromParentToChild);
+  EXPECT_EQ(mTables.ptrs().get_RecordCount(), 4u) << "no pointer record goes by a key's record id";
+  EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
+  face.DeleteAllLinkedRecords(Keys(), true, kFromParentToChild);
+  EXPECT_EQ(mTables.ptrs().get_RecordCount(), 1u) << "every pointing record cascades";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LinkOnValuesTest, ::testing::Values(1, 2),
+                         [](::testing::TestParamInfo<std::size_t> const& row) {
+                           return row.param == 1 ? std::string("OneField") : std::string("TwoFields");
+                         });
+
+TEST(LinkOnValuesTwoTables, TheTwoTableFaceAnswersByValues) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  for (int32_t k : {1, 2}) tables.AddKey(k);
+  for (Part p : {Part(1), Part(2), Part(2)}) tables.AddPtr(p);
+  smart_ptr<I_Link> link =
+      MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 1, false, 3, String(u"L"));
+  auto* two = static_cast<I_Link2*>(link->QueryInterface(kIID_Link2));
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->get_LeftType(), kLinkSide_One);
+  EXPECT_EQ(two->get_RightType(), kLinkSide_Many) << "the pointer field is not unique";
+  EXPECT_EQ(two->CountLinkedFrom1ToMany(2), 2u);
+  EXPECT_EQ(two->CountLinkedFromManyTo1(3), 1u);
+  EXPECT_EQ(Members(two->FindAllLinkedIn1Table()), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(two->GetDirection(&tables.keys(), &tables.ptrs()), kLinkDirection_LeftToRight);
+  EXPECT_FALSE(two->get_IsRecursive());
+  two->UnlinkRecords2(2, 3);
+  EXPECT_EQ(ErrorOf([&] { two->LinkRecords2(1, 2); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { two->LinkRecords2(1, 2); }), ERR_LINKED_RECORDS_ALREADY_LINKED);
+  EXPECT_EQ(Members(two->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2}));
+}
+
+smart_ptr<I_PropertyContainer> ForeignKey(I_Field& key, I_Field& ptr, int32_t onDelete) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"Key", smart_ptr<I_Unknown>(&key))));
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"Ptr", smart_ptr<I_Unknown>(&ptr))));
+  properties->Add(smart_ptr<I_Property>(new PropertyLong(u"OnDeletion", onDelete)));
+  return properties;
+}
+
+TEST(ForeignKeyLink, TheConstraintsReachTheRulesThroughTheLink) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  for (int32_t k : {1, 2}) tables.AddKey(k);
+  for (Part p : {Part(1), Part(1), Part(2)}) tables.AddPtr(p);
+  smart_ptr<I_ReferentialLink> link =
+      MakeForeignKeyLink(&tables.database(), String(u"FK_ptrs"),
+                         ForeignKey(tables.KeyField(0), tables.PtrField(0), kLinkAction_Cascade), false);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->get_LinkName(), String(u"FK_ptrs"));
+  EXPECT_TRUE(link->IsDeletionAllowedFor(&tables.keys(), 1));
+  link->DeleteLinkedRecords(1, &tables.keys());
+  EXPECT_EQ(tables.ptrs().get_RecordCount(), 1u);
+
+  // The pointer of a new record must name a key.
+  tables.ptrs().put_RecID(0);
+  ValueLinkTables::Ex(tables.PtrField(0)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
+  EXPECT_FALSE(link->IsUpdateAllowedFor(&tables.ptrs(), 0));
+  ValueLinkTables::Ex(tables.PtrField(0)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(2);
+  EXPECT_TRUE(link->IsUpdateAllowedFor(&tables.ptrs(), 0));
+}
+
+TEST(ForeignKeyLink, AKeyThatIsNotUniqueIsRefused) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  EXPECT_EQ(ErrorOf([&] {
+              MakeForeignKeyLink(&tables.database(), String(u"FK_back"),
+                                 ForeignKey(tables.PtrField(0), tables.KeyField(0), kLinkAction_Restrict),
+                                 false);
+            }),
+            ERR_LINK_KEY_NOT_UNIQUE);
+}
+
+}  // namespace
+}  // namespace tqr

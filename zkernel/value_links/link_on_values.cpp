@@ -1,0 +1,315 @@
+#include "zkernel/value_links/link_on_values.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/i_storage.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/rowsets/row_set.h"
+
+namespace tqr {
+
+// ---- ValueLink_Imp
+
+template <class Base>
+ValueLink_Imp<Base>::ValueLink_Imp(I_Database* database, int32_t id, String name,
+                                   std::vector<smart_ptr<I_Field>> keys,
+                                   std::vector<smart_ptr<I_Field>> pointers, EOnDeletion onDelete,
+                                   EOnUpdate onUpdate, bool registered, bool temporary)
+    : UnknownJoined<Base, I_LinkOnValues>(database, id, std::move(name), onDelete, onUpdate, registered,
+                                          temporary),
+      ValueLinkRules(std::move(keys), std::move(pointers)) {}
+
+template <class Base>
+smart_ptr<I_Table> ValueLink_Imp<Base>::Face(I_TableEx* table) {
+  return smart_ptr<I_Table>(static_cast<I_Table*>(table));
+}
+
+template <class Base>
+smart_ptr<I_RowSet> ValueLink_Imp<Base>::AsRowSet(smart_ptr<I_Set> set) {
+  return set && !set->get_IsEmpty() ? MakeNewRowSet(std::move(set)) : nullptr;
+}
+
+template <class Base>
+uint32_t ValueLink_Imp<Base>::get_FieldCount() const {
+  return get_KeySide().get_Count();
+}
+
+template <class Base>
+smart_ptr<I_Field> ValueLink_Imp<Base>::get_KeyField(uint32_t position) const {
+  StGlobalEngineLock lock;
+  if (position == 0 || position > get_KeySide().get_Count()) return nullptr;
+  return smart_ptr<I_Field>(get_KeySide().get_Field(position - 1));
+}
+
+template <class Base>
+smart_ptr<I_Field> ValueLink_Imp<Base>::get_PtrField(uint32_t position) const {
+  StGlobalEngineLock lock;
+  if (position == 0 || position > get_PointerSide().get_Count()) return nullptr;
+  return smart_ptr<I_Field>(get_PointerSide().get_Field(position - 1));
+}
+
+template <class Base>
+bool ValueLink_Imp<Base>::get_IsSystem() const {
+  StGlobalEngineLock lock;
+  return get_KeyTable() && get_KeyTable()->get_IsSystem();
+}
+
+template <class Base>
+smart_ptr<I_Table> ValueLink_Imp<Base>::get_Table(uint32_t side) const {
+  StGlobalEngineLock lock;
+  if (side == 1) return Face(get_KeyTable());
+  if (side == 2) return Face(get_PointerTable());
+  return nullptr;
+}
+
+template <class Base>
+smart_ptr<I_Table> ValueLink_Imp<Base>::get_Owner() const {
+  StGlobalEngineLock lock;
+  return Face(get_KeyTable());
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::put_Owner(I_Table* table) {
+  StGlobalEngineLock lock;
+  if (table && KernelTable(table) == get_KeyTable()) return;
+  throw xLinkError(ERR_LINK_WRONG_OWNER, table ? table->get_Name().c_str() : u"",
+                   this->get_LinkName().c_str());
+}
+
+template <class Base>
+uint32_t ValueLink_Imp<Base>::get_Count() const {
+  StGlobalEngineLock lock;
+  return CountPairs();
+}
+
+template <class Base>
+bool ValueLink_Imp<Base>::get_IsLinked(LinkPair const& pair) {
+  StGlobalEngineLock lock;
+  return IsLinked(pair[0], pair[1]);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::LinkRecords(LinkPair const& pair) {
+  StGlobalEngineLock lock;
+  // The one-pair link refuses a pair that is linked already; relinking a
+  // compound pair writes the same values again.
+  LinkRecordPair(pair[0], pair[1], true, true, std::is_same_v<Base, Link2Ex_Imp>);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::UnlinkRecords(uint32_t recID, I_Table* table, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  UnlinkKeyRecord(recID, table);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::UnlinkRecords(LinkPair const& pair) {
+  StGlobalEngineLock lock;
+  UnlinkRecordPair(pair[0], pair[1]);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::DeleteLinkedRecords(uint32_t recID, I_Table* table, bool onDeletion,
+                                              ERecursionDirection) {
+  StGlobalEngineLock lock;
+  DeleteLinked(recID, table, onDeletion, "tqr::Link_On_Values::DeleteLinkedRecords");
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::DeleteAllLinkedRecords(I_Table* table, bool onDeletion, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  DeleteAllLinked(table, onDeletion, "tqr::Link_On_Values::DeleteAllLinkedRecords");
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::UpdateLinkedRecords(uint32_t recID, I_Table* table, bool noCheck,
+                                              ERecursionDirection) {
+  StGlobalEngineLock lock;
+  UpdateLinked(recID, table, noCheck, "tqr::Link_On_Values::UpdateLinkedRecords");
+}
+
+template <class Base>
+bool ValueLink_Imp<Base>::IsUpdateAllowedFor(I_Table* table, uint32_t recID, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  return IsUpdateAllowed(table, recID, "tqr::Link_On_Values::IsUpdateAllowedFor");
+}
+
+template <class Base>
+bool ValueLink_Imp<Base>::IsDeletionAllowedFor(I_Table* table, uint32_t recID, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  return IsDeletionAllowed(table, recID, "tqr::Link_On_Values::IsDeletionAllowedFor");
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::AddGoods(I_Unknown* goods) {
+  if (goods && std::find(mGoods.begin(), mGoods.end(), goods) == mGoods.end()) mGoods.push_back(goods);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::RemoveGoods(I_Unknown* goods) {
+  std::erase(mGoods, goods);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::CheckLinkWritable() const {
+  smart_ptr<I_Database> database = this->get_Database();
+  I_TableEx* pointers = get_PointerTable();
+  smart_ptr<I_Storage> storage = pointers ? pointers->get_TableStorage() : nullptr;
+  if ((database && database->get_IsReadOnly()) || (storage && storage->get_IsReadOnly()))
+    throw xDBError(ERR_DB_READ_ONLY);
+}
+
+template <class Base>
+void ValueLink_Imp<Base>::ChangePair(bool linking, uint32_t keyRecord, uint32_t pointerRecord,
+                                     std::function<void()> const& change) {
+  this->WithLinkTriggers(tqr::LinkPair{keyRecord, pointerRecord}, linking, change);
+}
+
+template class ValueLink_Imp<Link2Ex_Imp>;
+template class ValueLink_Imp<Link_Imp>;
+
+// ---- Link_On_Values
+
+Link_On_Values::Link_On_Values(I_Database* database, int32_t id, String name, smart_ptr<I_Field> key,
+                               smart_ptr<I_Field> pointer, EOnDeletion onDelete, EOnUpdate onUpdate,
+                               bool registered, bool temporary)
+    : ValueLink_Imp(database, id, std::move(name), {std::move(key)}, {std::move(pointer)}, onDelete, onUpdate,
+                    registered, temporary) {}
+
+INTERFACE_ITEM const* Link_On_Values::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
+                                          {I_Link2::kInterfaceId, FaceOffset<I_Link2>(this)},
+                                          {I_LinkOnValues::kInterfaceId, FaceOffset<I_LinkOnValues>(this)},
+                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+                                          {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
+                                          {0, 0}};
+  return kTable;
+}
+
+uint16_t Link_On_Values::get_RightType() const {
+  StGlobalEngineLock lock;
+  return get_PointerSide().get_Field(0)->get_Unique() ? kLinkSide_One : kLinkSide_Many;
+}
+
+uint32_t Link_On_Values::CountLinkedFrom1ToMany(uint32_t left) {
+  StGlobalEngineLock lock;
+  return CountPointing(left);
+}
+
+uint32_t Link_On_Values::CountLinkedFromManyTo1(uint32_t right) {
+  StGlobalEngineLock lock;
+  return CountKeys(right);
+}
+
+smart_ptr<I_RowSet> Link_On_Values::FindLinkedFrom1ToMany(uint32_t left) {
+  StGlobalEngineLock lock;
+  return AsRowSet(FindPointing(left));
+}
+
+smart_ptr<I_RowSet> Link_On_Values::FindLinkedFromManyTo1(uint32_t right) {
+  StGlobalEngineLock lock;
+  return AsRowSet(FindKeys(right));
+}
+
+smart_ptr<I_RowSet> Link_On_Values::FindAllLinkedInManyTable() {
+  StGlobalEngineLock lock;
+  return AsRowSet(FindAllPointing());
+}
+
+smart_ptr<I_RowSet> Link_On_Values::FindAllLinkedIn1Table() {
+  StGlobalEngineLock lock;
+  return AsRowSet(FindAllPointedAt());
+}
+
+void Link_On_Values::DoLinkRecords(tqr::LinkPair const& pair, bool checkLeft, bool checkRight,
+                                   bool checkNotLinked) {
+  StGlobalEngineLock lock;
+  LinkRecordPair(pair[0], pair[1], checkLeft, checkRight, checkNotLinked);
+}
+
+// ---- Link_On_Values_N
+
+Link_On_Values_N::Link_On_Values_N(I_Database* database, int32_t id, String name,
+                                   std::vector<smart_ptr<I_Field>> keys,
+                                   std::vector<smart_ptr<I_Field>> pointers, EOnDeletion onDelete,
+                                   EOnUpdate onUpdate, bool registered, bool temporary)
+    : ValueLink_Imp(database, id, std::move(name), std::move(keys), std::move(pointers), onDelete, onUpdate,
+                    registered, temporary) {}
+
+INTERFACE_ITEM const* Link_On_Values_N::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
+                                          {I_LinkOnValues::kInterfaceId, FaceOffset<I_LinkOnValues>(this)},
+                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+                                          {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
+                                          {0, 0}};
+  return kTable;
+}
+
+bool Link_On_Values_N::get_IsBetween(I_Table const* a, I_Table const* b) const {
+  StGlobalEngineLock lock;
+  I_TableEx* keys = get_KeyTable();
+  I_TableEx* pointers = get_PointerTable();
+  auto same = [](I_Table const* table, I_TableEx* side) {
+    return side && table == static_cast<I_Table*>(side);
+  };
+  return (same(a, keys) && same(b, pointers)) || (same(a, pointers) && same(b, keys));
+}
+
+smart_ptr<I_Set> Link_On_Values_N::Linked(uint32_t recID, I_Table* a, I_Table* b) const {
+  if (KernelTable(a) == get_KeyTable() && a) return FindPointing(recID);
+  if ((a && KernelTable(a) == get_PointerTable()) || (b && KernelTable(b) == get_PointerTable()))
+    return FindKeys(recID);
+  return nullptr;
+}
+
+uint32_t Link_On_Values_N::CountLinked(uint32_t recID, I_Table* a, I_Table* b, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> linked = Linked(recID, a, b);
+  return linked ? linked->get_Count() : 0;
+}
+
+smart_ptr<I_RowSet> Link_On_Values_N::FindLinked(uint32_t recID, I_Table* a, I_Table* b,
+                                                 ERecursionDirection) {
+  StGlobalEngineLock lock;
+  CountStatistic(Link_Statistics::kFindLinked);
+  return AsRowSet(Linked(recID, a, b));
+}
+
+smart_ptr<I_RowSet> Link_On_Values_N::FindExclusivelyLinked(uint32_t recID, I_Table* a, I_Table* b,
+                                                            ERecursionDirection direction) {
+  StGlobalEngineLock lock;
+  CountStatistic(Link_Statistics::kFindExclusivelyLinked);
+  return FindLinked(recID, a, b, direction);
+}
+
+smart_ptr<I_RowSet> Link_On_Values_N::FindAllLinked(I_Table* a, I_Table* b, ERecursionDirection) {
+  StGlobalEngineLock lock;
+  CountStatistic(Link_Statistics::kFindAllLinked);
+  // The records of `b`, as every two-table link answers.
+  if (a && KernelTable(a) == get_KeyTable()) return AsRowSet(FindAllPointing());
+  if ((a && KernelTable(a) == get_PointerTable()) || (b && KernelTable(b) == get_PointerTable()))
+    return AsRowSet(FindAllPointedAt());
+  return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_On_Values_N::FindLinkedAsBitSet(smart_ptr<I_RowSet> set, I_Table* a, I_Table* b,
+                                                         ERecursionDirection) {
+  StGlobalEngineLock lock;
+  if (!set) return nullptr;
+  smart_ptr<I_Set> united;
+  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
+    smart_ptr<I_Set> linked = Linked(record, a, b);
+    if (!linked) continue;
+    if (united)
+      united = united->Union(smart_ptr<const I_Set>(linked.get()));
+    else
+      united = linked;
+  }
+  return AsRowSet(united);
+}
+
+}  // namespace tqr
