@@ -40,13 +40,18 @@ smart_ptr<I_Link> ConstructLinkOnValues(LinkOnValuesDefinition const& definition
   const auto onDelete = static_cast<EOnDeletion>(definition.mOnDeletion);
   const auto onUpdate = static_cast<EOnUpdate>(definition.mOnUpdate);
   const bool registered = definition.mFlag != 0;
-  if (definition.mKeys.size() == 1)
-    return smart_ptr<I_Link>(new Link_On_Values(definition.mDatabase, definition.mID, definition.mName,
-                                                definition.mKeys.front(), definition.mPtrs.front(), onDelete,
-                                                onUpdate, registered, definition.mTemporary));
-  return smart_ptr<I_Link>(new Link_On_Values_N(definition.mDatabase, definition.mID, definition.mName,
-                                                definition.mKeys, definition.mPtrs, onDelete, onUpdate,
-                                                registered, definition.mTemporary));
+  if (definition.mKeys.size() == 1) {
+    smart_ptr<Link_On_Values> link(new Link_On_Values(definition.mDatabase, definition.mID, definition.mName,
+                                                      definition.mKeys.front(), definition.mPtrs.front(),
+                                                      onDelete, onUpdate, registered, definition.mTemporary));
+    if (registered) link->RegisterWithTables();
+    return smart_ptr<I_Link>(static_cast<I_Link*>(link.get()));
+  }
+  smart_ptr<Link_On_Values_N> link(
+      new Link_On_Values_N(definition.mDatabase, definition.mID, definition.mName, definition.mKeys,
+                           definition.mPtrs, onDelete, onUpdate, registered, definition.mTemporary));
+  if (registered) link->RegisterWithTables();
+  return smart_ptr<I_Link>(static_cast<I_Link*>(link.get()));
 }
 
 smart_ptr<I_ReferentialLink> MakeForeignKeyLink(I_Database* database, String const& name,

@@ -1,6 +1,5 @@
 #include "zkernel/value_links/link_on_values.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -18,8 +17,8 @@ ValueLink_Imp<Base>::ValueLink_Imp(I_Database* database, int32_t id, String name
                                    std::vector<smart_ptr<I_Field>> keys,
                                    std::vector<smart_ptr<I_Field>> pointers, EOnDeletion onDelete,
                                    EOnUpdate onUpdate, bool registered, bool temporary)
-    : UnknownJoined<Base, I_LinkOnValues>(database, id, std::move(name), onDelete, onUpdate, registered,
-                                          temporary),
+    : UnknownJoined<Base, I_LinkOnValues, LinkConsumer, ForeignPlugin_imp>(
+          database, id, std::move(name), onDelete, onUpdate, registered, temporary),
       ValueLinkRules(std::move(keys), std::move(pointers)) {}
 
 template <class Base>
@@ -144,13 +143,34 @@ bool ValueLink_Imp<Base>::IsDeletionAllowedFor(I_Table* table, uint32_t recID, E
 }
 
 template <class Base>
-void ValueLink_Imp<Base>::AddGoods(I_Unknown* goods) {
-  if (goods && std::find(mGoods.begin(), mGoods.end(), goods) == mGoods.end()) mGoods.push_back(goods);
+void ValueLink_Imp<Base>::SetNameAndNotify(String const& name) {
+  if (this->get_IsRegistered()) {
+    I_Link* self = static_cast<I_Link*>(this);
+    if (I_TableEx* keys = get_KeyTable()) keys->RenameLink(self, name);
+    if (I_TableEx* pointers = get_PointerTable(); pointers && pointers != get_KeyTable())
+      pointers->RenameLink(self, name);
+  }
+  Base::SetNameAndNotify(name);
 }
 
 template <class Base>
-void ValueLink_Imp<Base>::RemoveGoods(I_Unknown* goods) {
-  std::erase(mGoods, goods);
+void ValueLink_Imp<Base>::RegisterWithTables() {
+  StGlobalEngineLock lock;
+  if (mInTables) return;
+  smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+  I_TableEx* keys = get_KeyTable();
+  I_TableEx* pointers = get_PointerTable();
+  if (keys) keys->AddLink(self);
+  if (pointers && pointers != keys) {
+    try {
+      pointers->AddLink(self);
+    } catch (xException const&) {
+      // Either both tables list the link or neither does.
+      if (keys) keys->RemoveLink(self.get());
+      throw;
+    }
+  }
+  mInTables = true;
 }
 
 template <class Base>
@@ -183,10 +203,36 @@ INTERFACE_ITEM const* Link_On_Values::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
                                           {I_Link2::kInterfaceId, FaceOffset<I_Link2>(this)},
                                           {I_LinkOnValues::kInterfaceId, FaceOffset<I_LinkOnValues>(this)},
-                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+                                          {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
                                           {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
+                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
                                           {0, 0}};
   return kTable;
+}
+
+String Link_On_Values::get_ConsumerName() const {
+  String text(u"RDB link '");
+  text += get_LinkName();
+  text += u"'";
+  return text;
+}
+
+void Link_On_Values::StoreDefinition() {
+  ValueLink_Imp::StoreDefinition();
+  if (!get_SchemaContainer() || !get_IsPersistent()) return;
+  I_TableEx* keys = get_KeyTable();
+  I_TableEx* pointers = get_PointerTable();
+  WriteSchemaInt(kLinkAttr_LeftTable, keys ? keys->get_ID() : 0);
+  WriteSchemaInt(kLinkAttr_RightTable, pointers ? pointers->get_ID() : 0);
+  WriteSchemaInt(kLinkAttr_LeftField, get_KeySide().get_Field(0)->get_ID());
+  WriteSchemaInt(kLinkAttr_RightField, get_PointerSide().get_Field(0)->get_ID());
+}
+
+void Link_On_Values::LoadDefinition() {
+  ValueLink_Imp::LoadDefinition();
+  if (get_IsStatic()) CheckTwoTableDefinition();
+  SetNameAndNotify(get_LinkName());
 }
 
 uint16_t Link_On_Values::get_RightType() const {
@@ -242,10 +288,19 @@ Link_On_Values_N::Link_On_Values_N(I_Database* database, int32_t id, String name
 INTERFACE_ITEM const* Link_On_Values_N::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
                                           {I_LinkOnValues::kInterfaceId, FaceOffset<I_LinkOnValues>(this)},
-                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+                                          {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
                                           {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
+                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                          {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
                                           {0, 0}};
   return kTable;
+}
+
+String Link_On_Values_N::get_ConsumerName() const {
+  String text(u"RDB_N link '");
+  text += get_LinkName();
+  text += u"'";
+  return text;
 }
 
 bool Link_On_Values_N::get_IsBetween(I_Table const* a, I_Table const* b) const {

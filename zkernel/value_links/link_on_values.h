@@ -17,15 +17,18 @@
 #include <vector>
 
 #include "zkernel/links/link2ex_imp.h"
+#include "zkernel/links/link_consumer.h"
 #include "zkernel/links/link_imp.h"
 #include "zkernel/value_links/i_link_on_values.h"
 #include "zkernel/value_links/value_link_rules.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
 
 namespace tqr {
 
 // What both link classes share, over their link base.
 template <class Base>
-class ValueLink_Imp : public UnknownJoined<Base, I_LinkOnValues>, protected ValueLinkRules {
+class ValueLink_Imp : public UnknownJoined<Base, I_LinkOnValues, LinkConsumer, ForeignPlugin_imp>,
+                      protected ValueLinkRules {
  public:
   // Key field i pairs with pointer field i; each list belongs to one table.
   ValueLink_Imp(I_Database* database, int32_t id, String name, std::vector<smart_ptr<I_Field>> keys,
@@ -64,8 +67,13 @@ class ValueLink_Imp : public UnknownJoined<Base, I_LinkOnValues>, protected Valu
   using Base::UpdateLinkedRecords;
 
   // ---- the link's own operations
-  void AddGoods(I_Unknown* goods) override;
-  void RemoveGoods(I_Unknown* goods) override;
+  void AddGoods(I_Unknown* goods) override { this->AddGoodsObject(goods); }
+  void RemoveGoods(I_Unknown* goods) override { this->RemoveGoodsObject(goods); }
+  // Reports the new name to the key table and, when it is another one, to
+  // the pointer table (a registered link only), then as the base does.
+  void SetNameAndNotify(String const& name) override;
+  // Enters the link in the lists of both its tables.
+  void RegisterWithTables();
 
  protected:
   // ValueLinkRules.
@@ -81,7 +89,7 @@ class ValueLink_Imp : public UnknownJoined<Base, I_LinkOnValues>, protected Valu
   static smart_ptr<I_Table> Face(I_TableEx* table);
 
  private:
-  std::vector<I_Unknown*> mGoods;  // not counted: each removes itself before it goes
+  bool mInTables = false;
 };
 
 // A link over one key field and one pointer field.
@@ -91,6 +99,8 @@ class Link_On_Values final : public ValueLink_Imp<Link2Ex_Imp> {
                  smart_ptr<I_Field> pointer, EOnDeletion onDelete, EOnUpdate onUpdate, bool registered,
                  bool temporary);
   INTERFACE_ITEM const* GetInterfaceTable() const override;
+  // "RDB link 'name'".
+  String get_ConsumerName() const override;
 
   // ---- I_Link2: a key record is the one side; a pointer record is on the
   // one side too when the pointer field is unique.
@@ -110,6 +120,15 @@ class Link_On_Values final : public ValueLink_Imp<Link2Ex_Imp> {
   // A link on values keeps no pairs of its own to measure.
   uint32_t get_MaxLeftRecID() override { return 0xFFFFFFFFu; }
   uint32_t get_MaxRightRecID() override { return 0xFFFFFFFFu; }
+
+ protected:
+  // The base attributes, then 106 "LeftTable" and 107 "RightTable" (the key
+  // and pointer tables' ids), 104 "LeftField" and 105 "RightField" (the
+  // fields' ids).
+  void StoreDefinition() override;
+  // The base part; a static link then compares the stored tables and rules
+  // with its own, and reports its name to its tables again.
+  void LoadDefinition() override;
 };
 
 // A link over several pairs of key and pointer fields.
@@ -119,6 +138,8 @@ class Link_On_Values_N final : public ValueLink_Imp<Link_Imp> {
                    std::vector<smart_ptr<I_Field>> pointers, EOnDeletion onDelete, EOnUpdate onUpdate,
                    bool registered, bool temporary);
   INTERFACE_ITEM const* GetInterfaceTable() const override;
+  // "RDB_N link 'name'".
+  String get_ConsumerName() const override;
 
   uint16_t get_BranchCount() const override { return 2; }
   bool get_IsBetween(I_Table const* a, I_Table const* b) const override;

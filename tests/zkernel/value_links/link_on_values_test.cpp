@@ -9,6 +9,7 @@
 
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/value_links/install_value_links.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
@@ -250,6 +251,59 @@ TEST(ForeignKeyLink, AKeyThatIsNotUniqueIsRefused) {
                                  false);
             }),
             ERR_LINK_KEY_NOT_UNIQUE);
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST(LinkOnValuesRegistration, BothTablesListTheLinkUnderItsNames) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  smart_ptr<I_Link> link =
+      MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 1, false, 4, String(u"L"));
+  EXPECT_EQ(tables.keys().get_LinkCount(), 1u);
+  EXPECT_EQ(tables.ptrs().get_Link(String(u"L")).get(), link.get());
+  LinkExOf(link.get())->put_LinkName(String(u"Renamed"));
+  EXPECT_EQ(tables.keys().get_Link(String(u"Renamed")).get(), link.get());
+  EXPECT_EQ(tables.ptrs().get_Link(String(u"Renamed")).get(), link.get());
+  EXPECT_EQ(tables.ptrs().get_Link(String(u"L")), nullptr);
+  auto* consumer = static_cast<I_Consumer*>(link->QueryInterface(I_Consumer::kInterfaceId));
+  ASSERT_NE(consumer, nullptr);
+  EXPECT_EQ(consumer->get_ConsumerName(), String(u"RDB link 'Renamed'"));
+
+  smart_ptr<I_Link> unregistered =
+      MakeLinkOnValues_N(&tables.database(), tables.KeyFields(2), tables.PtrFields(2), kLinkAction_Restrict,
+                         kLinkAction_Restrict, 0, true, -1, String(u"N"));
+  EXPECT_EQ(tables.keys().get_LinkCount(), 1u) << "a link made with flag 0 is not listed";
+  consumer = static_cast<I_Consumer*>(unregistered->QueryInterface(I_Consumer::kInterfaceId));
+  ASSERT_NE(consumer, nullptr);
+  EXPECT_EQ(consumer->get_ConsumerName(), String(u"RDB_N link 'N'"));
+  tables.keys().RemoveLink(link.get());
+  tables.ptrs().RemoveLink(link.get());
+}
+
+TEST(LinkOnValuesSchema, TheDefinitionNamesTheTablesAndFields) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  smart_ptr<I_Link> link =
+      MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                       kLinkAction_Cascade, kLinkAction_SetNull, 0, false, 4, String(u"L"));
+  auto& storable = dynamic_cast<Link_On_Values&>(*LinkExOf(link.get()));
+  smart_ptr<I_Schema> schema(new Schema_InMemory());
+  storable.put_SchemaContainer(schema);
+  storable.SaveToSchema(0, 0);
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_LinkType), kLink_RdbLink);
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_DeletionControl), kOnDelete_Cascade);
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_UpdateControl), kOnUpdate_SetNull);
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_LeftTable), tables.keys().get_ID());
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_RightTable), tables.ptrs().get_ID());
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_LeftField), tables.KeyField(0).get_ID());
+  EXPECT_EQ(storable.ReadSchemaInt(kLinkAttr_RightField), tables.PtrField(0).get_ID());
+  EXPECT_NE(tables.KeyField(0).get_ID(), 0);
 }
 
 }  // namespace

@@ -181,6 +181,14 @@ TEST_P(ValueLinkPairs, ANullTableIsAnInternalError) {
             ERR_INTERNAL_INVALID_PARAMETER);
   EXPECT_FALSE(rules.IsDeletionAllowed(Keys(), 0, "IsDeletionAllowedFor")) << "record 0";
   EXPECT_FALSE(rules.IsDeletionAllowed(Ptrs(), 0, "IsDeletionAllowedFor")) << "record 0";
+  // A table the link does not join.
+  smart_ptr<Table> other(new Table(nullptr, String(u"other"), 9, kTableStorage_Separate));
+  EXPECT_FALSE(rules.IsDeletionAllowed(other.get(), 1, "IsDeletionAllowedFor"));
+  EXPECT_EQ(ErrorOf([&] { rules.IsUpdateAllowed(other.get(), 1, "IsUpdateAllowedFor"); }),
+            ERR_INTERNAL_INVALID_PARAMETER);
+  EXPECT_NO_THROW(rules.DeleteLinked(1, other.get(), false, "DeleteLinkedRecords"));
+  EXPECT_NO_THROW(rules.DeleteAllLinked(other.get(), false, "DeleteAllLinkedRecords"));
+  EXPECT_EQ(Refs(), (std::vector<Part>{1, 1, 2, Part()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ValueLinkPairs, ::testing::Values(1, 2),
@@ -395,6 +403,14 @@ TEST(CompoundKeys, APointerWithOneNullPartFindsNothing) {
   EXPECT_EQ(Members(rules.FindKeys(whole)), (std::vector<uint32_t>{1}));
   EXPECT_EQ(Members(rules.FindPointing(1)), (std::vector<uint32_t>{whole}));
   EXPECT_EQ(Members(rules.FindAllPointing()), (std::vector<uint32_t>{whole}));
+  // Changing one part of a pointer takes the record out of the count.
+  const uint32_t second = tables.AddPtr2(1, 10);
+  EXPECT_EQ(rules.CountPointing(1), 2u);
+  ASSERT_TRUE(tables.ptrs().put_RecID(second));
+  ValueLinkTables::Ex(tables.PtrField(1)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(11);
+  tables.ptrs().UpdateRecord();
+  tables.PtrField(1).Reindex();
+  EXPECT_EQ(rules.CountPointing(1), 1u);
 }
 
 TEST(PointersNotNull, SetNullIsRefusedBeforeAnythingChanges) {
