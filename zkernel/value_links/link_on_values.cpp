@@ -276,6 +276,26 @@ void Link_On_Values::DoLinkRecords(tqr::LinkPair const& pair, bool checkLeft, bo
   LinkRecordPair(pair[0], pair[1], checkLeft, checkRight, checkNotLinked);
 }
 
+void Link_On_Values::CopyLinksFrom(I_Link* link) {
+  StGlobalEngineLock lock;
+  I_LinkEx* source = LinkExOf(link);
+  if (!source) throw xLinkError(ERR_LINK_CONVERT);
+  I_TableEx* keys = get_KeyTable();
+  I_TableEx* pointers = get_PointerTable();
+  if (KernelTable(source->get_Table(1).get()) != keys || KernelTable(source->get_Table(2).get()) != pointers)
+    throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  CheckLinkWritable();
+  smart_ptr<I_RowSet> all = pointers->SelectAllRecords();
+  smart_ptr<I_SetIterator> walk = all ? all->MakeNewIterator() : nullptr;
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
+    smart_ptr<I_RowSet> linked = source->FindLinked(record, static_cast<I_Table*>(pointers),
+                                                    static_cast<I_Table*>(keys), kFromChildToParent);
+    smart_ptr<I_SetIterator> first = linked ? linked->MakeNewIterator() : nullptr;
+    const ID_TYPE key = first ? first->FirstItem() : 0;
+    if (key != 0) LinkRecordPair(key, record, false, false, false);
+  }
+}
+
 // ---- Link_On_Values_N
 
 Link_On_Values_N::Link_On_Values_N(I_Database* database, int32_t id, String name,

@@ -115,6 +115,14 @@ class Link_On_Values final : public ValueLink_Imp<Link2Ex_Imp> {
   // Every key record that some pointer record points at.
   smart_ptr<I_RowSet> FindAllLinkedIn1Table() override;
 
+  // Copies the pairs of another link between the same key table (its left
+  // table) and pointer table (its right one): each pointer record takes the
+  // key of the first key record the other link links it to; records it
+  // links to none keep their pointer. xLinkError ERR_LINK_CONVERT for a
+  // missing link, ERR_LINK_CONVERT_DIFFERENT_TABLES for other tables.
+  void CopyLinksFrom(I_Link* link) override;
+  using Link2Ex_Imp::CopyLinksFrom;
+
   // ---- Link2Ex_Imp
   void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) override;
   // A link on values keeps no pairs of its own to measure.

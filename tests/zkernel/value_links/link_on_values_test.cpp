@@ -286,6 +286,36 @@ TEST(LinkOnValuesRegistration, BothTablesListTheLinkUnderItsNames) {
   tables.ptrs().RemoveLink(link.get());
 }
 
+TEST(LinkOnValuesCopy, PairsOfAnotherLinkBetweenTheTablesAreCopied) {
+  InstalledLinks installed;
+  ValueLinkTables tables;
+  for (int32_t k : {1, 2}) tables.AddKey(k);
+  // ref2 names the keys by their second part; ref is empty but for the
+  // record that ref2 links to nothing.
+  const uint32_t toFirst = tables.AddPtr2(Part(), 10);
+  const uint32_t toSecond = tables.AddPtr2(Part(), 20);
+  const uint32_t toNone = tables.AddPtr2(2, Part());
+  smart_ptr<I_Link> target =
+      MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 0, false, 1, String(u"T"));
+  smart_ptr<I_Link> source = MakeLinkOnValues(&tables.database(), smart_ptr<I_Field>(&tables.KeyField(1)),
+                                              smart_ptr<I_Field>(&tables.PtrField(1)), kLinkAction_Restrict,
+                                              kLinkAction_Restrict, 0, false, 2, String(u"S"));
+  auto* two = static_cast<I_Link2*>(target->QueryInterface(kIID_Link2));
+  two->CopyLinksFrom(source.get());
+  EXPECT_EQ(tables.Ref(toFirst), Part(1));
+  EXPECT_EQ(tables.Ref(toSecond), Part(2));
+  EXPECT_EQ(tables.Ref(toNone), Part(2));
+  EXPECT_TRUE(tables.PointerIndexMatches());
+
+  ValueLinkTables others;
+  smart_ptr<I_Link> elsewhere =
+      MakeLinkOnValues(&others.database(), others.KeyFields(1)[0], others.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 0, false, 3, String(u"E"));
+  EXPECT_EQ(ErrorOf([&] { two->CopyLinksFrom(elsewhere.get()); }), ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  EXPECT_EQ(ErrorOf([&] { two->CopyLinksFrom(nullptr); }), ERR_LINK_CONVERT);
+}
+
 TEST(LinkOnValuesSchema, TheDefinitionNamesTheTablesAndFields) {
   InstalledLinks installed;
   ValueLinkTables tables;
