@@ -338,3 +338,36 @@ TEST(LinkOnValuesSchema, TheDefinitionNamesTheTablesAndFields) {
 
 }  // namespace
 }  // namespace tqr
+
+namespace tqr {
+namespace {
+
+// Records (key, parent key): 1 the root, 2 and 3 its children, 4 a child of
+// 2; 5 and 6 come to point at each other.
+TEST(RecursiveLinkOnValues, WalksFollowTheValuesAndEndInACircle) {
+  InstalledLinks installed;
+  ValueLinkTables tables(true, true);
+  for (auto [key, parent] :
+       std::vector<std::pair<Part, Part>>{{1, Part()}, {2, 1}, {3, 1}, {4, 2}, {5, Part()}})
+    tables.AddNode(key, parent);
+  smart_ptr<I_Link> link =
+      MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                       kLinkAction_Cascade, kLinkAction_Cascade, 0, false, 1, String(u"Tree"));
+  const uint32_t six = tables.AddNode(6, 5);
+  auto* two = static_cast<I_Link2*>(link->QueryInterface(kIID_Link2));
+  ASSERT_NE(two, nullptr);
+  two->LinkRecords2(six, 5);
+  EXPECT_EQ(tables.Ref(5), Part(6));
+  EXPECT_EQ(Members(two->FindDescendants(1, kAllLevels, false, false)), (std::vector<uint32_t>{2, 3, 4}));
+  EXPECT_EQ(Members(two->FindAncestors(4, kAllLevels, false, false)), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(Members(two->FindBrothers(2, 1, false, false)), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(Members(two->FindDescendants(5, kAllLevels, false, false)), (std::vector<uint32_t>{5, 6}));
+  I_LinkEx& face = *LinkExOf(link.get());
+  EXPECT_EQ(Members(face.FindLinked(1, &tables.keys(), &tables.keys(), kFromParentToChild)),
+            (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(Members(face.FindLinked(4, &tables.keys(), &tables.keys(), kFromChildToParent)),
+            (std::vector<uint32_t>{2}));
+}
+
+}  // namespace
+}  // namespace tqr
