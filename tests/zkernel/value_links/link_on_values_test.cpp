@@ -153,6 +153,8 @@ TEST_P(LinkOnValuesTest, LinkingAndUnlinkingSetTheCurrentPair) {
   face.UnlinkRecords(1, Keys(), kFromParentToChild);
   EXPECT_EQ(mTables.Ref(1), Part());
   EXPECT_EQ(face.get_Count(), 2u);
+  EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kLinkRecords), 1);
+  EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kUnlinkRecords), 2) << "one per pair";
   EXPECT_TRUE(mTables.PointerIndexMatches());
 }
 
