@@ -133,6 +133,9 @@ void ValueLink_Imp<Base>::UpdateLinkedRecords(uint32_t recID, I_Table* table, bo
 template <class Base>
 bool ValueLink_Imp<Base>::IsUpdateAllowedFor(I_Table* table, uint32_t recID, ERecursionDirection) {
   StGlobalEngineLock lock;
+  // The compound link also answers for its one table when none is named.
+  if constexpr (std::is_same_v<Base, Link_Imp>)
+    if (!table && get_IsOneTable() && get_KeyTable()) table = static_cast<I_Table*>(get_KeyTable());
   return IsUpdateAllowed(table, recID, "tqr::Link_On_Values::IsUpdateAllowedFor");
 }
 

@@ -365,10 +365,40 @@ TEST(RecursiveLinkOnValues, WalksFollowTheValuesAndEndInACircle) {
   EXPECT_EQ(Members(two->FindBrothers(2, 1, false, false)), (std::vector<uint32_t>{3}));
   EXPECT_EQ(Members(two->FindDescendants(5, kAllLevels, false, false)), (std::vector<uint32_t>{5, 6}));
   I_LinkEx& face = *LinkExOf(link.get());
+  EXPECT_THROW(face.IsUpdateAllowedFor(nullptr, 1, kFromParentToChild), xInternalError);
   EXPECT_EQ(Members(face.FindLinked(1, &tables.keys(), &tables.keys(), kFromParentToChild)),
             (std::vector<uint32_t>{2, 3}));
   EXPECT_EQ(Members(face.FindLinked(4, &tables.keys(), &tables.keys(), kFromChildToParent)),
             (std::vector<uint32_t>{2}));
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST(RecursiveCompoundLink, WithoutATableItAnswersForItsOneTable) {
+  InstalledLinks installed;
+  ValueLinkTables tables(true, true);
+  tables.AddNode(1, Part());
+  smart_ptr<I_Link> link =
+      MakeLinkOnValues_N(&tables.database(), tables.KeyFields(2), tables.PtrFields(2), kLinkAction_Restrict,
+                         kLinkAction_Restrict, 0, false, 1, String(u"N"));
+  I_LinkEx& face = *LinkExOf(link.get());
+  tables.keys().put_RecID(0);
+  tables.keys().SetBlank(kValueAccess_ForAdd);
+  for (std::size_t i = 0; i < 2; ++i) {
+    ValueLinkTables::Ex(tables.KeyField(i))
+        .get_ValueForUpdate(kValueAccess_ForAdd)
+        ->put_Long(i == 0 ? 2 : 20);
+    ValueLinkTables::Ex(tables.PtrField(i))
+        .get_ValueForUpdate(kValueAccess_ForAdd)
+        ->put_Long(i == 0 ? 1 : 10);
+  }
+  EXPECT_TRUE(face.IsUpdateAllowedFor(nullptr, 0, kFromParentToChild)) << "record 1 has the key";
+  ValueLinkTables::Ex(tables.PtrField(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(11);
+  EXPECT_FALSE(face.IsUpdateAllowedFor(nullptr, 0, kFromParentToChild)) << "no record has (1, 11)";
 }
 
 }  // namespace
