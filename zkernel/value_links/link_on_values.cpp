@@ -3,6 +3,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_iterators_plain.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -297,6 +301,24 @@ void Link_On_Values::CopyLinksFrom(I_Link* link) {
     const ID_TYPE key = first ? first->FirstItem() : 0;
     if (key != 0) LinkRecordPair(key, record, false, false, false);
   }
+}
+
+smart_ptr<I_IndexIterator> Link_On_Values::MakeLinkIterator(I_Table* table, uint32_t side) {
+  StGlobalEngineLock lock;
+  I_TableEx* subject = KernelTable(table);
+  if (!subject) return nullptr;
+  const bool keySide = get_IsOneTable() ? side == 1 : subject == get_KeyTable();
+  ValueSide const& fields = keySide ? get_KeySide() : get_PointerSide();
+  if (fields.get_Table() != subject) return nullptr;
+  I_Field* field = fields.get_Field(0);
+  smart_ptr<I_FldStorage> storage = field->get_Indexed() ? fields.FieldEx(0).get_Storage() : nullptr;
+  if (auto* index = dynamic_cast<Index_Imp*>(storage ? storage->get_Index(true) : nullptr))
+    return smart_ptr<I_IndexIterator>(index->get_IndexIterator().get());
+  if (field->get_Type() == kTypeRecID) {
+    smart_ptr<I_RowSet> all = subject->SelectAllRecords();
+    return smart_ptr<I_IndexIterator>(MakeNewIndexIterator_RecID(all ? all->get_Set() : nullptr).get());
+  }
+  return nullptr;
 }
 
 // ---- Link_On_Values_N

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "zkernel/indexes/index_iterator.h"
 #include "zkernel/links/link2ex_imp.h"
 #include "zkernel/links/link_consumer.h"
 #include "zkernel/links/link_imp.h"
@@ -122,6 +123,11 @@ class Link_On_Values final : public ValueLink_Imp<Link2Ex_Imp> {
   // missing link, ERR_LINK_CONVERT_DIFFERENT_TABLES for other tables.
   void CopyLinksFrom(I_Link* link) override;
   using Link2Ex_Imp::CopyLinksFrom;
+
+  // A walk in key order: of the key field's index for the key table (in a
+  // recursive link: for side 1), else of the pointer field's index; over
+  // the table's record ids for an unindexed RecID field; otherwise null.
+  smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side);
 
   // ---- Link2Ex_Imp
   void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) override;

@@ -212,6 +212,21 @@ TEST(LinkOnValuesTwoTables, TheTwoTableFaceAnswersByValues) {
   EXPECT_EQ(ErrorOf([&] { two->LinkRecords2(1, 2); }), 0u);
   EXPECT_EQ(ErrorOf([&] { two->LinkRecords2(1, 2); }), ERR_LINKED_RECORDS_ALREADY_LINKED);
   EXPECT_EQ(Members(two->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2}));
+
+  // The walks in key order of the two fields' indexes.
+  auto& values = dynamic_cast<Link_On_Values&>(*LinkExOf(link.get()));
+  smart_ptr<I_IndexIterator> keys = values.MakeLinkIterator(&tables.keys(), 1);
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->First(), 1u);
+  smart_ptr<I_IndexIterator> ptrs = values.MakeLinkIterator(&tables.ptrs(), 2);
+  ASSERT_NE(ptrs, nullptr);
+  std::vector<uint32_t> order;
+  for (uint32_t record = ptrs->First(); record != 0; record = ptrs->Next(nullptr)) order.push_back(record);
+  // Pointers 1, 1 and NULL: the two records pointing at key 1 come first.
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 2), (std::vector<uint32_t>{1, 2}));
+  smart_ptr<Table> other(new Table(nullptr, String(u"other"), 9, kTableStorage_Separate));
+  EXPECT_EQ(values.MakeLinkIterator(other.get(), 1), nullptr);
 }
 
 smart_ptr<I_PropertyContainer> ForeignKey(I_Field& key, I_Field& ptr, int32_t onDelete) {
