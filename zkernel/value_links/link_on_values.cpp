@@ -151,7 +151,8 @@ bool ValueLink_Imp<Base>::IsDeletionAllowedFor(I_Table* table, uint32_t recID, E
 
 template <class Base>
 void ValueLink_Imp<Base>::SetNameAndNotify(String const& name) {
-  if (this->get_IsRegistered()) {
+  // The two-table base reports to the tables itself.
+  if (!std::is_same_v<Base, Link2Ex_Imp> && this->get_IsRegistered()) {
     I_Link* self = static_cast<I_Link*>(this);
     if (I_TableEx* keys = get_KeyTable()) keys->RenameLink(self, name);
     if (I_TableEx* pointers = get_PointerTable(); pointers && pointers != get_KeyTable())

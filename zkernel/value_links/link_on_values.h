@@ -70,8 +70,8 @@ class ValueLink_Imp : public UnknownJoined<Base, I_LinkOnValues, LinkConsumer, F
   // ---- the link's own operations
   void AddGoods(I_Unknown* goods) override { this->AddGoodsObject(goods); }
   void RemoveGoods(I_Unknown* goods) override { this->RemoveGoodsObject(goods); }
-  // Reports the new name to the key table and, when it is another one, to
-  // the pointer table (a registered link only), then as the base does.
+  // The new name goes to the key table and, when it is another one, to the
+  // pointer table, then as the base reports it.
   void SetNameAndNotify(String const& name) override;
   // Enters the link in the lists of both its tables.
   void RegisterWithTables();

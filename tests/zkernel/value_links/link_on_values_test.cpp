@@ -299,8 +299,17 @@ TEST(LinkOnValuesRegistration, BothTablesListTheLinkUnderItsNames) {
   consumer = static_cast<I_Consumer*>(unregistered->QueryInterface(I_Consumer::kInterfaceId));
   ASSERT_NE(consumer, nullptr);
   EXPECT_EQ(consumer->get_ConsumerName(), String(u"RDB_N link 'N'"));
-  tables.keys().RemoveLink(link.get());
-  tables.ptrs().RemoveLink(link.get());
+  smart_ptr<I_Link> compound =
+      MakeLinkOnValues_N(&tables.database(), tables.KeyFields(2), tables.PtrFields(2), kLinkAction_Restrict,
+                         kLinkAction_Restrict, 1, false, 5, String(u"N1"));
+  LinkExOf(compound.get())->put_LinkName(String(u"N2"));
+  EXPECT_EQ(tables.keys().get_Link(String(u"N2")).get(), compound.get());
+  EXPECT_EQ(tables.ptrs().get_Link(String(u"N2")).get(), compound.get());
+  EXPECT_EQ(tables.keys().get_Link(String(u"N1")), nullptr);
+  for (I_Link* listed : {link.get(), compound.get()}) {
+    tables.keys().RemoveLink(listed);
+    tables.ptrs().RemoveLink(listed);
+  }
 }
 
 TEST(LinkOnValuesCopy, PairsOfAnotherLinkBetweenTheTablesAreCopied) {
