@@ -22,6 +22,7 @@
 #include "zkernel/startup/startup_extensions.h"
 #include "zkernel/strings/init_backpointers.h"
 #include "zkernel/tasks/task_manager.h"
+#include "zkernel/value_links/install_value_links.h"
 #include "zkernel/variables/sql_variable_registry.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/databases/db_file_names.h"
@@ -138,6 +139,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
     InstallDatabaseEngines();
     InstallLinkOnPredicate();
+    InstallLinksOnValues();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 
