@@ -127,7 +127,7 @@ class Link_On_Values final : public ValueLink_Imp<Link2Ex_Imp> {
   // A walk in key order: of the key field's index for the key table (in a
   // recursive link: for side 1), else of the pointer field's index; over
   // the table's record ids for an unindexed RecID field; otherwise null.
-  smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side);
+  smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side) override;
 
   // ---- Link2Ex_Imp
   void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) override;
