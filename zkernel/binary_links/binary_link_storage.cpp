@@ -87,9 +87,9 @@ void LinkColumn::ForEachItem(Visit visit) {
   std::array<uint8_t, kChunkItems * kItemSize> bytes;
   for (uint64_t first = 0; first < count; first += kChunkItems) {
     uint32_t const items = static_cast<uint32_t>(std::min<uint64_t>(kChunkItems, count - first));
-    uint32_t const read = mFile->Read(reinterpret_cast<char*>(bytes.data()), first * kItemSize, items * kItemSize);
-    if (read != items * kItemSize)
-      throw xOSFileError(ERR_OS_FILE_EOF);
+    uint32_t const read =
+        mFile->Read(reinterpret_cast<char*>(bytes.data()), first * kItemSize, items * kItemSize);
+    if (read != items * kItemSize) throw xOSFileError(ERR_OS_FILE_EOF);
     for (uint32_t i = 0; i < items; ++i) {
       uint32_t const item = LoadOrdered<uint32_t>(bytes.data() + i * kItemSize, swap);
       if (item != 0) visit(static_cast<uint32_t>(first + i + 1), item);
@@ -129,9 +129,9 @@ uint32_t LinkColumn::MaxOwnRecID() {
   for (uint64_t end = count; end > 0;) {
     uint32_t const items = static_cast<uint32_t>(std::min<uint64_t>(kChunkItems, end));
     uint64_t const first = end - items;
-    uint32_t const read = mFile->Read(reinterpret_cast<char*>(bytes.data()), first * kItemSize, items * kItemSize);
-    if (read != items * kItemSize)
-      throw xOSFileError(ERR_OS_FILE_EOF);
+    uint32_t const read =
+        mFile->Read(reinterpret_cast<char*>(bytes.data()), first * kItemSize, items * kItemSize);
+    if (read != items * kItemSize) throw xOSFileError(ERR_OS_FILE_EOF);
     for (uint32_t i = items; i > 0; --i)
       if (LoadOrdered<uint32_t>(bytes.data() + (i - 1) * kItemSize, swap) != 0)
         return static_cast<uint32_t>(first + i);
