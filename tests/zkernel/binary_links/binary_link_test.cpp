@@ -1,0 +1,470 @@
+// Binary links between two tables of a database on disk: linking and
+// unlinking by cardinality, the refusals with their codes, the rules that act
+// when a record is deleted, and the pairs kept across a reopening.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/database/database.h"
+#include "zkernel/factories/link_factory.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/rowsets/row_set.h"
+
+namespace tqr {
+namespace {
+
+template <class Action>
+uint32_t CodeOf(Action action) {
+  try {
+    action();
+  } catch (xException const& error) {
+    return error.get_ErrorCode();
+  }
+  return 0;
+}
+
+template <class Action>
+std::string ParamOf(Action action, int param) {
+  try {
+    action();
+  } catch (xException const& error) {
+    std::string out;
+    for (char16_t const* c = error.get_Param(param).c_str(); *c; ++c) out += static_cast<char>(*c);
+    return out;
+  }
+  return "(no error)";
+}
+
+std::vector<uint32_t> Items(smart_ptr<I_RowSet> const& set) {
+  std::vector<uint32_t> items;
+  if (!set) return items;
+  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
+  for (bool more = walk->First(); more; more = walk->Next()) items.push_back(**walk);
+  return items;
+}
+
+I_TableEx* Ex(smart_ptr<I_Table> const& table) {
+  return static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+}
+
+constexpr uint16_t kOne = kLinkSide_One;
+constexpr uint16_t kMany = kLinkSide_Many;
+
+// A database on disk with the tables "lefts" and "rights" of twelve records
+// each, and a third table that no link joins.
+class BinaryLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenDatabase(true);
+    mLeft = mDatabase->CreateTable(String(u"lefts"), kTblPermanent, kStorage_Default, 0);
+    mRight = mDatabase->CreateTable(String(u"rights"), kTblPermanent, kStorage_Default, 0);
+    mOther = mDatabase->CreateTable(String(u"others"), kTblPermanent, kStorage_Default, 0);
+    for (int i = 0; i < 12; ++i) {
+      mLeft->AddRecord();
+      mRight->AddRecord();
+    }
+    mOther->AddRecord();
+  }
+  void TearDown() override {
+    for (smart_ptr<Binary_Link_Imp>& link : mLinks)
+      if (link) link->Close();
+    mLinks.clear();
+    mDatabase->Close();
+  }
+
+  void OpenDatabase(bool create) {
+    if (create) {
+      mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+      std::string const path = mFolder / "links.zdb";
+      mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+      mDatabase->Create();
+    } else {
+      mDatabase->Open();
+    }
+  }
+
+  BinaryLinkSettings Settings(uint16_t leftType, uint16_t rightType, uint32_t onDelete,
+                              int32_t id = 0) const {
+    BinaryLinkSettings settings;
+    settings.mDatabase = mDatabase.get();
+    settings.mID = id != 0 ? id : mDatabase->GetNextLinkID(false);
+    settings.mName = String(u"pairs");
+    settings.mLeft = mLeft.get();
+    settings.mRight = mRight.get();
+    settings.mOnDelete = onDelete;
+    settings.mLeftType = leftType;
+    settings.mRightType = rightType;
+    return settings;
+  }
+  Binary_Link_Imp& Make(uint16_t leftType, uint16_t rightType, uint32_t onDelete = kOnDelete_SetNull) {
+    mLinks.push_back(MakeBinaryLinkObject(Settings(leftType, rightType, onDelete)));
+    mLinks.back()->Create();
+    return *mLinks.back();
+  }
+
+  test::TempFolder mFolder;
+  smart_ptr<Database> mDatabase;
+  smart_ptr<I_Table> mLeft;
+  smart_ptr<I_Table> mRight;
+  smart_ptr<I_Table> mOther;
+  std::vector<smart_ptr<Binary_Link_Imp>> mLinks;
+};
+
+struct Cardinality {
+  char const* name;
+  uint16_t left;
+  uint16_t right;
+};
+
+Cardinality const kCardinalities[] = {
+    {"one-to-one", kOne, kOne},
+    {"one-to-many", kOne, kMany},
+    {"many-to-one", kMany, kOne},
+    {"many-to-many", kMany, kMany},
+};
+
+TEST_F(BinaryLinkTest, TheTypesChooseTheClassAndTheStorageOfEachSide) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right);
+    bool const isClass = card.left == kOne && card.right == kOne
+                             ? dynamic_cast<Binary_Link_11*>(&link) != nullptr
+                         : card.left == kOne  ? dynamic_cast<Binary_Link_1M*>(&link) != nullptr
+                         : card.right == kOne ? dynamic_cast<Binary_Link_M1*>(&link) != nullptr
+                                              : dynamic_cast<Binary_Link_MM*>(&link) != nullptr;
+    EXPECT_TRUE(isClass);
+    EXPECT_EQ(link.get_LeftType(), card.left);
+    EXPECT_EQ(link.get_RightType(), card.right);
+    EXPECT_EQ(dynamic_cast<LinkColumn*>(link.get_LeftStorage()) != nullptr, card.right == kOne);
+    EXPECT_EQ(dynamic_cast<LinkColumn*>(link.get_RightStorage()) != nullptr, card.left == kOne);
+    EXPECT_EQ(link.get_Kind(), kLink_BinaryLink);
+    EXPECT_EQ(link.get_Table(1).get(), mLeft.get());
+    EXPECT_EQ(link.get_Table(2).get(), mRight.get());
+    EXPECT_FALSE(link.get_Table(0));
+    EXPECT_FALSE(link.get_Table(3));
+    EXPECT_EQ(link.get_Owner().get(), mLeft.get()) << "the left table owns by default";
+    EXPECT_EQ(link.get_Count(), 0u);
+  }
+  EXPECT_EQ(CodeOf([] { Binary_Link_Imp::DetectRelationType(2, 1); }), ERR_INTERNAL_ERROR);
+}
+
+// Each row links its pairs in order on a fresh link of each cardinality.
+TEST_F(BinaryLinkTest, ASideOfTypeOneRefusesASecondPartner) {
+  struct Step {
+    LinkPair pair;
+    // By cardinality in the order of kCardinalities: 0 or the code.
+    uint32_t codes[4];
+    // The record a power violation names.
+    char const* named;
+  };
+  std::vector<Step> const steps = {
+      {{5, 9}, {0, 0, 0, 0}, ""},
+      {{6, 9}, {ERR_LINK_POWER_VIOLATION, ERR_LINK_POWER_VIOLATION, 0, 0}, "9"},
+      {{5, 10}, {ERR_LINK_POWER_VIOLATION, 0, ERR_LINK_POWER_VIOLATION, 0}, "5"},
+      {{5, 9},
+       {ERR_LINKED_RECORDS_ALREADY_LINKED, ERR_LINKED_RECORDS_ALREADY_LINKED,
+        ERR_LINKED_RECORDS_ALREADY_LINKED, ERR_LINKED_RECORDS_ALREADY_LINKED},
+       ""},
+      {{13, 1},
+       {ERR_TABLE_RECORD_NOT_FOUND, ERR_TABLE_RECORD_NOT_FOUND, ERR_TABLE_RECORD_NOT_FOUND,
+        ERR_TABLE_RECORD_NOT_FOUND},
+       ""},
+      {{1, 13},
+       {ERR_TABLE_RECORD_NOT_FOUND, ERR_TABLE_RECORD_NOT_FOUND, ERR_TABLE_RECORD_NOT_FOUND,
+        ERR_TABLE_RECORD_NOT_FOUND},
+       ""},
+  };
+  for (size_t c = 0; c < 4; ++c) {
+    Cardinality const& card = kCardinalities[c];
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right);
+    uint32_t linked = 0;
+    for (Step const& step : steps) {
+      SCOPED_TRACE("pair (" + std::to_string(step.pair[0]) + ", " + std::to_string(step.pair[1]) + ")");
+      uint32_t const code = CodeOf([&] { link.LinkRecords(step.pair); });
+      EXPECT_EQ(code, step.codes[c]);
+      if (code == 0) ++linked;
+      if (code == ERR_LINK_POWER_VIOLATION) {
+        EXPECT_EQ(ParamOf([&] { link.LinkRecords(step.pair); }, 2), step.named);
+      }
+      EXPECT_EQ(link.get_IsLinked(step.pair), code == 0 || code == ERR_LINKED_RECORDS_ALREADY_LINKED);
+    }
+    EXPECT_EQ(link.get_Count(), linked);
+    EXPECT_FALSE(link.get_IsLinked({0, 9}));
+    EXPECT_FALSE(link.get_IsLinked({5, 0}));
+  }
+}
+
+TEST_F(BinaryLinkTest, LookUpsGoBothWays) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right);
+    // Pairs every cardinality accepts.
+    std::vector<LinkPair> pairs = {{5, 9}, {6, 10}};
+    if (card.right == kMany) pairs.push_back({5, 11});
+    if (card.left == kMany) pairs.push_back({7, card.right == kMany ? 9u : 12u});
+    for (LinkPair const& pair : pairs) link.LinkRecords(pair);
+    std::vector<uint32_t> fromFive = {9};
+    if (card.right == kMany) fromFive.push_back(11);
+    EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(5)), fromFive);
+    EXPECT_EQ(link.CountLinkedFrom1ToMany(5), fromFive.size());
+    EXPECT_EQ(Items(link.FindLinked(5, mLeft.get(), mRight.get(), kFromParentToChild)), fromFive);
+    std::vector<uint32_t> toNine = {5};
+    if (card.left == kMany && card.right == kMany) toNine.push_back(7);
+    EXPECT_EQ(Items(link.FindLinkedFromManyTo1(9)), toNine);
+    EXPECT_EQ(Items(link.FindLinked(9, mRight.get(), mLeft.get(), kFromParentToChild)), toNine);
+    EXPECT_EQ(link.CountLinkedFromManyTo1(9), toNine.size());
+    EXPECT_FALSE(link.FindLinkedFrom1ToMany(8)) << "no partner gives none";
+    EXPECT_EQ(link.CountLinkedFrom1ToMany(8), 0u);
+    std::vector<uint32_t> lefts;
+    std::vector<uint32_t> rights;
+    for (LinkPair const& pair : pairs) {
+      lefts.push_back(pair[0]);
+      rights.push_back(pair[1]);
+    }
+    for (std::vector<uint32_t>* list : {&lefts, &rights}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    EXPECT_EQ(Items(link.FindAllLinkedInManyTable()), rights);
+    EXPECT_EQ(Items(link.FindAllLinkedIn1Table()), lefts);
+    EXPECT_EQ(link.get_MaxLeftRecID(), lefts.back());
+    EXPECT_EQ(link.get_MaxRightRecID(), rights.back());
+    EXPECT_EQ(link.get_Count(), pairs.size());
+  }
+}
+
+TEST_F(BinaryLinkTest, UnlinkingTakesPairsOrEveryPartnerOfARecord) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right);
+    link.LinkRecords({5, 9});
+    link.LinkRecords({6, 10});
+    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 10}); }), ERR_LINKED_RECORDS_NOT_LINKED);
+    EXPECT_EQ(ParamOf([&] { link.UnlinkRecords(LinkPair{5, 10}); }, 3), "10");
+    link.UnlinkRecords(9, mRight.get(), kFromParentToChild);
+    EXPECT_FALSE(link.get_IsLinked({5, 9}));
+    EXPECT_TRUE(link.get_IsLinked({6, 10}));
+    link.UnlinkRecords(LinkPair{6, 10});
+    EXPECT_EQ(link.get_Count(), 0u);
+    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, mOther.get(), kFromParentToChild); }), ERR_LINK_WRONG_TABLE);
+    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, nullptr, kFromParentToChild); }),
+              ERR_INTERNAL_INVALID_PARAMETER);
+    bool const oneToOne = card.left == kOne && card.right == kOne;
+    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, mLeft.get(), kFromParentToChild); }),
+              oneToOne ? ERR_LINKED_RECORDS_NOT_LINKED : 0u)
+        << "only a one-to-one link asks for a partner";
+    Link_Statistics const* statistics = static_cast<Link_Statistics*>(link.get_Statistics());
+    EXPECT_EQ(statistics->Get(Link_Statistics::kLinkRecords), 2);
+    EXPECT_EQ(statistics->Get(Link_Statistics::kUnlinkRecords), 2);
+  }
+}
+
+TEST_F(BinaryLinkTest, ManyToManyFindsTheRecordsLinkedOnlyToTheOne) {
+  Binary_Link_Imp& link = Make(kMany, kMany);
+  for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{5, 10}, LinkPair{6, 10}}) link.LinkRecords(pair);
+  EXPECT_EQ(Items(link.FindExclusivelyLinked(5, mLeft.get(), mRight.get(), kFromParentToChild)),
+            std::vector<uint32_t>{9});
+  EXPECT_EQ(Items(link.FindExclusivelyLinked(10, mRight.get(), mLeft.get(), kFromParentToChild)),
+            std::vector<uint32_t>{6});
+  EXPECT_FALSE(link.FindExclusivelyLinked(6, mLeft.get(), mRight.get(), kFromParentToChild));
+  EXPECT_EQ(CodeOf([&] { link.FindExclusivelyLinked(5, mLeft.get(), mOther.get(), kFromParentToChild); }),
+            ERR_LINK_WRONG_TABLE);
+
+  smart_ptr<ArraySet> rights(new ArraySet());
+  for (uint32_t r : {1u, 2u, 10u}) rights->Append(r);
+  EXPECT_EQ(CodeOf([&] { link.LinkRecords_RecToSet(6, MakeNewRowSet(rights)); }),
+            ERR_LINKED_RECORDS_ALREADY_LINKED);
+  EXPECT_FALSE(link.get_IsLinked({6, 1})) << "a refused set links nothing";
+  rights->Remove(10);
+  link.LinkRecords_RecToSet(6, MakeNewRowSet(rights));
+  EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(6)), (std::vector<uint32_t>{1, 2, 10}));
+  EXPECT_EQ(CodeOf([&] { link.LinkRecords_SetToRec(MakeNewRowSet(rights), 3); }), ERR_FEATURE_NOT_SUPPORTED);
+}
+
+TEST_F(BinaryLinkTest, RulesOnDeleteAreCheckedWhenSet) {
+  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany, kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
+  Binary_Link_Imp& link = Make(kMany, kMany, kOnDelete_Restrict);
+  EXPECT_EQ(CodeOf([&] { link.put_OnDelete(kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
+  link.put_OnDelete(static_cast<EOnDeletion>(5));
+  EXPECT_EQ(link.get_OnDelete(), kOnDelete_Restrict) << "a value outside the rules is ignored";
+  link.put_OnDelete(kOnDelete_SetNull);
+  EXPECT_EQ(link.get_OnDelete(), kOnDelete_SetNull);
+  EXPECT_EQ(CodeOf([&] { link.put_Owner(mOther.get()); }), ERR_LINK_WRONG_OWNER);
+  link.put_Owner(mRight.get());
+  EXPECT_EQ(link.get_Owner().get(), mRight.get());
+  link.put_Owner(nullptr);
+  EXPECT_FALSE(link.get_Owner());
+}
+
+TEST_F(BinaryLinkTest, RestrictRefusesTheOwnersRecordsAndFreesTheOthers) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right, kOnDelete_Restrict);
+    link.LinkRecords({5, 9});
+    link.LinkRecords({6, 10});
+    EXPECT_FALSE(link.IsDeletionAllowedFor(mLeft.get(), 5, kFromParentToChild));
+    EXPECT_TRUE(link.IsDeletionAllowedFor(mLeft.get(), 7, kFromParentToChild)) << "no partner";
+    EXPECT_TRUE(link.IsDeletionAllowedFor(mRight.get(), 9, kFromParentToChild)) << "not the owner";
+    EXPECT_TRUE(link.IsDeletionAllowedFor(mOther.get(), 1, kFromParentToChild));
+    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(5, mLeft.get(), true, kFromParentToChild); }),
+              ERR_LINK_RESTRICT_VIOLATION);
+    EXPECT_TRUE(link.get_IsLinked({5, 9})) << "a refusal changes nothing";
+    link.DeleteLinkedRecords(9, mRight.get(), true, kFromParentToChild);
+    EXPECT_FALSE(link.get_IsLinked({5, 9}));
+    EXPECT_TRUE(link.get_IsLinked({6, 10}));
+    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(1, mOther.get(), true, kFromParentToChild); }),
+              ERR_LINK_WRONG_TABLE);
+    link.put_Owner(nullptr);
+    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(10, mRight.get(), true, kFromParentToChild); }),
+              ERR_LINK_RESTRICT_VIOLATION)
+        << "Restrict without an owner refuses every deletion";
+  }
+}
+
+TEST_F(BinaryLinkTest, CascadeDeletesTheOwnedPartners) {
+  for (Cardinality const& card : {kCardinalities[0], kCardinalities[1], kCardinalities[2]}) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right, kOnDelete_Cascade);
+    link.LinkRecords({5, 9});
+    link.LinkRecords({6, 10});
+    if (card.right == kMany) link.LinkRecords({5, 11});
+    link.DeleteLinkedRecords(10, mRight.get(), true, kFromParentToChild);
+    EXPECT_FALSE(link.get_IsLinked({6, 10}));
+    EXPECT_TRUE(Ex(mRight)->get_RecordExists(10)) << "the right table owns nothing";
+    EXPECT_TRUE(Ex(mLeft)->get_RecordExists(6));
+    link.DeleteLinkedRecords(5, mLeft.get(), true, kFromParentToChild);
+    EXPECT_EQ(link.get_Count(), 0u);
+    EXPECT_FALSE(Ex(mRight)->get_RecordExists(9));
+    EXPECT_EQ(Ex(mRight)->get_RecordExists(11), card.right != kMany);
+    link.Close();
+    // Put the deleted records back for the next cardinality.
+    while (Ex(mRight)->get_RecordCount() < 12) mRight->AddRecord();
+  }
+  Binary_Link_Imp& many = Make(kMany, kMany, kOnDelete_SetNull);
+  many.LinkRecords({1, 1});
+  many.Link_Imp::put_OnDelete(kOnDelete_Cascade);
+  EXPECT_EQ(CodeOf([&] { many.DeleteLinkedRecords(1, mLeft.get(), true, kFromParentToChild); }),
+            ERR_LINK_RESTRICT_VIOLATION);
+}
+
+TEST_F(BinaryLinkTest, SetNullUnlinksAndDeleteAllEmptiesTheLink) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right, kOnDelete_SetNull);
+    link.LinkRecords({5, 9});
+    link.LinkRecords({6, 10});
+    link.DeleteLinkedRecords(5, mLeft.get(), true, kFromParentToChild);
+    EXPECT_FALSE(link.get_IsLinked({5, 9}));
+    EXPECT_TRUE(Ex(mRight)->get_RecordExists(9));
+    link.LinkRecords({3, 4});
+    link.DeleteAllLinkedRecords(mLeft.get(), true, kFromParentToChild);
+    EXPECT_EQ(link.get_Count(), 0u);
+    EXPECT_FALSE(link.get_IsLinked({6, 10}));
+    link.LinkRecords({6, 10});
+    EXPECT_TRUE(link.get_IsLinked({6, 10})) << "the emptied link works on";
+    EXPECT_EQ(CodeOf([&] { link.DeleteAllLinkedRecords(mOther.get(), true, kFromParentToChild); }),
+              ERR_LINK_WRONG_TABLE);
+  }
+}
+
+TEST_F(BinaryLinkTest, ThePairsOutliveAReopeningOfTheDatabase) {
+  std::vector<int32_t> ids;
+  for (Cardinality const& card : kCardinalities) {
+    Binary_Link_Imp& link = Make(card.left, card.right);
+    ids.push_back(link.get_ID());
+    link.LinkRecords({5, 9});
+    link.LinkRecords({6, 10});
+    link.Close();
+  }
+  mLinks.clear();
+  mDatabase->Close();
+  OpenDatabase(false);
+  for (size_t c = 0; c < 4; ++c) {
+    Cardinality const& card = kCardinalities[c];
+    SCOPED_TRACE(card.name);
+    mLinks.push_back(MakeBinaryLinkObject(Settings(card.left, card.right, kOnDelete_SetNull, ids[c])));
+    Binary_Link_Imp& link = *mLinks.back();
+    link.Open();
+    EXPECT_TRUE(link.get_IsLinked({5, 9}));
+    EXPECT_TRUE(link.get_IsLinked({6, 10}));
+    EXPECT_FALSE(link.get_IsLinked({5, 10}));
+    EXPECT_EQ(link.get_Count(), 2u);
+  }
+}
+
+TEST_F(BinaryLinkTest, LinksOfAReadOnlyDatabaseRefuseChanges) {
+  Binary_Link_Imp& link = Make(kOne, kMany);
+  link.LinkRecords({5, 9});
+  mDatabase->put_IsReadOnly(true);
+  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 9}); }), ERR_DB_READ_ONLY);
+  EXPECT_TRUE(link.get_IsLinked({5, 9}));
+  mDatabase->put_IsReadOnly(false);
+}
+
+// The link factory reaches the binary links through the installed constructor.
+class BinaryLinkFactoryTest : public BinaryLinkTest {
+ protected:
+  void SetUp() override {
+    BinaryLinkTest::SetUp();
+    mPrevious = SetLinkConstructors({});
+    SetLinkConstructors(mPrevious);
+    InstallBinaryLinkConstructor();
+  }
+  void TearDown() override {
+    SetLinkConstructors(mPrevious);
+    BinaryLinkTest::TearDown();
+  }
+  smart_ptr<I_PropertyContainer> Definition(int32_t leftType, int32_t rightType) const {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_LeftTable(smart_ptr<I_Unknown>(mLeft.get()))));
+    properties->Add(smart_ptr<I_Property>(new Prop_RightTable(smart_ptr<I_Unknown>(mRight.get()))));
+    properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"LeftType"), leftType)));
+    properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"RightType"), rightType)));
+    properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"StorageType"), 0)));
+    properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"OnDeletion"), kOnDelete_SetNull)));
+    return properties;
+  }
+
+  LinkConstructors mPrevious;
+};
+
+TEST_F(BinaryLinkFactoryTest, TheFactoryMakesTheClassOfTheTypes) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    smart_ptr<I_Link> made = MakeBinaryLink(String(u"made"), mDatabase->GetNextLinkID(false), mDatabase.get(),
+                                            Definition(card.left, card.right), false, false);
+    auto* link = dynamic_cast<Binary_Link_Imp*>(made.get());
+    ASSERT_TRUE(link);
+    mLinks.push_back(smart_ptr<Binary_Link_Imp>(link));
+    EXPECT_EQ(link->get_LeftType(), card.left);
+    EXPECT_EQ(link->get_RightType(), card.right);
+    EXPECT_EQ(link->get_OnDelete(), kOnDelete_SetNull);
+    EXPECT_EQ(made->QueryInterface(kIID_Link2), static_cast<void*>(static_cast<I_Link2*>(link)));
+    link->Create();
+    link->LinkRecords({1, 2});
+    EXPECT_TRUE(link->get_IsLinked({1, 2}));
+  }
+  EXPECT_EQ(CodeOf([&] {
+              MakeBinaryLink(String(u"ordered"), 90, mDatabase.get(), Definition(kOne, kMany), false, true);
+            }),
+            ERR_FEATURE_NOT_SUPPORTED)
+      << "the ordered links are not built yet";
+  EXPECT_EQ(CodeOf([&] {
+              MakeBinaryLink(String(u"ordered"), 91, mDatabase.get(), Definition(kOne, kOne), false, true);
+            }),
+            ERR_LINK_WITH_ORDER_CANNOT_BE_11);
+}
+
+}  // namespace
+}  // namespace tqr
