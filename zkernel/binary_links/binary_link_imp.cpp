@@ -483,6 +483,24 @@ void Binary_Link_Imp::UnlinkAll(Side side, uint32_t x) {
     UnlinkRecords(side == Side::kLeft ? LinkPair{x, partner} : LinkPair{partner, x});
 }
 
+void Binary_Link_Imp::CopyLinksFrom(I_Link* link) {
+  StGlobalEngineLock engine;
+  I_LinkEx* source = LinkExOf(link);
+  if (!source) throw xLinkError(ERR_LINK_CONVERT);
+  smart_ptr<I_Table> left = source->get_Table(1);
+  smart_ptr<I_Table> right = source->get_Table(2);
+  if (!IsMyTable(left.get(), Side::kLeft) || !IsMyTable(right.get(), Side::kRight))
+    throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  CheckOpen();
+  if (get_Count() != 0) throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  uint32_t const last = mLeftTable->get_PhysicalRecordCount();
+  for (uint32_t l = 1; l <= last; ++l) {
+    if (!mLeftTable->get_RecordExists(l)) continue;
+    smart_ptr<I_RowSet> partners = source->FindLinked(l, left.get(), right.get(), kFromParentToChild);
+    for (uint32_t r : ItemsOf(partners.get())) LinkRecords({l, r});
+  }
+}
+
 // ---- deletion rules
 
 void Binary_Link_Imp::DeleteTableRecord(I_TableEx* table, uint32_t recID) {

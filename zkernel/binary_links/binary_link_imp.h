@@ -115,6 +115,10 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, Consumer_Imp, ForeignP
   // ---- I_Link2
   uint16_t get_LeftType() const override;
   uint16_t get_RightType() const override;
+  // Links every pair of the other link, which joins the same two tables in
+  // the same order, into this empty link.
+  void CopyLinksFrom(I_Link* link) override;
+  using Link2Ex_Imp::CopyLinksFrom;
   uint32_t CountLinkedFrom1ToMany(uint32_t left) override;
   uint32_t CountLinkedFromManyTo1(uint32_t right) override;
   smart_ptr<I_RowSet> FindLinkedFrom1ToMany(uint32_t left) override;

@@ -13,6 +13,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -410,6 +411,97 @@ TEST_F(BinaryLinkTest, LinksOfAReadOnlyDatabaseRefuseChanges) {
   EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 9}); }), ERR_DB_READ_ONLY);
   EXPECT_TRUE(link.get_IsLinked({5, 9}));
   mDatabase->put_IsReadOnly(false);
+}
+
+TEST_F(BinaryLinkTest, TemporaryAndMemoryLinksKeepTheirPairsApart) {
+  BinaryLinkSettings temporary = Settings(kOne, kMany, kOnDelete_SetNull, mDatabase->GetNextLinkID(true));
+  temporary.mTemporary = true;
+  mLinks.push_back(MakeBinaryLinkObject(temporary));
+  Binary_Link_Imp& link = *mLinks.back();
+  link.Create();
+  auto const* leftIndex = dynamic_cast<LinkIndex*>(link.get_LeftStorage());
+  ASSERT_TRUE(leftIndex);
+  std::string name;
+  for (char16_t const* c = leftIndex->get_Name().c_str(); *c; ++c) name += static_cast<char>(*c);
+  EXPECT_EQ(name.substr(0, 17), "binary_link_left_");
+  EXPECT_EQ(name.size(), 17u + 10u) << name << ": the unsigned form of a negative ID";
+  link.LinkRecords({5, 9});
+  EXPECT_TRUE(link.get_IsLinked({5, 9}));
+
+  BinaryLinkSettings memory = Settings(kMany, kMany, kOnDelete_SetNull);
+  memory.mStorageType = kStorage_RAM;
+  mLinks.push_back(MakeBinaryLinkObject(memory));
+  mLinks.back()->Create();
+  mLinks.back()->LinkRecords({5, 9});
+  EXPECT_EQ(mLinks.back()->get_Count(), 1u);
+  EXPECT_GT(mLinks.back()->get_OwnDataSize(), 0u);
+
+  BinaryLinkSettings nowhere = Settings(kOne, kOne, kOnDelete_SetNull);
+  nowhere.mStorageType = static_cast<EStorageType>(9);
+  mLinks.push_back(MakeBinaryLinkObject(nowhere));
+  Binary_Link_Imp& unstored = *mLinks.back();
+  EXPECT_EQ(CodeOf([&] { unstored.Create(); }), ERR_INSUFFICIENT_RESOURCES);
+  EXPECT_EQ(unstored.get_Count(), 0u);
+  EXPECT_EQ(CodeOf([&] {
+              unstored.LinkRecords({1, 1});
+            }),
+            ERR_OS_FILE_NOT_OPEN)
+      << "a link without storage refuses rather than crashes";
+}
+
+TEST_F(BinaryLinkTest, OpeningALinkWithoutFilesCreatesThem) {
+  mLinks.push_back(MakeBinaryLinkObject(Settings(kMany, kOne, kOnDelete_SetNull)));
+  Binary_Link_Imp& link = *mLinks.back();
+  link.Open();
+  EXPECT_TRUE(link.get_IsOpen());
+  link.LinkRecords({5, 9});
+  link.FlushLink(true);
+  EXPECT_EQ(link.get_Statistics()->Get(Link_Statistics::kFlush), 1);
+  link.ThrowOut();
+  EXPECT_FALSE(link.get_IsOpen());
+  link.Open();
+  EXPECT_FALSE(link.get_IsLinked({5, 9})) << "thrown out files come back empty";
+}
+
+TEST_F(BinaryLinkTest, AnOlderIndexOfAColumnSideIsConvertedIntoTheColumn) {
+  BinaryLinkSettings const settings = Settings(kOne, kOne, kOnDelete_SetNull);
+  DbStorage* storage = mDatabase->get_Storage();
+  for (bool left : {true, false}) {
+    BinaryLinkFilePlace const place{storage, kStorage_Default, settings.mID, false, false};
+    LinkIndex old(MakeBinaryLinkFile(place, left ? kBinaryLinkLeftIndex : kBinaryLinkRightIndex),
+                  BinaryLinkIndexName(left, 0), kIndexKind_Unique);
+    old.Create();
+    old.Add(left ? 7 : 3, left ? 3 : 7);
+    old.Close();
+  }
+  mLinks.push_back(MakeBinaryLinkObject(settings));
+  Binary_Link_Imp& link = *mLinks.back();
+  link.ConvertOldIndexes();
+  link.Open();
+  EXPECT_TRUE(link.get_IsLinked({7, 3}));
+  EXPECT_EQ(link.get_Count(), 1u);
+  auto* column = dynamic_cast<LinkColumn*>(link.get_LeftStorage());
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->get_File().get_Length(), 28u);
+  BinaryLinkFilePlace const place{storage, kStorage_Default, settings.mID, false, false};
+  EXPECT_FALSE(MakeBinaryLinkFile(place, kBinaryLinkLeftIndex)->get_Exists()) << "the old index goes";
+  EXPECT_FALSE(MakeBinaryLinkFile(place, kBinaryLinkRightIndex)->get_Exists());
+}
+
+TEST_F(BinaryLinkTest, PairsAreCopiedFromALinkOfTheSameTables) {
+  Binary_Link_Imp& source = Make(kMany, kMany);
+  for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{5, 10}, LinkPair{6, 10}}) source.LinkRecords(pair);
+  Binary_Link_Imp& target = Make(kOne, kMany);
+  EXPECT_EQ(CodeOf([&] { target.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
+            ERR_LINK_POWER_VIOLATION)
+      << "right record 10 cannot have two left partners";
+  Binary_Link_Imp& copy = Make(kMany, kMany);
+  copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source));
+  EXPECT_EQ(copy.get_Count(), 3u);
+  EXPECT_TRUE(copy.get_IsLinked({6, 10}));
+  EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
+            ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(nullptr); }), ERR_LINK_CONVERT);
 }
 
 // The link factory reaches the binary links through the installed constructor.
