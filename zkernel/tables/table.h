@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/names/hash_map.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -200,6 +202,31 @@ class Table : private TableDestructionLock,
   smart_ptr<I_SortSources> mSortSources;
   uint32_t mDependents = 0;
   bool mForceRead = false;
+  // ---- links
+  // The links that the table takes part in, in the order they joined
+  // (positions from 1), and their names in a map that compares them as the
+  // database's identifiers compare. The table holds each link; a link holds
+  // the table only as a back-pointer.
+ public:
+  uint32_t get_LinkCount() const override;
+  smart_ptr<I_Link> get_Link(uint32_t position) const override;
+  smart_ptr<I_Link> get_Link(const String& name) const override;
+  // Refuses a link that does not join the table (xLinkError
+  // ERR_LINK_WRONG_TABLE); a link already listed stays where it is.
+  void AddLink(smart_ptr<I_Link> link) override;
+  void RemoveLink(I_Link* link) override;
+  void RenameLink(I_Link* link, const String& newName) override;
+  // The table goes: from the last link to the first, the database drops
+  // the binary links and the links on values, and the ObjectPtr links that
+  // point at the table from another table lose their target.
+  virtual void DropLinks();
+  // Whether link names compare case-sensitively; the map is rebuilt.
+  void put_LinkNamesCaseSensitive(bool sensitive);
+
+ private:
+  std::vector<smart_ptr<I_Link>> mLinks;
+  std::unique_ptr<HashMap> mLinkNames;
+  // ---- end of links
 };
 
 }  // namespace tqr
