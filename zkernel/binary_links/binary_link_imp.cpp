@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -142,7 +143,8 @@ void Binary_Link_Imp::RegisterWithTables() {
   // The tables keep a reference: hold one here so that the count cannot
   // fall to 0 while they take theirs.
   smart_ptr<I_Link> self(static_cast<I_ReferentialLink*>(this));
-  (void)self;
+  mLeftTable->AddLink(self);
+  if (mRightTable != mLeftTable) mRightTable->AddLink(self);
 }
 
 void Binary_Link_Imp::Create() {
@@ -273,16 +275,18 @@ String Binary_Link_Imp::get_ConsumerName() const {
 }
 
 void Binary_Link_Imp::AddGoods(I_Unknown* goods) {
-  if (goods) RegisterUsed(smart_ptr<I_Unknown>(goods), 0);
+  AddGoodsObject(goods);
 }
 
 void Binary_Link_Imp::RemoveGoods(I_Unknown* goods) {
-  if (!goods) return;
-  auto* list = static_cast<I_Goods*>(goods->QueryInterface(I_Goods::kInterfaceId));
-  if (list) list->RemoveConsumer(this);
+  RemoveGoodsObject(goods);
 }
 
 void Binary_Link_Imp::SetNameAndNotify(String const& name) {
+  if (get_IsRegistered()) {
+    mLeftTable->RenameLink(static_cast<I_ReferentialLink*>(this), name);
+    if (mRightTable != mLeftTable) mRightTable->RenameLink(static_cast<I_ReferentialLink*>(this), name);
+  }
   Link_Imp::SetNameAndNotify(name);
 }
 

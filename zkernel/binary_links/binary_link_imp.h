@@ -19,7 +19,7 @@
 
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/links/link2ex_imp.h"
-#include "zkernel/schema/consumer.h"
+#include "zkernel/links/link_consumer.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 
 namespace tqr {
@@ -51,7 +51,7 @@ enum EBinaryLinkSchemaAttribute : uint32_t {
   kLinkAttr_System = 114,
 };
 
-class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, Consumer_Imp, ForeignPlugin_imp> {
+class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignPlugin_imp> {
  public:
   ~Binary_Link_Imp() override;
 
@@ -151,7 +151,6 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, Consumer_Imp, ForeignP
   BinaryLinkSide* get_RightStorage() const { return mRightSide.get(); }
 
   // ---- I_Consumer
-  int32_t get_ConsumerKind() const override { return 4; }
   String get_ConsumerName() const override;
 
  protected:
@@ -171,7 +170,7 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, Consumer_Imp, ForeignP
   enum class Side { kLeft, kRight };
 
   // Makes both sides' storage objects and registers the link with its
-  // tables; sides made before are kept.
+  // tables (once); sides made before are kept.
   void InitStorage();
   void RegisterWithTables();
   std::unique_ptr<BinaryLinkSide> MakeSide(Side side);
@@ -249,9 +248,5 @@ class Binary_Link_MM final : public Binary_Link_Imp {
 // A new binary link of the class the two types give (not yet created or
 // opened).
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings);
-
-// Installs the binary link constructor of the link factory, keeping the
-// other constructors.
-void InstallBinaryLinkConstructor();
 
 }  // namespace tqr

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/named_schema_objects.h"
 #include "support/temp_folder.h"
 #include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -98,7 +100,10 @@ class BinaryLinkTest : public ::testing::Test {
     BinaryLinkSettings settings;
     settings.mDatabase = mDatabase.get();
     settings.mID = id != 0 ? id : mDatabase->GetNextLinkID(false);
-    settings.mName = String(u"pairs");
+    String number;
+    number.setULLong(static_cast<uint32_t>(settings.mID));
+    settings.mName = String(u"pairs_");
+    settings.mName += number;
     settings.mLeft = mLeft.get();
     settings.mRight = mRight.get();
     settings.mOnDelete = onDelete;
@@ -156,6 +161,21 @@ TEST_F(BinaryLinkTest, TheTypesChooseTheClassAndTheStorageOfEachSide) {
     EXPECT_EQ(link.get_Count(), 0u);
   }
   EXPECT_EQ(CodeOf([] { Binary_Link_Imp::DetectRelationType(2, 1); }), ERR_INTERNAL_ERROR);
+}
+
+TEST_F(BinaryLinkTest, TheTablesListTheLinkUnderItsName) {
+  Binary_Link_Imp& link = Make(kOne, kMany);
+  for (smart_ptr<I_Table> const& table : {mLeft, mRight}) {
+    SCOPED_TRACE(test::Utf8(table->get_Name()));
+    EXPECT_EQ(Ex(table)->get_LinkCount(), 1u);
+    EXPECT_EQ(Ex(table)->get_Link(link.get_LinkName()).get(), static_cast<I_Link*>(&link));
+  }
+  EXPECT_EQ(Ex(mOther)->get_LinkCount(), 0u);
+  link.put_LinkName(String(u"renamed"));
+  EXPECT_EQ(Ex(mRight)->get_Link(String(u"renamed")).get(), static_cast<I_Link*>(&link));
+  EXPECT_FALSE(Ex(mLeft)->get_Link(String(u"pairs_1")));
+  Make(kMany, kMany);
+  EXPECT_EQ(Ex(mLeft)->get_LinkCount(), 2u);
 }
 
 // Each row links its pairs in order on a fresh link of each cardinality.
@@ -530,6 +550,13 @@ class BinaryLinkFactoryTest : public BinaryLinkTest {
 
   LinkConstructors mPrevious;
 };
+
+TEST(BinaryLinkFactory, TheKernelsStartInstallsTheConstructor) {
+  LinkConstructors const installed = SetLinkConstructors({});
+  SetLinkConstructors(installed);
+  EXPECT_TRUE(installed.mBinary);
+  EXPECT_TRUE(installed.mOnPredicate) << "the other constructors stay";
+}
 
 TEST_F(BinaryLinkFactoryTest, TheFactoryMakesTheClassOfTheTypes) {
   for (Cardinality const& card : kCardinalities) {
