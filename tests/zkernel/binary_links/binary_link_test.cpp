@@ -14,6 +14,7 @@
 #include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
@@ -522,6 +523,44 @@ TEST_F(BinaryLinkTest, PairsAreCopiedFromALinkOfTheSameTables) {
   EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
             ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
   EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(nullptr); }), ERR_LINK_CONVERT);
+}
+
+TEST_F(BinaryLinkTest, TheDefinitionIsStoredAndReadBack) {
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  Binary_Link_Imp& link = Make(kMany, kOne, kOnDelete_Restrict);
+  link.put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  link.SaveToSchema(0, 0);
+  ASSERT_NE(link.get_SchemaID(), 0);
+  struct Attribute {
+    uint32_t code;
+    int32_t value;
+  };
+  for (Attribute const& attribute :
+       {Attribute{kLinkAttr_LinkID, link.get_ID()}, Attribute{kLinkAttr_LinkType, kLink_BinaryLink},
+        Attribute{kLinkAttr_LeftTable, Ex(mLeft)->get_ID()},
+        Attribute{kLinkAttr_RightTable, Ex(mRight)->get_ID()}, Attribute{kLinkAttr_LeftType, kMany},
+        Attribute{kLinkAttr_RightType, kOne}, Attribute{kLinkAttr_StorageType, kStorage_Default},
+        Attribute{kLinkAttr_LinkOwner, Ex(mLeft)->get_ID()}, Attribute{kLinkAttr_System, 0},
+        Attribute{kLinkAttr_DeletionControl, kOnDelete_Restrict}}) {
+    bool found = false;
+    EXPECT_EQ(schema->ReadInt(link, attribute.code, &found), attribute.value)
+        << "attribute " << attribute.code;
+    EXPECT_TRUE(found) << "attribute " << attribute.code;
+  }
+  link.put_Owner(mRight.get());
+  EXPECT_EQ(schema->ReadInt(link, kLinkAttr_LinkOwner), Ex(mRight)->get_ID())
+      << "a new owner is written at once";
+  link.LinkRecords({5, 9});
+  link.Close();
+
+  mLinks.push_back(MakeBinaryLinkObject(Settings(kMany, kOne, kOnDelete_Restrict, link.get_ID())));
+  Binary_Link_Imp& loaded = *mLinks.back();
+  loaded.put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  loaded.put_SchemaID(link.get_SchemaID());
+  loaded.LoadFromSchema();
+  EXPECT_EQ(loaded.get_Owner().get(), mRight.get());
+  EXPECT_TRUE(loaded.get_IsOpen()) << "loading ends with the link open";
+  EXPECT_TRUE(loaded.get_IsLinked({5, 9}));
 }
 
 // The link factory reaches the binary links through the installed constructor.
