@@ -334,7 +334,12 @@ smart_ptr<I_RowSet> Link2Ex_Imp::Walk(uint32_t recID, Step step, uint32_t level,
         if (id != recID && stepIds(Ids{id}).empty()) result.push_back(id);
     }
   }
-  if (includeStart && std::find(result.begin(), result.end(), recID) == result.end()) result.push_back(recID);
+  if (includeStart && std::find(result.begin(), result.end(), recID) == result.end()) {
+    if (step == Step::kUp)
+      result.push_back(recID);
+    else
+      result = Merge(result, Ids{recID});
+  }
   return RowSetOf(result);
 }
 

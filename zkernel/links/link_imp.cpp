@@ -128,7 +128,7 @@ void Link_Imp::put_LinkName(String const& name) {
   if (NamesEqual(name, mName)) return;
   if (mDatabase) CheckLinkNameIsUnique(*mDatabase, name);
   SetNameAndNotify(name);
-  if (!get_SchemaContainer()) return;
+  if (!get_IsStored()) return;
   if (get_IsPersistent())
     WriteSchemaString(kLinkAttr_Name, name);
   else
@@ -167,7 +167,7 @@ void Link_Imp::put_OnUpdate(EOnUpdate rule) {
 }
 
 void Link_Imp::RecordAttribute(uint32_t attribute, int64_t value) {
-  if (!get_SchemaContainer()) return;
+  if (!get_IsStored()) return;
   if (get_IsPersistent())
     WriteSchemaInt(attribute, value);
   else
@@ -285,7 +285,6 @@ void Link_Imp::CheckDatabaseIsOpen() const {
 // ---- schema
 
 void Link_Imp::StoreDefinition() {
-  if (!get_SchemaContainer()) return;
   if (!get_IsPersistent()) {
     CountSchemaChange();
     return;
