@@ -6,6 +6,8 @@
 #include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/links/link_faces.h"
+#include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
@@ -747,6 +749,29 @@ void Binary_Link_MM::DoLinkRecordToSet(uint32_t left, smart_ptr<I_RowSet> rights
 
 void Binary_Link_MM::LinkRecords_SetToRec(smart_ptr<I_RowSet>, uint32_t) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LinkRecords_SetToRec of a many-to-many link");
+}
+
+smart_ptr<I_Link> FindLinkByName(ArrayOfLinks const& links, String const& name) {
+  uint32_t const count = links.get_Count();
+  bool exact = false;
+  if (count > 0) {
+    I_LinkEx const* first = LinkExOf(links.get_ItemAt(1).get());
+    smart_ptr<I_Database> database = first ? first->get_Database() : nullptr;
+    auto const* kernel =
+        database ? static_cast<I_DatabaseEx const*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
+                 : nullptr;
+    exact = kernel && kernel->get_IdentsCaseSensitive();
+  }
+  for (uint32_t i = 1; i <= count; ++i) {
+    smart_ptr<I_Link> const& link = links.get_ItemAt(i);
+    if (link && StringCompare(LinkNameOf(*link), name, exact) == 0) return link;
+  }
+  if (gWarningsMode.Get() != 0) {
+    String text(u"No link with name ");
+    text += name;
+    LogWarning("Get Link", text.c_str());
+  }
+  return nullptr;
 }
 
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings) {

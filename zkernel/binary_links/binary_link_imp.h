@@ -245,6 +245,11 @@ class Binary_Link_MM final : public Binary_Link_Imp {
   void LinkRecords_SetToRec(smart_ptr<I_RowSet> lefts, uint32_t right) override;
 };
 
+// The first link of the array with that name, or none (with the warning
+// "No link with name ..." when the thread's warnings are on). Names compare
+// as the identifiers of the first link's database do.
+smart_ptr<I_Link> FindLinkByName(ArrayOfLinks const& links, String const& name);
+
 // A new binary link of the class the two types give (not yet created or
 // opened).
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings);

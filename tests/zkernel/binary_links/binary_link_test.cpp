@@ -10,6 +10,7 @@
 #include "support/kernel_environment.h"
 #include "support/named_schema_objects.h"
 #include "support/temp_folder.h"
+#include "support/warnings_collector.h"
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/database.h"
@@ -561,6 +562,62 @@ TEST_F(BinaryLinkTest, TheDefinitionIsStoredAndReadBack) {
   EXPECT_EQ(loaded.get_Owner().get(), mRight.get());
   EXPECT_TRUE(loaded.get_IsOpen()) << "loading ends with the link open";
   EXPECT_TRUE(loaded.get_IsLinked({5, 9}));
+}
+
+TEST_F(BinaryLinkTest, LinksAreFoundByNameAsTheDatabaseComparesNames) {
+  ArrayOfLinks links;
+  {
+    test::WarningsCollector warnings;
+    EXPECT_FALSE(FindLinkByName(links, String(u"none")));
+    EXPECT_EQ(warnings.Entries(), std::vector<std::string>{"Get Link : No link with name none"});
+  }
+  Binary_Link_Imp& first = Make(kOne, kMany);
+  Binary_Link_Imp& second = Make(kMany, kMany);
+  second.put_LinkName(String(u"Second"));
+  links.AddItem(smart_ptr<I_Link>(static_cast<I_ReferentialLink*>(&first)));
+  links.AddItem(smart_ptr<I_Link>(static_cast<I_ReferentialLink*>(&second)));
+  EXPECT_EQ(FindLinkByName(links, String(u"SECOND")).get(), static_cast<I_Link*>(&second));
+  mDatabase->put_IdentsCaseSensitive(true);
+  EXPECT_FALSE(FindLinkByName(links, String(u"SECOND")));
+  EXPECT_EQ(FindLinkByName(links, String(u"Second")).get(), static_cast<I_Link*>(&second));
+  mDatabase->put_IdentsCaseSensitive(false);
+}
+
+// A one-to-many link whose two sides are one table: parents on the left,
+// children on the right.
+TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
+  BinaryLinkSettings settings = Settings(kOne, kMany, kOnDelete_SetNull);
+  settings.mRight = mLeft.get();
+  mLinks.push_back(MakeBinaryLinkObject(settings));
+  Binary_Link_Imp& tree = *mLinks.back();
+  tree.Create();
+  EXPECT_EQ(Ex(mLeft)->get_LinkCount(), 1u);
+  for (LinkPair const& pair : {LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 4}, LinkPair{4, 5}})
+    tree.LinkRecords(pair);
+  EXPECT_EQ(Items(tree.FindDescendants(1, kAllLevels, false, false)), (std::vector<uint32_t>{2, 3, 4, 5}));
+  EXPECT_EQ(Items(tree.FindAncestors(5, kAllLevels, true, false)), std::vector<uint32_t>{1});
+  EXPECT_EQ(Items(tree.FindLinked(4, mLeft.get(), mLeft.get(), kFromChildToParent)),
+            std::vector<uint32_t>{2});
+  EXPECT_EQ(Items(tree.FindLinked(4, mLeft.get(), mLeft.get(), kFromParentToChild)),
+            std::vector<uint32_t>{5});
+  EXPECT_EQ(CodeOf([&] { tree.LinkRecords({3, 5}); }), ERR_LINK_POWER_VIOLATION) << "5 has its parent";
+
+  tree.put_OnDelete(kOnDelete_Restrict);
+  EXPECT_FALSE(tree.IsDeletionAllowedFor(mLeft.get(), 2, kFromParentToChild)) << "2 has a child";
+  // The direction picks the side; the one table owns both.
+  EXPECT_FALSE(tree.IsDeletionAllowedFor(mLeft.get(), 5, kFromChildToParent)) << "5 has a parent";
+  EXPECT_TRUE(tree.IsDeletionAllowedFor(mLeft.get(), 5, kFromParentToChild)) << "5 has no child";
+  EXPECT_TRUE(tree.IsDeletionAllowedFor(mLeft.get(), 1, kFromChildToParent)) << "1 has no parent";
+  EXPECT_TRUE(tree.IsDeletionAllowedFor(mRight.get(), 2, kFromParentToChild)) << "not the link's table";
+  EXPECT_EQ(CodeOf([&] { tree.DeleteLinkedRecords(2, mRight.get(), true, kFromParentToChild); }),
+            ERR_LINK_WRONG_TABLE);
+  tree.put_OnDelete(kOnDelete_SetNull);
+  // The left side is of type one: a deleted record leaves as a parent.
+  tree.DeleteLinkedRecords(2, mLeft.get(), true, kFromParentToChild);
+  EXPECT_FALSE(tree.get_IsLinked({2, 4}));
+  EXPECT_TRUE(tree.get_IsLinked({1, 2}));
+  tree.UnlinkRecords(1, mLeft.get(), kFromParentToChild);
+  EXPECT_EQ(tree.get_Count(), 1u) << "1 is unlinked as a parent only";
 }
 
 // The link factory reaches the binary links through the installed constructor.
