@@ -201,6 +201,7 @@ void Binary_Link_Imp::CheckOpen() const {
 }
 
 void Binary_Link_Imp::CheckWritable() const {
+  CheckDatabaseIsOpen();
   smart_ptr<I_Database> database = get_Database();
   if (database && database->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
@@ -239,6 +240,7 @@ void Binary_Link_Imp::put_Owner(I_Table* table) {
   I_TableEx* owner = TableExOf(table);
   if (table && owner != mLeftTable && owner != mRightTable)
     throw xLinkError(ERR_LINK_WRONG_OWNER, table->get_Name().c_str(), get_LinkName().c_str());
+  if (!get_IsTemporary()) CheckWritable();
   CheckSchemaWritable();
   mOwner = owner;
   RecordAttribute(kLinkAttr_LinkOwner, owner ? owner->get_ID() : 0);

@@ -81,7 +81,8 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   bool get_IsSystem() const override;
   smart_ptr<I_Table> get_Table(uint32_t side) const override;
   smart_ptr<I_Table> get_Owner() const override;
-  // The owner is none or one of the two tables.
+  // The owner is none or one of the two tables; a persistent link of a
+  // read-only database keeps its owner.
   void put_Owner(I_Table* table) override;
   // Rules 1 to 4 (Cascade refused by a many-to-many link); others are
   // ignored.
@@ -178,7 +179,8 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // Throws xOSFileError ERR_OS_FILE_NOT_OPEN naming the link when its
   // storage is not open.
   void CheckOpen() const;
-  // Throws xDBError ERR_DB_READ_ONLY for a link of a read-only database.
+  // Throws xOSFileError ERR_OS_FILE_NOT_OPEN naming the database when it is
+  // closed, xDBError ERR_DB_READ_ONLY when it is read-only.
   void CheckWritable() const;
   I_TableEx* TableOf(Side side) const { return side == Side::kLeft ? mLeftTable : mRightTable; }
   BinaryLinkSide& StorageOf(Side side) const { return side == Side::kLeft ? *mLeftSide : *mRightSide; }

@@ -431,8 +431,14 @@ TEST_F(BinaryLinkTest, LinksOfAReadOnlyDatabaseRefuseChanges) {
   mDatabase->put_IsReadOnly(true);
   EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 9}); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(CodeOf([&] { link.put_Owner(mRight.get()); }), ERR_DB_READ_ONLY);
   EXPECT_TRUE(link.get_IsLinked({5, 9}));
+  EXPECT_EQ(link.get_Owner().get(), mLeft.get());
   mDatabase->put_IsReadOnly(false);
+  link.Close();
+  mDatabase->Close();
+  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_OS_FILE_NOT_OPEN) << "the database is closed";
+  OpenDatabase(false);
 }
 
 TEST_F(BinaryLinkTest, TemporaryAndMemoryLinksKeepTheirPairsApart) {
