@@ -626,6 +626,49 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
   EXPECT_EQ(tree.get_Count(), 1u) << "1 is unlinked as a parent only";
 }
 
+class PairTrigger final : public UnknownImpl<I_Trigger> {
+ public:
+  PairTrigger(char16_t const* name, TriggeredTime time) : mName(name), mTime(time) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{0, 0}};
+    return kTable;
+  }
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return mTime; }
+  uint16_t get_TriggeredEvents() const override { return kLinkTriggerEvent_Link; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Link; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+
+ private:
+  String mName;
+  TriggeredTime mTime;
+};
+
+std::vector<std::string> gFired;
+
+TEST_F(BinaryLinkTest, ARefusedPairFiresOnlyTheBeforeTrigger) {
+  Binary_Link_Imp& link = Make(kOne, kMany);
+  smart_ptr<PairTrigger> before(new PairTrigger(u"before", kTriggeredTime_Before));
+  smart_ptr<PairTrigger> after(new PairTrigger(u"after", kTriggeredTime_After));
+  link.AddTrigger(*before);
+  link.AddTrigger(*after);
+  gFired.clear();
+  LinkTriggerFirer previous = SetLinkTriggerFirer([](I_Trigger& trigger, I_Link& fired) {
+    auto& pairs = dynamic_cast<Binary_Link_Imp&>(fired);
+    gFired.push_back(test::Utf8(trigger.get_Name()) + " " + std::to_string(pairs.get_CurrentLeft()) + "," +
+                     std::to_string(pairs.get_CurrentRight()));
+  });
+  link.LinkRecords({5, 9});
+  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_LINK_POWER_VIOLATION);
+  SetLinkTriggerFirer(previous);
+  EXPECT_EQ(gFired, (std::vector<std::string>{"before 5,9", "after 5,9", "before 6,9"}));
+  EXPECT_FALSE(link.get_IsLinked({6, 9}));
+  EXPECT_EQ(link.get_Statistics()->Get(Link_Statistics::kLinkRecords), 1);
+}
+
 // The link factory reaches the binary links through the installed constructor.
 class BinaryLinkFactoryTest : public BinaryLinkTest {
  protected:
