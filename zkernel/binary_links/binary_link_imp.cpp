@@ -452,12 +452,6 @@ void Binary_Link_Imp::WritePair(uint32_t left, uint32_t right) {
   }
 }
 
-void Binary_Link_Imp::DoLinkRecordToSet(uint32_t left, smart_ptr<I_RowSet> rights, bool checkLeft,
-                                        bool checkRight, bool checkNotLinked) {
-  StGlobalEngineLock engine;
-  Link2Ex_Imp::DoLinkRecordToSet(left, std::move(rights), checkLeft, checkRight, checkNotLinked);
-}
-
 void Binary_Link_Imp::UnlinkRecords(LinkPair const& pair) {
   StGlobalEngineLock engine;
   CheckWritable();

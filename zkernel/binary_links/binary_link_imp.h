@@ -129,8 +129,6 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
 
   // ---- the two-table link's own operations
   void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) override;
-  void DoLinkRecordToSet(uint32_t left, smart_ptr<I_RowSet> rights, bool checkLeft, bool checkRight,
-                         bool checkNotLinked) override;
   uint32_t get_MaxLeftRecID() override;
   uint32_t get_MaxRightRecID() override;
 
