@@ -119,7 +119,10 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // Links every pair of the other link, which joins the same two tables in
   // the same order, into this empty link.
   void CopyLinksFrom(I_Link* link) override;
-  using Link2Ex_Imp::CopyLinksFrom;
+  // Links into this empty many-to-many link every pair (l, r) that the first
+  // link (from the left table to a middle table) and then the second (from
+  // the middle table to the right table) give.
+  void CopyLinksFrom(I_Link* first, I_Link* second) override;
   uint32_t CountLinkedFrom1ToMany(uint32_t left) override;
   uint32_t CountLinkedFromManyTo1(uint32_t right) override;
   smart_ptr<I_RowSet> FindLinkedFrom1ToMany(uint32_t left) override;

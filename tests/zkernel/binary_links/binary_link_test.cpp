@@ -626,6 +626,39 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
   EXPECT_EQ(tree.get_Count(), 1u) << "1 is unlinked as a parent only";
 }
 
+TEST_F(BinaryLinkTest, PairsAreComposedThroughAMiddleTable) {
+  smart_ptr<I_Table> middles = mDatabase->CreateTable(String(u"middles"), kTblPermanent, kStorage_Default, 0);
+  for (int i = 0; i < 3; ++i) middles->AddRecord();
+  BinaryLinkSettings toMiddle = Settings(kMany, kMany, kOnDelete_SetNull);
+  toMiddle.mRight = middles.get();
+  BinaryLinkSettings fromMiddle = Settings(kMany, kMany, kOnDelete_SetNull);
+  fromMiddle.mLeft = mRight.get();
+  fromMiddle.mRight = middles.get();
+  for (BinaryLinkSettings const& settings : {toMiddle, fromMiddle}) {
+    mLinks.push_back(MakeBinaryLinkObject(settings));
+    mLinks.back()->Create();
+  }
+  Binary_Link_Imp& first = *mLinks[0];
+  Binary_Link_Imp& second = *mLinks[1];
+  for (LinkPair const& pair : {LinkPair{5, 1}, LinkPair{6, 1}, LinkPair{6, 2}}) first.LinkRecords(pair);
+  for (LinkPair const& pair : {LinkPair{9, 1}, LinkPair{10, 2}}) second.LinkRecords(pair);
+  I_Link* firstFace = static_cast<I_ReferentialLink*>(&first);
+  I_Link* secondFace = static_cast<I_ReferentialLink*>(&second);
+
+  Binary_Link_Imp& composed = Make(kMany, kMany);
+  composed.CopyLinksFrom(firstFace, secondFace);
+  EXPECT_EQ(composed.get_Count(), 3u);
+  for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{6, 9}, LinkPair{6, 10}})
+    EXPECT_TRUE(composed.get_IsLinked(pair)) << pair[0] << "," << pair[1];
+  EXPECT_EQ(CodeOf([&] { composed.CopyLinksFrom(firstFace, secondFace); }),
+            ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  EXPECT_EQ(CodeOf([&] { Make(kOne, kMany).CopyLinksFrom(firstFace, secondFace); }),
+            ERR_LINK_CONVERT_TARGET_MUSTBE_MM);
+  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany).CopyLinksFrom(secondFace, firstFace); }),
+            ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, nullptr); }), ERR_LINK_CONVERT);
+}
+
 class PairTrigger final : public UnknownImpl<I_Trigger> {
  public:
   PairTrigger(char16_t const* name, TriggeredTime time) : mName(name), mTime(time) {}
