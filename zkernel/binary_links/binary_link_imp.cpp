@@ -705,7 +705,14 @@ void Binary_Link_Imp::ConvertOldIndexes() {
     old.Open();
     BinaryLinkSide& column = StorageOf(side);
     if (!column.get_IsOpen()) column.get_Exists() ? column.Open() : column.Create();
-    old.ForEachEntry([&](uint32_t own, uint32_t partner) { column.Add(own, partner); });
+    uint32_t const ownCount = TableOf(side)->get_PhysicalRecordCount();
+    uint32_t const partnerCount = PartnerCount(side);
+    old.ForEachEntry([&](uint32_t own, uint32_t partner) {
+      // A damaged file must not grow the column to any size it names.
+      if (own == 0 || own > ownCount || partner == 0 || partner > partnerCount)
+        throw xIndexError(ERR_INDEX_CORRUPTED, old.get_Name().c_str());
+      column.Add(own, partner);
+    });
     old.Close();
     old.ThrowOut();
   }

@@ -516,6 +516,24 @@ TEST_F(BinaryLinkTest, AnOlderIndexOfAColumnSideIsConvertedIntoTheColumn) {
   EXPECT_FALSE(MakeBinaryLinkFile(place, kBinaryLinkRightIndex)->get_Exists());
 }
 
+TEST_F(BinaryLinkTest, AnOlderIndexNamingRecordsBeyondTheTablesIsRefused) {
+  BinaryLinkSettings const settings = Settings(kOne, kMany, kOnDelete_SetNull);
+  BinaryLinkFilePlace const place{mDatabase->get_Storage(), kStorage_Default, settings.mID, false, false};
+  {
+    LinkIndex old(MakeBinaryLinkFile(place, kBinaryLinkRightIndex), BinaryLinkIndexName(false, 0),
+                  kIndexKind_Unique);
+    old.Create();
+    old.Add(4000000000u, 1);
+    old.Close();
+  }
+  mLinks.push_back(MakeBinaryLinkObject(settings));
+  Binary_Link_Imp& link = *mLinks.back();
+  EXPECT_EQ(CodeOf([&] { link.ConvertOldIndexes(); }), ERR_INDEX_CORRUPTED);
+  auto* column = dynamic_cast<LinkColumn*>(link.get_RightStorage());
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->get_File().get_Length(), 0u) << "the column did not grow";
+}
+
 TEST_F(BinaryLinkTest, PairsAreCopiedFromALinkOfTheSameTables) {
   Binary_Link_Imp& source = Make(kMany, kMany);
   for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{5, 10}, LinkPair{6, 10}}) source.LinkRecords(pair);
