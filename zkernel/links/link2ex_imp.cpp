@@ -94,6 +94,15 @@ smart_ptr<I_Table> Link2Ex_Imp::get_OppositeTable(I_Table const* table) const {
   return nullptr;
 }
 
+void Link2Ex_Imp::SetNameAndNotify(String const& name) {
+  smart_ptr<I_Table> left = get_Table(1);
+  smart_ptr<I_Table> right = get_Table(2);
+  if (I_TableEx* kernel = KernelTable(left.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);
+  if (right.get() != left.get())
+    if (I_TableEx* kernel = KernelTable(right.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);
+  Link_Imp::SetNameAndNotify(name);
+}
+
 // ---- generic count and find
 
 uint32_t Link2Ex_Imp::CountLinked(uint32_t recID, I_Table* a, I_Table* b, ERecursionDirection direction) {
@@ -511,6 +520,26 @@ void Link2Ex_Imp::FindDescendantsWithLevels(uint32_t recID, uint32_t level, bool
 void Link2Ex_Imp::FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
                                           bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
   WalkWithLevels(recID, Step::kUp, level, onlyThatLevel, includeStart, pairs, starts);
+}
+
+void Link2Ex_Imp::FindBrothersWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
+                                         bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
+  CheckRecursive(nullptr, false);
+  auto report = [&](uint32_t first, uint32_t second) {
+    if (!pairs) pairs = MakeNewRowSet(smart_ptr<I_Set>(new ArraySet(2)));
+    pairs->Append(first);
+    pairs->Append(second);
+    if (starts) starts->Append(recID);
+  };
+  if (includeStart) report(recID, recID);
+  if (level == 0) return;
+  // The degrees end with the generations above the record (over a circle,
+  // where the guard of the walk stops).
+  auto up = [&](Ids const& ids) { return IdsOf(Parents(RowSetOf(ids))); };
+  const auto above = static_cast<uint32_t>(TakeGenerations(Ids{recID}, level, up).list.size());
+  const uint32_t first = !onlyThatLevel ? 1 : level == kAllLevels ? above : level;
+  for (uint32_t degree = first; degree != 0 && degree <= above; ++degree)
+    for (uint32_t id : IdsOf(BrothersOf(recID, degree, true, false))) report(degree, id);
 }
 
 // ---- stored definition

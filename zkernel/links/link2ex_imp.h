@@ -71,6 +71,10 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
   ELinkDirection GetDirection(I_Table const* a, I_Table const* b) const override;
   smart_ptr<I_Table> get_OppositeTable(I_Table const* table) const override;
 
+  // ---- Link_Imp
+  // The tables that list the link move its name as well.
+  void SetNameAndNotify(String const& name) override;
+
   // ---- the two-table link's own operations
   // Links the pair; the flags ask that the left (right) record exist and
   // that the pair be not linked yet.
@@ -91,6 +95,11 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
                                  smart_ptr<I_RowSet>& pairs, ArraySet* starts);
   void FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
                                smart_ptr<I_RowSet>& pairs, ArraySet* starts);
+  // Brothers by degree: for each degree d up to `level` (only `level` with
+  // `onlyThatLevel`), the records whose closest common ancestor with the
+  // record is d generations up, reported with level d.
+  void FindBrothersWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
+                              smart_ptr<I_RowSet>& pairs, ArraySet* starts);
 
   // Compares the stored definition (owner, tables, rules) with the link;
   // the caller holds the engine lock.

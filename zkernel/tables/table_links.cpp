@@ -57,11 +57,15 @@ void Table::RemoveLink(I_Link* link) {
 }
 
 void Table::RenameLink(I_Link* link, const String& newName) {
-  if (!link) return;
-  if (!mLinkNames) put_LinkNamesCaseSensitive(mDatabase && mDatabase->get_IdentsCaseSensitive());
+  // Only a listed link has a name here; a second report of one rename
+  // changes nothing more.
+  if (!link || !mLinkNames ||
+      std::none_of(mLinks.begin(), mLinks.end(),
+                   [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; }))
+    return;
   const String current = LinkNameOf(*link);
   if (!current.isEmpty()) mLinkNames->Remove(current, link);
-  mLinkNames->Add(newName, link);
+  if (mLinkNames->Find(newName) != link) mLinkNames->Add(newName, link);
 }
 
 void Table::DropLinks() {

@@ -246,6 +246,59 @@ TEST(LinkSchema, LoadingTakesTheIdAndAStaticLinkChecksItsKind) {
   EXPECT_EQ(CodeOf([&] { stored.link->LoadFromSchema(); }), ERR_LINK_WRONG_TYPE);
 }
 
+TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  smart_ptr<Table> a(new Table(database.get(), String(u"A"), 1, kTableStorage_Separate));
+  smart_ptr<Table> b(new Table(database.get(), String(u"B"), 2, kTableStorage_Separate));
+  database->AddTable(smart_ptr<I_Table>(a.get()), false);
+  database->AddTable(smart_ptr<I_Table>(b.get()), false);
+  smart_ptr<TestLink> link(new TestLink(database.get(), 1, u"AB", a.get(), b.get()));
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  link->put_SchemaContainer(schema);
+  link->SaveToSchema(0, 0);
+  struct Case {
+    char const* what;
+    uint32_t attribute;
+    int32_t value;
+    uint32_t code;
+    char const* name;
+  };
+  std::vector<Case> const cases = {
+      {"as made", kLinkAttr_LeftTable, 1, 0, ""},
+      {"another right table", kLinkAttr_RightTable, 1, ERR_LINK_WRONG_TABLE, "\"B\""},
+      {"another left table", kLinkAttr_LeftTable, 2, ERR_LINK_WRONG_TABLE, "\"A\""},
+      {"an owner", kLinkAttr_LinkOwner, 1, ERR_LINK_WRONG_OWNER, "\"A\""},
+      {"another deletion rule", kLinkAttr_DeletionControl, 2, ERR_LINK_WRONG_ON_DELETE_FLAG, "AB"},
+      {"another update rule", kLinkAttr_UpdateControl, 1, ERR_LINK_WRONG_ON_UPDATE_FLAG, "AB"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    schema->WriteInt(*link, kLinkAttr_LeftTable, 1);
+    schema->WriteInt(*link, kLinkAttr_RightTable, 2);
+    schema->WriteInt(*link, kLinkAttr_LinkOwner, 0);
+    schema->WriteInt(*link, kLinkAttr_DeletionControl, kOnDelete_Restrict);
+    schema->WriteInt(*link, kLinkAttr_UpdateControl, kOnUpdate_Restrict);
+    schema->WriteInt(*link, c.attribute, c.value);
+    EXPECT_EQ(CodeOf([&] { link->CheckTwoTableDefinition(); }), c.code);
+    EXPECT_NE(MessageOf([&] { link->CheckTwoTableDefinition(); }).find(c.name), std::string::npos);
+  }
+  database->RemoveTable(a.get());
+  database->RemoveTable(b.get());
+}
+
+TEST(LinkSchema, ARenameReachesTheTablesThatListTheLink) {
+  TwoTables tables;
+  I_Link* face = tables.link.get();
+  tables.left->AddLink(smart_ptr<I_Link>(face));
+  tables.right->AddLink(smart_ptr<I_Link>(face));
+  tables.link->put_LinkName(String(u"Renamed"));
+  for (Table* table : {tables.left.get(), tables.right.get()}) {
+    SCOPED_TRACE(table->get_Name().getBufferUtf8());
+    EXPECT_EQ(table->get_Link(String(u"renamed")).get(), face);
+    EXPECT_FALSE(table->get_Link(String(u"OrderLines")));
+    table->RemoveLink(face);
+  }
+}
+
 // ---- link triggers
 
 class LinkTrigger final : public UnknownImpl<I_Trigger> {

@@ -152,6 +152,19 @@ TEST(RecursiveLinkWalks, WalksWithLevelsReportEachRecordWithItsGeneration) {
   EXPECT_EQ(Text(up), "{2,2}");
 }
 
+TEST(RecursiveLinkWalks, BrothersWithLevelsGoByDegree) {
+  Family family;
+  smart_ptr<I_RowSet> all;
+  family.link->FindBrothersWithLevels(4, kAllLevels, false, false, all, nullptr);
+  EXPECT_EQ(Text(all), "{1,5,2,6}");
+  smart_ptr<I_RowSet> cousins;
+  family.link->FindBrothersWithLevels(4, 2, true, true, cousins, nullptr);
+  EXPECT_EQ(Text(cousins), "{4,4,2,6}");
+  smart_ptr<I_RowSet> none;
+  family.link->FindBrothersWithLevels(1, kAllLevels, false, false, none, nullptr);
+  EXPECT_EQ(Text(none), "null");
+}
+
 // Pairs that run in a circle: 1 -> 2 -> 3 -> 1, with 3 -> 4 hanging off it
 // and 5 -> 1 leading in.
 struct Circle {
@@ -184,6 +197,9 @@ TEST(RecursiveLinkWalks, UnlimitedWalksOverACircleEnd) {
     smart_ptr<I_RowSet> brothers = circle.link->FindBrothers(2, kAllLevels, onlyThatLevel, false);
     EXPECT_FALSE(brothers && brothers->Include(2)) << Text(brothers);
   }
+  smart_ptr<I_RowSet> brothers;
+  circle.link->FindBrothersWithLevels(2, kAllLevels, false, false, brothers, nullptr);
+  EXPECT_FALSE(brothers && brothers->Include(2)) << Text(brothers);
   smart_ptr<I_RowSet> pairs;
   circle.link->FindDescendantsWithLevels(1, kAllLevels, false, false, pairs, nullptr);
   EXPECT_EQ(Text(pairs), "{1,2,2,3,3,1,3,4}");
