@@ -286,14 +286,6 @@ void Binary_Link_Imp::RemoveGoods(I_Unknown* goods) {
   RemoveGoodsObject(goods);
 }
 
-void Binary_Link_Imp::SetNameAndNotify(String const& name) {
-  if (get_IsRegistered()) {
-    mLeftTable->RenameLink(static_cast<I_ReferentialLink*>(this), name);
-    if (mRightTable != mLeftTable) mRightTable->RenameLink(static_cast<I_ReferentialLink*>(this), name);
-  }
-  Link_Imp::SetNameAndNotify(name);
-}
-
 void Binary_Link_Imp::FlushLink(bool flushTables) {
   StGlobalEngineLock engine;
   if (flushTables) {

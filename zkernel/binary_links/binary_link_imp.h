@@ -111,7 +111,6 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   uint64_t get_OwnDataSize() const override;
   void AddGoods(I_Unknown* goods) override;
   void RemoveGoods(I_Unknown* goods) override;
-  void SetNameAndNotify(String const& name) override;
 
   // ---- I_Link2
   uint16_t get_LeftType() const override;
