@@ -18,15 +18,24 @@ namespace {
 // Record ids in ascending order, each once.
 using Ids = std::vector<uint32_t>;
 
-Ids IdsOf(smart_ptr<I_RowSet> const& set) {
-  Ids ids;
-  if (!set) return ids;
+// Appends the set's ids in its order.
+void Gather(Ids& ids, smart_ptr<I_RowSet> const& set) {
+  if (!set) return;
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (!walk) return ids;
+  if (!walk) return;
   for (ID_TYPE id = walk->FirstItem(); id != 0; id = walk->NextItem()) ids.push_back(id);
+}
+
+Ids Sorted(Ids ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+Ids IdsOf(smart_ptr<I_RowSet> const& set) {
+  Ids ids;
+  Gather(ids, set);
+  return Sorted(std::move(ids));
 }
 
 Ids Merge(Ids const& a, Ids const& b) {
@@ -94,7 +103,15 @@ smart_ptr<I_Table> Link2Ex_Imp::get_OppositeTable(I_Table const* table) const {
   return nullptr;
 }
 
+smart_ptr<I_IndexIterator> Link2Ex_Imp::MakeLinkIterator(I_Table*, uint32_t) {
+  return nullptr;
+}
+
 void Link2Ex_Imp::SetNameAndNotify(String const& name) {
+  if (!get_IsRegistered()) {
+    Link_Imp::SetNameAndNotify(name);
+    return;
+  }
   smart_ptr<I_Table> left = get_Table(1);
   smart_ptr<I_Table> right = get_Table(2);
   if (I_TableEx* kernel = KernelTable(left.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);
@@ -268,14 +285,14 @@ smart_ptr<I_RowSet> Link2Ex_Imp::StepOf(Step step, smart_ptr<I_RowSet> const& se
 
 smart_ptr<I_RowSet> Link2Ex_Imp::Children(smart_ptr<I_RowSet> const& set) {
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(FindLinkedFrom1ToMany(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, FindLinkedFrom1ToMany(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 smart_ptr<I_RowSet> Link2Ex_Imp::Parents(smart_ptr<I_RowSet> const& set) {
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(FindLinkedFromManyTo1(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, FindLinkedFromManyTo1(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 namespace {
@@ -395,8 +412,8 @@ template <class RecordForm>
 smart_ptr<I_RowSet> Link2Ex_Imp::ForEachOfSet(smart_ptr<I_RowSet> const& set, RecordForm form) {
   if (!set) return nullptr;
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(form(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, form(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 smart_ptr<I_RowSet> Link2Ex_Imp::FindAncestors(uint32_t recID, uint32_t level, bool onlyThatLevel,

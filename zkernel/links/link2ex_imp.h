@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "zkernel/indexes/index_iterator.h"
 #include "zkernel/links/i_link2.h"
 #include "zkernel/links/link_imp.h"
 
@@ -72,10 +73,13 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
   smart_ptr<I_Table> get_OppositeTable(I_Table const* table) const override;
 
   // ---- Link_Imp
-  // The tables that list the link move its name as well.
+  // A registered link reports the rename to its tables first.
   void SetNameAndNotify(String const& name) override;
 
   // ---- the two-table link's own operations
+  // An iterator over the values that pair the table's records (side 1 or 2
+  // of a recursive link); null for a link that pairs by record id.
+  virtual smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side);
   // Links the pair; the flags ask that the left (right) record exist and
   // that the pair be not linked yet.
   virtual void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) = 0;

@@ -1,6 +1,7 @@
 // The table's list of links: entered and left by the links themselves,
 // found by position or by name, and dropped with the table.
 #include <algorithm>
+#include <vector>
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/fld_object_ptr.h"
@@ -92,6 +93,36 @@ void Table::DropLinks() {
     // A dropped link no longer joins the table, whoever else still holds it.
     RemoveLink(link.get());
   }
+}
+
+void Table::CheckLinksAllowDeletion(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsDeletion(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::CheckLinksAllowUpdate(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsUpdate(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::DeleteLinkedRecordsOfLinks(uint32_t recID) {
+  // A cascade may take links out of the list: the walk keeps its own.
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks)) {
+    LinkDeletesLinkedRecords(*link, this, recID);
+    if (get_RecID() != recID) put_RecID(recID);
+  }
+}
+
+void Table::UpdateLinkedRecordsOfLinks(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkUpdatesLinkedRecords(*link, this, recID);
+}
+
+void Table::DeleteAllLinkedRecordsOfLinks() {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkDeletesAllLinkedRecords(*link, this);
 }
 
 void Table::put_LinkNamesCaseSensitive(bool sensitive) {

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
@@ -141,6 +146,29 @@ TEST(LinkBase, DiagnoseWritesAPassedSectionNamedAfterTheLink) {
       << text.getBufferUtf8();
 }
 
+TEST(LinkBase, DiagnoseReportsGoOnlyToFoldersCallersMayWrite) {
+  TwoTables tables;
+  test::TempFolder allowed;
+  test::TempFolder outside;
+  SetAllowedCallerFolders({allowed / ""});
+  struct Restore {
+    ~Restore() { SetAllowedCallerFolders({}); }
+  } restore;
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
+    std::string const path = (inside ? allowed : outside) / "link.txt";
+    smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
+    EXPECT_EQ(CodeOf([&] { EXPECT_TRUE(tables.link->Diagnose(location, kVerbose_Normal)); }),
+              inside ? 0u : uint32_t{ERR_INVALID_PATH});
+    EXPECT_EQ(std::filesystem::exists(path), inside);
+  }
+  std::ifstream report(allowed / "link.txt");
+  std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  // The report is UTF-16 text: its ASCII letters are every other byte.
+  std::erase(text, '\0');
+  EXPECT_NE(text.find("Link: OrderLines"), std::string::npos);
+}
+
 // ---- the database's name map and identifier case
 
 class LinkInDatabase : public ::testing::TestWithParam<bool> {
@@ -174,6 +202,17 @@ TEST_P(LinkInDatabase, ARenameMovesTheDatabasesEntryAndRefusesATakenName) {
   mLink->put_LinkName(String(u"Holds"));
   EXPECT_EQ(mDatabase->get_Link(String(u"Holds")).get(), static_cast<I_Link*>(mLink.get()));
   EXPECT_FALSE(mDatabase->get_Link(String(u"Owns")));
+}
+
+TEST_P(LinkInDatabase, AClosedDatabaseIsNamedWhenTheLinkNeedsItOpen) {
+  try {
+    mLink->CheckDatabaseIsOpen();
+    ADD_FAILURE() << "no error";
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_OPEN);
+    EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("links.zdb"), std::string::npos);
+  }
+  EXPECT_EQ(mLink->get_Database().get(), static_cast<I_Database*>(mDatabase.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(IdentifierCase, LinkInDatabase, ::testing::Bool(),
@@ -285,8 +324,10 @@ TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
   database->RemoveTable(b.get());
 }
 
-TEST(LinkSchema, ARenameReachesTheTablesThatListTheLink) {
+TEST(LinkSchema, ARenameOfARegisteredLinkReachesTheTablesThatListIt) {
   TwoTables tables;
+  tables.link = smart_ptr<TestLink>(new TestLink(nullptr, 1, u"OrderLines", tables.left.get(),
+                                                 tables.right.get(), false, kLink_BinaryLink, true));
   I_Link* face = tables.link.get();
   tables.left->AddLink(smart_ptr<I_Link>(face));
   tables.right->AddLink(smart_ptr<I_Link>(face));
