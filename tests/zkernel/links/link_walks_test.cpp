@@ -165,6 +165,24 @@ TEST(RecursiveLinkWalks, BrothersWithLevelsGoByDegree) {
   EXPECT_EQ(Text(none), "null");
 }
 
+TEST(RecursiveLinkWalks, ARecordReachedAtTwoDepthsCountsInBothGenerations) {
+  // 1 has 2 and 3; 2 has 3 as well.
+  smart_ptr<Table> table(new Table(nullptr, String(u"Shared"), 1, kTableStorage_Separate));
+  smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"Has", table.get(), table.get()));
+  for (LinkPair pair : {LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 3}}) link->LinkRecords(pair);
+  std::vector<WalkCase> const cases = {
+      {"grandchildren", 'd', 1, 2, true, false, "{3}"},
+      {"the last generation", 'd', 1, kAllLevels, true, false, "{3}"},
+      {"all descendants once", 'd', 1, kAllLevels, false, false, "{2,3}"},
+      {"all ancestors once", 'a', 3, kAllLevels, false, false, "{1,2}"},
+      {"the root", 'a', 3, kAllLevels, true, false, "{1}"},
+  };
+  for (WalkCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Text(RunWalk(*link, c)), c.expected);
+  }
+}
+
 // Pairs that run in a circle: 1 -> 2 -> 3 -> 1, with 3 -> 4 hanging off it
 // and 5 -> 1 leading in.
 struct Circle {
