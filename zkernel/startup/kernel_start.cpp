@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "zkernel/backup/database_backuper.h"
+#include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/kernel_thread.h"
 #include "zkernel/errors/error_message_formatter.h"
@@ -140,6 +141,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallDatabaseEngines();
     InstallLinkOnPredicate();
     InstallLinksOnValues();
+    InstallBinaryLinkConstructor();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 
