@@ -147,10 +147,12 @@ INTERFACE_ITEM const* Table::GetInterfaceTable() const {
 
 void Table::InitLocale() {
   if (!mDatabase) return;
-  if (Record_Imp* record = mRecord.get()) record->put_IdentsCaseSensitive(mDatabase->get_IdentsCaseSensitive());
+  if (Record_Imp* record = mRecord.get())
+    record->put_IdentsCaseSensitive(mDatabase->get_IdentsCaseSensitive());
   if (auto* parent = static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)))
     put_OwnerParent(parent);
-  if (auto* parent = static_cast<I_EncryptableEx*>(mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
+  if (auto* parent =
+          static_cast<I_EncryptableEx*>(mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
     put_EncryptionParent(parent);
     parent->AddEncryptionChild(this);
   }

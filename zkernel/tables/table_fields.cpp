@@ -57,7 +57,8 @@ smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
 I_Field* Table::FieldAt(uint16_t position) const {
   // 16-bit arithmetic as the record counts: position 0 names no field.
   auto const recordPosition = static_cast<uint16_t>(mSystemFieldCount + position);
-  I_Field* field = mRecord && mSystemFieldCount < recordPosition ? mRecord->get_Field(recordPosition) : nullptr;
+  I_Field* field =
+      mRecord && mSystemFieldCount < recordPosition ? mRecord->get_Field(recordPosition) : nullptr;
   if (!field) {
     String text(u"No field with index ");
     text << static_cast<uint32_t>(position);
@@ -158,8 +159,8 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
                                       smart_ptr<I_PropertyContainer> properties) {
   StGlobalEngineLock lock;
   if (!IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
-  bool const persistentDisk = mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() &&
-                              mStorageType != kStorage_RAM;
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
   if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
 
   smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
@@ -173,9 +174,10 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
 void Table::DropField(smart_ptr<I_Field> field) {
   StGlobalEngineLock lock;
   if (!field) return;
-  if (IsSystemType(field->get_Type())) throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
-  bool const persistentDisk = mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() &&
-                              mStorageType != kStorage_RAM;
+  if (IsSystemType(field->get_Type()))
+    throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
   if (persistentDisk) ThrowIfReadOnly();
   if (IsFieldUsedByMethods(field.get(), false))
     throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field->get_Name().c_str());
@@ -198,7 +200,8 @@ void Table::DropField(smart_ptr<I_Field> field) {
       storage->ThrowOut();
   UnregisterField(field.get());
   if (get_FieldCount() == 0)
-    if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()); separate && separate->get_IsOpen())
+    if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+        separate && separate->get_IsOpen())
       separate->put_RecordCount(0);
   if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
     RemoveEncryptionChild(encryptable);

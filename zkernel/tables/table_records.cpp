@@ -35,7 +35,8 @@ bool IsTableName(String const& name) {
   if (first == u'_') return true;
   if (pzu_isalpha && pzu_isalpha(first)) return true;
   if (pzu_isdigit && pzu_isdigit(first)) return true;
-  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || (first >= u'0' && first <= u'9');
+  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
+         (first >= u'0' && first <= u'9');
 }
 
 }  // namespace
