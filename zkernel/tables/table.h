@@ -44,6 +44,7 @@
 
 namespace tqr {
 
+class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
 
@@ -272,8 +273,11 @@ class Table : private TableDestructionLock,
   // constraints go, its files are thrown out and it leaves the record.
   void DropField(smart_ptr<I_Field> field) override;
   // The field that stands in `field`'s place afterwards: made of the new type
-  // with the old values converted. Null for no field; `field` itself for the
-  // system types.
+  // with the old values converted (every value NULL when either type is an
+  // object pointer while gOnChangeTypeZeroedObjectPtr holds). Null for no
+  // field; `field` itself for the system types. With kConvertKeepsForeignKeys
+  // among the flags, foreign keys of links on values stay.
+  static constexpr uint16_t kConvertKeepsForeignKeys = 0x0100;
   smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
                                   smart_ptr<I_PropertyContainer> properties);
   // Whether a calculated field other than `field` reads it (only indexed
@@ -318,6 +322,12 @@ class Table : private TableDestructionLock,
   virtual void CheckFieldConstraintsAllowDrop(I_Field const* /*field*/) const {}
   // Removes the other constraints that read the field.
   virtual void RemoveConstraintsOfField(I_Field const* /*field*/) {}
+  // The same before a conversion: a restricting unique constraint refuses,
+  // and so does a foreign key unless it is kept.
+  virtual void CheckFieldConstraintsAllowConvert(I_Field const* /*field*/, bool /*keepForeignKeys*/) const {}
+  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool /*keepForeignKeys*/) {
+    RemoveConstraintsOfField(field);
+  }
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -347,6 +357,9 @@ class Table : private TableDestructionLock,
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.
   std::vector<uint32_t> RecordIDsOf(smart_ptr<I_Set> const& set) const;
+  // The values of every record move from `source` to `target`, converted;
+  // the source's files go.
+  void MoveFieldData(Field_Imp& target, I_Field& source);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();

@@ -11,6 +11,7 @@
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
@@ -122,6 +123,61 @@ TEST(TableFieldsTest, DroppingTheOnlyUserFieldEmptiesTheTable) {
   EXPECT_EQ(table->get_FieldCount(), 0u);
   EXPECT_EQ(table->get_RecordCount(), 0u);
   EXPECT_EQ(table->FindField(String(u"v")), nullptr);
+}
+
+TEST(TableConvertFieldTest, SystemTypeLeavesTheFieldAsItIs) {
+  smart_ptr<GuardedTable> table(new GuardedTable());
+  smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, 0, nullptr);
+  EXPECT_EQ(table->ConvertField(field, kTypeRecID, 0, nullptr).get(), field.get());
+  EXPECT_EQ(table->get_Field(1).get(), field.get());
+  EXPECT_EQ(table->ConvertField(nullptr, kTypeLong, 0, nullptr).get(), nullptr);
+}
+
+TEST(TableConvertFieldTest, ConvertedFieldTakesThePlaceIdAndValues) {
+  smart_ptr<GuardedTable> table(new GuardedTable());
+  table->CreateField(String(u"a"), kTypeLong, 0, nullptr);
+  smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, 1, nullptr);
+  for (int32_t v : {5, -7}) {
+    field->get_Value()->put_Long(v);
+    table->AddRecord();
+  }
+  field->get_Value()->put_IsNull(true);
+  table->AddRecord();
+  uint16_t const id = field->get_ID();
+  smart_ptr<I_Field> converted = table->ConvertField(field, kTypeDouble, 1, nullptr);
+  ASSERT_TRUE(converted);
+  EXPECT_NE(converted.get(), field.get());
+  EXPECT_EQ(converted->get_Type(), kTypeDouble);
+  EXPECT_EQ(converted->get_ID(), id);
+  EXPECT_EQ(table->get_Field(2).get(), converted.get());
+  EXPECT_EQ(table->FindField(String(u"v")), converted.get());
+  std::vector<std::string> values;
+  for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+    values.emplace_back(
+        converted->get_Value()->get_IsNull() ? "NULL" : std::to_string(converted->get_Value()->get_Double()));
+  EXPECT_EQ(values, (std::vector<std::string>{std::to_string(5.0), std::to_string(-7.0), "NULL"}));
+}
+
+TEST(TableConvertFieldTest, RefusalComesBeforeAnyConstraintGoes) {
+  smart_ptr<GuardedTable> table(new GuardedTable());
+  smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, 0, nullptr);
+  table->mInCompoundIndex = true;
+  EXPECT_THROW(table->ConvertField(field, kTypeDouble, 0, nullptr), xIndexError);
+  EXPECT_TRUE(table->mRemovedConstraintsOf.empty());
+  EXPECT_EQ(table->get_Field(1).get(), field.get());
+}
+
+TEST(TableConvertFieldTest, PlainFieldCannotBecomeAMethod) {
+  smart_ptr<GuardedTable> table(new GuardedTable());
+  smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, 0, nullptr);
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Method(u"1 + 1", 0)));
+  try {
+    table->ConvertField(field, kTypeLong, 0, properties);
+    FAIL() << "a plain field became a method";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_CANT_BE_METHOD);
+  }
 }
 
 }  // namespace
