@@ -197,6 +197,7 @@ uint64_t Table::get_Size() const {
 void Table::put_IdentsCaseSensitive(bool sensitive) {
   StGlobalEngineLock lock;
   if (mRecord) mRecord->put_IdentsCaseSensitive(sensitive);
+  put_LinkNamesCaseSensitive(sensitive);
 }
 
 uint32_t Table::get_LastAddedRecID() {

@@ -18,11 +18,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "zkernel/context/rec_id_value.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/names/hash_map.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/schema/consumer.h"
 #include "zkernel/schema/encryptable.h"
@@ -307,14 +309,15 @@ class Table : private TableDestructionLock,
   virtual void UpdateIndexesOnAdd(uint32_t /*recID*/) {}
   virtual void UpdateIndexesOnUpdate(uint32_t /*recID*/) {}
   virtual void UpdateIndexesOnDelete(uint32_t /*recID*/) {}
-  // Every link of the table may refuse an added or changed record, or the
-  // deletion of a record (xLinkError ERR_LINK_RESTRICT_VIOLATION); deletion
-  // then lets the links cascade or clear by their rules.
-  virtual void CheckLinksOnAdd() {}
-  virtual void CheckLinksOnUpdate(uint32_t /*recID*/) {}
-  virtual void CheckLinksOnDelete(uint32_t /*recID*/) {}
-  virtual void DeleteLinkedRecordsOf(uint32_t /*recID*/) {}
-  virtual void UpdateLinkedRecordsOf(uint32_t /*recID*/) {}
+  // Every link of the table, in list order, may refuse an added or changed
+  // record, or the deletion of a record (xLinkError
+  // ERR_LINK_RESTRICT_VIOLATION with the link's name); then the links
+  // cascade, clear or keep the linked records by their rules.
+  virtual void CheckLinksOnAdd();
+  virtual void CheckLinksOnUpdate(uint32_t recID);
+  virtual void CheckLinksOnDelete(uint32_t recID);
+  virtual void DeleteLinkedRecordsOf(uint32_t recID);
+  virtual void UpdateLinkedRecordsOf(uint32_t recID);
   // Refuses a field that a compound index holds.
   virtual void CheckFieldNotInCompoundIndex(I_Field const* /*field*/) const {}
   // Refuses the drop of a field that a primary key or a restricting unique
@@ -382,6 +385,31 @@ class Table : private TableDestructionLock,
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;
   mutable Table_Statistics mStatistics;
+  // ---- links
+  // The links that the table takes part in, in the order they joined
+  // (positions from 1), and their names in a map that compares them as the
+  // database's identifiers compare. The table holds each link; a link holds
+  // the table only as a back-pointer.
+ public:
+  uint32_t get_LinkCount() const override;
+  smart_ptr<I_Link> get_Link(uint32_t position) const override;
+  smart_ptr<I_Link> get_Link(const String& name) const override;
+  // Refuses a link that does not join the table (xLinkError
+  // ERR_LINK_WRONG_TABLE); a link already listed stays where it is.
+  void AddLink(smart_ptr<I_Link> link) override;
+  void RemoveLink(I_Link* link) override;
+  void RenameLink(I_Link* link, const String& newName) override;
+  // The table goes: from the last link to the first, the database drops
+  // the binary links and the links on values, and the ObjectPtr links that
+  // point at the table from another table lose their target.
+  virtual void DropLinks();
+  // Whether link names compare case-sensitively; the map is rebuilt.
+  void put_LinkNamesCaseSensitive(bool sensitive);
+
+ private:
+  std::vector<smart_ptr<I_Link>> mLinks;
+  std::unique_ptr<HashMap> mLinkNames;
+  // ---- end of links
 };
 
 }  // namespace tqr
