@@ -266,7 +266,8 @@ class Table : private TableDestructionLock,
   // Types 28 and 29 make the system fields; every other field is a user
   // field appended behind the others.
 
-  // What the sorters read of the table's fields.
+  // What the sorters read of the table's fields and compound indexes: the
+  // fields' stored values and indexes (a new object for each sort).
   smart_ptr<I_SortSources> get_SortSources();
 
   // Refuses the system fields, fields read by calculated fields and fields
@@ -379,7 +380,6 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
   std::vector<smart_ptr<I_Index>> mCompoundIndexes;
-  smart_ptr<I_SortSources> mSortSources;
   uint32_t mDependents = 0;
   bool mForceRead = false;
   uint16_t mSystemFieldCount = 0;
