@@ -203,7 +203,7 @@ void Table::DropField(smart_ptr<I_Field> field) {
   if (get_FieldCount() == 0)
     if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
         separate && separate->get_IsOpen())
-      separate->put_RecordCount(0);
+      separate->InitAllRecords(0);
   if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
     RemoveEncryptionChild(encryptable);
   mStatistics.Increment(Table_Statistics::kDropField);

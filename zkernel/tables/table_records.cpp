@@ -300,7 +300,16 @@ uint32_t Table::AddRecordNoTriggers() {
   uint32_t const recID = AddRecordBare();
   if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
     if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
-  UpdateIndexesOnAdd(recID);
+  try {
+    UpdateIndexesOnAdd(recID);
+  } catch (...) {
+    // A record whose keys the indexes do not all hold would be found by
+    // some searches and not by others: it goes again, and the caller
+    // learns that nothing was added.
+    MarkRecordDeleted(recID);
+    mRecord->put_RecID(0);
+    throw;
+  }
   SelectClientLastAdded().mLastRecID = recID;
   if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
   return recID;
@@ -321,18 +330,24 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& chan
   uint32_t const previous = mRecord->get_RecID();
   mRecord->put_RecID(recID);
   try {
+    // The stored values become the old ones: the index upkeep takes the old
+    // keys from them, and a failed write puts them back.
+    for (I_FieldEx* field : changed) field->LoadPrevious(recID);
     CheckConstraintsOnUpdate(recID);
     CheckLinksOnUpdate(recID);
     UpdateLinkedRecordsOf(recID);
-    for (I_FieldEx* field : changed) {
-      field->WriteValue(recID);
-      field->put_IsDirty(false);
+    try {
+      for (I_FieldEx* field : changed) field->WriteValue(recID);
+      for (smart_ptr<I_Field> const& calculated : mCalculated)
+        if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+      // The index upkeep reads which fields changed.
+      for (I_FieldEx* field : changed) field->put_IsDirty(true);
+      UpdateIndexesOnUpdate(recID);
+    } catch (...) {
+      // The record keeps the values its index keys stand for.
+      for (I_FieldEx* field : changed) field->RestorePrevious(recID);
+      throw;
     }
-    for (smart_ptr<I_Field> const& calculated : mCalculated)
-      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
-    // The index upkeep reads which fields changed.
-    for (I_FieldEx* field : changed) field->put_IsDirty(true);
-    UpdateIndexesOnUpdate(recID);
     for (I_FieldEx* field : changed) field->put_IsDirty(false);
   } catch (...) {
     mRecord->put_RecID(previous);

@@ -122,6 +122,7 @@ TEST(TableFieldsTest, DroppingTheOnlyUserFieldEmptiesTheTable) {
   EXPECT_EQ(table->mRemovedConstraintsOf, (std::vector<std::string>{"v"}));
   EXPECT_EQ(table->get_FieldCount(), 0u);
   EXPECT_EQ(table->get_RecordCount(), 0u);
+  EXPECT_FALSE(table->get_RecordExists(1)) << "a table without user fields keeps no records";
   EXPECT_EQ(table->FindField(String(u"v")), nullptr);
 }
 

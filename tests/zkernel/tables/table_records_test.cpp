@@ -71,7 +71,7 @@ TEST_F(TableRecordsTest, AddRunsTheChecksBeforeTheRecordAndTheIndexesAfterIt) {
 }
 
 TEST_F(TableRecordsTest, RefusedAddLeavesNoRecord) {
-  for (std::string const step : {"constraints add", "links add"}) {
+  for (std::string const step : {"constraints add", "links add", "indexes add"}) {
     SCOPED_TRACE(step);
     table->mRefuse = step;
     EXPECT_THROW(Add(5), xConstraintError);
@@ -105,6 +105,17 @@ TEST_F(TableRecordsTest, RefusedUpdateWritesNothing) {
   EXPECT_THROW(table->UpdateRecord(1), xConstraintError);
   ASSERT_TRUE(table->put_RecID(1));
   EXPECT_EQ(Current(), 5);
+}
+
+TEST_F(TableRecordsTest, FailedIndexUpkeepPutsTheOldValueBack) {
+  Add(5);
+  table->mRefuse = "indexes update";
+  field->get_Value()->put_Long(50);
+  field->put_IsDirty(true);
+  EXPECT_THROW(table->UpdateRecord(1), xConstraintError);
+  field->put_IsDirty(false);
+  ASSERT_TRUE(table->put_RecID(1));
+  EXPECT_EQ(Current(), 5) << "the record holds a value its keys do not stand for";
 }
 
 TEST_F(TableRecordsTest, UpdateWithoutChangedFieldWritesNothing) {
