@@ -128,6 +128,7 @@ Table::~Table() {
 INTERFACE_ITEM const* Table::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
                                           {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
+                                          {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
                                           {0, 0}};
   return kTable;
 }
@@ -196,19 +197,6 @@ void Table::AddCalculatedField(smart_ptr<I_Field> field) {
 
 void Table::RemoveCalculatedField(I_Field const* field) {
   std::erase_if(mCalculated, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
-}
-
-smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
-  if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
-  return mCompoundIndexes[position - 1];
-}
-
-void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
-  if (index) mCompoundIndexes.push_back(std::move(index));
-}
-
-void Table::RemoveCompoundIndex(I_Index const* index) {
-  std::erase_if(mCompoundIndexes, [index](smart_ptr<I_Index> const& known) { return known.get() == index; });
 }
 
 smart_ptr<I_SortSources> Table::get_SortSources() {
