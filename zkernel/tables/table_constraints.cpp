@@ -183,18 +183,12 @@ int32_t Table::QueryConstraints() {
   return 0;
 }
 
-void Table::CheckLinksAllowUpdate(uint32_t recID) {
-  for (uint32_t i = 1; i <= get_LinkCount(); ++i) {
-    smart_ptr<I_Link> link = get_Link(i);
-    I_ReferentialLink* referential = ReferentialLinkOf(link.get());
-    if (referential && !referential->IsUpdateAllowedFor(this, recID))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, referential->get_LinkName().c_str());
-  }
-}
-
 void Table::CheckConstraintsOnAdd() {
   for (auto const& constraint : mConstraints) constraint->CheckInsert();
-  CheckLinksAllowUpdate(0);
+}
+
+void Table::CheckConstraintsOnDelete(uint32_t recID) {
+  for (auto const& constraint : mConstraints) constraint->CheckDelete(recID);
 }
 
 void Table::CheckConstraintsOnUpdate(uint32_t recID) {
@@ -217,12 +211,11 @@ void Table::CheckConstraintsOnUpdate(uint32_t recID) {
     }
   }
   CallCheckUpdateFor(*affected, recID, mConstraints);
-  CheckLinksAllowUpdate(recID);
   CallCascadeUpdateFor(*affected, recID, mConstraints);
 }
 
 void Table::CheckRecordDeletable(uint32_t recID) {
-  for (auto const& constraint : mConstraints) constraint->CheckDelete(recID);
+  CheckConstraintsOnDelete(recID);
   if (recID == 0) recID = get_RecID();
   uint32_t const links = get_LinkCount();
   if (links == 0) return;
@@ -235,14 +228,37 @@ void Table::CheckRecordDeletable(uint32_t recID) {
   }
 }
 
+void Table::CheckFieldConstraintsAllowDrop(I_Field const* field) const {
+  for (auto const& constraint : mConstraints) {
+    if (!field || !constraint->UsesField(field)) continue;
+    if (constraint->get_Kind() == kConstraint_PrimaryKey)
+      throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, mName.c_str(),
+                             constraint->get_Name().c_str());
+    auto const* key = dynamic_cast<DependableFromLink const*>(constraint.get());
+    if (constraint->get_Kind() == kConstraint_Unique && key && key->get_HasDependentLinks())
+      throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
+  }
+}
+
+void Table::RemoveConstraintsOfField(I_Field const* field) {
+  for (size_t i = 0; i < mConstraints.size();) {
+    if (field && mConstraints[i]->UsesField(field))
+      DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
+    else
+      ++i;
+  }
+}
+
 // ---- the matrix
 
 void Table::UpdateConstraintMatrix() {
   RebuildConstraintMatrix();
 }
 
-void Table::RebuildConstraintMatrix() {
+void Table::RebuildConstraintMatrix() const {
   uint16_t const fieldCount = get_FieldCount();
+  mMatrixFields.clear();
+  for (uint16_t i = 1; i <= fieldCount; ++i) mMatrixFields.push_back(get_FieldPtr(i));
   auto const constraintCount = static_cast<uint32_t>(mConstraints.size());
   mConstraintsOfField.assign(fieldCount + 1u, nullptr);
   mFieldsOfConstraint.assign(constraintCount + 1u, nullptr);
@@ -260,12 +276,24 @@ void Table::RebuildConstraintMatrix() {
   }
 }
 
+void Table::KeepMatrixOfCurrentFields() const {
+  // Never built (constraints added while the schema loads wait for
+  // UpdateConstraintMatrix), or built for the same fields: nothing to do.
+  if (mMatrixFields.empty() && mConstraintsOfField.empty()) return;
+  uint16_t const fieldCount = get_FieldCount();
+  bool same = mMatrixFields.size() == fieldCount;
+  for (uint16_t i = 1; same && i <= fieldCount; ++i) same = mMatrixFields[i - 1u] == get_FieldPtr(i);
+  if (!same) RebuildConstraintMatrix();
+}
+
 bool Table::get_FieldHasConstraints(uint16_t position) const {
+  KeepMatrixOfCurrentFields();
   return position >= 1 && position < mConstraintsOfField.size() && mConstraintsOfField[position] &&
          !mConstraintsOfField[position]->get_IsEmpty();
 }
 
 smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
+  KeepMatrixOfCurrentFields();
   smart_ptr<BitSet> result(new BitSet(static_cast<uint32_t>(mConstraints.size())));
   for (uint32_t n = 1; n <= fields.get_Count(); ++n) {
     uint32_t const position = fields.FindNth_1_Bit(n);
@@ -277,6 +305,7 @@ smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
 
 smart_ptr<BitSet> Table::FieldsOfConstraints(BitSet const& constraints) const {
   if (constraints.get_IsEmpty()) return nullptr;
+  KeepMatrixOfCurrentFields();
   smart_ptr<BitSet> result(new BitSet(get_FieldCount()));
   for (uint32_t n = 1; n <= constraints.get_Count(); ++n) {
     uint32_t const position = constraints.FindNth_1_Bit(n);

@@ -452,11 +452,6 @@ smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String co
   return index;
 }
 
-void Table::ThrowIfStorageNotOpen() const {
-  if (!mStorage || !mStorage->get_IsOpen())
-    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mDatabase ? mDatabase->get_Name().c_str() : mName.c_str());
-}
-
 smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                               bool unique) {
   StGlobalEngineLock lock;

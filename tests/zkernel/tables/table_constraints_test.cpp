@@ -55,14 +55,16 @@ class RefusingLink final : public UnknownImpl<I_ReferentialLink> {
 class StoredTable final : public Table, public I_SchemaStorable_Impl {
  public:
   StoredTable() : Table(nullptr, String(u"T"), 7, kTableStorage_Separate) {}
+  // The table's faces and the schema part's.
   INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {
-        {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-        {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-        {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
-        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-        {0, 0}};
-    return kTable;
+    static std::vector<INTERFACE_ITEM> const kTable = [this] {
+      std::vector<INTERFACE_ITEM> rows;
+      for (INTERFACE_ITEM const* row = Table::GetInterfaceTable(); row->id != 0; ++row) rows.push_back(*row);
+      rows.push_back({I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)});
+      rows.push_back({0, 0});
+      return rows;
+    }();
+    return kTable.data();
   }
   uint32_t get_SchemaID() const override {
     return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
@@ -156,14 +158,11 @@ struct Fixture {
         value->put_IsNull(true);
     }
     try {
-      table->CheckConstraintsOnAdd();
+      return table->AddRecord();
     } catch (xException const&) {
       for (auto const& field : fields) field->put_IsDirty(false);
       throw;
     }
-    uint32_t const recID = table->AddRecord();
-    table->UpdateIndexesOnAdd(recID);
-    return recID;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -346,10 +345,11 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   smart_ptr<RefusingLink> refuses(new RefusingLink(u"second", false));
   uint32_t const r1 = t.Add({1, 1, 1});
   t.table->mLinks = {smart_ptr<I_Link>(allows.get()), smart_ptr<I_Link>(refuses.get())};
-  // A link that refuses changes refuses a new record too.
-  EXPECT_EQ(CodeOf([&] { t.Add({2, 2, 2}); }), ERR_LINK_RESTRICT_VIOLATION);
+  // The record changes ask the links in a step of their own.
+  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnDelete(r1); }), 0u);
+  EXPECT_TRUE(allows->mAsked.empty());
   try {
-    t.table->CheckConstraintsOnDelete(r1);
+    t.table->CheckRecordDeletable(r1);
     ADD_FAILURE() << "the link let the record go";
   } catch (xLinkError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_RESTRICT_VIOLATION);
@@ -367,7 +367,7 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   }
   EXPECT_EQ(allows->mAsked.size(), 1u);
   t.table->mLinks.pop_back();
-  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnDelete(r1); }), 0u);
+  EXPECT_EQ(CodeOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
 }
 
 // A constraint is stored as a child of the table, leaves the schema when
