@@ -370,6 +370,28 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   EXPECT_EQ(CodeOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
 }
 
+// Every refusal of a field's drop comes before the first change: a compound
+// index that holds the field leaves its constraints in place.
+TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
+  Fixture t;
+  t.Create(u"pk", kConstraint_PrimaryKey, 0);
+  t.Create(u"ub", kConstraint_Unique, 1);
+  t.Create(u"ck", kConstraint_Check, 2, u"c > 0");
+  smart_ptr<I_Index> bc = t.table->CreateCompoundIndex(
+      String(u"bc"), std::vector<I_Field*>{t.fields[1].get(), t.fields[2].get()}, false);
+  auto drop = [&](size_t i) { t.table->DropField(smart_ptr<I_Field>(t.fields[i].get())); };
+  EXPECT_EQ(CodeOf([&] { drop(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
+  EXPECT_EQ(CodeOf([&] { drop(2); }), ERR_COMPOUND_INDEX_EXISTS);
+  EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck"}));
+
+  t.table->RemoveCompoundIndex(bc.get());
+  drop(2);
+  EXPECT_EQ(t.Names(), (Names{"pk", "ub"}));
+  EXPECT_EQ(t.table->get_FieldCount(), 2u);
+  EXPECT_TRUE(t.table->get_FieldHasConstraints(2));
+  EXPECT_FALSE(t.table->get_FieldHasConstraints(3));
+}
+
 // A constraint is stored as a child of the table, leaves the schema when
 // dropped, and comes back from its stored definition.
 TEST(TableConstraintsTest, TheSchemaKeepsConstraintsAndLoadsThemBack) {
