@@ -408,6 +408,24 @@ class Table : private TableDestructionLock,
   // compound indexes that contain them; all or nothing as above.
   void AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
   void DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  // Whole-table selections and maintenance.
+  smart_ptr<I_RowSet> SelectNoneRecords() const override;
+  // The table's records that are not in the set; every record without one.
+  smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_Set> const& set) const;
+  void Compact();
+  void Defragment();
+  // Rebuilds the field and compound indexes. With the database closed
+  // nothing happens; without the key of an encrypted table the indexes are
+  // thrown out for a later rebuild. A warning says which.
+  void Reindex();
+  void Repair() { RepairTable(false); }
+  // Brings the record count in line with the records there and has every
+  // field repair its data, when the database's storage passes its check.
+  void RepairTable(bool skip);
+  // ERR_INTERNAL_ERROR when the schema lists more fields than the table has,
+  // or a field of the table has no schema item.
+  void CheckFieldsAgainstSchema(uint16_t schemaFieldCount) const;
+
   // The keys of the records (their stored values) leave every compound index.
   // Not undone on failure: the caller reindexes.
   void DeleteRecordsFromCompoundIndexes(I_Set const& records);
