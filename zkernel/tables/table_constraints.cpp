@@ -126,10 +126,15 @@ void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
 smart_ptr<I_Constraint> Table::CreateTableConstraint(String const& name, EConstraintKind kind, bool temporary,
                                                      smart_ptr<const I_PropertyContainer> properties) {
   StGlobalEngineLock lock;
+  // Refused before the factory lists and attaches anything.
+  if (!temporary) CheckWritable();
   smart_ptr<I_Constraint> made =
       CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(this)), name, kind,
                        kConstraintLevel_Table, temporary, std::move(properties));
-  if (made) RegisterConstraint(made);
+  if (made) {
+    RegisterConstraint(made);
+    mStatistics.Increment(Table_Statistics::kCreateConstraint);
+  }
   return made;
 }
 
@@ -153,6 +158,7 @@ void Table::RemoveConstraint(I_Constraint* constraint) {
 void Table::DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint) {
   RemoveConstraintAt(position, *constraint);
   if (smart_ptr<I_Link> link = constraint->get_Link(); link && mDatabase) mDatabase->DropLink(link);
+  mStatistics.Increment(Table_Statistics::kDropConstraint);
 }
 
 void Table::RemoveConstraintAt(uint16_t position, I_Constraint& constraint) {

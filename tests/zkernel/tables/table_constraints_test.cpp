@@ -370,6 +370,23 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   EXPECT_EQ(CodeOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
 }
 
+// A temporary constraint is not stored: the schema only counts a change.
+TEST(TableConstraintsTest, TemporaryConstraintsOnlyCountAChange) {
+  Fixture t;
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Indexed(
+      smart_ptr<I_Unknown>(static_cast<I_Unknown*>(static_cast<I_Field*>(t.fields[0].get()))))));
+  uint64_t const changes = t.schema->get_ChangeCounter();
+  smart_ptr<I_Constraint> temporary = t.table->CreateTableConstraint(
+      String(u"tmp"), kConstraint_Index, true, smart_ptr<const I_PropertyContainer>(properties.get()));
+  ASSERT_TRUE(temporary);
+  EXPECT_GT(t.schema->get_ChangeCounter(), changes);
+  auto* part = dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(temporary->QueryInterface(I_SchemaStorable::kInterfaceId)));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->get_SchemaID(), 0);
+}
+
 // Every refusal of a field's drop comes before the first change: a compound
 // index that holds the field leaves its constraints in place.
 TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
