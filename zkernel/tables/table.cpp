@@ -54,6 +54,7 @@ INTERFACE_ITEM const* Table::GetInterfaceTable() const {
                                           {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
                                           {kIID_Localizable, FaceOffset<I_Localizable>(this)},
                                           {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
+                                          {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
                                           {0, 0}};
   return kTable;
 }
@@ -166,19 +167,6 @@ DbStorage* Table::get_DbStorage() const {
 I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
   I_FieldEx* fieldEx = FieldEx(static_cast<uint16_t>(field));
   return fieldEx ? fieldEx->get_Storage().get() : nullptr;
-}
-
-smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
-  if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
-  return mCompoundIndexes[position - 1];
-}
-
-void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
-  if (index) mCompoundIndexes.push_back(std::move(index));
-}
-
-void Table::RemoveCompoundIndex(I_Index const* index) {
-  std::erase_if(mCompoundIndexes, [index](smart_ptr<I_Index> const& known) { return known.get() == index; });
 }
 
 smart_ptr<I_SortSources> Table::get_SortSources() {
