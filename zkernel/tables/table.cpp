@@ -259,6 +259,15 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order
   return same;
 }
 
+smart_ptr<ArraySet> Table::SortByField(smart_ptr<I_Set> set, I_Field* field, bool ascending) {
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  SortItem item;
+  item.mpField = field;
+  item.mAscending = ascending;
+  order->AddSortItem(item);
+  return Sort(std::move(set), order, false);
+}
+
 void Table::OnDatabaseDestroy() {
   StGlobalEngineLock lock;
   // The database goes: nothing of it may stay reachable from the table.

@@ -262,6 +262,10 @@ class Table : private TableDestructionLock,
   // stored table keeps every record whatever `distinct` says: removing
   // duplicates is the business of the tables that show rows.
   virtual smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct);
+  // By one field, in the direction given.
+  smart_ptr<ArraySet> SortByField(smart_ptr<I_Set> set, I_Field* field, bool ascending);
+  // The number of calculated fields.
+  uint32_t get_MethodFieldCount() const { return static_cast<uint32_t>(mCalculated.size()); }
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
 

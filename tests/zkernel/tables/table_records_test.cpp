@@ -212,6 +212,34 @@ TEST_F(TableRecordsTest, OIDJoinsTableIdAndRecord) {
   EXPECT_EQ(table->get_RecID(), 0u);
 }
 
+TEST(TableIndexedRecordsTest, DuplicateKeyLeavesNoRecordBehind) {
+  smart_ptr<Table> table(new Table(nullptr, String(u"u"), 9, kTableStorage_Separate));
+  table->get_TableStorage()->Create();
+  smart_ptr<I_Field> field =
+      table->CreateField(String(u"k"), kTypeLong, kFieldFlagIndexed | kFieldFlagUnique, nullptr);
+  field->get_Value()->put_Long(4);
+  table->AddRecord();
+  field->get_Value()->put_Long(4);
+  EXPECT_ANY_THROW(table->AddRecord());
+  EXPECT_EQ(table->get_RecordCount(), 1u) << "a record was kept without its key";
+  field->get_Value()->put_Long(5);
+  EXPECT_EQ(table->AddRecord(), 2u) << "the refused record's id is free again";
+}
+
+TEST(TableSortTest, SortsByOneFieldBothWays) {
+  smart_ptr<Table> table(new Table(nullptr, String(u"s"), 9, kTableStorage_Separate));
+  table->get_TableStorage()->Create();
+  smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, 0, nullptr);
+  for (int32_t v : {7, 3, 5}) {
+    field->get_Value()->put_Long(v);
+    table->AddRecord();
+  }
+  smart_ptr<ArraySet> up = table->SortByField(nullptr, field.get(), true);
+  EXPECT_EQ(std::vector<uint32_t>(up->begin(), up->end()), (std::vector<uint32_t>{2, 3, 1}));
+  smart_ptr<ArraySet> down = table->SortByField(nullptr, field.get(), false);
+  EXPECT_EQ(std::vector<uint32_t>(down->begin(), down->end()), (std::vector<uint32_t>{1, 3, 2}));
+}
+
 TEST(TableRenameTest, BadNamesAreRefusedAndGoodOnesTaken) {
   smart_ptr<Table> table(new Table(nullptr, String(u"old"), 3, kTableStorage_Separate));
   for (char16_t const* bad : {u"", u"-x", u"#x"}) {
