@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "zkernel/database/database.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
@@ -254,6 +256,25 @@ TEST(TableRenameTest, BadNamesAreRefusedAndGoodOnesTaken) {
   EXPECT_EQ(table->get_Name(), String(u"old"));
   table->put_Name(String(u"_new"));
   EXPECT_EQ(table->get_Name(), String(u"_new"));
+}
+
+TEST(TableRenameTest, DatabaseFindsTheTableUnderItsNewName) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"rename.zdb")));
+  database->Create();
+  smart_ptr<I_Table> first = database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+  database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+  auto* table = static_cast<I_TableEx*>(first->QueryInterface(I_TableEx::kInterfaceId));
+  try {
+    table->put_Name(String(u"SECOND"));
+    FAIL() << "two tables share a name";
+  } catch (xTableError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TABLE_NAME_NOT_UNIQUE);
+  }
+  table->put_Name(String(u"renamed"));
+  EXPECT_EQ(database->get_Table(String(u"renamed")).get(), first.get());
+  EXPECT_EQ(database->get_Table(String(u"first")).get(), nullptr);
+  database->Close();
 }
 
 }  // namespace
