@@ -189,6 +189,12 @@ class I_TableEx : public I_Table {
   virtual uint32_t get_LinkCount() const { return 0; }
   virtual smart_ptr<I_Link> get_Link(uint32_t /*position*/) const { return {}; }
   virtual smart_ptr<I_Link> get_Link(const String& /*name*/) const { return {}; }
+  // The links that join the table enter and leave its list through these;
+  // a table that keeps no list of links passes them by. RenameLink comes
+  // before the link takes its new name.
+  virtual void AddLink(smart_ptr<I_Link> /*link*/) {}
+  virtual void RemoveLink(I_Link* /*link*/) {}
+  virtual void RenameLink(I_Link* /*link*/, const String& /*newName*/) {}
   virtual uint32_t get_KeyValueCount() const { return 0; }
   virtual smart_ptr<I_KeyValue> get_KeyValue(uint32_t /*position*/) const { return {}; }
   virtual smart_ptr<I_KeyValue> get_KeyValue(const String& /*name*/) const { return {}; }

@@ -8,6 +8,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/header/version_probes.h"
+#include "zkernel/sorting/field_sort_source.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/storage/table_storage_factory.h"
@@ -17,93 +18,6 @@
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
-
-namespace {
-
-I_FieldEx* AsFieldEx(I_Field* field) {
-  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
-}
-
-// A field as the sorters see it: its values read by record id. The fields
-// of these tables keep no index the sorters may walk, so every sort goes
-// through the values.
-class FieldSortSource final : public UnknownImpl<I_SortSource> {
- public:
-  explicit FieldSortSource(I_FieldEx* field) : mField(field) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-    return kTable;
-  }
-
-  smart_ptr<I_Value> get_ValueModel() const override { return mField->get_Value(); }
-  bool get_Nullable() const override { return mField->get_Nullable(); }
-  uint32_t get_PhysicalRecordCount() const override {
-    I_Table* table = mField->get_TablePtr();
-    auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
-    return tableEx ? tableEx->get_PhysicalRecordCount() : 0;
-  }
-  void ReadRecordValue(uint32_t recID, I_Value& value) override { mField->ReadValueInto(recID, value); }
-  smart_ptr<BitSet> FindNulls() override {
-    uint32_t const physical = get_PhysicalRecordCount();
-    smart_ptr<BitSet> nulls(new BitSet(physical));
-    smart_ptr<I_Value> work = mField->get_Value()->Clone(false);
-    for (uint32_t r = 1; r <= physical; ++r) {
-      mField->ReadValueInto(r, *work);
-      if (work->get_IsNull()) nulls->Append(r);
-    }
-    return nulls->get_IsEmpty() ? nullptr : nulls;
-  }
-  bool get_Indexed() const override { return false; }
-  bool EnsureIndex() override { return false; }
-  void Reindex() override {}
-  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
-  uint64_t get_IndexChangeStamp() const override { return 0; }
-  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
-  void put_SortMap(smart_ptr<I_SM>) override {}
-  int32_t get_StorageMode() const override { return 0; }
-  bool get_IsTemporary() const override { return true; }
-  bool get_IsReadOnly() const override { return false; }
-  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
-
- private:
-  // The field's table keeps it alive while the sort runs.
-  I_FieldEx* mField;
-};
-
-class TableSortSources final : public UnknownImpl<I_SortSources> {
- public:
-  explicit TableSortSources(Table* table) : mTable(table) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-    return kTable;
-  }
-  smart_ptr<I_SortSource> FieldSource(I_Field* field) override {
-    I_FieldEx* fieldEx = AsFieldEx(field);
-    return fieldEx ? smart_ptr<I_SortSource>(new FieldSortSource(fieldEx)) : nullptr;
-  }
-  I_Field* StorageField(I_Field* field) override {
-    I_FieldEx* fieldEx = AsFieldEx(field);
-    if (!fieldEx || !fieldEx->get_Storage()) return field;
-    smart_ptr<I_FieldEx> owner = fieldEx->get_StorageOwner();
-    return owner ? static_cast<I_Field*>(owner.get()) : field;
-  }
-  uint32_t JoinColumn(I_Field* field) override {
-    I_FieldEx* fieldEx = AsFieldEx(field);
-    int32_t const column = fieldEx ? fieldEx->get_JoinColumnIndex() : 0;
-    return column > 0 ? static_cast<uint32_t>(column) : 0;
-  }
-  // Compound indexes are not offered to the sorters yet: their items sort
-  // field by field.
-  uint32_t get_CompoundIndexCount() override { return 0; }
-  std::vector<I_Field*> CompoundIndexFields(uint32_t) override { return {}; }
-  smart_ptr<I_SortSource> CompoundIndexSource(uint32_t) override { return nullptr; }
-
- private:
-  Table* mTable;
-};
-
-}  // namespace
 
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind)
     : Table(database, std::move(name), id, storageKind, id < 0 ? kTblTemporary : kTblPermanent) {}
@@ -127,7 +41,6 @@ Table::~Table() {
   StGlobalEngineLock lock;
   // The fields hold the record buffer, not the table: nothing of the table
   // is reached through them once it is gone.
-  mSortSources = nullptr;
   mCalculated.clear();
   mCompoundIndexes.clear();
 }
@@ -198,6 +111,7 @@ uint64_t Table::get_Size() const {
 void Table::put_IdentsCaseSensitive(bool sensitive) {
   StGlobalEngineLock lock;
   if (mRecord) mRecord->put_IdentsCaseSensitive(sensitive);
+  put_LinkNamesCaseSensitive(sensitive);
 }
 
 uint32_t Table::get_LastAddedRecID() {
@@ -256,8 +170,8 @@ I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
 }
 
 smart_ptr<I_SortSources> Table::get_SortSources() {
-  if (!mSortSources) mSortSources = smart_ptr<I_SortSources>(new TableSortSources(this));
-  return mSortSources;
+  // Made for each sort: the sources hold the table.
+  return smart_ptr<I_SortSources>(new TableSortSources(smart_ptr<I_TableEx>(this)));
 }
 
 // ---- records
@@ -335,6 +249,7 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order
   smart_ptr<I_TableSorter> sorter = MakeNewTableSorter(smart_ptr<I_TableEx>(this), MakeNewRowSet(set), order,
                                                        false, true, false, get_SortSources());
   sorter->Sort();
+  mStatistics.Increment(Table_Statistics::kSort);
   if (smart_ptr<ArraySet> sorted = sorter->get_Result()) return sorted;
   // Nothing to order by (or nothing to order): the set in its own order.
   smart_ptr<ArraySet> same(new ArraySet(set->get_Count()));

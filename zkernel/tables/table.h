@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/context/rec_id_value.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/names/hash_map.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/schema/consumer.h"
 #include "zkernel/schema/encryptable.h"
@@ -45,6 +47,7 @@
 
 namespace tqr {
 
+class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
 class Index_Imp;
@@ -266,7 +269,8 @@ class Table : private TableDestructionLock,
   // Types 28 and 29 make the system fields; every other field is a user
   // field appended behind the others.
 
-  // What the sorters read of the table's fields.
+  // What the sorters read of the table's fields and compound indexes: the
+  // fields' stored values and indexes (a new object for each sort).
   smart_ptr<I_SortSources> get_SortSources();
 
   // Refuses the system fields, fields read by calculated fields and fields
@@ -275,8 +279,11 @@ class Table : private TableDestructionLock,
   // constraints go, its files are thrown out and it leaves the record.
   void DropField(smart_ptr<I_Field> field) override;
   // The field that stands in `field`'s place afterwards: made of the new type
-  // with the old values converted. Null for no field; `field` itself for the
-  // system types.
+  // with the old values converted (every value NULL when either type is an
+  // object pointer while gOnChangeTypeZeroedObjectPtr holds). Null for no
+  // field; `field` itself for the system types. With kConvertKeepsForeignKeys
+  // among the flags, foreign keys of links on values stay.
+  static constexpr uint16_t kConvertKeepsForeignKeys = 0x0100;
   smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
                                   smart_ptr<I_PropertyContainer> properties);
   // Whether a calculated field other than `field` reads it (only indexed
@@ -336,9 +343,16 @@ class Table : private TableDestructionLock,
   // Before a field is dropped: ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION when a
   // primary key reads it, ERR_CONSTRAINT_RESTRICT_VIOLATION when a unique
   // constraint that links depend on does; changes nothing.
-  void CheckFieldConstraintsAllowDrop(I_Field const* field) const;
+  virtual void CheckFieldConstraintsAllowDrop(I_Field const* field) const;
   // Removes every constraint that reads the field.
-  void RemoveConstraintsOfField(I_Field const* field);
+  virtual void RemoveConstraintsOfField(I_Field const* field);
+  // The same before a field is converted to another type: a unique
+  // constraint that links depend on refuses (ERR_CONSTRAINT_RESTRICT_VIOLATION),
+  // and so does a foreign key unless foreign keys are kept; changes nothing.
+  virtual void CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const;
+  // Removes the constraints that read the converted field, its foreign keys
+  // too unless they are kept.
+  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
 
   // A new field entered the record: the matrix gets room for it.
   void AddFieldToConstraintMatrix() { RebuildConstraintMatrix(); }
@@ -381,7 +395,7 @@ class Table : private TableDestructionLock,
   // ERR_CONSTRAINT_NAME_NOT_UNIQUE for an empty name or one in use.
   void CheckCompoundIndexName(String const& name) const;
   // ERR_COMPOUND_INDEX_EXISTS when a compound index contains the field.
-  void CheckFieldNotInCompoundIndex(I_Field const* field) const;
+  virtual void CheckFieldNotInCompoundIndex(I_Field const* field) const;
   // Rebuilt from the records, each in place in the list.
   void ReindexCompoundIndexes();
   void ReindexCompoundIndex(I_Index const* index);
@@ -433,16 +447,17 @@ class Table : private TableDestructionLock,
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
 
-  // ---- record-change steps of the link code: no-ops here until that code
-  // fills them in. The record changes call them in their fixed order.
-  // Every link of the table may refuse an added or changed record, or the
-  // deletion of a record (xLinkError ERR_LINK_RESTRICT_VIOLATION); deletion
-  // then lets the links cascade or clear by their rules.
-  virtual void CheckLinksOnAdd() {}
-  virtual void CheckLinksOnUpdate(uint32_t /*recID*/) {}
-  virtual void CheckLinksOnDelete(uint32_t /*recID*/) {}
-  virtual void DeleteLinkedRecordsOf(uint32_t /*recID*/) {}
-  virtual void UpdateLinkedRecordsOf(uint32_t /*recID*/) {}
+  // ---- record-change steps of the link code, which the record changes
+  // call in their fixed order.
+  // Every link of the table, in list order, may refuse an added or changed
+  // record, or the deletion of a record (xLinkError
+  // ERR_LINK_RESTRICT_VIOLATION with the link's name); then the links
+  // cascade, clear or keep the linked records by their rules.
+  virtual void CheckLinksOnAdd();
+  virtual void CheckLinksOnUpdate(uint32_t recID);
+  virtual void CheckLinksOnDelete(uint32_t recID);
+  virtual void DeleteLinkedRecordsOf(uint32_t recID);
+  virtual void UpdateLinkedRecordsOf(uint32_t recID);
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -472,6 +487,9 @@ class Table : private TableDestructionLock,
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.
   std::vector<uint32_t> RecordIDsOf(smart_ptr<I_Set> const& set) const;
+  // The values of every record move from `source` to `target`, converted;
+  // the source's files go.
+  void MoveFieldData(Field_Imp& target, I_Field& source);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
@@ -487,7 +505,6 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
-  smart_ptr<I_SortSources> mSortSources;
   uint32_t mDependents = 0;
   bool mForceRead = false;
   uint16_t mSystemFieldCount = 0;
@@ -536,6 +553,31 @@ class Table : private TableDestructionLock,
   std::vector<smart_ptr<I_Index>> mCompoundIndexes;
   // The compound indexes the current record change touches, by position.
   std::vector<bool> mAffectedCompoundIndexes;
+  // ---- links
+  // The links that the table takes part in, in the order they joined
+  // (positions from 1), and their names in a map that compares them as the
+  // database's identifiers compare. The table holds each link; a link holds
+  // the table only as a back-pointer.
+ public:
+  uint32_t get_LinkCount() const override;
+  smart_ptr<I_Link> get_Link(uint32_t position) const override;
+  smart_ptr<I_Link> get_Link(const String& name) const override;
+  // Refuses a link that does not join the table (xLinkError
+  // ERR_LINK_WRONG_TABLE); a link already listed stays where it is.
+  void AddLink(smart_ptr<I_Link> link) override;
+  void RemoveLink(I_Link* link) override;
+  void RenameLink(I_Link* link, const String& newName) override;
+  // The table goes: from the last link to the first, the database drops
+  // the binary links and the links on values, and the ObjectPtr links that
+  // point at the table from another table lose their target.
+  virtual void DropLinks();
+  // Whether link names compare case-sensitively; the map is rebuilt.
+  void put_LinkNamesCaseSensitive(bool sensitive);
+
+ private:
+  std::vector<smart_ptr<I_Link>> mLinks;
+  std::unique_ptr<HashMap> mLinkNames;
+  // ---- end of links
 };
 
 }  // namespace tqr

@@ -6,6 +6,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/field_factory.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -206,6 +207,76 @@ void Table::DropField(smart_ptr<I_Field> field) {
   if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
     RemoveEncryptionChild(encryptable);
   mStatistics.Increment(Table_Statistics::kDropField);
+}
+
+// ---- converting
+
+void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
+  auto* sourceEx = AsFieldEx(&source);
+  if (smart_ptr<I_FldStorage> storage = target.get_Storage();
+      storage && !storage->get_Exists() && mStorage && mStorage->get_IsOpen())
+    storage->Create();
+  target.GrowToTable();
+  bool const nulled = gOnChangeTypeZeroedObjectPtr &&
+                      (source.get_Type() == kTypeObjectPtr || target.get_Type() == kTypeObjectPtr);
+  smart_ptr<I_Value> work = source.get_Value()->Clone(false);
+  for (uint32_t id : RecordIDsOf(nullptr)) {
+    if (nulled || !sourceEx) {
+      target.SetCurrentNull();
+      target.WriteValue(id);
+      continue;
+    }
+    sourceEx->ReadValueInto(id, *work);
+    if (work->get_IsNull()) {
+      target.SetCurrentNull();
+      target.WriteValue(id);
+    } else {
+      target.WriteValueFrom(id, *target.ConvertValueToFieldType(*work));
+    }
+  }
+  if (sourceEx)
+    if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
+}
+
+smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
+                                       smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  ThrowIfNoValidKey();
+  if (!field) return nullptr;
+  if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(field.get())) encryptable->ThrowIfNoValidKey();
+  if (IsSystemType(typeCode)) return field;
+  if (properties && !field->get_IsMethod() &&
+      (properties->get_Property(u"METHOD_TREE") || properties->get_Property(u"METHOD_TEXT")))
+    throw xFieldError(ERR_FIELD_CANT_BE_METHOD, field->get_Name().c_str());
+  if (typeCode == kTypeArray) {
+    if (!properties || !properties->get_Property(u"arrayitemtype")) throw xTypeError(ERR_TYPE_NOT_FOUND, "");
+    if (!properties->get_Property(u"arrayitemcount"))
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
+  }
+  // Every refusal comes before the first change.
+  CheckFieldNotInCompoundIndex(field.get());
+  CheckFieldConstraintsAllowConvert(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+
+  String reason;
+  if (WarningsOn()) {
+    reason = String(u"Convert field ");
+    reason << field->get_Name();
+  }
+  WarnAffectedConsumers(reason);
+  RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+
+  if (!properties || properties->get_Count() == 0) properties = field->get_Properties();
+  smart_ptr<Field_Imp> converted = CreateFieldByType(field->get_Name(), typeCode);
+  if (!converted) return nullptr;
+  converted->FinishConvert(this, typeCode, flags, properties);
+  uint16_t const id = field->get_ID();
+  mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
+  MoveFieldData(*converted, *field);
+  converted->put_FieldID(id);
+  if (field->get_IsMethod()) RemoveCalculatedField(field.get());
+  if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
+  return smart_ptr<I_Field>(converted.get());
 }
 
 }  // namespace tqr

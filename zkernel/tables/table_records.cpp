@@ -14,6 +14,7 @@
 #include "zkernel/names/name_checks.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -218,6 +219,46 @@ void Table::CheckWritable() const {
   if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY, mName.getBufferUtf8());
 }
 
+// ---- the links' steps
+
+void Table::CheckLinksOnAdd() {
+  CheckLinksOnUpdate(0);
+}
+
+void Table::CheckLinksOnUpdate(uint32_t recID) {
+  // A copy: a link's rule may change the list.
+  std::vector<smart_ptr<I_Link>> const links = mLinks;
+  for (smart_ptr<I_Link> const& link : links)
+    if (I_LinkEx* linkEx = LinkExOf(link.get());
+        linkEx && !linkEx->IsUpdateAllowedFor(this, recID, kFromParentToChild))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, linkEx->get_LinkName().c_str());
+}
+
+void Table::CheckLinksOnDelete(uint32_t recID) {
+  std::vector<smart_ptr<I_Link>> const links = mLinks;
+  for (smart_ptr<I_Link> const& link : links)
+    if (I_LinkEx* linkEx = LinkExOf(link.get());
+        linkEx && !linkEx->IsDeletionAllowedFor(this, recID, kFromParentToChild))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, linkEx->get_LinkName().c_str());
+}
+
+void Table::DeleteLinkedRecordsOf(uint32_t recID) {
+  std::vector<smart_ptr<I_Link>> const links = mLinks;
+  for (smart_ptr<I_Link> const& link : links) {
+    if (I_LinkEx* linkEx = LinkExOf(link.get()))
+      linkEx->DeleteLinkedRecords(recID, this, true, kFromParentToChild);
+    // A cascade may have moved the current record away.
+    if (mRecord->get_RecID() != recID) put_RecIDFields(recID, nullptr);
+  }
+}
+
+void Table::UpdateLinkedRecordsOf(uint32_t recID) {
+  std::vector<smart_ptr<I_Link>> const links = mLinks;
+  for (smart_ptr<I_Link> const& link : links)
+    if (I_LinkEx* linkEx = LinkExOf(link.get()))
+      linkEx->UpdateLinkedRecords(recID, this, true, kFromParentToChild);
+}
+
 // ---- adding
 
 uint32_t Table::AddRecord() {
@@ -335,7 +376,6 @@ uint32_t Table::MarkRecordDeleted(uint32_t recID) {
 uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
   put_RecIDFields(recID, nullptr);
   DeleteLinkedRecordsOf(recID);
-  if (mRecord->get_RecID() != recID) put_RecIDFields(recID, nullptr);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
   return MarkRecordDeleted(recID);
