@@ -350,6 +350,13 @@ class Table : private TableDestructionLock,
   virtual void CheckFieldConstraintsAllowDrop(I_Field const* field) const;
   // Removes every constraint that reads the field.
   virtual void RemoveConstraintsOfField(I_Field const* field);
+  // The same before a field is converted to another type: a unique
+  // constraint that links depend on refuses (ERR_CONSTRAINT_RESTRICT_VIOLATION),
+  // and so does a foreign key unless foreign keys are kept; changes nothing.
+  virtual void CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const;
+  // Removes the constraints that read the converted field, its foreign keys
+  // too unless they are kept.
+  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
 
   // A new field entered the record: the matrix gets room for it.
   void AddFieldToConstraintMatrix() { RebuildConstraintMatrix(); }
@@ -444,8 +451,8 @@ class Table : private TableDestructionLock,
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
 
-  // ---- record-change steps of the link code. The record changes call
-  // them in their fixed order, beside the constraint and index steps.
+  // ---- record-change steps of the link code, which the record changes
+  // call in their fixed order.
   // Every link of the table, in list order, may refuse an added or changed
   // record, or the deletion of a record (xLinkError
   // ERR_LINK_RESTRICT_VIOLATION with the link's name); then the links
@@ -455,12 +462,6 @@ class Table : private TableDestructionLock,
   virtual void CheckLinksOnDelete(uint32_t recID);
   virtual void DeleteLinkedRecordsOf(uint32_t recID);
   virtual void UpdateLinkedRecordsOf(uint32_t recID);
-  // Before a conversion: a restricting unique constraint refuses, and so
-  // does a foreign key unless it is kept; then the constraints go.
-  virtual void CheckFieldConstraintsAllowConvert(I_Field const* /*field*/, bool /*keepForeignKeys*/) const {}
-  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool /*keepForeignKeys*/) {
-    RemoveConstraintsOfField(field);
-  }
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -513,31 +514,6 @@ class Table : private TableDestructionLock,
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;
   mutable Table_Statistics mStatistics;
-  // ---- links
-  // The links that the table takes part in, in the order they joined
-  // (positions from 1), and their names in a map that compares them as the
-  // database's identifiers compare. The table holds each link; a link holds
-  // the table only as a back-pointer.
- public:
-  uint32_t get_LinkCount() const override;
-  smart_ptr<I_Link> get_Link(uint32_t position) const override;
-  smart_ptr<I_Link> get_Link(const String& name) const override;
-  // Refuses a link that does not join the table (xLinkError
-  // ERR_LINK_WRONG_TABLE); a link already listed stays where it is.
-  void AddLink(smart_ptr<I_Link> link) override;
-  void RemoveLink(I_Link* link) override;
-  void RenameLink(I_Link* link, const String& newName) override;
-  // The table goes: from the last link to the first, the database drops
-  // the binary links and the links on values, and the ObjectPtr links that
-  // point at the table from another table lose their target.
-  virtual void DropLinks();
-  // Whether link names compare case-sensitively; the map is rebuilt.
-  void put_LinkNamesCaseSensitive(bool sensitive);
-
- private:
-  std::vector<smart_ptr<I_Link>> mLinks;
-  std::unique_ptr<HashMap> mLinkNames;
-  // ---- end of links
 
   // ---- constraints
   void CheckConstraintName(I_Constraint& constraint) const;
@@ -581,6 +557,31 @@ class Table : private TableDestructionLock,
   std::vector<smart_ptr<I_Index>> mCompoundIndexes;
   // The compound indexes the current record change touches, by position.
   std::vector<bool> mAffectedCompoundIndexes;
+  // ---- links
+  // The links that the table takes part in, in the order they joined
+  // (positions from 1), and their names in a map that compares them as the
+  // database's identifiers compare. The table holds each link; a link holds
+  // the table only as a back-pointer.
+ public:
+  uint32_t get_LinkCount() const override;
+  smart_ptr<I_Link> get_Link(uint32_t position) const override;
+  smart_ptr<I_Link> get_Link(const String& name) const override;
+  // Refuses a link that does not join the table (xLinkError
+  // ERR_LINK_WRONG_TABLE); a link already listed stays where it is.
+  void AddLink(smart_ptr<I_Link> link) override;
+  void RemoveLink(I_Link* link) override;
+  void RenameLink(I_Link* link, const String& newName) override;
+  // The table goes: from the last link to the first, the database drops
+  // the binary links and the links on values, and the ObjectPtr links that
+  // point at the table from another table lose their target.
+  virtual void DropLinks();
+  // Whether link names compare case-sensitively; the map is rebuilt.
+  void put_LinkNamesCaseSensitive(bool sensitive);
+
+ private:
+  std::vector<smart_ptr<I_Link>> mLinks;
+  std::unique_ptr<HashMap> mLinkNames;
+  // ---- end of links
 };
 
 }  // namespace tqr

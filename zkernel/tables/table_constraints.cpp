@@ -6,10 +6,10 @@
 
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_imp.h"
-#include "zkernel/constraints/i_referential_link.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/schema/schema_storable.h"
+#include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -24,15 +24,6 @@ I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
                       : nullptr;
   return dynamic_cast<I_SchemaStorable_Impl*>(face);
-}
-
-I_ReferentialLink* ReferentialLinkOf(I_Link* link) {
-  return dynamic_cast<I_ReferentialLink*>(link);
-}
-
-String LinkNameOf(I_Link* link) {
-  I_ReferentialLink* referential = ReferentialLinkOf(link);
-  return referential ? referential->get_LinkName() : String();
 }
 
 // A schema item read by its id, as a child of the table's schema part.
@@ -223,15 +214,12 @@ void Table::CheckConstraintsOnUpdate(uint32_t recID) {
 void Table::CheckRecordDeletable(uint32_t recID) {
   CheckConstraintsOnDelete(recID);
   if (recID == 0) recID = get_RecID();
-  uint32_t const links = get_LinkCount();
-  if (links == 0) return;
-  if (recID == 0) throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(get_Link(1).get()).c_str());
-  for (uint32_t i = 1; i <= links; ++i) {
-    smart_ptr<I_Link> link = get_Link(i);
-    I_ReferentialLink* referential = ReferentialLinkOf(link.get());
-    if (referential && !referential->IsDeletionAllowedFor(this, recID))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, referential->get_LinkName().c_str());
+  if (get_LinkCount() == 0) return;
+  if (recID == 0) {
+    I_LinkEx const* first = LinkExOf(get_Link(1).get());
+    throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, first ? first->get_LinkName().c_str() : u"");
   }
+  CheckLinksOnDelete(recID);
 }
 
 void Table::CheckFieldConstraintsAllowDrop(I_Field const* field) const {
@@ -249,6 +237,27 @@ void Table::CheckFieldConstraintsAllowDrop(I_Field const* field) const {
 void Table::RemoveConstraintsOfField(I_Field const* field) {
   for (size_t i = 0; i < mConstraints.size();) {
     if (field && mConstraints[i]->UsesField(field))
+      DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
+    else
+      ++i;
+  }
+}
+
+void Table::CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const {
+  for (auto const& constraint : mConstraints) {
+    if (!field || !constraint->UsesField(field)) continue;
+    auto const* key = dynamic_cast<DependableFromLink const*>(constraint.get());
+    bool const restricts =
+        constraint->get_Kind() == kConstraint_Unique && key && key->get_HasDependentLinks();
+    if (restricts || (constraint->get_Kind() == kConstraint_ForeignKey && !keepForeignKeys))
+      throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
+  }
+}
+
+void Table::RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys) {
+  for (size_t i = 0; i < mConstraints.size();) {
+    bool const kept = keepForeignKeys && mConstraints[i]->get_Kind() == kConstraint_ForeignKey;
+    if (field && !kept && mConstraints[i]->UsesField(field))
       DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
     else
       ++i;

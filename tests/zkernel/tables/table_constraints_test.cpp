@@ -13,9 +13,9 @@
 #include "support/test_field.h"
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/constraints/constraint_keys.h"
-#include "zkernel/constraints/i_referential_link.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/schema/schema_in_memory.h"
+#include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -28,25 +28,28 @@ namespace {
 
 using test::TestField;
 
-// A link whose answer to a deletion a test sets.
-class RefusingLink final : public UnknownImpl<I_ReferentialLink> {
+// A link of the table whose answer to a deletion a test sets.
+class RefusingLink final : public UnknownImpl<I_Link>, public I_LinkEx {
  public:
-  explicit RefusingLink(char16_t const* name, bool allows) : mName(name), mAllows(allows) {}
+  RefusingLink(char16_t const* name, I_Table* table, bool allows)
+      : mName(name), mTable(table), mAllows(allows) {}
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {{I_Link::kInterfaceId, FaceOffset<I_Link>(this)}, {0, 0}};
     return kTable;
   }
+  bool get_IsStatic() const override { return false; }
+  ELinkKind get_Kind() const override { return kLink_BinaryLink; }
   String const& get_LinkName() const override { return mName; }
-  bool get_IsTemporary() const override { return true; }
-  bool IsUpdateAllowedFor(I_Table*, uint32_t) override { return mAllows; }
-  bool IsDeletionAllowedFor(I_Table*, uint32_t recID) override {
+  smart_ptr<I_Table> get_Table(uint32_t side) const override {
+    return side == 1 ? smart_ptr<I_Table>(mTable) : nullptr;
+  }
+  bool IsDeletionAllowedFor(I_Table*, uint32_t recID, ERecursionDirection) override {
     mAsked.push_back(recID);
     return mAllows;
   }
-  void UpdateLinkedRecords(uint32_t, I_Table*) override {}
-  void DeleteLinkedRecords(uint32_t, I_Table*) override {}
 
   String mName;
+  I_Table* mTable;
   bool mAllows;
   std::vector<uint32_t> mAsked;
 };
@@ -69,13 +72,6 @@ class StoredTable final : public Table, public I_SchemaStorable_Impl {
   uint32_t get_SchemaID() const override {
     return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
   }
-  using Table::get_Link;
-  uint32_t get_LinkCount() const override { return static_cast<uint32_t>(mLinks.size()); }
-  smart_ptr<I_Link> get_Link(uint32_t position) const override {
-    return position >= 1 && position <= mLinks.size() ? mLinks[position - 1] : nullptr;
-  }
-
-  std::vector<smart_ptr<I_Link>> mLinks;
 };
 
 // "<field> > <n>" over the table's Long fields.
@@ -341,10 +337,11 @@ TEST(TableConstraintsTest, AddAndUpdateRunTheConstraintsTheyConcern) {
 
 TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   Fixture t;
-  smart_ptr<RefusingLink> allows(new RefusingLink(u"first", true));
-  smart_ptr<RefusingLink> refuses(new RefusingLink(u"second", false));
   uint32_t const r1 = t.Add({1, 1, 1});
-  t.table->mLinks = {smart_ptr<I_Link>(allows.get()), smart_ptr<I_Link>(refuses.get())};
+  smart_ptr<RefusingLink> allows(new RefusingLink(u"first", t.table.get(), true));
+  smart_ptr<RefusingLink> refuses(new RefusingLink(u"second", t.table.get(), false));
+  t.table->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(allows.get())));
+  t.table->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(refuses.get())));
   // The record changes ask the links in a step of their own.
   EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnDelete(r1); }), 0u);
   EXPECT_TRUE(allows->mAsked.empty());
@@ -366,8 +363,9 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
     EXPECT_EQ(error.get_Param(1), String(u"first"));
   }
   EXPECT_EQ(allows->mAsked.size(), 1u);
-  t.table->mLinks.pop_back();
+  t.table->RemoveLink(refuses.get());
   EXPECT_EQ(CodeOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
+  t.table->RemoveLink(allows.get());
 }
 
 // A temporary constraint is not stored: the schema only counts a change.
