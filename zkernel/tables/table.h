@@ -577,6 +577,17 @@ class Table : private TableDestructionLock,
   virtual void DropLinks();
   // Whether link names compare case-sensitively; the map is rebuilt.
   void put_LinkNamesCaseSensitive(bool sensitive);
+  // What a change of record `recID` asks of the links, in list order; the
+  // caller holds the engine lock. The checks throw xLinkError
+  // ERR_LINK_RESTRICT_VIOLATION naming the first link that refuses. After
+  // each link's deletion rule the record is made current again when the
+  // link's cascade moved the table away from it.
+  void CheckLinksAllowDeletion(uint32_t recID);
+  void CheckLinksAllowUpdate(uint32_t recID);
+  void DeleteLinkedRecordsOfLinks(uint32_t recID);
+  void UpdateLinkedRecordsOfLinks(uint32_t recID);
+  // Before every record of the table goes.
+  void DeleteAllLinkedRecordsOfLinks();
 
  private:
   std::vector<smart_ptr<I_Link>> mLinks;
