@@ -462,6 +462,7 @@ class Table : private TableDestructionLock,
   virtual void CheckLinksOnDelete(uint32_t recID);
   virtual void DeleteLinkedRecordsOf(uint32_t recID);
   virtual void UpdateLinkedRecordsOf(uint32_t recID);
+  virtual void DeleteAllLinkedRecordsOf();
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -485,6 +486,9 @@ class Table : private TableDestructionLock,
   // The user positions of the fields marked changed, as a set; empty when
   // none is marked.
   std::vector<I_FieldEx*> ChangedFields() const;
+  // With `withLinkedRecords` false the links' deletion rules are left out
+  // (they ran for the whole table before).
+  uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // Tests every record of the set for deletability before any goes.

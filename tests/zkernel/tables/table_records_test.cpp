@@ -42,6 +42,7 @@ class StepTable final : public Table {
   void CheckLinksOnDelete(uint32_t recID) override { Note("links delete", recID); }
   void DeleteLinkedRecordsOf(uint32_t recID) override { Note("linked delete", recID); }
   void UpdateLinkedRecordsOf(uint32_t recID) override { Note("linked update", recID); }
+  void DeleteAllLinkedRecordsOf() override { Note("linked delete all"); }
 
  private:
   void Note(std::string step, uint32_t recID = 0) {
@@ -165,7 +166,12 @@ TEST_F(TableRecordsTest, DeleteAllChecksEveryRecordBeforeTheFirstGoes) {
   EXPECT_THROW(table->DeleteAllRecords(nullptr), xConstraintError);
   EXPECT_EQ(table->get_RecordCount(), 3u);
   table->mRefuse.clear();
+  table->mSteps.clear();
   table->DeleteAllRecords(nullptr);
+  EXPECT_EQ(table->mSteps,
+            (Steps{"constraints delete 1", "links delete 1", "constraints delete 2", "links delete 2",
+                   "constraints delete 3", "links delete 3", "linked delete all", "indexes delete 1",
+                   "indexes delete 2", "indexes delete 3"}));
   EXPECT_EQ(table->get_RecordCount(), 0u);
   EXPECT_EQ(table->get_RecID(), 0u);
 }
