@@ -201,6 +201,9 @@ void Table::DropField(smart_ptr<I_Field> field) {
   WarnAffectedConsumers(reason);
   RemoveConstraintsOfField(field.get());
 
+  // A pointer field is also a link of the database, which goes with it.
+  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
   if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
     if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && storage->get_Exists())
       storage->ThrowOut();

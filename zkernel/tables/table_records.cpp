@@ -268,8 +268,8 @@ uint32_t Table::AddRecordBare() {
     mRecord->StoreNewRecord();
   } catch (...) {
     // A record whose values could not all be written is no record.
-    mRecord->CancelNewRecord();
     separate->DeleteRecordID(recID);
+    mRecord->CancelNewRecord();
     mRecord->put_RecID(previous);
     throw;
   }
@@ -426,13 +426,15 @@ void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
 void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
-  std::vector<uint32_t> const ids = RecordIDsOf(set);
+  std::vector<uint32_t> ids = RecordIDsOf(set);
+  std::erase_if(ids, [this](uint32_t id) { return !get_RecordExists(id); });
   // Every record may refuse before the first one goes.
   CheckRecordsDeletable(ids);
   // All of them: each link applies its rule to the whole table at once.
   bool const all = ids.size() == get_RecordCount();
   if (all) DeleteAllLinkedRecordsOf();
   for (uint32_t id : ids)
+    // A cascade of a link over the table itself may have taken it already.
     if (get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
   mRecord->put_RecID(0);
 }

@@ -3,6 +3,7 @@
 // what a refusal leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,12 @@ TEST_F(TableRecordsTest, DeleteAllChecksEveryRecordBeforeTheFirstGoes) {
 TEST_F(TableRecordsTest, DeleteAllWithAnArraySetActsAsWithTheEqualBitSet) {
   for (int32_t v : {5, 6, 7, 8}) Add(v);
   smart_ptr<ArraySet> some(new ArraySet(0));
-  for (uint32_t id : {4u, 2u}) some->Append(id);
+  // As many ids as records, two of them of no record: not every record.
+  for (uint32_t id : {4u, 2u, 9u, 10u}) some->Append(id);
+  table->mSteps.clear();
   table->DeleteAllRecords(smart_ptr<I_Set>(some.get()));
+  EXPECT_EQ(std::count(table->mSteps.begin(), table->mSteps.end(), "linked delete all"), 0);
+  EXPECT_EQ(std::count(table->mSteps.begin(), table->mSteps.end(), "linked delete 2"), 1);
   EXPECT_TRUE(table->get_RecordExists(1));
   EXPECT_FALSE(table->get_RecordExists(2));
   EXPECT_TRUE(table->get_RecordExists(3));
