@@ -113,7 +113,7 @@ TEST(TableObjectTest, FacesAnswerThroughOneCount) {
   EXPECT_EQ(goods->get_Description(), String(u"table 't'"));
 }
 
-TEST(TableObjectTest, LocaleParentIsTheDatabaseWithoutKeepingItAlive) {
+TEST(TableObjectTest, LocaleAndEncryptionParentIsTheDatabaseWithoutKeepingItAlive) {
   smart_ptr<Database> database(new Database(kStorage_RAM, false));
   uint32_t const before = database->get_RefsCount();
   smart_ptr<Table> table(new Table(database.get(), String(u"t"), 4, kTableStorage_Separate));
@@ -122,8 +122,12 @@ TEST(TableObjectTest, LocaleParentIsTheDatabaseWithoutKeepingItAlive) {
   smart_ptr<I_Localizable> parent = locale->get_Parent();
   EXPECT_EQ(parent.get(), database->QueryInterface(kIID_Localizable));
   parent = nullptr;
+  auto* encryption = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
+  EXPECT_EQ(encryption->get_EncryptionParent(), database->QueryInterface(I_EncryptableEx::kInterfaceId))
+      << "the database's key reaches its tables";
   table->OnDatabaseDestroy();
   EXPECT_EQ(locale->get_Parent().get(), nullptr);
+  EXPECT_EQ(encryption->get_EncryptionParent(), nullptr);
 }
 
 TEST(TableObjectTest, EachConnectionKeepsItsOwnLastAddedRecord) {
