@@ -83,6 +83,18 @@ TEST(TableFieldsTest, FieldNamesFollowTheNameRule) {
       << "a system field's name is taken";
 }
 
+TEST(TableFieldsTest, CaseRuleDecidesWhichNamesClash) {
+  smart_ptr<GuardedTable> table(new GuardedTable());
+  smart_ptr<I_Field> lower = table->CreateField(String(u"v"), kTypeLong, 0, nullptr);
+  EXPECT_EQ(table->FindField(String(u"V")), lower.get()) << "names ignore case by default";
+  EXPECT_THROW(table->CreateField(String(u"V"), kTypeLong, 0, nullptr), xFieldError);
+  table->put_IdentsCaseSensitive(true);
+  smart_ptr<I_Field> upper = table->CreateField(String(u"V"), kTypeLong, 0, nullptr);
+  EXPECT_EQ(table->FindField(String(u"V")), upper.get());
+  EXPECT_EQ(table->FindField(String(u"v")), lower.get());
+  EXPECT_THROW(table->CheckFieldNamesUnique(false), xFieldError) << "equal once case is ignored";
+}
+
 TEST(TableFieldsTest, SystemFieldsCannotBeDropped) {
   smart_ptr<GuardedTable> table(new GuardedTable());
   smart_ptr<I_Field> recID(table->FindField(String(u"RecID")));
