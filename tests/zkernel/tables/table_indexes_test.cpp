@@ -190,8 +190,21 @@ TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesN
   uint32_t const r2 = t.Add({2, 20, 0});
 
   EXPECT_EQ(CodeOf([&] { t.Add({1, 10, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(t.table->get_RecordCount(), 2u);
   EXPECT_EQ(t.FieldKeys(0, 1), Records{r1});
   EXPECT_EQ(ab->get_KeyCount(), 2u);
+
+  // The same through the table's own update.
+  t.table->put_RecID(r2);
+  t.fields[0]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+  t.fields[1]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(10);
+  EXPECT_EQ(CodeOf([&] { t.table->UpdateRecord(r2); }), ERR_INDEX_UNIQUE_VIOLATION);
+  for (auto const& field : t.fields) field->put_IsDirty(false);
+  EXPECT_EQ(t.FieldKeys(0, 2), Records{r2});
+  EXPECT_EQ(t.CompoundKeys(ab.get(), {2, 20}), Records{r2});
+  smart_ptr<I_Value> kept = t.fields[1]->get_Value()->Clone(false);
+  t.fields[1]->ReadValueInto(r2, *kept);
+  EXPECT_EQ(kept->get_Long(), 20);
 
   // An update into a taken key: the old keys are back, the values too.
   EXPECT_EQ(CodeOf([&] { t.Update(r2, {1, 10, std::nullopt}); }), ERR_INDEX_UNIQUE_VIOLATION);
@@ -216,6 +229,7 @@ TEST(TableIndexUpkeepTest, AFieldIndexThatFailsPassesItsErrorOn) {
   test::IndexStandIn::FailInsertAfter = 1;
 
   EXPECT_EQ(CodeOf([&] { t.Add({2, 20, 200}); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(t.table->get_RecordCount(), 1u);
   EXPECT_EQ(ca->get_KeyCount(), 1u);
 
   // Now every key is refused, also the old key going back: the compound
