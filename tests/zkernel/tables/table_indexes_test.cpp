@@ -15,12 +15,15 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/database/database.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -33,7 +36,8 @@ using test::TestField;
 // read back.
 class StoredTable final : public Table, public I_SchemaStorable_Impl {
  public:
-  StoredTable() : Table(nullptr, String(u"T"), 7, kTableStorage_Separate) {}
+  explicit StoredTable(I_DatabaseEx* database = nullptr, int32_t id = 7)
+      : Table(database, String(u"T"), id, kTableStorage_Separate) {}
   // The table's faces and the schema part's.
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static std::vector<INTERFACE_ITEM> const kTable = [this] {
@@ -56,7 +60,8 @@ struct Fixture {
   smart_ptr<StoredTable> table{new StoredTable()};
   std::vector<smart_ptr<TestField>> fields;
 
-  explicit Fixture(std::vector<uint16_t> const& flags = {0, 0, 0}) {
+  explicit Fixture(std::vector<uint16_t> const& flags = {0, 0, 0}, smart_ptr<StoredTable> made = nullptr) {
+    if (made) table = made;
     schema->CreateSystemTables();
     table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
     char16_t name[2] = {u'a', 0};
@@ -190,8 +195,21 @@ TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesN
   uint32_t const r2 = t.Add({2, 20, 0});
 
   EXPECT_EQ(CodeOf([&] { t.Add({1, 10, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(t.table->get_RecordCount(), 2u);
   EXPECT_EQ(t.FieldKeys(0, 1), Records{r1});
   EXPECT_EQ(ab->get_KeyCount(), 2u);
+
+  // The same through the table's own update.
+  t.table->put_RecID(r2);
+  t.fields[0]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+  t.fields[1]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(10);
+  EXPECT_EQ(CodeOf([&] { t.table->UpdateRecord(r2); }), ERR_INDEX_UNIQUE_VIOLATION);
+  for (auto const& field : t.fields) field->put_IsDirty(false);
+  EXPECT_EQ(t.FieldKeys(0, 2), Records{r2});
+  EXPECT_EQ(t.CompoundKeys(ab.get(), {2, 20}), Records{r2});
+  smart_ptr<I_Value> kept = t.fields[1]->get_Value()->Clone(false);
+  t.fields[1]->ReadValueInto(r2, *kept);
+  EXPECT_EQ(kept->get_Long(), 20);
 
   // An update into a taken key: the old keys are back, the values too.
   EXPECT_EQ(CodeOf([&] { t.Update(r2, {1, 10, std::nullopt}); }), ERR_INDEX_UNIQUE_VIOLATION);
@@ -216,6 +234,7 @@ TEST(TableIndexUpkeepTest, AFieldIndexThatFailsPassesItsErrorOn) {
   test::IndexStandIn::FailInsertAfter = 1;
 
   EXPECT_EQ(CodeOf([&] { t.Add({2, 20, 200}); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(t.table->get_RecordCount(), 1u);
   EXPECT_EQ(ca->get_KeyCount(), 1u);
 
   // Now every key is refused, also the old key going back: the compound
@@ -373,6 +392,46 @@ TEST(TableCompoundIndexTest, TheSchemaKeepsTheDefinitionAndLoadingRebuildsALostF
   I_SchemaStorable_Impl gone(t.table.get());
   gone.put_SchemaID(item);
   EXPECT_TRUE(gone.ReadSchemaString(kCompoundIndexProp_Name).isEmpty());
+}
+
+// The file of the index at list position n is file n of the table: after
+// a removal the indexes that followed move into the files of their new
+// positions, so that loading them in list order opens each its own file.
+TEST(TableCompoundIndexTest, OnDiskTheIndexesAfterARemovalLoadFromTheirOwnFiles) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
+  database->Create();
+  {
+    Fixture t({0, 0, 0},
+              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+    std::vector<smart_ptr<I_Index>> made;
+    for (auto const& [name, positions] : std::vector<std::pair<char16_t const*, std::vector<size_t>>>{
+             {u"ab", {0, 1}}, {u"bc", {1, 2}}, {u"ca", {2, 0}}})
+      made.push_back(t.table->CreateCompoundIndex(String(name), t.Of(positions), false));
+    uint32_t const r1 = t.Add({1, 2, 3});
+    uint32_t const r2 = t.Add({4, 5, 6});
+    std::vector<int32_t> items;
+    for (auto const& index : made) {
+      auto* part =
+          dynamic_cast<I_SchemaStorable_Impl*>(dynamic_cast<Index_Imp&>(*index).get_SchemaStorable());
+      items.push_back(part->get_SchemaID());
+    }
+    t.table->RemoveCompoundIndex(made[0].get());
+    made.clear();
+
+    // The table forgets its indexes and loads them back in list order.
+    t.table->DropCompoundIndexes();
+    smart_ptr<I_Index> bc = t.table->LoadCompoundIndex(items[1]);
+    smart_ptr<I_Index> ca = t.table->LoadCompoundIndex(items[2]);
+    ASSERT_TRUE(bc && ca);
+    EXPECT_EQ(t.CompoundKeys(bc.get(), {2, 3}), Records{r1});
+    EXPECT_EQ(t.CompoundKeys(ca.get(), {6, 4}), Records{r2});
+    EXPECT_EQ(bc->get_KeyCount(), 2u);
+    EXPECT_EQ(ca->get_KeyCount(), 2u);
+    database->RemoveTable(t.table.get());
+  }
+  database->Close();
 }
 
 TEST(TableCompoundIndexTest, ItemsTextRoundTrips) {
