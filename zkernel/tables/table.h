@@ -240,6 +240,11 @@ class Table : private TableDestructionLock,
   // Stores the buffer as a new record with no checks and no index upkeep
   // (for callers that rebuild the indexes afterwards).
   uint32_t AddRecordBare();
+  // Writes one changed field of the current record (the other fields'
+  // change marks are left alone). A changed plain field must have been
+  // prepared for update (xFieldError ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE);
+  // one whose value equals its old value only loses its change mark.
+  void UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated, bool skipIndexes);
   // Deletes one record (0: the current one) after the checks of its
   // constraints and links; answers the record that became current.
   uint32_t DeleteOneRecord(uint32_t recID);

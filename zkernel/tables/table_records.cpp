@@ -365,6 +365,60 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   }
 }
 
+void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated,
+                                       bool skipIndexes) {
+  I_FieldEx* fieldEx = AsFieldEx(field);
+  if (!fieldEx) return;
+  uint32_t const recID = mRecord->get_RecID();
+  if (!get_RecordExists(recID)) {
+    field->put_IsDirty(false);
+    return;
+  }
+  if (!field->get_IsDirty()) return;
+  if (!field->get_IsMethod()) {
+    if (fieldEx->get_ChangeKind() != kChange_WithPrevious)
+      throw xFieldError(ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE, field->get_Name().c_str());
+    if (!fieldEx->get_IsChanged()) {
+      field->put_IsDirty(false);
+      return;
+    }
+  }
+  // The steps read the change marks: only this field's counts meanwhile.
+  std::vector<I_Field*> others;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* other = get_FieldPtr(i); other && other != field && other->get_IsDirty()) {
+      other->put_IsDirty(false);
+      others.push_back(other);
+    }
+  auto restoreMarks = [&others] {
+    for (I_Field* other : others) other->put_IsDirty(true);
+  };
+  try {
+    if (!skipChecks) {
+      CheckConstraintsOnUpdate(recID);
+      CheckLinksOnUpdate(recID);
+    }
+    UpdateLinkedRecordsOf(recID);
+    try {
+      fieldEx->WriteValue(recID);
+      if (!skipCalculated)
+        for (smart_ptr<I_Field> const& calculated : mCalculated)
+          if (I_FieldEx* calculatedEx = AsFieldEx(calculated.get())) calculatedEx->ReadValue(recID);
+      field->put_IsDirty(true);
+      if (!skipIndexes) UpdateIndexesOnUpdate(recID);
+    } catch (...) {
+      // The record keeps the value its index keys stand for.
+      fieldEx->RestorePrevious(recID);
+      throw;
+    }
+  } catch (...) {
+    restoreMarks();
+    throw;
+  }
+  field->put_IsDirty(false);
+  restoreMarks();
+}
+
 // ---- deleting
 
 uint32_t Table::MarkRecordDeleted(uint32_t recID) {

@@ -9,6 +9,7 @@
 
 #include "support/kernel_environment.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/i_field_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -120,6 +121,40 @@ TEST_F(TableRecordsTest, FailedIndexUpkeepPutsTheOldValueBack) {
   field->put_IsDirty(false);
   ASSERT_TRUE(table->put_RecID(1));
   EXPECT_EQ(Current(), 5) << "the record holds a value its keys do not stand for";
+}
+
+TEST_F(TableRecordsTest, OneFieldOfTheCurrentRecordIsWrittenAlone) {
+  smart_ptr<I_Field> other = table->CreateField(String(u"w"), kTypeLong, 1, nullptr);
+  field->get_Value()->put_Long(5);
+  other->get_Value()->put_Long(1);
+  table->AddRecord();
+  ASSERT_TRUE(table->put_RecID(1));
+  other->get_Value()->put_Long(2);
+  other->put_IsDirty(true);
+  // A value set without preparing it for update has no old value to go by.
+  field->get_Value()->put_Long(6);
+  field->put_IsDirty(true);
+  try {
+    table->UpdateFieldOfCurrentRecord(field.get(), false, false, false);
+    FAIL() << "an unprepared value was written";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE);
+  }
+  ASSERT_TRUE(table->put_RecID(1));
+  auto* fieldEx = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  fieldEx->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(6);
+  other->get_Value()->put_Long(2);
+  other->put_IsDirty(true);
+  table->mSteps.clear();
+  table->UpdateFieldOfCurrentRecord(field.get(), false, false, false);
+  EXPECT_EQ(table->mSteps,
+            (Steps{"constraints update 1", "links update 1", "linked update 1", "indexes update 1"}));
+  EXPECT_FALSE(field->get_IsDirty());
+  EXPECT_TRUE(other->get_IsDirty()) << "another field's change mark was lost";
+  other->put_IsDirty(false);
+  ASSERT_TRUE(table->put_RecID(1));
+  EXPECT_EQ(Current(), 6);
+  EXPECT_EQ(other->get_Value()->get_Long(), 1) << "the other field was written too";
 }
 
 TEST_F(TableRecordsTest, UpdateWithoutChangedFieldWritesNothing) {
