@@ -73,7 +73,8 @@ class I_TableEx : public I_Table {
   // buffer); a field already there stays where it is.
   virtual void RegisterField(smart_ptr<I_Field> field) = 0;
   virtual void UnregisterField(I_Field const* field) = 0;
-  // The field at a position from 1, no reference added; null outside.
+  // The field at a user position from 1 (behind the system fields), no
+  // reference added; null outside.
   virtual I_Field* get_FieldPtr(uint16_t position) const = 0;
   // Throws when the field may not change: when a compound index of the
   // table includes it (an index error, compound index exists).
