@@ -4,22 +4,37 @@
 // table (Table_Indirect) derive from it and replace the operations whose rows
 // are not its own.
 //
+// A table of any kind but a result table shows two system fields first,
+// "RecID" then "OID"; the positions the public operations take and give count
+// the user's fields only (user position p is record position p + system
+// field count). The table is also a consumer and a provider of dependencies,
+// an encryptable object below its database and a localizable object whose
+// parent is its database.
+//
 // The count of a table changes atomically; the last Release takes the
 // engine lock before destruction begins and holds it to the end, so that a
 // table never goes away under a thread that reads it under the lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "zkernel/constraints/i_constraint.h"
+#include "zkernel/context/rec_id_value.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/names/hash_map.h"
+#include "zkernel/reporting/statistics.h"
+#include "zkernel/schema/consumer.h"
+#include "zkernel/schema/encryptable.h"
+#include "zkernel/schema/localizable.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -32,8 +47,11 @@
 
 namespace tqr {
 
+class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
+class Index_Imp;
+class I_SchemaStorable_Impl;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -48,21 +66,39 @@ class TableDestructionLock {
 };
 
 class Table : private TableDestructionLock,
-              public UnknownImpl<I_TableEx>,
+              public UnknownJoined<UnknownImpl<I_TableEx, I_Constrainable>, Consumer_Imp, Goods_Imp,
+                                   Encryptable_Imp, ForeignPlugin_imp>,
+              public Localizable_Imp,
               public I_TableStorageHost,
               public noncopyable {
  public:
+  // Consumer and goods kind of tables.
+  static constexpr int32_t kObjectKind = 1;
+  // The most records a table may hold: no limit.
+  static constexpr uint32_t kMaxRecordCount = 0xFFFFFFFF;
+
   // `database` may be null (a table of no database keeps its files in
   // memory); `storageKind` is one of ETableStorageKind. Join tables (5) get
-  // no storage until one is handed to them (put_Storage).
+  // no storage until one is handed to them (put_Storage). A negative id
+  // makes a temporary table.
   Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind);
+  // The same with the table kind given: a result table (kTblResultTable)
+  // gets no system fields.
+  Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind);
   ~Table() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
+  // One count for every face, the locale part's too.
+  uint32_t AddRef() const override { return CountingBase::AddRef(); }
+  uint32_t Release() const override { return CountingBase::Release(); }
+  void* QueryInterface(uint32_t id) const override { return CountingBase::QueryInterface(id); }
+  uint32_t get_RefsCount() const override { return CountingBase::get_RefsCount(); }
 
   // ---- I_Table
   smart_ptr<I_Field> CreateField(const String& name, uint32_t typeCode, uint16_t flags,
                                  smart_ptr<I_PropertyContainer> options) override;
+  // User fields only: the system fields are not counted.
   uint16_t get_FieldCount() const override;
+  // By user position from 1.
   smart_ptr<I_Field> get_Field(uint16_t position) const override;
   const String& get_Name() const override { return mName; }
   void put_ForceRead(bool force) override { mForceRead = force; }
@@ -74,16 +110,20 @@ class Table : private TableDestructionLock,
 
   // ---- I_TableEx
   int32_t get_ID() const override { return mId; }
-  bool get_IsTemporary() const override { return mId < 0; }
-  bool get_IsSystem() const override { return false; }
+  // Kinds 1 and 3; without a storage, a negative id.
+  bool get_IsTemporary() const override;
+  bool get_IsSystem() const override { return mKind == kTblSystem; }
   bool get_IsIndirect() const override { return false; }
   I_Database* get_DatabasePtr() const override;
-  uint16_t TakeNextFieldID() override { return mFieldIds.Take(); }
+  uint16_t TakeNextFieldID() override { return MakeFieldID(); }
   void RegisterField(smart_ptr<I_Field> field) override;
   void UnregisterField(I_Field const* field) override;
+  // By user position; no warning for a miss.
   I_Field* get_FieldPtr(uint16_t position) const override;
   void CheckFieldModification(I_Field const* field) const override;
-  // Names compare without regard to letter case.
+  // Names compare as the record buffer's name index compares them (without
+  // regard to letter case unless the database's identifiers are
+  // case-sensitive); the system fields count too.
   void CheckFieldNameIsUnique(const String& name) const override;
   Record_Imp* get_Record() const override { return mRecord.get(); }
   smart_ptr<I_Storage> get_TableStorage() const override { return mStorage; }
@@ -96,7 +136,43 @@ class Table : private TableDestructionLock,
   uint32_t get_SchemaID() const override { return 0; }
   uint8_t get_StoredStructureFlag() const override { return 0; }
   smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
-  void ForgetClient(uint32_t) override {}
+  void ForgetClient(uint32_t clientId) override { ForgetClientLastAdded(clientId); }
+  uint64_t get_Size() const override;
+  Statistics* get_Statistics() const override { return &mStatistics; }
+  smart_ptr<I_Field> get_FieldByName(const String& name) const override;
+  smart_ptr<I_Field> GetFieldByID(uint16_t id) const override;
+  void put_FieldNamesCaseSensitive(bool sensitive) override { put_IdentsCaseSensitive(sensitive); }
+  void put_Name(const String& name) override;
+  bool get_BOF() const override;
+  bool get_EOF() const override;
+  uint16_t get_SystemFieldCount() const override { return mSystemFieldCount; }
+  uint32_t get_LastAddedRecID() override;
+  void ForgetClientLastAdded(uint32_t connection) override;
+  uint32_t get_MaxRecordCount() const override { return kMaxRecordCount; }
+  void put_MaxRecordCount(uint32_t) override {}
+  uint32_t get_RecordBufferSize() const override { return 0; }
+  void put_RecordBufferSize(uint32_t) override {}
+  uint64_t get_OID() const override;
+  bool put_OID(uint64_t oid) override;
+  bool get_IsNative() const override { return true; }
+  bool get_IsIndirectlyUsed() const override { return mDependents != 0; }
+  void put_IndirectUse(bool add) override { RegisterDependent(add); }
+  I_Field* FindField(const String& name) const override;
+  I_Field* FieldAt(uint16_t position) const override;
+  I_Field* FindFieldByID(uint16_t id) const override;
+  uint16_t MakeFieldID() override { return mFieldIds.Take(); }
+  void CheckFieldNamesUnique(bool caseSensitive) const override;
+
+  // ---- the table's kind and description
+  ETableKind get_TableKind() const { return mKind; }
+  // "table '<name>'".
+  String get_ConsumerName() const override;
+  String get_Description() const override { return get_ConsumerName(); }
+  int32_t get_ConsumerKind() const override { return kObjectKind; }
+  int32_t get_ObjectKind() const override { return kObjectKind; }
+  // The case rule of the field names (and, through the links' code, of
+  // the link names).
+  void put_IdentsCaseSensitive(bool sensitive);
 
   // ---- I_TableStorageHost
   int32_t get_TableID() const override { return mId; }
@@ -122,6 +198,18 @@ class Table : private TableDestructionLock,
   // xTableError ERR_TABLE_RECORD_NOT_FOUND with the id and the table name
   // when the record does not exist.
   virtual void CheckRecordExists(uint32_t recID) const;
+  // The preconditions of every change of data, in this order: xOSFileError
+  // ERR_OS_FILE_NOT_OPEN (the database's name) when the storage is not open,
+  // xDBError ERR_DB_READ_ONLY when it is read-only, then the encryption key
+  // of the calling client.
+  void ThrowIfStorageNotOpen() const;
+  void ThrowIfReadOnly() const;
+  void CheckChangePreconditions() const;
+  // Calls the function with every user field in order, the table held
+  // meanwhile; what the function throws for one field does not stop the walk.
+  void ForEachField(std::function<void(I_Field*)> const& function);
+  // Makes the calling connection's last-added holder the current one.
+  REC_ID_Value& SelectClientLastAdded() { return mLastAdded.SwitchToCaller(); }
 
   // Navigation: the record id of the current record (0 when none) and the
   // moves; each loads the record it reaches.
@@ -129,13 +217,40 @@ class Table : private TableDestructionLock,
   bool put_RecID(uint32_t recID) override;
   bool LastRecord() override;
   bool PrevRecord() override;
-  // Loads the current record into the record buffer: every field reads its
-  // value of the buffer's record id.
+  // Loads the current record into the record buffer (after the encryption
+  // key check): every field of the list (null: all) reads its value of the
+  // buffer's record id.
   virtual void LoadCurrentRecord();
+  void LoadCurrentRecord(ArrayOfFields const* fields);
+  // The moves without the lock, loading only the fields of the list (null:
+  // all).
+  bool FirstRecordFields(ArrayOfFields const* fields);
+  bool LastRecordFields(ArrayOfFields const* fields);
+  bool NextRecordFields(ArrayOfFields const* fields);
+  bool PrevRecordFields(ArrayOfFields const* fields);
+  bool put_RecIDFields(uint32_t recID, ArrayOfFields const* fields);
 
   // Record changes, each by record id (0: the current record).
   virtual void DeleteRecord(uint32_t recID);
   virtual void UpdateRecord(uint32_t recID);
+  // The work of AddRecord without the lock and the checks of the
+  // preconditions: constraints, links, the new record id, the values, the
+  // indexes, the record lock, the last-added record id.
+  uint32_t AddRecordNoTriggers();
+  // Stores the buffer as a new record with no checks and no index upkeep
+  // (for callers that rebuild the indexes afterwards).
+  uint32_t AddRecordBare();
+  // Writes one changed field of the current record (the other fields'
+  // change marks are left alone). A changed plain field must have been
+  // prepared for update (xFieldError ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE);
+  // one whose value equals its old value only loses its change mark.
+  void UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated, bool skipIndexes);
+  // Deletes one record (0: the current one) after the checks of its
+  // constraints and links; answers the record that became current.
+  uint32_t DeleteOneRecord(uint32_t recID);
+  // Deletes one record without the checks; answers the record that became
+  // current, 0 when the record did not exist.
+  uint32_t DeleteRecordNoTriggers(uint32_t recID);
   void DeleteRecord() override { DeleteRecord(0); }
   void UpdateRecord() override { UpdateRecord(0); }
   // Null or empty: every record.
@@ -152,38 +267,242 @@ class Table : private TableDestructionLock,
   // stored table keeps every record whatever `distinct` says: removing
   // duplicates is the business of the tables that show rows.
   virtual smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct);
+  // By one field, in the direction given.
+  smart_ptr<ArraySet> SortByField(smart_ptr<I_Set> set, I_Field* field, bool ascending);
+  // The number of calculated fields.
+  uint32_t get_MethodFieldCount() const { return static_cast<uint32_t>(mCalculated.size()); }
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
 
-  // What the sorters read of the table's fields.
+  // ---- fields
+  // Types 28 and 29 make the system fields; every other field is a user
+  // field appended behind the others.
+
+  // What the sorters read of the table's fields and compound indexes: the
+  // fields' stored values and indexes (a new object for each sort).
   smart_ptr<I_SortSources> get_SortSources();
 
-  // Takes the field out of the table (its files stay with its storage).
-  void DropField(smart_ptr<I_Field> field) override { UnregisterField(field.get()); }
+  // Refuses the system fields, fields read by calculated fields and fields
+  // that a primary key, a restricting unique constraint or a compound index
+  // holds (all checked before anything changes); then the field's other
+  // constraints go, its files are thrown out and it leaves the record.
+  void DropField(smart_ptr<I_Field> field) override;
+  // The field that stands in `field`'s place afterwards: made of the new type
+  // with the old values converted (every value NULL when either type is an
+  // object pointer while gOnChangeTypeZeroedObjectPtr holds). Null for no
+  // field; `field` itself for the system types. With kConvertKeepsForeignKeys
+  // among the flags, foreign keys of links on values stay.
+  static constexpr uint16_t kConvertKeepsForeignKeys = 0x0100;
+  smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
+                                  smart_ptr<I_PropertyContainer> properties);
+  // Whether a calculated field other than `field` reads it (only indexed
+  // ones with `onlyIndexed`).
+  bool IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const;
 
   // Calculated fields are computed when a record loads.
   void AddCalculatedField(smart_ptr<I_Field> field);
   std::vector<smart_ptr<I_Field>> const& get_CalculatedFields() const { return mCalculated; }
   void RemoveCalculatedField(I_Field const* field);
 
+  // ---- constraints
+  // The constraint face. Positions count from 1 in the list, which is kept
+  // in kind order (a primary key first, equal kinds in the order of adding).
+  uint16_t get_ConstraintCount() const override { return static_cast<uint16_t>(mConstraints.size()); }
+  I_Constraint* get_ConstraintAt(uint16_t position) const override;
+  I_Constraint* get_ConstraintByName(String const& name) const override;
+  // While suspended, AddConstraint still checks the name but lists nothing,
+  // and RegisterConstraint stores nothing.
+  void put_SuspendConstraints(bool suspend) override { mConstraintRegistration = !suspend; }
+  void AddConstraint(smart_ptr<I_Constraint> constraint) override;
+  // ERR_CONSTRAINT_NOT_FOUND when the constraint is not the table's.
+  void RemoveConstraint(I_Constraint* constraint) override;
+  // A listed constraint checks the records already there (a refusal takes
+  // it out of the table again) and is stored in the schema.
+  void RegisterConstraint(smart_ptr<I_Constraint> constraint);
+  void DropConstraint(String const& name);
+  // Brings the matrix up to date after constraints were added while the
+  // schema was loaded.
+  void UpdateConstraintMatrix();
+  // When set, constraints added while the schema loads enter the matrix at once.
+  void put_ConstraintMatrixAlwaysCurrent(bool current) { mMatrixAlwaysCurrent = current; }
+
+  // The first constraint when it is a primary key, else null.
+  I_Constraint* get_PrimaryKey() const;
+  bool get_IsConstraintNameFree(String const& name) const;
+  // Makes a table-level constraint through the constraint factory and
+  // registers it; null for a kind that makes none.
+  smart_ptr<I_Constraint> CreateTableConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                                smart_ptr<const I_PropertyContainer> properties);
+  // Whether some constraint reads the field at the position.
+  bool get_FieldHasConstraints(uint16_t position) const;
+  // The first non-zero answer of the constraints' Prepare, in list order.
+  int32_t QueryConstraints();
+
+  // The constraints' checks of the record changes, before anything is
+  // written: on add the current values; on update the constraints that
+  // read a field marked changed (recID 0: the current record), which then
+  // run their referential actions; on delete every constraint. The links'
+  // own checks are separate steps of the record changes.
+  virtual void CheckConstraintsOnAdd();
+  virtual void CheckConstraintsOnUpdate(uint32_t recID);
+  virtual void CheckConstraintsOnDelete(uint32_t recID);
+  // The constraints, then every link of the table (ERR_LINK_RESTRICT_VIOLATION
+  // when one refuses), for a caller without a link step of its own.
+  void CheckRecordDeletable(uint32_t recID);
+  // Before a field is dropped: ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION when a
+  // primary key reads it, ERR_CONSTRAINT_RESTRICT_VIOLATION when a unique
+  // constraint that links depend on does; changes nothing.
+  virtual void CheckFieldConstraintsAllowDrop(I_Field const* field) const;
+  // Removes every constraint that reads the field.
+  virtual void RemoveConstraintsOfField(I_Field const* field);
+  // The same before a field is converted to another type: a unique
+  // constraint that links depend on refuses (ERR_CONSTRAINT_RESTRICT_VIOLATION),
+  // and so does a foreign key unless foreign keys are kept; changes nothing.
+  virtual void CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const;
+  // Removes the constraints that read the converted field, its foreign keys
+  // too unless they are kept.
+  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
+
+  // A new field entered the record: the matrix gets room for it.
+  void AddFieldToConstraintMatrix() { RebuildConstraintMatrix(); }
+  // The constraints that read any of the fields (positions), and the fields
+  // that any of the constraints read; null for none.
+  smart_ptr<BitSet> ConstraintsOfFields(BitSet const& fields) const;
+  smart_ptr<BitSet> FieldsOfConstraints(BitSet const& constraints) const;
+  // Makes a stored constraint again while the schema is loaded (an existing
+  // one of that name is answered as it is); null for a foreign key, which
+  // comes back with its link, and for a key whose field is gone.
+  smart_ptr<I_Constraint> LoadConstraint(int32_t itemID, String const& name);
+
+  // ---- indexes
+  // With IndexChanges off only unique field indexes follow the record
+  // changes; the others are thrown out and rebuilt when it is switched on.
+  bool get_IndexChanges() const { return mIndexChanges; }
+  void put_IndexChanges(bool on);
+  // Indexed fields (compound indexes are not counted).
+  uint32_t get_IndexCount() const;
+  // Bytes of the compound indexes and of the fields' indexes.
+  uint64_t get_IndexesSize() const;
+
   // Compound indexes in their list order, positions from 1.
   uint32_t get_CompoundIndexCount() const { return static_cast<uint32_t>(mCompoundIndexes.size()); }
   smart_ptr<I_Index> get_CompoundIndex(uint32_t position) const;
+  // The first whose first field is the field; null when none.
+  smart_ptr<I_Index> get_CompoundIndexByFirstField(I_Field const* field) const;
+  // Makes, fills from the records, lists and stores a compound index over
+  // the fields, in their order.
+  smart_ptr<I_Index> CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                         bool unique);
+  // Appends an index made elsewhere to the list.
   void AddCompoundIndex(smart_ptr<I_Index> index);
+  // Closes and throws out the index and takes it out of the table, the
+  // database and the schema; an index not in the list is ignored.
+  void DropCompoundIndex(I_Index const* index) { RemoveCompoundIndex(index); }
   void RemoveCompoundIndex(I_Index const* index);
+  // Closes every compound index and forgets them; their files stay.
+  void DropCompoundIndexes();
+  // ERR_CONSTRAINT_NAME_NOT_UNIQUE for an empty name or one in use.
+  void CheckCompoundIndexName(String const& name) const;
+  // ERR_COMPOUND_INDEX_EXISTS when a compound index contains the field.
+  virtual void CheckFieldNotInCompoundIndex(I_Field const* field) const;
+  // Rebuilt from the records, each in place in the list.
+  void ReindexCompoundIndexes();
+  void ReindexCompoundIndex(I_Index const* index);
+  // The index files are thrown out; the indexes stay listed, empty and
+  // invalid until rebuilt.
+  void ThrowOutCompoundIndexes();
+  void ThrowOutCompoundIndex(I_Index const* index);
+  // Makes a stored compound index again (opened, or made anew and filled
+  // when its file cannot be opened).
+  smart_ptr<I_Index> LoadCompoundIndex(int32_t itemID);
+
+  // The keys of a record change. On update the fields marked changed move
+  // from their old values (loaded before the change) to their current ones:
+  // call it after they are written, before their marks are cleared. A
+  // failure puts back the keys of this change and passes on, so that the
+  // record change can be undone with its indexes as they were.
+  virtual void UpdateIndexesOnAdd(uint32_t recID);
+  virtual void UpdateIndexesOnUpdate(uint32_t recID);
+  virtual void UpdateIndexesOnDelete(uint32_t recID);
+  // Which values the keys are made of: the fields' current ones, or the
+  // values they held before the change.
+  enum class EKeyValues { kCurrent, kOld };
+  // The keys of the fields (positions; null: all fields) and of the
+  // compound indexes that contain them; all or nothing as above.
+  void AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  void DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  // Whole-table selections and maintenance.
+  smart_ptr<I_RowSet> SelectNoneRecords() const override;
+  // The table's records that are not in the set; every record without one.
+  smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_Set> const& set) const;
+  void Compact();
+  void Defragment();
+  // Rebuilds the field and compound indexes. With the database closed
+  // nothing happens; without the key of an encrypted table the indexes are
+  // thrown out for a later rebuild. A warning says which.
+  void Reindex();
+  void Repair() { RepairTable(false); }
+  // Brings the record count in line with the records there and has every
+  // field repair its data, when the database's storage passes its check.
+  void RepairTable(bool skip);
+  // ERR_INTERNAL_ERROR when the schema lists more fields than the table has,
+  // or a field of the table has no schema item.
+  void CheckFieldsAgainstSchema(uint16_t schemaFieldCount) const;
+
+  // The keys of the records (their stored values) leave every compound index.
+  // Not undone on failure: the caller reindexes.
+  void DeleteRecordsFromCompoundIndexes(I_Set const& records);
 
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
+
+  // ---- record-change steps of the link code, which the record changes
+  // call in their fixed order.
+  // Every link of the table, in list order, may refuse an added or changed
+  // record, or the deletion of a record (xLinkError
+  // ERR_LINK_RESTRICT_VIOLATION with the link's name); then the links
+  // cascade, clear or keep the linked records by their rules.
+  virtual void CheckLinksOnAdd();
+  virtual void CheckLinksOnUpdate(uint32_t recID);
+  virtual void CheckLinksOnDelete(uint32_t recID);
+  virtual void DeleteLinkedRecordsOf(uint32_t recID);
+  virtual void UpdateLinkedRecordsOf(uint32_t recID);
+  virtual void DeleteAllLinkedRecordsOf();
+
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
   // The kernel-side face of field i (from 1); null for another class.
   I_FieldEx* FieldEx(uint16_t position) const;
-  // Moves the record buffer to a record id and loads it; 0 clears it.
-  bool SetCurrent(uint32_t recID);
+  // Moves the record buffer to a record id and loads it (the fields of the
+  // list; null: all); 0 clears it.
+  bool SetCurrent(uint32_t recID, ArrayOfFields const* fields = nullptr);
 
   String mName;
 
  private:
+  // The parents of the locale and encryption parts: the database's faces.
+  void InitLocale();
+  // Makes the storage and the record buffer of the structure (when missing)
+  // and, unless the kind is kTblResultTable, the system fields.
+  void InitStorage(uint32_t storageKind);
+  // The storage's next record id after a deletion of `recID`, with the
+  // record marked deleted.
+  uint32_t MarkRecordDeleted(uint32_t recID);
+  // The user positions of the fields marked changed, as a set; empty when
+  // none is marked.
+  std::vector<I_FieldEx*> ChangedFields() const;
+  // With `withLinkedRecords` false the links' deletion rules are left out
+  // (they ran for the whole table before).
+  uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
+  // Writes the changed fields of an existing record.
+  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // Tests every record of the set for deletability before any goes.
+  void CheckRecordsDeletable(std::vector<uint32_t> const& records);
+  // Every record id of the set (all records without one), ascending.
+  std::vector<uint32_t> RecordIDsOf(smart_ptr<I_Set> const& set) const;
+  // The values of every record move from `source` to `target`, converted;
+  // the source's files go.
+  void MoveFieldData(Field_Imp& target, I_Field& source);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
@@ -192,16 +511,61 @@ class Table : private TableDestructionLock,
 
   I_DatabaseEx* mDatabase;
   int32_t mId;
+  ETableKind mKind;
   ETableStorageKind mStorageKind;
   EStorageType mStorageType;
   FieldIdCounter mFieldIds;
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
-  std::vector<smart_ptr<I_Index>> mCompoundIndexes;
-  smart_ptr<I_SortSources> mSortSources;
   uint32_t mDependents = 0;
   bool mForceRead = false;
+  uint16_t mSystemFieldCount = 0;
+  ConnectionRecIDs mLastAdded;
+  mutable Table_Statistics mStatistics;
+
+  // ---- constraints
+  void CheckConstraintName(I_Constraint& constraint) const;
+  void DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint);
+  void RemoveConstraintAt(uint16_t position, I_Constraint& constraint);
+  void RebuildConstraintMatrix() const;
+  // Rebuilds a matrix made for other fields (one was created or dropped).
+  void KeepMatrixOfCurrentFields() const;
+  bool get_IsSchemaLoading() const;
+  // The table's schema-storage part; null for a table that keeps none.
+  I_SchemaStorable_Impl* SchemaPart() const;
+
+  std::vector<smart_ptr<I_Constraint>> mConstraints;
+  bool mConstraintRegistration = true;
+  bool mMatrixAlwaysCurrent = false;
+  // The constraint/field matrix, by position from 1 (entry 0 unused): the
+  // constraints that read each field, and the fields each constraint reads.
+  mutable std::vector<smart_ptr<BitSet>> mConstraintsOfField;
+  mutable std::vector<smart_ptr<BitSet>> mFieldsOfConstraint;
+  // The fields the matrix was made for, in record order.
+  mutable std::vector<I_Field const*> mMatrixFields;
+
+  // ---- indexes
+  class IndexChangeLog;
+  void AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  void ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log);
+  void MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log);
+  void MarkCompoundIndexesOfField(uint16_t position);
+  uint32_t CompoundIndexPosition(I_Index const* index) const;
+  void FillCompoundIndex(I_Index& index);
+  // A new compound index over the table's compound index file at the
+  // position, neither created nor opened.
+  smart_ptr<Index_Imp> MakeCompoundIndexAt(uint32_t filePosition, String const& name,
+                                           std::vector<I_Field*> const& fields, bool unique, int32_t id);
+  // Rebuilds the index listed at the position in the file of that position.
+  void MoveCompoundIndexTo(uint32_t position);
+  bool get_FieldTakesPartInIndexes(I_Field const& field) const;
+
+  bool mIndexChanges = true;
+  std::vector<smart_ptr<I_Index>> mCompoundIndexes;
+  // The compound indexes the current record change touches, by position.
+  std::vector<bool> mAffectedCompoundIndexes;
   // ---- links
   // The links that the table takes part in, in the order they joined
   // (positions from 1), and their names in a map that compares them as the
