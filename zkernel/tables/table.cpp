@@ -105,13 +105,15 @@ class TableSortSources final : public UnknownImpl<I_SortSources> {
 }  // namespace
 
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind)
-    : mName(std::move(name)),
+    : I_SchemaStorable_Impl(dynamic_cast<I_SchemaStorable_Impl*>(database)),
+      mName(std::move(name)),
       mDatabase(database),
       mId(id),
       mStorageKind(static_cast<ETableStorageKind>(storageKind)),
       mStorageType(database ? kStorage_Default : kStorage_RAM) {
   if (storageKind < kTableStorage_Separate || storageKind > kTableStorage_Join)
     throw xTableError(ERR_TABLE_ERROR, "unknown table storage kind");
+  put_SchemaKind(ESchemaKind::kTable);
   mRecord = MakeRecord(storageKind, this);
   mStorage = MakeTableStorage(this, storageKind, id < 0 ? kTblTemporary : kTblPermanent, mStorageType);
 }
@@ -126,9 +128,11 @@ Table::~Table() {
 }
 
 INTERFACE_ITEM const* Table::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-                                          {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-                                          {0, 0}};
+  static INTERFACE_ITEM const kTable[] = {
+      {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
+      {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
+      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+      {0, 0}};
   return kTable;
 }
 
@@ -156,6 +160,9 @@ I_FieldEx* Table::FieldEx(uint16_t position) const {
 }
 
 void Table::RegisterField(smart_ptr<I_Field> field) {
+  // A field's item is a child of the table's: it may be written while the field is made.
+  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(field.get()); stored && !stored->get_SchemaKind())
+    stored->put_SchemaKind(ESchemaKind::kField);
   mRecord->AddField(std::move(field));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -47,6 +48,7 @@ class TableDestructionLock {
 
 class Table : private TableDestructionLock,
               public UnknownImpl<I_TableEx>,
+              public I_SchemaStorable_Impl,
               public I_TableStorageHost,
               public noncopyable {
  public:
@@ -91,7 +93,7 @@ class Table : private TableDestructionLock,
   uint32_t get_RecordCount() const override;
   uint32_t get_PhysicalRecordCount() const override;
   bool get_RecordExists(uint32_t record) const override;
-  uint32_t get_SchemaID() const override { return 0; }
+  uint32_t get_SchemaID() const override;
   uint8_t get_StoredStructureFlag() const override { return 0; }
   smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
   void ForgetClient(uint32_t) override {}
@@ -170,8 +172,22 @@ class Table : private TableDestructionLock,
   void AddCompoundIndex(smart_ptr<I_Index> index);
   void RemoveCompoundIndex(I_Index const* index);
 
+  // ---- schema
+  // The table's item in the database's schema (kind Table, below the
+  // database's item): its ID, name, kind and structure, and its fields as
+  // child items. A temporary table stores nothing and only counts a change.
+  bool get_IsPersistent() const override { return !get_IsTemporary(); }
+  // Writes one field's item below the table's (a field made after the table
+  // was stored).
+  void SaveFieldToSchema(I_Field& field);
+  // The table made by the database for a stored item with its stored ID:
+  // its definition and fields are read from the item, then its storage opens.
+  static smart_ptr<Table> LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id);
+
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
+  void StoreDefinition() override;
+  void LoadDefinition() override;
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
   // The kernel-side face of field i (from 1); null for another class.
