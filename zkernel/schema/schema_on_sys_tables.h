@@ -39,6 +39,9 @@ class Schema_OnSysTables {
   Schema_OnSysTables(Schema_OnSysTables const&) = delete;
   Schema_OnSysTables& operator=(Schema_OnSysTables const&) = delete;
 
+  // The accessor of the two tables.
+  SysItem& get_SysItem() const { return *mSysItem; }
+
   bool get_NewObjectMode() const { return mNewObjectMode; }
   void put_NewObjectMode(bool on) { mNewObjectMode = on; }
   bool get_IsOpen() const { return mIsOpen; }

@@ -323,7 +323,10 @@ std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const&
   }
   smart_ptr<I_Value> wanted = field.get_Value()->Clone(false);
   Assign(*wanted, mKinds[column], value);
-  return Members(field.FindValue(*wanted, nullptr, 0));
+  // An index a record change left behind must not bring back a deleted record.
+  std::vector<uint32_t> found = Members(field.FindValue(*wanted, nullptr, 0));
+  std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
+  return found;
 }
 
 std::vector<uint32_t> NativeSysTable::SelectAllRecords() const {
@@ -391,6 +394,8 @@ void Table::LoadDefinition() {
   if (!schema) return;
   mId = ReadSchemaInt(kTableIdRow);
   mName = ReadSchemaString(kTableNameRow);
+  // A damaged item gives no table: its name would name nothing, or another table.
+  if (!IsValidSchemaName(mName)) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
   Schema_OnSysTables* store = StoreOf(schema.get());
   if (!store) return;
   uint32_t const item = get_SchemaID();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,11 +54,17 @@ std::string Quoted(char const* text) {
   return std::string("'") + text + "'";
 }
 
-class TableSchema : public ::testing::Test {
+// Attribute rows of a table's and a field's item.
+constexpr uint32_t kTableNameRow = 58;
+constexpr uint32_t kFieldTypeRow = 69;
+
+// Every case in the machine's byte order and in the other one.
+class TableSchema : public ::testing::TestWithParam<bool> {
  protected:
   smart_ptr<Database> OnDisk() {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "schema.zdb").c_str())));
+    if (GetParam()) database->put_BigEndian(std::endian::native == std::endian::little);
     return database;
   }
 
@@ -83,7 +90,7 @@ class TableSchema : public ::testing::Test {
   test::TempFolder mFolder;
 };
 
-TEST_F(TableSchema, ANewDatabaseHoldsTheWholeCatalogueAndItsOwnItemFirst) {
+TEST_P(TableSchema, ANewDatabaseHoldsTheWholeCatalogueAndItsOwnItemFirst) {
   smart_ptr<Database> database = OnDisk();
   database->Create();
   smart_ptr<I_Table> description = database->get_Table(String(u"sysItemDescription"));
@@ -133,7 +140,7 @@ TEST_F(TableSchema, ANewDatabaseHoldsTheWholeCatalogueAndItsOwnItemFirst) {
   database->Close();
 }
 
-TEST_F(TableSchema, TablesAndFieldsComeBackAfterReopening) {
+TEST_P(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   smart_ptr<Database> database = OnDisk();
   database->Create();
   smart_ptr<I_Table> people = database->CreateTable(String(u"people"), kTblPermanent, kStorage_Default, 0);
@@ -171,6 +178,164 @@ TEST_F(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   EXPECT_EQ(dynamic_cast<Field_Imp&>(*more).get_ID(), 3) << "field IDs go on above the stored ones";
   reopened->Close();
 }
+
+TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> kept = database->CreateTable(String(u"kept"), kTblPermanent, kStorage_Default, 0);
+  AddField(kept, u"a", kTypeLong, 0);
+  smart_ptr<I_Field> damaged = AddField(kept, u"b", kTypeLong, 0);
+  smart_ptr<I_Table> lost = database->CreateTable(String(u"lost"), kTblPermanent, kStorage_Default, 0);
+  ASSERT_EQ(Native(lost).get_ID(), 4);
+  // Damage written behind the objects' backs, as a damaged file would hold it.
+  Schema_OnSysTables& store = Store(*database);
+  String const noName;
+  store.PutString(Native(lost).get_SchemaID(), kTableNameRow, &noName, false);
+  store.PutLong(static_cast<uint32_t>(dynamic_cast<Field_Imp&>(*damaged).get_SchemaID()), kFieldTypeRow, 250,
+                false);
+  database->Close();
+
+  smart_ptr<Database> reopened = OnDisk();
+  std::vector<std::string> warnings;
+  {
+    test::WarningsCollector collector;
+    reopened->Open();
+    warnings = collector.Entries();
+  }
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](std::string const& line) {
+                            return line.find("Exception caught during read of system tables.") !=
+                                   std::string::npos;
+                          }),
+            2)
+      << "one warning for each item skipped";
+  ASSERT_EQ(reopened->get_TableCount(), 1u);
+  smart_ptr<I_Table> back = reopened->get_Table(String(u"kept"));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->get_FieldCount(), 1u);
+  EXPECT_EQ(back->get_Field(1)->get_Name(), String(u"a"));
+  // New objects never take the files of the skipped ones.
+  smart_ptr<I_Field> added = AddField(back, u"c", kTypeLong, 0);
+  EXPECT_EQ(dynamic_cast<Field_Imp&>(*added).get_ID(), 3) << "the skipped field keeps ID 2";
+  smart_ptr<I_Table> next = reopened->CreateTable(String(u"next"), kTblPermanent, kStorage_Default, 0);
+  EXPECT_EQ(Native(next).get_ID(), 5) << "the skipped table keeps ID 4";
+  reopened->Close();
+}
+
+TEST_P(TableSchema, DroppingATableRemovesItsItemWithItsFieldsItems) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> items = database->get_Table(String(u"sysItem"));
+  smart_ptr<I_Table> table = database->CreateTable(String(u"gone"), kTblPermanent, kStorage_Default, 0);
+  AddField(table, u"a", kTypeLong, kFieldFlagIndexed);
+  AddField(table, u"b", kTypeVarChar, kFieldFlagNullable);
+  ASSERT_GT(Rows(*items).size(), 3u);
+  database->DropTable(table);
+  std::vector<std::string> left;
+  for (auto const& row : Rows(*items)) left.push_back(row[0]);
+  EXPECT_EQ(left, (std::vector<std::string>{"1", "2", "3"})) << "the database's item, counter and DbID stay";
+  database->Close();
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  EXPECT_EQ(reopened->get_TableCount(), 0u);
+  reopened->Close();
+}
+
+TEST_P(TableSchema, AttributesOverTheNativeTablesKeepOneRecordEach) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  Schema_OnSysTables& store = Store(*database);
+  constexpr uint32_t kRow = 29;  // the database's DateCentury1
+  uint64_t const changes = database->get_SchemaChangesCounter(false);
+  String const first(u"19"), second(u"20");
+  store.PutString(1, kRow, &first, true);
+  store.PutString(1, kRow, &second, true);
+  // The attribute records of the row below the database's item.
+  smart_ptr<I_Table> items = database->get_Table(String(u"sysItem"));
+  auto records = [&] {
+    std::vector<std::vector<std::string>> found;
+    for (auto const& row : Rows(*items))
+      if (row[1] == std::to_string(kRow + 1) && row[4] == "1") found.push_back(row);
+    return found;
+  };
+  EXPECT_EQ(records().size(), 1u) << "a rewrite finds the record through the indexes";
+  EXPECT_EQ(store.GetString(1, kRow), second);
+  EXPECT_EQ(database->get_SchemaChangesCounter(false), changes + 2);
+
+  // 503 characters fit "Value"; one more goes to "TextValue".
+  for (int length : {503, 504}) {
+    SCOPED_TRACE(length);
+    String text;
+    for (int i = 0; i < length; ++i) text << String(u"x");
+    store.PutLongText(1, kRow, text, true);
+    bool found = false;
+    EXPECT_EQ(store.GetString(1, kRow, &found).length(), length == 503 ? 503 : 0);
+    EXPECT_EQ(store.GetText(1, kRow).length(), length == 503 ? 0 : 504);
+    EXPECT_EQ(store.GetLongText(1, kRow), text);
+    EXPECT_EQ(records().size(), 1u);
+  }
+  database->Close();
+}
+
+TEST_P(TableSchema, ClosingAndOpeningTheSameObjectKeepsEachTableOnce) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"once"), kTblPermanent, kStorage_Default, 0);
+  AddField(table, u"n", kTypeLong, kFieldFlagIndexed);
+  table->SetBlank(kValueAccess_ForAdd);
+  dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Value(kValueAccess_ForAdd)->put_Long(7);
+  table->AddRecord();
+  database->Close();
+  database->Open();
+  EXPECT_EQ(database->get_TableCount(), 1u);
+  smart_ptr<I_Table> back = database->get_Table(String(u"once"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->get_FieldCount(), 1u);
+  EXPECT_EQ(Rows(*back), (std::vector<std::vector<std::string>>{{"1", "7"}}));
+  database->Close();
+}
+
+TEST_P(TableSchema, OpeningAppendsTheCatalogueRowsAnOlderFileLacks) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  // An older build knew no aggregates: their kind row (21) and its
+  // attribute rows (189 to 200) are missing from its file.
+  I_SysTable& description = Store(*database).get_SysItem().get_Description().get_Table();
+  for (uint32_t row = 200; row >= 189; --row) description.DeleteRecord(row + 1);
+  description.DeleteRecord(22);
+  smart_ptr<I_Table> table = database->get_Table(String(u"sysItemDescription"));
+  std::vector<std::vector<std::string>> const older = Rows(*table);
+  ASSERT_EQ(older.size(), 188u);
+  database->Close();
+
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  std::vector<std::vector<std::string>> const now = Rows(*reopened->get_Table(String(u"sysItemDescription")));
+  ASSERT_EQ(now.size(), 201u);
+  // Freed record ids may be taken again: rows are matched by their RecID.
+  for (auto const& row : older)
+    EXPECT_NE(std::find(now.begin(), now.end(), row), now.end()) << "row " << row[0] << " stays as it was";
+  // Each added row names its kind record by its real RecID.
+  std::span<CatalogueRow const> catalogue = SchemaCatalogue();
+  std::string kindRecord;
+  for (auto const& row : now)
+    if (row[1] == std::to_string(catalogue[21].id)) kindRecord = row[0];
+  ASSERT_FALSE(kindRecord.empty());
+  for (uint32_t r : {21u, 189u, 200u}) {
+    SCOPED_TRACE(r);
+    auto found = std::find_if(now.begin(), now.end(),
+                              [&](auto const& row) { return row[1] == std::to_string(catalogue[r].id); });
+    ASSERT_NE(found, now.end());
+    EXPECT_EQ((*found)[2], Quoted(catalogue[r].name));
+    EXPECT_EQ((*found)[4], r == 21 ? "0" : kindRecord);
+  }
+  reopened->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, TableSchema, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& order) {
+                           return order.param ? "Swapped" : "Native";
+                         });
 
 }  // namespace
 }  // namespace tqr
