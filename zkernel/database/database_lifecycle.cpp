@@ -101,7 +101,9 @@ void Database_imp::Create() {
 
 void Database_imp::LoadStoredTables_() {
   if (!mSchema) return;
-  auto existing = [this](int32_t id) -> Table* { return dynamic_cast<Table*>(mTables.ByID(id).get()); };
+  auto existing = [this](String const& name) -> Table* {
+    return dynamic_cast<Table*>(mTables.ByNameHere(name).get());
+  };
   auto add = [this](smart_ptr<Table> table) {
     AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table.get())), false);
   };

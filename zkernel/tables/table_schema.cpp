@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -451,24 +452,33 @@ smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, 
 }
 
 uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
-                          std::function<Table*(int32_t id)> const& existing,
+                          std::function<Table*(String const& name)> const& existing,
                           std::function<void(smart_ptr<Table>)> const& add) {
   SchemaIdCounter tableIds;
   tableIds.Reserve(kFirstUserTableId - 1);
   Schema_OnSysTables* store = StoreOf(&schema);
   if (!store) return tableIds.get_Next();
+  // Two items of one ID or one name would share files or hide each other:
+  // the later one is damaged.
+  std::set<int32_t> ids;
+  std::set<Table const*> loaded;
   LoadChildrenOfKind(
       *store, kDatabaseItem, ESchemaKind::kTable,
       [&](uint32_t child) {
         int32_t const id = store->GetLong(child, kTableIdRow);
         if (id < kFirstUserTableId)
           throw xTableError(ERR_TABLE_ERROR, "a stored table has the ID of a system table");
-        if (Table* known = existing(id)) {
+        if (!ids.insert(id).second) throw xTableError(ERR_TABLE_ERROR, "two stored tables have one ID");
+        if (Table* known = existing(store->GetString(child, kTableNameRow))) {
+          if (!loaded.insert(known).second)
+            throw xTableError(ERR_TABLE_ERROR, "two stored tables have one name");
           known->put_SchemaID(static_cast<int32_t>(child));
           known->LoadFromSchema();
           return;
         }
-        add(Table::LoadFromItem(&database, child, id));
+        smart_ptr<Table> table = Table::LoadFromItem(&database, child, id);
+        loaded.insert(table.get());
+        add(table);
       },
       &tableIds,
       [](String const& warning) {

@@ -41,8 +41,8 @@ class NativeSysTable final : public I_SysTable {
   Table& get_Table() const { return *mTable; }
 
   void DefineColumns(std::span<SysColumn const> columns) override;
-  // The table keeps no locale of its own yet: its text columns are UTF-16
-  // whatever is asked, and the requests are kept for the asking.
+  // The table keeps no locale settings of its own yet: the requests are
+  // kept and answered, and the text columns store as every field does.
   void put_StorageEncoding(char16_t const* encoding) override { mEncoding = encoding; }
   void put_LocaleName(char16_t const* locale) override { mLocale = locale; }
   char16_t const* get_StorageEncoding() const { return mEncoding; }
@@ -96,10 +96,11 @@ void DetachSysTablesSchema(I_Schema* schema);
 // item cannot be read is skipped with a warning and the others load. Every
 // table ID stored, also that of a skipped table, is reserved: the answer is
 // the lowest ID above them all (at least 3). `existing` answers a table
-// already in the database's list with that ID, which takes its item again
-// instead of a new table; `add` takes each new one.
+// already in the database's list under the stored name (one made in code
+// before the database opened, or kept from before it closed), which takes
+// the item and its stored ID instead of a new table; `add` takes each new one.
 uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
-                          std::function<Table*(int32_t id)> const& existing,
+                          std::function<Table*(String const& name)> const& existing,
                           std::function<void(smart_ptr<Table>)> const& add);
 
 }  // namespace tqr

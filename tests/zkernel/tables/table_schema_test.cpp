@@ -187,10 +187,13 @@ TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
   smart_ptr<I_Field> damaged = AddField(kept, u"b", kTypeLong, 0);
   smart_ptr<I_Table> lost = database->CreateTable(String(u"lost"), kTblPermanent, kStorage_Default, 0);
   ASSERT_EQ(Native(lost).get_ID(), 4);
+  smart_ptr<I_Table> twin = database->CreateTable(String(u"twin"), kTblPermanent, kStorage_Default, 0);
   // Damage written behind the objects' backs, as a damaged file would hold it.
   Schema_OnSysTables& store = Store(*database);
   String const noName;
   store.PutString(Native(lost).get_SchemaID(), kTableNameRow, &noName, false);
+  String const takenName(u"kept");
+  store.PutString(Native(twin).get_SchemaID(), kTableNameRow, &takenName, false);
   store.PutLong(static_cast<uint32_t>(dynamic_cast<Field_Imp&>(*damaged).get_SchemaID()), kFieldTypeRow, 250,
                 false);
   database->Close();
@@ -207,7 +210,7 @@ TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
                             return line.find("Exception caught during read of system tables.") !=
                                    std::string::npos;
                           }),
-            2)
+            3)
       << "one warning for each item skipped";
   ASSERT_EQ(reopened->get_TableCount(), 1u);
   smart_ptr<I_Table> back = reopened->get_Table(String(u"kept"));
@@ -218,7 +221,7 @@ TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
   smart_ptr<I_Field> added = AddField(back, u"c", kTypeLong, 0);
   EXPECT_EQ(dynamic_cast<Field_Imp&>(*added).get_ID(), 3) << "the skipped field keeps ID 2";
   smart_ptr<I_Table> next = reopened->CreateTable(String(u"next"), kTblPermanent, kStorage_Default, 0);
-  EXPECT_EQ(Native(next).get_ID(), 5) << "the skipped table keeps ID 4";
+  EXPECT_EQ(Native(next).get_ID(), 6) << "the skipped tables keep IDs 4 and 5";
   reopened->Close();
 }
 
