@@ -130,6 +130,7 @@ void Database_imp::Open() {
   put_SchemaContainer(mSchema);
   mSchema->OpenSystemTables();
   put_SchemaID(kDatabaseItem);
+  if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
   if (found) put_IdentsCaseSensitive(sensitive != 0);

@@ -159,7 +159,10 @@ class Table : private TableDestructionLock,
   smart_ptr<I_SortSources> get_SortSources();
 
   // Takes the field out of the table (its files stay with its storage).
-  void DropField(smart_ptr<I_Field> field) override { UnregisterField(field.get()); }
+  void DropField(smart_ptr<I_Field> field) override {
+    RemoveFieldFromSchema(*field);
+    UnregisterField(field.get());
+  }
 
   // Calculated fields are computed when a record loads.
   void AddCalculatedField(smart_ptr<I_Field> field);
@@ -180,6 +183,8 @@ class Table : private TableDestructionLock,
   // Writes one field's item below the table's (a field made after the table
   // was stored).
   void SaveFieldToSchema(I_Field& field);
+  // Removes a field's item (the field leaves the table).
+  void RemoveFieldFromSchema(I_Field& field);
   // The table made by the database for a stored item with its stored ID:
   // its definition and fields are read from the item, then its storage opens.
   static smart_ptr<Table> LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id);

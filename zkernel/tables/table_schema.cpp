@@ -374,6 +374,13 @@ void Table::SaveFieldToSchema(I_Field& field) {
   stored->SaveToSchema(0, 0);
 }
 
+void Table::RemoveFieldFromSchema(I_Field& field) {
+  Field_Imp* stored = AsFieldImp(&field);
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!stored || !schema || !get_IsStored()) return;
+  schema->RemoveDefinition(*stored);
+}
+
 void Table::StoreDefinition() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;

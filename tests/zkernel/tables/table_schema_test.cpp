@@ -176,7 +176,19 @@ TEST_P(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   EXPECT_EQ(reopened->GetNextTableID(false), 5) << "table IDs go on above the stored ones";
   smart_ptr<I_Field> more = AddField(back, u"more", kTypeLong, 0);
   EXPECT_EQ(dynamic_cast<Field_Imp&>(*more).get_ID(), 3) << "field IDs go on above the stored ones";
+  EXPECT_EQ(reopened->get_ID(), database->get_ID()) << "the database's identifier is kept";
+  Native(back).DropField(name);
   reopened->Close();
+
+  smart_ptr<Database> third = OnDisk();
+  third->Open();
+  smart_ptr<I_Table> again = third->get_Table(String(u"people"));
+  ASSERT_TRUE(again);
+  std::vector<std::string> names;
+  for (uint16_t i = 1; i <= again->get_FieldCount(); ++i)
+    names.push_back(again->get_Field(i)->get_Name().getBufferUtf8());
+  EXPECT_EQ(names, (std::vector<std::string>{"age", "more"})) << "a dropped field's item goes with it";
+  third->Close();
 }
 
 TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
