@@ -12,6 +12,7 @@
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
+#include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
 #include "zkernel/startup/icu_defaults.h"
@@ -136,6 +137,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     pZarquineThread_Synch_GTLS_Vars = &KernelThreadSynchGTLSVars;
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
     InstallDatabaseEngines();
+    InstallLinkOnPredicate();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -145,13 +145,6 @@ Field_Imp* AsFieldImp(I_Field* field) {
 
 }  // namespace
 
-// ---- the system table
-
-SystemTable::SystemTable(I_DatabaseEx* database, String name, int32_t id)
-    : Table(database, std::move(name), id, kTableStorage_Separate) {
-  put_Storage(MakeTableStorage(this, kTableStorage_Separate, kTblSystem, kStorage_Default));
-}
-
 // ---- the store's face of a native table
 
 NativeSysTable::NativeSysTable(smart_ptr<Table> table, std::function<Table*(char16_t const*)> others)
@@ -339,9 +332,10 @@ std::vector<uint32_t> NativeSysTable::SelectAllRecords() const {
 
 smart_ptr<I_Schema> MakeSysTablesSchema(I_DatabaseEx& database,
                                         std::vector<smart_ptr<I_Table>>& systemTables) {
-  smart_ptr<Table> description(
-      new SystemTable(&database, String(u"sysItemDescription"), kSysItemDescriptionTableId));
-  smart_ptr<Table> items(new SystemTable(&database, String(u"sysItem"), kSysItemTableId));
+  smart_ptr<Table> description(new Table(&database, String(u"sysItemDescription"), kSysItemDescriptionTableId,
+                                         kTableStorage_Separate, kTblSystem));
+  smart_ptr<Table> items(
+      new Table(&database, String(u"sysItem"), kSysItemTableId, kTableStorage_Separate, kTblSystem));
   // The tables are not items of the schema they hold.
   description->put_SchemaWriteSuspended(true);
   items->put_SchemaWriteSuspended(true);

@@ -1,5 +1,5 @@
-// The schema of a native database on disk, kept in two of its own tables:
-// the system table class, the face through which the schema store reads and
+// The schema of a native database on disk, kept in two of its own tables
+// (of kind system): the face through which the schema store reads and
 // writes those tables, the making of the store, and the loading of the
 // stored user tables when the database opens.
 #pragma once
@@ -20,14 +20,6 @@ class I_Schema;
 // database hands out, so that user tables start at 3.
 inline constexpr int32_t kSysItemDescriptionTableId = 1;
 inline constexpr int32_t kSysItemTableId = 2;
-
-// A table of the database's own (kind system): its records and columns live
-// in the description volume.
-class SystemTable final : public Table {
- public:
-  SystemTable(I_DatabaseEx* database, String name, int32_t id);
-  bool get_IsSystem() const override { return true; }
-};
 
 // The store's face of a native table. Columns are its fields in creation
 // order. Each change keeps the indexes of the indexed columns in step with

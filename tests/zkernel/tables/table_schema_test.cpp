@@ -175,7 +175,8 @@ TEST_P(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   EXPECT_EQ(Rows(*back), (std::vector<std::vector<std::string>>{{"1", "'Ann'", "41"}}));
   EXPECT_EQ(reopened->GetNextTableID(false), 5) << "table IDs go on above the stored ones";
   smart_ptr<I_Field> more = AddField(back, u"more", kTypeLong, 0);
-  EXPECT_EQ(dynamic_cast<Field_Imp&>(*more).get_ID(), 3) << "field IDs go on above the stored ones";
+  // The system fields RecID and OID hold the field IDs 1 and 2.
+  EXPECT_EQ(dynamic_cast<Field_Imp&>(*more).get_ID(), 5) << "field IDs go on above the stored ones";
   EXPECT_EQ(reopened->get_ID(), database->get_ID()) << "the database's identifier is kept";
   Native(back).DropField(name);
   reopened->Close();
@@ -231,7 +232,7 @@ TEST_P(TableSchema, AnItemThatFailsToLoadIsSkippedAndKeepsItsIdReserved) {
   EXPECT_EQ(back->get_Field(1)->get_Name(), String(u"a"));
   // New objects never take the files of the skipped ones.
   smart_ptr<I_Field> added = AddField(back, u"c", kTypeLong, 0);
-  EXPECT_EQ(dynamic_cast<Field_Imp&>(*added).get_ID(), 3) << "the skipped field keeps ID 2";
+  EXPECT_EQ(dynamic_cast<Field_Imp&>(*added).get_ID(), 5) << "the skipped field keeps ID 4";
   smart_ptr<I_Table> next = reopened->CreateTable(String(u"next"), kTblPermanent, kStorage_Default, 0);
   EXPECT_EQ(Native(next).get_ID(), 6) << "the skipped tables keep IDs 4 and 5";
   reopened->Close();

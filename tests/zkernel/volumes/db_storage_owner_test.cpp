@@ -55,8 +55,11 @@ class LinkStandIn final : public StorageLog<I_Link>, public I_LinkEx {
  public:
   explicit LinkStandIn(bool isStatic) : mStatic(isStatic) {}
   bool get_IsStatic() const override { return mStatic; }
+  ELinkKind get_Kind() const override { return kLink_BinaryLink; }
+  String const& get_LinkName() const override { return mName; }
 
   bool mStatic;
+  String mName{u"L"};
 };
 
 using KeyValueStandIn = StorageLog<I_KeyValue>;

@@ -1,0 +1,47 @@
+#include "zkernel/links/link_faces.h"
+
+#include "zkernel/database/schema_objects.h"
+#include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/tables/i_link_ex.h"
+
+namespace tqr {
+
+namespace {
+
+ZObjectPtr const* PointerField(I_Link const& link) {
+  return dynamic_cast<ZObjectPtr const*>(&link);
+}
+
+}  // namespace
+
+bool LinkKindOf(I_Link const& link, ELinkKind& kind) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) {
+    kind = kernel->get_Kind();
+    return true;
+  }
+  if (PointerField(link)) {
+    kind = kLink_ObjectPtr;
+    return true;
+  }
+  return false;
+}
+
+String LinkNameOf(I_Link const& link) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_LinkName();
+  if (ZObjectPtr const* field = PointerField(link)) return field->get_LinkName();
+  if (auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(&link))
+    return identity->get_ObjectName();
+  return String();
+}
+
+smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_Table(side);
+  if (ZObjectPtr const* field = PointerField(link)) return field->get_LinkTable(static_cast<int32_t>(side));
+  return nullptr;
+}
+
+I_FldObjectPtr* ObjectPtrOf(I_Link& link) {
+  return dynamic_cast<ZObjectPtr*>(&link);
+}
+
+}  // namespace tqr

@@ -1,0 +1,26 @@
+// What any link of a database answers, whichever class carries it: the
+// links made by the link classes answer through their kernel face
+// (I_LinkEx), the ObjectPtr fields through their own operations.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/foundation/enums/enum_types.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class I_FldObjectPtr;
+
+// Whether the link's kind is known; a link of neither kind is of no kind.
+bool LinkKindOf(I_Link const& link, ELinkKind& kind);
+String LinkNameOf(I_Link const& link);
+// Side 1 the left table, 2 the right one; null otherwise or when unknown.
+smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side);
+// The ObjectPtr field that is the link; null for other links.
+I_FldObjectPtr* ObjectPtrOf(I_Link& link);
+
+}  // namespace tqr
