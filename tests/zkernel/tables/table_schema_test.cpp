@@ -348,6 +348,33 @@ TEST_P(TableSchema, OpeningAppendsTheCatalogueRowsAnOlderFileLacks) {
   reopened->Close();
 }
 
+TEST_P(TableSchema, FieldsMadeByTheTableAreStoredAtOnce) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"made"), kTblPermanent, kStorage_Default, 0);
+  table->CreateField(String(u"id"), kTypeLong, kFieldFlagUnique, nullptr);
+  table->CreateField(String(u"note"), kTypeText, kFieldFlagNullable, nullptr);
+  table->SetBlank(kValueAccess_ForAdd);
+  dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Value(kValueAccess_ForAdd)->put_Long(9);
+  dynamic_cast<Field_Imp&>(*table->get_Field(2))
+      .get_Value(kValueAccess_ForAdd)
+      ->put_String(String(u"a note"));
+  table->AddRecord();
+  database->Close();
+
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  smart_ptr<I_Table> back = reopened->get_Table(String(u"made"));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->get_FieldCount(), 2u);
+  EXPECT_EQ(back->get_Field(1)->get_Name(), String(u"id"));
+  EXPECT_TRUE(back->get_Field(1)->get_Unique());
+  EXPECT_EQ(back->get_Field(2)->get_Type(), kTypeText);
+  EXPECT_TRUE(back->get_Field(2)->get_Nullable());
+  EXPECT_EQ(Rows(*back), (std::vector<std::vector<std::string>>{{"1", "9", "'a note'"}}));
+  reopened->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TableSchema, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& order) {
                            return order.param ? "Swapped" : "Native";
