@@ -387,6 +387,7 @@ void Table::StoreDefinition() {
   WriteSchemaInt(kTableKindRow, get_IsSystem() ? kTblSystem : kTblPermanent);
   // Every table is stored with structure 1, whatever its record structure.
   WriteSchemaInt(kTableStructureRow, 1);
+  SaveLocalizableSettings(schema);
   for (uint16_t position = 1; position <= get_FieldCount(); ++position)
     if (I_Field* field = get_FieldPtr(position)) SaveFieldToSchema(*field);
 }
@@ -398,6 +399,7 @@ void Table::LoadDefinition() {
   mName = ReadSchemaString(kTableNameRow);
   // A damaged item gives no table: its name would name nothing, or another table.
   if (!IsValidSchemaName(mName)) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
+  LoadLocalizableSettings(schema);
   Schema_OnSysTables* store = StoreOf(schema.get());
   if (!store) return;
   uint32_t const item = get_SchemaID();

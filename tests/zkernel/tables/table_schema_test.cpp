@@ -148,6 +148,7 @@ TEST_P(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   length->Add(smart_ptr<I_Property>(new Prop_MaxLen(40)));
   AddField(people, u"name", kTypeVarChar, kFieldFlagNullable | kFieldFlagIndexed, length);
   AddField(people, u"age", kTypeLong, kFieldFlagUnique);
+  dynamic_cast<I_Localizable&>(Native(people)).put_LocaleName("de_DE");
   smart_ptr<I_Table> empty = database->CreateTable(String(u"empty"), kTblPermanent, kStorage_Default, 0);
   people->SetBlank(kValueAccess_ForAdd);
   dynamic_cast<Field_Imp&>(*people->get_Field(1)).get_Value(kValueAccess_ForAdd)->put_String(String(u"Ann"));
@@ -178,6 +179,8 @@ TEST_P(TableSchema, TablesAndFieldsComeBackAfterReopening) {
   // The system fields RecID and OID hold the field IDs 1 and 2.
   EXPECT_EQ(dynamic_cast<Field_Imp&>(*more).get_ID(), 5) << "field IDs go on above the stored ones";
   EXPECT_EQ(reopened->get_ID(), database->get_ID()) << "the database's identifier is kept";
+  EXPECT_STREQ(dynamic_cast<I_Localizable&>(Native(back)).get_LocaleName(), "de_DE")
+      << "the table's own locale comes back";
   Native(back).DropField(name);
   reopened->Close();
 
