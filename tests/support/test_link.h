@@ -1,7 +1,7 @@
 // Test support: a link between two tables that keeps its pairs in memory,
 // built on the common two-table link base, for tests that need links before
 // the stored link classes are at hand. Each record may be linked to many on
-// both sides; deleting or updating a record is always allowed.
+// both sides; the rules answer what the test sets and note their actions.
 #pragma once
 
 #include <algorithm>
@@ -53,11 +53,16 @@ class TestLink final : public Link2Ex_Imp {
   void UnlinkRecords(LinkPair const& pair) override {
     WithLinkTriggers(pair, false, [&] { mPairs.erase({pair[0], pair[1]}); });
   }
-  void DeleteLinkedRecords(uint32_t, I_Table*, bool, ERecursionDirection) override {}
-  void DeleteAllLinkedRecords(I_Table*, bool, ERecursionDirection) override {}
-  void UpdateLinkedRecords(uint32_t, I_Table*, bool, ERecursionDirection) override {}
-  bool IsUpdateAllowedFor(I_Table*, uint32_t, ERecursionDirection) override { return true; }
-  bool IsDeletionAllowedFor(I_Table*, uint32_t, ERecursionDirection) override { return true; }
+  // The rules: answered from the flags, the actions only noted.
+  void DeleteLinkedRecords(uint32_t recID, I_Table*, bool, ERecursionDirection) override {
+    mDeleted.push_back(recID);
+  }
+  void DeleteAllLinkedRecords(I_Table*, bool, ERecursionDirection) override { ++mAllDeleted; }
+  void UpdateLinkedRecords(uint32_t recID, I_Table*, bool, ERecursionDirection) override {
+    mUpdated.push_back(recID);
+  }
+  bool IsUpdateAllowedFor(I_Table*, uint32_t, ERecursionDirection) override { return mAllowUpdate; }
+  bool IsDeletionAllowedFor(I_Table*, uint32_t, ERecursionDirection) override { return mAllowDeletion; }
   using Link_Imp::DeleteLinkedRecords;
   using Link_Imp::IsDeletionAllowedFor;
   using Link_Imp::IsUpdateAllowedFor;
@@ -92,6 +97,11 @@ class TestLink final : public Link2Ex_Imp {
   void MakeStatic(bool isStatic) { put_IsStatic(isStatic); }
 
   std::vector<I_Unknown*> mGoods;
+  bool mAllowDeletion = true;
+  bool mAllowUpdate = true;
+  std::vector<uint32_t> mDeleted;
+  std::vector<uint32_t> mUpdated;
+  int mAllDeleted = 0;
 
  private:
   static I_TableEx* KernelOf(I_Table* table) {

@@ -54,6 +54,9 @@ class I_Constraint : public I_Unknown {
   virtual void CheckDelete(uint32_t recID) = 0;
   // The record that already holds the current record's key, or 0.
   virtual uint32_t FindDuplicate() = 0;
+  // Readies the constraint for the checks of a statement; a non-zero answer
+  // is passed on to the table's caller. None of the kinds needs it yet.
+  virtual int32_t Prepare() { return 0; }
   // The referential actions after an update, and on a delete.
   virtual void CascadeUpdate(uint32_t recID) = 0;
   virtual void CascadeDelete(uint32_t recID) = 0;

@@ -12,6 +12,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -462,7 +463,11 @@ smart_ptr<BitSet> Field_Imp::SelectAllTableRecords() const {
 }
 
 bool Field_Imp::get_TableIndexChanges() const {
-  return get_TableEx() != nullptr;
+  // A table that leaves its non-unique indexes to a later rebuild must not
+  // have one built meanwhile: it would miss the records added after it.
+  I_TableEx* table = get_TableEx();
+  auto const* stored = dynamic_cast<Table const*>(table);
+  return table != nullptr && (!stored || stored->get_IndexChanges() || get_Unique());
 }
 
 uint32_t Field_Imp::get_RecordFieldPosition() const {

@@ -18,15 +18,24 @@ namespace {
 // Record ids in ascending order, each once.
 using Ids = std::vector<uint32_t>;
 
-Ids IdsOf(smart_ptr<I_RowSet> const& set) {
-  Ids ids;
-  if (!set) return ids;
+// Appends the set's ids in its order.
+void Gather(Ids& ids, smart_ptr<I_RowSet> const& set) {
+  if (!set) return;
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (!walk) return ids;
+  if (!walk) return;
   for (ID_TYPE id = walk->FirstItem(); id != 0; id = walk->NextItem()) ids.push_back(id);
+}
+
+Ids Sorted(Ids ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+Ids IdsOf(smart_ptr<I_RowSet> const& set) {
+  Ids ids;
+  Gather(ids, set);
+  return Sorted(std::move(ids));
 }
 
 Ids Merge(Ids const& a, Ids const& b) {
@@ -92,6 +101,23 @@ smart_ptr<I_Table> Link2Ex_Imp::get_OppositeTable(I_Table const* table) const {
   if (table && table == left.get()) return right;
   if (table && table == right.get()) return left;
   return nullptr;
+}
+
+smart_ptr<I_IndexIterator> Link2Ex_Imp::MakeLinkIterator(I_Table*, uint32_t) {
+  return nullptr;
+}
+
+void Link2Ex_Imp::SetNameAndNotify(String const& name) {
+  if (!get_IsRegistered()) {
+    Link_Imp::SetNameAndNotify(name);
+    return;
+  }
+  smart_ptr<I_Table> left = get_Table(1);
+  smart_ptr<I_Table> right = get_Table(2);
+  if (I_TableEx* kernel = KernelTable(left.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);
+  if (right.get() != left.get())
+    if (I_TableEx* kernel = KernelTable(right.get())) kernel->RenameLink(static_cast<I_Link*>(this), name);
+  Link_Imp::SetNameAndNotify(name);
 }
 
 // ---- generic count and find
@@ -259,14 +285,14 @@ smart_ptr<I_RowSet> Link2Ex_Imp::StepOf(Step step, smart_ptr<I_RowSet> const& se
 
 smart_ptr<I_RowSet> Link2Ex_Imp::Children(smart_ptr<I_RowSet> const& set) {
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(FindLinkedFrom1ToMany(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, FindLinkedFrom1ToMany(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 smart_ptr<I_RowSet> Link2Ex_Imp::Parents(smart_ptr<I_RowSet> const& set) {
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(FindLinkedFromManyTo1(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, FindLinkedFromManyTo1(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 namespace {
@@ -386,8 +412,8 @@ template <class RecordForm>
 smart_ptr<I_RowSet> Link2Ex_Imp::ForEachOfSet(smart_ptr<I_RowSet> const& set, RecordForm form) {
   if (!set) return nullptr;
   Ids all;
-  for (uint32_t recID : IdsOf(set)) all = Merge(all, IdsOf(form(recID)));
-  return RowSetOf(all);
+  for (uint32_t recID : IdsOf(set)) Gather(all, form(recID));
+  return RowSetOf(Sorted(std::move(all)));
 }
 
 smart_ptr<I_RowSet> Link2Ex_Imp::FindAncestors(uint32_t recID, uint32_t level, bool onlyThatLevel,
@@ -511,6 +537,26 @@ void Link2Ex_Imp::FindDescendantsWithLevels(uint32_t recID, uint32_t level, bool
 void Link2Ex_Imp::FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
                                           bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
   WalkWithLevels(recID, Step::kUp, level, onlyThatLevel, includeStart, pairs, starts);
+}
+
+void Link2Ex_Imp::FindBrothersWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel,
+                                         bool includeStart, smart_ptr<I_RowSet>& pairs, ArraySet* starts) {
+  CheckRecursive(nullptr, false);
+  auto report = [&](uint32_t first, uint32_t second) {
+    if (!pairs) pairs = MakeNewRowSet(smart_ptr<I_Set>(new ArraySet(2)));
+    pairs->Append(first);
+    pairs->Append(second);
+    if (starts) starts->Append(recID);
+  };
+  if (includeStart) report(recID, recID);
+  if (level == 0) return;
+  // The degrees end with the generations above the record (over a circle,
+  // where the guard of the walk stops).
+  auto up = [&](Ids const& ids) { return IdsOf(Parents(RowSetOf(ids))); };
+  const auto above = static_cast<uint32_t>(TakeGenerations(Ids{recID}, level, up).list.size());
+  const uint32_t first = !onlyThatLevel ? 1 : level == kAllLevels ? above : level;
+  for (uint32_t degree = first; degree != 0 && degree <= above; ++degree)
+    for (uint32_t id : IdsOf(BrothersOf(recID, degree, true, false))) report(degree, id);
 }
 
 // ---- stored definition

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "zkernel/indexes/index_iterator.h"
 #include "zkernel/links/i_link2.h"
 #include "zkernel/links/link_imp.h"
 
@@ -71,7 +72,14 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
   ELinkDirection GetDirection(I_Table const* a, I_Table const* b) const override;
   smart_ptr<I_Table> get_OppositeTable(I_Table const* table) const override;
 
+  // ---- Link_Imp
+  // A registered link reports the rename to its tables first.
+  void SetNameAndNotify(String const& name) override;
+
   // ---- the two-table link's own operations
+  // An iterator over the values that pair the table's records (side 1 or 2
+  // of a recursive link); null for a link that pairs by record id.
+  virtual smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side);
   // Links the pair; the flags ask that the left (right) record exist and
   // that the pair be not linked yet.
   virtual void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) = 0;
@@ -91,6 +99,11 @@ class Link2Ex_Imp : public UnknownJoined<Link_Imp, I_Link2> {
                                  smart_ptr<I_RowSet>& pairs, ArraySet* starts);
   void FindAncestorsWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
                                smart_ptr<I_RowSet>& pairs, ArraySet* starts);
+  // Brothers by degree: for each degree d up to `level` (only `level` with
+  // `onlyThatLevel`), the records whose closest common ancestor with the
+  // record is d generations up, reported with level d.
+  void FindBrothersWithLevels(uint32_t recID, uint32_t level, bool onlyThatLevel, bool includeStart,
+                              smart_ptr<I_RowSet>& pairs, ArraySet* starts);
 
   // Compares the stored definition (owner, tables, rules) with the link;
   // the caller holds the engine lock.

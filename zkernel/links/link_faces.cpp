@@ -44,4 +44,36 @@ I_FldObjectPtr* ObjectPtrOf(I_Link& link) {
   return dynamic_cast<ZObjectPtr*>(&link);
 }
 
+bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    return kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
+  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsDeletionAllowedFor(table, recID);
+  return true;
+}
+
+bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link)) return kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
+  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsUpdateAllowedFor(table);
+  return true;
+}
+
+void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
+  else if (auto* field = dynamic_cast<ZObjectPtr*>(&link))
+    field->DeleteLinkedRecords(recID, table, true);
+}
+
+void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
+  // A pointer field keeps record ids, which an update of the record leaves as they are.
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->UpdateLinkedRecords(recID, table, true, kFromParentToChild);
+}
+
+void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table) {
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
+  else if (auto* field = dynamic_cast<ZObjectPtr*>(&link))
+    field->DeleteAllLinkedRecords(table, true);
+}
+
 }  // namespace tqr

@@ -23,4 +23,15 @@ smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side);
 // The ObjectPtr field that is the link; null for other links.
 I_FldObjectPtr* ObjectPtrOf(I_Link& link);
 
+// What a table asks a link around a change of its record `recID` (from
+// parent to child in a link whose two sides are one table): whether the
+// link's rule allows it, and the rule's action on the linked records. A
+// link of neither kind allows everything and does nothing.
+bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID);
+bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID);
+void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID);
+void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID);
+// Before every record of the table goes.
+void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table);
+
 }  // namespace tqr

@@ -196,6 +196,7 @@ bool Link_Imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity)
     smart_ptr<I_IStream> text(CreateTextStreamOnFile(file));
     if (text) stream = static_cast<I_OStream*>(text->QueryInterface(kIID_OStream));
     const bool result = DiagnoseToStream(stream.get(), verbosity);
+    if (stream) stream->Flush();
     stream = nullptr;
     text = nullptr;
     if (file) file->Close();

@@ -39,6 +39,7 @@ INTERFACE_ITEM const* Link_On_Predicate::GetInterfaceTable() const {
                                           {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
                                           {kIID_Link2, FaceOffset<I_Link2>(this)},
                                           {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+                                          {kIID_I_SchemaStorable, FaceOffset<I_SchemaStorable>(this)},
                                           {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
                                           {0, 0}};
   return kTable;

@@ -57,6 +57,7 @@ INTERFACE_ITEM const* Table::GetInterfaceTable() const {
       {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
       {kIID_Localizable, FaceOffset<I_Localizable>(this)},
       {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
+      {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
       {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
       {0, 0}};
   return kTable;
@@ -172,19 +173,6 @@ I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
   return fieldEx ? fieldEx->get_Storage().get() : nullptr;
 }
 
-smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
-  if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
-  return mCompoundIndexes[position - 1];
-}
-
-void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
-  if (index) mCompoundIndexes.push_back(std::move(index));
-}
-
-void Table::RemoveCompoundIndex(I_Index const* index) {
-  std::erase_if(mCompoundIndexes, [index](smart_ptr<I_Index> const& known) { return known.get() == index; });
-}
-
 smart_ptr<I_SortSources> Table::get_SortSources() {
   // Made for each sort: the sources hold the table.
   return smart_ptr<I_SortSources>(new TableSortSources(smart_ptr<I_TableEx>(this)));
@@ -273,6 +261,15 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order
   if (walk)
     for (bool more = walk->First(); more; more = walk->Next()) same->Append(**walk);
   return same;
+}
+
+smart_ptr<ArraySet> Table::SortByField(smart_ptr<I_Set> set, I_Field* field, bool ascending) {
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  SortItem item;
+  item.mpField = field;
+  item.mAscending = ascending;
+  order->AddSortItem(item);
+  return Sort(std::move(set), order, false);
 }
 
 void Table::OnDatabaseDestroy() {

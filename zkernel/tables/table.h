@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "zkernel/constraints/i_constraint.h"
 #include "zkernel/context/rec_id_value.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/names/hash_map.h"
@@ -50,6 +51,8 @@ namespace tqr {
 class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
+class Index_Imp;
+class I_SchemaStorable_Impl;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -64,8 +67,8 @@ class TableDestructionLock {
 };
 
 class Table : private TableDestructionLock,
-              public UnknownJoined<UnknownImpl<I_TableEx>, Consumer_Imp, Goods_Imp, Encryptable_Imp,
-                                   ForeignPlugin_imp>,
+              public UnknownJoined<UnknownImpl<I_TableEx, I_Constrainable>, Consumer_Imp, Goods_Imp,
+                                   Encryptable_Imp, ForeignPlugin_imp>,
               public Localizable_Imp,
               public I_SchemaStorable_Impl,
               public I_TableStorageHost,
@@ -261,6 +264,10 @@ class Table : private TableDestructionLock,
   // stored table keeps every record whatever `distinct` says: removing
   // duplicates is the business of the tables that show rows.
   virtual smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct);
+  // By one field, in the direction given.
+  smart_ptr<ArraySet> SortByField(smart_ptr<I_Set> set, I_Field* field, bool ascending);
+  // The number of calculated fields.
+  uint32_t get_MethodFieldCount() const { return static_cast<uint32_t>(mCalculated.size()); }
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
 
@@ -294,11 +301,154 @@ class Table : private TableDestructionLock,
   std::vector<smart_ptr<I_Field>> const& get_CalculatedFields() const { return mCalculated; }
   void RemoveCalculatedField(I_Field const* field);
 
+  // ---- constraints
+  // The constraint face. Positions count from 1 in the list, which is kept
+  // in kind order (a primary key first, equal kinds in the order of adding).
+  uint16_t get_ConstraintCount() const override { return static_cast<uint16_t>(mConstraints.size()); }
+  I_Constraint* get_ConstraintAt(uint16_t position) const override;
+  I_Constraint* get_ConstraintByName(String const& name) const override;
+  // While suspended, AddConstraint still checks the name but lists nothing,
+  // and RegisterConstraint stores nothing.
+  void put_SuspendConstraints(bool suspend) override { mConstraintRegistration = !suspend; }
+  void AddConstraint(smart_ptr<I_Constraint> constraint) override;
+  // ERR_CONSTRAINT_NOT_FOUND when the constraint is not the table's.
+  void RemoveConstraint(I_Constraint* constraint) override;
+  // A listed constraint checks the records already there (a refusal takes
+  // it out of the table again) and is stored in the schema.
+  void RegisterConstraint(smart_ptr<I_Constraint> constraint);
+  void DropConstraint(String const& name);
+  // Brings the matrix up to date after constraints were added while the
+  // schema was loaded.
+  void UpdateConstraintMatrix();
+  // When set, constraints added while the schema loads enter the matrix at once.
+  void put_ConstraintMatrixAlwaysCurrent(bool current) { mMatrixAlwaysCurrent = current; }
+
+  // The first constraint when it is a primary key, else null.
+  I_Constraint* get_PrimaryKey() const;
+  bool get_IsConstraintNameFree(String const& name) const;
+  // Makes a table-level constraint through the constraint factory and
+  // registers it; null for a kind that makes none.
+  smart_ptr<I_Constraint> CreateTableConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                                smart_ptr<const I_PropertyContainer> properties);
+  // Whether some constraint reads the field at the position.
+  bool get_FieldHasConstraints(uint16_t position) const;
+  // The first non-zero answer of the constraints' Prepare, in list order.
+  int32_t QueryConstraints();
+
+  // The constraints' checks of the record changes, before anything is
+  // written: on add the current values; on update the constraints that
+  // read a field marked changed (recID 0: the current record), which then
+  // run their referential actions; on delete every constraint. The links'
+  // own checks are separate steps of the record changes.
+  virtual void CheckConstraintsOnAdd();
+  virtual void CheckConstraintsOnUpdate(uint32_t recID);
+  virtual void CheckConstraintsOnDelete(uint32_t recID);
+  // The constraints, then every link of the table (ERR_LINK_RESTRICT_VIOLATION
+  // when one refuses), for a caller without a link step of its own.
+  void CheckRecordDeletable(uint32_t recID);
+  // Before a field is dropped: ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION when a
+  // primary key reads it, ERR_CONSTRAINT_RESTRICT_VIOLATION when a unique
+  // constraint that links depend on does; changes nothing.
+  virtual void CheckFieldConstraintsAllowDrop(I_Field const* field) const;
+  // Removes every constraint that reads the field.
+  virtual void RemoveConstraintsOfField(I_Field const* field);
+  // The same before a field is converted to another type: a unique
+  // constraint that links depend on refuses (ERR_CONSTRAINT_RESTRICT_VIOLATION),
+  // and so does a foreign key unless foreign keys are kept; changes nothing.
+  virtual void CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const;
+  // Removes the constraints that read the converted field, its foreign keys
+  // too unless they are kept.
+  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
+
+  // A new field entered the record: the matrix gets room for it.
+  void AddFieldToConstraintMatrix() { RebuildConstraintMatrix(); }
+  // The constraints that read any of the fields (positions), and the fields
+  // that any of the constraints read; null for none.
+  smart_ptr<BitSet> ConstraintsOfFields(BitSet const& fields) const;
+  smart_ptr<BitSet> FieldsOfConstraints(BitSet const& constraints) const;
+  // Makes a stored constraint again while the schema is loaded (an existing
+  // one of that name is answered as it is); null for a foreign key, which
+  // comes back with its link, and for a key whose field is gone.
+  smart_ptr<I_Constraint> LoadConstraint(int32_t itemID, String const& name);
+
+  // ---- indexes
+  // With IndexChanges off only unique field indexes follow the record
+  // changes; the others are thrown out and rebuilt when it is switched on.
+  bool get_IndexChanges() const { return mIndexChanges; }
+  void put_IndexChanges(bool on);
+  // Indexed fields (compound indexes are not counted).
+  uint32_t get_IndexCount() const;
+  // Bytes of the compound indexes and of the fields' indexes.
+  uint64_t get_IndexesSize() const;
+
   // Compound indexes in their list order, positions from 1.
   uint32_t get_CompoundIndexCount() const { return static_cast<uint32_t>(mCompoundIndexes.size()); }
   smart_ptr<I_Index> get_CompoundIndex(uint32_t position) const;
+  // The first whose first field is the field; null when none.
+  smart_ptr<I_Index> get_CompoundIndexByFirstField(I_Field const* field) const;
+  // Makes, fills from the records, lists and stores a compound index over
+  // the fields, in their order.
+  smart_ptr<I_Index> CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                         bool unique);
+  // Appends an index made elsewhere to the list.
   void AddCompoundIndex(smart_ptr<I_Index> index);
+  // Closes and throws out the index and takes it out of the table, the
+  // database and the schema; an index not in the list is ignored.
+  void DropCompoundIndex(I_Index const* index) { RemoveCompoundIndex(index); }
   void RemoveCompoundIndex(I_Index const* index);
+  // Closes every compound index and forgets them; their files stay.
+  void DropCompoundIndexes();
+  // ERR_CONSTRAINT_NAME_NOT_UNIQUE for an empty name or one in use.
+  void CheckCompoundIndexName(String const& name) const;
+  // ERR_COMPOUND_INDEX_EXISTS when a compound index contains the field.
+  virtual void CheckFieldNotInCompoundIndex(I_Field const* field) const;
+  // Rebuilt from the records, each in place in the list.
+  void ReindexCompoundIndexes();
+  void ReindexCompoundIndex(I_Index const* index);
+  // The index files are thrown out; the indexes stay listed, empty and
+  // invalid until rebuilt.
+  void ThrowOutCompoundIndexes();
+  void ThrowOutCompoundIndex(I_Index const* index);
+  // Makes a stored compound index again (opened, or made anew and filled
+  // when its file cannot be opened).
+  smart_ptr<I_Index> LoadCompoundIndex(int32_t itemID);
+
+  // The keys of a record change. On update the fields marked changed move
+  // from their old values (loaded before the change) to their current ones:
+  // call it after they are written, before their marks are cleared. A
+  // failure puts back the keys of this change and passes on, so that the
+  // record change can be undone with its indexes as they were.
+  virtual void UpdateIndexesOnAdd(uint32_t recID);
+  virtual void UpdateIndexesOnUpdate(uint32_t recID);
+  virtual void UpdateIndexesOnDelete(uint32_t recID);
+  // Which values the keys are made of: the fields' current ones, or the
+  // values they held before the change.
+  enum class EKeyValues { kCurrent, kOld };
+  // The keys of the fields (positions; null: all fields) and of the
+  // compound indexes that contain them; all or nothing as above.
+  void AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  void DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  // Whole-table selections and maintenance.
+  smart_ptr<I_RowSet> SelectNoneRecords() const override;
+  // The table's records that are not in the set; every record without one.
+  smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_Set> const& set) const;
+  void Compact();
+  void Defragment();
+  // Rebuilds the field and compound indexes. With the database closed
+  // nothing happens; without the key of an encrypted table the indexes are
+  // thrown out for a later rebuild. A warning says which.
+  void Reindex();
+  void Repair() { RepairTable(false); }
+  // Brings the record count in line with the records there and has every
+  // field repair its data, when the database's storage passes its check.
+  void RepairTable(bool skip);
+  // ERR_INTERNAL_ERROR when the schema lists more fields than the table has,
+  // or a field of the table has no schema item.
+  void CheckFieldsAgainstSchema(uint16_t schemaFieldCount) const;
+
+  // The keys of the records (their stored values) leave every compound index.
+  // Not undone on failure: the caller reindexes.
+  void DeleteRecordsFromCompoundIndexes(I_Set const& records);
 
   // ---- schema
   // The table's item in the database's schema (kind Table, below the
@@ -319,15 +469,8 @@ class Table : private TableDestructionLock,
   void StoreDefinition() override;
   void LoadDefinition() override;
 
-  // ---- record-change steps of the constraint, index and link code: no-ops
-  // here until that code fills them in. The record changes call them in
-  // their fixed order.
-  virtual void CheckConstraintsOnAdd() {}
-  virtual void CheckConstraintsOnUpdate(uint32_t /*recID*/) {}
-  virtual void CheckConstraintsOnDelete(uint32_t /*recID*/) {}
-  virtual void UpdateIndexesOnAdd(uint32_t /*recID*/) {}
-  virtual void UpdateIndexesOnUpdate(uint32_t /*recID*/) {}
-  virtual void UpdateIndexesOnDelete(uint32_t /*recID*/) {}
+  // ---- record-change steps of the link code, which the record changes
+  // call in their fixed order.
   // Every link of the table, in list order, may refuse an added or changed
   // record, or the deletion of a record (xLinkError
   // ERR_LINK_RESTRICT_VIOLATION with the link's name); then the links
@@ -337,19 +480,7 @@ class Table : private TableDestructionLock,
   virtual void CheckLinksOnDelete(uint32_t recID);
   virtual void DeleteLinkedRecordsOf(uint32_t recID);
   virtual void UpdateLinkedRecordsOf(uint32_t recID);
-  // Refuses a field that a compound index holds.
-  virtual void CheckFieldNotInCompoundIndex(I_Field const* /*field*/) const {}
-  // Refuses the drop of a field that a primary key or a restricting unique
-  // constraint reads; changes nothing.
-  virtual void CheckFieldConstraintsAllowDrop(I_Field const* /*field*/) const {}
-  // Removes the other constraints that read the field.
-  virtual void RemoveConstraintsOfField(I_Field const* /*field*/) {}
-  // The same before a conversion: a restricting unique constraint refuses,
-  // and so does a foreign key unless it is kept.
-  virtual void CheckFieldConstraintsAllowConvert(I_Field const* /*field*/, bool /*keepForeignKeys*/) const {}
-  virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool /*keepForeignKeys*/) {
-    RemoveConstraintsOfField(field);
-  }
+  virtual void DeleteAllLinkedRecordsOf();
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -373,6 +504,9 @@ class Table : private TableDestructionLock,
   // The user positions of the fields marked changed, as a set; empty when
   // none is marked.
   std::vector<I_FieldEx*> ChangedFields() const;
+  // With `withLinkedRecords` false the links' deletion rules are left out
+  // (they ran for the whole table before).
+  uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // Tests every record of the set for deletability before any goes.
@@ -397,12 +531,54 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
-  std::vector<smart_ptr<I_Index>> mCompoundIndexes;
   uint32_t mDependents = 0;
   bool mForceRead = false;
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;
   mutable Table_Statistics mStatistics;
+
+  // ---- constraints
+  void CheckConstraintName(I_Constraint& constraint) const;
+  void DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint);
+  void RemoveConstraintAt(uint16_t position, I_Constraint& constraint);
+  void RebuildConstraintMatrix() const;
+  // Rebuilds a matrix made for other fields (one was created or dropped).
+  void KeepMatrixOfCurrentFields() const;
+  bool get_IsSchemaLoading() const;
+  // The table's schema-storage part; null for a table that keeps none.
+  I_SchemaStorable_Impl* SchemaPart() const;
+
+  std::vector<smart_ptr<I_Constraint>> mConstraints;
+  bool mConstraintRegistration = true;
+  bool mMatrixAlwaysCurrent = false;
+  // The constraint/field matrix, by position from 1 (entry 0 unused): the
+  // constraints that read each field, and the fields each constraint reads.
+  mutable std::vector<smart_ptr<BitSet>> mConstraintsOfField;
+  mutable std::vector<smart_ptr<BitSet>> mFieldsOfConstraint;
+  // The fields the matrix was made for, in record order.
+  mutable std::vector<I_Field const*> mMatrixFields;
+
+  // ---- indexes
+  class IndexChangeLog;
+  void AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  void ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log);
+  void MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log);
+  void MarkCompoundIndexesOfField(uint16_t position);
+  uint32_t CompoundIndexPosition(I_Index const* index) const;
+  void FillCompoundIndex(I_Index& index);
+  // A new compound index over the table's compound index file at the
+  // position, neither created nor opened.
+  smart_ptr<Index_Imp> MakeCompoundIndexAt(uint32_t filePosition, String const& name,
+                                           std::vector<I_Field*> const& fields, bool unique, int32_t id);
+  // Rebuilds the index listed at the position in the file of that position.
+  void MoveCompoundIndexTo(uint32_t position);
+  bool get_FieldTakesPartInIndexes(I_Field const& field) const;
+
+  bool mIndexChanges = true;
+  std::vector<smart_ptr<I_Index>> mCompoundIndexes;
+  // The compound indexes the current record change touches, by position.
+  std::vector<bool> mAffectedCompoundIndexes;
   // ---- links
   // The links that the table takes part in, in the order they joined
   // (positions from 1), and their names in a map that compares them as the
@@ -423,6 +599,17 @@ class Table : private TableDestructionLock,
   virtual void DropLinks();
   // Whether link names compare case-sensitively; the map is rebuilt.
   void put_LinkNamesCaseSensitive(bool sensitive);
+  // What a change of record `recID` asks of the links, in list order; the
+  // caller holds the engine lock. The checks throw xLinkError
+  // ERR_LINK_RESTRICT_VIOLATION naming the first link that refuses. After
+  // each link's deletion rule the record is made current again when the
+  // link's cascade moved the table away from it.
+  void CheckLinksAllowDeletion(uint32_t recID);
+  void CheckLinksAllowUpdate(uint32_t recID);
+  void DeleteLinkedRecordsOfLinks(uint32_t recID);
+  void UpdateLinkedRecordsOfLinks(uint32_t recID);
+  // Before every record of the table goes.
+  void DeleteAllLinkedRecordsOfLinks();
 
  private:
   std::vector<smart_ptr<I_Link>> mLinks;

@@ -168,16 +168,15 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
 
   smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
+  // A field joining a table whose files exist gets its own files now.
+  if (mStorage && mStorage->get_IsOpen())
+    if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+      if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
+        storage->Create();
   if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId)))
     pointer->RegisterAsLink(true);
   if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
-  if (!IsSystemType(typeCode)) {
-    // A field made on an open table gets its files at once, or its first record finds none.
-    if (I_FieldEx* fieldEx = AsFieldEx(field.get()); fieldEx && mStorage && mStorage->get_IsOpen())
-      if (smart_ptr<I_FldStorage> files = fieldEx->get_Storage(); files && !files->get_Exists())
-        files->Create();
-    SaveFieldToSchema(*field);
-  }
+  if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
   mStatistics.Increment(Table_Statistics::kCreateField);
   return field;
 }

@@ -1,6 +1,7 @@
 // The table's list of links: entered and left by the links themselves,
 // found by position or by name, and dropped with the table.
 #include <algorithm>
+#include <vector>
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/fld_object_ptr.h"
@@ -57,11 +58,15 @@ void Table::RemoveLink(I_Link* link) {
 }
 
 void Table::RenameLink(I_Link* link, const String& newName) {
-  if (!link) return;
-  if (!mLinkNames) put_LinkNamesCaseSensitive(mDatabase && mDatabase->get_IdentsCaseSensitive());
+  // Only a listed link has a name here; a second report of one rename
+  // changes nothing more.
+  if (!link || !mLinkNames ||
+      std::none_of(mLinks.begin(), mLinks.end(),
+                   [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; }))
+    return;
   const String current = LinkNameOf(*link);
   if (!current.isEmpty()) mLinkNames->Remove(current, link);
-  mLinkNames->Add(newName, link);
+  if (mLinkNames->Find(newName) != link) mLinkNames->Add(newName, link);
 }
 
 void Table::DropLinks() {
@@ -88,6 +93,36 @@ void Table::DropLinks() {
     // A dropped link no longer joins the table, whoever else still holds it.
     RemoveLink(link.get());
   }
+}
+
+void Table::CheckLinksAllowDeletion(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsDeletion(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::CheckLinksAllowUpdate(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsUpdate(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::DeleteLinkedRecordsOfLinks(uint32_t recID) {
+  // A cascade may take links out of the list: the walk keeps its own.
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks)) {
+    LinkDeletesLinkedRecords(*link, this, recID);
+    if (get_RecID() != recID) put_RecID(recID);
+  }
+}
+
+void Table::UpdateLinkedRecordsOfLinks(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkUpdatesLinkedRecords(*link, this, recID);
+}
+
+void Table::DeleteAllLinkedRecordsOfLinks() {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkDeletesAllLinkedRecords(*link, this);
 }
 
 void Table::put_LinkNamesCaseSensitive(bool sensitive) {

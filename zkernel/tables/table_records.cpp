@@ -14,7 +14,6 @@
 #include "zkernel/names/name_checks.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/storage/table_storage.h"
-#include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -222,41 +221,27 @@ void Table::CheckWritable() const {
 // ---- the links' steps
 
 void Table::CheckLinksOnAdd() {
-  CheckLinksOnUpdate(0);
+  CheckLinksAllowUpdate(0);
 }
 
 void Table::CheckLinksOnUpdate(uint32_t recID) {
-  // A copy: a link's rule may change the list.
-  std::vector<smart_ptr<I_Link>> const links = mLinks;
-  for (smart_ptr<I_Link> const& link : links)
-    if (I_LinkEx* linkEx = LinkExOf(link.get());
-        linkEx && !linkEx->IsUpdateAllowedFor(this, recID, kFromParentToChild))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, linkEx->get_LinkName().c_str());
+  CheckLinksAllowUpdate(recID);
 }
 
 void Table::CheckLinksOnDelete(uint32_t recID) {
-  std::vector<smart_ptr<I_Link>> const links = mLinks;
-  for (smart_ptr<I_Link> const& link : links)
-    if (I_LinkEx* linkEx = LinkExOf(link.get());
-        linkEx && !linkEx->IsDeletionAllowedFor(this, recID, kFromParentToChild))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, linkEx->get_LinkName().c_str());
+  CheckLinksAllowDeletion(recID);
 }
 
 void Table::DeleteLinkedRecordsOf(uint32_t recID) {
-  std::vector<smart_ptr<I_Link>> const links = mLinks;
-  for (smart_ptr<I_Link> const& link : links) {
-    if (I_LinkEx* linkEx = LinkExOf(link.get()))
-      linkEx->DeleteLinkedRecords(recID, this, true, kFromParentToChild);
-    // A cascade may have moved the current record away.
-    if (mRecord->get_RecID() != recID) put_RecIDFields(recID, nullptr);
-  }
+  DeleteLinkedRecordsOfLinks(recID);
 }
 
 void Table::UpdateLinkedRecordsOf(uint32_t recID) {
-  std::vector<smart_ptr<I_Link>> const links = mLinks;
-  for (smart_ptr<I_Link> const& link : links)
-    if (I_LinkEx* linkEx = LinkExOf(link.get()))
-      linkEx->UpdateLinkedRecords(recID, this, true, kFromParentToChild);
+  UpdateLinkedRecordsOfLinks(recID);
+}
+
+void Table::DeleteAllLinkedRecordsOf() {
+  DeleteAllLinkedRecordsOfLinks();
 }
 
 // ---- adding
@@ -389,8 +374,12 @@ uint32_t Table::MarkRecordDeleted(uint32_t recID) {
 }
 
 uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
+  return DeleteRecordNoTriggers(recID, true);
+}
+
+uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   put_RecIDFields(recID, nullptr);
-  DeleteLinkedRecordsOf(recID);
+  if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
   return MarkRecordDeleted(recID);
@@ -440,8 +429,11 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   std::vector<uint32_t> const ids = RecordIDsOf(set);
   // Every record may refuse before the first one goes.
   CheckRecordsDeletable(ids);
+  // All of them: each link applies its rule to the whole table at once.
+  bool const all = ids.size() == get_RecordCount();
+  if (all) DeleteAllLinkedRecordsOf();
   for (uint32_t id : ids)
-    if (get_RecordExists(id)) DeleteRecordNoTriggers(id);
+    if (get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
   mRecord->put_RecID(0);
 }
 

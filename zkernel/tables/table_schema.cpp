@@ -105,8 +105,9 @@ class DatabaseSchemaHost final : public I_SchemaHost {
  public:
   explicit DatabaseSchemaHost(I_DatabaseEx& database) : mDatabase(database) {}
   bool get_IsReadOnly() const override { return mDatabase.get_IsReadOnly(); }
-  // Rebuilding indexes at open is asked for by the open path, not here.
-  bool get_NeedsReindex() const override { return false; }
+  // The journal puts back pages of the records, not of the indexes: after a
+  // rollback the indexes are built again from the records.
+  bool get_NeedsReindex() const override { return mDatabase.get_RolledBack(); }
   void OnSchemaChanged() override {}
 
  private:
@@ -234,7 +235,8 @@ bool NativeSysTable::Diagnose() {
 }
 
 void NativeSysTable::Reindex() {
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reindex of a system table");
+  for (Field_Imp* column : mColumns)
+    if (column->get_Indexed()) column->Reindex();
 }
 
 void NativeSysTable::UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {

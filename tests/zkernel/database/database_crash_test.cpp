@@ -115,7 +115,11 @@ class DatabaseCrash : public ::testing::TestWithParam<Change> {
     bool const first = database->get_Table(String(u"first")) && TableFilesExist(*database, kFirstId);
     bool const second = database->get_Table(String(u"second")) != nullptr;
     if (second != TableFilesExist(*database, kSecondId))
-      state = where + "the second table's item and its files disagree";
+      state = where + "the second table's item and its files disagree (item " +
+              (second ? "present" : "absent") + ", schema version " + std::to_string(version) +
+              (database->get_RolledBack() ? ", rolled back)" : ")");
+    for (std::string const& warning : warnings)
+      if (!state.empty()) state += "\n  " + warning;
     if (database->get_RolledBack()) ++mRollbacks;
     database->Close();
     if (!state.empty()) return state;

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
@@ -141,6 +146,29 @@ TEST(LinkBase, DiagnoseWritesAPassedSectionNamedAfterTheLink) {
       << text.getBufferUtf8();
 }
 
+TEST(LinkBase, DiagnoseReportsGoOnlyToFoldersCallersMayWrite) {
+  TwoTables tables;
+  test::TempFolder allowed;
+  test::TempFolder outside;
+  SetAllowedCallerFolders({allowed / ""});
+  struct Restore {
+    ~Restore() { SetAllowedCallerFolders({}); }
+  } restore;
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
+    std::string const path = (inside ? allowed : outside) / "link.txt";
+    smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
+    EXPECT_EQ(CodeOf([&] { EXPECT_TRUE(tables.link->Diagnose(location, kVerbose_Normal)); }),
+              inside ? 0u : uint32_t{ERR_INVALID_PATH});
+    EXPECT_EQ(std::filesystem::exists(path), inside);
+  }
+  std::ifstream report(allowed / "link.txt");
+  std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  // The report is UTF-16 text: its ASCII letters are every other byte.
+  std::erase(text, '\0');
+  EXPECT_NE(text.find("Link: OrderLines"), std::string::npos);
+}
+
 // ---- the database's name map and identifier case
 
 class LinkInDatabase : public ::testing::TestWithParam<bool> {
@@ -174,6 +202,17 @@ TEST_P(LinkInDatabase, ARenameMovesTheDatabasesEntryAndRefusesATakenName) {
   mLink->put_LinkName(String(u"Holds"));
   EXPECT_EQ(mDatabase->get_Link(String(u"Holds")).get(), static_cast<I_Link*>(mLink.get()));
   EXPECT_FALSE(mDatabase->get_Link(String(u"Owns")));
+}
+
+TEST_P(LinkInDatabase, AClosedDatabaseIsNamedWhenTheLinkNeedsItOpen) {
+  try {
+    mLink->CheckDatabaseIsOpen();
+    ADD_FAILURE() << "no error";
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_OPEN);
+    EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("links.zdb"), std::string::npos);
+  }
+  EXPECT_EQ(mLink->get_Database().get(), static_cast<I_Database*>(mDatabase.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(IdentifierCase, LinkInDatabase, ::testing::Bool(),
@@ -244,6 +283,61 @@ TEST(LinkSchema, LoadingTakesTheIdAndAStaticLinkChecksItsKind) {
   stored.link->LoadFromSchema();  // a link that is not static takes what was stored
   stored.link->MakeStatic(true);
   EXPECT_EQ(CodeOf([&] { stored.link->LoadFromSchema(); }), ERR_LINK_WRONG_TYPE);
+}
+
+TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  smart_ptr<Table> a(new Table(database.get(), String(u"A"), 1, kTableStorage_Separate));
+  smart_ptr<Table> b(new Table(database.get(), String(u"B"), 2, kTableStorage_Separate));
+  database->AddTable(smart_ptr<I_Table>(a.get()), false);
+  database->AddTable(smart_ptr<I_Table>(b.get()), false);
+  smart_ptr<TestLink> link(new TestLink(database.get(), 1, u"AB", a.get(), b.get()));
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  link->put_SchemaContainer(schema);
+  link->SaveToSchema(0, 0);
+  struct Case {
+    char const* what;
+    uint32_t attribute;
+    int32_t value;
+    uint32_t code;
+    char const* name;
+  };
+  std::vector<Case> const cases = {
+      {"as made", kLinkAttr_LeftTable, 1, 0, ""},
+      {"another right table", kLinkAttr_RightTable, 1, ERR_LINK_WRONG_TABLE, "\"B\""},
+      {"another left table", kLinkAttr_LeftTable, 2, ERR_LINK_WRONG_TABLE, "\"A\""},
+      {"an owner", kLinkAttr_LinkOwner, 1, ERR_LINK_WRONG_OWNER, "\"A\""},
+      {"another deletion rule", kLinkAttr_DeletionControl, 2, ERR_LINK_WRONG_ON_DELETE_FLAG, "AB"},
+      {"another update rule", kLinkAttr_UpdateControl, 1, ERR_LINK_WRONG_ON_UPDATE_FLAG, "AB"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    schema->WriteInt(*link, kLinkAttr_LeftTable, 1);
+    schema->WriteInt(*link, kLinkAttr_RightTable, 2);
+    schema->WriteInt(*link, kLinkAttr_LinkOwner, 0);
+    schema->WriteInt(*link, kLinkAttr_DeletionControl, kOnDelete_Restrict);
+    schema->WriteInt(*link, kLinkAttr_UpdateControl, kOnUpdate_Restrict);
+    schema->WriteInt(*link, c.attribute, c.value);
+    EXPECT_EQ(CodeOf([&] { link->CheckTwoTableDefinition(); }), c.code);
+    EXPECT_NE(MessageOf([&] { link->CheckTwoTableDefinition(); }).find(c.name), std::string::npos);
+  }
+  database->RemoveTable(a.get());
+  database->RemoveTable(b.get());
+}
+
+TEST(LinkSchema, ARenameOfARegisteredLinkReachesTheTablesThatListIt) {
+  TwoTables tables;
+  tables.link = smart_ptr<TestLink>(new TestLink(nullptr, 1, u"OrderLines", tables.left.get(),
+                                                 tables.right.get(), false, kLink_BinaryLink, true));
+  I_Link* face = tables.link.get();
+  tables.left->AddLink(smart_ptr<I_Link>(face));
+  tables.right->AddLink(smart_ptr<I_Link>(face));
+  tables.link->put_LinkName(String(u"Renamed"));
+  for (Table* table : {tables.left.get(), tables.right.get()}) {
+    SCOPED_TRACE(table->get_Name().getBufferUtf8());
+    EXPECT_EQ(table->get_Link(String(u"renamed")).get(), face);
+    EXPECT_FALSE(table->get_Link(String(u"OrderLines")));
+    table->RemoveLink(face);
+  }
 }
 
 // ---- link triggers

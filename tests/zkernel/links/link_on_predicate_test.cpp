@@ -145,7 +145,7 @@ TEST(LinkOnPredicate, DescribesItselfAndAnswersItsFaces) {
   EXPECT_EQ(std::string(link->get_ConsumerName().getBufferUtf8()), "link on predicate 'Matches'");
   I_Link* face = static_cast<I_Link*>(link.get());
   for (uint32_t id : {uint32_t(kIID_Link), uint32_t(kIID_Link2), uint32_t(kIID_Consumer),
-                      uint32_t(kIID_ForeignPlugin), I_Storage::kInterfaceId}) {
+                      uint32_t(kIID_ForeignPlugin), I_Storage::kInterfaceId, kIID_I_SchemaStorable}) {
     SCOPED_TRACE(id);
     EXPECT_NE(face->QueryInterface(id), nullptr);
   }

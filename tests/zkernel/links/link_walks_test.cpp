@@ -152,6 +152,37 @@ TEST(RecursiveLinkWalks, WalksWithLevelsReportEachRecordWithItsGeneration) {
   EXPECT_EQ(Text(up), "{2,2}");
 }
 
+TEST(RecursiveLinkWalks, BrothersWithLevelsGoByDegree) {
+  Family family;
+  smart_ptr<I_RowSet> all;
+  family.link->FindBrothersWithLevels(4, kAllLevels, false, false, all, nullptr);
+  EXPECT_EQ(Text(all), "{1,5,2,6}");
+  smart_ptr<I_RowSet> cousins;
+  family.link->FindBrothersWithLevels(4, 2, true, true, cousins, nullptr);
+  EXPECT_EQ(Text(cousins), "{4,4,2,6}");
+  smart_ptr<I_RowSet> none;
+  family.link->FindBrothersWithLevels(1, kAllLevels, false, false, none, nullptr);
+  EXPECT_EQ(Text(none), "null");
+}
+
+TEST(RecursiveLinkWalks, ARecordReachedAtTwoDepthsCountsInBothGenerations) {
+  // 1 has 2 and 3; 2 has 3 as well.
+  smart_ptr<Table> table(new Table(nullptr, String(u"Shared"), 1, kTableStorage_Separate));
+  smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"Has", table.get(), table.get()));
+  for (LinkPair pair : {LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 3}}) link->LinkRecords(pair);
+  std::vector<WalkCase> const cases = {
+      {"grandchildren", 'd', 1, 2, true, false, "{3}"},
+      {"the last generation", 'd', 1, kAllLevels, true, false, "{3}"},
+      {"all descendants once", 'd', 1, kAllLevels, false, false, "{2,3}"},
+      {"all ancestors once", 'a', 3, kAllLevels, false, false, "{1,2}"},
+      {"the root", 'a', 3, kAllLevels, true, false, "{1}"},
+  };
+  for (WalkCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Text(RunWalk(*link, c)), c.expected);
+  }
+}
+
 // Pairs that run in a circle: 1 -> 2 -> 3 -> 1, with 3 -> 4 hanging off it
 // and 5 -> 1 leading in.
 struct Circle {
@@ -184,6 +215,9 @@ TEST(RecursiveLinkWalks, UnlimitedWalksOverACircleEnd) {
     smart_ptr<I_RowSet> brothers = circle.link->FindBrothers(2, kAllLevels, onlyThatLevel, false);
     EXPECT_FALSE(brothers && brothers->Include(2)) << Text(brothers);
   }
+  smart_ptr<I_RowSet> brothers;
+  circle.link->FindBrothersWithLevels(2, kAllLevels, false, false, brothers, nullptr);
+  EXPECT_FALSE(brothers && brothers->Include(2)) << Text(brothers);
   smart_ptr<I_RowSet> pairs;
   circle.link->FindDescendantsWithLevels(1, kAllLevels, false, false, pairs, nullptr);
   EXPECT_EQ(Text(pairs), "{1,2,2,3,3,1,3,4}");

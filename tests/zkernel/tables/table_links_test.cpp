@@ -8,9 +8,12 @@
 #include "support/kernel_environment.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
 namespace {
@@ -139,6 +142,61 @@ TEST(TableLinks, DroppingTheLinksGoesByKind) {
   EXPECT_EQ(a->get_LinkCount(), 2u);
   for (Case const& c : cases)
     if (smart_ptr<I_Link> left = a->get_Link(String(c.name))) a->RemoveLink(left.get());
+}
+
+TEST(TableLinks, APointerFieldOfAnotherTableOnlyLosesItsTarget) {
+  Tables t;
+  for (Table* table : {t.a.get(), t.b.get()}) table->get_TableStorage()->Create();
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(t.a.get()))));
+  properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"Owner"))));
+  smart_ptr<ZObjectPtr> pointer(new ZObjectPtr(String(u"owner")));
+  pointer->FinishCreate(t.b.get(), kTypeObjectPtr, kFieldFlagNullable,
+                        smart_ptr<I_PropertyContainer>(properties.get()));
+  t.b->RegisterField(smart_ptr<I_Field>(pointer.get()));
+  smart_ptr<I_Link> link(static_cast<I_Link*>(pointer.get()));
+  t.a->AddLink(link);
+  t.b->AddLink(link);
+  EXPECT_EQ(t.a->get_Link(String(u"owner")).get(), link.get());
+
+  t.a->DropLinks();
+  EXPECT_FALSE(pointer->get_Target());
+  EXPECT_EQ(t.a->get_LinkCount(), 1u) << "the field and its link stay";
+  t.a->RemoveLink(link.get());
+  t.b->DropLinks();
+  EXPECT_EQ(t.b->get_LinkCount(), 0u) << "the own table drops the link";
+  t.b->DropField(smart_ptr<I_Field>(pointer.get()));
+}
+
+TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
+  Tables t;
+  smart_ptr<TestLink> first(new TestLink(nullptr, 1, u"First", t.a.get(), t.b.get()));
+  smart_ptr<TestLink> second(new TestLink(nullptr, 2, u"Second", t.a.get(), t.a.get()));
+  t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(first.get())));
+  t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(second.get())));
+  t.a->CheckLinksAllowDeletion(3);
+  t.a->CheckLinksAllowUpdate(3);
+  second->mAllowDeletion = false;
+  try {
+    t.a->CheckLinksAllowDeletion(3);
+    ADD_FAILURE() << "no error";
+  } catch (xLinkError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_RESTRICT_VIOLATION);
+    EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("Second"), std::string::npos);
+  }
+  first->mAllowUpdate = false;
+  EXPECT_EQ(CodeOf([&] { t.a->CheckLinksAllowUpdate(3); }), ERR_LINK_RESTRICT_VIOLATION);
+
+  t.a->DeleteLinkedRecordsOfLinks(3);
+  t.a->UpdateLinkedRecordsOfLinks(4);
+  t.a->DeleteAllLinkedRecordsOfLinks();
+  for (TestLink* link : {first.get(), second.get()}) {
+    SCOPED_TRACE(link->get_LinkName().getBufferUtf8());
+    EXPECT_EQ(link->mDeleted, std::vector<uint32_t>{3});
+    EXPECT_EQ(link->mUpdated, std::vector<uint32_t>{4});
+    EXPECT_EQ(link->mAllDeleted, 1);
+    t.a->RemoveLink(link);
+  }
 }
 
 }  // namespace

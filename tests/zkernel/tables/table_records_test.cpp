@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "zkernel/database/database.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
@@ -40,6 +42,7 @@ class StepTable final : public Table {
   void CheckLinksOnDelete(uint32_t recID) override { Note("links delete", recID); }
   void DeleteLinkedRecordsOf(uint32_t recID) override { Note("linked delete", recID); }
   void UpdateLinkedRecordsOf(uint32_t recID) override { Note("linked update", recID); }
+  void DeleteAllLinkedRecordsOf() override { Note("linked delete all"); }
 
  private:
   void Note(std::string step, uint32_t recID = 0) {
@@ -163,7 +166,12 @@ TEST_F(TableRecordsTest, DeleteAllChecksEveryRecordBeforeTheFirstGoes) {
   EXPECT_THROW(table->DeleteAllRecords(nullptr), xConstraintError);
   EXPECT_EQ(table->get_RecordCount(), 3u);
   table->mRefuse.clear();
+  table->mSteps.clear();
   table->DeleteAllRecords(nullptr);
+  EXPECT_EQ(table->mSteps,
+            (Steps{"constraints delete 1", "links delete 1", "constraints delete 2", "links delete 2",
+                   "constraints delete 3", "links delete 3", "linked delete all", "indexes delete 1",
+                   "indexes delete 2", "indexes delete 3"}));
   EXPECT_EQ(table->get_RecordCount(), 0u);
   EXPECT_EQ(table->get_RecID(), 0u);
 }
@@ -212,6 +220,34 @@ TEST_F(TableRecordsTest, OIDJoinsTableIdAndRecord) {
   EXPECT_EQ(table->get_RecID(), 0u);
 }
 
+TEST(TableIndexedRecordsTest, DuplicateKeyLeavesNoRecordBehind) {
+  smart_ptr<Table> table(new Table(nullptr, String(u"u"), 9, kTableStorage_Separate));
+  table->get_TableStorage()->Create();
+  smart_ptr<I_Field> field =
+      table->CreateField(String(u"k"), kTypeLong, kFieldFlagIndexed | kFieldFlagUnique, nullptr);
+  field->get_Value()->put_Long(4);
+  table->AddRecord();
+  field->get_Value()->put_Long(4);
+  EXPECT_ANY_THROW(table->AddRecord());
+  EXPECT_EQ(table->get_RecordCount(), 1u) << "a record was kept without its key";
+  field->get_Value()->put_Long(5);
+  EXPECT_EQ(table->AddRecord(), 2u) << "the refused record's id is free again";
+}
+
+TEST(TableSortTest, SortsByOneFieldBothWays) {
+  smart_ptr<Table> table(new Table(nullptr, String(u"s"), 9, kTableStorage_Separate));
+  table->get_TableStorage()->Create();
+  smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, 0, nullptr);
+  for (int32_t v : {7, 3, 5}) {
+    field->get_Value()->put_Long(v);
+    table->AddRecord();
+  }
+  smart_ptr<ArraySet> up = table->SortByField(nullptr, field.get(), true);
+  EXPECT_EQ(std::vector<uint32_t>(up->begin(), up->end()), (std::vector<uint32_t>{2, 3, 1}));
+  smart_ptr<ArraySet> down = table->SortByField(nullptr, field.get(), false);
+  EXPECT_EQ(std::vector<uint32_t>(down->begin(), down->end()), (std::vector<uint32_t>{1, 3, 2}));
+}
+
 TEST(TableRenameTest, BadNamesAreRefusedAndGoodOnesTaken) {
   smart_ptr<Table> table(new Table(nullptr, String(u"old"), 3, kTableStorage_Separate));
   for (char16_t const* bad : {u"", u"-x", u"#x"}) {
@@ -226,6 +262,25 @@ TEST(TableRenameTest, BadNamesAreRefusedAndGoodOnesTaken) {
   EXPECT_EQ(table->get_Name(), String(u"old"));
   table->put_Name(String(u"_new"));
   EXPECT_EQ(table->get_Name(), String(u"_new"));
+}
+
+TEST(TableRenameTest, DatabaseFindsTheTableUnderItsNewName) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"rename.zdb")));
+  database->Create();
+  smart_ptr<I_Table> first = database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+  database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+  auto* table = static_cast<I_TableEx*>(first->QueryInterface(I_TableEx::kInterfaceId));
+  try {
+    table->put_Name(String(u"SECOND"));
+    FAIL() << "two tables share a name";
+  } catch (xTableError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TABLE_NAME_NOT_UNIQUE);
+  }
+  table->put_Name(String(u"renamed"));
+  EXPECT_EQ(database->get_Table(String(u"renamed")).get(), first.get());
+  EXPECT_EQ(database->get_Table(String(u"first")).get(), nullptr);
+  database->Close();
 }
 
 }  // namespace

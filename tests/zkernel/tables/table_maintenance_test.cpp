@@ -1,0 +1,126 @@
+// The whole-table operations: selections of all, none and the other
+// records, reindexing (also with indexes that were thrown out), repair of a
+// record count that disagrees with the records there, and the check of the
+// fields against the schema.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/test_field.h"
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/rowsets/row_set.h"
+
+namespace tqr {
+namespace {
+
+using test::TestField;
+
+// Table T of no database with the indexed Long field a and the field b.
+struct Fixture {
+  smart_ptr<Table> table{new Table(nullptr, String(u"T"), 7, kTableStorage_Separate)};
+  smart_ptr<TestField> a{new TestField(String(u"a"))};
+  smart_ptr<TestField> b{new TestField(String(u"b"))};
+
+  Fixture() {
+    a->FinishCreate(table.get(), kTypeLong, kFieldFlagIndexed, nullptr);
+    b->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    table->get_TableStorage()->Create();
+  }
+  ~Fixture() { table->DropCompoundIndexes(); }
+  uint32_t Add(int32_t va, int32_t vb) {
+    a->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(va);
+    b->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(vb);
+    return table->AddRecord();
+  }
+  std::vector<uint32_t> Rows(smart_ptr<I_RowSet> const& rows) {
+    std::vector<uint32_t> ids;
+    smart_ptr<I_Set> set = rows ? rows->get_Set() : nullptr;
+    smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+    if (walk)
+      for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+    return ids;
+  }
+  std::vector<uint32_t> FindA(int32_t value) {
+    I_Index* index = a->get_Storage()->get_Index(true);
+    smart_ptr<I_Value> key = a->get_Value()->Clone(false);
+    key->put_Long(value);
+    smart_ptr<BitSet> found = index ? index->FindValue(*key, table->get_PhysicalRecordCount()) : nullptr;
+    std::vector<uint32_t> ids;
+    if (found)
+      for (uint32_t n = 1; n <= found->get_Count(); ++n) ids.push_back(found->FindNth_1_Bit(n));
+    return ids;
+  }
+};
+
+using Ids = std::vector<uint32_t>;
+
+TEST(TableMaintenanceTest, SelectionsOfAllNoneAndTheOthers) {
+  Fixture t;
+  EXPECT_TRUE(t.Rows(t.table->SelectNoneRecords()).empty());
+  uint32_t const r1 = t.Add(1, 1);
+  uint32_t const r2 = t.Add(2, 2);
+  uint32_t const r3 = t.Add(3, 3);
+  EXPECT_TRUE(t.Rows(t.table->SelectNoneRecords()).empty());
+  EXPECT_EQ(t.Rows(t.table->InvertSelection(nullptr)), (Ids{r1, r2, r3}));
+  smart_ptr<BitSet> some(new BitSet(3));
+  some->Append(r2);
+  EXPECT_EQ(t.Rows(t.table->InvertSelection(smart_ptr<I_Set>(some))), (Ids{r1, r3}));
+  smart_ptr<I_Set> all = t.table->SelectAllRecords()->get_Set();
+  EXPECT_TRUE(t.Rows(t.table->InvertSelection(all)).empty());
+}
+
+// Indexes that were thrown out (as a missing key or a corrupted file
+// leaves them) come back complete.
+TEST(TableMaintenanceTest, ReindexRebuildsEveryIndex) {
+  Fixture t;
+  uint32_t const r1 = t.Add(5, 1);
+  uint32_t const r2 = t.Add(5, 2);
+  smart_ptr<I_Index> ab =
+      t.table->CreateCompoundIndex(String(u"ab"), std::vector<I_Field*>{t.a.get(), t.b.get()}, false);
+  t.table->ThrowOutCompoundIndexes();
+  t.table->Reindex();
+  EXPECT_EQ(t.FindA(5), (Ids{r1, r2}));
+  EXPECT_EQ(ab->get_KeyCount(), 2u);
+  t.table->Compact();
+  t.table->Defragment();
+  EXPECT_EQ(t.FindA(5), (Ids{r1, r2}));
+}
+
+TEST(TableMaintenanceTest, RepairSetsTheRecordCountOfTheRecordsThere) {
+  Fixture t;
+  t.Add(1, 1);
+  t.Add(2, 2);
+  auto& storage = dynamic_cast<TableStorage_Separate&>(*t.table->get_TableStorage());
+  storage.put_RecordCount(7);
+  t.table->RepairTable(true);
+  EXPECT_EQ(storage.get_RecordCount(), 7u);
+  t.table->Repair();
+  EXPECT_EQ(storage.get_RecordCount(), 2u);
+  EXPECT_EQ(t.table->get_RecordCount(), 2u);
+}
+
+TEST(TableMaintenanceTest, FieldsAgainstTheSchema) {
+  Fixture t;
+  auto codeOf = [](std::function<void()> const& action) -> uint32_t {
+    try {
+      action();
+    } catch (xException const& error) {
+      return error.get_ErrorCode();
+    }
+    return 0;
+  };
+  EXPECT_EQ(codeOf([&] { t.table->CheckFieldsAgainstSchema(3); }), ERR_INTERNAL_ERROR);
+  EXPECT_EQ(codeOf([&] { t.table->CheckFieldsAgainstSchema(2); }), 0u);
+  // The schema lists fewer fields: each must have its schema item, which
+  // fields of a table of no schema do not.
+  EXPECT_EQ(codeOf([&] { t.table->CheckFieldsAgainstSchema(0); }), ERR_INTERNAL_ERROR);
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,623 @@
+// The index upkeep of the table's record changes, and its compound indexes.
+//
+// A record change moves the keys of its fields and compound indexes all or
+// nothing: every key change made is logged, and when one fails those made
+// before it are taken back, so that the caller can undo the record change
+// and find its indexes as they were. Only a non-unique field index found
+// corrupted is thrown out instead (it is rebuilt from the column when next
+// used); every other failure goes on to the caller. A key that cannot be
+// taken back leaves its index marked invalid, so that it is rebuilt before
+// it is searched again.
+#include "zkernel/tables/table_indexes.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/i_method.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/indexes/index_compound.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/names/name_checks.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+Index_Imp* AsPaged(I_Index* index) {
+  return dynamic_cast<Index_Imp*>(index);
+}
+
+// A key that could not be put back: the index must be rebuilt before use.
+void Invalidate(I_Index* index) {
+  if (Index_Imp* paged = AsPaged(index)) paged->put_IsValid(false);
+}
+
+// A schema item read by its id, as a child of the table's schema part.
+class StoredItem final : public I_SchemaStorable_Impl {
+ public:
+  StoredItem(I_SchemaStorable_Impl* parent, int32_t itemID) : I_SchemaStorable_Impl(parent) {
+    put_SchemaID(itemID);
+  }
+};
+
+std::vector<String> FieldNamesOf(Index_Imp const& index) {
+  std::vector<String> names;
+  for (uint32_t n = 1; n <= index.get_FieldCount(); ++n)
+    if (I_Field* field = index.get_Field(n)) names.push_back(field->get_Name());
+  return names;
+}
+
+}  // namespace
+
+// ---- the schema part of a compound index
+
+SchemaStorable_Index::SchemaStorable_Index(I_SchemaStorable_Impl* tablePart, Index_Imp& index, bool temporary)
+    : I_SchemaStorable_Impl(tablePart), mIndex(index), mTemporary(temporary) {
+  put_SchemaKind(ESchemaKind::kCompoundIndex);
+}
+
+void SchemaStorable_Index::StoreDefinition() {
+  if (!get_IsPersistent()) {
+    CountSchemaChange();
+    return;
+  }
+  WriteSchemaString(kCompoundIndexProp_Name, mIndex.get_Name());
+  WriteSchemaInt(kCompoundIndexProp_Unique, mIndex.get_IsUnique() ? 1 : 0);
+  WriteSchemaString(kCompoundIndexProp_Items, JoinCompoundIndexItems(FieldNamesOf(mIndex)));
+}
+
+String JoinCompoundIndexItems(std::vector<String> const& names) {
+  String items;
+  for (String const& name : names) {
+    items += name;
+    items += u",";
+  }
+  return items;
+}
+
+std::vector<String> SplitCompoundIndexItems(String const& items) {
+  std::vector<String> names;
+  std::u16string_view rest = items.view();
+  while (!rest.empty()) {
+    size_t const comma = rest.find(u',');
+    std::u16string_view const name = rest.substr(0, comma);
+    if (!name.empty()) names.emplace_back(std::u16string(name).c_str());
+    if (comma == std::u16string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+// ---- the log of one change's key moves
+
+class Table::IndexChangeLog {
+ public:
+  IndexChangeLog() = default;
+  IndexChangeLog(IndexChangeLog const&) = delete;
+  IndexChangeLog& operator=(IndexChangeLog const&) = delete;
+
+  void Done(I_Index* index, std::function<void()> undo) { mSteps.push_back({index, std::move(undo)}); }
+  // Last first. A step that fails leaves its index invalid; the error that
+  // made the change fail is the one that goes on.
+  void Undo() {
+    while (!mSteps.empty()) {
+      Step step = std::move(mSteps.back());
+      mSteps.pop_back();
+      try {
+        step.mUndo();
+      } catch (xException const&) {
+        Invalidate(step.mIndex);
+      }
+    }
+  }
+
+ private:
+  struct Step {
+    I_Index* mIndex;
+    std::function<void()> mUndo;
+  };
+  std::vector<Step> mSteps;
+};
+
+// ---- field indexes
+
+bool Table::get_FieldTakesPartInIndexes(I_Field const& field) const {
+  return mIndexChanges ? field.get_Indexed() : field.get_Unique();
+}
+
+namespace {
+
+// Decides what a failure of a field index key change means: true when the
+// index was thrown out (a corrupted non-unique index, rebuilt from the
+// column when next used) and the change goes on.
+bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& tableName, uint32_t recID) {
+  if (error.get_ErrorCode() != ERR_INDEX_CORRUPTED || field.get_Unique()) return false;
+  smart_ptr<I_FldStorage> storage = field.get_Storage();
+  if (!storage) return false;
+  storage->DeleteIndex();
+  if (gWarningsMode.Get() != 0) {
+    String text(u".");
+    text += tableName;
+    text += u".";
+    text += field.get_Name();
+    text += u". RecID: ";
+    text += String().setULLong(recID);
+    text += u". Msg: ";
+    text += String(error.what());
+    LogWarning("ERR_INDEX_CORRUPTED caught. Throwing the index file for future rebuild.", text.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
+  I_FieldEx* field = FieldEx(position);
+  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  if (!storage) return;
+  bool const old = values == EKeyValues::kOld;
+  bool const existed = storage->get_Index(false) != nullptr;
+  try {
+    field->InsertIntoIndex(recID, old);
+  } catch (xException const& error) {
+    if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
+    return;
+  }
+  // An index made just now was filled from the column: nothing to take back
+  // but the index itself, which holds the column as it is.
+  if (!existed) return;
+  smart_ptr<I_FieldEx> kept(field);
+  log.Done(storage->get_Index(false), [kept, recID, old] { kept->RemoveFromIndex(recID, old); });
+}
+
+void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
+  I_FieldEx* field = FieldEx(position);
+  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  // Without an index there is no key to take out: one made later is filled
+  // from the column.
+  if (!storage || !storage->get_Index(false)) return;
+  bool const old = values == EKeyValues::kOld;
+  try {
+    field->RemoveFromIndex(recID, old);
+  } catch (xException const& error) {
+    if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
+    return;
+  }
+  smart_ptr<I_FieldEx> kept(field);
+  log.Done(storage->get_Index(false), [kept, recID, old] { kept->InsertIntoIndex(recID, old); });
+}
+
+// ---- the walks of a record change
+
+void Table::MarkCompoundIndexesOfField(uint16_t position) {
+  I_Field* field = get_FieldPtr(position);
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
+    Index_Imp* index = AsPaged(mCompoundIndexes[i].get());
+    if (index && field && index->HasField(field)) mAffectedCompoundIndexes[i] = true;
+  }
+}
+
+void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log) {
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
+    if (!mAffectedCompoundIndexes[i]) continue;
+    Index_Imp* index = AsPaged(mCompoundIndexes[i].get());
+    // A thrown-out index is rebuilt as a whole before it is used again.
+    if (!index || !index->get_IsValid() || !index->get_IsOpen()) continue;
+    smart_ptr<I_Value> key = index->get_Value()->Clone(false);
+    auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+    if (!compound) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+    for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
+      I_FieldEx* field = AsFieldEx(index->get_Field(n));
+      smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+      if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+      if (values == EKeyValues::kOld) {
+        part->Assign(*field->get_OriginalValue(recID));
+      } else if (field->get_IsMethod()) {
+        if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
+      } else {
+        part->Assign(*field->get_Value());
+      }
+    }
+    smart_ptr<Index_Imp> kept(index);
+    if (add) {
+      index->InsertKey(*key, recID);
+      log.Done(index, [kept, key, recID] { kept->RemoveKey(*key, recID); });
+    } else {
+      index->RemoveKey(*key, recID);
+      log.Done(index, [kept, key, recID] { kept->InsertKey(*key, recID); });
+    }
+  }
+}
+
+void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log) {
+  uint16_t const count = get_FieldCount();
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  for (uint16_t i = 1; i <= count; ++i) {
+    if (fields && !fields->Include(i)) continue;
+    MarkCompoundIndexesOfField(i);
+    if (add)
+      AddRecordToIndex(recID, values, i, log);
+    else
+      DeleteRecordFromIndex(recID, values, i, log);
+  }
+  ChangeCompoundKeys(recID, values, add, log);
+}
+
+void Table::AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values) {
+  IndexChangeLog log;
+  try {
+    MoveKeys(recID, fields, values, true, log);
+  } catch (xException const&) {
+    log.Undo();
+    throw;
+  }
+}
+
+void Table::DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values) {
+  IndexChangeLog log;
+  try {
+    MoveKeys(recID, fields, values, false, log);
+  } catch (xException const&) {
+    log.Undo();
+    throw;
+  }
+}
+
+void Table::UpdateIndexesOnAdd(uint32_t recID) {
+  AddRecordToIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+void Table::UpdateIndexesOnDelete(uint32_t recID) {
+  DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+void Table::UpdateIndexesOnUpdate(uint32_t recID) {
+  if (recID == 0) recID = get_RecID();
+  uint16_t const count = get_FieldCount();
+  BitSet changed(count);
+  for (uint16_t i = 1; i <= count; ++i)
+    if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);
+  if (changed.get_IsEmpty()) return;
+  IndexChangeLog log;
+  try {
+    MoveKeys(recID, &changed, EKeyValues::kOld, false, log);
+    MoveKeys(recID, &changed, EKeyValues::kCurrent, true, log);
+  } catch (xException const&) {
+    // The old keys go back; the caller puts back the old values.
+    log.Undo();
+    throw;
+  }
+}
+
+void Table::DeleteRecordsFromCompoundIndexes(I_Set const& records) {
+  smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
+  if (!walk) return;
+  for (auto const& listed : mCompoundIndexes) {
+    Index_Imp* index = AsPaged(listed.get());
+    if (!index || !index->get_IsValid() || !index->get_IsOpen()) continue;
+    smart_ptr<I_Value> key = index->get_Value()->Clone(false);
+    auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+    if (!compound) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+    for (bool more = walk->First(); more; more = walk->Next()) {
+      uint32_t const recID = **walk;
+      for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
+        I_FieldEx* field = AsFieldEx(index->get_Field(n));
+        smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+        if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+        field->ReadValueInto(recID, *part);
+      }
+      index->RemoveKey(*key, recID);
+    }
+  }
+}
+
+// ---- the IndexChanges switch and the counts
+
+void Table::put_IndexChanges(bool on) {
+  StGlobalEngineLock lock;
+  if (mIndexChanges == on) return;
+  mIndexChanges = on;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    if (!field || !field->get_Indexed() || field->get_Unique()) continue;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    if (!storage) continue;
+    if (on)
+      storage->Reindex();
+    else
+      storage->DeleteIndex();
+  }
+}
+
+uint32_t Table::get_IndexCount() const {
+  uint32_t count = 0;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* field = get_FieldPtr(i); field && field->get_Indexed()) ++count;
+  return count;
+}
+
+uint64_t Table::get_IndexesSize() const {
+  StGlobalEngineLock lock;
+  uint64_t size = 0;
+  for (auto const& index : mCompoundIndexes) size += index->get_Size();
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    smart_ptr<I_FldStorage> storage = field && field->get_Indexed() ? field->get_Storage() : nullptr;
+    if (I_Index* index = storage ? storage->get_Index(false) : nullptr) size += index->get_Size();
+  }
+  return size;
+}
+
+// ---- compound indexes
+
+smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
+  if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
+  return mCompoundIndexes[position - 1];
+}
+
+uint32_t Table::CompoundIndexPosition(I_Index const* index) const {
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i)
+    if (mCompoundIndexes[i].get() == index) return static_cast<uint32_t>(i + 1);
+  return 0;
+}
+
+smart_ptr<I_Index> Table::get_CompoundIndexByFirstField(I_Field const* field) const {
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && field && paged->get_Field(1) == field) return index;
+  return nullptr;
+}
+
+void Table::CheckFieldNotInCompoundIndex(I_Field const* field) const {
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && field && paged->HasField(field))
+      throw xIndexError(ERR_COMPOUND_INDEX_EXISTS);
+}
+
+void Table::CheckCompoundIndexName(String const& name) const {
+  bool taken = name.isEmpty() || !get_IsConstraintNameFree(name);
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && paged->get_Name().caseCompare(name) == 0)
+      taken = true;
+  if (taken) throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
+  if (mDatabase) CheckConstraintNameIsUnique(*mDatabase, name);
+}
+
+void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
+  if (!index) return;
+  mCompoundIndexes.push_back(std::move(index));
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+}
+
+void Table::FillCompoundIndex(I_Index& index) {
+  Index_Imp* paged = AsPaged(&index);
+  if (!paged) return;
+  smart_ptr<I_Value> key = paged->get_Value()->Clone(false);
+  auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+  if (!compound) throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+  uint32_t const physical = get_PhysicalRecordCount();
+  for (uint32_t recID = 1; recID <= physical; ++recID) {
+    if (!get_RecordExists(recID)) continue;
+    for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) {
+      I_FieldEx* field = AsFieldEx(paged->get_Field(n));
+      smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+      if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+      if (field->get_IsMethod()) {
+        if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
+      } else {
+        field->ReadValueInto(recID, *part);
+      }
+    }
+    paged->InsertKey(*key, recID);
+  }
+  paged->Flush();
+}
+
+}  // namespace tqr
+
+namespace tqr {
+
+smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String const& name,
+                                                std::vector<I_Field*> const& fields, bool unique,
+                                                int32_t id) {
+  if (fields.empty()) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "compound index without fields");
+  for (I_Field* field : fields) {
+    bool known = false;
+    for (uint16_t i = 1; i <= get_FieldCount() && !known; ++i) known = get_FieldPtr(i) == field;
+    if (!known) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "compound index over a field of no table");
+  }
+  auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get());
+  smart_ptr<I_File> file = storage
+                               ? storage->MakeFile(kFileCompoundIndex, static_cast<uint16_t>(filePosition),
+                                                   mStorageType, true, get_IsTemporary())
+                               : nullptr;
+  if (!file) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
+  smart_ptr<Index_Imp> index = ::tqr::CreateCompoundIndex(fields, std::move(file), name, unique, id);
+  if (!index) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
+  index->put_SchemaStorable(std::make_unique<SchemaStorable_Index>(SchemaPart(), *index, get_IsTemporary()));
+  return index;
+}
+
+smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                              bool unique) {
+  StGlobalEngineLock lock;
+  ThrowIfStorageNotOpen();
+  CheckWritable();
+  if (!name.isEmpty()) CheckCompoundIndexName(name);
+  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
+  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
+  index->Create();
+  try {
+    FillCompoundIndex(*index);
+  } catch (xException const&) {
+    // Records that break a unique index: no index is made.
+    index->Close();
+    index->ThrowOut();
+    throw;
+  }
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  if (mDatabase) mDatabase->AddIndex(listed);
+  AddCompoundIndex(listed);
+  if (I_SchemaStorable* part = index->get_SchemaStorable()) part->SaveToSchema(0, 0);
+  return listed;
+}
+
+smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
+  StGlobalEngineLock lock;
+  StoredItem item(SchemaPart(), itemID);
+  String const name = item.ReadSchemaString(kCompoundIndexProp_Name);
+  bool const unique = item.ReadSchemaInt(kCompoundIndexProp_Unique) != 0;
+  std::vector<I_Field*> fields;
+  for (String const& fieldName : SplitCompoundIndexItems(item.ReadSchemaString(kCompoundIndexProp_Items))) {
+    I_Field* found = nullptr;
+    for (uint16_t i = 1; i <= get_FieldCount() && !found; ++i)
+      if (I_Field* field = get_FieldPtr(i); field && field->get_Name().caseCompare(fieldName) == 0)
+        found = field;
+    if (!found) throw xIndexError(ERR_INDEX_ERROR, name.c_str(), fieldName.c_str());
+    fields.push_back(found);
+  }
+  if (!mStorage || !mStorage->get_IsOpen()) return nullptr;
+  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
+  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
+  try {
+    index->Open();
+    // The header is read on first use: a file that is not there fails here.
+    static_cast<void>(index->get_KeyCount());
+  } catch (xException const&) {
+    // A lost file is made again from the records, never left empty: an
+    // empty index would answer searches without the records' keys.
+    index->Create();
+    FillCompoundIndex(*index);
+  }
+  if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable()))
+    part->put_SchemaID(itemID);
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  if (mDatabase) mDatabase->AddIndex(listed);
+  AddCompoundIndex(listed);
+  return listed;
+}
+
+void Table::RemoveCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  smart_ptr<I_Index> removed = mCompoundIndexes[position - 1];
+  Index_Imp* paged = AsPaged(removed.get());
+  if (removed->get_IsOpen()) removed->Close();
+  if (paged) paged->ThrowOut();
+  if (mDatabase) mDatabase->RemoveIndex(removed.get());
+  mCompoundIndexes.erase(mCompoundIndexes.begin() + (position - 1));
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  if (auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr) {
+    smart_ptr<I_Schema> schema = part->get_SchemaContainer();
+    if (!part->get_IsPersistent())
+      part->CountSchemaChange();
+    else if (schema && part->get_SchemaID() != 0 && part->get_IsStored())
+      schema->RemoveDefinition(*part);
+  }
+  // The file of the index at position n is file n: the ones that followed
+  // move down into the files that match their new positions.
+  for (uint32_t moved = position; moved <= mCompoundIndexes.size(); ++moved) MoveCompoundIndexTo(moved);
+}
+
+void Table::MoveCompoundIndexTo(uint32_t position) {
+  smart_ptr<I_Index> old = mCompoundIndexes[position - 1];
+  Index_Imp* paged = AsPaged(old.get());
+  if (!paged) return;
+  std::vector<I_Field*> fields;
+  for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) fields.push_back(paged->get_Field(n));
+  smart_ptr<Index_Imp> index =
+      MakeCompoundIndexAt(position, paged->get_Name(), fields, paged->get_IsUnique(), paged->get_ID());
+  index->Create();
+  FillCompoundIndex(*index);
+  auto* oldPart = dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable());
+  auto* newPart = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable());
+  if (oldPart && newPart) newPart->put_SchemaID(oldPart->get_SchemaID());
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  mCompoundIndexes[position - 1] = listed;
+  if (mDatabase) {
+    mDatabase->RemoveIndex(old.get());
+    mDatabase->AddIndex(listed);
+  }
+  if (old->get_IsOpen()) old->Close();
+  paged->ThrowOut();
+}
+
+void Table::DropCompoundIndexes() {
+  StGlobalEngineLock lock;
+  for (auto const& index : mCompoundIndexes) {
+    if (index->get_IsOpen()) index->Close();
+    if (mDatabase) mDatabase->RemoveIndex(index.get());
+  }
+  mCompoundIndexes.clear();
+  mAffectedCompoundIndexes.clear();
+}
+
+void Table::ReindexCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  Index_Imp* paged = AsPaged(mCompoundIndexes[position - 1].get());
+  if (!paged) return;
+  for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) {
+    auto* owner = dynamic_cast<I_FldStorageOwner*>(paged->get_Field(n));
+    if (owner && owner->get_IsEncrypted() && !owner->get_IsKeyUsable()) {
+      ThrowOutCompoundIndexes();
+      if (gWarningsMode.Get() != 0) {
+        String text = mName;
+        text += u".";
+        text += paged->get_Name();
+        LogWarning(
+            "Can not reindex compound index - no valid key provided for some root-encrypted object(s).",
+            text.c_str());
+      }
+      return;
+    }
+  }
+  // Made anew in its own file and place: the list keeps its order.
+  paged->Create();
+  try {
+    FillCompoundIndex(*paged);
+  } catch (xException const&) {
+    paged->put_IsValid(false);
+    throw;
+  }
+}
+
+void Table::ReindexCompoundIndexes() {
+  StGlobalEngineLock lock;
+  std::vector<smart_ptr<I_Index>> const indexes = mCompoundIndexes;
+  for (auto const& index : indexes) ReindexCompoundIndex(index.get());
+}
+
+void Table::ThrowOutCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  Index_Imp* paged = AsPaged(mCompoundIndexes[position - 1].get());
+  if (!paged) return;
+  if (paged->get_IsOpen()) paged->Close();
+  paged->ThrowOut();
+  paged->put_IsValid(false);
+}
+
+void Table::ThrowOutCompoundIndexes() {
+  StGlobalEngineLock lock;
+  for (auto const& index : mCompoundIndexes) ThrowOutCompoundIndex(index.get());
+}
+
+}  // namespace tqr
