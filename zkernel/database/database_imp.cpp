@@ -11,6 +11,7 @@
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/startup/global_caches.h"
+#include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -258,12 +259,23 @@ void Database_imp::SetMacTypes(uint32_t first, uint32_t second, uint32_t third, 
 
 void Database_imp::DetachSchema_() {
   if (auto* own = dynamic_cast<Schema_InMemory*>(mSchema.get())) own->put_Database(nullptr);
+  DetachSysTablesSchema(mSchema.get());
 }
 
 smart_ptr<I_Schema> Database_imp::MakeSchema_() {
-  auto* schema = new Schema_InMemory();
-  schema->put_Database(static_cast<I_DatabaseEx const*>(this));
-  return smart_ptr<I_Schema>(schema);
+  put_SchemaKind(ESchemaKind::kDatabase);
+  // A database in memory keeps no system tables: everything in it is temporary.
+  if (mStorageType == kStorage_RAM || mStorage->get_IsInMemory()) {
+    auto* schema = new Schema_InMemory();
+    schema->put_Database(static_cast<I_DatabaseEx const*>(this));
+    return smart_ptr<I_Schema>(schema);
+  }
+  std::vector<smart_ptr<I_Table>> systemTables;
+  smart_ptr<I_Schema> schema = MakeSysTablesSchema(*this, systemTables);
+  for (smart_ptr<I_Table> const& table : systemTables) AddTable(table, true);
+  // The system tables hold the first two table IDs.
+  if (mNextIds[kTable] <= kSysItemTableId) mNextIds[kTable] = kSysItemTableId + 1;
+  return schema;
 }
 
 void Database_imp::Reset_() {

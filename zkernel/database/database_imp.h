@@ -282,6 +282,7 @@ class Database_imp : private DatabaseDestructionLock,
   // Database properties kept in the schema.
   static constexpr uint32_t kIdentsCaseSensitiveProperty = 46;
   static constexpr uint32_t kKeyDelimiterProperty = 57;
+  static constexpr uint32_t kDbIdProperty = 55;
 
   int32_t Step_(ECounter counter);
   // The date-time format this caller reads or writes.
@@ -292,6 +293,8 @@ class Database_imp : private DatabaseDestructionLock,
   void Reset_();
   void MakeStorage_();
   smart_ptr<I_Schema> MakeSchema_();
+  // Makes the stored user tables and continues the table IDs above theirs.
+  void LoadStoredTables_();
   void DetachSchema_();
   void MakeCaches_();
   void RemoveTable_(I_Table* table);

@@ -1,6 +1,8 @@
 // How a database comes into being on disk and goes away again, its journal,
 // its dumps and clones, and the maintenance of its volumes.
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "zkernel/database/database_engines.h"
@@ -10,6 +12,7 @@
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -29,6 +32,9 @@ I_Disk_Location* DiskFace(I_Location* location) {
   return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
                   : nullptr;
 }
+
+// The database's own item in its schema.
+constexpr int32_t kDatabaseItem = 1;
 
 std::string NativeOf(I_Location const* location) {
   String const path = location ? location->get_Path() : String();
@@ -80,6 +86,9 @@ void Database_imp::Create() {
   mSchema = MakeSchema_();
   put_SchemaContainer(mSchema);
   mSchema->CreateSystemTables();
+  // The database's own item is the first one of its schema.
+  put_SchemaID(0);
+  WriteSchemaString(kDbIdProperty, mID);
   OnDatabaseNew();
   VolumeOnFile* first = mStorage->get_Volume(0);
   if (first && first->get_NeedByteSwap() && get_StorageEncoding() == String(u"UTF-16"))
@@ -88,6 +97,19 @@ void Database_imp::Create() {
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
   mWasUsed = 1;
+}
+
+void Database_imp::LoadStoredTables_() {
+  if (!mSchema) return;
+  auto existing = [this](String const& name) -> Table* {
+    return dynamic_cast<Table*>(mTables.ByNameHere(name).get());
+  };
+  auto add = [this](smart_ptr<Table> table) {
+    AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table.get())), false);
+  };
+  uint64_t const next = LoadStoredTables(*this, *mSchema, existing, add);
+  if (next > static_cast<uint64_t>(mNextIds[kTable]))
+    mNextIds[kTable] = static_cast<int32_t>(std::min<uint64_t>(next, std::numeric_limits<int32_t>::max()));
 }
 
 void Database_imp::Open() {
@@ -107,11 +129,14 @@ void Database_imp::Open() {
   if (!mSchema) mSchema = MakeSchema_();
   put_SchemaContainer(mSchema);
   mSchema->OpenSystemTables();
+  put_SchemaID(kDatabaseItem);
+  if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
   if (found) put_IdentsCaseSensitive(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
+  LoadStoredTables_();
   OnDatabaseOpened();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   mWasUsed = 1;

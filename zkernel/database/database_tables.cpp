@@ -119,6 +119,7 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (mStorage->get_IsOpen()) {
     try {
       if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
+      if (kind == kTblPermanent && !inMemory) dynamic_cast<Table&>(*table).SaveToSchema(1, 0);
     } catch (...) {
       // A table whose files could not be made is not left behind half made.
       mTables.Remove(table.get());
@@ -166,6 +167,7 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
   if (kernel && mStorage->get_IsOpen())
     if (smart_ptr<I_Storage> files = kernel->get_TableStorage()) files->ThrowOut();
+  if (auto* own = dynamic_cast<Table*>(table.get()); own && mSchema) mSchema->RemoveDefinition(*own);
 
   RemoveTable_(table.get());
   if (mResultTables.erase(table.get()) != 0) --mResultTableCount;

@@ -90,6 +90,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   uint64_t get_Size() const override;
   smart_ptr<I_Table> get_Table() const override;
   uint32_t get_Type() const override;
+  // The type code the field's item stores: the one the field's class is
+  // made by, which a loaded field is made again from.
+  virtual uint32_t get_StoredType() const { return get_Type(); }
   String get_TypeString(const char* locale) const override;
   smart_ptr<I_PropertyContainer> get_Properties() const override;
   bool get_Nullable() const override;

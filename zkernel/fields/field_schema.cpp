@@ -114,7 +114,7 @@ void Field_Imp::StoreDefinition() {
     return;
   }
   schema->WriteString(*this, String(u"Name"), &mName);
-  schema->WriteInt(*this, String(u"Type"), get_Type());
+  schema->WriteInt(*this, String(u"Type"), get_StoredType());
   schema->WriteInt(*this, String(u"FieldID"), mFieldID);
   schema->WriteInt(*this, String(u"Field_Index"), mFieldIndex);
   schema->WriteInt(*this, String(u"IsMethod"), HasFlags(kFieldFlagMethod));
@@ -180,7 +180,7 @@ void Field_Imp::LoadDefinition() {
   mIndexName = schema->ReadString(*this, String(u"IndexName"));
   if (schema->ReadInt(*this, String(u"IsEncrypted")) != 0) put_IsEncrypted(true);
   if (get_StoredStructure() != 0) {
-    if (type != get_Type()) {
+    if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");
       throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), typeName.c_str());
     }

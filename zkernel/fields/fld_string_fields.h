@@ -45,6 +45,8 @@ class ZVarChar : public ZString {
   explicit ZVarChar(String name, uint32_t maxLength = kMaxVarCharLength);
 
   String get_TypeString(const char* locale) const override;
+  // Its values answer String, but a field made again must be a VarChar.
+  uint32_t get_StoredType() const override { return kTypeVarChar; }
   // Throws xFieldError ERR_FIELD_MAX_LENGTH_TOO_BIG above 2044.
   bool put_MaxLength(uint32_t length) override;
   smart_ptr<Field_Imp> MakeSameField() const override;

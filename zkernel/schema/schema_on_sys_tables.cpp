@@ -26,7 +26,7 @@ int32_t RowId(uint32_t row) {
 }  // namespace
 
 Schema_OnSysTables::Schema_OnSysTables(std::shared_ptr<SysItem> sysItem, I_SchemaHost& host)
-    : mHost(host), mSysItem(std::move(sysItem)) {
+    : mHost(&host), mSysItem(std::move(sysItem)) {
   if (!mSysItem) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no sysItem accessor");
 }
 
@@ -40,8 +40,13 @@ void Schema_OnSysTables::Create() {
 }
 
 void Schema_OnSysTables::Open() {
-  mSysItem->OpenTables(mHost.get_IsReadOnly(), mHost.get_NeedsReindex());
+  mSysItem->OpenTables(get_IsReadOnly(), mHost && mHost->get_NeedsReindex());
   mIsOpen = true;
+}
+
+void Schema_OnSysTables::CloseTables() {
+  mSysItem->get_Table().Close();
+  mSysItem->get_Description().get_Table().Close();
 }
 
 void Schema_OnSysTables::Flush() {
@@ -53,7 +58,7 @@ uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
   if (!get_CanWrite()) return 0;
   uint32_t newId = mSysItem->AddObjectRecord(CatalogueRowAt(KindRow(kind)).id, parentId);
   CountSchemaChange();
-  mHost.OnSchemaChanged();
+  TellSchemaChanged();
   return newId;
 }
 
@@ -62,7 +67,7 @@ void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
     if (mSysItem->get_Table().get_Exists(schemaId)) mSysItem->DeleteWithDependents(schemaId);
     CountSchemaChange();
   }
-  mHost.OnSchemaChanged();
+  TellSchemaChanged();
 }
 
 String Schema_OnSysTables::GetString(uint32_t schemaId, uint32_t row, bool* found) const {
@@ -100,7 +105,7 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, String const* text
   else
     mSysItem->PutValue(schemaId, RowId(row), value, mNewObjectMode);
   if (countChange && !mNewObjectMode) CountSchemaChange();
-  mHost.OnSchemaChanged();
+  TellSchemaChanged();
 }
 
 void Schema_OnSysTables::PutString(uint32_t schemaId, uint32_t row, String const* text, bool countChange) {
@@ -135,7 +140,7 @@ void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
       mSysItem->get_Table().DeleteRecord(items.front());
   }
   CountSchemaChange();
-  mHost.OnSchemaChanged();
+  TellSchemaChanged();
 }
 
 std::optional<std::vector<uint32_t>> Schema_OnSysTables::FindChildren(uint32_t itemId,

@@ -39,10 +39,14 @@ class Schema_OnSysTables {
   Schema_OnSysTables(Schema_OnSysTables const&) = delete;
   Schema_OnSysTables& operator=(Schema_OnSysTables const&) = delete;
 
+  // The accessor of the two tables.
+  SysItem& get_SysItem() const { return *mSysItem; }
+
   bool get_NewObjectMode() const { return mNewObjectMode; }
   void put_NewObjectMode(bool on) { mNewObjectMode = on; }
   bool get_IsOpen() const { return mIsOpen; }
-  bool get_IsReadOnly() const { return mHost.get_IsReadOnly(); }
+  // Read-only once the host is detached.
+  bool get_IsReadOnly() const { return !mHost || mHost->get_IsReadOnly(); }
   uint64_t get_ChangeCount() const { return mChangeCount; }
   void IncChangeCount() { ++mChangeCount; }
   uint64_t get_Size() const;
@@ -50,6 +54,10 @@ class Schema_OnSysTables {
   void Create();
   void Open();
   void Close() { mIsOpen = false; }
+  // Closes the two tables (after Close); reads then find nothing.
+  void CloseTables();
+  // The host (the database) is closing or gone: nothing asks it any more.
+  void DetachHost() { mHost = nullptr; }
   void Flush();
 
   // Appends the object record of a new object of `kind` below the parent's
@@ -98,10 +106,13 @@ class Schema_OnSysTables {
   uint64_t HighestStoredId(ESchemaKind kind) const;
 
  private:
-  bool get_CanWrite() const { return mIsOpen && !mHost.get_IsReadOnly(); }
+  bool get_CanWrite() const { return mIsOpen && !get_IsReadOnly(); }
+  void TellSchemaChanged() {
+    if (mHost) mHost->OnSchemaChanged();
+  }
   void Put(uint32_t schemaId, uint32_t row, String const* text, bool countChange, bool longForm);
 
-  I_SchemaHost& mHost;
+  I_SchemaHost* mHost;
   std::shared_ptr<SysItem> mSysItem;
   uint64_t mChangeCount = 0;
   uint64_t mCachedCounter = 0;

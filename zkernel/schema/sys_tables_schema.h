@@ -34,7 +34,10 @@ class SysTablesSchema final : public UnknownImpl<I_Schema> {
 
   void CreateSystemTables() override { mStore->Create(); }
   void OpenSystemTables() override { mStore->Open(); }
-  void CloseSystemTables() override { mStore->Close(); }
+  void CloseSystemTables() override {
+    mStore->Close();
+    mStore->CloseTables();
+  }
   void FlushSystemTables() override { mStore->Flush(); }
 
   int32_t ReadInt(I_SchemaStorable_Impl const& object, String const& property,

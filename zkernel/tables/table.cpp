@@ -24,6 +24,7 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
 
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind)
     : Localizable_Imp(false, false, true),
+      I_SchemaStorable_Impl(dynamic_cast<I_SchemaStorable_Impl*>(database)),
       mName(std::move(name)),
       mDatabase(database),
       mId(id),
@@ -32,6 +33,7 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
       mStorageType(database ? kStorage_Default : kStorage_RAM) {
   if (storageKind < kTableStorage_Separate || storageKind > kTableStorage_Join)
     throw xTableError(ERR_TABLE_ERROR, "unknown table storage kind");
+  put_SchemaKind(ESchemaKind::kTable);
   // No step may take a counted reference to the table: it has no count yet.
   InitLocale();
   InitStorage(storageKind);
@@ -46,16 +48,18 @@ Table::~Table() {
 }
 
 INTERFACE_ITEM const* Table::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-                                          {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-                                          {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-                                          {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-                                          {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
-                                          {kIID_Localizable, FaceOffset<I_Localizable>(this)},
-                                          {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-                                          {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
-                                          {0, 0}};
+  static INTERFACE_ITEM const kTable[] = {
+      {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
+      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+      {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
+      {kIID_Localizable, FaceOffset<I_Localizable>(this)},
+      {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
+      {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
+      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+      {0, 0}};
   return kTable;
 }
 

@@ -30,6 +30,7 @@
 #include "zkernel/schema/consumer.h"
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/localizable.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -69,6 +70,7 @@ class Table : private TableDestructionLock,
               public UnknownJoined<UnknownImpl<I_TableEx, I_Constrainable>, Consumer_Imp, Goods_Imp,
                                    Encryptable_Imp, ForeignPlugin_imp>,
               public Localizable_Imp,
+              public I_SchemaStorable_Impl,
               public I_TableStorageHost,
               public noncopyable {
  public:
@@ -133,7 +135,7 @@ class Table : private TableDestructionLock,
   uint32_t get_RecordCount() const override;
   uint32_t get_PhysicalRecordCount() const override;
   bool get_RecordExists(uint32_t record) const override;
-  uint32_t get_SchemaID() const override { return 0; }
+  uint32_t get_SchemaID() const override;
   uint8_t get_StoredStructureFlag() const override { return 0; }
   smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
   void ForgetClient(uint32_t clientId) override { ForgetClientLastAdded(clientId); }
@@ -453,8 +455,24 @@ class Table : private TableDestructionLock,
   // Not undone on failure: the caller reindexes.
   void DeleteRecordsFromCompoundIndexes(I_Set const& records);
 
+  // ---- schema
+  // The table's item in the database's schema (kind Table, below the
+  // database's item): its ID, name, kind and structure, and its fields as
+  // child items. A temporary table stores nothing and only counts a change.
+  bool get_IsPersistent() const override { return !get_IsTemporary(); }
+  // Writes one field's item below the table's (a field made after the table
+  // was stored).
+  void SaveFieldToSchema(I_Field& field);
+  // Removes a field's item (the field leaves the table).
+  void RemoveFieldFromSchema(I_Field& field);
+  // The table made by the database for a stored item with its stored ID:
+  // its definition and fields are read from the item, then its storage opens.
+  static smart_ptr<Table> LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id);
+
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
+  void StoreDefinition() override;
+  void LoadDefinition() override;
 
   // ---- record-change steps of the link code, which the record changes
   // call in their fixed order.

@@ -128,6 +128,9 @@ void Table::CheckFieldModification(I_Field const* field) const {
 // ---- the field list
 
 void Table::RegisterField(smart_ptr<I_Field> field) {
+  // A field's item is a child of the table's: it may be written while the field is made.
+  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(field.get()); stored && !stored->get_SchemaKind())
+    stored->put_SchemaKind(ESchemaKind::kField);
   mRecord->AddField(std::move(field));
 }
 
@@ -173,6 +176,7 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId)))
     pointer->RegisterAsLink(true);
   if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
+  if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
   mStatistics.Increment(Table_Statistics::kCreateField);
   return field;
 }
@@ -207,6 +211,7 @@ void Table::DropField(smart_ptr<I_Field> field) {
   if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
     if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && storage->get_Exists())
       storage->ThrowOut();
+  RemoveFieldFromSchema(*field);
   UnregisterField(field.get());
   if (get_FieldCount() == 0)
     if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());

@@ -18,6 +18,7 @@
 #include "support/warnings_collector.h"
 #include "zkernel/database/database.h"
 #include "zkernel/journal/rollback_journal.h"
+#include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
@@ -26,10 +27,14 @@
 namespace tqr {
 namespace {
 
-// The schema version in the header and the second table's files change in
+// The schema version in the header and the second table (its item in the
+// system tables and its files) change in
 // the same run: each state has both or neither.
 constexpr uint16_t kOldVersion = 1;
 constexpr uint16_t kNewVersion = 2;
+// The system tables hold the IDs 1 and 2.
+constexpr int32_t kFirstId = 3;
+constexpr int32_t kSecondId = 4;
 
 struct Change {
   char const* mName;
@@ -77,18 +82,10 @@ class DatabaseCrash : public ::testing::TestWithParam<Change> {
   void Transaction() {
     smart_ptr<Database> database = MakeDatabase();
     database->Open();
-    // Tables are not loaded from the schema yet: the first one's identifier
-    // is taken by hand so that a new table gets the next one, and a table to
-    // drop is put back by hand.
-    database->GetNextTableID(false);
-    if (GetParam().mCreates) {
+    if (GetParam().mCreates)
       database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
-    } else {
-      smart_ptr<I_Table> second(static_cast<I_TableEx*>(new Table(
-          database.get(), String(u"second"), database->GetNextTableID(false), kTableStorage_Separate)));
-      database->AddTable(second, false);
-      database->DropTable(second);
-    }
+    else
+      database->DropTable(database->get_Table(String(u"second")));
     database->put_SchemaVersion(kNewVersion);
     database->Flush();
     database->Close();
@@ -113,8 +110,16 @@ class DatabaseCrash : public ::testing::TestWithParam<Change> {
     std::string state;
     if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) state = where + "volumes do not check";
     uint16_t const version = database->get_SchemaVersion();
-    bool const first = TableFilesExist(*database, 1);
-    bool const second = TableFilesExist(*database, 2);
+    // The schema and the files agree: a table is listed exactly when its files exist.
+    StWarningsModeSaver quiet;
+    bool const first = database->get_Table(String(u"first")) && TableFilesExist(*database, kFirstId);
+    bool const second = database->get_Table(String(u"second")) != nullptr;
+    if (second != TableFilesExist(*database, kSecondId))
+      state = where + "the second table's item and its files disagree (item " +
+              (second ? "present" : "absent") + ", schema version " + std::to_string(version) +
+              (database->get_RolledBack() ? ", rolled back)" : ")");
+    for (std::string const& warning : warnings)
+      if (!state.empty()) state += "\n  " + warning;
     if (database->get_RolledBack()) ++mRollbacks;
     database->Close();
     if (!state.empty()) return state;
@@ -179,7 +184,6 @@ TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
     {
       smart_ptr<Database> database = onDisk();
       database->Open();
-      database->GetNextTableID(false);
       database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
       database->Flush();
       database->Close();

@@ -164,6 +164,7 @@ TEST(DatabaseLifecycle, ThrowOutLeavesTheFolderEmpty) {
   EXPECT_EQ(FileNames(folder / ""), std::vector<std::string>{});
 }
 
+// The two system tables take the table IDs 1 and 2 of every new database.
 TEST(DatabaseLifecycle, CreateAfterUseHandsOutIdentifiersFromOneAgain) {
   test::TempFolder folder;
   smart_ptr<Database> database = OnDisk(folder / "again.zdb");
@@ -175,7 +176,7 @@ TEST(DatabaseLifecycle, CreateAfterUseHandsOutIdentifiersFromOneAgain) {
   database->Create();
   EXPECT_EQ(database->get_TableCount(), 0u);
   EXPECT_FALSE(database->get_ID() == firstId) << "a new database gets a new identifier";
-  EXPECT_EQ(database->GetNextTableID(false), 1);
+  EXPECT_EQ(database->GetNextTableID(false), 3);
   EXPECT_EQ(database->GetNextTableID(true), -1);
   database->Close();
 }

@@ -60,10 +60,11 @@ class DatabaseTables : public ::testing::Test {
 };
 
 TEST_F(DatabaseTables, NamelessTablesGetTheNextNumberRepeatedUntilFree) {
-  EXPECT_EQ(test::Utf8(Make(u"")->get_Name()), "table_1");
-  // The next identifier is 2: a link that has table_2 pushes the name on.
-  mDatabase->AddLink(smart_ptr<I_Link>(new test::NamedLink(u"table_2", 1)));
-  EXPECT_EQ(test::Utf8(Make(u"")->get_Name()), "table_22");
+  // The system tables hold the IDs 1 and 2.
+  EXPECT_EQ(test::Utf8(Make(u"")->get_Name()), "table_3");
+  // The next identifier is 4: a link that has table_4 pushes the name on.
+  mDatabase->AddLink(smart_ptr<I_Link>(new test::NamedLink(u"table_4", 1)));
+  EXPECT_EQ(test::Utf8(Make(u"")->get_Name()), "table_44");
   EXPECT_EQ(test::Utf8(Make(u"", kTblTemporary)->get_Name()), "tmp_table_1");
 }
 

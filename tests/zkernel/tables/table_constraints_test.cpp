@@ -54,24 +54,11 @@ class RefusingLink final : public UnknownImpl<I_Link>, public I_LinkEx {
   std::vector<uint32_t> mAsked;
 };
 
-// A table of no database with a schema part and links that a test sets.
-class StoredTable final : public Table, public I_SchemaStorable_Impl {
+// A table of no database (its schema part is the table's own) and links
+// that a test sets.
+class StoredTable final : public Table {
  public:
   StoredTable() : Table(nullptr, String(u"T"), 7, kTableStorage_Separate) {}
-  // The table's faces and the schema part's.
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static std::vector<INTERFACE_ITEM> const kTable = [this] {
-      std::vector<INTERFACE_ITEM> rows;
-      for (INTERFACE_ITEM const* row = Table::GetInterfaceTable(); row->id != 0; ++row) rows.push_back(*row);
-      rows.push_back({I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)});
-      rows.push_back({0, 0});
-      return rows;
-    }();
-    return kTable.data();
-  }
-  uint32_t get_SchemaID() const override {
-    return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
-  }
 };
 
 // "<field> > <n>" over the table's Long fields.

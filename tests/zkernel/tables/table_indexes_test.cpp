@@ -32,26 +32,12 @@ namespace {
 
 using test::TestField;
 
-// A table of no database with a schema part, so that what it stores can be
-// read back.
-class StoredTable final : public Table, public I_SchemaStorable_Impl {
+// A table of no database; its schema part holds what it stores, so that it
+// can be read back.
+class StoredTable final : public Table {
  public:
   explicit StoredTable(I_DatabaseEx* database = nullptr, int32_t id = 7)
       : Table(database, String(u"T"), id, kTableStorage_Separate) {}
-  // The table's faces and the schema part's.
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static std::vector<INTERFACE_ITEM> const kTable = [this] {
-      std::vector<INTERFACE_ITEM> rows;
-      for (INTERFACE_ITEM const* row = Table::GetInterfaceTable(); row->id != 0; ++row) rows.push_back(*row);
-      rows.push_back({I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)});
-      rows.push_back({0, 0});
-      return rows;
-    }();
-    return kTable.data();
-  }
-  uint32_t get_SchemaID() const override {
-    return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
-  }
 };
 
 // Table T with the Long fields a, b and c; `flags` per field.
