@@ -7,8 +7,10 @@
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
+#include "zkernel/factories/link_factory.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/triggers/trigger_kinds.h"
@@ -90,6 +92,54 @@ String Database_imp::UnusedTableName_(ETableKind kind) {
   return name;
 }
 
+EStorageType Database_imp::EffectiveStorageType_(EStorageType requested) const {
+  if (requested == kStorage_Default || mStorageType == kStorage_RAM) return mStorageType;
+  return requested;
+}
+
+smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKind kind, EStorageType storage,
+                                                   uint32_t structure) {
+  EStorageType const effective = EffectiveStorageType_(storage);
+  // Asked for, not what the structure makes of it: a join table of a
+  // permanent request keeps a permanent ID.
+  bool const temporary = kind == kTblTemporary || kind == kTblResultTable || effective == kStorage_RAM;
+  int32_t const id = GetNextTableID(temporary);
+  bool const join = structure >= kJoinClassFirst && structure <= kJoinClassLast;
+  uint32_t const storageKind = join             ? kTableStorage_Join
+                               : structure == 0 ? kTableStorage_Separate
+                                                : structure;
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, storageKind)));
+  // A join table lives in memory for one result: the database knows it as a result table.
+  if (join || kind == kTblResultTable) {
+    ++mResultTableCount;
+    mResultTables.insert(table.get());
+  }
+  if (mSchema) {
+    // The database's data key reaches the table.
+    if (auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId))) {
+      keyed->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
+      AddEncryptionChild(keyed);
+    }
+    mTables.Add(table);
+  } else {
+    // The schema's own tables, made while the schema storage is being built.
+    mSpecialTables.Add(table);
+  }
+  return table;
+}
+
+smart_ptr<I_Table> Database_imp::NewTableObject() {
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, String(), 0, kTableStorage_Separate)));
+  mTables.Add(table);
+  return table;
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& name, ETableKind kind, EStorageType storage,
+                                                 uint32_t structure) {
+  smart_ptr<I_Table> table = CreateTable(name, kind, storage, structure);
+  return smart_ptr<I_TableEx>(KernelFace(table.get()));
+}
+
 smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind kind, EStorageType storage,
                                              uint32_t tableClass) {
   StGlobalEngineLock lock;
@@ -102,26 +152,18 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   // A client's table is looked up, as it is stored, with the client's suffix.
   CheckTableNameIsUnique(*this, name);
   if (clientTable) name = ClientTableName_(name);
-  // Join tables are made over their sources, which a bare name cannot give.
-  if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateTable of a join table");
 
-  bool const inMemory = mStorageType == kStorage_RAM || storage == kStorage_RAM;
-  bool const temporaryId = kind == kTblTemporary || kind == kTblResultTable || inMemory;
-  int32_t const id = GetNextTableID(temporaryId);
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, kTableStorage_Separate)));
-  mTables.Add(table);
-  if (kind == kTblResultTable) {
-    ++mResultTableCount;
-    mResultTables.insert(table.get());
-  }
+  smart_ptr<I_Table> table = CreateTableObject(name, kind, storage, tableClass);
+  if (kind == kTblPermanent && KernelFace(table.get())->get_IsTemporary()) kind = kTblTemporary;
+  bool const join = tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast;
+  if (join) kind = kTblResultTable;
 
   if (mStorage->get_IsOpen()) {
     try {
       if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
     } catch (...) {
       // A table whose files could not be made is not left behind half made.
-      mTables.Remove(table.get());
+      RemoveTable_(table.get());
       if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
       throw;
     }
@@ -180,6 +222,24 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
 
 // ---- links ----
 
+smart_ptr<I_Link> Database_imp::CreateLinkOfKind(const String& givenName, uint32_t kind,
+                                                 smart_ptr<PropertyContainer> properties, uint32_t option,
+                                                 bool temporary) {
+  EStorageType effective = mStorageType;
+  if (smart_ptr<I_Property> storage = properties ? properties->get_Property(u"StorageType") : nullptr) {
+    effective = EffectiveStorageType_(static_cast<EStorageType>(storage->get_Long()));
+    storage->put_Long(static_cast<int32_t>(effective));
+  }
+  int32_t const id = GetNextLinkID(temporary || effective == kStorage_RAM);
+  String const name = givenName.isEmpty() ? MakeUniqueLinkName(*this, id) : givenName;
+  // The factory is told what the caller asked for, not the storage's verdict.
+  smart_ptr<I_Link> link =
+      MakeLinkOfKind(id, name, static_cast<I_DatabaseEx*>(this), static_cast<int32_t>(kind),
+                     smart_ptr<I_PropertyContainer>(properties.get()), option, temporary);
+  if (link) AddLink(link);
+  return link;
+}
+
 smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
                                            smart_ptr<PropertyContainer> properties, bool temporary,
                                            uint32_t extra) {
@@ -188,11 +248,9 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
   if (!properties) throw xLinkError(ERR_INTERNAL_INVALID_PARAMETER, "Database::CreateLink");
   if (!temporary) ThrowIfReadOnly_();
   CheckLinkNameIsUnique(*this, name);
-  auto const& make = GetDatabaseEngines().mMakeLink;
-  if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateLink");
-  smart_ptr<I_Link> link = make(*this, name, kind, *properties, extra, temporary);
-  if (link && mStorage->get_IsOpen()) {
-    mLinks.Add(link);
+  smart_ptr<I_Link> link = CreateLinkOfKind(name, kind, properties, extra, temporary);
+  if (!link) return link;
+  if (mStorage->get_IsOpen()) {
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId))) {
       try {
         files->Create();
@@ -203,8 +261,6 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
     }
     if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
     mStatistics->Increment(Db_Statistics::kCreateLink);
-  } else if (link) {
-    mLinks.Add(link);
   }
   PostSchemaChange(kCreateActionType, kLinkObjectType, name);
   return link;
