@@ -72,10 +72,13 @@ smart_ptr<I_IndexStyle> Database_imp::CreateIndexStyle(const String& name, bool 
   }
   mIndexStyles.Add(style);
   if (get_IsOpen()) {
-    if (I_SchemaStorable_Impl* stored = SchemaFace(style.get()))
+    if (I_SchemaStorable_Impl* stored = SchemaFace(style.get())) {
+      // A style writes through the database's schema.
+      if (!stored->get_SchemaParent()) stored->put_SchemaParent(this);
       stored->SaveToSchema(0, 0);
-    else if (mSchema)
+    } else if (mSchema) {
       mSchema->IncrementChangeCounter();
+    }
   }
   mStatistics->Increment(Db_Statistics::kCreateIndexStyle);
   return style;
