@@ -22,4 +22,9 @@ REC_ID_Value& ConnectionRecIDs::SwitchToCaller() {
   return *mCurrent;
 }
 
+void ConnectionRecIDs::Forget(uint32_t connection) {
+  mHolders.erase(connection);
+  mConnectionID = 0;
+}
+
 }  // namespace tqr

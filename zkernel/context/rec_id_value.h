@@ -28,6 +28,8 @@ class ConnectionRecIDs {
   REC_ID_Value& SwitchToCaller();
   uint32_t get_LastRecID() { return SwitchToCaller().mLastRecID; }
   void put_LastRecID(uint32_t recID) { SwitchToCaller().mLastRecID = recID; }
+  // Drops the connection's holder: its next use starts with a fresh one.
+  void Forget(uint32_t connection);
 
  private:
   uint32_t mConnectionID = 0;

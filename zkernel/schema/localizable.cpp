@@ -72,17 +72,34 @@ Localizable_Imp::Localizable_Imp(bool ownSettings, bool, bool locking)
 // A parent lists its children by address: a child leaves the list before it goes.
 Localizable_Imp::~Localizable_Imp() {
   if (mParent) mParent->RemoveChild(this);
+  if (mOwnerParent) mOwnerParent->RemoveChild(this);
+  for (I_Localizable* child : mChildren)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && imp->mOwnerParent == this)
+      imp->mOwnerParent = nullptr;
 }
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
-  if (!mLocking) return mParent;
+  if (!mLocking) return mParent ? mParent : smart_ptr<I_Localizable>(mOwnerParent);
   std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());
-  return mParent;
+  return mParent ? mParent : smart_ptr<I_Localizable>(mOwnerParent);
+}
+
+void Localizable_Imp::put_OwnerParent(I_Localizable* parent) {
+  put_Parent(nullptr, false);
+  if (parent) parent->AddChild(this);
+  if (mLocking) {
+    std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());
+    mOwnerParent = parent;
+  } else {
+    mOwnerParent = parent;
+  }
 }
 
 void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   StGlobalEngineLock engine;
   if (mParent) mParent->RemoveChild(this);
+  if (mOwnerParent) mOwnerParent->RemoveChild(this);
+  mOwnerParent = nullptr;
   if (parent) parent->AddChild(this);
   if (mLocking) {
     std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());

@@ -65,6 +65,11 @@ class Localizable_Imp : public I_Localizable {
   void AddChild(I_Localizable* child) override;
   void RemoveChild(I_Localizable* child) override;
 
+  // A parent that owns this object (a database over its tables) is held
+  // without a count, so that the two do not keep each other alive; a parent
+  // that goes first clears it. put_Parent replaces it.
+  void put_OwnerParent(I_Localizable* parent);
+
   bool get_IsLocking() const { return mLocking; }
   bool get_OwnsSettings() const { return mOwnSettings; }
 
@@ -91,6 +96,7 @@ class Localizable_Imp : public I_Localizable {
   static std::unique_ptr<I_Converter> MakeConverter_(char const* name);
 
   smart_ptr<I_Localizable> mParent;
+  I_Localizable* mOwnerParent = nullptr;
   std::unique_ptr<I_Locale> mLocale;
   std::unique_ptr<I_Collator> mCollator;
   std::map<int32_t, int32_t> mAttributes;

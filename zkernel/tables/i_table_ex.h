@@ -128,6 +128,29 @@ class I_TableEx : public I_Table {
   virtual bool get_EOF() const { return false; }
 
   virtual void put_Name(const String& /*name*/) { NotSupported_("put_Name"); }
+  // The current record as an OID: the table id in the high 32 bits, the
+  // record id in the low ones.
+  virtual uint64_t get_OID() const {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(get_ID())) << 32) | get_RecID();
+  }
+  // Clears the current record and answers false.
+  virtual bool put_OID(uint64_t /*oid*/) { return put_RecID(0); }
+  // How many system fields (RecID, OID) stand before the user's: 0 to 2.
+  virtual uint16_t get_SystemFieldCount() const { return 0; }
+  // The record id the calling connection added last; 0 when none.
+  virtual uint32_t get_LastAddedRecID() { return 0; }
+  // The connection is gone: its last-added record id is forgotten.
+  virtual void ForgetClientLastAdded(uint32_t /*connection*/) {}
+  // No limit, whatever is put; no record buffer size, whatever is put.
+  virtual uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
+  virtual void put_MaxRecordCount(uint32_t /*count*/) {}
+  virtual uint32_t get_RecordBufferSize() const { return 0; }
+  virtual void put_RecordBufferSize(uint32_t /*size*/) {}
+  // A table of the native engine.
+  virtual bool get_IsNative() const { return false; }
+  // Whether indirect tables are built over this one, and their count.
+  virtual bool get_IsIndirectlyUsed() const { return false; }
+  virtual void put_IndirectUse(bool /*add*/) {}
   // A new reference to the owning database; null without one.
   virtual smart_ptr<I_Database> get_Database() const { return {}; }
   // The owning database's kernel face, no reference added; null without one.
@@ -143,6 +166,17 @@ class I_TableEx : public I_Table {
   // reference, or null.
   virtual smart_ptr<I_Field> get_FieldByName(const String& /*name*/) const { return {}; }
   virtual smart_ptr<I_Field> GetFieldByID(uint16_t /*id*/) const { return {}; }
+  // The same without a reference added, for callers that hold the engine
+  // lock; a miss warns when the thread's warnings are on. FieldAt takes a
+  // user position from 1.
+  virtual I_Field* FindField(const String& /*name*/) const { return nullptr; }
+  virtual I_Field* FieldAt(uint16_t position) const { return get_FieldPtr(position); }
+  virtual I_Field* FindFieldByID(uint16_t /*id*/) const { return nullptr; }
+  // A new field id (1, 2, ...); 0 once they are spent.
+  virtual uint16_t MakeFieldID() { return TakeNextFieldID(); }
+  // Raises xFieldError ERR_FIELD_NAME_NOT_UNIQUE when two field names are
+  // equal under the case rule.
+  virtual void CheckFieldNamesUnique(bool /*caseSensitive*/) const {}
   // The record buffer's list of fields, no reference added; null without one.
   virtual ArrayOfFields const* get_Fields() const { return nullptr; }
   virtual void DropField(smart_ptr<I_Field> /*field*/) { NotSupported_("DropField"); }

@@ -7,6 +7,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/header/version_probes.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/storage/table_storage_factory.h"
@@ -105,15 +106,21 @@ class TableSortSources final : public UnknownImpl<I_SortSources> {
 }  // namespace
 
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind)
-    : mName(std::move(name)),
+    : Table(database, std::move(name), id, storageKind, id < 0 ? kTblTemporary : kTblPermanent) {}
+
+Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind)
+    : Localizable_Imp(false, false, true),
+      mName(std::move(name)),
       mDatabase(database),
       mId(id),
+      mKind(kind),
       mStorageKind(static_cast<ETableStorageKind>(storageKind)),
       mStorageType(database ? kStorage_Default : kStorage_RAM) {
   if (storageKind < kTableStorage_Separate || storageKind > kTableStorage_Join)
     throw xTableError(ERR_TABLE_ERROR, "unknown table storage kind");
-  mRecord = MakeRecord(storageKind, this);
-  mStorage = MakeTableStorage(this, storageKind, id < 0 ? kTblTemporary : kTblPermanent, mStorageType);
+  // No step may take a counted reference to the table: it has no count yet.
+  InitLocale();
+  InitStorage(storageKind);
 }
 
 Table::~Table() {
@@ -127,50 +134,108 @@ Table::~Table() {
 
 INTERFACE_ITEM const* Table::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
+                                          {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+                                          {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+                                          {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                          {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
+                                          {kIID_Localizable, FaceOffset<I_Localizable>(this)},
                                           {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
                                           {0, 0}};
   return kTable;
 }
 
-// ---- fields
-
-smart_ptr<I_Field> Table::CreateField(const String&, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) {
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateField for this table");
+void Table::InitLocale() {
+  if (!mDatabase) return;
+  if (Record_Imp* record = mRecord.get())
+    record->put_IdentsCaseSensitive(mDatabase->get_IdentsCaseSensitive());
+  if (auto* parent = static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)))
+    put_OwnerParent(parent);
+  if (auto* parent =
+          static_cast<I_EncryptableEx*>(mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
+    put_EncryptionParent(parent);
+    parent->AddEncryptionChild(this);
+  }
 }
 
-uint16_t Table::get_FieldCount() const {
-  return mRecord->get_FieldCount();
+void Table::InitStorage(uint32_t storageKind) {
+  mForceRead = false;
+  if (!mStorage) mStorage = MakeTableStorage(this, storageKind, mKind, mStorageType);
+  if (!mRecord) {
+    mRecord = MakeRecord(storageKind, this);
+    if (mDatabase && mRecord) mRecord->put_IdentsCaseSensitive(mDatabase->get_IdentsCaseSensitive());
+  }
+  if (mKind == kTblResultTable || !mRecord) return;
+  // The system fields stand first, RecID before OID.
+  if (mSystemFieldCount == 0) {
+    CreateField(String(u"RecID"), kTypeRecID, 0, nullptr);
+    mSystemFieldCount = 1;
+  }
+  if (mSystemFieldCount == 1) {
+    CreateField(String(u"OID"), kTypeOID, 0, nullptr);
+    mSystemFieldCount = 2;
+  }
 }
 
-smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
-  return get_FieldPtr(position);
+String Table::get_ConsumerName() const {
+  String text(u"table '");
+  text << mName;
+  text << String(u"'");
+  return text;
 }
 
-I_Field* Table::get_FieldPtr(uint16_t position) const {
-  if (position == 0 || position > mRecord->get_FieldCount()) return nullptr;
-  return mRecord->get_Fields().get_ItemAt(position).get();
+bool Table::get_IsTemporary() const {
+  if (!mStorage) return mId < 0;
+  return mKind == kTblTemporary || mKind == kTblResultTable;
 }
 
-I_FieldEx* Table::FieldEx(uint16_t position) const {
-  return AsFieldEx(get_FieldPtr(position));
+uint64_t Table::get_Size() const {
+  StGlobalEngineLock lock;
+  return mStorage ? mStorage->get_Size() : 0;
 }
 
-void Table::RegisterField(smart_ptr<I_Field> field) {
-  mRecord->AddField(std::move(field));
+void Table::put_IdentsCaseSensitive(bool sensitive) {
+  StGlobalEngineLock lock;
+  if (mRecord) mRecord->put_IdentsCaseSensitive(sensitive);
 }
 
-void Table::UnregisterField(I_Field const* field) {
-  RemoveCalculatedField(field);
-  mRecord->RemoveField(field);
+uint32_t Table::get_LastAddedRecID() {
+  StGlobalEngineLock lock;
+  return SelectClientLastAdded().mLastRecID;
 }
 
-void Table::CheckFieldModification(I_Field const*) const {}
-
-void Table::CheckFieldNameIsUnique(const String& name) const {
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_Field* field = get_FieldPtr(i); field && StringCompare(field->get_Name(), name, false) == 0)
-      throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+void Table::ForgetClientLastAdded(uint32_t connection) {
+  mLastAdded.Forget(connection);
 }
+
+void Table::ThrowIfStorageNotOpen() const {
+  if (mStorage && mStorage->get_IsOpen()) return;
+  smart_ptr<I_Database> database(static_cast<I_Database*>(mDatabase));
+  throw xOSFileError(ERR_OS_FILE_NOT_OPEN, GetDatabaseName(database).c_str());
+}
+
+void Table::ThrowIfReadOnly() const {
+  if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+}
+
+void Table::CheckChangePreconditions() const {
+  ThrowIfStorageNotOpen();
+  ThrowIfReadOnly();
+  ThrowIfNoValidKey();
+}
+
+void Table::ForEachField(std::function<void(I_Field*)> const& function) {
+  smart_ptr<I_TableEx> keep(this);
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    smart_ptr<I_Field> field = get_Field(i);
+    try {
+      function(field.get());
+    } catch (xException const&) {  // the walk serves every field: one field's failure is that field's alone
+    }
+  }
+}
+
+// ---- the database and the storage
 
 I_Database* Table::get_DatabasePtr() const {
   return mDatabase;
@@ -187,15 +252,6 @@ DbStorage* Table::get_DbStorage() const {
 I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
   I_FieldEx* fieldEx = FieldEx(static_cast<uint16_t>(field));
   return fieldEx ? fieldEx->get_Storage().get() : nullptr;
-}
-
-void Table::AddCalculatedField(smart_ptr<I_Field> field) {
-  if (field && std::find(mCalculated.begin(), mCalculated.end(), field) == mCalculated.end())
-    mCalculated.push_back(std::move(field));
-}
-
-void Table::RemoveCalculatedField(I_Field const* field) {
-  std::erase_if(mCalculated, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
 }
 
 smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
@@ -264,10 +320,6 @@ void Table::RegisterDependent(bool add) {
     --mDependents;
 }
 
-void Table::CheckWritable() const {
-  if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY, mName.getBufferUtf8());
-}
-
 smart_ptr<I_Set> Table::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
   if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) {
@@ -289,170 +341,6 @@ smart_ptr<I_Set> Table::SelectAllRecordIDs() const {
   return smart_ptr<I_Set>(new BitSet(0));
 }
 
-void Table::LoadCurrentRecord() {
-  uint32_t const recID = mRecord->get_RecID();
-  if (recID == 0) return;
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_FieldEx* field = FieldEx(i)) field->ReadValue(recID);
-}
-
-bool Table::SetCurrent(uint32_t recID) {
-  mRecord->put_RecID(recID);
-  if (recID == 0) return false;
-  LoadCurrentRecord();
-  return true;
-}
-
-uint32_t Table::StorageFirst() {
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->FirstRecordID();
-  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->FirstRecordID();
-  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->FirstRecordID();
-  return 0;
-}
-
-uint32_t Table::StorageLast() {
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->LastRecordID();
-  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->LastRecordID();
-  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->LastRecordID();
-  return 0;
-}
-
-uint32_t Table::StorageNext() {
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->NextRecordID();
-  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->NextRecordID();
-  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->NextRecordID();
-  return 0;
-}
-
-uint32_t Table::StoragePrev() {
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->PrevRecordID();
-  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->PrevRecordID();
-  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->PrevRecordID();
-  return 0;
-}
-
-bool Table::FirstRecord() {
-  StGlobalEngineLock lock;
-  return SetCurrent(StorageFirst());
-}
-
-bool Table::LastRecord() {
-  StGlobalEngineLock lock;
-  return SetCurrent(StorageLast());
-}
-
-bool Table::NextRecord() {
-  StGlobalEngineLock lock;
-  if (mRecord->get_RecID() == 0) return false;
-  uint32_t const next = StorageNext();
-  return next != 0 && SetCurrent(next);
-}
-
-bool Table::PrevRecord() {
-  StGlobalEngineLock lock;
-  if (mRecord->get_RecID() == 0) return false;
-  uint32_t const prev = StoragePrev();
-  return prev != 0 && SetCurrent(prev);
-}
-
-bool Table::put_RecID(uint32_t recID) {
-  StGlobalEngineLock lock;
-  if (recID == 0 || !get_RecordExists(recID)) {
-    mRecord->put_RecID(0);
-    return false;
-  }
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) separate->GoToRecordID(recID);
-  return SetCurrent(recID);
-}
-
-void Table::SetBlank(EValueAccess access) {
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_Field* field = get_FieldPtr(i)) field->SetBlank(access);
-}
-
-uint32_t Table::AddRecord() {
-  StGlobalEngineLock lock;
-  CheckWritable();
-  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
-  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AddRecord for this table");
-  uint32_t const recID = separate->FindFreeRecordID();
-  separate->AddRecordID(recID);
-  try {
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-      I_FieldEx* field = FieldEx(i);
-      if (!field || field->get_IsMethod()) continue;
-      field->GrowToTable();
-      field->WriteValue(recID);
-      field->put_IsDirty(false);
-    }
-  } catch (xException const&) {
-    // A record whose values could not all be written is no record.
-    separate->DeleteRecordID(recID);
-    throw;
-  }
-  separate->GoToRecordID(recID);
-  mRecord->put_RecID(recID);
-  return recID;
-}
-
-void Table::UpdateRecord(uint32_t recID) {
-  StGlobalEngineLock lock;
-  CheckWritable();
-  if (recID == 0) recID = mRecord->get_RecID();
-  CheckRecordExists(recID);
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-    I_FieldEx* field = FieldEx(i);
-    if (!field || field->get_IsMethod() || !field->get_IsDirty()) continue;
-    field->WriteValue(recID);
-    field->put_IsDirty(false);
-  }
-}
-
-void Table::DeleteRecord(uint32_t recID) {
-  StGlobalEngineLock lock;
-  CheckWritable();
-  if (recID == 0) recID = mRecord->get_RecID();
-  CheckRecordExists(recID);
-  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
-  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord for this table");
-  separate->DeleteRecordID(recID);
-  if (mRecord->get_RecID() == recID) mRecord->put_RecID(0);
-}
-
-void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
-  StGlobalEngineLock lock;
-  CheckWritable();
-  if (!set || set->get_IsEmpty()) set = SelectAllRecordIDs();
-  std::vector<uint32_t> ids;
-  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (walk)
-    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
-  for (uint32_t id : ids)
-    if (get_RecordExists(id)) DeleteRecord(id);
-}
-
-void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
-  StGlobalEngineLock lock;
-  CheckWritable();
-  if (!set || set->get_IsEmpty()) set = SelectAllRecordIDs();
-  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (!walk) return;
-  for (bool more = walk->First(); more; more = walk->Next()) {
-    uint32_t const id = **walk;
-    if (!get_RecordExists(id)) continue;
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-      I_FieldEx* field = FieldEx(i);
-      if (field && !field->get_IsMethod() && field->get_IsDirty()) field->WriteValue(id);
-    }
-  }
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_FieldEx* field = FieldEx(i)) field->put_IsDirty(false);
-}
-
-void Table::Truncate() {
-  DeleteAllRecords(nullptr);
-}
-
 smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool) {
   StGlobalEngineLock lock;
   if (!set) set = SelectAllRecordIDs();
@@ -470,6 +358,12 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order
 
 void Table::OnDatabaseDestroy() {
   StGlobalEngineLock lock;
+  // The database goes: nothing of it may stay reachable from the table.
+  put_OwnerParent(nullptr);
+  if (I_EncryptableEx* parent = get_EncryptionParent()) {
+    parent->RemoveEncryptionChild(this);
+    put_EncryptionParent(nullptr);
+  }
   mDatabase = nullptr;
 }
 

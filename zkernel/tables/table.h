@@ -4,20 +4,34 @@
 // table (Table_Indirect) derive from it and replace the operations whose rows
 // are not its own.
 //
+// A table of any kind but a result table shows two system fields first,
+// "RecID" then "OID"; the positions the public operations take and give count
+// the user's fields only (user position p is record position p + system
+// field count). The table is also a consumer and a provider of dependencies,
+// an encryptable object below its database and a localizable object whose
+// parent is its database.
+//
 // The count of a table changes atomically; the last Release takes the
 // engine lock before destruction begins and holds it to the end, so that a
 // table never goes away under a thread that reads it under the lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "zkernel/context/rec_id_value.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/reporting/statistics.h"
+#include "zkernel/schema/consumer.h"
+#include "zkernel/schema/encryptable.h"
+#include "zkernel/schema/localizable.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -46,21 +60,39 @@ class TableDestructionLock {
 };
 
 class Table : private TableDestructionLock,
-              public UnknownImpl<I_TableEx>,
+              public UnknownJoined<UnknownImpl<I_TableEx>, Consumer_Imp, Goods_Imp, Encryptable_Imp,
+                                   ForeignPlugin_imp>,
+              public Localizable_Imp,
               public I_TableStorageHost,
               public noncopyable {
  public:
+  // Consumer and goods kind of tables.
+  static constexpr int32_t kObjectKind = 1;
+  // The most records a table may hold: no limit.
+  static constexpr uint32_t kMaxRecordCount = 0xFFFFFFFF;
+
   // `database` may be null (a table of no database keeps its files in
   // memory); `storageKind` is one of ETableStorageKind. Join tables (5) get
-  // no storage until one is handed to them (put_Storage).
+  // no storage until one is handed to them (put_Storage). A negative id
+  // makes a temporary table.
   Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind);
+  // The same with the table kind given: a result table (kTblResultTable)
+  // gets no system fields.
+  Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind);
   ~Table() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
+  // One count for every face, the locale part's too.
+  uint32_t AddRef() const override { return CountingBase::AddRef(); }
+  uint32_t Release() const override { return CountingBase::Release(); }
+  void* QueryInterface(uint32_t id) const override { return CountingBase::QueryInterface(id); }
+  uint32_t get_RefsCount() const override { return CountingBase::get_RefsCount(); }
 
   // ---- I_Table
   smart_ptr<I_Field> CreateField(const String& name, uint32_t typeCode, uint16_t flags,
                                  smart_ptr<I_PropertyContainer> options) override;
+  // User fields only: the system fields are not counted.
   uint16_t get_FieldCount() const override;
+  // By user position from 1.
   smart_ptr<I_Field> get_Field(uint16_t position) const override;
   const String& get_Name() const override { return mName; }
   void put_ForceRead(bool force) override { mForceRead = force; }
@@ -72,16 +104,20 @@ class Table : private TableDestructionLock,
 
   // ---- I_TableEx
   int32_t get_ID() const override { return mId; }
-  bool get_IsTemporary() const override { return mId < 0; }
-  bool get_IsSystem() const override { return false; }
+  // Kinds 1 and 3; without a storage, a negative id.
+  bool get_IsTemporary() const override;
+  bool get_IsSystem() const override { return mKind == kTblSystem; }
   bool get_IsIndirect() const override { return false; }
   I_Database* get_DatabasePtr() const override;
-  uint16_t TakeNextFieldID() override { return mFieldIds.Take(); }
+  uint16_t TakeNextFieldID() override { return MakeFieldID(); }
   void RegisterField(smart_ptr<I_Field> field) override;
   void UnregisterField(I_Field const* field) override;
+  // By user position; no warning for a miss.
   I_Field* get_FieldPtr(uint16_t position) const override;
   void CheckFieldModification(I_Field const* field) const override;
-  // Names compare without regard to letter case.
+  // Names compare as the record buffer's name index compares them (without
+  // regard to letter case unless the database's identifiers are
+  // case-sensitive); the system fields count too.
   void CheckFieldNameIsUnique(const String& name) const override;
   Record_Imp* get_Record() const override { return mRecord.get(); }
   smart_ptr<I_Storage> get_TableStorage() const override { return mStorage; }
@@ -94,7 +130,43 @@ class Table : private TableDestructionLock,
   uint32_t get_SchemaID() const override { return 0; }
   uint8_t get_StoredStructureFlag() const override { return 0; }
   smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
-  void ForgetClient(uint32_t) override {}
+  void ForgetClient(uint32_t clientId) override { ForgetClientLastAdded(clientId); }
+  uint64_t get_Size() const override;
+  Statistics* get_Statistics() const override { return &mStatistics; }
+  smart_ptr<I_Field> get_FieldByName(const String& name) const override;
+  smart_ptr<I_Field> GetFieldByID(uint16_t id) const override;
+  void put_FieldNamesCaseSensitive(bool sensitive) override { put_IdentsCaseSensitive(sensitive); }
+  void put_Name(const String& name) override;
+  bool get_BOF() const override;
+  bool get_EOF() const override;
+  uint16_t get_SystemFieldCount() const override { return mSystemFieldCount; }
+  uint32_t get_LastAddedRecID() override;
+  void ForgetClientLastAdded(uint32_t connection) override;
+  uint32_t get_MaxRecordCount() const override { return kMaxRecordCount; }
+  void put_MaxRecordCount(uint32_t) override {}
+  uint32_t get_RecordBufferSize() const override { return 0; }
+  void put_RecordBufferSize(uint32_t) override {}
+  uint64_t get_OID() const override;
+  bool put_OID(uint64_t oid) override;
+  bool get_IsNative() const override { return true; }
+  bool get_IsIndirectlyUsed() const override { return mDependents != 0; }
+  void put_IndirectUse(bool add) override { RegisterDependent(add); }
+  I_Field* FindField(const String& name) const override;
+  I_Field* FieldAt(uint16_t position) const override;
+  I_Field* FindFieldByID(uint16_t id) const override;
+  uint16_t MakeFieldID() override { return mFieldIds.Take(); }
+  void CheckFieldNamesUnique(bool caseSensitive) const override;
+
+  // ---- the table's kind and description
+  ETableKind get_TableKind() const { return mKind; }
+  // "table '<name>'".
+  String get_ConsumerName() const override;
+  String get_Description() const override { return get_ConsumerName(); }
+  int32_t get_ConsumerKind() const override { return kObjectKind; }
+  int32_t get_ObjectKind() const override { return kObjectKind; }
+  // The case rule of the field names (and, through the links' code, of
+  // the link names).
+  void put_IdentsCaseSensitive(bool sensitive);
 
   // ---- I_TableStorageHost
   int32_t get_TableID() const override { return mId; }
@@ -120,6 +192,18 @@ class Table : private TableDestructionLock,
   // xTableError ERR_TABLE_RECORD_NOT_FOUND with the id and the table name
   // when the record does not exist.
   virtual void CheckRecordExists(uint32_t recID) const;
+  // The preconditions of every change of data, in this order: xOSFileError
+  // ERR_OS_FILE_NOT_OPEN (the database's name) when the storage is not open,
+  // xDBError ERR_DB_READ_ONLY when it is read-only, then the encryption key
+  // of the calling client.
+  void ThrowIfStorageNotOpen() const;
+  void ThrowIfReadOnly() const;
+  void CheckChangePreconditions() const;
+  // Calls the function with every user field in order, the table held
+  // meanwhile; what the function throws for one field does not stop the walk.
+  void ForEachField(std::function<void(I_Field*)> const& function);
+  // Makes the calling connection's last-added holder the current one.
+  REC_ID_Value& SelectClientLastAdded() { return mLastAdded.SwitchToCaller(); }
 
   // Navigation: the record id of the current record (0 when none) and the
   // moves; each loads the record it reaches.
@@ -127,13 +211,35 @@ class Table : private TableDestructionLock,
   bool put_RecID(uint32_t recID) override;
   bool LastRecord() override;
   bool PrevRecord() override;
-  // Loads the current record into the record buffer: every field reads its
-  // value of the buffer's record id.
+  // Loads the current record into the record buffer (after the encryption
+  // key check): every field of the list (null: all) reads its value of the
+  // buffer's record id.
   virtual void LoadCurrentRecord();
+  void LoadCurrentRecord(ArrayOfFields const* fields);
+  // The moves without the lock, loading only the fields of the list (null:
+  // all).
+  bool FirstRecordFields(ArrayOfFields const* fields);
+  bool LastRecordFields(ArrayOfFields const* fields);
+  bool NextRecordFields(ArrayOfFields const* fields);
+  bool PrevRecordFields(ArrayOfFields const* fields);
+  bool put_RecIDFields(uint32_t recID, ArrayOfFields const* fields);
 
   // Record changes, each by record id (0: the current record).
   virtual void DeleteRecord(uint32_t recID);
   virtual void UpdateRecord(uint32_t recID);
+  // The work of AddRecord without the lock and the checks of the
+  // preconditions: constraints, links, the new record id, the values, the
+  // indexes, the record lock, the last-added record id.
+  uint32_t AddRecordNoTriggers();
+  // Stores the buffer as a new record with no checks and no index upkeep
+  // (for callers that rebuild the indexes afterwards).
+  uint32_t AddRecordBare();
+  // Deletes one record (0: the current one) after the checks of its
+  // constraints and links; answers the record that became current.
+  uint32_t DeleteOneRecord(uint32_t recID);
+  // Deletes one record without the checks; answers the record that became
+  // current, 0 when the record did not exist.
+  uint32_t DeleteRecordNoTriggers(uint32_t recID);
   void DeleteRecord() override { DeleteRecord(0); }
   void UpdateRecord() override { UpdateRecord(0); }
   // Null or empty: every record.
@@ -153,11 +259,26 @@ class Table : private TableDestructionLock,
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
 
+  // ---- fields
+  // Types 28 and 29 make the system fields; every other field is a user
+  // field appended behind the others.
+
   // What the sorters read of the table's fields.
   smart_ptr<I_SortSources> get_SortSources();
 
-  // Takes the field out of the table (its files stay with its storage).
-  void DropField(smart_ptr<I_Field> field) override { UnregisterField(field.get()); }
+  // Refuses the system fields, fields read by calculated fields and fields
+  // that a primary key, a restricting unique constraint or a compound index
+  // holds (all checked before anything changes); then the field's other
+  // constraints go, its files are thrown out and it leaves the record.
+  void DropField(smart_ptr<I_Field> field) override;
+  // The field that stands in `field`'s place afterwards: made of the new type
+  // with the old values converted. Null for no field; `field` itself for the
+  // system types.
+  smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
+                                  smart_ptr<I_PropertyContainer> properties);
+  // Whether a calculated field other than `field` reads it (only indexed
+  // ones with `onlyIndexed`).
+  bool IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const;
 
   // Calculated fields are computed when a record loads.
   void AddCalculatedField(smart_ptr<I_Field> field);
@@ -172,16 +293,60 @@ class Table : private TableDestructionLock,
 
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }
+
+  // ---- record-change steps of the constraint, index and link code: no-ops
+  // here until that code fills them in. The record changes call them in
+  // their fixed order.
+  virtual void CheckConstraintsOnAdd() {}
+  virtual void CheckConstraintsOnUpdate(uint32_t /*recID*/) {}
+  virtual void CheckConstraintsOnDelete(uint32_t /*recID*/) {}
+  virtual void UpdateIndexesOnAdd(uint32_t /*recID*/) {}
+  virtual void UpdateIndexesOnUpdate(uint32_t /*recID*/) {}
+  virtual void UpdateIndexesOnDelete(uint32_t /*recID*/) {}
+  // Every link of the table may refuse an added or changed record, or the
+  // deletion of a record (xLinkError ERR_LINK_RESTRICT_VIOLATION); deletion
+  // then lets the links cascade or clear by their rules.
+  virtual void CheckLinksOnAdd() {}
+  virtual void CheckLinksOnUpdate(uint32_t /*recID*/) {}
+  virtual void CheckLinksOnDelete(uint32_t /*recID*/) {}
+  virtual void DeleteLinkedRecordsOf(uint32_t /*recID*/) {}
+  virtual void UpdateLinkedRecordsOf(uint32_t /*recID*/) {}
+  // Refuses a field that a compound index holds.
+  virtual void CheckFieldNotInCompoundIndex(I_Field const* /*field*/) const {}
+  // Refuses the drop of a field that a primary key or a restricting unique
+  // constraint reads; changes nothing.
+  virtual void CheckFieldConstraintsAllowDrop(I_Field const* /*field*/) const {}
+  // Removes the other constraints that read the field.
+  virtual void RemoveConstraintsOfField(I_Field const* /*field*/) {}
+
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
   // The kernel-side face of field i (from 1); null for another class.
   I_FieldEx* FieldEx(uint16_t position) const;
-  // Moves the record buffer to a record id and loads it; 0 clears it.
-  bool SetCurrent(uint32_t recID);
+  // Moves the record buffer to a record id and loads it (the fields of the
+  // list; null: all); 0 clears it.
+  bool SetCurrent(uint32_t recID, ArrayOfFields const* fields = nullptr);
 
   String mName;
 
  private:
+  // The parents of the locale and encryption parts: the database's faces.
+  void InitLocale();
+  // Makes the storage and the record buffer of the structure (when missing)
+  // and, unless the kind is kTblResultTable, the system fields.
+  void InitStorage(uint32_t storageKind);
+  // The storage's next record id after a deletion of `recID`, with the
+  // record marked deleted.
+  uint32_t MarkRecordDeleted(uint32_t recID);
+  // The user positions of the fields marked changed, as a set; empty when
+  // none is marked.
+  std::vector<I_FieldEx*> ChangedFields() const;
+  // Writes the changed fields of an existing record.
+  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // Tests every record of the set for deletability before any goes.
+  void CheckRecordsDeletable(std::vector<uint32_t> const& records);
+  // Every record id of the set (all records without one), ascending.
+  std::vector<uint32_t> RecordIDsOf(smart_ptr<I_Set> const& set) const;
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
@@ -190,6 +355,7 @@ class Table : private TableDestructionLock,
 
   I_DatabaseEx* mDatabase;
   int32_t mId;
+  ETableKind mKind;
   ETableStorageKind mStorageKind;
   EStorageType mStorageType;
   FieldIdCounter mFieldIds;
@@ -200,6 +366,9 @@ class Table : private TableDestructionLock,
   smart_ptr<I_SortSources> mSortSources;
   uint32_t mDependents = 0;
   bool mForceRead = false;
+  uint16_t mSystemFieldCount = 0;
+  ConnectionRecIDs mLastAdded;
+  mutable Table_Statistics mStatistics;
 };
 
 }  // namespace tqr

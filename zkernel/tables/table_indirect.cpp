@@ -63,7 +63,7 @@ LimitRange ComputeLimitRange(uint32_t count, uint32_t limit, uint32_t offset) {
 }
 
 Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, uint32_t storageKind)
-    : Table(base ? base->get_DatabaseEx() : nullptr, std::move(name), id, storageKind),
+    : Table(base ? base->get_DatabaseEx() : nullptr, std::move(name), id, storageKind, kTblResultTable),
       mBase(std::move(base)) {
   if (!mBase) throw xTableError(ERR_TABLE_ERROR, "an indirect table needs a base table");
   // A bit set keeps no order of rows: the rows of an indirect table are

@@ -129,15 +129,15 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
 
   // Table settings and maintenance that mean nothing for rows in memory:
   // settings read as their defaults, and nothing happens.
-  uint64_t get_OID() const { return 0; }
-  bool put_OID(uint64_t) { return true; }
+  uint64_t get_OID() const override { return 0; }
+  bool put_OID(uint64_t) override { return true; }
   bool get_ForceRead() const override { return false; }
   bool get_IndexChanges() const { return true; }
   void put_IndexChanges(bool) {}
-  uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
-  void put_MaxRecordCount(uint32_t) {}
-  uint32_t get_RecordBufferSize() const { return 0; }
-  void put_RecordBufferSize(uint32_t) {}
+  uint32_t get_MaxRecordCount() const override { return 0xFFFFFFFF; }
+  void put_MaxRecordCount(uint32_t) override {}
+  uint32_t get_RecordBufferSize() const override { return 0; }
+  void put_RecordBufferSize(uint32_t) override {}
   void Defragment() {}
   void Compact() {}
   void Reindex() {}

@@ -1,0 +1,211 @@
+// The fields of a table: counting and finding them (user positions count
+// behind the system fields), field ids, creating and dropping a field.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/factories/field_factory.h"
+#include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+bool IsSystemType(uint32_t type) {
+  return type == kTypeRecID || type == kTypeOID;
+}
+
+bool WarningsOn() {
+  return gWarningsMode.Get() != 0;
+}
+
+void WarnMiss(char const* operation, String const& text) {
+  if (WarningsOn()) LogWarning(operation, text.c_str(), true);
+}
+
+}  // namespace
+
+// ---- counting and finding
+
+uint16_t Table::get_FieldCount() const {
+  if (!mRecord) return 0;
+  return static_cast<uint16_t>(mRecord->get_FieldCount() - mSystemFieldCount);
+}
+
+I_Field* Table::get_FieldPtr(uint16_t position) const {
+  if (!mRecord || position == 0 || position > get_FieldCount()) return nullptr;
+  return mRecord->get_Field(static_cast<uint16_t>(mSystemFieldCount + position));
+}
+
+smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FieldAt(position));
+}
+
+I_Field* Table::FieldAt(uint16_t position) const {
+  // 16-bit arithmetic as the record counts: position 0 names no field.
+  auto const recordPosition = static_cast<uint16_t>(mSystemFieldCount + position);
+  I_Field* field =
+      mRecord && mSystemFieldCount < recordPosition ? mRecord->get_Field(recordPosition) : nullptr;
+  if (!field) {
+    String text(u"No field with index ");
+    text << static_cast<uint32_t>(position);
+    text << String(u" in table ");
+    text << mName;
+    WarnMiss("get_Field()", text);
+  }
+  return field;
+}
+
+I_Field* Table::FindField(const String& name) const {
+  I_Field* field = mRecord ? mRecord->FindField(name) : nullptr;
+  if (!field) {
+    String text(u"No field with name ");
+    text << name;
+    text << String(u" in table ");
+    text << mName;
+    WarnMiss("get_Field()", text);
+  }
+  return field;
+}
+
+I_Field* Table::FindFieldByID(uint16_t id) const {
+  {
+    // The misses of the walk are not the caller's.
+    StWarningsModeSaver quiet;
+    for (uint16_t p = 1; p <= get_FieldCount(); ++p)
+      if (I_Field* field = FieldAt(p); field && field->get_ID() == id) return field;
+  }
+  for (uint16_t p = 1; p <= mSystemFieldCount; ++p)
+    if (I_Field* field = mRecord->get_Field(p); field && field->get_ID() == id) return field;
+  String text(u"No field with ID ");
+  text << static_cast<uint32_t>(id);
+  text << String(u" in table ");
+  text << mName;
+  WarnMiss("Get Field", text);
+  return nullptr;
+}
+
+smart_ptr<I_Field> Table::get_FieldByName(const String& name) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FindField(name));
+}
+
+smart_ptr<I_Field> Table::GetFieldByID(uint16_t id) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FindFieldByID(id));
+}
+
+I_FieldEx* Table::FieldEx(uint16_t position) const {
+  return AsFieldEx(get_FieldPtr(position));
+}
+
+void Table::CheckFieldNamesUnique(bool caseSensitive) const {
+  if (mRecord) mRecord->CheckFieldNamesUnique(caseSensitive);
+}
+
+void Table::CheckFieldNameIsUnique(const String& name) const {
+  if (mRecord && mRecord->FindField(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+}
+
+void Table::CheckFieldModification(I_Field const* field) const {
+  CheckFieldNotInCompoundIndex(field);
+}
+
+// ---- the field list
+
+void Table::RegisterField(smart_ptr<I_Field> field) {
+  mRecord->AddField(std::move(field));
+}
+
+void Table::UnregisterField(I_Field const* field) {
+  RemoveCalculatedField(field);
+  mRecord->RemoveField(field);
+}
+
+void Table::AddCalculatedField(smart_ptr<I_Field> field) {
+  if (field && std::find(mCalculated.begin(), mCalculated.end(), field) == mCalculated.end())
+    mCalculated.push_back(std::move(field));
+}
+
+void Table::RemoveCalculatedField(I_Field const* field) {
+  std::erase_if(mCalculated, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
+}
+
+bool Table::IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const {
+  // A method tells which fields it reads only once its expression is
+  // compiled against the table; until methods can say so, no calculated
+  // field counts as a reader.
+  (void)field;
+  (void)onlyIndexed;
+  return false;
+}
+
+// ---- creating and dropping
+
+smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  if (!IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
+  if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
+
+  smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
+  if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId)))
+    pointer->RegisterAsLink(true);
+  if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
+  mStatistics.Increment(Table_Statistics::kCreateField);
+  return field;
+}
+
+void Table::DropField(smart_ptr<I_Field> field) {
+  StGlobalEngineLock lock;
+  if (!field) return;
+  if (IsSystemType(field->get_Type()))
+    throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
+  if (persistentDisk) ThrowIfReadOnly();
+  if (IsFieldUsedByMethods(field.get(), false))
+    throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field->get_Name().c_str());
+  // Every refusal comes before the first change: a compound index that
+  // holds the field refuses as a constraint does, and then nothing of the
+  // table has changed yet.
+  CheckFieldNotInCompoundIndex(field.get());
+  CheckFieldConstraintsAllowDrop(field.get());
+
+  String reason;
+  if (WarningsOn()) {
+    reason = String(u"Drop field ");
+    reason << field->get_Name();
+  }
+  WarnAffectedConsumers(reason);
+  RemoveConstraintsOfField(field.get());
+
+  if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+    if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
+  UnregisterField(field.get());
+  if (get_FieldCount() == 0)
+    if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+        separate && separate->get_IsOpen())
+      separate->put_RecordCount(0);
+  if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
+    RemoveEncryptionChild(encryptable);
+  mStatistics.Increment(Table_Statistics::kDropField);
+}
+
+}  // namespace tqr

@@ -1,0 +1,397 @@
+// The current record of a table, the moves between records and the record
+// changes. A change runs its steps in a fixed order: the preconditions
+// (storage open, not read-only, the client's encryption key), the
+// constraints, the links, the record id, the field values, the indexes, the
+// record lock and the last-added record id; a deletion asks the links first
+// and lets them cascade or clear by their rules before the record goes.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/names/name_checks.h"
+#include "zkernel/storage/indirect_storage.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+constexpr int32_t kMaxNameLength = 128;
+
+bool IsTableName(String const& name) {
+  if (name.isEmpty() || name.length() > kMaxNameLength) return false;
+  char16_t const first = name.charAt(0);
+  if (first == u'_') return true;
+  if (pzu_isalpha && pzu_isalpha(first)) return true;
+  if (pzu_isdigit && pzu_isdigit(first)) return true;
+  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
+         (first >= u'0' && first <= u'9');
+}
+
+}  // namespace
+
+// ---- the storage's record walks
+
+uint32_t Table::StorageFirst() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->FirstRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->FirstRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->FirstRecordID();
+  return 0;
+}
+
+uint32_t Table::StorageLast() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->LastRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->LastRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->LastRecordID();
+  return 0;
+}
+
+uint32_t Table::StorageNext() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->NextRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->NextRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->NextRecordID();
+  return 0;
+}
+
+uint32_t Table::StoragePrev() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->PrevRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->PrevRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->PrevRecordID();
+  return 0;
+}
+
+// ---- the current record
+
+void Table::LoadCurrentRecord() {
+  LoadCurrentRecord(nullptr);
+}
+
+void Table::LoadCurrentRecord(ArrayOfFields const* fields) {
+  if (!mRecord || mRecord->get_RecID() == 0) return;
+  ThrowIfNoValidKey();
+  mRecord->LoadRecord(fields);
+}
+
+bool Table::SetCurrent(uint32_t recID, ArrayOfFields const* fields) {
+  mRecord->put_RecID(recID);
+  if (recID == 0) return false;
+  // A derived table loads its rows its own way.
+  if (fields)
+    LoadCurrentRecord(fields);
+  else
+    LoadCurrentRecord();
+  return true;
+}
+
+bool Table::FirstRecordFields(ArrayOfFields const* fields) {
+  if (get_RecordCount() == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  uint32_t const id = StorageFirst();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::LastRecordFields(ArrayOfFields const* fields) {
+  if (get_RecordCount() == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  uint32_t const id = StorageLast();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::NextRecordFields(ArrayOfFields const* fields) {
+  uint32_t const current = mRecord->get_RecID();
+  // The last record id in use has nothing behind it: the storage is not asked.
+  if (current == 0 || current == get_PhysicalRecordCount()) return false;
+  uint32_t const id = StorageNext();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::PrevRecordFields(ArrayOfFields const* fields) {
+  uint32_t const current = mRecord->get_RecID();
+  if (current == 0 || current == 1) return false;
+  uint32_t const id = StoragePrev();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::put_RecIDFields(uint32_t recID, ArrayOfFields const* fields) {
+  if (recID == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  // A record that does not exist leaves the current record as it was.
+  if (!get_RecordExists(recID)) return false;
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) separate->GoToRecordID(recID);
+  return SetCurrent(recID, fields);
+}
+
+bool Table::FirstRecord() {
+  StGlobalEngineLock lock;
+  return FirstRecordFields(nullptr);
+}
+
+bool Table::LastRecord() {
+  StGlobalEngineLock lock;
+  return LastRecordFields(nullptr);
+}
+
+bool Table::NextRecord() {
+  StGlobalEngineLock lock;
+  return NextRecordFields(nullptr);
+}
+
+bool Table::PrevRecord() {
+  StGlobalEngineLock lock;
+  return PrevRecordFields(nullptr);
+}
+
+bool Table::put_RecID(uint32_t recID) {
+  StGlobalEngineLock lock;
+  return put_RecIDFields(recID, nullptr);
+}
+
+bool Table::get_BOF() const {
+  StGlobalEngineLock lock;
+  if (get_RecordCount() == 0) return true;
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) return get_RecID() == 0;
+  // The first record in use is the lowest id with its bit set.
+  smart_ptr<BitSet> records = separate->get_Records();
+  smart_ptr<I_SetIterator> walk = records ? records->MakeNewIterator() : nullptr;
+  return walk && walk->First() && **walk == get_RecID();
+}
+
+bool Table::get_EOF() const {
+  StGlobalEngineLock lock;
+  if (get_RecordCount() == 0) return true;
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) return false;
+  // The last record in use is the physical count.
+  return get_RecID() == separate->get_PhysicalRecordCount();
+}
+
+uint64_t Table::get_OID() const {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(mId)) << 32) | mRecord->get_RecID();
+}
+
+bool Table::put_OID(uint64_t) {
+  StGlobalEngineLock lock;
+  mRecord->put_RecID(0);
+  return false;
+}
+
+void Table::SetBlank(EValueAccess access) {
+  StGlobalEngineLock lock;
+  if (mRecord) mRecord->SetBlank(access);
+}
+
+// ---- the name
+
+void Table::put_Name(const String& name) {
+  StGlobalEngineLock lock;
+  if (!get_IsTemporary() && mDatabase && mDatabase->get_IsOpen()) ThrowIfReadOnly();
+  if (!IsTableName(name)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
+  bool const caseSensitive = mDatabase && mDatabase->get_IdentsCaseSensitive();
+  if (StringCompare(name, mName, caseSensitive) == 0) return;
+  if (mDatabase) {
+    CheckTableNameIsUnique(*mDatabase, name);
+    mDatabase->RenameTable(this, name);
+  }
+  mName = name;
+  NotifyGoods();
+}
+
+void Table::CheckWritable() const {
+  if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY, mName.getBufferUtf8());
+}
+
+// ---- adding
+
+uint32_t Table::AddRecord() {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  uint32_t const recID = AddRecordNoTriggers();
+  mStatistics.Increment(Table_Statistics::kAddRecord);
+  return recID;
+}
+
+uint32_t Table::AddRecordBare() {
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AddRecord for this table");
+  // The id is taken first so that every field's column reaches it.
+  uint32_t const recID = separate->FindFreeRecordID();
+  separate->AddRecordID(recID);
+  uint32_t const previous = mRecord->get_RecID();
+  try {
+    for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+      if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowToTable();
+    mRecord->put_RecID(recID);
+    mRecord->StoreNewRecord();
+  } catch (...) {
+    // A record whose values could not all be written is no record.
+    mRecord->CancelNewRecord();
+    separate->DeleteRecordID(recID);
+    mRecord->put_RecID(previous);
+    throw;
+  }
+  for (smart_ptr<I_Field> const& calculated : mCalculated)
+    if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+  separate->GoToRecordID(recID);
+  return recID;
+}
+
+uint32_t Table::AddRecordNoTriggers() {
+  CheckConstraintsOnAdd();
+  CheckLinksOnAdd();
+  uint32_t const recID = AddRecordBare();
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
+    if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
+  UpdateIndexesOnAdd(recID);
+  SelectClientLastAdded().mLastRecID = recID;
+  if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
+  return recID;
+}
+
+// ---- changing
+
+std::vector<I_FieldEx*> Table::ChangedFields() const {
+  std::vector<I_FieldEx*> changed;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    if (field && !field->get_IsMethod() && field->get_IsDirty()) changed.push_back(field);
+  }
+  return changed;
+}
+
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  uint32_t const previous = mRecord->get_RecID();
+  mRecord->put_RecID(recID);
+  try {
+    CheckConstraintsOnUpdate(recID);
+    CheckLinksOnUpdate(recID);
+    UpdateLinkedRecordsOf(recID);
+    for (I_FieldEx* field : changed) {
+      field->WriteValue(recID);
+      field->put_IsDirty(false);
+    }
+    for (smart_ptr<I_Field> const& calculated : mCalculated)
+      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+    // The index upkeep reads which fields changed.
+    for (I_FieldEx* field : changed) field->put_IsDirty(true);
+    UpdateIndexesOnUpdate(recID);
+    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+  } catch (...) {
+    mRecord->put_RecID(previous);
+    throw;
+  }
+  mRecord->put_RecID(previous);
+}
+
+void Table::UpdateRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (get_RecordExists(recID)) {
+    std::vector<I_FieldEx*> const changed = ChangedFields();
+    if (!changed.empty()) UpdateRecordCore(recID, changed);
+  }
+  mStatistics.Increment(Table_Statistics::kUpdateRecord);
+}
+
+void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  std::vector<I_FieldEx*> const changed = ChangedFields();
+  if (changed.empty()) return;
+  for (uint32_t id : RecordIDsOf(set)) {
+    if (!get_RecordExists(id)) continue;
+    // Every record takes the same new values.
+    for (I_FieldEx* field : changed) field->put_IsDirty(true);
+    UpdateRecordCore(id, changed);
+  }
+}
+
+// ---- deleting
+
+uint32_t Table::MarkRecordDeleted(uint32_t recID) {
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord for this table");
+  return separate->DeleteRecordID(recID);
+}
+
+uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
+  put_RecIDFields(recID, nullptr);
+  DeleteLinkedRecordsOf(recID);
+  if (mRecord->get_RecID() != recID) put_RecIDFields(recID, nullptr);
+  if (!get_RecordExists(recID)) return 0;
+  UpdateIndexesOnDelete(recID);
+  return MarkRecordDeleted(recID);
+}
+
+uint32_t Table::DeleteOneRecord(uint32_t recID) {
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (recID == 0) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::string("0"), mName.getBufferUtf8());
+  CheckConstraintsOnDelete(recID);
+  CheckLinksOnDelete(recID);
+  uint32_t const next = DeleteRecordNoTriggers(recID);
+  mRecord->put_RecID(next);
+  if (next != 0) LoadCurrentRecord();
+  return next;
+}
+
+void Table::DeleteRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  if (recID != 0 && !get_RecordExists(recID)) CheckRecordExists(recID);
+  DeleteOneRecord(recID);
+  mStatistics.Increment(Table_Statistics::kDeleteRecord);
+}
+
+std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
+  smart_ptr<I_Set> records = set && !set->get_IsEmpty() ? set : SelectAllRecordIDs();
+  std::vector<uint32_t> ids;
+  smart_ptr<I_SetIterator> walk = records ? records->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
+  for (uint32_t id : records) {
+    if (!get_RecordExists(id)) continue;
+    CheckConstraintsOnDelete(id);
+    CheckLinksOnDelete(id);
+  }
+}
+
+void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  std::vector<uint32_t> const ids = RecordIDsOf(set);
+  // Every record may refuse before the first one goes.
+  CheckRecordsDeletable(ids);
+  for (uint32_t id : ids)
+    if (get_RecordExists(id)) DeleteRecordNoTriggers(id);
+  mRecord->put_RecID(0);
+}
+
+void Table::Truncate() {
+  DeleteAllRecords(nullptr);
+}
+
+}  // namespace tqr
