@@ -108,21 +108,28 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
   uint32_t const storageKind = join             ? kTableStorage_Join
                                : structure == 0 ? kTableStorage_Separate
                                                 : structure;
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, storageKind)));
+  ETableKind const made = join ? kTblResultTable : kind == kTblPermanent && temporary ? kTblTemporary : kind;
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, storageKind, made)));
   // A join table lives in memory for one result: the database knows it as a result table.
   if (join || kind == kTblResultTable) {
     ++mResultTableCount;
     mResultTables.insert(table.get());
   }
+  auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
   if (mSchema) {
     // The database's data key reaches the table.
-    if (auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId))) {
+    if (keyed) {
       keyed->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
       AddEncryptionChild(keyed);
     }
     mTables.Add(table);
   } else {
-    // The schema's own tables, made while the schema storage is being built.
+    // The schema's own tables, made while the schema storage is being built:
+    // they hold the schema, which is never encrypted.
+    if (keyed && keyed->get_EncryptionParent() == static_cast<I_EncryptableEx const*>(this)) {
+      RemoveEncryptionChild(keyed);
+      keyed->put_EncryptionParent(nullptr);
+    }
     mSpecialTables.Add(table);
   }
   return table;

@@ -14,7 +14,9 @@
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/schema/encryptable.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -147,6 +149,9 @@ TEST_F(DatabaseTables, JoinStructuresMakeResultTablesWithoutFiles) {
     EXPECT_EQ(Kernel(join)->get_StorageKind(), kTableStorage_Join);
     EXPECT_GT(Kernel(join)->get_ID(), 0) << "a permanent request on disk keeps a permanent ID";
     EXPECT_FALSE(Kernel(join)->get_TableStorage()) << "the join storage comes with the sources";
+    auto* own = dynamic_cast<Table*>(join.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->get_TableKind(), kTblResultTable) << "whatever kind was asked for";
   }
   EXPECT_EQ(mDatabase->get_ResultTableCount(), 2u);
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTableTmp), 2);
@@ -187,6 +192,29 @@ TEST_F(DatabaseTables, TablesMadeBeforeTheSchemaStorageAreSystemTables) {
       mDatabase->CreateTableObject(String(u"userTable"), kTblPermanent, kStorage_Default, 0);
   EXPECT_EQ(mDatabase->TableAt(1u), user.get());
   EXPECT_EQ(mDatabase->get_SpecialTablesPtr()->get_Count(), 0u);
+}
+
+I_EncryptableEx* Keyed(I_Unknown* object) {
+  return static_cast<I_EncryptableEx*>(object->QueryInterface(I_EncryptableEx::kInterfaceId));
+}
+
+TEST_F(DatabaseTables, TheDatabasesDataKeyReachesItsNewTablesButNotItsSystemTables) {
+  char const secret[] = "secret";
+  mDatabase->Encrypt(smart_ptr<EncryptionKey>(
+      MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(secret), sizeof(secret) - 1)));
+  ASSERT_TRUE(mDatabase->get_Encryptor(0));
+  smart_ptr<I_Table> table = Make(u"secret_table");
+  I_EncryptableEx* keyed = Keyed(table.get());
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->get_Encryptor(0).get(), mDatabase->get_Encryptor(0).get());
+  EXPECT_EQ(keyed->get_Encryptor(1).get(), mDatabase->get_Encryptor(1).get());
+  EXPECT_EQ(keyed->get_EncryptionParent(), Keyed(static_cast<I_DatabaseEx*>(mDatabase.get())));
+
+  smart_ptr<Database> fresh = OnDisk(mFolder / "plain.zdb");
+  smart_ptr<I_Table> system = fresh->CreateTableObject(String(u"sysFirst"), kTblSystem, kStorage_Default, 1);
+  EXPECT_EQ(Keyed(system.get())->get_EncryptionParent(), nullptr) << "made before the schema storage";
+  mDatabase->Decrypt(smart_ptr<EncryptionKey>(
+      MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(secret), sizeof(secret) - 1)));
 }
 
 TEST_F(DatabaseTables, AnEmptyTableObjectWaitsForItsNameAndTheExFaceIsTheSameTable) {
