@@ -1,6 +1,7 @@
-// Creating and dropping tables and user types: names checked or chosen,
-// temporary tables told apart, the storage made or removed, the schema kept
-// in step, the events counted and announced.
+// Creating and dropping tables, links and user types: names checked or
+// chosen, the effective storage type and temporary objects told apart, the
+// storage made or removed, the schema kept in step, the events counted and
+// announced. Links come from the link factory.
 #include <string>
 
 #include "zkernel/context/client_context.h"

@@ -59,8 +59,9 @@ class I_DatabaseEx : public I_Database {
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
   virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
 
-  // Links made through the installed link maker and dropped with their
-  // storage and triggers; these take the engine lock themselves.
+  // Links made through the link factory (CreateLinkOfKind) after the name,
+  // the properties and the read-only state are checked, and dropped with
+  // their storage and triggers; these take the engine lock themselves.
   virtual smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind,
                                        smart_ptr<PropertyContainer> properties, bool temporary,
                                        uint32_t extra) = 0;
