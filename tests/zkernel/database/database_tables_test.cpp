@@ -224,6 +224,11 @@ TEST_F(DatabaseTables, AnEmptyTableObjectWaitsForItsNameAndTheExFaceIsTheSameTab
   EXPECT_TRUE(empty->get_Name().isEmpty());
   EXPECT_EQ(Kernel(empty)->get_ID(), 0);
   EXPECT_FALSE(mDatabase->FindTable(String()));
+  mDatabase->RegisterTableName(empty.get());
+  EXPECT_FALSE(mDatabase->FindTable(String())) << "an empty name is never entered";
+  // The schema loader names the table it filled.
+  mDatabase->RenameTableInHash(empty.get(), String(u"loaded"));
+  EXPECT_EQ(mDatabase->FindTable(String(u"LOADED")), empty.get());
 
   smart_ptr<I_TableEx> face =
       mDatabase->CreateTableEx(String(u"by_face"), kTblPermanent, kStorage_Default, 0);
