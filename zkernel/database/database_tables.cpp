@@ -162,16 +162,17 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (clientTable) name = ClientTableName_(name);
 
   smart_ptr<I_Table> table = CreateTableObject(name, kind, storage, tableClass);
-  if (kind == kTblPermanent && KernelFace(table.get())->get_IsTemporary()) kind = kTblTemporary;
-  bool const join = tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast;
-  if (join) kind = kTblResultTable;
+  // A table in memory is temporary; a join table is a result table.
+  bool const inMemory = EffectiveStorageType_(storage) == kStorage_RAM;
+  if (kind == kTblPermanent && inMemory) kind = kTblTemporary;
+  if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast) kind = kTblResultTable;
 
   if (mStorage->get_IsOpen()) {
     try {
       if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
     } catch (...) {
       // A table whose files could not be made is not left behind half made.
-      RemoveTable_(table.get());
+      mTables.Remove(table.get());
       if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
       throw;
     }
