@@ -1,6 +1,6 @@
 // The engines a database hands work to that live beside it or above it: the
-// type factory for the built-in types, the clone engine and the XML dump
-// loader. The kernel or the SQL layer installs them at start; a database
+// type factory for the built-in types, the index-style maker, the clone
+// engine and the XML dump loader. The kernel or the SQL layer installs them at start; a database
 // without an engine refuses the operation that needs it.
 #pragma once
 
@@ -15,20 +15,19 @@ namespace tqr {
 
 class I_DatabaseEx;
 class I_File;
-class I_Link;
+class I_IndexStyle;
 class I_Location;
-class PropertyContainer;
 
 struct DatabaseEngines {
   // A type of the category with the identifier and the name (empty for a
   // built-in type); null when the factory makes none of that category.
   std::function<smart_ptr<I_Type>(I_DatabaseEx& database, int32_t id, uint32_t category, String const& name)>
       mMakeType;
-  // Builds a link from its properties (tables, fields, link type, actions);
-  // the database registers what it gets.
-  std::function<smart_ptr<I_Link>(I_DatabaseEx& database, String const& name, uint32_t kind,
-                                  PropertyContainer& properties, uint32_t extra, bool temporary)>
-      mMakeLink;
+  // An index style of the name with the ID (0 for a temporary one); the
+  // style answers its name and ID through I_SchemaObjectIdentity.
+  std::function<smart_ptr<I_IndexStyle>(I_DatabaseEx& database, String const& name, bool temporary,
+                                        int32_t id)>
+      mMakeIndexStyle;
   // Copies the database into new files at the location.
   std::function<void(I_DatabaseEx& source, I_Location& target, bool flag)> mCloneToLocation;
   // Copies one database into another; the flags tell which of them were

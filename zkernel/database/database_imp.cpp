@@ -11,6 +11,7 @@
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/startup/global_caches.h"
+#include "zkernel/tables/record.h"
 #include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
@@ -307,7 +308,8 @@ void Database_imp::Reset_() {
   mLastClientId = 0;
   mCurrentRecordId = nullptr;
   mLocalRecordId = 0;
-  put_IdentsCaseSensitive(false);
+  ApplyIdentsCaseSensitive_(false);
+  mKeyDelimiter = u'.';
   mReindexMTFlag = 1;
   mDiagnoseMTFlag = 1;
   mRolledBack = 0;
@@ -463,36 +465,58 @@ smart_ptr<I_Value> Database_imp::CreateValue(uint32_t typeCode, uint16_t flags, 
 // ---- settings ----
 
 void Database_imp::put_KeyDelimiter(char16_t delimiter) {
+  ThrowIfSchemaReadOnly();
+  if (delimiter == mKeyDelimiter) return;
   mKeyDelimiter = delimiter;
   if (get_IsStored()) WriteSchemaInt(kKeyDelimiterProperty, delimiter);
 }
 
 namespace {
 
-// Names that differ only in letter case would meet once case stops counting:
-// refuse the change, naming the first such object, before anything changes.
-void CheckNamesForCaseSensitivity(NameMap const& tables, NameMap const& views, NameMap const& links,
-                                  NameMap const& triggers, bool sensitive) {
-  if (String const name = tables.FindCollision(sensitive); !name.isEmpty())
-    throw xTableError(ERR_TABLE_NAME_NOT_UNIQUE, name.c_str());
-  if (String const name = views.FindCollision(sensitive); !name.isEmpty())
-    throw xViewError(ERR_VIEW_NAME_NOT_UNIQUE, name.c_str());
-  if (String const name = links.FindCollision(sensitive); !name.isEmpty())
-    throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
-  if (String const name = triggers.FindCollision(sensitive); !name.isEmpty())
-    throw xTriggerError(ERR_TRIGGER_NAME_NOT_UNIQUE, name.c_str());
+// The kernel face of a table, or null for a table of another class.
+I_TableEx* TableFace(I_Table* table) {
+  return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 
 }  // namespace
 
+void Database_imp::CheckNamesForCaseSensitivity(bool sensitive) const {
+  // Every name against every other under the new rule, never neighbours in
+  // the map's order: under the old rule "A" and "a" need not stand together.
+  if (String const name = mTableNames.FindCollision(sensitive); !name.isEmpty())
+    throw xTableError(ERR_TABLE_NAME_NOT_UNIQUE, name.c_str());
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (I_TableEx* table = TableFace(mTables.At(i).get()))
+      if (Record_Imp* record = table->get_Record()) record->CheckFieldNamesUnique(sensitive);
+  if (String const name = mViewNames.FindCollision(sensitive); !name.isEmpty())
+    throw xViewError(ERR_VIEW_NAME_NOT_UNIQUE, name.c_str());
+  if (String const name = mLinkNames.FindCollision(sensitive); !name.isEmpty())
+    throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  if (String const name = mTriggerNames.FindCollision(sensitive); !name.isEmpty())
+    throw xTriggerError(ERR_TRIGGER_NAME_NOT_UNIQUE, name.c_str());
+}
+
 void Database_imp::put_IdentsCaseSensitive(bool sensitive) {
-  if (mIdentsCaseSensitive != 0 && !sensitive)
-    CheckNamesForCaseSensitivity(mTableNames, mViewNames, mLinkNames, mTriggerNames, sensitive);
-  mIdentsCaseSensitive = sensitive ? 1 : 0;
+  ThrowIfSchemaReadOnly();
+  if ((mIdentsCaseSensitive != 0) == sensitive) return;
+  if (!sensitive) CheckNamesForCaseSensitivity(sensitive);
+  ApplyIdentsCaseSensitive_(sensitive);
   if (get_IsStored()) WriteSchemaInt(kIdentsCaseSensitiveProperty, mIdentsCaseSensitive);
-  for (NameMap* names : {&mTableNames, &mLinkNames, &mViewNames, &mTriggerNames, &mTypeNames,
-                         &mProcedureNames, &mSequenceNames, &mKeyValueNames, &mAggregateNames})
+}
+
+void Database_imp::ApplyIdentsCaseSensitive_(bool sensitive) {
+  mIdentsCaseSensitive = sensitive ? 1 : 0;
+  for (NameMap* names : {&mTableNames, &mLinkNames, &mViewNames, &mTriggerNames})
     names->put_CaseSensitive(sensitive);
+  for (NameMap* names : {&mTypeNames, &mProcedureNames, &mSequenceNames, &mKeyValueNames, &mAggregateNames})
+    names->put_CaseSensitive(false);
+  // Each table keys its field names by the rule: they are keyed again.
+  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
+    for (uint32_t i = 1; i <= tables->size(); ++i)
+      if (I_TableEx* table = TableFace(tables->At(i).get())) {
+        if (Record_Imp* record = table->get_Record()) record->put_IdentsCaseSensitive(sensitive);
+        table->put_FieldNamesCaseSensitive(sensitive);
+      }
 }
 
 uint64_t Database_imp::get_SchemaChangesCounter(bool live) const {

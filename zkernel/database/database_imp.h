@@ -16,6 +16,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/database/schema_collection.h"
+#include "zkernel/factories/link_factory.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/localizable.h"
@@ -48,7 +49,8 @@ class Database_imp : private DatabaseDestructionLock,
                      public I_SchemaStorable_Impl,
                      public ForeignPlugin_imp,
                      public noncopyable,
-                     public I_DatabaseStorageOwner {
+                     public I_DatabaseStorageOwner,
+                     public I_SchemaLoadingState {
  public:
   // Next-identifier counters: permanent ones count up from 1, temporary
   // ones down from -1.
@@ -234,6 +236,26 @@ class Database_imp : private DatabaseDestructionLock,
   smart_ptr<I_UDF_Aggr> GetUDF_AggrByID(int32_t id) const override;
   I_Table* FindTable(const String& name) const override;
   I_Table* FindTable(uint32_t position) const override;
+  smart_ptr<I_Index> get_Index(const String& name) const override;
+  smart_ptr<I_Index> get_Index(uint32_t position) const override;
+  uint32_t get_IndexStyleCount() const override;
+  smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(uint32_t position) const override;
+  smart_ptr<I_IndexStyle> get_IndexStyle(const String& name) const override;
+  smart_ptr<I_IndexStyle> get_IndexStyle(int32_t id) const override;
+  smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override;
+  void DropIndexStyle(smart_ptr<I_IndexStyle> style) override;
+
+  smart_ptr<I_Table> CreateTableObject(const String& name, ETableKind kind, EStorageType storage,
+                                       uint32_t structure) override;
+  smart_ptr<I_Table> NewTableObject() override;
+  smart_ptr<I_TableEx> CreateTableEx(const String& name, ETableKind kind, EStorageType storage,
+                                     uint32_t structure) override;
+  smart_ptr<I_Link> CreateLinkOfKind(const String& name, uint32_t kind,
+                                     smart_ptr<PropertyContainer> properties, uint32_t option,
+                                     bool temporary) override;
+  smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
+                                           uint32_t attributes) override;
+  void ThrowIfReadOnly() const override { ThrowIfReadOnly_(); }
 
   smart_ptr<ArrayOfTables> get_TablesPtr() const override { return mTables.get_ArrayPtr(); }
   smart_ptr<ArrayOfTables> get_SpecialTablesPtr() const override { return mSpecialTables.get_ArrayPtr(); }
@@ -243,6 +265,7 @@ class Database_imp : private DatabaseDestructionLock,
 
   bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive != 0; }
   void put_IdentsCaseSensitive(bool sensitive) override;
+  void CheckNamesForCaseSensitivity(bool sensitive) const override;
   char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
   void put_KeyDelimiter(char16_t delimiter) override;
   bool get_ReindexMTFlag() const override { return mReindexMTFlag != 0; }
@@ -273,6 +296,12 @@ class Database_imp : private DatabaseDestructionLock,
 
   // The database's own settings, not what a server connection sees.
   DTFormat const& get_OwnDateTimeFormat() const { return mDateTimeFormat; }
+  // The settings this caller reads or writes: a server connection's own copy
+  // when its client handler keeps one, else the database's.
+  DTFormat& GetDateTimeSettings(bool forWrite) const { return EffectiveFormat_(forWrite); }
+
+  // The schema loader suspends the database's schema writing while it reads.
+  bool get_IsLoadingSchema() const override { return get_OwnSchemaWriteSuspended(); }
 
  protected:
   // Called by Database when the last reference goes.
@@ -307,6 +336,10 @@ class Database_imp : private DatabaseDestructionLock,
   String ClientTableName_(String const& name) const;
   String UnusedTableName_(ETableKind kind);
   bool NameIsTaken_(String const& name) const;
+  // The storage type an object asked for with `requested` gets in this database.
+  EStorageType EffectiveStorageType_(EStorageType requested) const;
+  // The new case rule reaches the name maps and every table.
+  void ApplyIdentsCaseSensitive_(bool sensitive);
 
   // A missing object, logged when the warnings mode is on.
   void Warn_(char const* category, String const& text) const;

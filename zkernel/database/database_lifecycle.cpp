@@ -133,7 +133,8 @@ void Database_imp::Open() {
   if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
-  if (found) put_IdentsCaseSensitive(sensitive != 0);
+  // As stored: neither checked nor written back.
+  if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
   LoadStoredTables_();

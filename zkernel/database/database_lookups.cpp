@@ -56,7 +56,10 @@ uint32_t Database_imp::get_TypeCount() const {
 // ---- tables ----
 
 I_Table* Database_imp::FindTable(const String& name) const {
-  smart_ptr<I_Table> table = mTables.ByName(name);
+  // A client's own temporary table is stored under the client's full name.
+  bool const clientTable = !name.isEmpty() && name.charAt(0) == u'#';
+  smart_ptr<I_Table> table =
+      name.isEmpty() ? nullptr : mTables.ByName(clientTable ? ClientTableName_(name) : name);
   if (!table) WarnName_("Get Table", "table", name);
   return table.get();
 }
@@ -74,18 +77,7 @@ smart_ptr<I_Table> Database_imp::get_Table(uint32_t position) const {
 
 smart_ptr<I_Table> Database_imp::get_Table(const String& name) const {
   StGlobalEngineLock lock;
-  if (name.isEmpty() || name.charAt(0) != u'#') return smart_ptr<I_Table>(FindTable(name));
-  // A client's own temporary table: "<name>_<client id>", and with a client
-  // handler "_<connection number>" after it.
-  ClientContext const* context = GetClientContext();
-  String full(name);
-  full << String(u"_");
-  full << context->ConnectionId;
-  if (context->ClientHandler) {
-    full << String(u"_");
-    full << context->ConnectionSerial;
-  }
-  return smart_ptr<I_Table>(FindTable(full));
+  return smart_ptr<I_Table>(FindTable(name));
 }
 
 smart_ptr<I_Table> Database_imp::GetTableByID(int32_t id) const {
@@ -145,6 +137,53 @@ smart_ptr<I_Type> Database_imp::get_Type(const String& name) const {
 smart_ptr<I_Type> Database_imp::GetTypeByID(int32_t id) const {
   StGlobalEngineLock lock;
   return Found(mTypes.ByID(id), [&] { WarnId_("Get Type", "type", id); });
+}
+
+// ---- indexes: the schema's own come first and are left out by position ----
+
+smart_ptr<I_Index> Database_imp::get_Index(uint32_t position) const {
+  uint64_t const at = uint64_t{SystemIndexes(mSchema)} + position;
+  smart_ptr<I_Index> index =
+      position >= 1 && at <= mIndexes.size() ? mIndexes.At(static_cast<uint32_t>(at)) : nullptr;
+  return Found(index, [&] { WarnPosition_("get_Index()", "No Index with index ", position); });
+}
+
+smart_ptr<I_Index> Database_imp::get_Index(const String& name) const {
+  if (!name.isEmpty())
+    for (uint32_t i = 1; i <= mIndexes.size(); ++i) {
+      smart_ptr<I_Index> index = mIndexes.At(i);
+      if (index && StringCompare(index->get_IndexFileName(), name, false) == 0) return index;
+    }
+  WarnName_("Get Index", "index", name);
+  return nullptr;
+}
+
+// ---- index styles: names compared unit by unit ----
+
+uint32_t Database_imp::get_IndexStyleCount() const {
+  StGlobalEngineLock lock;
+  return mIndexStyles.size();
+}
+
+smart_ptr<I_IndexStyle> Database_imp::get_IndexStyle_ByIndex(uint32_t position) const {
+  StGlobalEngineLock lock;
+  return Found(mIndexStyles.At(position),
+               [&] { WarnPosition_("Get Index style", "No index style with index ", position); });
+}
+
+smart_ptr<I_IndexStyle> Database_imp::get_IndexStyle(const String& name) const {
+  StGlobalEngineLock lock;
+  for (uint32_t i = 1; i <= mIndexStyles.size(); ++i) {
+    smart_ptr<I_IndexStyle> style = mIndexStyles.At(i);
+    if (SchemaObjectName(style.get()) == name) return style;
+  }
+  WarnName_("Get Index style", "index style", name);
+  return nullptr;
+}
+
+smart_ptr<I_IndexStyle> Database_imp::get_IndexStyle(int32_t id) const {
+  StGlobalEngineLock lock;
+  return Found(mIndexStyles.ByID(id), [&] { WarnId_("Get Index style", "index style", id); });
 }
 
 // ---- kernel-side kinds (no lock) ----

@@ -1,14 +1,17 @@
-// Creating and dropping tables and user types: names checked or chosen,
-// temporary tables told apart, the storage made or removed, the schema kept
-// in step, the events counted and announced.
+// Creating and dropping tables, links and user types: names checked or
+// chosen, the effective storage type and temporary objects told apart, the
+// storage made or removed, the schema kept in step, the events counted and
+// announced. Links come from the link factory.
 #include <string>
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
+#include "zkernel/factories/link_factory.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/triggers/trigger_kinds.h"
@@ -90,6 +93,61 @@ String Database_imp::UnusedTableName_(ETableKind kind) {
   return name;
 }
 
+EStorageType Database_imp::EffectiveStorageType_(EStorageType requested) const {
+  if (requested == kStorage_Default || mStorageType == kStorage_RAM) return mStorageType;
+  return requested;
+}
+
+smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKind kind, EStorageType storage,
+                                                   uint32_t structure) {
+  EStorageType const effective = EffectiveStorageType_(storage);
+  // Asked for, not what the structure makes of it: a join table of a
+  // permanent request keeps a permanent ID.
+  bool const temporary = kind == kTblTemporary || kind == kTblResultTable || effective == kStorage_RAM;
+  int32_t const id = GetNextTableID(temporary);
+  bool const join = structure >= kJoinClassFirst && structure <= kJoinClassLast;
+  uint32_t const storageKind = join             ? kTableStorage_Join
+                               : structure == 0 ? kTableStorage_Separate
+                                                : structure;
+  ETableKind const made = join ? kTblResultTable : kind == kTblPermanent && temporary ? kTblTemporary : kind;
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, storageKind, made)));
+  // A join table lives in memory for one result: the database knows it as a result table.
+  if (join || kind == kTblResultTable) {
+    ++mResultTableCount;
+    mResultTables.insert(table.get());
+  }
+  auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
+  if (mSchema) {
+    // The database's data key reaches the table.
+    if (keyed) {
+      keyed->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
+      AddEncryptionChild(keyed);
+    }
+    mTables.Add(table);
+  } else {
+    // The schema's own tables, made while the schema storage is being built:
+    // they hold the schema, which is never encrypted.
+    if (keyed && keyed->get_EncryptionParent() == static_cast<I_EncryptableEx const*>(this)) {
+      RemoveEncryptionChild(keyed);
+      keyed->put_EncryptionParent(nullptr);
+    }
+    mSpecialTables.Add(table);
+  }
+  return table;
+}
+
+smart_ptr<I_Table> Database_imp::NewTableObject() {
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, String(), 0, kTableStorage_Separate)));
+  mTables.Add(table);
+  return table;
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& name, ETableKind kind, EStorageType storage,
+                                                 uint32_t structure) {
+  smart_ptr<I_Table> table = CreateTable(name, kind, storage, structure);
+  return smart_ptr<I_TableEx>(KernelFace(table.get()));
+}
+
 smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind kind, EStorageType storage,
                                              uint32_t tableClass) {
   StGlobalEngineLock lock;
@@ -102,19 +160,12 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   // A client's table is looked up, as it is stored, with the client's suffix.
   CheckTableNameIsUnique(*this, name);
   if (clientTable) name = ClientTableName_(name);
-  // Join tables are made over their sources, which a bare name cannot give.
-  if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateTable of a join table");
 
-  bool const inMemory = mStorageType == kStorage_RAM || storage == kStorage_RAM;
-  bool const temporaryId = kind == kTblTemporary || kind == kTblResultTable || inMemory;
-  int32_t const id = GetNextTableID(temporaryId);
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, kTableStorage_Separate)));
-  mTables.Add(table);
-  if (kind == kTblResultTable) {
-    ++mResultTableCount;
-    mResultTables.insert(table.get());
-  }
+  smart_ptr<I_Table> table = CreateTableObject(name, kind, storage, tableClass);
+  // A table in memory is temporary; a join table is a result table.
+  bool const inMemory = EffectiveStorageType_(storage) == kStorage_RAM;
+  if (kind == kTblPermanent && inMemory) kind = kTblTemporary;
+  if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast) kind = kTblResultTable;
 
   if (mStorage->get_IsOpen()) {
     try {
@@ -182,6 +233,24 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
 
 // ---- links ----
 
+smart_ptr<I_Link> Database_imp::CreateLinkOfKind(const String& givenName, uint32_t kind,
+                                                 smart_ptr<PropertyContainer> properties, uint32_t option,
+                                                 bool temporary) {
+  EStorageType effective = mStorageType;
+  if (smart_ptr<I_Property> storage = properties ? properties->get_Property(u"StorageType") : nullptr) {
+    effective = EffectiveStorageType_(static_cast<EStorageType>(storage->get_Long()));
+    storage->put_Long(static_cast<int32_t>(effective));
+  }
+  int32_t const id = GetNextLinkID(temporary || effective == kStorage_RAM);
+  String const name = givenName.isEmpty() ? MakeUniqueLinkName(*this, id) : givenName;
+  // The factory is told what the caller asked for, not the storage's verdict.
+  smart_ptr<I_Link> link =
+      MakeLinkOfKind(id, name, static_cast<I_DatabaseEx*>(this), static_cast<int32_t>(kind),
+                     smart_ptr<I_PropertyContainer>(properties.get()), option, temporary);
+  if (link) AddLink(link);
+  return link;
+}
+
 smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
                                            smart_ptr<PropertyContainer> properties, bool temporary,
                                            uint32_t extra) {
@@ -190,11 +259,9 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
   if (!properties) throw xLinkError(ERR_INTERNAL_INVALID_PARAMETER, "Database::CreateLink");
   if (!temporary) ThrowIfReadOnly_();
   CheckLinkNameIsUnique(*this, name);
-  auto const& make = GetDatabaseEngines().mMakeLink;
-  if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateLink");
-  smart_ptr<I_Link> link = make(*this, name, kind, *properties, extra, temporary);
-  if (link && mStorage->get_IsOpen()) {
-    mLinks.Add(link);
+  smart_ptr<I_Link> link = CreateLinkOfKind(name, kind, properties, extra, temporary);
+  if (!link) return link;
+  if (mStorage->get_IsOpen()) {
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId))) {
       try {
         files->Create();
@@ -205,8 +272,6 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
     }
     if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
     mStatistics->Increment(Db_Statistics::kCreateLink);
-  } else if (link) {
-    mLinks.Add(link);
   }
   PostSchemaChange(kCreateActionType, kLinkObjectType, name);
   return link;

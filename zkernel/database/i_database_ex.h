@@ -23,6 +23,7 @@ class DbStorage;
 class I_Schema;
 class Statistics;
 class I_Field;
+class I_TableEx;
 class PropertyContainer;
 
 using ArrayOfViews = ArrayOfSmartPtrs<smart_ptr<I_View>>;
@@ -58,8 +59,9 @@ class I_DatabaseEx : public I_Database {
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
   virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
 
-  // Links made through the installed link maker and dropped with their
-  // storage and triggers; these take the engine lock themselves.
+  // Links made through the link factory (CreateLinkOfKind) after the name,
+  // the properties and the read-only state are checked, and dropped with
+  // their storage and triggers; these take the engine lock themselves.
   virtual smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind,
                                        smart_ptr<PropertyContainer> properties, bool temporary,
                                        uint32_t extra) = 0;
@@ -149,9 +151,70 @@ class I_DatabaseEx : public I_Database {
   virtual smart_ptr<I_UDF_Aggr> get_UDF_Aggr(uint32_t position) const = 0;
   virtual smart_ptr<I_UDF_Aggr> get_UDF_Aggr(const String& name) const = 0;
   virtual smart_ptr<I_UDF_Aggr> GetUDF_AggrByID(int32_t id) const = 0;
-  // No lock and no reference added; null when absent (with the warning).
+  // No lock and no reference added; null when absent (with the warning). A
+  // name beginning with '#' is the calling client's own table: it is looked
+  // up under the name the table is stored by.
   virtual I_Table* FindTable(const String& name) const = 0;
   virtual I_Table* FindTable(uint32_t position) const = 0;
+  I_Table* TableAt(uint32_t position) const { return FindTable(position); }
+  // Enters the table under its current name (an empty name is not entered).
+  void RegisterTableName(I_Table* table) { AddTableName(table); }
+  // Enters the table under the new name when its current name is empty or
+  // could be taken out of the name map; otherwise the map stays as it was.
+  void RenameTableInHash(I_Table* table, const String& newName) { RenameTable(table, newName); }
+
+  // Indexes of the database: by name among all of them (letter case never
+  // counts), by position among the user's only (the schema's own come first
+  // and are never reached). Null when absent, with the warning.
+  virtual smart_ptr<I_Index> get_Index(const String& name) const = 0;
+  virtual smart_ptr<I_Index> get_Index(uint32_t position) const = 0;
+
+  // Index styles in creation order; a style is found by its name only when
+  // the name matches unit by unit. These take the engine lock themselves.
+  virtual uint32_t get_IndexStyleCount() const = 0;
+  virtual smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(uint32_t position) const = 0;
+  virtual smart_ptr<I_IndexStyle> get_IndexStyle(const String& name) const = 0;
+  virtual smart_ptr<I_IndexStyle> get_IndexStyle(int32_t id) const = 0;
+  // A temporary style lives only with its caller: it is not listed, and it
+  // has ID 0. A permanent one joins the list and the schema. An existing
+  // name is refused (xIndexStyleError ERR_INDEXPREFS_NAME_NOT_UNIQUE), except
+  // while the schema is being loaded, when the existing style is answered.
+  virtual smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) = 0;
+  // Null does nothing; a style that is not listed leaves the list as it is.
+  virtual void DropIndexStyle(smart_ptr<I_IndexStyle> style) = 0;
+
+  // Creation. The effective storage type of a new table or link is the
+  // database's own when none is asked for, and always RAM in a RAM database;
+  // an object in RAM is temporary (negative ID, never stored).
+  // A table made without a name check (the caller checks the name): a join
+  // table for structures 5 and 6, else a plain table; made before the schema
+  // storage exists it is one of the system tables.
+  virtual smart_ptr<I_Table> CreateTableObject(const String& name, ETableKind kind, EStorageType storage,
+                                               uint32_t structure) = 0;
+  // An empty table in the user list, not in the name map: the schema loader fills it.
+  virtual smart_ptr<I_Table> NewTableObject() = 0;
+  // CreateTable answered by its kernel face.
+  virtual smart_ptr<I_TableEx> CreateTableEx(const String& name, ETableKind kind, EStorageType storage,
+                                             uint32_t structure) = 0;
+  // A link of the kind through the link factory, registered with the
+  // database; a nameless link is named after its ID ("Link_7", "Link_77"
+  // ...). A "StorageType" property is rewritten to the effective type. Null
+  // for a kind the factory does not make.
+  virtual smart_ptr<I_Link> CreateLinkOfKind(const String& name, uint32_t kind,
+                                             smart_ptr<PropertyContainer> properties, uint32_t option,
+                                             bool temporary) = 0;
+  // A key-value store through the key-value factory (attributes: 2
+  // compressed, 4 temporary, 8 in memory); with a key structure, a store
+  // with that key. Refuses a bad name (ERR_KEYVALUE_BAD_NAME), a read-only
+  // database and a taken name (ERR_KEYVALUE_NAME_NOT_UNIQUE) before
+  // anything is made. Takes the engine lock itself.
+  virtual smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
+                                                   uint32_t attributes) = 0;
+  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint32_t attributes) {
+    return CreateKeyValueImpl(name, nullptr, attributes);
+  }
+  // xDBError ERR_DB_READ_ONLY when the main volume is open and read-only.
+  virtual void ThrowIfReadOnly() const = 0;
 
   virtual smart_ptr<ArrayOfTables> get_TablesPtr() const = 0;
   virtual smart_ptr<ArrayOfTables> get_SpecialTablesPtr() const = 0;
@@ -161,7 +224,14 @@ class I_DatabaseEx : public I_Database {
 
   // Settings.
   virtual bool get_IdentsCaseSensitive() const = 0;
+  // Tables, links, views and triggers follow the rule, and so do the field
+  // names of every table; the other kinds never tell case apart. Becoming
+  // case-insensitive is refused while two names would meet (see
+  // CheckNamesForCaseSensitivity), leaving everything as it was.
   virtual void put_IdentsCaseSensitive(bool sensitive) = 0;
+  // Throws, naming the object, when two tables (then the fields of one
+  // table, views, links, triggers) have names equal under the rule.
+  virtual void CheckNamesForCaseSensitivity(bool sensitive) const = 0;
   virtual char16_t get_KeyDelimiter() const = 0;
   virtual void put_KeyDelimiter(char16_t delimiter) = 0;
   virtual bool get_ReindexMTFlag() const = 0;

@@ -48,6 +48,8 @@ void NameMap::put_CaseSensitive(bool caseSensitive) {
 }
 
 void NameMap::Add(String const& name, I_Unknown const* object) {
+  // A nameless object (a table the schema loader has yet to fill) is found by position only.
+  if (name.isEmpty()) return;
   mEntries[Key(name)] = Entry{name, object, mNextOrder++};
 }
 

@@ -26,7 +26,7 @@ class NameMap {
   // when every name stays distinct.
   String FindCollision(bool caseSensitive) const;
 
-  // Enters or replaces the name's entry.
+  // Enters or replaces the name's entry; an empty name is not entered.
   void Add(String const& name, I_Unknown const* object);
   // False when the name has no entry.
   bool Remove(String const& name);

@@ -49,9 +49,20 @@ TEST_F(DatabaseNames, AClientsTableNameIsTakenOnlyForThatClient) {
   EXPECT_EQ(CreateCode(u"#WORK"), uint32_t{ERR_TABLE_NAME_NOT_UNIQUE}) << "the same client again";
   GetClientContext()->ConnectionId = 6;
   EXPECT_EQ(CreateCode(u"#work"), 0u) << "another client";
+  // Each client finds its own table by the name it gave.
+  EXPECT_EQ(test::Utf8(mDatabase->FindTable(String(u"#work"))->get_Name()), "#work_6");
+  GetClientContext()->ConnectionId = 5;
+  EXPECT_EQ(test::Utf8(mDatabase->FindTable(String(u"#work"))->get_Name()), "#work_5");
+  GetClientContext()->ConnectionId = 7;
+  test::WarningsCollector warnings;
+  {
+    StWarningsModeSaver const loud(1);
+    EXPECT_EQ(mDatabase->FindTable(String(u"#work")), nullptr);
+  }
+  EXPECT_EQ(warnings.Entries(),
+            std::vector<std::string>{"Get Table : No table with name #work in names.zdb."})
+      << "the warning names the table as it was asked for";
   ClearCurrentClientContext();
-  EXPECT_TRUE(mDatabase->FindTable(String(u"#work_5")));
-  EXPECT_TRUE(mDatabase->FindTable(String(u"#work_6")));
 }
 
 TEST_F(DatabaseNames, TakenNamesAreRefusedAndFreeOnesMadeWithoutWarnings) {

@@ -13,9 +13,14 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
+#include "zkernel/factories/link_factory.h"
+#include "zkernel/schema/encryptable.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/schema_change_message.h"
 
@@ -135,14 +140,102 @@ TEST_F(DatabaseTables, ResultTablesAreCountedWhileTheyLive) {
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropTableTmp), 1);
 }
 
-TEST_F(DatabaseTables, JoinTablesWaitForTheirSources) {
-  for (uint32_t tableClass : {5u, 6u}) {
-    SCOPED_TRACE(tableClass);
-    EXPECT_EQ(
-        CodeOf([&] { mDatabase->CreateTable(String(u"j"), kTblPermanent, kStorage_Default, tableClass); }),
-        uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+TEST_F(DatabaseTables, JoinStructuresMakeResultTablesWithoutFiles) {
+  for (uint32_t structure : {5u, 6u}) {
+    SCOPED_TRACE(structure);
+    String name(u"j");
+    name << structure;
+    smart_ptr<I_Table> join = mDatabase->CreateTable(name, kTblPermanent, kStorage_Default, structure);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(Kernel(join)->get_StorageKind(), kTableStorage_Join);
+    EXPECT_GT(Kernel(join)->get_ID(), 0) << "a permanent request on disk keeps a permanent ID";
+    EXPECT_FALSE(Kernel(join)->get_TableStorage()) << "the join storage comes with the sources";
+    auto* own = dynamic_cast<Table*>(join.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->get_TableKind(), kTblResultTable) << "whatever kind was asked for";
   }
-  EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+  EXPECT_EQ(mDatabase->get_ResultTableCount(), 2u);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTableTmp), 2);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTable), 0);
+}
+
+TEST_F(DatabaseTables, StorageTypeAndIdFollowTheDatabase) {
+  smart_ptr<I_Table> onDisk = Make(u"on_disk");
+  EXPECT_GT(Kernel(onDisk)->get_ID(), 0);
+  EXPECT_FALSE(Kernel(onDisk)->get_IsTemporary());
+
+  smart_ptr<Database> memory(new Database(kStorage_RAM, false));
+  memory->put_Location(smart_ptr<I_Location>(CreateDiskLocation("memory.zdb")));
+  memory->Create();
+  for (EStorageType storage : {kStorage_Default, kStorage_Disk}) {
+    SCOPED_TRACE(storage);
+    String name(u"t");
+    name << static_cast<uint32_t>(storage);
+    smart_ptr<I_Table> table = memory->CreateTable(name, kTblPermanent, storage, 0);
+    EXPECT_LT(Kernel(table)->get_ID(), 0) << "a table of a RAM database is temporary";
+    EXPECT_TRUE(Kernel(table)->get_IsTemporary());
+  }
+  smart_ptr<I_Table> join = memory->CreateTable(String(u"j"), kTblPermanent, kStorage_Default, 5);
+  EXPECT_LT(Kernel(join)->get_ID(), 0);
+  memory->Close();
+}
+
+TEST_F(DatabaseTables, TablesMadeBeforeTheSchemaStorageAreSystemTables) {
+  smart_ptr<Database> fresh = OnDisk(mFolder / "fresh.zdb");
+  ASSERT_FALSE(fresh->get_Schema());
+  smart_ptr<I_Table> system = fresh->CreateTableObject(String(u"sysFirst"), kTblSystem, kStorage_Default, 1);
+  EXPECT_EQ(fresh->get_TableCount(), 0u) << "not counted among the user's tables";
+  EXPECT_EQ(fresh->get_SpecialTablesPtr()->get_Count(), 1u);
+  EXPECT_EQ(fresh->FindTable(String(u"sysfirst")), system.get()) << "but found by name";
+  EXPECT_FALSE(fresh->TableAt(1u));
+
+  smart_ptr<I_Table> user =
+      mDatabase->CreateTableObject(String(u"userTable"), kTblPermanent, kStorage_Default, 0);
+  EXPECT_EQ(mDatabase->TableAt(1u), user.get());
+  EXPECT_EQ(mDatabase->get_SpecialTablesPtr()->get_Count(), 0u);
+}
+
+I_EncryptableEx* Keyed(I_Unknown* object) {
+  return static_cast<I_EncryptableEx*>(object->QueryInterface(I_EncryptableEx::kInterfaceId));
+}
+
+TEST_F(DatabaseTables, TheDatabasesDataKeyReachesItsNewTablesButNotItsSystemTables) {
+  char const secret[] = "secret";
+  mDatabase->Encrypt(smart_ptr<EncryptionKey>(
+      MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(secret), sizeof(secret) - 1)));
+  ASSERT_TRUE(mDatabase->get_Encryptor(0));
+  smart_ptr<I_Table> table = Make(u"secret_table");
+  I_EncryptableEx* keyed = Keyed(table.get());
+  ASSERT_NE(keyed, nullptr);
+  EXPECT_EQ(keyed->get_Encryptor(0).get(), mDatabase->get_Encryptor(0).get());
+  EXPECT_EQ(keyed->get_Encryptor(1).get(), mDatabase->get_Encryptor(1).get());
+  EXPECT_EQ(keyed->get_EncryptionParent(), Keyed(static_cast<I_DatabaseEx*>(mDatabase.get())));
+
+  smart_ptr<Database> fresh = OnDisk(mFolder / "plain.zdb");
+  smart_ptr<I_Table> system = fresh->CreateTableObject(String(u"sysFirst"), kTblSystem, kStorage_Default, 1);
+  EXPECT_EQ(Keyed(system.get())->get_EncryptionParent(), nullptr) << "made before the schema storage";
+  mDatabase->Decrypt(smart_ptr<EncryptionKey>(
+      MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(secret), sizeof(secret) - 1)));
+}
+
+TEST_F(DatabaseTables, AnEmptyTableObjectWaitsForItsNameAndTheExFaceIsTheSameTable) {
+  smart_ptr<I_Table> empty = mDatabase->NewTableObject();
+  EXPECT_EQ(mDatabase->get_TableCount(), 1u);
+  EXPECT_EQ(mDatabase->TableAt(1u), empty.get());
+  EXPECT_TRUE(empty->get_Name().isEmpty());
+  EXPECT_EQ(Kernel(empty)->get_ID(), 0);
+  EXPECT_FALSE(mDatabase->FindTable(String()));
+  mDatabase->RegisterTableName(empty.get());
+  EXPECT_FALSE(mDatabase->FindTable(String())) << "an empty name is never entered";
+  // The schema loader names the table it filled.
+  mDatabase->RenameTableInHash(empty.get(), String(u"loaded"));
+  EXPECT_EQ(mDatabase->FindTable(String(u"LOADED")), empty.get());
+
+  smart_ptr<I_TableEx> face =
+      mDatabase->CreateTableEx(String(u"by_face"), kTblPermanent, kStorage_Default, 0);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(static_cast<I_Table*>(face.get()), mDatabase->FindTable(String(u"by_face")));
+  EXPECT_EQ(mDatabase->get_TableCount(), 2u);
 }
 
 TEST_F(DatabaseTables, OnlyPermanentTablesAreAnnounced) {
@@ -164,23 +257,43 @@ struct EnginesInPlace {
   DatabaseEngines mSaved;
 };
 
+// The link classes live with the links: a binary-link constructor that only
+// counts what it was asked for stands in for them.
 class DatabaseLinks : public DatabaseTables {
  protected:
   void SetUp() override {
     DatabaseTables::SetUp();
-    GetDatabaseEngines().mMakeLink = [this](I_DatabaseEx&, String const& name, uint32_t, PropertyContainer&,
-                                            uint32_t, bool temporary) {
-      ++mMade;
-      return smart_ptr<I_Link>(new test::NamedLink(name.c_str(), temporary ? -1 : 1));
-    };
+    sMade = 0;
+    mPrevious =
+        SetLinkConstructors({[](BinaryLinkDefinition const& link) {
+                               ++sMade;
+                               sLast = link;
+                               return smart_ptr<I_Link>(new test::NamedLink(link.mName.c_str(), link.mID));
+                             },
+                             nullptr, nullptr});
+    mLeft = Make(u"left_side");
+    mRight = Make(u"right_side");
+  }
+  void TearDown() override {
+    SetLinkConstructors(mPrevious);
+    DatabaseTables::TearDown();
+  }
+  smart_ptr<PropertyContainer> Binary(int32_t storageType = kStorage_Default) {
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_LeftTable(smart_ptr<I_Unknown>(mLeft.get()))));
+    properties->Add(smart_ptr<I_Property>(new Prop_RightTable(smart_ptr<I_Unknown>(mRight.get()))));
+    properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"StorageType"), storageType)));
+    return properties;
   }
   smart_ptr<I_Link> MakeLink(String const& name, bool withProperties = true) {
-    return mDatabase->CreateLink(
-        name, 0, withProperties ? smart_ptr<PropertyContainer>(new PropertyContainer()) : nullptr, false, 0);
+    return mDatabase->CreateLink(name, kLink_BinaryLink, withProperties ? Binary() : nullptr, false, 0);
   }
 
-  EnginesInPlace mEngines;
-  uint32_t mMade = 0;
+  static inline uint32_t sMade = 0;
+  static inline BinaryLinkDefinition sLast;
+  LinkConstructors mPrevious;
+  smart_ptr<I_Table> mLeft;
+  smart_ptr<I_Table> mRight;
 };
 
 TEST_F(DatabaseLinks, NamesAndPropertiesAreCheckedBeforeTheLinkIsMade) {
@@ -201,7 +314,7 @@ TEST_F(DatabaseLinks, NamesAndPropertiesAreCheckedBeforeTheLinkIsMade) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CodeOf([&] { MakeLink(c.linkName, c.properties); }), c.code);
   }
-  EXPECT_EQ(mMade, 0u);
+  EXPECT_EQ(sMade, 0u);
   EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
   smart_ptr<I_Link> link = MakeLink(String(u"l"));
   EXPECT_EQ(mDatabase->get_Link(String(u"l")).get(), link.get());
@@ -229,6 +342,56 @@ TEST_F(DatabaseLinks, DroppingALinkTakesItAwayAndCountsIt) {
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropLink), 1);
   mDatabase->DropLink(nullptr);
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropLink), 1) << "a null link is ignored";
+}
+
+TEST_F(DatabaseLinks, ANamelessLinkIsNamedAfterItsIdUntilTheNameIsFree) {
+  smart_ptr<I_Link> first = mDatabase->CreateLinkOfKind(String(), kLink_BinaryLink, Binary(), 1, false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(test::Utf8(sLast.mName), "Link_1");
+  EXPECT_EQ(sLast.mID, 1);
+  EXPECT_EQ(mDatabase->get_Link(String(u"Link_1")).get(), first.get()) << "the link is registered";
+  Make(u"Link_2");
+  mDatabase->CreateLinkOfKind(String(), kLink_BinaryLink, Binary(), 1, false);
+  EXPECT_EQ(test::Utf8(sLast.mName), "Link_22") << "a table has Link_2";
+  EXPECT_EQ(mDatabase->get_LinkCount(), 2u);
+}
+
+TEST_F(DatabaseLinks, KindsTheFactoryDoesNotMakeGiveNoLinkAndNoError) {
+  for (uint32_t kind : {uint32_t{kLink_ObjectsPtr}, uint32_t{kLink_PredicateLink}, 9u}) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(mDatabase->CreateLinkOfKind(String(u"none"), kind, Binary(), 1, false));
+  }
+  EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
+}
+
+TEST_F(DatabaseLinks, ALinkInARamDatabaseIsTemporaryWhateverItAsks) {
+  smart_ptr<Database> memory(new Database(kStorage_RAM, false));
+  memory->put_Location(smart_ptr<I_Location>(CreateDiskLocation("links_memory.zdb")));
+  memory->Create();
+  mLeft = memory->CreateTable(String(u"l"), kTblPermanent, kStorage_Default, 0);
+  mRight = memory->CreateTable(String(u"r"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<PropertyContainer> properties = Binary(kStorage_Disk);
+  smart_ptr<I_Link> link =
+      memory->CreateLinkOfKind(String(u"in_memory"), kLink_BinaryLink, properties, 1, false);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(properties->get_Property(u"StorageType")->get_Long(), int32_t{kStorage_RAM}) << "rewritten";
+  EXPECT_EQ(sLast.mStorageType, int32_t{kStorage_RAM});
+  EXPECT_LT(sLast.mID, 0) << "a temporary ID";
+  EXPECT_FALSE(sLast.mTemporary) << "the factory hears what the caller asked for";
+  mLeft = nullptr;
+  mRight = nullptr;
+  memory->Close();
+}
+
+TEST_F(DatabaseLinks, TheStorageTypeOfADiskDatabaseIsKeptOrFilledIn) {
+  smart_ptr<PropertyContainer> asked = Binary(kStorage_Default);
+  mDatabase->CreateLinkOfKind(String(u"on_disk"), kLink_BinaryLink, asked, 1, false);
+  EXPECT_EQ(asked->get_Property(u"StorageType")->get_Long(), int32_t{kStorage_Disk});
+  EXPECT_GT(sLast.mID, 0);
+  smart_ptr<PropertyContainer> inMemory = Binary(kStorage_RAM);
+  mDatabase->CreateLinkOfKind(String(u"in_ram"), kLink_BinaryLink, inMemory, 1, false);
+  EXPECT_EQ(inMemory->get_Property(u"StorageType")->get_Long(), int32_t{kStorage_RAM});
+  EXPECT_LT(sLast.mID, 0) << "a link in RAM is temporary";
 }
 
 // ---- user types ----

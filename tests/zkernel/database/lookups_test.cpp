@@ -191,8 +191,11 @@ TEST(Lookups, IdentifiersFollowTheCaseRule) {
   EXPECT_TRUE(database.get_KeyValue(String(u"CACHE")));
   EXPECT_TRUE(database.FindTable(String(u"orders")));
   database.put_IdentsCaseSensitive(true);
-  EXPECT_FALSE(database.get_KeyValue(String(u"CACHE")));
+  EXPECT_TRUE(database.get_KeyValue(String(u"CACHE"))) << "key-values never tell case apart";
+  EXPECT_TRUE(database.get_Sequence(String(u"NUMBERS"))) << "nor do sequences";
+  EXPECT_TRUE(database.get_Procedure(String(u"REFILL"))) << "nor do stored procedures";
   EXPECT_FALSE(database.FindTable(String(u"orders")));
+  EXPECT_FALSE(database.get_Trigger(String(u"onstart")));
   EXPECT_TRUE(database.FindTable(String(u"Orders")));
   database.put_IdentsCaseSensitive(false);
   EXPECT_TRUE(database.get_View(String(u"OPEN")));

@@ -50,6 +50,15 @@ TEST(NameMap, CaseInsensitiveNamesCompareByTheirCaseFolding) {
   }
 }
 
+TEST(NameMap, ANamelessObjectIsNeverEntered) {
+  NameMap names;
+  names.Add(String(), Object(gFirst));
+  names.Add(String(u""), Object(gSecond));
+  EXPECT_EQ(names.size(), 0u);
+  EXPECT_EQ(names.Find(String()), nullptr);
+  EXPECT_TRUE(names.FindCollision(false).isEmpty()) << "two empty names do not meet";
+}
+
 TEST(NameMap, FindCollisionNamesTheLaterOfTwoNamesThatWouldMeet) {
   NameMap names(true);
   names.Add(String(u"a"), Object(gFirst));

@@ -34,7 +34,7 @@ class KindTable final : public test::TableStandIn {
 };
 
 // A database that can say it is loading its schema.
-class LoadingDatabase final : public UnknownImpl<Database_imp>, public I_SchemaLoadingState {
+class LoadingDatabase final : public UnknownImpl<Database_imp> {
  public:
   LoadingDatabase() : UnknownImpl<Database_imp>(kStorage_RAM, false) {}
   INTERFACE_ITEM const* GetInterfaceTable() const override {

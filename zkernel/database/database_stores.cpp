@@ -1,0 +1,140 @@
+// Creating the database's index styles and key-value stores: the name and
+// the read-only state checked before anything is made, the object made by
+// its maker or factory, listed, stored in the schema unless temporary,
+// counted and, for a store, announced.
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/database_imp.h"
+#include "zkernel/database/schema_notices.h"
+#include "zkernel/factories/key_value_factory.h"
+#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/i_schema.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/i_storage.h"
+#include "zshared/foundation/hooks/hooks.h"
+
+namespace tqr {
+namespace {
+
+constexpr int32_t kMaxNameLength = 128;
+
+// Attributes of a new key-value store (2, compressed, reaches the factory as given).
+constexpr uint32_t kKeyValueTemporary = 4;
+constexpr uint32_t kKeyValueInMemory = 8;
+
+// 1 to 128 UTF-16 units, the first a letter, a digit or '_'.
+bool IsKeyValueName(String const& name) {
+  int32_t const length = name.length();
+  if (length < 1 || length > kMaxNameLength) return false;
+  char16_t const first = name.charAt(0);
+  if (first == u'_') return true;
+  if (pzu_isalpha || pzu_isdigit)
+    return (pzu_isalpha && pzu_isalpha(first)) || (pzu_isdigit && pzu_isdigit(first));
+  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
+         (first >= u'0' && first <= u'9');
+}
+
+I_SchemaStorable_Impl* SchemaFace(I_Unknown* object) {
+  auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
+                      : nullptr;
+  return dynamic_cast<I_SchemaStorable_Impl*>(face);
+}
+
+// A style made for one statement has ID 0 and is never listed.
+bool IsTemporaryStyle(I_IndexStyle const* style) {
+  return SchemaObjectID(style) <= 0;
+}
+
+}  // namespace
+
+// ---- index styles ----
+
+smart_ptr<I_IndexStyle> Database_imp::CreateIndexStyle(const String& name, bool temporary) {
+  StGlobalEngineLock lock;
+  if (!temporary) ThrowIfReadOnly_();
+  smart_ptr<I_IndexStyle> existing;
+  {
+    StWarningsModeSaver const quiet;
+    existing = get_IndexStyle(name);
+  }
+  if (existing) {
+    // The schema loader meets the styles defined in code before the open.
+    if (get_IsLoadingSchema()) return existing;
+    throw xIndexStyleError(ERR_INDEXPREFS_NAME_NOT_UNIQUE, name.c_str());
+  }
+  auto const& make = GetDatabaseEngines().mMakeIndexStyle;
+  if (!make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "IndexStyle");
+  smart_ptr<I_IndexStyle> style = make(*this, name, temporary, GetNextIndStyleID(temporary));
+  if (!style) throw xIndexStyleError(ERR_INDEXPREFS_ERROR, name.c_str());
+  if (temporary) {
+    // The caller holds the only reference.
+    if (mSchema) mSchema->IncrementChangeCounter();
+    return style;
+  }
+  mIndexStyles.Add(style);
+  if (get_IsOpen()) {
+    if (I_SchemaStorable_Impl* stored = SchemaFace(style.get())) {
+      // A style writes through the database's schema.
+      if (!stored->get_SchemaParent()) stored->put_SchemaParent(this);
+      stored->SaveToSchema(0, 0);
+    } else if (mSchema) {
+      mSchema->IncrementChangeCounter();
+    }
+  }
+  mStatistics->Increment(Db_Statistics::kCreateIndexStyle);
+  return style;
+}
+
+void Database_imp::DropIndexStyle(smart_ptr<I_IndexStyle> style) {
+  StGlobalEngineLock lock;
+  if (!style) return;
+  bool const temporary = IsTemporaryStyle(style.get());
+  if (!temporary) ThrowIfReadOnly_();
+  mIndexStyles.Remove(style.get());
+  if (mSchema) {
+    I_SchemaStorable_Impl* stored = temporary ? nullptr : SchemaFace(style.get());
+    if (stored)
+      mSchema->RemoveDefinition(*stored);
+    else
+      mSchema->IncrementChangeCounter();
+  }
+  mStatistics->Increment(Db_Statistics::kDropIndexStyle);
+}
+
+// ---- key-value stores ----
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
+                                                       uint32_t attributes) {
+  StGlobalEngineLock lock;
+  if (!IsKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
+  // A temporary store is refused too: it would still make files.
+  ThrowIfReadOnly_();
+  {
+    StWarningsModeSaver const quiet;
+    if (get_KeyValue(name)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
+  }
+  bool const temporary = (attributes & kKeyValueTemporary) != 0;
+  int32_t const id = GetNextKeyValueID(temporary);
+  bool const inMemory = (attributes & kKeyValueInMemory) != 0 || mStorageType == kStorage_RAM;
+  // The factory reads compression and memory from the attributes.
+  uint32_t const made = attributes | (inMemory ? kKeyValueInMemory : 0u);
+  smart_ptr<I_KeyValue> store =
+      MakeKeyValue(static_cast<I_DatabaseEx*>(this), name, std::move(keyStructure), made, id);
+  if (!store) throw xKeyValueError(ERR_KEYVALUE_ERROR, name.c_str());
+  mKeyValues.Add(store);
+  // Known by the name it was asked for.
+  if (mKeyValueNames.Find(name) != static_cast<I_Unknown const*>(store.get()))
+    mKeyValueNames.Add(name, store.get());
+  // From here on a failure leaves the store registered: its files or its
+  // definition may be half made, and dropping it is the way to clean up.
+  if (auto* files = static_cast<I_Storage*>(store->QueryInterface(I_Storage::kInterfaceId))) files->Create();
+  if (!temporary && !inMemory)
+    if (I_SchemaStorable_Impl* stored = SchemaFace(store.get())) {
+      stored->put_SchemaParent(this);
+      stored->SaveToSchema(0, 0);
+    }
+  mStatistics->Increment(Db_Statistics::kCreateKeyValue);
+  PostSchemaChange(kCreateActionType, kKeyValueObjectType, name);
+  return store;
+}
+
+}  // namespace tqr
