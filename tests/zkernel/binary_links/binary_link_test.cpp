@@ -119,6 +119,15 @@ class BinaryLinkTest : public ::testing::Test {
     return *mLinks.back();
   }
 
+  // Takes a link out of its tables' lists before closing it, so that later
+  // record changes of the tables no longer ask it.
+  void Retire(Binary_Link_Imp& link) {
+    I_Link* listed = static_cast<I_ReferentialLink*>(&link);
+    Ex(mLeft)->RemoveLink(listed);
+    Ex(mRight)->RemoveLink(listed);
+    link.Close();
+  }
+
   test::TempFolder mFolder;
   smart_ptr<Database> mDatabase;
   smart_ptr<I_Table> mLeft;
@@ -369,7 +378,7 @@ TEST_F(BinaryLinkTest, CascadeDeletesTheOwnedPartners) {
     EXPECT_EQ(link.get_Count(), 0u);
     EXPECT_FALSE(Ex(mRight)->get_RecordExists(9));
     EXPECT_EQ(Ex(mRight)->get_RecordExists(11), card.right != kMany);
-    link.Close();
+    Retire(link);
     // Put the deleted records back for the next cardinality.
     while (Ex(mRight)->get_RecordCount() < 12) mRight->AddRecord();
   }

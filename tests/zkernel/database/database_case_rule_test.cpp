@@ -1,5 +1,5 @@
 // The identifier case rule of a real database: its tables and their fields
-// follow it, names that would meet refuse the change, and a read-only schema
+// follow it, names that would meet refuse the change, and a read-only database
 // refuses it before anything changes.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/field_factory.h"
-#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -130,13 +129,13 @@ TEST_F(CaseRuleOnDisk, FieldNamesAreKeyedAgainWhenTheRuleChanges) {
 }
 
 TEST_F(CaseRuleOnDisk, AReadOnlySchemaRefusesBothSettingsBeforeAnythingChanges) {
-  auto* schema = static_cast<Schema_InMemory*>(mDatabase->get_Schema().get());
-  schema->put_IsReadOnly(true);
+  mDatabase->put_IsReadOnly(true);
+  ASSERT_TRUE(mDatabase->get_Schema()->get_IsReadOnly());
   EXPECT_EQ(RefusalOf([&] { mDatabase->put_IdentsCaseSensitive(true); }).code, uint32_t{ERR_DB_READ_ONLY});
   EXPECT_EQ(RefusalOf([&] { mDatabase->put_KeyDelimiter(u'/'); }).code, uint32_t{ERR_DB_READ_ONLY});
   EXPECT_FALSE(mDatabase->get_IdentsCaseSensitive());
   EXPECT_EQ(mDatabase->get_KeyDelimiter(), u'.');
-  schema->put_IsReadOnly(false);
+  mDatabase->put_IsReadOnly(false);
 }
 
 TEST_F(CaseRuleOnDisk, SettingTheCurrentValueWritesNothing) {
