@@ -10,6 +10,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_on_sys_tables.h"
 #include "zkernel/schema/sys_item.h"
@@ -183,6 +184,10 @@ void NativeSysTable::DefineColumns(std::span<SysColumn const> columns) {
         CreateFieldFromProperties(String(column.name), TypeOf(column.kind), flags, properties, mTable.get());
     Field_Imp* made = AsFieldImp(field.get());
     if (!made) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "system column of another class");
+    // The schema's own pointers head the database's list of links, where the
+    // look-ups by position expect them.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId)))
+      pointer->RegisterAsLink(false);
     mColumns.push_back(made);
     mKinds.push_back(column.kind);
   }

@@ -91,7 +91,7 @@ class DatabaseStores : public ::testing::Test {
   static StoredStore* Store(smart_ptr<I_KeyValue> const& store) {
     return static_cast<StoredStore*>(store.get());
   }
-  Schema_InMemory& Schema() const { return *static_cast<Schema_InMemory*>(mDatabase->get_Schema().get()); }
+  I_Schema& Schema() const { return *mDatabase->get_Schema(); }
 
   static inline std::vector<KeyValueDefinition> sStores;
   DatabaseEngines mSavedEngines = GetDatabaseEngines();
@@ -261,27 +261,32 @@ smart_ptr<I_Index> NamedIndex(char16_t const* name) {
 }
 
 TEST_F(DatabaseStores, IndexesByPositionLeaveTheSchemasOwnOutButByNameFindThem) {
-  Schema().put_SystemCounts(2, 0);
+  // A memory database keeps its schema in memory, where the count of the
+  // schema's own indexes can be set.
+  smart_ptr<Database> memory = Open(kStorage_RAM, "ram/stores.zdb");
+  auto& schema = static_cast<Schema_InMemory&>(*memory->get_Schema());
+  schema.put_SystemCounts(2, 0);
   std::vector<smart_ptr<I_Index>> indexes;
   for (char16_t const* name : {u"sysItem_ID", u"sysItem_Name", u"Orders_Date", u"Orders_Sum"}) {
     indexes.push_back(NamedIndex(name));
-    mDatabase->AddIndex(indexes.back());
+    memory->AddIndex(indexes.back());
   }
-  EXPECT_EQ(mDatabase->get_Index(1u).get(), indexes[2].get());
-  EXPECT_EQ(mDatabase->get_Index(2u).get(), indexes[3].get());
-  EXPECT_EQ(mDatabase->get_Index(String(u"SYSITEM_NAME")).get(), indexes[1].get()) << "any case, system too";
+  EXPECT_EQ(memory->get_Index(1u).get(), indexes[2].get());
+  EXPECT_EQ(memory->get_Index(2u).get(), indexes[3].get());
+  EXPECT_EQ(memory->get_Index(String(u"SYSITEM_NAME")).get(), indexes[1].get()) << "any case, system too";
   test::WarningsCollector warnings;
-  EXPECT_FALSE(mDatabase->get_Index(0u));
-  EXPECT_FALSE(mDatabase->get_Index(3u));
-  EXPECT_FALSE(mDatabase->get_Index(String(u"Orders")));
-  EXPECT_FALSE(mDatabase->get_Index(String()));
+  EXPECT_FALSE(memory->get_Index(0u));
+  EXPECT_FALSE(memory->get_Index(3u));
+  EXPECT_FALSE(memory->get_Index(String(u"Orders")));
+  EXPECT_FALSE(memory->get_Index(String()));
   EXPECT_EQ(warnings.Entries(), (std::vector<std::string>{
                                     "get_Index() : No Index with index 0 in stores.zdb.",
                                     "get_Index() : No Index with index 3 in stores.zdb.",
                                     "Get Index : No index with name Orders in stores.zdb.",
                                     "Get Index : No index with name  in stores.zdb.",
                                 }));
-  Schema().put_SystemCounts(0, 0);
+  schema.put_SystemCounts(0, 0);
+  memory->Close();
 }
 
 }  // namespace

@@ -189,10 +189,11 @@ TEST_F(DatabaseTables, TablesMadeBeforeTheSchemaStorageAreSystemTables) {
   EXPECT_EQ(fresh->FindTable(String(u"sysfirst")), system.get()) << "but found by name";
   EXPECT_FALSE(fresh->TableAt(1u));
 
+  uint32_t const schemaTables = mDatabase->get_SpecialTablesPtr()->get_Count();
   smart_ptr<I_Table> user =
       mDatabase->CreateTableObject(String(u"userTable"), kTblPermanent, kStorage_Default, 0);
   EXPECT_EQ(mDatabase->TableAt(1u), user.get());
-  EXPECT_EQ(mDatabase->get_SpecialTablesPtr()->get_Count(), 0u);
+  EXPECT_EQ(mDatabase->get_SpecialTablesPtr()->get_Count(), schemaTables) << "only the schema's own";
 }
 
 I_EncryptableEx* Keyed(I_Unknown* object) {
@@ -347,12 +348,15 @@ TEST_F(DatabaseLinks, DroppingALinkTakesItAwayAndCountsIt) {
 TEST_F(DatabaseLinks, ANamelessLinkIsNamedAfterItsIdUntilTheNameIsFree) {
   smart_ptr<I_Link> first = mDatabase->CreateLinkOfKind(String(), kLink_BinaryLink, Binary(), 1, false);
   ASSERT_TRUE(first);
-  EXPECT_EQ(test::Utf8(sLast.mName), "Link_1");
-  EXPECT_EQ(sLast.mID, 1);
-  EXPECT_EQ(mDatabase->get_Link(String(u"Link_1")).get(), first.get()) << "the link is registered";
-  Make(u"Link_2");
+  // The schema's own pointers took the first link ids.
+  int32_t const id = sLast.mID;
+  std::string const named = "Link_" + std::to_string(id);
+  EXPECT_EQ(test::Utf8(sLast.mName), named);
+  EXPECT_EQ(mDatabase->get_Link(String(named.c_str())).get(), first.get()) << "the link is registered";
+  std::string const next = "Link_" + std::to_string(id + 1);
+  Make(std::u16string(next.begin(), next.end()).c_str());
   mDatabase->CreateLinkOfKind(String(), kLink_BinaryLink, Binary(), 1, false);
-  EXPECT_EQ(test::Utf8(sLast.mName), "Link_22") << "a table has Link_2";
+  EXPECT_EQ(test::Utf8(sLast.mName), next + std::to_string(id + 1)) << "a table has " << next;
   EXPECT_EQ(mDatabase->get_LinkCount(), 2u);
 }
 
