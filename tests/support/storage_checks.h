@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zshared/foundation/errors/exception.h"
+#include "support/error_of.h"
 
 namespace tqr::test {
 
@@ -22,17 +22,6 @@ inline std::vector<uint8_t> Word(uint32_t value, bool swapped) {
 
 inline std::string OrderName(::testing::TestParamInfo<bool> const& row) {
   return row.param ? "Swapped" : "Native";
-}
-
-// The code of the engine error the action raises; 0 when it raises none.
-template <class F>
-uint32_t ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
 }
 
 }  // namespace tqr::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/named_schema_objects.h"
 #include "support/temp_folder.h"
@@ -27,15 +28,7 @@
 namespace tqr {
 namespace {
 
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 template <class Action>
 std::string ParamOf(Action action, int param) {
@@ -171,7 +164,7 @@ TEST_F(BinaryLinkTest, TheTypesChooseTheClassAndTheStorageOfEachSide) {
     EXPECT_EQ(link.get_Owner().get(), mLeft.get()) << "the left table owns by default";
     EXPECT_EQ(link.get_Count(), 0u);
   }
-  EXPECT_EQ(CodeOf([] { Binary_Link_Imp::DetectRelationType(2, 1); }), ERR_INTERNAL_ERROR);
+  EXPECT_EQ(ErrorOf([] { Binary_Link_Imp::DetectRelationType(2, 1); }), ERR_INTERNAL_ERROR);
 }
 
 TEST_F(BinaryLinkTest, TheTablesListTheLinkUnderItsName) {
@@ -222,7 +215,7 @@ TEST_F(BinaryLinkTest, ASideOfTypeOneRefusesASecondPartner) {
     uint32_t linked = 0;
     for (Step const& step : steps) {
       SCOPED_TRACE("pair (" + std::to_string(step.pair[0]) + ", " + std::to_string(step.pair[1]) + ")");
-      uint32_t const code = CodeOf([&] { link.LinkRecords(step.pair); });
+      uint32_t const code = ErrorOf([&] { link.LinkRecords(step.pair); });
       EXPECT_EQ(code, step.codes[c]);
       if (code == 0) ++linked;
       if (code == ERR_LINK_POWER_VIOLATION) {
@@ -281,18 +274,19 @@ TEST_F(BinaryLinkTest, UnlinkingTakesPairsOrEveryPartnerOfARecord) {
     Binary_Link_Imp& link = Make(card.left, card.right);
     link.LinkRecords({5, 9});
     link.LinkRecords({6, 10});
-    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 10}); }), ERR_LINKED_RECORDS_NOT_LINKED);
+    EXPECT_EQ(ErrorOf([&] { link.UnlinkRecords(LinkPair{5, 10}); }), ERR_LINKED_RECORDS_NOT_LINKED);
     EXPECT_EQ(ParamOf([&] { link.UnlinkRecords(LinkPair{5, 10}); }, 3), "10");
     link.UnlinkRecords(9, mRight.get(), kFromParentToChild);
     EXPECT_FALSE(link.get_IsLinked({5, 9}));
     EXPECT_TRUE(link.get_IsLinked({6, 10}));
     link.UnlinkRecords(LinkPair{6, 10});
     EXPECT_EQ(link.get_Count(), 0u);
-    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, mOther.get(), kFromParentToChild); }), ERR_LINK_WRONG_TABLE);
-    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, nullptr, kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.UnlinkRecords(6, mOther.get(), kFromParentToChild); }),
+              ERR_LINK_WRONG_TABLE);
+    EXPECT_EQ(ErrorOf([&] { link.UnlinkRecords(6, nullptr, kFromParentToChild); }),
               ERR_INTERNAL_INVALID_PARAMETER);
     bool const oneToOne = card.left == kOne && card.right == kOne;
-    EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(6, mLeft.get(), kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.UnlinkRecords(6, mLeft.get(), kFromParentToChild); }),
               oneToOne ? ERR_LINKED_RECORDS_NOT_LINKED : 0u)
         << "only a one-to-one link asks for a partner";
     Link_Statistics const* statistics = static_cast<Link_Statistics*>(link.get_Statistics());
@@ -309,29 +303,29 @@ TEST_F(BinaryLinkTest, ManyToManyFindsTheRecordsLinkedOnlyToTheOne) {
   EXPECT_EQ(Items(link.FindExclusivelyLinked(10, mRight.get(), mLeft.get(), kFromParentToChild)),
             std::vector<uint32_t>{6});
   EXPECT_FALSE(link.FindExclusivelyLinked(6, mLeft.get(), mRight.get(), kFromParentToChild));
-  EXPECT_EQ(CodeOf([&] { link.FindExclusivelyLinked(5, mLeft.get(), mOther.get(), kFromParentToChild); }),
+  EXPECT_EQ(ErrorOf([&] { link.FindExclusivelyLinked(5, mLeft.get(), mOther.get(), kFromParentToChild); }),
             ERR_LINK_WRONG_TABLE);
 
   smart_ptr<ArraySet> rights(new ArraySet());
   for (uint32_t r : {1u, 2u, 10u}) rights->Append(r);
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords_RecToSet(6, MakeNewRowSet(rights)); }),
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords_RecToSet(6, MakeNewRowSet(rights)); }),
             ERR_LINKED_RECORDS_ALREADY_LINKED);
   EXPECT_FALSE(link.get_IsLinked({6, 1})) << "a refused set links nothing";
   rights->Remove(10);
   link.LinkRecords_RecToSet(6, MakeNewRowSet(rights));
   EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(6)), (std::vector<uint32_t>{1, 2, 10}));
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords_SetToRec(MakeNewRowSet(rights), 3); }), ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords_SetToRec(MakeNewRowSet(rights), 3); }), ERR_FEATURE_NOT_SUPPORTED);
 }
 
 TEST_F(BinaryLinkTest, RulesOnDeleteAreCheckedWhenSet) {
-  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany, kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany, kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
   Binary_Link_Imp& link = Make(kMany, kMany, kOnDelete_Restrict);
-  EXPECT_EQ(CodeOf([&] { link.put_OnDelete(kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
+  EXPECT_EQ(ErrorOf([&] { link.put_OnDelete(kOnDelete_Cascade); }), ERR_LINK_WRONG_ON_DELETE_FLAG);
   link.put_OnDelete(static_cast<EOnDeletion>(5));
   EXPECT_EQ(link.get_OnDelete(), kOnDelete_Restrict) << "a value outside the rules is ignored";
   link.put_OnDelete(kOnDelete_SetNull);
   EXPECT_EQ(link.get_OnDelete(), kOnDelete_SetNull);
-  EXPECT_EQ(CodeOf([&] { link.put_Owner(mOther.get()); }), ERR_LINK_WRONG_OWNER);
+  EXPECT_EQ(ErrorOf([&] { link.put_Owner(mOther.get()); }), ERR_LINK_WRONG_OWNER);
   link.put_Owner(mRight.get());
   EXPECT_EQ(link.get_Owner().get(), mRight.get());
   link.put_Owner(nullptr);
@@ -348,16 +342,16 @@ TEST_F(BinaryLinkTest, RestrictRefusesTheOwnersRecordsAndFreesTheOthers) {
     EXPECT_TRUE(link.IsDeletionAllowedFor(mLeft.get(), 7, kFromParentToChild)) << "no partner";
     EXPECT_TRUE(link.IsDeletionAllowedFor(mRight.get(), 9, kFromParentToChild)) << "not the owner";
     EXPECT_TRUE(link.IsDeletionAllowedFor(mOther.get(), 1, kFromParentToChild));
-    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(5, mLeft.get(), true, kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.DeleteLinkedRecords(5, mLeft.get(), true, kFromParentToChild); }),
               ERR_LINK_RESTRICT_VIOLATION);
     EXPECT_TRUE(link.get_IsLinked({5, 9})) << "a refusal changes nothing";
     link.DeleteLinkedRecords(9, mRight.get(), true, kFromParentToChild);
     EXPECT_FALSE(link.get_IsLinked({5, 9}));
     EXPECT_TRUE(link.get_IsLinked({6, 10}));
-    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(1, mOther.get(), true, kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.DeleteLinkedRecords(1, mOther.get(), true, kFromParentToChild); }),
               ERR_LINK_WRONG_TABLE);
     link.put_Owner(nullptr);
-    EXPECT_EQ(CodeOf([&] { link.DeleteLinkedRecords(10, mRight.get(), true, kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.DeleteLinkedRecords(10, mRight.get(), true, kFromParentToChild); }),
               ERR_LINK_RESTRICT_VIOLATION)
         << "Restrict without an owner refuses every deletion";
   }
@@ -385,7 +379,7 @@ TEST_F(BinaryLinkTest, CascadeDeletesTheOwnedPartners) {
   Binary_Link_Imp& many = Make(kMany, kMany, kOnDelete_SetNull);
   many.LinkRecords({1, 1});
   many.Link_Imp::put_OnDelete(kOnDelete_Cascade);
-  EXPECT_EQ(CodeOf([&] { many.DeleteLinkedRecords(1, mLeft.get(), true, kFromParentToChild); }),
+  EXPECT_EQ(ErrorOf([&] { many.DeleteLinkedRecords(1, mLeft.get(), true, kFromParentToChild); }),
             ERR_LINK_RESTRICT_VIOLATION);
 }
 
@@ -404,7 +398,7 @@ TEST_F(BinaryLinkTest, SetNullUnlinksAndDeleteAllEmptiesTheLink) {
     EXPECT_FALSE(link.get_IsLinked({6, 10}));
     link.LinkRecords({6, 10});
     EXPECT_TRUE(link.get_IsLinked({6, 10})) << "the emptied link works on";
-    EXPECT_EQ(CodeOf([&] { link.DeleteAllLinkedRecords(mOther.get(), true, kFromParentToChild); }),
+    EXPECT_EQ(ErrorOf([&] { link.DeleteAllLinkedRecords(mOther.get(), true, kFromParentToChild); }),
               ERR_LINK_WRONG_TABLE);
   }
 }
@@ -438,15 +432,15 @@ TEST_F(BinaryLinkTest, LinksOfAReadOnlyDatabaseRefuseChanges) {
   Binary_Link_Imp& link = Make(kOne, kMany);
   link.LinkRecords({5, 9});
   mDatabase->put_IsReadOnly(true);
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_DB_READ_ONLY);
-  EXPECT_EQ(CodeOf([&] { link.UnlinkRecords(LinkPair{5, 9}); }), ERR_DB_READ_ONLY);
-  EXPECT_EQ(CodeOf([&] { link.put_Owner(mRight.get()); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords({6, 9}); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { link.UnlinkRecords(LinkPair{5, 9}); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { link.put_Owner(mRight.get()); }), ERR_DB_READ_ONLY);
   EXPECT_TRUE(link.get_IsLinked({5, 9}));
   EXPECT_EQ(link.get_Owner().get(), mLeft.get());
   mDatabase->put_IsReadOnly(false);
   link.Close();
   mDatabase->Close();
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_OS_FILE_NOT_OPEN) << "the database is closed";
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords({6, 9}); }), ERR_OS_FILE_NOT_OPEN) << "the database is closed";
   OpenDatabase(false);
 }
 
@@ -477,9 +471,9 @@ TEST_F(BinaryLinkTest, TemporaryAndMemoryLinksKeepTheirPairsApart) {
   nowhere.mStorageType = static_cast<EStorageType>(9);
   mLinks.push_back(MakeBinaryLinkObject(nowhere));
   Binary_Link_Imp& unstored = *mLinks.back();
-  EXPECT_EQ(CodeOf([&] { unstored.Create(); }), ERR_INSUFFICIENT_RESOURCES);
+  EXPECT_EQ(ErrorOf([&] { unstored.Create(); }), ERR_INSUFFICIENT_RESOURCES);
   EXPECT_EQ(unstored.get_Count(), 0u);
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               unstored.LinkRecords({1, 1});
             }),
             ERR_OS_FILE_NOT_OPEN)
@@ -537,7 +531,7 @@ TEST_F(BinaryLinkTest, AnOlderIndexNamingRecordsBeyondTheTablesIsRefused) {
   }
   mLinks.push_back(MakeBinaryLinkObject(settings));
   Binary_Link_Imp& link = *mLinks.back();
-  EXPECT_EQ(CodeOf([&] { link.ConvertOldIndexes(); }), ERR_INDEX_CORRUPTED);
+  EXPECT_EQ(ErrorOf([&] { link.ConvertOldIndexes(); }), ERR_INDEX_CORRUPTED);
   auto* column = dynamic_cast<LinkColumn*>(link.get_RightStorage());
   ASSERT_TRUE(column);
   EXPECT_EQ(column->get_File().get_Length(), 0u) << "the column did not grow";
@@ -547,16 +541,16 @@ TEST_F(BinaryLinkTest, PairsAreCopiedFromALinkOfTheSameTables) {
   Binary_Link_Imp& source = Make(kMany, kMany);
   for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{5, 10}, LinkPair{6, 10}}) source.LinkRecords(pair);
   Binary_Link_Imp& target = Make(kOne, kMany);
-  EXPECT_EQ(CodeOf([&] { target.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
+  EXPECT_EQ(ErrorOf([&] { target.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
             ERR_LINK_POWER_VIOLATION)
       << "right record 10 cannot have two left partners";
   Binary_Link_Imp& copy = Make(kMany, kMany);
   copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source));
   EXPECT_EQ(copy.get_Count(), 3u);
   EXPECT_TRUE(copy.get_IsLinked({6, 10}));
-  EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
+  EXPECT_EQ(ErrorOf([&] { copy.CopyLinksFrom(static_cast<I_ReferentialLink*>(&source)); }),
             ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  EXPECT_EQ(CodeOf([&] { copy.CopyLinksFrom(nullptr); }), ERR_LINK_CONVERT);
+  EXPECT_EQ(ErrorOf([&] { copy.CopyLinksFrom(nullptr); }), ERR_LINK_CONVERT);
 }
 
 TEST_F(BinaryLinkTest, TheDefinitionIsStoredAndReadBack) {
@@ -633,7 +627,7 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
             std::vector<uint32_t>{2});
   EXPECT_EQ(Items(tree.FindLinked(4, mLeft.get(), mLeft.get(), kFromParentToChild)),
             std::vector<uint32_t>{5});
-  EXPECT_EQ(CodeOf([&] { tree.LinkRecords({3, 5}); }), ERR_LINK_POWER_VIOLATION) << "5 has its parent";
+  EXPECT_EQ(ErrorOf([&] { tree.LinkRecords({3, 5}); }), ERR_LINK_POWER_VIOLATION) << "5 has its parent";
 
   tree.put_OnDelete(kOnDelete_Restrict);
   EXPECT_FALSE(tree.IsDeletionAllowedFor(mLeft.get(), 2, kFromParentToChild)) << "2 has a child";
@@ -642,7 +636,7 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
   EXPECT_TRUE(tree.IsDeletionAllowedFor(mLeft.get(), 5, kFromParentToChild)) << "5 has no child";
   EXPECT_TRUE(tree.IsDeletionAllowedFor(mLeft.get(), 1, kFromChildToParent)) << "1 has no parent";
   EXPECT_TRUE(tree.IsDeletionAllowedFor(mRight.get(), 2, kFromParentToChild)) << "not the link's table";
-  EXPECT_EQ(CodeOf([&] { tree.DeleteLinkedRecords(2, mRight.get(), true, kFromParentToChild); }),
+  EXPECT_EQ(ErrorOf([&] { tree.DeleteLinkedRecords(2, mRight.get(), true, kFromParentToChild); }),
             ERR_LINK_WRONG_TABLE);
   tree.put_OnDelete(kOnDelete_SetNull);
   // The left side is of type one: a deleted record leaves as a parent.
@@ -677,13 +671,13 @@ TEST_F(BinaryLinkTest, PairsAreComposedThroughAMiddleTable) {
   EXPECT_EQ(composed.get_Count(), 3u);
   for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{6, 9}, LinkPair{6, 10}})
     EXPECT_TRUE(composed.get_IsLinked(pair)) << pair[0] << "," << pair[1];
-  EXPECT_EQ(CodeOf([&] { composed.CopyLinksFrom(firstFace, secondFace); }),
+  EXPECT_EQ(ErrorOf([&] { composed.CopyLinksFrom(firstFace, secondFace); }),
             ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  EXPECT_EQ(CodeOf([&] { Make(kOne, kMany).CopyLinksFrom(firstFace, secondFace); }),
+  EXPECT_EQ(ErrorOf([&] { Make(kOne, kMany).CopyLinksFrom(firstFace, secondFace); }),
             ERR_LINK_CONVERT_TARGET_MUSTBE_MM);
-  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany).CopyLinksFrom(secondFace, firstFace); }),
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(secondFace, firstFace); }),
             ERR_LINK_CONVERT_DIFFERENT_TABLES);
-  EXPECT_EQ(CodeOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, nullptr); }), ERR_LINK_CONVERT);
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, nullptr); }), ERR_LINK_CONVERT);
 }
 
 class PairTrigger final : public UnknownImpl<I_Trigger> {
@@ -722,7 +716,7 @@ TEST_F(BinaryLinkTest, ARefusedPairFiresOnlyTheBeforeTrigger) {
                      std::to_string(pairs.get_CurrentRight()));
   });
   link.LinkRecords({5, 9});
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords({6, 9}); }), ERR_LINK_POWER_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords({6, 9}); }), ERR_LINK_POWER_VIOLATION);
   SetLinkTriggerFirer(previous);
   EXPECT_EQ(gFired, (std::vector<std::string>{"before 5,9", "after 5,9", "before 6,9"}));
   EXPECT_FALSE(link.get_IsLinked({6, 9}));
@@ -779,12 +773,12 @@ TEST_F(BinaryLinkFactoryTest, TheFactoryMakesTheClassOfTheTypes) {
     link->LinkRecords({1, 2});
     EXPECT_TRUE(link->get_IsLinked({1, 2}));
   }
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               MakeBinaryLink(String(u"ordered"), 90, mDatabase.get(), Definition(kOne, kMany), false, true);
             }),
             ERR_FEATURE_NOT_SUPPORTED)
       << "the ordered links are not built yet";
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               MakeBinaryLink(String(u"ordered"), 91, mDatabase.get(), Definition(kOne, kOne), false, true);
             }),
             ERR_LINK_WITH_ORDER_CANNOT_BE_11);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database_stand_ins.h"
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
@@ -27,6 +28,8 @@
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 namespace fs = std::filesystem;
 
@@ -80,16 +83,6 @@ class CallerFolder {
   CallerFolder& operator=(CallerFolder const&) = delete;
 };
 
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
-
 // ---- files and reopening ----
 
 TEST(DatabaseLifecycle, CreatedInAnEmptyFolderGetsItsFilesAndReopensBothWays) {
@@ -120,7 +113,7 @@ TEST(DatabaseLifecycle, CreatedInAnEmptyFolderGetsItsFilesAndReopensBothWays) {
   int64_t const flushes = database->get_Statistics()->Get(Db_Statistics::kFlush);
   database->Flush();
   EXPECT_EQ(database->get_Statistics()->Get(Db_Statistics::kFlush), flushes);
-  EXPECT_EQ(CodeOf([&] { database->CreateTable(String(u"u"), kTblPermanent, kStorage_Default, 0); }),
+  EXPECT_EQ(ErrorOf([&] { database->CreateTable(String(u"u"), kTblPermanent, kStorage_Default, 0); }),
             uint32_t{ERR_DB_READ_ONLY});
   database->Close();
   EXPECT_FALSE(HasJournalFile(folder / ""));
@@ -392,7 +385,7 @@ TEST(DatabaseLifecycle, DumpsAndClonesReachOnlyTheAllowedFolders) {
       {"clone inside", [&] { database->CloneDB(Location(allowed / "copy.zdb"), false); }, 0}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CodeOf(c.action), c.code);
+    EXPECT_EQ(ErrorOf(c.action), c.code);
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"dump UTF-8", "clone"})) << "refused paths reach no engine";
   database->Close();
@@ -411,7 +404,7 @@ TEST(DatabaseLifecycle, DumpAndCloneWithoutAnEngineAreRefused) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
     EXPECT_EQ(test::Utf8(error.get_Param(1)), "LoadDump for XML dump.");
   }
-  EXPECT_EQ(CodeOf([&] { database->CloneDB(Location(folder / "copy.zdb"), false); }),
+  EXPECT_EQ(ErrorOf([&] { database->CloneDB(Location(folder / "copy.zdb"), false); }),
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   database->Close();
 }

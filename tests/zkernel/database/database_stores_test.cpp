@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database_stand_ins.h"
+#include "support/error_of.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
@@ -27,17 +28,9 @@
 namespace tqr {
 namespace {
 
-using test::Utf8;
+using test::ErrorOf;
 
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
+using test::Utf8;
 
 // A schema object that knows its name and ID and counts the definitions it
 // stored: index styles and key-value stores alike.
@@ -131,7 +124,7 @@ TEST_F(DatabaseStores, AStyleIsListedStoredAndFoundByItsExactName) {
 TEST_F(DatabaseStores, ATakenStyleNameIsRefusedExceptWhileTheSchemaLoads) {
   smart_ptr<I_IndexStyle> style = mDatabase->CreateIndexStyle(String(u"s"), false);
   test::WarningsCollector warnings;
-  EXPECT_EQ(CodeOf([&] { mDatabase->CreateIndexStyle(String(u"s"), false); }),
+  EXPECT_EQ(ErrorOf([&] { mDatabase->CreateIndexStyle(String(u"s"), false); }),
             uint32_t{ERR_INDEXPREFS_NAME_NOT_UNIQUE});
   EXPECT_TRUE(warnings.Entries().empty()) << "the look-up of the name is quiet";
   {
@@ -170,9 +163,9 @@ TEST_F(DatabaseStores, ATemporaryStyleIsTheCallersOnly) {
 
 TEST_F(DatabaseStores, AReadOnlyDatabaseMakesOnlyTemporaryStyles) {
   mDatabase->put_IsReadOnly(true);
-  EXPECT_EQ(CodeOf([&] { mDatabase->CreateIndexStyle(String(u"p"), false); }), uint32_t{ERR_DB_READ_ONLY});
+  EXPECT_EQ(ErrorOf([&] { mDatabase->CreateIndexStyle(String(u"p"), false); }), uint32_t{ERR_DB_READ_ONLY});
   EXPECT_TRUE(mDatabase->CreateIndexStyle(String(u"t"), true));
-  EXPECT_EQ(CodeOf([&] { mDatabase->CreateKeyValue(String(u"kv"), 4); }), uint32_t{ERR_DB_READ_ONLY})
+  EXPECT_EQ(ErrorOf([&] { mDatabase->CreateKeyValue(String(u"kv"), 4); }), uint32_t{ERR_DB_READ_ONLY})
       << "a key-value store, even a temporary one, is refused";
   EXPECT_TRUE(sStores.empty());
   mDatabase->put_IsReadOnly(false);
@@ -196,7 +189,7 @@ TEST_F(DatabaseStores, KeyValueNamesAreCheckedBeforeAnythingIsMade) {
   test::WarningsCollector warnings;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(CodeOf([&] { mDatabase->CreateKeyValue(c.name, 0); }), c.code);
+    EXPECT_EQ(ErrorOf([&] { mDatabase->CreateKeyValue(c.name, 0); }), c.code);
   }
   EXPECT_TRUE(warnings.Entries().empty());
   EXPECT_EQ(sStores.size(), 1u);

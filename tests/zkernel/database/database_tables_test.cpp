@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database_stand_ins.h"
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
@@ -27,20 +28,12 @@
 namespace tqr {
 namespace {
 
+using test::ErrorOf;
+
 smart_ptr<Database> OnDisk(std::string const& path) {
   smart_ptr<Database> database(new Database(kStorage_Disk, false));
   database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
   return database;
-}
-
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
 }
 
 I_TableEx* Kernel(smart_ptr<I_Table> const& table) {
@@ -90,7 +83,7 @@ TEST_F(DatabaseTables, BadOrTakenNamesAreRefusedBeforeAnythingChanges) {
   int32_t const nextId = mDatabase->PeekNextTableID(false);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CodeOf([&] { mDatabase->CreateTable(c.tableName, kTblPermanent, kStorage_Default, 0); }),
+    EXPECT_EQ(ErrorOf([&] { mDatabase->CreateTable(c.tableName, kTblPermanent, kStorage_Default, 0); }),
               c.code);
   }
   EXPECT_EQ(mDatabase->get_TableCount(), 1u);
@@ -313,14 +306,14 @@ TEST_F(DatabaseLinks, NamesAndPropertiesAreCheckedBeforeTheLinkIsMade) {
       {"a table has the name", String(u"table"), true, ERR_LINK_NAME_NOT_UNIQUE}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CodeOf([&] { MakeLink(c.linkName, c.properties); }), c.code);
+    EXPECT_EQ(ErrorOf([&] { MakeLink(c.linkName, c.properties); }), c.code);
   }
   EXPECT_EQ(sMade, 0u);
   EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
   smart_ptr<I_Link> link = MakeLink(String(u"l"));
   EXPECT_EQ(mDatabase->get_Link(String(u"l")).get(), link.get());
-  EXPECT_EQ(CodeOf([&] { MakeLink(String(u"l")); }), uint32_t{ERR_LINK_NAME_NOT_UNIQUE});
-  EXPECT_EQ(CodeOf([&] { Make(u"l"); }), uint32_t{ERR_TABLE_NAME_NOT_UNIQUE}) << "nor may a table take it";
+  EXPECT_EQ(ErrorOf([&] { MakeLink(String(u"l")); }), uint32_t{ERR_LINK_NAME_NOT_UNIQUE});
+  EXPECT_EQ(ErrorOf([&] { Make(u"l"); }), uint32_t{ERR_TABLE_NAME_NOT_UNIQUE}) << "nor may a table take it";
 }
 
 TEST_F(DatabaseLinks, AClosedDatabaseAnnouncesTheLinkButCountsNothing) {
@@ -442,17 +435,18 @@ TEST(DatabaseTypes, OnlyUserCategoriesAreMadeAndOnlyEnumerationsDropped) {
   smart_ptr<Database> database = OnDisk(folder / "types.zdb");
   database->Create();
   uint32_t const builtIn = database->get_TypeCount();
-  EXPECT_EQ(CodeOf([&] { database->CreateType(String(u"-bad"), 1); }),
+  EXPECT_EQ(ErrorOf([&] { database->CreateType(String(u"-bad"), 1); }),
             uint32_t{ERR_TYPE_HAS_INTERNAL_CATEGORY})
       << "the category is checked before the name";
-  EXPECT_EQ(CodeOf([&] { database->CreateType(String(u"-bad"), 11); }), uint32_t{ERR_TYPE_BAD_NAME});
-  EXPECT_EQ(CodeOf([&] { database->CreateType(String(u"scalar"), 9); }), uint32_t{ERR_TYPE_ERROR})
+  EXPECT_EQ(ErrorOf([&] { database->CreateType(String(u"-bad"), 11); }), uint32_t{ERR_TYPE_BAD_NAME});
+  EXPECT_EQ(ErrorOf([&] { database->CreateType(String(u"scalar"), 9); }), uint32_t{ERR_TYPE_ERROR})
       << "the factory makes no scalar type";
   smart_ptr<I_Type> colour = database->CreateType(String(u"colour"), 11);
   ASSERT_TRUE(colour);
   EXPECT_EQ(database->get_Type(String(u"colour")).get(), colour.get());
-  EXPECT_EQ(CodeOf([&] { database->CreateType(String(u"colour"), 11); }), uint32_t{ERR_TYPE_NAME_NOT_UNIQUE});
-  EXPECT_EQ(CodeOf([&] { database->DropType(smart_ptr<I_Type>(new PlainType())); }),
+  EXPECT_EQ(ErrorOf([&] { database->CreateType(String(u"colour"), 11); }),
+            uint32_t{ERR_TYPE_NAME_NOT_UNIQUE});
+  EXPECT_EQ(ErrorOf([&] { database->DropType(smart_ptr<I_Type>(new PlainType())); }),
             uint32_t{ERR_TYPE_HAS_INTERNAL_CATEGORY});
   database->DropType(colour);
   EXPECT_EQ(database->get_TypeCount(), builtIn);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "support/test_link.h"
@@ -25,17 +26,9 @@
 namespace tqr {
 namespace {
 
-using test::TestLink;
+using test::ErrorOf;
 
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
+using test::TestLink;
 
 template <class Action>
 std::string MessageOf(Action action) {
@@ -82,7 +75,7 @@ TEST(LinkBase, NamesAreCheckedBeforeTheyChange) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     const String before = tables.link->get_LinkName();
-    EXPECT_EQ(CodeOf([&] { tables.link->put_LinkName(String(c.name.c_str())); }), c.code);
+    EXPECT_EQ(ErrorOf([&] { tables.link->put_LinkName(String(c.name.c_str())); }), c.code);
     EXPECT_EQ(tables.link->get_LinkName(), c.code ? before : String(c.name.c_str()));
   }
 }
@@ -91,9 +84,9 @@ TEST(LinkBase, RulesOutsideOneToFourAreRefusedAndKept) {
   TwoTables tables;
   for (int32_t rule : {0, 5, -1}) {
     SCOPED_TRACE(rule);
-    EXPECT_EQ(CodeOf([&] { tables.link->put_OnDelete(static_cast<EOnDeletion>(rule)); }),
+    EXPECT_EQ(ErrorOf([&] { tables.link->put_OnDelete(static_cast<EOnDeletion>(rule)); }),
               ERR_LINK_WRONG_ON_DELETE_FLAG);
-    EXPECT_EQ(CodeOf([&] { tables.link->put_OnUpdate(static_cast<EOnUpdate>(rule)); }),
+    EXPECT_EQ(ErrorOf([&] { tables.link->put_OnUpdate(static_cast<EOnUpdate>(rule)); }),
               ERR_LINK_WRONG_ON_UPDATE_FLAG);
   }
   EXPECT_EQ(tables.link->get_OnDelete(), kOnDelete_Restrict);
@@ -116,11 +109,11 @@ TEST(LinkBase, StorageAnswersOfALinkWithoutData) {
   EXPECT_EQ(MessageOf([&] { link.get_IsReadOnly(); }).find("get_IsReadOnly() for not-inited link") !=
                 std::string::npos,
             true);
-  EXPECT_EQ(CodeOf([&] { link.put_IsReadOnly(true); }), ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorOf([&] { link.put_IsReadOnly(true); }), ERR_FEATURE_NOT_SUPPORTED);
   EXPECT_NE(
       MessageOf([&] { link.CreateKeyValue(String(u"kv"), 0); }).find("KeyValue_ForLink for not-Binary link"),
       std::string::npos);
-  EXPECT_EQ(CodeOf([&] { link.DropKeyValue(nullptr); }), ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorOf([&] { link.DropKeyValue(nullptr); }), ERR_FEATURE_NOT_SUPPORTED);
 }
 
 TEST(LinkBase, QueryInterfaceReachesEveryFace) {
@@ -158,7 +151,7 @@ TEST(LinkBase, DiagnoseReportsGoOnlyToFoldersCallersMayWrite) {
     SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
     std::string const path = (inside ? allowed : outside) / "link.txt";
     smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
-    EXPECT_EQ(CodeOf([&] { EXPECT_TRUE(tables.link->Diagnose(location, kVerbose_Normal)); }),
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(tables.link->Diagnose(location, kVerbose_Normal)); }),
               inside ? 0u : uint32_t{ERR_INVALID_PATH});
     EXPECT_EQ(std::filesystem::exists(path), inside);
   }
@@ -197,7 +190,7 @@ TEST_P(LinkInDatabase, ACaseOnlyRenameFollowsTheDatabasesIdentifiers) {
 TEST_P(LinkInDatabase, ARenameMovesTheDatabasesEntryAndRefusesATakenName) {
   mDatabase->AddLink(smart_ptr<I_Link>(
       static_cast<I_Link*>(new TestLink(mDatabase.get(), 2, u"Other", mLeft.get(), mRight.get()))));
-  EXPECT_EQ(CodeOf([&] { mLink->put_LinkName(String(u"Other")); }), ERR_LINK_NAME_NOT_UNIQUE);
+  EXPECT_EQ(ErrorOf([&] { mLink->put_LinkName(String(u"Other")); }), ERR_LINK_NAME_NOT_UNIQUE);
   EXPECT_EQ(mLink->get_LinkName(), String(u"Owns"));
   mLink->put_LinkName(String(u"Holds"));
   EXPECT_EQ(mDatabase->get_Link(String(u"Holds")).get(), static_cast<I_Link*>(mLink.get()));
@@ -267,8 +260,8 @@ TEST(LinkSchema, AReadOnlyStoreRefusesChangesOfAPersistentLink) {
   StoredLink stored(false);
   stored.link->SaveToSchema(0, 0);
   stored.schema->put_IsReadOnly(true);
-  EXPECT_EQ(CodeOf([&] { stored.link->put_LinkName(String(u"Other")); }), ERR_DB_READ_ONLY);
-  EXPECT_EQ(CodeOf([&] { stored.link->put_OnDelete(kOnDelete_Cascade); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { stored.link->put_LinkName(String(u"Other")); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { stored.link->put_OnDelete(kOnDelete_Cascade); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(stored.link->get_LinkName(), String(u"Stored"));
   EXPECT_EQ(stored.link->get_OnDelete(), kOnDelete_Restrict);
 }
@@ -282,7 +275,7 @@ TEST(LinkSchema, LoadingTakesTheIdAndAStaticLinkChecksItsKind) {
   stored.schema->WriteInt(*stored.link, kLinkAttr_LinkType, kLink_RdbLink);
   stored.link->LoadFromSchema();  // a link that is not static takes what was stored
   stored.link->MakeStatic(true);
-  EXPECT_EQ(CodeOf([&] { stored.link->LoadFromSchema(); }), ERR_LINK_WRONG_TYPE);
+  EXPECT_EQ(ErrorOf([&] { stored.link->LoadFromSchema(); }), ERR_LINK_WRONG_TYPE);
 }
 
 TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
@@ -317,7 +310,7 @@ TEST(LinkSchema, AStoredTwoTableDefinitionIsComparedWithTheLink) {
     schema->WriteInt(*link, kLinkAttr_DeletionControl, kOnDelete_Restrict);
     schema->WriteInt(*link, kLinkAttr_UpdateControl, kOnUpdate_Restrict);
     schema->WriteInt(*link, c.attribute, c.value);
-    EXPECT_EQ(CodeOf([&] { link->CheckTwoTableDefinition(); }), c.code);
+    EXPECT_EQ(ErrorOf([&] { link->CheckTwoTableDefinition(); }), c.code);
     EXPECT_NE(MessageOf([&] { link->CheckTwoTableDefinition(); }).find(c.name), std::string::npos);
   }
   database->RemoveTable(a.get());
@@ -395,7 +388,7 @@ TEST(LinkTriggers, SlotsAreCheckedByTimeAndEvent) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     smart_ptr<LinkTrigger> trigger(new LinkTrigger(u"t", c.time, c.events));
-    EXPECT_EQ(CodeOf([&] { link.CheckTriggerSlot(*trigger); }), c.code);
+    EXPECT_EQ(ErrorOf([&] { link.CheckTriggerSlot(*trigger); }), c.code);
     EXPECT_NE(MessageOf([&] { link.CheckTriggerSlot(*trigger); }).find(c.text), std::string::npos);
   }
   link.PutTrigger(both.get(), false);
@@ -490,9 +483,9 @@ TEST(TwoTableLink, CountAndFindDispatchByTheTablesAndCount) {
   link.FindExclusivelyLinked(1, left, right, kFromParentToChild);
   EXPECT_EQ(counters.Get(Link_Statistics::kFindExclusivelyLinked), 1);
   EXPECT_EQ(counters.Get(Link_Statistics::kFindLinked), finds + 2);
-  EXPECT_EQ(CodeOf([&] { link.CountLinked(1, nullptr, right, kFromParentToChild); }),
+  EXPECT_EQ(ErrorOf([&] { link.CountLinked(1, nullptr, right, kFromParentToChild); }),
             ERR_INTERNAL_INVALID_PARAMETER);
-  EXPECT_EQ(CodeOf([&] { link.FindAllLinked(left, nullptr, kFromParentToChild); }),
+  EXPECT_EQ(ErrorOf([&] { link.FindAllLinked(left, nullptr, kFromParentToChild); }),
             ERR_INTERNAL_INVALID_PARAMETER);
 }
 
@@ -523,8 +516,8 @@ TEST(TwoTableLink, LinkingChecksTheRecordsAndTheDatabase) {
   link.LinkRecords2(order, line);
   link.LinkRecords2(order, line);  // linked already: nothing more
   EXPECT_EQ(link.get_Count(), 1u);
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords2(order + 5, line); }), ERR_TABLE_RECORD_NOT_FOUND);
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords2(order, line + 5); }), ERR_TABLE_RECORD_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords2(order + 5, line); }), ERR_TABLE_RECORD_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords2(order, line + 5); }), ERR_TABLE_RECORD_NOT_FOUND);
   link.UnlinkRecords2(order, line);
   EXPECT_EQ(link.get_Count(), 0u);
 
@@ -534,7 +527,7 @@ TEST(TwoTableLink, LinkingChecksTheRecordsAndTheDatabase) {
   lines->Append(second);
   link.LinkRecords_RecToSet(order, MakeNewRowSet(lines));
   EXPECT_EQ(link.get_Count(), 2u);
-  EXPECT_EQ(CodeOf([&] { link.LinkRecords_RecToSet(order + 5, MakeNewRowSet(lines)); }),
+  EXPECT_EQ(ErrorOf([&] { link.LinkRecords_RecToSet(order + 5, MakeNewRowSet(lines)); }),
             ERR_TABLE_RECORD_NOT_FOUND);
   link.LinkRecords_RecToSet(order, nullptr);
   EXPECT_EQ(link.get_Count(), 2u);
@@ -562,9 +555,9 @@ TEST(TwoTableLink, CopyingIntoALinkPairGoesThroughNewMiddleRecords) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(link.get_IsLinked({l[0], r[0]}));
   }
-  EXPECT_EQ(CodeOf([&] { link.CopyLinksTo(fromRight.get(), toMiddle.get()); }),
+  EXPECT_EQ(ErrorOf([&] { link.CopyLinksTo(fromRight.get(), toMiddle.get()); }),
             ERR_LINK_CONVERT_DIFFERENT_TABLES);
-  EXPECT_EQ(CodeOf([&] { link.CopyLinksFrom(toMiddle.get(), fromRight.get()); }), ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorOf([&] { link.CopyLinksFrom(toMiddle.get(), fromRight.get()); }), ERR_FEATURE_NOT_SUPPORTED);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/test_link.h"
 #include "zkernel/tables/table.h"
@@ -14,18 +15,10 @@
 namespace tqr {
 namespace {
 
+using test::ErrorOf;
+
 using test::TestLink;
 using Ids = std::vector<uint32_t>;
-
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
 
 // Null row sets are told apart from empty ones.
 std::string Text(smart_ptr<I_RowSet> const& set) {
@@ -132,10 +125,10 @@ TEST(RecursiveLinkWalks, OnlyARecursiveLinkAndItsTableAreWalked) {
   smart_ptr<TestLink> between(new TestLink(nullptr, 2, u"Between", family.table.get(), other.get()));
   I_LinkEx& twoTables = *between;
   I_LinkEx& recursive = *family.link;
-  EXPECT_EQ(CodeOf([&] { twoTables.FindDescendants(1u, other.get(), 1, false, false); }),
+  EXPECT_EQ(ErrorOf([&] { twoTables.FindDescendants(1u, other.get(), 1, false, false); }),
             ERR_LINK_MUST_BE_RECURSIVE);
-  EXPECT_EQ(CodeOf([&] { between->FindAncestors(1u, 1, false, false); }), ERR_LINK_MUST_BE_RECURSIVE);
-  EXPECT_EQ(CodeOf([&] { recursive.FindBrothers(4u, other.get(), 1, false, false); }),
+  EXPECT_EQ(ErrorOf([&] { between->FindAncestors(1u, 1, false, false); }), ERR_LINK_MUST_BE_RECURSIVE);
+  EXPECT_EQ(ErrorOf([&] { recursive.FindBrothers(4u, other.get(), 1, false, false); }),
             ERR_LINK_MUST_BE_RECURSIVE);
   EXPECT_EQ(Text(recursive.FindBrothers(4u, family.table.get(), 1, false, false)), "{5}");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "zkernel/constraints/constraint_imp.h"
@@ -25,6 +26,8 @@
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 using test::TestField;
 
@@ -167,15 +170,6 @@ std::vector<uint32_t> Members(smart_ptr<BitSet> const& set) {
   return members;
 }
 
-uint32_t CodeOf(std::function<void()> const& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
-
 using Names = std::vector<std::string>;
 using Positions = std::vector<uint32_t>;
 
@@ -192,7 +186,7 @@ TEST(TableConstraintsTest, TheListKeepsKindOrderAndTheNameRules) {
   EXPECT_EQ(t.table->get_ConstraintByName(String(u"U2")), t.table->get_ConstraintAt(3));
   EXPECT_FALSE(t.table->get_IsConstraintNameFree(String(u"CK")));
 
-  EXPECT_EQ(CodeOf([&] { t.Create(u"U1", kConstraint_Index, 2); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
+  EXPECT_EQ(ErrorOf([&] { t.Create(u"U1", kConstraint_Index, 2); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
   try {
     t.Create(u"pk2", kConstraint_PrimaryKey, 2);
     ADD_FAILURE() << "a second primary key was made";
@@ -228,7 +222,7 @@ TEST(TableConstraintsTest, WhileSuspendedNamesAreCheckedButNothingIsListed) {
   EXPECT_EQ(t.table->get_ConstraintCount(), 1u);
   smart_ptr<I_Constraint> twin(
       new Constraint_Index(String(u"U"), kConstraintLevel_Table, t.fields[1].get(), false));
-  EXPECT_EQ(CodeOf([&] { t.table->AddConstraint(twin); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
+  EXPECT_EQ(ErrorOf([&] { t.table->AddConstraint(twin); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
   t.table->put_SuspendConstraints(false);
   t.table->AddConstraint(quiet);
   EXPECT_EQ(t.table->get_ConstraintCount(), 2u);
@@ -253,10 +247,10 @@ TEST(TableConstraintsTest, TheMatrixFollowsAddingAndDropping) {
   EXPECT_EQ(t.table->ConstraintsOfFields(t.Positions({2}, 3)), nullptr);
   EXPECT_EQ(t.table->FieldsOfConstraints(BitSet(2)), nullptr);
 
-  EXPECT_EQ(CodeOf([&] { t.table->DropConstraint(String(u"ub")); }), ERR_CONSTRAINT_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { t.table->DropConstraint(String(u"ub")); }), ERR_CONSTRAINT_NOT_FOUND);
   smart_ptr<I_Constraint> stranger(
       new Constraint_Index(String(u"x"), kConstraintLevel_Table, t.fields[1].get(), false));
-  EXPECT_EQ(CodeOf([&] { t.table->RemoveConstraint(stranger.get()); }), ERR_CONSTRAINT_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { t.table->RemoveConstraint(stranger.get()); }), ERR_CONSTRAINT_NOT_FOUND);
   t.table->RemoveConstraint(t.table->get_ConstraintAt(1));
   EXPECT_EQ(t.Names(), (Names{"ck"}));
 }
@@ -285,8 +279,9 @@ TEST(TableConstraintsTest, RecordsThatBreakANewConstraintRefuseIt) {
   Fixture t;
   t.Add({1, 1, 1});
   t.Add({1, 2, 0});
-  EXPECT_EQ(CodeOf([&] { t.Create(u"u", kConstraint_Unique, 0); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
-  EXPECT_EQ(CodeOf([&] { t.Create(u"ck", kConstraint_Check, 2, u"c > 0"); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Create(u"u", kConstraint_Unique, 0); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Create(u"ck", kConstraint_Check, 2, u"c > 0"); }),
+            ERR_CONSTRAINT_CHECK_VIOLATION);
   EXPECT_EQ(t.table->get_ConstraintCount(), 0u);
   EXPECT_FALSE(t.table->get_FieldHasConstraints(1));
   EXPECT_FALSE(t.fields[0]->get_Unique());
@@ -300,8 +295,8 @@ TEST(TableConstraintsTest, AddAndUpdateRunTheConstraintsTheyConcern) {
   t.Create(u"ck", kConstraint_Check, 1, u"b > 5");
   uint32_t const r1 = t.Add({1, 10, 0});
   t.Add({2, 10, 0});
-  EXPECT_EQ(CodeOf([&] { t.Add({1, 10, 0}); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
-  EXPECT_EQ(CodeOf([&] { t.Add({3, 5, 0}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Add({1, 10, 0}); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Add({3, 5, 0}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
   EXPECT_EQ(t.table->get_RecordCount(), 2u);
 
   // Only c changes: neither the key nor the check is asked, whatever the
@@ -309,16 +304,16 @@ TEST(TableConstraintsTest, AddAndUpdateRunTheConstraintsTheyConcern) {
   t.table->put_RecID(r1);
   t.fields[0]->get_Value()->put_Long(2);
   t.fields[2]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(7);
-  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnUpdate(r1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckConstraintsOnUpdate(r1); }), 0u);
   t.fields[2]->put_IsDirty(false);
 
   t.table->put_RecID(r1);
   t.fields[0]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(2);
-  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnUpdate(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckConstraintsOnUpdate(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
   t.fields[0]->put_IsDirty(false);
   t.table->put_RecID(r1);
   t.fields[1]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(4);
-  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnUpdate(r1); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckConstraintsOnUpdate(r1); }), ERR_CONSTRAINT_CHECK_VIOLATION);
   t.fields[1]->put_IsDirty(false);
 }
 
@@ -330,7 +325,7 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   t.table->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(allows.get())));
   t.table->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(refuses.get())));
   // The record changes ask the links in a step of their own.
-  EXPECT_EQ(CodeOf([&] { t.table->CheckConstraintsOnDelete(r1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckConstraintsOnDelete(r1); }), 0u);
   EXPECT_TRUE(allows->mAsked.empty());
   try {
     t.table->CheckRecordDeletable(r1);
@@ -351,7 +346,7 @@ TEST(TableConstraintsTest, ADeletionAsksEveryLink) {
   }
   EXPECT_EQ(allows->mAsked.size(), 1u);
   t.table->RemoveLink(refuses.get());
-  EXPECT_EQ(CodeOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckRecordDeletable(r1); }), 0u);
   t.table->RemoveLink(allows.get());
 }
 
@@ -382,8 +377,8 @@ TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
   smart_ptr<I_Index> bc = t.table->CreateCompoundIndex(
       String(u"bc"), std::vector<I_Field*>{t.fields[1].get(), t.fields[2].get()}, false);
   auto drop = [&](size_t i) { t.table->DropField(smart_ptr<I_Field>(t.fields[i].get())); };
-  EXPECT_EQ(CodeOf([&] { drop(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
-  EXPECT_EQ(CodeOf([&] { drop(2); }), ERR_COMPOUND_INDEX_EXISTS);
+  EXPECT_EQ(ErrorOf([&] { drop(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { drop(2); }), ERR_COMPOUND_INDEX_EXISTS);
   EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck"}));
 
   t.table->RemoveCompoundIndex(bc.get());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
@@ -29,6 +30,8 @@
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 using test::TestField;
 
@@ -138,15 +141,6 @@ struct Fixture {
 
 using Records = std::vector<uint32_t>;
 
-uint32_t CodeOf(std::function<void()> const& action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
-
 TEST(TableIndexUpkeepTest, KeysFollowAddUpdateAndDelete) {
   Fixture t({kFieldFlagIndexed, 0, 0});
   smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
@@ -180,7 +174,7 @@ TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesN
   uint32_t const r1 = t.Add({1, 10, 0});
   uint32_t const r2 = t.Add({2, 20, 0});
 
-  EXPECT_EQ(CodeOf([&] { t.Add({1, 10, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Add({1, 10, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
   EXPECT_EQ(t.table->get_RecordCount(), 2u);
   EXPECT_EQ(t.FieldKeys(0, 1), Records{r1});
   EXPECT_EQ(ab->get_KeyCount(), 2u);
@@ -189,7 +183,7 @@ TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesN
   t.table->put_RecID(r2);
   t.fields[0]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
   t.fields[1]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(10);
-  EXPECT_EQ(CodeOf([&] { t.table->UpdateRecord(r2); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.table->UpdateRecord(r2); }), ERR_INDEX_UNIQUE_VIOLATION);
   for (auto const& field : t.fields) field->put_IsDirty(false);
   EXPECT_EQ(t.FieldKeys(0, 2), Records{r2});
   EXPECT_EQ(t.CompoundKeys(ab.get(), {2, 20}), Records{r2});
@@ -198,7 +192,7 @@ TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesN
   EXPECT_EQ(kept->get_Long(), 20);
 
   // An update into a taken key: the old keys are back, the values too.
-  EXPECT_EQ(CodeOf([&] { t.Update(r2, {1, 10, std::nullopt}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Update(r2, {1, 10, std::nullopt}); }), ERR_INDEX_UNIQUE_VIOLATION);
   EXPECT_EQ(t.FieldKeys(0, 2), Records{r2});
   EXPECT_EQ(t.FieldKeys(0, 1), Records{r1});
   EXPECT_EQ(t.CompoundKeys(ab.get(), {2, 20}), Records{r2});
@@ -219,14 +213,14 @@ TEST(TableIndexUpkeepTest, AFieldIndexThatFailsPassesItsErrorOn) {
   ASSERT_TRUE(t.FieldIndex(1));
   test::IndexStandIn::FailInsertAfter = 1;
 
-  EXPECT_EQ(CodeOf([&] { t.Add({2, 20, 200}); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(ErrorOf([&] { t.Add({2, 20, 200}); }), ERR_INDEX_ERROR);
   EXPECT_EQ(t.table->get_RecordCount(), 1u);
   EXPECT_EQ(ca->get_KeyCount(), 1u);
 
   // Now every key is refused, also the old key going back: the compound
   // index gets its old key back all the same.
   test::IndexStandIn::FailInsertAfter = 0;
-  EXPECT_EQ(CodeOf([&] { t.Update(r1, {std::nullopt, 11, 101}); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(ErrorOf([&] { t.Update(r1, {std::nullopt, 11, 101}); }), ERR_INDEX_ERROR);
   EXPECT_EQ(t.CompoundKeys(ca.get(), {100, 1}), Records{r1});
   EXPECT_EQ(t.CompoundKeys(ca.get(), {101, 1}), Records{});
 }
@@ -239,7 +233,7 @@ TEST(TableIndexUpkeepTest, WithIndexChangesOffOnlyUniqueIndexesFollowAndSwitchin
   t.table->put_IndexChanges(false);
   EXPECT_FALSE(t.table->get_IndexChanges());
   EXPECT_EQ(t.FieldIndex(1), nullptr);
-  EXPECT_EQ(CodeOf([&] { t.Add({1, 11, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.Add({1, 11, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
   uint32_t const r2 = t.Add({2, 10, 0});
   // No index of b is made meanwhile: it would miss the records added later.
   EXPECT_EQ(t.fields[1]->get_Storage()->get_Index(true), nullptr);
@@ -272,9 +266,9 @@ TEST(TableCompoundIndexTest, ListLookUpsAndChecks) {
   EXPECT_EQ(t.table->get_CompoundIndexByFirstField(t.fields[1].get()), ba);
   EXPECT_EQ(t.table->get_CompoundIndexByFirstField(t.fields[2].get()), nullptr);
 
-  EXPECT_EQ(CodeOf([&] { t.table->CheckFieldNotInCompoundIndex(t.fields[0].get()); }),
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckFieldNotInCompoundIndex(t.fields[0].get()); }),
             ERR_COMPOUND_INDEX_EXISTS);
-  EXPECT_EQ(CodeOf([&] { t.table->CheckFieldNotInCompoundIndex(t.fields[2].get()); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { t.table->CheckFieldNotInCompoundIndex(t.fields[2].get()); }), 0u);
 
   for (char16_t const* name : {u"", u"AB"}) {
     SCOPED_TRACE(std::string(String(name).getBufferUtf8()));
@@ -286,7 +280,7 @@ TEST(TableCompoundIndexTest, ListLookUpsAndChecks) {
       EXPECT_EQ(error.get_Param(1), String(name));
     }
   }
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               t.table->CreateCompoundIndex(String(u"Ab"), t.Of({2, 0}), false);
             }),
             ERR_CONSTRAINT_NAME_NOT_UNIQUE);
@@ -301,7 +295,7 @@ TEST(TableCompoundIndexTest, CreationFillsFromTheRecords) {
   uint32_t const r2 = t.Add({1, 10, 0});
   smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
   EXPECT_EQ(t.CompoundKeys(ab.get(), {1, 10}), (Records{r1, r2}));
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(ErrorOf([&] {
               t.table->CreateCompoundIndex(String(u"u"), t.Of({0, 1}), true);
             }),
             ERR_INDEX_UNIQUE_VIOLATION);
@@ -347,7 +341,7 @@ TEST(TableCompoundIndexTest, AThrownOutIndexIsRebuiltBeforeUse) {
   t.table->ThrowOutCompoundIndexes();
   EXPECT_EQ(t.table->get_CompoundIndexCount(), 1u);
   uint32_t const r2 = t.Add({1, 2, 0});
-  EXPECT_EQ(CodeOf([&] { t.CompoundKeys(ab.get(), {1, 2}); }), ERR_INDEX_BUILD);
+  EXPECT_EQ(ErrorOf([&] { t.CompoundKeys(ab.get(), {1, 2}); }), ERR_INDEX_BUILD);
   t.table->ReindexCompoundIndex(ab.get());
   EXPECT_EQ(t.CompoundKeys(ab.get(), {1, 2}), (Records{r1, r2}));
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
@@ -18,17 +19,9 @@
 namespace tqr {
 namespace {
 
-using test::TestLink;
+using test::ErrorOf;
 
-template <class Action>
-uint32_t CodeOf(Action action) {
-  try {
-    action();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
-}
+using test::TestLink;
 
 smart_ptr<Table> MakeTable(I_DatabaseEx* database, char16_t const* name, int32_t id) {
   smart_ptr<Table> table(new Table(database, String(name), id, kTableStorage_Separate));
@@ -185,7 +178,7 @@ TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
     EXPECT_NE(std::string(error.get_ErrorString().getBufferUtf8()).find("Second"), std::string::npos);
   }
   first->mAllowUpdate = false;
-  EXPECT_EQ(CodeOf([&] { t.a->CheckLinksAllowUpdate(3); }), ERR_LINK_RESTRICT_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { t.a->CheckLinksAllowUpdate(3); }), ERR_LINK_RESTRICT_VIOLATION);
 
   t.a->DeleteLinkedRecordsOfLinks(3);
   t.a->UpdateLinkedRecordsOfLinks(4);

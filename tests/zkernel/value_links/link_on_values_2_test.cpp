@@ -6,11 +6,14 @@
 
 #include <vector>
 
+#include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 using test::Part;
 using test::ValueLinkTables;
@@ -22,16 +25,6 @@ std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
     members.push_back(record);
   return members;
-}
-
-template <class Call>
-uint32_t ErrorOf(Call call) {
-  try {
-    call();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
 }
 
 class LinkOnValues2 : public ::testing::Test {

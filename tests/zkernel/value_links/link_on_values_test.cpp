@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -18,6 +19,8 @@
 namespace tqr {
 namespace {
 
+using test::ErrorOf;
+
 using test::Part;
 using test::ValueLinkTables;
 
@@ -28,16 +31,6 @@ std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
     members.push_back(record);
   return members;
-}
-
-template <class Call>
-uint32_t ErrorOf(Call call) {
-  try {
-    call();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
 }
 
 // The constructors installed for the test, and the ones before them back

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 using test::Part;
 using test::ValueLinkTables;
@@ -56,16 +59,6 @@ std::vector<uint32_t> Members(smart_ptr<I_Set> const& set) {
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
     members.push_back(record);
   return members;
-}
-
-template <class Call>
-uint32_t ErrorOf(Call call) {
-  try {
-    call();
-  } catch (xException const& error) {
-    return error.get_ErrorCode();
-  }
-  return 0;
 }
 
 // Keys K1 (1), K2 (2), K3 (3); pointers P1 and P2 at K1, P3 at K2, P4 NULL.
