@@ -111,7 +111,8 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   mJournal->AddPage(image);
   EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 0));
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 4096));
-  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 3, 4096));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 3, 4096)) << "the index volume is journaled";
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 4, 4096)) << "the temporary volume is not";
   JournalRecord length;
   length.mKind = JournalRecord::kVolumeLength;
   length.mVolume = 1;
@@ -227,6 +228,66 @@ TEST_F(RollbackTest, RestoresLengthAndPages) {
   // Only the header page may differ: closing rewrites nothing else.
   ASSERT_EQ(volume.size(), mOldVolume.size());
   EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mOldVolume.begin() + 4096));
+}
+
+// A database of four files: records, BLOBs and indexes each change and grow
+// in one transaction cut off before its commit; every file comes back, the
+// index file too, so indexes and records match again without a rebuild.
+TEST_F(RollbackTest, RestoresEveryVolumeOfFourFiles) {
+  auto storageOf = [this] {
+    auto storage = std::make_unique<DbStorage>(
+        "db.zdb", kDsc_Dat_Blb_Ind, DbStorage::kOnDisk,
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    storage->put_SegmentSize(4096);
+    return storage;
+  };
+  constexpr uint16_t kSlots[] = {1, 2, 3};
+  {
+    std::unique_ptr<DbStorage> storage = storageOf();
+    storage->Create(true);
+    for (uint16_t slot : kSlots) {
+      smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+      file->Create();
+      Bytes const old = Page(static_cast<uint8_t>(0x10 + slot));
+      file->Write(old.data(), 0, 4096);
+      file->Write(old.data(), 4096, 4096);
+      file->Close();
+    }
+    storage->Close();
+  }
+  char const* const names[] = {"db.zdb", "db.dat", "db.blb", "db.ind"};
+  std::vector<Bytes> before;
+  for (char const* name : names) before.push_back(mDisk.Bytes(name));
+  {
+    std::unique_ptr<DbStorage> storage = storageOf();
+    storage->Open(true);
+    Bytes const fresh = Page(0x22);
+    for (uint16_t slot : kSlots) {
+      smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+      file->Open();
+      file->Write(fresh.data(), 0, 4096);
+      file->Write(fresh.data(), 4 * 4096, 4096);
+      file->Close();
+    }
+    for (VolumeOnFile* volume : storage->DistinctVolumes())
+      if (volume) volume->get_File()->Flush();
+    ASSERT_NE(mDisk.Bytes("db.ind"), before[3]) << "the transaction reached the index file";
+    mDisk.PlanCrashAt(1);
+    storage.reset();
+    mDisk.Restart();
+  }
+  std::unique_ptr<DbStorage> storage = storageOf();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  storage->Close();
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    Bytes const& volume = mDisk.Bytes(names[i]);
+    // Only the header page may differ: closing rewrites nothing else.
+    ASSERT_EQ(volume.size(), before[i].size()) << "the volume's growth is undone";
+    EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), before[i].begin() + 4096));
+  }
 }
 
 TEST_F(RollbackTest, JournalCutMidRecordNeverOpensAHalfRestoredDatabase) {
