@@ -117,6 +117,9 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
             if (candidate->get_Index() == record->mVolume) volume = candidate;
         if (!volume)
           throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(), "journal names no volume");
+        // Old pages written into an index file made anew would leave a
+        // volume of holes; it stays empty, as a lost index file does.
+        if (storage.get_IsMadeAnew(volume)) continue;
         std::lock_guard lock(volume->MainLock());
         I_File* file = volume->get_File();
         if (record->mKind == JournalRecord::kPageImage) {

@@ -230,36 +230,37 @@ TEST_F(RollbackTest, RestoresLengthAndPages) {
   EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mOldVolume.begin() + 4096));
 }
 
-// A database of four files: records, BLOBs and indexes each change and grow
-// in one transaction cut off before its commit; every file comes back, the
-// index file too, so indexes and records match again without a rebuild.
-TEST_F(RollbackTest, RestoresEveryVolumeOfFourFiles) {
-  auto storageOf = [this] {
+// A database of four files whose records, BLOBs and indexes each change and
+// grow in one transaction cut off before its commit.
+class FourFilesRollbackTest : public ::testing::Test {
+ protected:
+  static constexpr char const* kNames[] = {"db.zdb", "db.dat", "db.blb", "db.ind"};
+  static constexpr uint16_t kSlots[] = {1, 2, 3};
+
+  FourFilesRollbackTest() { test::UseKernelStrings(); }
+  std::unique_ptr<DbStorage> Storage() {
     auto storage = std::make_unique<DbStorage>(
         "db.zdb", kDsc_Dat_Blb_Ind, DbStorage::kOnDisk,
         [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
     storage->put_SegmentSize(4096);
     return storage;
-  };
-  constexpr uint16_t kSlots[] = {1, 2, 3};
-  {
-    std::unique_ptr<DbStorage> storage = storageOf();
-    storage->Create(true);
-    for (uint16_t slot : kSlots) {
-      smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
-      file->Create();
-      Bytes const old = Page(static_cast<uint8_t>(0x10 + slot));
-      file->Write(old.data(), 0, 4096);
-      file->Write(old.data(), 4096, 4096);
-      file->Close();
-    }
-    storage->Close();
   }
-  char const* const names[] = {"db.zdb", "db.dat", "db.blb", "db.ind"};
-  std::vector<Bytes> before;
-  for (char const* name : names) before.push_back(mDisk.Bytes(name));
-  {
-    std::unique_ptr<DbStorage> storage = storageOf();
+  void Interrupted() {
+    {
+      std::unique_ptr<DbStorage> storage = Storage();
+      storage->Create(true);
+      for (uint16_t slot : kSlots) {
+        smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+        file->Create();
+        Bytes const old = Page(static_cast<uint8_t>(0x10 + slot));
+        file->Write(old.data(), 0, 4096);
+        file->Write(old.data(), 4096, 4096);
+        file->Close();
+      }
+      storage->Close();
+    }
+    for (char const* name : kNames) mBefore.push_back(mDisk.Bytes(name));
+    std::unique_ptr<DbStorage> storage = Storage();
     storage->Open(true);
     Bytes const fresh = Page(0x22);
     for (uint16_t slot : kSlots) {
@@ -271,23 +272,56 @@ TEST_F(RollbackTest, RestoresEveryVolumeOfFourFiles) {
     }
     for (VolumeOnFile* volume : storage->DistinctVolumes())
       if (volume) volume->get_File()->Flush();
-    ASSERT_NE(mDisk.Bytes("db.ind"), before[3]) << "the transaction reached the index file";
+    ASSERT_NE(mDisk.Bytes("db.ind"), mBefore[3]) << "the transaction reached the index file";
+    // Power is lost before the commit: nothing written from here on stays.
     mDisk.PlanCrashAt(1);
     storage.reset();
     mDisk.Restart();
   }
-  std::unique_ptr<DbStorage> storage = storageOf();
+
+  test::CrashDisk mDisk;
+  std::vector<Bytes> mBefore;
+};
+
+// Every file comes back, the index file too, so that indexes and records
+// match again without a rebuild.
+TEST_F(FourFilesRollbackTest, RestoresEveryVolume) {
+  Interrupted();
+  std::unique_ptr<DbStorage> storage = Storage();
   bool rolled = false;
   storage->Open(true, &rolled);
   EXPECT_TRUE(rolled);
   storage->Close();
-  for (size_t i = 0; i < std::size(names); ++i) {
-    SCOPED_TRACE(names[i]);
-    Bytes const& volume = mDisk.Bytes(names[i]);
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    Bytes const& volume = mDisk.Bytes(kNames[i]);
     // Only the header page may differ: closing rewrites nothing else.
-    ASSERT_EQ(volume.size(), before[i].size()) << "the volume's growth is undone";
-    EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), before[i].begin() + 4096));
+    ASSERT_EQ(volume.size(), mBefore[i].size()) << "the volume's growth is undone";
+    EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mBefore[i].begin() + 4096));
   }
+}
+
+// An index file lost after the crash is made anew and empty; the journal's
+// old pages for it are not written into it, which would leave a volume of
+// holes, while the other files are rolled back.
+TEST_F(FourFilesRollbackTest, LostIndexFileStaysEmpty) {
+  Interrupted();
+  mDisk.Live("db.ind") = {};
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  VolumeOnFile* indexes = storage->get_Volume(3);
+  EXPECT_TRUE(indexes->Diagnose(nullptr, kVerbose_None));
+  EXPECT_FALSE(indexes->CreateEmbeddedFile(5)->get_Exists());
+  smart_ptr<I_File> records = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  records->Open();
+  Bytes first(4096);
+  records->Read(first.data(), 0, 4096);
+  EXPECT_EQ(first, Page(0x11));
+  EXPECT_EQ(records->get_Length(), 2 * 4096u);
+  records->Close();
+  storage->Close();
 }
 
 TEST_F(RollbackTest, JournalCutMidRecordNeverOpensAHalfRestoredDatabase) {
