@@ -14,10 +14,12 @@ void Warn(char const* title, std::string const& text) {
   if (gWarningsMode.Get() != 0) LogWarning(title, text.c_str());
 }
 
-// Volumes 0 to 2 are journaled; where the mode keeps several parts in one
-// file, that volume is journaled once.
+// Every lasting volume is journaled, the index volume too: an index page
+// left as the change wrote it would not match the records rolled back
+// beside it. Where the mode keeps several parts in one file, that volume is
+// journaled once.
 void SetJournal(DbStorage& storage, RollbackJournal* journal) {
-  for (uint16_t slot = 0; slot <= 2; ++slot)
+  for (uint16_t slot = 0; slot < kJournaledVolumes; ++slot)
     if (VolumeOnFile* volume = storage.get_Volume(slot)) volume->put_Journal(journal);
 }
 
@@ -27,8 +29,8 @@ smart_ptr<RollbackJournal> MakeJournal(DbStorage& storage) {
   return smart_ptr<RollbackJournal>(
       new RollbackJournal(storage.MakeFile(storage.JournalPath()), storage.JournalName(),
                           first && first->get_NeedByteSwap(), [owner](uint16_t index) {
-                            if (index > 2) return false;
-                            for (uint16_t slot = 0; slot <= 2; ++slot)
+                            if (index >= kJournaledVolumes) return false;
+                            for (uint16_t slot = 0; slot < kJournaledVolumes; ++slot)
                               if (VolumeOnFile* volume = owner->get_Volume(slot))
                                 if (volume->get_Index() == index) return true;
                             return false;
@@ -100,7 +102,7 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
     return false;
   }
   bool rolled = false;
-  std::array<VolumeOnFile*, 3> touched{};
+  std::array<VolumeOnFile*, kJournaledVolumes> touched{};
   try {
     if (journal.get_HasContent()) {
       // Records are applied up to the first one that does not check: every
@@ -110,11 +112,14 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
       if (record) Warn("Rollback from journal is started. ", path);
       for (; record; record = journal.ReadNextRecord()) {
         VolumeOnFile* volume = nullptr;
-        for (uint16_t slot = 0; slot <= 2 && !volume; ++slot)
+        for (uint16_t slot = 0; slot < kJournaledVolumes && !volume; ++slot)
           if (VolumeOnFile* candidate = storage.get_Volume(slot))
             if (candidate->get_Index() == record->mVolume) volume = candidate;
         if (!volume)
           throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(), "journal names no volume");
+        // Old pages written into an index file made anew would leave a
+        // volume of holes; it stays empty, as a lost index file does.
+        if (storage.get_IsMadeAnew(volume)) continue;
         std::lock_guard lock(volume->MainLock());
         I_File* file = volume->get_File();
         if (record->mKind == JournalRecord::kPageImage) {
@@ -160,7 +165,7 @@ smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rol
   // protected written pages: the database opens only when it checks whole.
   if (rolledBack && journal->get_StoppedAtDamage())
     for (VolumeOnFile* volume : storage.DistinctVolumes())
-      if (volume && volume->get_Index() <= 2 && !volume->Diagnose(nullptr, kVerbose_None))
+      if (volume && volume->get_Index() < kJournaledVolumes && !volume->Diagnose(nullptr, kVerbose_None))
         throw xOSFileError(
             ERR_OS_FILE_NOT_ZARQUINE_DATABASE, storage.JournalPath().c_str(),
             "the rollback journal is damaged and the database does not check after the rollback");

@@ -26,7 +26,7 @@ smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage);
 // database is not opened over it.
 smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rolledBack);
 
-// Begins the journal's run and attaches it to volumes 0, 1 and 2. On failure
+// Begins the journal's run and attaches it to volumes 0 to 3. On failure
 // the journal becomes null; only ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS passes.
 void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
 

@@ -170,7 +170,7 @@ void RollbackJournal::Begin() {
 
 bool RollbackJournal::NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) const {
   std::lock_guard lock(mLock);
-  if (volume > 2) return false;
+  if (volume >= kJournaledVolumes) return false;
   if (kind == JournalRecord::kVolumeLength) return mOldLength[volume] == 0;
   if (kind != JournalRecord::kPageImage) return false;
   if (mOldLength[volume] != 0 && offset >= mOldLength[volume]) return false;
@@ -226,7 +226,7 @@ void RollbackJournal::AddPage(JournalRecord& record) {
   mCurrent.mCursor += kJournalRecordSize;
   WriteServicePage(mCurrent);
   WriteHeader();
-  if (record.mVolume <= 2) {
+  if (record.mVolume < kJournaledVolumes) {
     if (record.mKind == JournalRecord::kPageImage)
       mJournaled.insert({record.mVolume, record.mVolumeOffset});
     else if (record.mKind == JournalRecord::kVolumeLength)
@@ -326,7 +326,7 @@ bool RollbackJournal::LoadServicePage(uint64_t offset, bool strict) {
 
 bool RollbackJournal::IsRecordValid(JournalRecord const& record) const {
   if (record.mKind != JournalRecord::kPageImage && record.mKind != JournalRecord::kVolumeLength) return false;
-  if (mHasVolume ? !mHasVolume(record.mVolume) : record.mVolume > 2) return false;
+  if (mHasVolume ? !mHasVolume(record.mVolume) : record.mVolume >= kJournaledVolumes) return false;
   if (record.mKind == JournalRecord::kVolumeLength)
     return record.mJournalOffset == 0 && record.mChecksum == 0;
   return record.mVolumeOffset % kJournalPageSize == 0 && record.mJournalOffset != 0 &&

@@ -35,7 +35,7 @@
 //   0     1  0
 //   1     1  kind: 1 page image, 2 volume length
 //   2     4  kind 1: CRC-32 of the image's 4096 bytes; kind 2: 0
-//   6     2  volume index, 0 to 2
+//   6     2  volume index, 0 to 3 (description, records, BLOBs, indexes)
 //   8     8  kind 1: the page's offset in the volume (a multiple of 4096);
 //            kind 2: the volume's length before it grew
 //   16    8  kind 1: the image's offset in the journal; kind 2: 0
@@ -62,6 +62,9 @@ namespace tqr {
 inline constexpr uint32_t kJournalPageSize = 4096;
 inline constexpr uint32_t kJournalRecordSize = 24;
 inline constexpr uint32_t kJournalRecordsPerServicePage = 169;
+// Volumes 0 to 3 are journaled: records and the indexes over them come back
+// as one state.
+inline constexpr uint16_t kJournaledVolumes = 4;
 
 struct JournalRecord {
   static constexpr uint8_t kPageImage = 1;
@@ -85,7 +88,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   enum EState : uint8_t { kClosed = 0, kRollback = 1, kJournaling = 2 };
 
   // Whether a record's volume index names a volume of the database; every
-  // index 0 to 2 when not given.
+  // index 0 to 3 when not given.
   using VolumeCheck = std::function<bool(uint16_t)>;
 
   // The file is not touched until Begin or OpenForRollback.
@@ -170,7 +173,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool mHasCurrent = false;
   ServicePage mCurrent;
   uint64_t mNextFree = 2 * kJournalPageSize;
-  std::array<uint64_t, 3> mOldLength{};
+  std::array<uint64_t, kJournaledVolumes> mOldLength{};
   std::set<std::pair<uint16_t, uint64_t>> mJournaled;
   std::array<uint8_t, kJournalPageSize> mImage{};
   JournalRecord mRecord;

@@ -106,9 +106,9 @@ class DatabaseSchemaHost final : public I_SchemaHost {
  public:
   explicit DatabaseSchemaHost(I_DatabaseEx& database) : mDatabase(database) {}
   bool get_IsReadOnly() const override { return mDatabase.get_IsReadOnly(); }
-  // The journal puts back pages of the records, not of the indexes: after a
-  // rollback the indexes are built again from the records.
-  bool get_NeedsReindex() const override { return mDatabase.get_RolledBack(); }
+  // The journal puts back the index volume's pages with the records' pages,
+  // so a rollback leaves indexes that match the records: no rebuild.
+  bool get_NeedsReindex() const override { return false; }
   void OnSchemaChanged() override {}
 
  private:

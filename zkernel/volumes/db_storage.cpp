@@ -330,6 +330,7 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     mMode = IsKnownMode(stored) ? stored : kDsc_Dat_Blb_Ind;
     mSwapped = mVolumes[0]->get_SwappedByteOrder();
     MakeVolumesForMode(false);
+    mMadeAnew = nullptr;
     for (VolumeOnFile* volume : DistinctVolumes()) {
       if (!volume || volume->get_IsOpen()) continue;
       uint16_t const slot = volume->get_Index();
@@ -341,6 +342,7 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
         volume->put_SegmentSize(kFreshSegmentSize);
         volume->put_SwappedByteOrder(mSwapped);
         volume->Create();
+        mMadeAnew = volume;
       } else {
         throw xOSFileError(ERR_OS_FILE_NOT_FOUND, PathOfSlot(slot).c_str());
       }
@@ -421,6 +423,7 @@ void DbStorage::CloseSchemaObjects(bool all) {
 void DbStorage::CloseVolumes() {
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume && volume->get_IsOpen()) volume->Close();
+  mMadeAnew = nullptr;
   // Temporary data live for one run only.
   if (mVolumes[4] && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
 }

@@ -174,6 +174,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // As DistinctVolumes, without the temporary volume.
   std::array<VolumeOnFile*, kSlotCount> LastingVolumes() const;
 
+  // Whether the last open made the volume anew, empty, for a lost index
+  // file: a rollback has nothing to put its old pages back over.
+  bool get_IsMadeAnew(VolumeOnFile const* volume) const { return volume && volume == mMadeAnew; }
+
   std::string const& get_DescriptionPath() const { return mPath; }
   // The folder of the journal file; beside the description file when empty.
   void put_JournalFolder(std::string folder) { mJournalFolder = std::move(folder); }
@@ -224,6 +228,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};
   std::array<uint32_t, 4> mExtra{};
   smart_ptr<RollbackJournal> mJournal;
+  VolumeOnFile const* mMadeAnew = nullptr;
 };
 
 }  // namespace tqr

@@ -32,6 +32,8 @@ struct Scenario {
   bool mCreatesFile;
   // Whether the data file is written through the page cache.
   bool mCached = false;
+  // The slot of the data file's volume.
+  uint16_t mSlot = 1;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -64,7 +66,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   void Prepare() {
     std::unique_ptr<DbStorage> storage = MakeStorage();
     storage->Create(true);
-    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
     file->Create();
     mBefore = Pattern(uint64_t{GetParam().mSegmentsBefore} * 4096, 1);
     file->Write(mBefore.data(), 0, static_cast<uint32_t>(mBefore.size()));
@@ -83,7 +85,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   void Transaction() {
     std::unique_ptr<DbStorage> storage = MakeStorage();
     storage->Open(true);
-    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
     file->Open();
     std::vector<uint8_t> page(4096);
     smart_ptr<I_FileIterator> iterator = GetParam().mCached ? MakeNewFileIterator(1, file) : nullptr;
@@ -120,7 +122,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     if (storage->Header().get_Mode() != GetParam().mMode) return where + "database header lost its mode";
     for (VolumeOnFile* volume : storage->DistinctVolumes())
       if (volume && !volume->Diagnose(nullptr, kVerbose_None)) return where + "segment map check failed";
-    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
     file->Open();
     std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
     file->Read(data.data(), 0, static_cast<uint32_t>(data.size()));
@@ -174,7 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
                  true,
-                 true}),
+                 true},
+        // The index volume of four files is journaled like the others.
+        Scenario{"IndexVolumeOfFourFiles",
+                 kDsc_Dat_Blb_Ind,
+                 false,
+                 3,
+                 {{0, 0x91}, {2, 0x92}, {5, 0x93}},
+                 true,
+                 true,
+                 3}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace

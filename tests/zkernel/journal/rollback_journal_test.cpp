@@ -111,7 +111,8 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   mJournal->AddPage(image);
   EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 0));
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 4096));
-  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 3, 4096));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 3, 4096)) << "the index volume is journaled";
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 4, 4096)) << "the temporary volume is not";
   JournalRecord length;
   length.mKind = JournalRecord::kVolumeLength;
   length.mVolume = 1;
@@ -227,6 +228,100 @@ TEST_F(RollbackTest, RestoresLengthAndPages) {
   // Only the header page may differ: closing rewrites nothing else.
   ASSERT_EQ(volume.size(), mOldVolume.size());
   EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mOldVolume.begin() + 4096));
+}
+
+// A database of four files whose records, BLOBs and indexes each change and
+// grow in one transaction cut off before its commit.
+class FourFilesRollbackTest : public ::testing::Test {
+ protected:
+  static constexpr char const* kNames[] = {"db.zdb", "db.dat", "db.blb", "db.ind"};
+  static constexpr uint16_t kSlots[] = {1, 2, 3};
+
+  FourFilesRollbackTest() { test::UseKernelStrings(); }
+  std::unique_ptr<DbStorage> Storage() {
+    auto storage = std::make_unique<DbStorage>(
+        "db.zdb", kDsc_Dat_Blb_Ind, DbStorage::kOnDisk,
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    storage->put_SegmentSize(4096);
+    return storage;
+  }
+  void Interrupted() {
+    {
+      std::unique_ptr<DbStorage> storage = Storage();
+      storage->Create(true);
+      for (uint16_t slot : kSlots) {
+        smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+        file->Create();
+        Bytes const old = Page(static_cast<uint8_t>(0x10 + slot));
+        file->Write(old.data(), 0, 4096);
+        file->Write(old.data(), 4096, 4096);
+        file->Close();
+      }
+      storage->Close();
+    }
+    for (char const* name : kNames) mBefore.push_back(mDisk.Bytes(name));
+    std::unique_ptr<DbStorage> storage = Storage();
+    storage->Open(true);
+    Bytes const fresh = Page(0x22);
+    for (uint16_t slot : kSlots) {
+      smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+      file->Open();
+      file->Write(fresh.data(), 0, 4096);
+      file->Write(fresh.data(), 4 * 4096, 4096);
+      file->Close();
+    }
+    for (VolumeOnFile* volume : storage->DistinctVolumes())
+      if (volume) volume->get_File()->Flush();
+    ASSERT_NE(mDisk.Bytes("db.ind"), mBefore[3]) << "the transaction reached the index file";
+    // Power is lost before the commit: nothing written from here on stays.
+    mDisk.PlanCrashAt(1);
+    storage.reset();
+    mDisk.Restart();
+  }
+
+  test::CrashDisk mDisk;
+  std::vector<Bytes> mBefore;
+};
+
+// Every file comes back, the index file too, so that indexes and records
+// match again without a rebuild.
+TEST_F(FourFilesRollbackTest, RestoresEveryVolume) {
+  Interrupted();
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  storage->Close();
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    Bytes const& volume = mDisk.Bytes(kNames[i]);
+    // Only the header page may differ: closing rewrites nothing else.
+    ASSERT_EQ(volume.size(), mBefore[i].size()) << "the volume's growth is undone";
+    EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mBefore[i].begin() + 4096));
+  }
+}
+
+// An index file lost after the crash is made anew and empty; the journal's
+// old pages for it are not written into it, which would leave a volume of
+// holes, while the other files are rolled back.
+TEST_F(FourFilesRollbackTest, LostIndexFileStaysEmpty) {
+  Interrupted();
+  mDisk.Live("db.ind") = {};
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  VolumeOnFile* indexes = storage->get_Volume(3);
+  EXPECT_TRUE(indexes->Diagnose(nullptr, kVerbose_None));
+  EXPECT_FALSE(indexes->CreateEmbeddedFile(5)->get_Exists());
+  smart_ptr<I_File> records = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  records->Open();
+  Bytes first(4096);
+  records->Read(first.data(), 0, 4096);
+  EXPECT_EQ(first, Page(0x11));
+  EXPECT_EQ(records->get_Length(), 2 * 4096u);
+  records->Close();
+  storage->Close();
 }
 
 TEST_F(RollbackTest, JournalCutMidRecordNeverOpensAHalfRestoredDatabase) {
