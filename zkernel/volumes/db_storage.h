@@ -224,10 +224,12 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   bool mSwapped = false;
   bool mOpen = false;
   smart_ptr<DatabaseHeader> mHeader;
+  // Declared before the volumes so that it outlives them: a volume still
+  // open when the storage goes syncs the journal before its last pages.
+  smart_ptr<RollbackJournal> mJournal;
   std::array<smart_ptr<VolumeOnFile>, kSlotCount> mVolumes;
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};
   std::array<uint32_t, 4> mExtra{};
-  smart_ptr<RollbackJournal> mJournal;
   VolumeOnFile const* mMadeAnew = nullptr;
 };
 
