@@ -284,6 +284,9 @@ class Table : private TableDestructionLock,
   // fields' stored values and indexes (a new object for each sort).
   smart_ptr<I_SortSources> get_SortSources();
 
+  // The ids a set holds, ascending and each once; none for a null set.
+  static std::vector<uint32_t> IDsOf(smart_ptr<I_Set> const& set);
+
   // Refuses the system fields, fields read by calculated fields and fields
   // that a primary key, a restricting unique constraint or a compound index
   // holds (all checked before anything changes); then the field's other

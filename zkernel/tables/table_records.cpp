@@ -459,9 +459,12 @@ void Table::DeleteRecord(uint32_t recID) {
 }
 
 std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
-  smart_ptr<I_Set> records = set && !set->get_IsEmpty() ? set : SelectAllRecordIDs();
+  return IDsOf(set && !set->get_IsEmpty() ? set : SelectAllRecordIDs());
+}
+
+std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
   std::vector<uint32_t> ids;
-  smart_ptr<I_SetIterator> walk = records ? records->MakeNewIterator() : nullptr;
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
   if (walk)
     for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
   std::sort(ids.begin(), ids.end());

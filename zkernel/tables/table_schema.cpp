@@ -55,16 +55,6 @@ uint32_t TypeOf(ESysColumnKind kind) {
   TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "unknown system column kind");
 }
 
-std::vector<uint32_t> Members(smart_ptr<I_Set> const& set) {
-  std::vector<uint32_t> ids;
-  if (!set) return ids;
-  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (walk)
-    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
 // A SysValue into the field's value of the current record.
 void Assign(I_Value& target, ESysColumnKind kind, SysValue const& value) {
   if (std::holds_alternative<std::monostate>(value)) {
@@ -325,14 +315,14 @@ std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const&
   smart_ptr<I_Value> wanted = field.get_Value()->Clone(false);
   Assign(*wanted, mKinds[column], value);
   // An index a record change left behind must not bring back a deleted record.
-  std::vector<uint32_t> found = Members(field.FindValue(*wanted, nullptr, 0));
+  std::vector<uint32_t> found = Table::IDsOf(field.FindValue(*wanted, nullptr, 0));
   std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
   return found;
 }
 
 std::vector<uint32_t> NativeSysTable::SelectAllRecords() const {
   if (!get_IsOpen()) return {};
-  return Members(mTable->SelectAllRecordIDs());
+  return Table::IDsOf(mTable->SelectAllRecordIDs());
 }
 
 // ---- the store
