@@ -2,6 +2,8 @@
 
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/schema_helpers/link_direction.h"
+#include "zkernel/tables/i_link_ex.h"
+#include "zkernel/value_links/i_link_on_values.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 
@@ -13,34 +15,59 @@ ZObjectPtr const* AsObjectPtr(I_Link const& link) {
   return dynamic_cast<ZObjectPtr const*>(&link);
 }
 
+I_LinkOnValues const* AsLinkOnValues(I_Link const& link) {
+  return dynamic_cast<I_LinkOnValues const*>(&link);
+}
+
 void AppendName(String& text, const String& name) {
   text += name;
   text += u' ';
 }
 
+// The names of a link on values' key fields (or pointer fields), pair by pair.
+String OnValuesNames(I_LinkOnValues const& link, bool keys) {
+  String text;
+  for (uint32_t position = 1; position <= link.get_FieldCount(); ++position) {
+    smart_ptr<I_Field> field = keys ? link.get_KeyField(position) : link.get_PtrField(position);
+    if (field) AppendName(text, field->get_Name());
+  }
+  return text;
+}
+
+// The table of branch 1 or 2 of any link; an ObjectPtr field's branches are
+// its link's.
+smart_ptr<I_Table> BranchTable(I_Link const& link, int32_t side) {
+  if (ZObjectPtr const* pointer = AsObjectPtr(link)) return pointer->get_LinkTable(side);
+  if (I_LinkEx const* face = LinkExOf(&link)) return face->get_Table(static_cast<uint32_t>(side));
+  return {};
+}
+
 }  // namespace
 
 uint32_t LinkDirection(I_Link const& link, I_Table const* a, I_Table const* b) {
-  ZObjectPtr const* pointer = AsObjectPtr(link);
-  if (pointer == nullptr) return kLinkNotBetween;
-  smart_ptr<I_Table> const branch1 = pointer->get_LinkTable(ZObjectPtr::kLeftSide);
-  smart_ptr<I_Table> const branch2 = pointer->get_LinkTable(ZObjectPtr::kRightSide);
+  smart_ptr<I_Table> const branch1 = BranchTable(link, ZObjectPtr::kLeftSide);
+  smart_ptr<I_Table> const branch2 = BranchTable(link, ZObjectPtr::kRightSide);
   if (!branch1 || !branch2) return kLinkNotBetween;
   return LinkDirection(branch1.get(), branch2.get(), a, b);
 }
 
-bool LinkOnValuesFieldNames(I_Link const&, String&, String&) {
-  // No link on values is built yet: every link here answers "not on values".
-  return false;
+bool LinkOnValuesFieldNames(I_Link const& link, String& keyNames, String& pointerNames) {
+  I_LinkOnValues const* onValues = AsLinkOnValues(link);
+  if (onValues == nullptr) return false;
+  keyNames += OnValuesNames(*onValues, true);
+  pointerNames += OnValuesNames(*onValues, false);
+  return true;
 }
 
 String LinkKeyFieldNames(I_Link const& link) {
+  if (I_LinkOnValues const* onValues = AsLinkOnValues(link)) return OnValuesNames(*onValues, true);
   String text;
   if (AsObjectPtr(link) != nullptr) AppendName(text, String(u"RecID"));
   return text;
 }
 
 String LinkPtrFieldNames(I_Link const& link) {
+  if (I_LinkOnValues const* onValues = AsLinkOnValues(link)) return OnValuesNames(*onValues, false);
   String text;
   if (ZObjectPtr const* pointer = AsObjectPtr(link)) AppendName(text, pointer->get_Name());
   return text;
@@ -48,10 +75,8 @@ String LinkPtrFieldNames(I_Link const& link) {
 
 String LinkTableNames(I_Link const& link) {
   String text;
-  ZObjectPtr const* pointer = AsObjectPtr(link);
-  if (pointer == nullptr) return text;
   for (int32_t side : {ZObjectPtr::kLeftSide, ZObjectPtr::kRightSide})
-    if (smart_ptr<I_Table> table = pointer->get_LinkTable(side)) AppendName(text, table->get_Name());
+    if (smart_ptr<I_Table> table = BranchTable(link, side)) AppendName(text, table->get_Name());
   return text;
 }
 

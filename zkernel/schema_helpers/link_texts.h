@@ -1,7 +1,8 @@
 // The texts that describe a link's tables and fields (for the link
 // properties), and the direction of a link against two tables. Every name in
 // a text is followed by one blank. Links that point by RecID (ObjectPtr
-// fields) are answered here; links on values answer once they exist.
+// fields) name "RecID" and their field; links on values name their fields
+// pair by pair; any link names the tables of its two branches.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/schema/schema_in_memory.h"
+#include "zkernel/schema_helpers/link_direction.h"
+#include "zkernel/schema_helpers/link_texts.h"
 #include "zkernel/value_links/install_value_links.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
@@ -103,6 +105,22 @@ TEST_P(LinkOnValuesTest, TheFactoryMakesTheClassOfTheFieldCount) {
   EXPECT_NO_THROW(face->put_Owner(Keys()));
   EXPECT_EQ(ErrorOf([&] { face->put_Owner(Ptrs()); }), ERR_LINK_WRONG_OWNER);
   EXPECT_TRUE(face->get_IsBetween(Ptrs(), Keys()));
+}
+
+TEST_P(LinkOnValuesTest, TheLinkTextsNameItsFieldsPairByPairAndItsTables) {
+  smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
+  const std::string keys = GetParam() == 1 ? "id " : "id id2 ";
+  const std::string ptrs = GetParam() == 1 ? "ref " : "ref ref2 ";
+  String keyNames(u"k:");
+  String ptrNames(u"p:");
+  ASSERT_TRUE(LinkOnValuesFieldNames(*link, keyNames, ptrNames));
+  EXPECT_EQ(keyNames.getBufferUtf8(), "k:" + keys) << "appended to what the caller had";
+  EXPECT_EQ(ptrNames.getBufferUtf8(), "p:" + ptrs);
+  EXPECT_EQ(LinkKeyFieldNames(*link).getBufferUtf8(), keys);
+  EXPECT_EQ(LinkPtrFieldNames(*link).getBufferUtf8(), ptrs);
+  EXPECT_EQ(std::string(LinkTableNames(*link).getBufferUtf8()), "Keys Ptrs ");
+  EXPECT_EQ(LinkDirection(*link, Keys(), Ptrs()), kLinkFromAToB);
+  EXPECT_EQ(LinkDirection(*link, Ptrs(), Keys()), kLinkFromBToA);
 }
 
 TEST_P(LinkOnValuesTest, ARuleOutsideTheFourIsRefused) {
