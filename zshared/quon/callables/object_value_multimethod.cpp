@@ -32,7 +32,8 @@ Type union_of(Type const& a, Type const& b) {
 }
 
 // What a rebuild needs of one overload: its parameter names and types, how
-// many of them a call must give, and whether it takes more than it lists.
+// many of them a call must give, and whether its parameter count is unknown
+// (then its list says nothing about the counts it takes).
 struct overload_shape {
   std::vector<String> names;
   std::vector<Type> types;
@@ -44,7 +45,7 @@ overload_shape shape_of(I_Callable_Generic const& f) {
   overload_shape shape;
   object_value_callable* fn = f.object();
   if (!fn) return shape;
-  shape.open_ended = fn->has_variadic_parameters() || fn->parameter_count() < 0;
+  shape.open_ended = fn->parameter_count() < 0;
   try {
     Signature sig = fn->signature();
     for (Any const& p : sig.parameter_items()) {
@@ -218,10 +219,10 @@ void object_value_multimethod::update_data(multimethod_data& data) const {
   std::size_t shortest = std::numeric_limits<std::size_t>::max();
   for (I_Callable_Generic const& f : data.functions) {
     overload_shape shape = shape_of(f);
-    if (shape.open_ended) {
-      data.open_ended.push_back(f);
-      if (f.object() && f.object()->has_variadic_parameters()) data.has_variadic = true;
-    }
+    if (f.object() && f.object()->has_variadic_parameters()) data.has_variadic = true;
+    // A variadic overload is listed like any other: its variadic parameter is
+    // one position, so it is a candidate only for counts within its list.
+    if (shape.open_ended) data.open_ended.push_back(f);
     std::size_t len = shape.types.size();
     shortest = std::min(shortest, len);
     if (data.candidates_by_count.size() < len + 1) data.candidates_by_count.resize(len + 1);
@@ -396,8 +397,8 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
     chosen = listed->front().function;
   else if (listed && !listed->empty())
     several = *listed;
-  // An overload that takes more than it lists stays reachable for the counts
-  // beyond its list.
+  // An overload whose parameter count is unknown stays reachable for the
+  // counts that no listed overload takes.
   if (!listed || listed->empty()) {
     for (I_Callable_Generic const& f : m_data.open_ended)
       if (f.object() && n >= f.object()->required_parameter_count()) fallbacks.push_back(f);

@@ -88,8 +88,8 @@ class object_value_multimethod : public object_value_callable {
     Type result_type;
     bool valid = false;
     std::vector<std::vector<overload_candidate>> candidates_by_count;
-    // Overloads that take more arguments than they list (variadic or of an
-    // unknown parameter count), tried for counts beyond their list.
+    // Overloads of an unknown parameter count, tried for the counts that no
+    // listed overload takes.
     std::vector<I_Callable_Generic> open_ended;
   };
 

@@ -133,6 +133,22 @@ Type either(Type const& a, Type const& b) {
   return Type::unionOf(List_Generic::create(std::move(parts)));
 }
 
+// A variadic overload that answers 7 for whatever it is given.
+class variadic_callable : public object_value_callable {
+ public:
+  explicit variadic_callable(char const* text) : m_signature(Signature::fromString(String(text))) {}
+  std::vector<Type> generate_signature(std::vector<String>*) const override { return {}; }
+  bool has_variadic_parameters() const override { return true; }
+  int parameter_count() const override { return m_signature.parameterCount(); }
+  Type result_type() const override { return m_signature.resultType(); }
+  Signature signature() const override { return m_signature; }
+  bool is_same(object_value_callable const& other) const override { return &other == this; }
+  Any call_span(std::span<Any const>) override { return Any(7); }
+
+ private:
+  Signature m_signature;
+};
+
 std::vector<std::string> combined_names(I_Callable_Generic const& set) {
   std::vector<String> names;
   set.object()->generate_signature(&names);
@@ -195,6 +211,24 @@ TEST(OverloadSets, AnOverloadWithAnOptionalParameterTakesBothCounts) {
   EXPECT_EQ(Integer(set(Any("a"))).value(), 1);
   EXPECT_EQ(Error::cast(set(Any(1), Any(2), Any(3), Any(4))).message().u8(),
             "Unable to find matched overload for f with 4 argument(s).");
+}
+
+TEST(OverloadSets, AVariadicOverloadTakesOnlyTheCountsOfItsList) {
+  // Its variadic parameter is one position: two listed parameters make it a
+  // candidate for one or two arguments, never for more.
+  I_Callable_Generic variadic(
+      Any(instance_ptr{new variadic_callable("( a: Integer, rest...: Any ) -> Integer")}));
+  ASSERT_TRUE(variadic.hasVariadicParameters());
+  I_Callable_Generic set = set_of({named("f", 0, 0), variadic});
+  EXPECT_TRUE(set.hasVariadicParameters());
+  EXPECT_EQ(Integer(set()).value(), 0);
+  EXPECT_EQ(Integer(set(Any(1), Any(2))).value(), 7);
+  for (unsigned count : {3u, 4u, 11u}) {
+    std::vector<Any> args(count, Any(1));
+    EXPECT_EQ(Error::cast(set.object()->call_with(args.data(), count)).message().u8(),
+              "Unable to find matched overload for f with " + std::to_string(count) + " argument(s).")
+        << count << " arguments";
+  }
 }
 
 TEST(OverloadSets, ATypeVariableAcceptsEveryArgument) {
