@@ -215,6 +215,12 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
       mStatistics->Increment(Db_Statistics::kDropTrigger);
     }
   }
+  // The constraints and compound indexes go before the files: each leaves the
+  // schema and the database's lists, so none outlives its table.
+  if (auto* own = dynamic_cast<Table*>(table.get())) {
+    while (own->get_ConstraintCount() != 0) own->RemoveConstraint(own->get_ConstraintAt(1));
+    own->DropCompoundIndexes();
+  }
   if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
   if (kernel && mStorage->get_IsOpen())
     if (smart_ptr<I_Storage> files = kernel->get_TableStorage()) files->ThrowOut();

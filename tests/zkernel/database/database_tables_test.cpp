@@ -124,6 +124,29 @@ TEST_F(DatabaseTables, ATableGetsItsFilesAndDroppingTakesThemAway) {
   EXPECT_EQ(statistics->Get(Db_Statistics::kDropTable), 1) << "a null table is ignored";
 }
 
+TEST_F(DatabaseTables, DroppingATableTakesItsConstraintsAndCompoundIndexesWithIt) {
+  uint32_t const indexesBefore = mDatabase->get_IndexCount();
+  smart_ptr<I_Table> table = Make(u"pairs");
+  auto& own = dynamic_cast<Table&>(*table);
+  smart_ptr<I_Field> a = table->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> b = table->CreateField(String(u"b"), kTypeLong, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Index> pair = own.CreateCompoundIndex(String(u"ab"), {a.get(), b.get()}, true);
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(
+      smart_ptr<I_Property>(new Prop_Unique(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(a.get())))));
+  own.CreateTableConstraint(String(u"a_unique"), kConstraint_Unique, false,
+                            smart_ptr<const I_PropertyContainer>(properties.get()));
+  ASSERT_EQ(own.get_ConstraintCount(), 1u);
+  ASSERT_EQ(mDatabase->get_Index(String(u"ab")).get(), pair.get());
+
+  mDatabase->DropTable(table);
+  EXPECT_EQ(own.get_ConstraintCount(), 0u);
+  EXPECT_EQ(own.get_CompoundIndexCount(), 0u);
+  EXPECT_FALSE(mDatabase->get_Index(String(u"ab"))) << "the database lists no index of a dropped table";
+  EXPECT_EQ(mDatabase->get_IndexCount(), indexesBefore);
+  EXPECT_FALSE(pair->get_IsOpen());
+}
+
 TEST_F(DatabaseTables, ResultTablesAreCountedWhileTheyLive) {
   smart_ptr<I_Table> result = Make(u"r", kTblResultTable);
   EXPECT_EQ(mDatabase->get_ResultTableCount(), 1u);
