@@ -9,6 +9,7 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/encryptable.h"
@@ -298,6 +299,12 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
     }
   }
   mLinks.Remove(link.get());
+  // Its tables forget it (a foreign key's constraint goes with it); the
+  // reference held here outlives their entries.
+  for (uint32_t side : {1u, 2u}) {
+    smart_ptr<I_Table> table = LinkTableOf(*link, side);
+    if (I_TableEx* kernel = table ? KernelFace(table.get()) : nullptr) kernel->RemoveLink(link.get());
+  }
   if (mStorage->get_IsOpen())
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)))
       files->ThrowOut();

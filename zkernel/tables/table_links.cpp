@@ -48,6 +48,15 @@ void Table::AddLink(smart_ptr<I_Link> link) {
 }
 
 void Table::RemoveLink(I_Link* link) {
+  if (!link) return;
+  // The foreign key that a link on values stands for goes with it; its
+  // link is already going, so only the constraint is taken out.
+  if (ELinkKind kind; LinkKindOf(*link, kind) && kind == kLink_RdbLink) {
+    auto own = std::find_if(mConstraints.begin(), mConstraints.end(),
+                            [link](smart_ptr<I_Constraint> const& c) { return c->get_Link().get() == link; });
+    if (own != mConstraints.end())
+      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), **own);
+  }
   auto found = std::find_if(mLinks.begin(), mLinks.end(),
                             [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; });
   if (found == mLinks.end()) return;

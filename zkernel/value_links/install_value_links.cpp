@@ -63,6 +63,9 @@ smart_ptr<I_ReferentialLink> MakeForeignKeyLink(I_Database* database, String con
   smart_ptr<I_Link> link = MakeLinkOnValues(
       database, FieldOf(properties.get(), u"Key"), FieldOf(properties.get(), u"Ptr"),
       RuleOf(properties.get(), u"OnDeletion"), RuleOf(properties.get(), u"OnUpdate"), 1, temporary, id, name);
+  // The database lists the link as any other: it is found, stored and
+  // dropped through the database like the links its users make.
+  if (kernel && link) kernel->AddLink(link);
   return smart_ptr<I_ReferentialLink>(dynamic_cast<I_ReferentialLink*>(link.get()));
 }
 

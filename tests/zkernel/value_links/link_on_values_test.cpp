@@ -270,6 +270,46 @@ TEST(ForeignKeyLink, TheConstraintsReachTheRulesThroughTheLink) {
   EXPECT_TRUE(link->IsUpdateAllowedFor(&tables.ptrs(), 0));
 }
 
+// The pointer table's foreign key made through the table, over a unique key.
+smart_ptr<I_Constraint> TableForeignKey(ValueLinkTables& tables) {
+  smart_ptr<PropertyContainer> unique(new PropertyContainer());
+  unique->Add(
+      smart_ptr<I_Property>(new PropertyIUnknown(u"Unique", smart_ptr<I_Unknown>(&tables.KeyField(0)))));
+  tables.keys().CreateTableConstraint(String(u"U_id"), kConstraint_Unique, false,
+                                      smart_ptr<const I_PropertyContainer>(unique.get()));
+  smart_ptr<I_PropertyContainer> keys =
+      ForeignKey(tables.KeyField(0), tables.PtrField(0), kLinkAction_Restrict);
+  return tables.ptrs().CreateTableConstraint(String(u"FK_ptrs"), kConstraint_ForeignKey, false,
+                                             smart_ptr<const I_PropertyContainer>(keys.get()));
+}
+
+TEST(ForeignKeyLink, DroppingTheLinkTakesTheForeignKeyOutOfItsTableAndBack) {
+  // Each way of removing one removes both, and both tables forget the link.
+  for (bool throughTheLink : {true, false}) {
+    SCOPED_TRACE(throughTheLink ? "the database drops the link" : "the table drops the constraint");
+    InstalledLinks installed;
+    ValueLinkTables tables;
+    smart_ptr<I_Constraint> key = TableForeignKey(tables);
+    ASSERT_NE(key, nullptr);
+    smart_ptr<I_Link> link = key->get_Link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(tables.ptrs().get_Link(String(u"FK_ptrs")).get(), link.get());
+    ASSERT_EQ(tables.keys().get_Link(String(u"FK_ptrs")).get(), link.get());
+    uint32_t const links = tables.database().get_LinkCount();
+    if (throughTheLink)
+      tables.database().DropLink(link);
+    else
+      tables.ptrs().DropConstraint(String(u"FK_ptrs"));
+    EXPECT_EQ(tables.ptrs().get_ConstraintByName(String(u"FK_ptrs")), nullptr);
+    EXPECT_EQ(tables.ptrs().get_Link(String(u"FK_ptrs")), nullptr);
+    EXPECT_EQ(tables.keys().get_Link(String(u"FK_ptrs")), nullptr);
+    EXPECT_EQ(tables.ptrs().get_LinkCount(), 0u);
+    EXPECT_EQ(tables.database().get_LinkCount(), links - 1);
+    // The key no longer has a foreign key that refers to it.
+    EXPECT_NO_THROW(tables.keys().DropConstraint(String(u"U_id")));
+  }
+}
+
 TEST(ForeignKeyLink, AKeyThatIsNotUniqueIsRefused) {
   InstalledLinks installed;
   ValueLinkTables tables;
