@@ -476,6 +476,8 @@ class Table : private TableDestructionLock,
   void OnFinalRelease() const override { TakeForDestruction(); }
   void StoreDefinition() override;
   void LoadDefinition() override;
+  // Rewrites the stored name of a table that has its item already.
+  void StoreName(String const& name);
 
   // ---- record-change steps of the link code, which the record changes
   // call in their fixed order.

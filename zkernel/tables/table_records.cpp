@@ -208,6 +208,7 @@ void Table::put_Name(const String& name) {
   if (StringCompare(name, mName, caseSensitive) == 0) return;
   if (mDatabase) {
     CheckTableNameIsUnique(*mDatabase, name);
+    StoreName(name);
     mDatabase->RenameTable(this, name);
   }
   mName = name;

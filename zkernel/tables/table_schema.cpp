@@ -487,4 +487,10 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
   return tableIds.get_Next();
 }
 
+void Table::StoreName(String const& name) {
+  // A table without an item yet writes its name with the whole definition.
+  if (get_IsTemporary() || get_SchemaID() == 0 || !get_IsStored()) return;
+  WriteSchemaString(kTableNameRow, name);
+}
+
 }  // namespace tqr

@@ -147,6 +147,21 @@ TEST_F(DatabaseTables, DroppingATableTakesItsConstraintsAndCompoundIndexesWithIt
   EXPECT_FALSE(pair->get_IsOpen());
 }
 
+TEST_F(DatabaseTables, ARenamedTableIsFoundByItsNewNameAfterReopening) {
+  smart_ptr<I_Table> table = Make(u"before");
+  table->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
+  dynamic_cast<Table&>(*table).put_Name(String(u"after"));
+  EXPECT_EQ(mDatabase->get_Table(String(u"after")).get(), table.get());
+  table = nullptr;
+  mDatabase->Close();
+  mDatabase = OnDisk(mFolder / "tables.zdb");
+  mDatabase->Open();
+  EXPECT_FALSE(mDatabase->get_Table(String(u"before")));
+  smart_ptr<I_Table> back = mDatabase->get_Table(String(u"after"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->get_FieldCount(), 1u);
+}
+
 TEST_F(DatabaseTables, ResultTablesAreCountedWhileTheyLive) {
   smart_ptr<I_Table> result = Make(u"r", kTblResultTable);
   EXPECT_EQ(mDatabase->get_ResultTableCount(), 1u);
