@@ -173,6 +173,11 @@ I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
   return fieldEx ? fieldEx->get_Storage().get() : nullptr;
 }
 
+void Table::ReleaseRecordData(uint32_t field, uint32_t record) {
+  I_FieldEx* fieldEx = FieldEx(static_cast<uint16_t>(field));
+  if (fieldEx && mRecord && mRecord->get_RecID() == record) fieldEx->SetCurrentNull();
+}
+
 smart_ptr<I_SortSources> Table::get_SortSources() {
   // Made for each sort: the sources hold the table.
   return smart_ptr<I_SortSources>(new TableSortSources(smart_ptr<I_TableEx>(this)));

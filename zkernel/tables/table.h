@@ -181,7 +181,9 @@ class Table : private TableDestructionLock,
   DbStorage* get_DbStorage() const override;
   uint32_t get_ColumnCount() const override { return get_FieldCount(); }
   I_ColumnStorage* get_ColumnStorage(uint32_t field) override;
-  void ReleaseRecordData(uint32_t, uint32_t) override {}
+  // The fields free what the record keeps outside its columns (chains of
+  // large values); deleting makes the record current first.
+  void ReleaseRecordData(uint32_t field, uint32_t record) override;
 
   // ---- the table's own operations
   // The owning database; null for a table of none.

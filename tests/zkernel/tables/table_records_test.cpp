@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/records/segment_file.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -321,6 +324,40 @@ TEST(TableRenameTest, DatabaseFindsTheTableUnderItsNewName) {
   EXPECT_EQ(database->get_Table(String(u"renamed")).get(), first.get());
   EXPECT_EQ(database->get_Table(String(u"first")).get(), nullptr);
   database->Close();
+}
+
+// A deleted record's large values give their segments back: the next
+// record of the same size reuses them instead of growing the file.
+TEST(TableRecordData, DeletingARecordFreesTheChainsOfItsLargeValues) {
+  for (uint32_t type : {kTypeBLOB, kTypeText}) {
+    SCOPED_TRACE(type == kTypeBLOB ? "BLOB" : "Text");
+    test::TempFolder folder;
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "data.zdb").c_str())));
+    database->Create();
+    smart_ptr<I_Table> made = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<Table> table(&dynamic_cast<Table&>(*made));
+    made = nullptr;
+    smart_ptr<I_Field> large = table->CreateField(String(u"large"), type, kFieldFlagNullable, nullptr);
+    auto& blob = dynamic_cast<ZBlob&>(*large);
+    auto add = [&] {
+      table->SetBlank(kValueAccess_ForAdd);
+      std::string const data(6000, 'x');
+      blob.WriteData(data.data(), static_cast<uint32_t>(data.size()));
+      return table->AddRecord();
+    };
+    add();
+    uint32_t const second = add();
+    uint32_t const segments = blob.get_SegmentFile()->get_SegmentCount();
+    ASSERT_GT(segments, 2u);
+    table->DeleteRecord(second);
+    EXPECT_NE(blob.get_SegmentFile()->get_DeletedHead(), 0u) << "the chain went to the deleted list";
+    add();
+    EXPECT_EQ(blob.get_SegmentFile()->get_SegmentCount(), segments) << "the new record took the freed chain";
+    large = nullptr;
+    table = nullptr;
+    database->Close();
+  }
 }
 
 }  // namespace
