@@ -8,6 +8,7 @@
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/links/link_faces.h"
 #include "zkernel/names/name_checks.h"
@@ -203,8 +204,12 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   bool const temporary = kernel && kernel->get_IsTemporary();
   bool const system = kernel && kernel->get_IsSystem();
   if (kernel && !temporary && kernel->get_StorageType() != kStorage_RAM) ThrowIfReadOnly_();
-  if (auto* own = dynamic_cast<Table*>(table.get()); own && own->get_DependentCount() != 0)
-    throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), u"some object");
+  if (auto* own = dynamic_cast<Table*>(table.get())) {
+    if (own->get_DependentCount() != 0)
+      throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), u"some cursor");
+    if (!own->get_HasNoConsumers())
+      throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), own->get_FirstConsumerName().c_str());
+  }
   String const name = SchemaObjectName(table.get());
 
   // The table's triggers go with it.
@@ -216,11 +221,13 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
       mStatistics->Increment(Db_Statistics::kDropTrigger);
     }
   }
-  // The constraints and compound indexes go before the files: each leaves the
-  // schema and the database's lists, so none outlives its table.
+  // The constraints, compound indexes and full-text files go before the
+  // files: each leaves the schema and the database's lists, so none
+  // outlives its table.
   if (auto* own = dynamic_cast<Table*>(table.get())) {
     while (own->get_ConstraintCount() != 0) own->RemoveConstraint(own->get_ConstraintAt(1));
     own->DropCompoundIndexes();
+    DropTableFullText(table.get());
   }
   if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
   if (kernel && mStorage->get_IsOpen())
@@ -229,6 +236,13 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
 
   RemoveTable_(table.get());
   if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
+  // The database keeps its encryption children by plain pointer: a dropped
+  // table must not stay among them.
+  if (auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
+      keyed && keyed->get_EncryptionParent() == static_cast<I_EncryptableEx const*>(this)) {
+    RemoveEncryptionChild(keyed);
+    keyed->put_EncryptionParent(nullptr);
+  }
   if (system)
     mStatistics->Increment(Db_Statistics::kDropTableSystem);
   else if (temporary || resultTable)

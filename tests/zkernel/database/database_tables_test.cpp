@@ -15,6 +15,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/schema/consumer.h"
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
@@ -160,6 +161,35 @@ TEST_F(DatabaseTables, ARenamedTableIsFoundByItsNewNameAfterReopening) {
   smart_ptr<I_Table> back = mDatabase->get_Table(String(u"after"));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->get_FieldCount(), 1u);
+}
+
+// An object that uses a table, as a view does.
+class TableUser final : public UnknownJoined<UnknownImpl<I_Unknown>, Consumer_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)}, {0, 0}};
+    return table;
+  }
+  String get_ConsumerName() const override { return String(u"view 'v'"); }
+};
+
+TEST_F(DatabaseTables, ATableInUseIsNotDroppedAndADroppedOneLeavesTheKeyChildren) {
+  size_t const children = mDatabase->get_EncryptionChildCount();
+  smart_ptr<I_Table> table = Make(u"used");
+  EXPECT_EQ(mDatabase->get_EncryptionChildCount(), children + 1);
+  smart_ptr<TableUser> user(new TableUser());
+  user->RegisterUsed(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(table.get())), 1);
+  try {
+    mDatabase->DropTable(table);
+    ADD_FAILURE() << "a table in use was dropped";
+  } catch (xTableError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TABLE_IN_USE);
+    EXPECT_NE(std::string(error.what()).find("view 'v'"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(mDatabase->get_Table(String(u"used")).get(), table.get());
+  user->DropUsed(1);
+  mDatabase->DropTable(table);
+  EXPECT_EQ(mDatabase->get_EncryptionChildCount(), children) << "the database would keep a dangling child";
 }
 
 TEST_F(DatabaseTables, ResultTablesAreCountedWhileTheyLive) {
