@@ -62,10 +62,10 @@ smart_ptr<Sequence> Database_imp::CreateSequence(String const& name, bool autoDr
     if (!IsValidSchemaName(name)) throw xSequenceError(ERR_SEQUENCE_BAD_NAME, name.c_str());
     CheckSequenceNameIsUnique(*this, name);
   }
-  CheckSequenceParameters(name, minimum, maximum, increment, start);
   Sequence_Imp::Definition definition;
   definition.id = GetNextSequenceID(temporary);
   definition.name = name.isEmpty() ? MakeUniqueSequenceName(*this, definition.id) : name;
+  CheckSequenceParameters(definition.name, minimum, maximum, increment, start);
   definition.temporary = temporary;
   definition.autoDropped = autoDropped;
   definition.minimum = minimum;

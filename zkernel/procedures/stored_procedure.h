@@ -9,6 +9,13 @@
 // user of what it calls: when one of those changes, or its own text does,
 // it drops its compiled body and tells its own users. It takes no lock: its
 // callers hold the global engine lock.
+//
+// Stored form: an item of kind Procedure below the database's item in the
+// system tables, with the attributes ProcID, Name, ProcLanguage ("SQL",
+// "zarquine_python", "zarquine_JS", "extension" or "builtin"), ProcText (a
+// text longer than 503 units goes to the item's long-text column), ProcUDF
+// (0 or 1), ProcUDFResultLength and ProcDeterministicLevel, numbers as
+// signed decimal text.
 #pragma once
 
 #include <cstdint>

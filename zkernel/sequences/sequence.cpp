@@ -95,8 +95,9 @@ int64_t Sequence_Imp::NextValue() {
     if (!mCycled) throw xSequenceError(ERR_SEQUENCE_LIMIT_REACHED, mName.c_str());
     next = mStart;
   }
+  // Stored first: a failed write leaves the sequence as it was.
+  WriteValue_(kValueAttribute, next, false);
   mCurrent = next;
-  WriteCurrent_();
   mLastGlobal = SequenceLastValue{false, result};
   if (uint32_t const client = GetClientContext()->ConnectionId; client != 0)
     mLastByClient[client] = SequenceLastValue{false, result};
@@ -110,8 +111,8 @@ void Sequence_Imp::put_CurrentValue(int64_t value) {
       mIncrement < 0 ? (mMinimum <= value && value <= mStart) : (mStart <= value && value <= mMaximum);
   if (extreme || !inRange)
     throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, mName.c_str(), Decimal(value).c_str());
+  WriteValue_(kValueAttribute, value, false);
   mCurrent = value;
-  WriteCurrent_();
 }
 
 void Sequence_Imp::put_IsCycled(bool cycled) {
@@ -121,16 +122,16 @@ void Sequence_Imp::put_IsCycled(bool cycled) {
 
 void Sequence_Imp::SetParameters(int64_t minimum, int64_t maximum, int64_t increment, int64_t start) {
   CheckSequenceParameters(mName, minimum, maximum, increment, start);
+  WriteValue_(kMinAttribute, minimum, true);
+  WriteValue_(kMaxAttribute, maximum, true);
+  WriteValue_(kStartAttribute, start, true);
+  WriteValue_(kIncrementAttribute, increment, true);
+  WriteValue_(kValueAttribute, start, false);
   mMinimum = minimum;
   mMaximum = maximum;
   mIncrement = increment;
   mStart = start;
   mCurrent = start;
-  WriteValue_(kMinAttribute, minimum, true);
-  WriteValue_(kMaxAttribute, maximum, true);
-  WriteValue_(kStartAttribute, start, true);
-  WriteValue_(kIncrementAttribute, increment, true);
-  WriteCurrent_();
 }
 
 // ---- name

@@ -10,6 +10,13 @@
 // unless it is temporary; it is a used object (kind 7) of the fields and
 // expressions that draw on it, and one marked auto-dropped goes with the
 // last of them.
+//
+// Stored form: an item of kind Sequence below the database's item in the
+// system tables, with the attributes SequenceID, SequenceName, SequenceValue
+// (the current value), SequenceMinValue, SequenceMaxValue,
+// SequenceIncrementValue, SequenceStartValue, SequenceCycled and
+// SequenceAutoDropped, numbers as signed decimal text and flags as 0 or 1.
+// Writing the current value does not count as a schema change.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +111,6 @@ class Sequence_Imp final : public UnknownJoined<UnknownImpl<Sequence>, Goods_Imp
   bool Writes_() const { return !mTemporary && get_IsStored(); }
   // A write that moves the database's schema-changes counter, or not.
   void WriteValue_(int32_t attribute, int64_t value, bool counted);
-  void WriteCurrent_() { WriteValue_(kValueAttribute, mCurrent, false); }
   int64_t ReadValue_(int32_t attribute) const;
 
   static constexpr int32_t kValueAttribute = -2003;

@@ -7,6 +7,10 @@
 // the tables, views and triggers it reads: when one of them changes, or its
 // own text does, it drops its compiled query and tells its own users to do
 // the same. It takes no lock: its callers hold the global engine lock.
+//
+// Stored form: an item of kind View below the database's item in the system
+// tables, with the attributes ID (signed decimal text), Name and ViewText (a
+// text longer than 503 units goes to the item's long-text column).
 #pragma once
 
 #include <cstdint>

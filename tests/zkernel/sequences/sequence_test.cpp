@@ -15,6 +15,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/sys_tables_schema.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 
@@ -226,6 +227,57 @@ TEST_F(Sequences, TheDefinitionAndCurrentValueOutliveAClose) {
   EXPECT_GT(Create(u"later")->get_ID(), id) << "IDs continue above the stored ones";
   Reopen();
   EXPECT_EQ(mDatabase->get_Sequence(String(u"kept2"))->get_CurrentValue(), 10);
+}
+
+TEST_F(Sequences, HandingOutNumbersIsNoSchemaChange) {
+  smart_ptr<Sequence> sequence = Create(u"counted");
+  uint64_t const before = mDatabase->get_SchemaChangesCounter(true);
+  Take(*sequence, 3);
+  sequence->put_CurrentValue(1);
+  EXPECT_EQ(mDatabase->get_SchemaChangesCounter(true), before);
+  sequence->put_IsCycled(true);
+  EXPECT_GT(mDatabase->get_SchemaChangesCounter(true), before) << "a definition change counts";
+}
+
+TEST_F(Sequences, ADamagedItemIsSkippedAndItsIdStaysReserved) {
+  struct Case {
+    char const* name;
+    int32_t attribute;
+    int64_t value;
+    bool text;
+  };
+  std::vector<Case> const cases = {{"increment 0", -2007, 0, false},
+                                   {"maximum below minimum", -2005, -5, false},
+                                   {"start outside", -2006, 0, false},
+                                   {"bad name", -2002, 0, true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Sequence> damaged = Create(u"damaged");
+    smart_ptr<Sequence> sound = Create(u"sound");
+    int32_t const damagedId = damaged->get_ID();
+    auto* schema = dynamic_cast<SysTablesSchema*>(mDatabase->get_Schema().get());
+    auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
+        static_cast<I_SchemaStorable*>(damaged->QueryInterface(I_SchemaStorable::kInterfaceId)));
+    ASSERT_TRUE(schema && stored);
+    uint32_t const item = static_cast<uint32_t>(stored->get_SchemaID());
+    uint32_t const row = *CatalogueRowOfId(c.attribute);
+    String const badName(u"-bad");
+    if (c.text)
+      schema->get_Store().PutString(item, row, &badName, true);
+    else
+      schema->get_Store().PutLLong(item, row, c.value, true);
+    damaged = nullptr;
+    sound = nullptr;
+    Reopen();
+    StWarningsModeSaver const quiet;
+    EXPECT_EQ(mDatabase->get_SequenceCount(), 1u);
+    ASSERT_TRUE(mDatabase->get_Sequence(String(u"sound")));
+    EXPECT_GT(Create(u"next")->get_ID(), damagedId);
+    // The next case starts from a database of its own.
+    mDatabase->Close();
+    mDatabase->ThrowOut();
+    mDatabase = Make(true);
+  }
 }
 
 TEST_F(Sequences, ADroppedSequenceLeavesTheSchema) {
