@@ -201,6 +201,28 @@ TEST_F(Sequences, RenamesAreCheckedAndMoveTheNameInTheDatabase) {
   EXPECT_FALSE(mDatabase->get_Sequence(String(u"first")));
 }
 
+// A check constraint drawing on a sequence.
+class Check final : public UnknownJoined<UnknownImpl<I_Unknown>, Consumer_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)}, {0, 0}};
+    return table;
+  }
+  int32_t get_ConsumerKind() const override { return 9; }
+  String get_ConsumerName() const override { return String(u"constraint 'positive'"); }
+};
+
+TEST_F(Sequences, ASequenceACheckConstraintUsesKeepsItsName) {
+  smart_ptr<Sequence> sequence = Create(u"checked");
+  smart_ptr<Check> check(new Check());
+  check->RegisterUsed(smart_ptr<I_Unknown>(sequence.get()), Sequence_Imp::kObjectKind);
+  EXPECT_EQ(ErrorOf([&] { sequence->put_Name(String(u"renamed")); }), ERR_SEQUENCE_IN_USE);
+  EXPECT_EQ(Utf8(sequence->get_Name()), "checked");
+  EXPECT_EQ(mDatabase->get_Sequence(String(u"checked")).get(), sequence.get());
+  EXPECT_EQ(ErrorOf([&] { mDatabase->DropSequence(sequence.get()); }), ERR_SEQUENCE_IN_USE);
+  EXPECT_EQ(mDatabase->get_SequenceCount(), 1u);
+}
+
 TEST_F(Sequences, TheDefinitionAndCurrentValueOutliveAClose) {
   smart_ptr<Sequence> sequence = Create(u"kept", {-50, 50, 5, false, -10}, false, true);
   Take(*sequence, 3);
