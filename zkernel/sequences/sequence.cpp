@@ -154,11 +154,13 @@ void Sequence_Imp::put_Name(String const& name) {
 
 void Sequence_Imp::OnConsumerChanged(I_Consumer* consumer) {
   if (!consumer || !mAutoDropped || get_ConsumerCount() != 1 || get_Consumer(1) != consumer) return;
+  // A read-only database keeps the sequence, and so its user keeps it too.
+  if (!mDatabase || (!mTemporary && mDatabase->get_IsReadOnly())) return;
   // Dropping may release the database's reference, the last one.
   smart_ptr<Sequence> self(this);
   consumer->OnUsedRemoved(static_cast<I_Goods*>(this), String());
   RemoveConsumer(consumer);
-  if (mDatabase) mDatabase->DropSequence(this);
+  mDatabase->DropSequence(this);
 }
 
 // ---- schema

@@ -352,6 +352,14 @@ TEST_F(Sequences, AnAutoDroppedSequenceGoesWithItsOnlyUser) {
   EXPECT_EQ(mDatabase->get_SequenceCount(), 1u);
   EXPECT_EQ(mDatabase->get_Sequence(1u).get(), plain.get()) << "only the auto-dropped one goes";
   EXPECT_EQ(first->get_UsedCount(), 1u) << "the user forgot it";
+
+  smart_ptr<Sequence> kept = Create(u"kept", {}, false, true);
+  second->RegisterUsed(smart_ptr<I_Unknown>(kept.get()), Sequence_Imp::kObjectKind);
+  mDatabase->put_IsReadOnly(true);
+  second->NotifyGoods();
+  mDatabase->put_IsReadOnly(false);
+  EXPECT_EQ(mDatabase->get_SequenceCount(), 2u) << "a read-only database keeps it";
+  EXPECT_EQ(second->get_UsedCount(), 1u) << "and its user still uses it";
 }
 
 }  // namespace
