@@ -362,5 +362,18 @@ TEST_F(Sequences, AnAutoDroppedSequenceGoesWithItsOnlyUser) {
   EXPECT_EQ(second->get_UsedCount(), 1u) << "and its user still uses it";
 }
 
+TEST(SequencesInMemory, ASequenceOfADatabaseInMemoryIsTemporary) {
+  smart_ptr<Database> memory(new Database(kStorage_RAM, false));
+  memory->put_Location(smart_ptr<I_Location>(CreateDiskLocation("memory.zdb")));
+  memory->Create();
+  smart_ptr<Sequence> sequence = memory->CreateSequence(String(u"s"), false, false, 1, 10, 1, false, 1);
+  EXPECT_TRUE(sequence->get_IsTemporary());
+  EXPECT_LT(sequence->get_ID(), 0);
+  EXPECT_EQ(sequence->NextValue(), 1);
+  sequence->put_Name(String(u"t"));
+  EXPECT_EQ(memory->get_Sequence(String(u"t")).get(), sequence.get());
+  memory->Close();
+}
+
 }  // namespace
 }  // namespace tqr

@@ -319,5 +319,18 @@ TEST_F(Views, AReadOnlyDatabaseRefusesChangesToStoredViewsOnly) {
   mDatabase->put_IsReadOnly(false);
 }
 
+TEST(ViewsInMemory, AViewOfADatabaseInMemoryIsTemporary) {
+  smart_ptr<Database> memory(new Database(kStorage_RAM, false));
+  memory->put_Location(smart_ptr<I_Location>(CreateDiskLocation("memory.zdb")));
+  memory->Create();
+  smart_ptr<I_View> view = memory->CreateView(String(u"v"), String(u"CREATE VIEW v AS SELECT 1"), false);
+  EXPECT_TRUE(view->get_IsTemporary());
+  view->put_Text(String(u"ALTER VIEW v AS SELECT 2"));
+  EXPECT_EQ(Utf8(view->get_Text()), "CREATE VIEW v AS SELECT 2");
+  memory->DropView(view.get());
+  EXPECT_EQ(memory->get_ViewCount(), 0u);
+  memory->Close();
+}
+
 }  // namespace
 }  // namespace tqr
