@@ -194,6 +194,35 @@ TEST_F(Procedures, ANewTextDropsTheCompiledBodyAndWarnsTheUsers) {
   EXPECT_EQ(procedure->get_Statistics()->Get(0), 2) << "each read of the compiled body counts";
 }
 
+// Something a procedure calls.
+class Used final : public UnknownJoined<UnknownImpl<I_Unknown>, Goods_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {{I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)}, {0, 0}};
+    return table;
+  }
+};
+
+TEST_F(Procedures, AChangeOfWhatTheProcedureUsesRunsDownTheChainOfUsers) {
+  smart_ptr<I_StoredProcedure> procedure =
+      Create(u"p", String(u"BEGIN END"), smart_ptr<I_SqlNode>(new Node()));
+  auto* consumer = dynamic_cast<Consumer_Imp*>(
+      static_cast<I_Consumer*>(procedure->QueryInterface(I_Consumer::kInterfaceId)));
+  ASSERT_TRUE(consumer);
+  smart_ptr<Used> table(new Used());
+  consumer->RegisterUsed(smart_ptr<I_Unknown>(static_cast<I_Goods*>(table.get())), 1);
+  smart_ptr<User> user(new User());
+  user->RegisterUsed(smart_ptr<I_Unknown>(procedure.get()), 5);
+  String const reason(u"Drop field f");
+  table->WarnAffectedConsumers(reason);
+  EXPECT_FALSE(procedure->get_SqlNode());
+  EXPECT_EQ(user->resets, 1);
+  EXPECT_EQ(table->get_ConsumerCount(), 0u);
+  auto* goods = static_cast<I_Goods*>(procedure->QueryInterface(I_Goods::kInterfaceId));
+  EXPECT_EQ(Utf8(goods->get_Description()), "stored procedure 'p'");
+  EXPECT_EQ(Utf8(consumer->get_ConsumerName()), "stored procedure 'p'");
+}
+
 TEST_F(Procedures, RunningNeedsACompiledBody) {
   smart_ptr<Node> given(new Node());
   smart_ptr<I_StoredProcedure> compiled =
