@@ -408,6 +408,22 @@ class Database_imp : private DatabaseDestructionLock,
   EStorageType mStorageType;
   smart_ptr<I_Schema> mSchema;
   mutable String mName;
+
+  // Sequences, stored procedures and views.
+ public:
+  smart_ptr<Sequence> CreateSequence(String const& name, bool autoDropped, bool temporary, int64_t minimum,
+                                     int64_t maximum, int64_t increment, bool cycled, int64_t start) override;
+  void DropSequence(Sequence* sequence) override;
+  smart_ptr<I_StoredProcedure> CreateStoredProcedure(String const& name, String const& text,
+                                                     smart_ptr<I_SqlNode> compiled,
+                                                     SP_Language language) override;
+  void DropStoredProcedure(I_StoredProcedure* procedure) override;
+  smart_ptr<I_View> CreateView(String const& name, String const& text, bool temporary) override;
+  void DropView(I_View* view) override;
+
+ private:
+  // Makes the stored sequences, procedures and views and continues their IDs above theirs.
+  void LoadStoredSchemaObjects_();
 };
 
 }  // namespace tqr

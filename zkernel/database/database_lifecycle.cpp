@@ -138,6 +138,7 @@ void Database_imp::Open() {
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
   LoadStoredTables_();
+  LoadStoredSchemaObjects_();
   OnDatabaseOpened();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   mWasUsed = 1;

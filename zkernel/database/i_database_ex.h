@@ -254,6 +254,22 @@ class I_DatabaseEx : public I_Database {
   virtual void put_LastInserted_RecID(uint32_t recordId) = 0;
   // A client went away: its state goes, and so do its own '#' tables.
   virtual void OnClientDestroy(uint32_t clientId) = 0;
+
+  // Sequences, stored procedures and views: made after their name, the
+  // read-only state (not for a temporary object) and their values are
+  // checked, listed, and entered in the schema unless temporary; dropped
+  // after their users are told, with their schema item. These take the
+  // engine lock themselves.
+  virtual smart_ptr<Sequence> CreateSequence(String const& name, bool autoDropped, bool temporary,
+                                             int64_t minimum, int64_t maximum, int64_t increment, bool cycled,
+                                             int64_t start) = 0;
+  virtual void DropSequence(Sequence* sequence) = 0;
+  virtual smart_ptr<I_StoredProcedure> CreateStoredProcedure(String const& name, String const& text,
+                                                             smart_ptr<I_SqlNode> compiled,
+                                                             SP_Language language) = 0;
+  virtual void DropStoredProcedure(I_StoredProcedure* procedure) = 0;
+  virtual smart_ptr<I_View> CreateView(String const& name, String const& text, bool temporary) = 0;
+  virtual void DropView(I_View* view) = 0;
 };
 
 }  // namespace tqr

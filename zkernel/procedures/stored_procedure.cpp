@@ -1,0 +1,166 @@
+#include "zkernel/procedures/stored_procedure.h"
+
+#include <string>
+
+#include "zkernel/database/i_database_ex.h"
+#include "zkernel/factories/field_factory.h"
+#include "zkernel/names/name_checks.h"
+#include "zshared/foundation/enums/enum_names.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+// Catalogue IDs of a procedure's attributes.
+constexpr int32_t kNameAttribute = -900;
+constexpr int32_t kIdAttribute = -901;
+constexpr int32_t kTextAttribute = -902;
+constexpr int32_t kLanguageAttribute = -903;
+constexpr int32_t kUDFAttribute = -904;
+constexpr int32_t kUDFResultLengthAttribute = -905;
+constexpr int32_t kDeterministicLevelAttribute = -906;
+
+uint32_t Row(int32_t attribute) {
+  std::optional<uint32_t> row = CatalogueRowOfId(attribute);
+  if (!row) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no such schema attribute");
+  return *row;
+}
+
+}  // namespace
+
+ProcedurePrepareHook& GetProcedurePrepareHook() {
+  static ProcedurePrepareHook hook;
+  return hook;
+}
+
+String StoredProcedureGoods::get_Description() const {
+  String text(u"stored procedure '");
+  text += DescribedName_();
+  text += String(u"'");
+  return text;
+}
+
+StoredProcedure::StoredProcedure(I_DatabaseEx* database, int32_t id, String const& name, String const& text,
+                                 smart_ptr<I_SqlNode> compiled, SP_Language language)
+    : mDatabase(database),
+      mLanguage(language),
+      mId(id),
+      mName(name),
+      mText(text),
+      mCompiled(std::move(compiled)) {
+  put_SchemaKind(ESchemaKind::kProcedure);
+}
+
+StoredProcedure::StoredProcedure(I_DatabaseEx* database) : mDatabase(database) {
+  put_SchemaKind(ESchemaKind::kProcedure);
+}
+
+INTERFACE_ITEM const* StoredProcedure::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {
+      {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
+      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+      {I_StoredProcedure::kInterfaceId, FaceOffset<I_StoredProcedure>(this)},
+      {0, 0}};
+  return kTable;
+}
+
+// ---- name and text
+
+void StoredProcedure::put_Name(String const& name) {
+  if (!IsValidSchemaName(name)) throw xStoredProcedureError(ERR_SP_BAD_NAME, name.c_str());
+  ThrowIfSchemaReadOnly();
+  if (StringCompare(name, mName, false) == 0) return;
+  CheckStoredProcedureNameIsUnique(mDatabase, name);
+  if (Writes_()) WriteSchemaString(Row(kNameAttribute), name);
+  if (mDatabase) mDatabase->RenameProcedure(this, name);
+  mName = name;
+}
+
+void StoredProcedure::put_Text(String const& text) {
+  ThrowIfSchemaReadOnly();
+  mText = text;
+  if (Writes_()) WriteSchemaString(Row(kTextAttribute), mText);
+  // It must be prepared again, and so must what was compiled against it.
+  put_SqlNode(nullptr);
+}
+
+// ---- compiled body
+
+smart_ptr<I_SqlNode> StoredProcedure::get_SqlNode() {
+  mStatistics.Increment(0);
+  return mCompiled;
+}
+
+void StoredProcedure::put_SqlNode(smart_ptr<I_SqlNode> node) {
+  mCompiled = std::move(node);
+  if (!mCompiled) WarnAffectedConsumers(String());
+}
+
+void StoredProcedure::RunSqlNode(void* arguments) {
+  if (!mCompiled && mDatabase)
+    if (ProcedurePrepareHook const& prepare = GetProcedurePrepareHook())
+      if (smart_ptr<I_SqlNode> compiled = prepare(*mDatabase, *this)) put_SqlNode(std::move(compiled));
+  smart_ptr<I_SqlNode> const compiled = get_SqlNode();
+  if (!compiled) {
+    std::string what = "Running stored procedure \"";
+    what += mName.isEmpty() ? "" : mName.getBufferUtf8();
+    what += "\" without the SQL layer";
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
+  }
+  compiled->Run(arguments);
+}
+
+// ---- settings
+
+void StoredProcedure::put_IsUDF(bool udf) {
+  ThrowIfSchemaReadOnly();
+  mIsUDF = udf;
+  if (Writes_()) WriteSchemaInt(Row(kUDFAttribute), udf ? 1 : 0);
+}
+
+void StoredProcedure::put_DeterministicLevel(int32_t level) {
+  ThrowIfSchemaReadOnly();
+  mDeterministicLevel = level;
+  if (Writes_()) WriteSchemaInt(Row(kDeterministicLevelAttribute), level);
+}
+
+void StoredProcedure::put_UDFResultLength(int32_t length) {
+  ThrowIfSchemaReadOnly();
+  mUDFResultLength = length;
+  if (Writes_()) WriteSchemaInt(Row(kUDFResultLengthAttribute), length);
+}
+
+void StoredProcedure::SetArgumentCounts(uint16_t minimum, uint16_t maximum) {
+  mMinArguments = minimum;
+  mMaxArguments = maximum;
+}
+
+// ---- schema
+
+void StoredProcedure::StoreDefinition() {
+  WriteSchemaInt(Row(kIdAttribute), mId);
+  WriteSchemaString(Row(kNameAttribute), mName);
+  WriteSchemaString(Row(kLanguageAttribute), String(SP_Language2String(mLanguage)));
+  WriteSchemaString(Row(kTextAttribute), mText);
+  WriteSchemaInt(Row(kUDFAttribute), mIsUDF ? 1 : 0);
+  WriteSchemaInt(Row(kUDFResultLengthAttribute), mUDFResultLength);
+  WriteSchemaInt(Row(kDeterministicLevelAttribute), mDeterministicLevel);
+}
+
+void StoredProcedure::LoadDefinition() {
+  mId = ReadSchemaInt(Row(kIdAttribute));
+  mName = ReadSchemaString(Row(kNameAttribute));
+  // A damaged item gives no procedure: its name would name nothing.
+  if (!IsValidSchemaName(mName)) throw xStoredProcedureError(ERR_SP_BAD_NAME, mName.c_str());
+  mText = ReadSchemaString(Row(kTextAttribute));
+  String const language = ReadSchemaString(Row(kLanguageAttribute));
+  mLanguage = String2SP_Language(language.isEmpty() ? "" : language.getBufferUtf8());
+  mIsUDF = ReadSchemaInt(Row(kUDFAttribute)) != 0;
+  mUDFResultLength = ReadSchemaInt(Row(kUDFResultLengthAttribute));
+  if (int32_t const level = ReadSchemaInt(Row(kDeterministicLevelAttribute)); level != 0)
+    mDeterministicLevel = level;
+}
+
+}  // namespace tqr
