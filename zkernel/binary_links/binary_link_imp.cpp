@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/binary_links/binary_link_with_order.h"
 #include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
@@ -795,31 +796,26 @@ smart_ptr<I_Link> FindLinkByName(ArrayOfLinks const& links, String const& name) 
 }
 
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings) {
+  bool const ordered = settings.mWithOrder;
   switch (Binary_Link_Imp::DetectRelationType(settings.mLeftType, settings.mRightType)) {
     case 0:
+      if (ordered) throw xLinkError(ERR_LINK_WITH_ORDER_CANNOT_BE_11, settings.mName.c_str());
       return smart_ptr<Binary_Link_Imp>(new Binary_Link_11(settings));
     case 1:
       if (settings.mLeftType == kLinkSide_One)
-        return smart_ptr<Binary_Link_Imp>(new Binary_Link_1M(settings));
-      return smart_ptr<Binary_Link_Imp>(new Binary_Link_M1(settings));
+        return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_1M_WithOrder(settings))
+                       : smart_ptr<Binary_Link_Imp>(new Binary_Link_1M(settings));
+      return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_M1_WithOrder(settings))
+                     : smart_ptr<Binary_Link_Imp>(new Binary_Link_M1(settings));
     default:
-      return smart_ptr<Binary_Link_Imp>(new Binary_Link_MM(settings));
+      return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_MM_WithOrder(settings))
+                     : smart_ptr<Binary_Link_Imp>(new Binary_Link_MM(settings));
   }
 }
 
 namespace {
 
 smart_ptr<I_Link> ConstructBinaryLink(BinaryLinkDefinition const& definition) {
-  switch (definition.mClass) {
-    case kBinary_Link_11:
-    case kBinary_Link_1M:
-    case kBinary_Link_M1:
-    case kBinary_Link_MM:
-      break;
-    default:
-      // The ordered links come later.
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "binary link with order");
-  }
   BinaryLinkSettings settings;
   settings.mDatabase = definition.mDatabase;
   settings.mID = definition.mID;
@@ -830,8 +826,13 @@ smart_ptr<I_Link> ConstructBinaryLink(BinaryLinkDefinition const& definition) {
   settings.mStorageType = static_cast<EStorageType>(definition.mStorageType);
   settings.mTemporary = definition.mTemporary;
   settings.mStorageKind = definition.mStorageKind;
-  bool const leftOne = definition.mClass == kBinary_Link_11 || definition.mClass == kBinary_Link_1M;
-  bool const rightOne = definition.mClass == kBinary_Link_11 || definition.mClass == kBinary_Link_M1;
+  EBinaryLinkClass const linkClass = definition.mClass;
+  bool const leftOne =
+      linkClass == kBinary_Link_11 || linkClass == kBinary_Link_1M || linkClass == kBinary_Link_1M_WithOrder;
+  bool const rightOne =
+      linkClass == kBinary_Link_11 || linkClass == kBinary_Link_M1 || linkClass == kBinary_Link_M1_WithOrder;
+  settings.mWithOrder = linkClass == kBinary_Link_1M_WithOrder || linkClass == kBinary_Link_M1_WithOrder ||
+                        linkClass == kBinary_Link_MM_WithOrder;
   settings.mLeftType = leftOne ? kLinkSide_One : kLinkSide_Many;
   settings.mRightType = rightOne ? kLinkSide_One : kLinkSide_Many;
   smart_ptr<Binary_Link_Imp> link = MakeBinaryLinkObject(settings);
