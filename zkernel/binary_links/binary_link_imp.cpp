@@ -5,6 +5,7 @@
 
 #include "zkernel/binary_links/binary_link_with_order.h"
 #include "zkernel/binary_links/install_binary_links.h"
+#include "zkernel/binary_links/link_key_values.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/links/link_faces.h"
@@ -173,16 +174,22 @@ void Binary_Link_Imp::Close() {
   StGlobalEngineLock engine;
   for (BinaryLinkSide* side : {mLeftSide.get(), mRightSide.get()})
     if (side && side->get_IsOpen()) side->Close();
+  for (smart_ptr<I_KeyValue> const& store : mKeyValues.get_Items())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Close();
 }
 
 void Binary_Link_Imp::Flush() {
   StGlobalEngineLock engine;
   for (BinaryLinkSide* side : {mLeftSide.get(), mRightSide.get()})
     if (side && side->get_IsOpen()) side->Flush();
+  for (smart_ptr<I_KeyValue> const& store : mKeyValues.get_Items())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Flush();
 }
 
 void Binary_Link_Imp::ThrowOut() {
   StGlobalEngineLock engine;
+  // The stores go with the link, files and definitions.
+  DropAllKeyValues();
   if (get_IsOpen()) Close();
   for (std::unique_ptr<BinaryLinkSide>* side : {&mLeftSide, &mRightSide}) {
     if (!*side) continue;
@@ -452,6 +459,7 @@ void Binary_Link_Imp::UnlinkRecords(LinkPair const& pair) {
   WithLinkTriggers(pair, false, [&] {
     mLeftSide->Remove(pair[0], pair[1]);
     mRightSide->Remove(pair[1], pair[0]);
+    mKeyValues.DeleteByOwnerKey({pair[0], pair[1]});
   });
 }
 
@@ -650,6 +658,7 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
     storage->ThrowOut();
     storage->Create();
   }
+  mKeyValues.DeleteAllPairs();
   if (rule == kOnDelete_Cascade)
     for (uint32_t partner : partners) DeleteTableRecord(other, partner);
 }
@@ -680,6 +689,7 @@ void Binary_Link_Imp::LoadDefinition() {
   }
   if (get_IsStatic()) CheckTwoTableDefinition();
   Open();
+  LoadKeyValues();
 }
 
 // ---- conversion of the older layout
@@ -846,6 +856,7 @@ void InstallBinaryLinkConstructor() {
   LinkConstructors constructors = SetLinkConstructors({});
   constructors.mBinary = &ConstructBinaryLink;
   SetLinkConstructors(constructors);
+  InstallLinkKeyValues();
 }
 
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/links/link2ex_imp.h"
 #include "zkernel/links/link_consumer.h"
+#include "zkernel/tables/owned_key_values.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 
 namespace tqr {
@@ -174,6 +175,19 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // ---- I_Consumer
   String get_ConsumerName() const override;
 
+  // ---- key-value stores of the link (link_key_values.h), in creation
+  // order; unlinking a pair removes its pairs from every store.
+  uint32_t get_KeyValueCount() const override;
+  smart_ptr<I_KeyValue> get_KeyValue(String const& name) const override;
+  smart_ptr<I_KeyValue> get_KeyValue(uint32_t position) const override;
+  smart_ptr<I_KeyValue> GetKeyValueByID(int32_t id) const override;
+  // Attributes: 2 compressed, 4 temporary (only and always for a temporary
+  // link), 8 in memory.
+  smart_ptr<I_KeyValue> CreateKeyValue(String const& name, uint64_t attributes) override;
+  void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
+  // Every store, the last first.
+  void DropAllKeyValues() override;
+
  protected:
   explicit Binary_Link_Imp(BinaryLinkSettings const& settings);
 
@@ -186,6 +200,8 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // The index kind of a side that keeps an index (the ordered links choose
   // another for their ordered side).
   virtual int32_t IndexKindOf(bool left) const;
+  // Makes the stores stored below the link's schema item again.
+  void LoadKeyValues();
 
   enum class Side { kLeft, kRight };
 
@@ -242,6 +258,7 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   std::unique_ptr<BinaryLinkSide> mRightSide;
   // The link has told its tables about itself.
   bool mRegisteredWithTables = false;
+  OwnedKeyValues mKeyValues{"link", ""};
 };
 
 class Binary_Link_11 final : public Binary_Link_Imp {

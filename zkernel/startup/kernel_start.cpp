@@ -22,6 +22,7 @@
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zkernel/startup/startup_extensions.h"
 #include "zkernel/strings/init_backpointers.h"
+#include "zkernel/tables/table_key_values.h"
 #include "zkernel/tasks/task_manager.h"
 #include "zkernel/value_links/install_value_links.h"
 #include "zkernel/variables/sql_variable_registry.h"
@@ -142,6 +143,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallLinkOnPredicate();
     InstallLinksOnValues();
     InstallBinaryLinkConstructor();
+    InstallTableKeyValues();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 
