@@ -48,8 +48,4 @@ class KeyValue_OnIndex_Iterator final : public UnknownImpl<I_KeyValueIterator> {
   uint32_t mRecID = 0;
 };
 
-// How long one regular-expression match may run, in the engine's steps
-// (ICU's time limit units, about a millisecond each).
-inline constexpr int32_t kKeyValueRegExTimeLimit = 1000;
-
 }  // namespace tqr

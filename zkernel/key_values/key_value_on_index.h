@@ -56,6 +56,10 @@ inline constexpr uint32_t kKeyValueKindRow = 186;
 inline constexpr uint32_t kKeyValueKeyStructureRow = 187;
 inline constexpr uint32_t kKeyValueCompressedRow = 188;
 
+// How long one regular-expression match of DeleteByRegEx may run, in the
+// match engine's time units (about a millisecond each).
+inline constexpr int32_t kKeyValueRegExTimeLimit = 1000;
+
 // Abstract: the concrete classes add the attachment base and the interface
 // table. The reference count lives here, so a concrete class joins this one
 // with its further faces: UnknownJoined<KeyValue_OnIndex_imp, ForeignPlugin_imp>.
@@ -171,6 +175,9 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   FileOfBits* get_MapFile() const { return mMap.get(); }
   uint32_t get_LastRecID() const { return mLastRecID; }
   Value_Variant& get_ValueHolder() const { return *mHolder; }
+  // The time limit of each match of DeleteByRegEx (0: none); a match that
+  // runs out of it throws xKeyValueError ERR_KEYVALUE_REGEX_TIMEOUT.
+  void put_RegExTimeLimit(int32_t limit) { mRegExTimeLimit = limit; }
   I_DatabaseEx* get_DatabaseEx() const;
   // The database's key delimiter; ':' without a database.
   char16_t get_KeyDelimiter() const;
@@ -186,7 +193,7 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   void LoadDefinition() override;
 
   // The file of a part: an embedded file of volume 1, or a memory file.
-  smart_ptr<I_File> MakePartFile(uint16_t part);
+  virtual smart_ptr<I_File> MakePartFile(uint16_t part);
   void MakeFiles();
   void DropFiles();
   void ReadMapHeader();
@@ -210,6 +217,7 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   smart_ptr<SegmentFile> mSegments;
   smart_ptr<I_Compressor> mCompressor;
   smart_ptr<Value_Variant> mHolder;
+  int32_t mRegExTimeLimit = kKeyValueRegExTimeLimit;
 
  private:
   void WriteChain(uint32_t recID, char const* bytes, uint32_t size, bool compress, uint32_t old);

@@ -13,6 +13,7 @@
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
+#include "zkernel/key_values/install_key_values.h"
 #include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
@@ -143,6 +144,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallLinkOnPredicate();
     InstallLinksOnValues();
     InstallBinaryLinkConstructor();
+    InstallKeyValueStores();
     InstallTableKeyValues();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
