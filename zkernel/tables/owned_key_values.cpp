@@ -154,20 +154,27 @@ void OwnedKeyValues::LoadStored(I_SchemaStorable_Impl& owner, uint16_t fileClass
         CheckKeyValueName(name);
         if (id <= 0) throw xKeyValueError(ERR_KEYVALUE_ID_LIMIT, name.c_str());
         CheckKeyValueFileID(fileClass, id, name);
+        smart_ptr<I_KeyValue> kept;
         {
           StWarningsModeSaver const quiet;
-          if (ByName(name, ownerName) || ByID(id, ownerName))
+          kept = ByName(name, ownerName);
+          smart_ptr<I_KeyValue> const sameID = ByID(id, ownerName);
+          // A store the owner kept through a closing of its database takes
+          // its item again; any other repeat of a name or an ID is damage.
+          if (kept ? sameID != kept : sameID != nullptr)
             throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
         }
-        smart_ptr<I_KeyValue> made = make(name, id);
+        smart_ptr<I_KeyValue> made = kept ? kept : make(name, id);
         auto* loaded = dynamic_cast<KeyValue_OnIndex_imp*>(KeyValueExOf(made.get()));
         if (!loaded) throw xKeyValueError(ERR_KEYVALUE_ERROR, name.c_str());
+        // Its files belonged to the storage as it was before the closing.
+        if (kept && loaded->get_IsOpen()) loaded->Close();
         loaded->put_SchemaKind(ESchemaKind::kKeyValue);
         loaded->put_SchemaParent(&owner);
         loaded->put_SchemaID(static_cast<int32_t>(child));
         loaded->LoadFromSchema();
         loaded->FinishLoad();
-        Append(made);
+        if (!kept) Append(made);
         ReserveID(id);
       },
       nullptr,

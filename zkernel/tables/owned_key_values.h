@@ -70,9 +70,10 @@ class OwnedKeyValues {
   void DeleteAllPairs();
 
   // Makes again, with `make` (name, ID), the stores stored below the owner's
-  // schema item, loads and opens them, and moves the next ID above theirs.
-  // A damaged item (a bad name or ID, a name or ID taken) is skipped with a
-  // warning, as the schema skips what it cannot load.
+  // schema item, loads and opens them, and moves the next ID above theirs;
+  // a store the owner kept (its database closed and opened again) is opened
+  // anew. A damaged item (a bad name or ID, a name or ID taken) is skipped
+  // with a warning, as the schema skips what it cannot load.
   void LoadStored(I_SchemaStorable_Impl& owner, uint16_t fileClass, String const& ownerName,
                   std::function<smart_ptr<I_KeyValue>(String const&, int32_t)> const& make);
 

@@ -645,6 +645,8 @@ class Table : private TableDestructionLock,
   void DeleteRecordKeyValues(uint32_t recID);
   // Makes the stores stored below the table's schema item again.
   void LoadKeyValues();
+  // Closes every store (the database closes; the table stays).
+  void CloseKeyValues();
 
  private:
   OwnedKeyValues mKeyValues{"table", "."};

@@ -253,6 +253,12 @@ void Table::DeleteRecordKeyValues(uint32_t recID) {
   mKeyValues.DeleteByOwnerKey({recID});
 }
 
+void Table::CloseKeyValues() {
+  StGlobalEngineLock engine;
+  for (smart_ptr<I_KeyValue> const& store : mKeyValues.get_Items())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Close();
+}
+
 void Table::LoadKeyValues() {
   mKeyValues.LoadStored(*this, kKeyValueFileClass_Table, mName, [this](String const& name, int32_t id) {
     return MakeKeyValueForTable(smart_ptr<I_Table>(this), name, 0, id);
