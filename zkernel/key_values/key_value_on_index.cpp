@@ -238,7 +238,9 @@ void KeyValue_OnIndex_imp::ThrowOut() {
   StGlobalEngineLock lock;
   mPairCount = 0;
   mLastRecID = 0;
-  if (mMap && mMap->get_IsOpen()) WriteMapHeader();
+  // A closed store has dropped its file objects: its files are found again to go.
+  MakeFiles();
+  if (mMap->get_IsOpen()) WriteMapHeader();
   CloseAndDelete(mMap.get());
   if (mIndex) CloseAndDelete(mIndex->get_LogicalFile());
   CloseAndDelete(mCompanion.get());

@@ -149,7 +149,8 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
         break;
       }
       case VALUE_CATEGORY::String:
-        part->put_Allocated(static_cast<uint32_t>(piece.length()));
+        // Room in bytes: two for each UTF-16 unit and the terminator.
+        part->put_Allocated(2 * static_cast<uint32_t>(piece.length()) + 2);
         part->put_String(piece);
         break;
       case VALUE_CATEGORY::Binary: {
