@@ -551,7 +551,13 @@ void KeyValue_OnIndex_imp::InsertPair(I_Value const* key, Value_Variant const& h
   uint32_t const recID = AllocRecIDForKey(*key, isNew);
   if (!isNew) throw xKeyValueError(ERR_KEYVALUE_NOT_UNIQUE_KEY, mName.c_str(), KeyToString(key).c_str());
   mIndex->InsertKey(*key, recID);
-  WriteValue(recID, holder);
+  try {
+    WriteValue(recID, holder);
+  } catch (...) {
+    // A key without its value would name whatever the record held before.
+    mIndex->RemoveKey(*key, recID);
+    throw;
+  }
   mMap->put_Bit(recID, true);
   ++mPairCount;
   mLastRecID = std::max(mLastRecID, recID);
