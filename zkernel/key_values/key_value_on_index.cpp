@@ -138,12 +138,13 @@ void KeyValue_OnIndex_imp::DropFiles() {
   mSegments = nullptr;
 }
 
+// Keys are made under the system's locale, not the database's: a key value
+// keeps its locale counted, and the store's index and key holders living as
+// long as the store would keep the database that owns the store alive.
 void KeyValue_OnIndex_imp::MakeKeyIndex(smart_ptr<I_File> file) {
-  I_Localizable* locale =
-      mDatabase ? static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)) : nullptr;
-  smart_ptr<I_Value> prototype(internal::CreateValue_String(internal::kValueNullable, kKeyHolderLength,
-                                                            smart_ptr<I_Localizable>(locale)));
-  mIndex = CreateIndex(kIndexKind_UniqueString, nullptr, prototype.get(), std::move(file), locale,
+  smart_ptr<I_Value> prototype(
+      internal::CreateValue_String(internal::kValueNullable, kKeyHolderLength, nullptr));
+  mIndex = CreateIndex(kIndexKind_UniqueString, nullptr, prototype.get(), std::move(file), nullptr,
                        String("KeyValue_UniqueIndex"), 0, nullptr);
   if (!mIndex) throw xKeyValueError(ERR_KEYVALUE_ERROR);
 }
@@ -238,7 +239,9 @@ void KeyValue_OnIndex_imp::ThrowOut() {
   StGlobalEngineLock lock;
   mPairCount = 0;
   mLastRecID = 0;
-  if (mMap && mMap->get_IsOpen()) WriteMapHeader();
+  // A closed store has dropped its file objects: its files are found again to go.
+  MakeFiles();
+  if (mMap->get_IsOpen()) WriteMapHeader();
   CloseAndDelete(mMap.get());
   if (mIndex) CloseAndDelete(mIndex->get_LogicalFile());
   CloseAndDelete(mCompanion.get());
@@ -460,24 +463,17 @@ void KeyValue_OnIndex_imp::ReleaseRecord(uint32_t recID) {
 
 smart_ptr<I_Value> KeyValue_OnIndex_imp::MakeNewKeyByStructure() {
   StGlobalEngineLock lock;
-  I_Localizable* locale =
-      mDatabase ? static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)) : nullptr;
-  return smart_ptr<I_Value>(
-      internal::CreateValue_String(internal::kValueNullable, 0, smart_ptr<I_Localizable>(locale)));
+  return smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 0, nullptr));
 }
 
 smart_ptr<I_Value> KeyValue_OnIndex_imp::MakeNewKeyHolder() {
-  I_Localizable* locale =
-      mDatabase ? static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)) : nullptr;
-  return smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, kKeyHolderLength,
-                                                         smart_ptr<I_Localizable>(locale)));
+  return smart_ptr<I_Value>(
+      internal::CreateValue_String(internal::kValueNullable, kKeyHolderLength, nullptr));
 }
 
 smart_ptr<I_Value> KeyValue_OnIndex_imp::MakeKeyFromString(String const& text) {
-  I_Localizable* locale =
-      mDatabase ? static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)) : nullptr;
-  smart_ptr<I_Value> key(internal::CreateValue_String(internal::kValueNullable, std::max(text.length(), 1),
-                                                      smart_ptr<I_Localizable>(locale)));
+  smart_ptr<I_Value> key(
+      internal::CreateValue_String(internal::kValueNullable, std::max(text.length(), 1), nullptr));
   key->put_String(text);
   return key;
 }
@@ -555,7 +551,13 @@ void KeyValue_OnIndex_imp::InsertPair(I_Value const* key, Value_Variant const& h
   uint32_t const recID = AllocRecIDForKey(*key, isNew);
   if (!isNew) throw xKeyValueError(ERR_KEYVALUE_NOT_UNIQUE_KEY, mName.c_str(), KeyToString(key).c_str());
   mIndex->InsertKey(*key, recID);
-  WriteValue(recID, holder);
+  try {
+    WriteValue(recID, holder);
+  } catch (...) {
+    // A key without its value would name whatever the record held before.
+    mIndex->RemoveKey(*key, recID);
+    throw;
+  }
   mMap->put_Bit(recID, true);
   ++mPairCount;
   mLastRecID = std::max(mLastRecID, recID);

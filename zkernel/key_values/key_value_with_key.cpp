@@ -34,10 +34,6 @@ String Decimal(uint64_t number) {
   return text;
 }
 
-I_Localizable* LocaleOf(I_Database* database) {
-  return database ? static_cast<I_Localizable*>(database->QueryInterface(kIID_Localizable)) : nullptr;
-}
-
 }  // namespace
 
 bool IsKeyPartType(uint32_t code) {
@@ -149,7 +145,8 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
         break;
       }
       case VALUE_CATEGORY::String:
-        part->put_Allocated(static_cast<uint32_t>(piece.length()));
+        // Room in bytes: two for each UTF-16 unit and the terminator.
+        part->put_Allocated(2 * static_cast<uint32_t>(piece.length()) + 2);
         part->put_String(piece);
         break;
       case VALUE_CATEGORY::Binary: {
@@ -194,7 +191,8 @@ void KeyValue_WithKey_imp::BuildKeyPrototype() {
   mTextParts.clear();
   mPrototype = nullptr;
   if (!mKeyStructure) return;
-  mPrototype = MakeKeyByStructure(*mKeyStructure, LocaleOf(mDatabase), true);
+  // Under the system's locale, as the keys of every store (key_value_on_index.cpp).
+  mPrototype = MakeKeyByStructure(*mKeyStructure, nullptr, true);
   I_ValueCompound const* parts = CompoundOf(mPrototype.get());
   for (uint16_t i = 1; parts && i <= parts->get_SubValueCount(); ++i) {
     smart_ptr<I_Value const> part = parts->get_SubValue(i);

@@ -328,6 +328,91 @@ TEST(KeyValueThroughDatabase, ADatabaseMakesRealStores) {
   auto* inMemory = static_cast<I_KeyValueEx*>(memory->QueryInterface(kIID_KeyValueEx));
   EXPECT_TRUE(inMemory->get_IsTemporary());
   database->Close();
+
+  // A database in memory keeps its stores in memory, and lets them go with it.
+  smart_ptr<Database> memoryDatabase(new Database(kStorage_RAM, false));
+  memoryDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "memory.zdb").c_str())));
+  memoryDatabase->Create();
+  smart_ptr<I_KeyValue> keyed = memoryDatabase->CreateKeyValue(String(u"kept"), kKeyValueAttr_None);
+  auto* kept = static_cast<I_KeyValueEx*>(keyed->QueryInterface(kIID_KeyValueEx));
+  EXPECT_TRUE(kept->get_IsTemporary());
+  EXPECT_GT(kept->get_ID(), 0);
+  kept->Insert(String(u"k"), Text(u"v").get());
+  EXPECT_EQ(Utf8(kept->Get(String(u"k"))->get_String()), "v");
+  memoryDatabase->Close();
+}
+
+TEST(KeyValueThroughDatabase, APersistentStoreWritesItsDefinitionAndReadsItBack) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "schema.zdb").c_str())));
+  database->Create();
+  smart_ptr<KeyStructure> structure(new KeyStructure(2));
+  structure->Append(kTypeULong);
+  structure->Append(kTypeVarChar);
+  smart_ptr<I_KeyValue> made = database->CreateKeyValueImpl(
+      String(u"stored"), smart_ptr<I_Unknown>(structure.get()), kKeyValueAttr_Compressed);
+  auto* stored =
+      dynamic_cast<KeyValue_OnIndex_imp*>(static_cast<I_KeyValueEx*>(made->QueryInterface(kIID_KeyValueEx)));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->get_Kind(), kKeyValue_WithKey);
+  EXPECT_EQ(stored->ReadSchemaInt(kKeyValueIdRow), stored->get_ID());
+  EXPECT_EQ(Utf8(stored->ReadSchemaString(kKeyValueNameRow)), "stored");
+  EXPECT_EQ(stored->ReadSchemaInt(kKeyValueKindRow), kKeyValue_WithKey);
+  EXPECT_EQ(Utf8(stored->ReadSchemaString(kKeyValueKeyStructureRow)), "9,20");
+  EXPECT_EQ(stored->ReadSchemaInt(kKeyValueCompressedRow), 1);
+  stored->put_Compressed(false);
+  EXPECT_EQ(stored->ReadSchemaInt(kKeyValueCompressedRow), 0) << "switching compression is stored";
+  stored->put_Compressed(true);
+
+  // A store made again from the stored definition takes its structure and compression.
+  smart_ptr<KeyValue_OnIndex> again(
+      new KeyValue_OnIndex(database.get(), stored->get_ID(), String(u"stored"), false));
+  again->put_SchemaParent(stored->get_SchemaParent());
+  again->put_SchemaID(stored->get_SchemaID());
+  again->LoadFromSchema();
+  ASSERT_TRUE(again->get_KeyStructure());
+  EXPECT_EQ(again->get_KeyStructure()->get_Count(), 2u);
+  EXPECT_EQ(again->get_KeyStructure()->get_ItemAt(2), kTypeVarChar);
+  EXPECT_TRUE(again->get_Compressed());
+
+  smart_ptr<I_KeyValue> temporary = database->CreateKeyValue(String(u"scratch"), kKeyValueAttr_Temporary);
+  auto* scratch = dynamic_cast<KeyValue_OnIndex_imp*>(
+      static_cast<I_KeyValueEx*>(temporary->QueryInterface(kIID_KeyValueEx)));
+  EXPECT_LT(scratch->get_ID(), 0);
+  EXPECT_TRUE(scratch->get_IsTemporary());
+  EXPECT_EQ(Utf8(scratch->ReadSchemaString(kKeyValueNameRow)), "") << "a temporary store writes nothing";
+  database->Close();
+}
+
+TEST(KeyValueOwnedFiles, StoresOfTwoOwnersKeepApartAndIDsPastTheLimitAreRefused) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "owned.zdb").c_str())));
+  database->Create();
+  auto owned = [&](int32_t owner, int32_t id) {
+    smart_ptr<KeyValue_OnIndex> store(new KeyValue_OnIndex(database.get(), id, String(u"owned"), false));
+    store->put_FileOwner(kKeyValueFileClass_Table, owner);
+    return store;
+  };
+  smart_ptr<KeyValue_OnIndex> first = owned(3, 1);
+  smart_ptr<KeyValue_OnIndex> second = owned(4, 1);
+  first->Create();
+  second->Create();
+  first->Insert(String(u"k"), Text(u"of table 3").get());
+  EXPECT_EQ(second->get_PairCount(), 0u);
+  EXPECT_FALSE(second->Get(String(u"k")));
+  first->Close();
+  second->Close();
+  first->Open();
+  EXPECT_EQ(Utf8(first->Get(String(u"k"))->get_String()), "of table 3");
+  first->Close();
+  for (int32_t id : {0, 0x10000, -0x10000}) {
+    SCOPED_TRACE(id);
+    smart_ptr<KeyValue_OnIndex> refused = owned(3, id);
+    EXPECT_EQ(ErrorOf([&] { refused->Create(); }), uint32_t{ERR_KEYVALUE_ID_LIMIT});
+  }
+  database->Close();
 }
 
 }  // namespace
