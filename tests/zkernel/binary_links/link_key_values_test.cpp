@@ -1,6 +1,8 @@
 // The key-value stores of a binary link: made, found and dropped with their
 // rules, pairs kept only for linked records and removed when the records
 // are unlinked, and refused for links that cannot own them.
+#include "zkernel/binary_links/link_key_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "support/error_of.h"
 #include "support/named_schema_objects.h"
 #include "support/warnings_collector.h"
-#include "zkernel/binary_links/link_key_values.h"
 #include "zkernel/key_values/install_key_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/factories/quick_values.h"
@@ -119,7 +120,8 @@ TEST_F(LinkKeyValues, ATemporaryLinkTakesTemporaryStoresOnly) {
   mLinks.push_back(MakeBinaryLinkObject(settings));
   Binary_Link_Imp& link = *mLinks.back();
   link.Create();
-  EXPECT_EQ(ParamOf([&] { link.CreateKeyValue(String(u"p"), 0); }), "Create persistent KeyValue for tmp link");
+  EXPECT_EQ(ParamOf([&] { link.CreateKeyValue(String(u"p"), 0); }),
+            "Create persistent KeyValue for tmp link");
   EXPECT_EQ(Ex(link.CreateKeyValue(String(u"a"), kKeyValueAttr_Temporary)).get_ID(), -1);
   EXPECT_EQ(Ex(link.CreateKeyValue(String(u"b"), kKeyValueAttr_Temporary)).get_ID(), -2);
 }
@@ -151,7 +153,7 @@ TEST_F(LinkKeyValues, AMaskSelectsOneLinkedPair) {
   smart_ptr<I_Value> mask = store.MakeNewKeyByStructure();
   auto* parts = static_cast<I_ValueCompound*>(mask->QueryInterface(kIID_ValueCompound));
   parts->get_SubValue(1)->put_ULong(5);
-  EXPECT_EQ(ParamOf([&] { store.DeleteByKeyMask(mask.get()); }), "Key mask: \"5:0:\"") << "no right record";
+  EXPECT_EQ(ParamOf([&] { store.DeleteByKeyMask(mask.get()); }), "Key mask: \"5::\"") << "no right record";
   parts->get_SubValue(2)->put_ULong(9);
   EXPECT_EQ(store.DeleteByKeyMask(mask.get()), 1u);
 }

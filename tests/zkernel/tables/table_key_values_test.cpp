@@ -2,6 +2,8 @@
 // and notices, pairs kept only for records that exist and removed with their
 // record, the files of two tables' stores kept apart, the IDs bounded, and
 // the stores found again after the database reopens.
+#include "zkernel/tables/table_key_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +20,6 @@
 #include "zkernel/notifications/notification_center.h"
 #include "zkernel/schema/schema_storable.h"
 #include "zkernel/tables/table.h"
-#include "zkernel/tables/table_key_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/notifications/notification_queue.h"
@@ -153,7 +154,8 @@ TEST_F(TableKeyValues, TemporaryStoresBelongToTemporaryTablesOnly) {
   EXPECT_EQ(ParamOf([&] { mItems->CreateKeyValue(String(u"t"), kKeyValueAttr_Temporary); }),
             "Create tmp KeyValue for persistent table");
   Table* scratch = MakeTable(u"scratch", kTblTemporary);
-  EXPECT_EQ(ParamOf([&] { scratch->CreateKeyValue(String(u"p")); }), "Create persistent KeyValue for tmp table");
+  EXPECT_EQ(ParamOf([&] { scratch->CreateKeyValue(String(u"p")); }),
+            "Create persistent KeyValue for tmp table");
   EXPECT_EQ(Ex(scratch->CreateKeyValue(String(u"a"), kKeyValueAttr_Temporary)).get_ID(), -1);
   EXPECT_EQ(Ex(scratch->CreateKeyValue(String(u"b"), kKeyValueAttr_Temporary)).get_ID(), -2);
   EXPECT_EQ(scratch->GetKeyValueByID(-2).get(), scratch->get_KeyValue(2).get());
@@ -266,7 +268,8 @@ TEST_F(TableKeyValues, ANewStoreIsAnnounced) {
   smart_ptr<Notification> got = GetLocalNotificationQueue()->WaitForNotification(30000);
   center->UnSubscribe(String(u"schemaChanges"));
   ASSERT_TRUE(got);
-  EXPECT_EQ(Utf8(got->get_Message()), Utf8(CreateMessage(kCreateActionType, kKeyValueObjectType, String(u"announced"))));
+  EXPECT_EQ(Utf8(got->get_Message()),
+            Utf8(CreateMessage(kCreateActionType, kKeyValueObjectType, String(u"announced"))));
   while (GetLocalNotificationQueue()->GetNotification()) {
   }
 }
@@ -298,7 +301,8 @@ TEST_F(TableKeyValues, StoresAndPairsAreFoundAgainAfterAReopening) {
   EXPECT_EQ(NumberAt(first, 2, u"a"), 7u);
   EXPECT_EQ(NumberAt(first, 3, u"b"), 8u);
   EXPECT_TRUE(Ex(mItems->get_KeyValue(String(u"second"))).get_Compressed());
-  EXPECT_EQ(Ex(mItems->CreateKeyValue(String(u"third"))).get_ID(), 3) << "the IDs go on above the stored ones";
+  EXPECT_EQ(Ex(mItems->CreateKeyValue(String(u"third"))).get_ID(), 3)
+      << "the IDs go on above the stored ones";
 }
 
 TEST_F(TableKeyValues, DroppingTheTableDropsItsStores) {
