@@ -184,5 +184,35 @@ TEST_F(LinkKeyValues, MissesAreWarnedAboutWithTheirExactTexts) {
   EXPECT_NE(entries[2].find("No KeyValue with ID -3 in link " + name), std::string::npos) << entries[2];
 }
 
+// A stored link's stores are children of its schema item: a new object of
+// the link made from that item finds them, their pairs and their IDs again.
+TEST_F(LinkKeyValues, AStoredLinkFindsItsStoresAgain) {
+  Binary_Link_Imp& link = Make(kMany, kMany);
+  link.put_SchemaParent(static_cast<I_SchemaStorable_Impl*>(mDatabase.get()));
+  link.SaveToSchema(0, 0);
+  ASSERT_NE(link.get_SchemaID(), 0);
+  link.LinkRecords({5, 9});
+  Put(Ex(link.CreateKeyValue(String(u"notes"), 0)), 5, 9, u"a", 11);
+  link.CreateKeyValue(String(u"memory"), kKeyValueAttr_RAM);
+  link.CreateKeyValue(String(u"weights"), 0);
+  link.Close();
+
+  BinaryLinkSettings settings = Settings(kMany, kMany, false);
+  settings.mID = link.get_ID();
+  mLinks.push_back(MakeBinaryLinkObject(settings));
+  Binary_Link_Imp& loaded = *mLinks.back();
+  loaded.put_SchemaParent(static_cast<I_SchemaStorable_Impl*>(mDatabase.get()));
+  loaded.put_SchemaID(link.get_SchemaID());
+  loaded.LoadFromSchema();
+  ASSERT_EQ(loaded.get_KeyValueCount(), 2u) << "the store in memory is not stored";
+  I_KeyValueEx& notes = Ex(loaded.get_KeyValue(String(u"notes")));
+  EXPECT_EQ(notes.get_ID(), 1);
+  EXPECT_EQ(NumberAt(notes, 5, 9, u"a"), 11u);
+  EXPECT_EQ(Ex(loaded.get_KeyValue(2)).get_ID(), 3);
+  EXPECT_EQ(Ex(loaded.CreateKeyValue(String(u"more"), 0)).get_ID(), 4)
+      << "the IDs go on above the stored ones";
+  mLinks.front() = nullptr;
+}
+
 }  // namespace
 }  // namespace tqr

@@ -315,5 +315,40 @@ TEST_F(TableKeyValues, DroppingTheTableDropsItsStores) {
   EXPECT_EQ(NumberAt(theirs, 1, u"x"), 20u);
 }
 
+TEST_F(TableKeyValues, AStoreOfSeveralTablesHasItsOwnStrictKey) {
+  smart_ptr<KeyValue_ForTables> store(new KeyValue_ForTables(mDatabase.get(), 5, String(u"pairs"), true));
+  EXPECT_EQ(store->get_Kind(), kKeyValue_ForTables);
+  smart_ptr<KeyStructure> structure = store->get_KeyStructure();
+  ASSERT_TRUE(structure);
+  ASSERT_EQ(structure->get_Count(), 3u);
+  EXPECT_EQ(structure->get_ItemAt(1), kTypeULong);
+  EXPECT_EQ(structure->get_ItemAt(2), kTypeULong);
+  EXPECT_EQ(structure->get_ItemAt(3), kTypeVarChar) << "a part that a key can have";
+  smart_ptr<KeyStructure> given(new KeyStructure());
+  given->Append(kTypeULong);
+  EXPECT_EQ(ParamOf([&] { store->InitKeyStructure(given); }),
+            "KEYVALUE FOR TABLES cannot be inited by Key with structure, because it has own strict key.");
+  EXPECT_EQ(store->get_KeyStructure()->get_Count(), 3u) << "a refused structure changes nothing";
+  store->Create();
+  smart_ptr<I_Value> key = store->MakeNewKeyHolder();
+  auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_ValueCompound));
+  parts->get_SubValue(1)->put_ULong(1);
+  parts->get_SubValue(2)->put_ULong(2);
+  parts->get_SubValue(3)->put_String(String(u"x"));
+  store->Insert(key.get(), Number(5).get());
+  EXPECT_EQ(store->get_PairCount(), 1u);
+  store->Close();
+}
+
+TEST_F(TableKeyValues, ATableStoreTakesNoOtherKey) {
+  I_KeyValueEx& store = Ex(mItems->CreateKeyValue(String(u"colours")));
+  smart_ptr<KeyStructure> given(new KeyStructure());
+  given->Append(kTypeULong);
+  EXPECT_EQ(ParamOf([&] { store.InitKeyStructure(given); }), "Custom key structure for KEYVALUE FOR TABLE");
+  EXPECT_EQ(store.get_KeyStructure()->get_Count(), 2u);
+  EXPECT_EQ(ParamOf([&] { KeyValue_ForTable orphan(mDatabase.get(), 9, String(u"x"), true, nullptr); }),
+            "KeyValue for system table");
+}
+
 }  // namespace
 }  // namespace tqr
