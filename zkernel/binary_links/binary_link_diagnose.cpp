@@ -59,16 +59,12 @@ bool Holds(I_Set const* set, uint32_t item) {
   return set && set->Include(item);
 }
 
-String Title(char const* check) {
-  return String(check);
-}
-
 }  // namespace
 
 bool Binary_Link_Imp::ColumnCorrespondsToColumn(LinkColumn& checked, I_TableEx& table, LinkColumn& etalon,
                                                 I_OStream* stream, int32_t level) {
   DiagnoseReport section(smart_ptr<I_OStream>(stream), level, kCheckSection,
-                         Title("ColumnCorrespondsToColumn"));
+                         String("ColumnCorrespondsToColumn"));
   Findings findings(stream, level);
   CheckLength(checked, findings);
   uint64_t const checkedLength = checked.get_File().get_Length();
@@ -94,7 +90,7 @@ bool Binary_Link_Imp::ColumnCorrespondsToColumn(LinkColumn& checked, I_TableEx& 
 bool Binary_Link_Imp::ColumnCorrespondsToIndex(LinkColumn& column, I_TableEx& table, LinkIndex& index,
                                                I_OStream* stream, int32_t level) {
   DiagnoseReport section(smart_ptr<I_OStream>(stream), level, kCheckSection,
-                         Title("ColumnCorrespondsToIndex"));
+                         String("ColumnCorrespondsToIndex"));
   Findings findings(stream, level);
   CheckLength(column, findings);
   uint64_t const length = column.get_File().get_Length();
@@ -125,7 +121,7 @@ bool Binary_Link_Imp::ColumnCorrespondsToIndex(LinkColumn& column, I_TableEx& ta
 bool Binary_Link_Imp::IndexCorrespondsToColumn(LinkIndex& index, I_TableEx& table, LinkColumn& column,
                                                I_OStream* stream, int32_t level) {
   DiagnoseReport section(smart_ptr<I_OStream>(stream), level, kCheckSection,
-                         Title("IndexCorrespondsToColumn"));
+                         String("IndexCorrespondsToColumn"));
   Findings findings(stream, level);
   uint32_t const bound = table.get_PhysicalRecordCount();
   uint64_t const items = ItemCount(column);
@@ -153,7 +149,7 @@ bool Binary_Link_Imp::IndexCorrespondsToColumn(LinkIndex& index, I_TableEx& tabl
 bool Binary_Link_Imp::IndexCorrespondsToIndex(LinkIndex& checked, I_TableEx& table, LinkIndex& etalon,
                                               I_OStream* stream, int32_t level) {
   DiagnoseReport section(smart_ptr<I_OStream>(stream), level, kCheckSection,
-                         Title("IndexCorrespondsToIndex"));
+                         String("IndexCorrespondsToIndex"));
   Findings findings(stream, level);
   uint32_t const bound = table.get_PhysicalRecordCount();
   bool empty = true;

@@ -122,6 +122,8 @@ TEST_F(TableKeyValues, AStoreIsFoundByPositionNameAndIDAndDropped) {
   mItems->DropKeyValue(nullptr);
   mItems->DropKeyValue(colours);
   EXPECT_EQ(mItems->get_KeyValueCount(), 1u) << "a store not listed is left alone";
+  smart_ptr<I_KeyValue> own = mDatabase->CreateKeyValue(String(u"own"), 0);
+  EXPECT_EQ(ParamOf([&] { mItems->DropKeyValue(own); }), "Drop KeyValue_ForDatabase");
 }
 
 TEST_F(TableKeyValues, NamesAreCheckedBeforeAnIDIsTaken) {
