@@ -205,7 +205,7 @@ TEST_F(KeyValueWalk, DamagedFilesAreReportedNotCrashedOn) {
     uint16_t part;
     char const* name;
   };
-  Case const cases[] = {{1, "index"}, {2, "VarChar file"}, {4, "segment file"}};
+  Case const cases[] = {{0, "map"}, {1, "index"}, {2, "VarChar file"}, {3, "companion"}, {4, "segment file"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     smart_ptr<I_File> file = mVolume.Volume()->CreateEmbeddedFile(KeyValueFileName(18, 7, 7, c.part));
