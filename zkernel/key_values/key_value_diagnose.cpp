@@ -40,6 +40,18 @@ void SayFailure(I_OStream* stream, char const* step, xException const& error) {
   stream->put(text.c_str());
 }
 
+// The page size and the inventory count at the start of the page file
+// (page_file.h) agree with the file's length.
+bool VarCharHeaderFits(VarCharFile& file) {
+  if (!file.get_IsOpen()) return false;
+  uint64_t const length = file.get_Length();
+  uint32_t const pageSize = file.get_PageSize();
+  if (length < uint64_t{pageSize} * 2 || (length - pageSize) % pageSize != 0) return false;
+  uint32_t const stored = file.Read_ulong(0);
+  uint32_t const inventory = file.Read_ulong(4);
+  return stored == pageSize && inventory >= 1 && uint64_t{inventory} <= (length - pageSize) / pageSize;
+}
+
 }  // namespace
 
 bool KeyValue_OnIndex_imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) {
@@ -87,10 +99,23 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node
     indexSound = false;
   }
   try {
-    varCharSound = mVarChar->Diagnose(stream, level, nullptr, kMaxInlineValue);
+    // A header that cannot describe the file would send the file's own walk
+    // through pages it does not have.
+    if (!VarCharHeaderFits(*mVarChar)) {
+      Say(stream, level, "\t(!) The header of the VarChar file does not fit the file.\n");
+      varCharSound = false;
+    } else {
+      varCharSound = mVarChar->Diagnose(stream, level, nullptr, kMaxInlineValue);
+    }
   } catch (xException const& error) {
     SayFailure(stream, "The VarChar file", error);
     varCharSound = false;
+  }
+  bool mapSound = false;
+  try {
+    mapSound = DiagnoseMap(stream, level);
+  } catch (xException const& error) {
+    SayFailure(stream, "The map file", error);
   }
   bool segmentsSound = false;
   try {
@@ -99,9 +124,32 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node
     SayFailure(stream, "The segment file", error);
     segmentsSound = false;
   }
-  bool const sound = indexSound && varCharSound && segmentsSound;
+  bool const sound = indexSound && varCharSound && mapSound && segmentsSound;
   report.mResult = sound ? 1 : 0;
   return sound;
+}
+
+// The map step: the header read from the file agrees with itself, with the
+// bits in use and with what the store holds.
+bool KeyValue_OnIndex_imp::DiagnoseMap(I_OStream* stream, EVerboseLevel level) {
+  if (!mMap->get_IsOpen() || mMap->get_Length() < kMapHeaderSize) {
+    Say(stream, level, "\t(!) The map file has no header.\n");
+    return false;
+  }
+  uint32_t const pairs = mMap->Read_ulong(0);
+  uint32_t const last = mMap->Read_ulong(4);
+  uint64_t const bits = (mMap->get_Length() - kMapHeaderSize) * 8;
+  uint64_t used = 0;
+  if (smart_ptr<BitSet> set = bits <= last + uint64_t{7} ? mMap->ReadBits() : nullptr)
+    used = set->get_Count();
+  if (pairs > last || bits < last || bits > last + uint64_t{7} || used != pairs || pairs != mPairCount ||
+      last != mLastRecID || (mIndex->get_IsOpen() && mIndex->get_KeyCount() != pairs)) {
+    Say(stream, level,
+        "\t(!) The map file holds " + std::to_string(pairs) + " pairs up to record " + std::to_string(last) +
+            " with " + std::to_string(used) + " records in use.\n");
+    return false;
+  }
+  return true;
 }
 
 // The segment step: false for a chain named twice or a segment past the end,

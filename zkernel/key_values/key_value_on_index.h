@@ -230,6 +230,7 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   std::vector<uint32_t> RecIDsInKeyOrder();
   void LowerLastRecID(uint32_t recID);
   void WriteCompressedProperty(bool on);
+  bool DiagnoseMap(I_OStream* stream, EVerboseLevel level);
   bool DiagnoseSegments(I_OStream* stream, EVerboseLevel level);
 };
 

@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/swapped_volume.h"
+#include "support/temp_folder.h"
 #include "zkernel/fields/fld_binary_ex.h"
 #include "zkernel/key_values/key_value_files.h"
 #include "zkernel/key_values/key_value_with_key.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/factories/quick_values.h"
 
@@ -169,6 +175,28 @@ TEST_F(KeyValueWalk, ASoundStoreDiagnosesSound) {
   EXPECT_TRUE(mStore->Diagnose(static_cast<I_OStream*>(nullptr), kVerbose_VeryHigh));
 }
 
+TEST_F(KeyValueWalk, AReportGoesOnlyWhereCallersMayWrite) {
+  mStore->Insert(String(u"a"), Text(u"1").get());
+  test::TempFolder allowed;
+  test::TempFolder outside;
+  SetAllowedCallerFolders({allowed / ""});
+  struct Restore {
+    ~Restore() { SetAllowedCallerFolders({}); }
+  } restore;
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside the allowed folder" : "outside it");
+    std::string const path = (inside ? allowed : outside) / "kv.txt";
+    smart_ptr<I_Location> location(CreateDiskLocation(path.c_str()));
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(mStore->Diagnose(location, kVerbose_Normal)); }),
+              inside ? 0u : uint32_t{ERR_INVALID_PATH});
+    EXPECT_EQ(std::filesystem::exists(path), inside);
+  }
+  std::ifstream report(allowed / "kv.txt");
+  std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  std::erase(text, '\0');
+  EXPECT_NE(text.find("KeyValue: kv"), std::string::npos) << text;
+}
+
 TEST_F(KeyValueWalk, TwoPairsNamingOneChainAreReported) {
   mStore->Insert(String(u"first"), Text(std::u16string(3000, u'f').c_str()).get());
   mStore->Insert(String(u"second"), Text(u"s").get());
@@ -205,7 +233,7 @@ TEST_F(KeyValueWalk, DamagedFilesAreReportedNotCrashedOn) {
     uint16_t part;
     char const* name;
   };
-  Case const cases[] = {{1, "index"}, {2, "VarChar file"}, {4, "segment file"}};
+  Case const cases[] = {{0, "map"}, {1, "index"}, {2, "VarChar file"}, {3, "companion"}, {4, "segment file"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     smart_ptr<I_File> file = mVolume.Volume()->CreateEmbeddedFile(KeyValueFileName(18, 7, 7, c.part));

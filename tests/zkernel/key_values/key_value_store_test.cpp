@@ -87,6 +87,10 @@ TEST_P(KeyValueLayout, TheMapHeaderAndBitsAreStoredByteForByte) {
   EXPECT_EQ(store->get_LastRecID(), 3u);
   store->Insert(String(u"d"), Text(u"v").get());
   EXPECT_EQ(store->GetRecIDByKey(Text(u"d").get()), 2u) << "the free number is taken again";
+  EXPECT_EQ(store->get_LastRecID(), 3u);
+  store->Insert(String(u"e"), Text(u"v").get());
+  EXPECT_EQ(store->GetRecIDByKey(Text(u"e").get()), 4u) << "with none free, the next number";
+  store->Delete(String(u"e"));
   store->Delete(String(u"c"));
   store->Delete(String(u"d"));
   store->Delete(String(u"a"));
@@ -95,6 +99,9 @@ TEST_P(KeyValueLayout, TheMapHeaderAndBitsAreStoredByteForByte) {
   Bytes const zero = Word(0);
   empty.insert(empty.end(), zero.begin(), zero.end());
   EXPECT_EQ(Stored(0), empty) << "the last pair gone, the map is its header";
+  store->Open();
+  EXPECT_EQ(store->get_VarCharFile()->get_RecordCount(), 0u) << "and the VarChar file is empty";
+  store->Close();
 }
 
 TEST_P(KeyValueLayout, ALongValueNamesItsChainByTheReferenceMark) {
