@@ -214,5 +214,20 @@ TEST_F(LinkKeyValues, AStoredLinkFindsItsStoresAgain) {
   mLinks.front() = nullptr;
 }
 
+// Two links' first stores share an ID but never a file.
+TEST_F(LinkKeyValues, StoresOfTwoLinksKeepTheirPairsApart) {
+  Binary_Link_Imp& one = Make(kMany, kMany);
+  Binary_Link_Imp& two = Make(kMany, kMany);
+  one.LinkRecords({1, 2});
+  two.LinkRecords({1, 2});
+  I_KeyValueEx& mine = Ex(one.CreateKeyValue(String(u"notes"), 0));
+  I_KeyValueEx& theirs = Ex(two.CreateKeyValue(String(u"notes"), 0));
+  ASSERT_EQ(mine.get_ID(), theirs.get_ID());
+  Put(mine, 1, 2, u"x", 10);
+  Put(theirs, 1, 2, u"x", 20);
+  EXPECT_EQ(NumberAt(mine, 1, 2, u"x"), 10u);
+  EXPECT_EQ(NumberAt(theirs, 1, 2, u"x"), 20u);
+}
+
 }  // namespace
 }  // namespace tqr
