@@ -65,6 +65,7 @@ Binary_Link_Imp::Binary_Link_Imp(BinaryLinkSettings const& settings)
       mOwner(mLeftTable),
       mLeftType(settings.mLeftType),
       mRightType(settings.mRightType),
+      mOrdered(settings.mWithOrder),
       mStorageType(settings.mStorageType),
       mStorageKind(settings.mStorageKind) {
   if (!mLeftTable || !mRightTable)
@@ -668,6 +669,7 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
 void Binary_Link_Imp::StoreDefinition() {
   Link2Ex_Imp::StoreDefinition();
   if (!get_IsPersistent()) return;
+  if (mOrdered) WriteSchemaInt(kLinkAttr_LinkType, kLink_BinaryWithOrderLink);
   WriteSchemaInt(kLinkAttr_LeftTable, mLeftTable->get_ID());
   WriteSchemaInt(kLinkAttr_RightTable, mRightTable->get_ID());
   WriteSchemaInt(kLinkAttr_LeftType, mLeftType);

@@ -191,7 +191,8 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
  protected:
   explicit Binary_Link_Imp(BinaryLinkSettings const& settings);
 
-  // The schema record: the link's attributes, then 106 to 111 and 114.
+  // The schema record: the link's attributes, then 106 to 111 and 114; an
+  // ordered link stores the kind BinaryWithOrderLink (5).
   void StoreDefinition() override;
   // The link's attributes and the owner; a static link compares the stored
   // definition with itself.
@@ -252,6 +253,9 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   I_TableEx* mOwner;
   uint16_t mLeftType;
   uint16_t mRightType;
+  // An ordered class: its definition names the ordered kind, so that the
+  // link is made again with its ordered index.
+  bool mOrdered;
   EStorageType mStorageType;
   uint32_t mStorageKind;
   std::unique_ptr<BinaryLinkSide> mLeftSide;

@@ -11,6 +11,7 @@
 #include "link_tables_fixture.h"
 #include "support/error_of.h"
 #include "support/named_schema_objects.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -147,6 +148,21 @@ TEST_F(OrderedLinkTest, RefusalsComeBeforeAnyWrite) {
             ERR_DB_READ_ONLY);
   mDatabase->put_IsReadOnly(false);
   EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(4)), (std::vector<uint32_t>{10}));
+}
+
+// The stored kind makes the ordered class again, so that its ordered index
+// is never read as a plain one.
+TEST_F(OrderedLinkTest, TheDefinitionNamesTheOrderedKind) {
+  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
+  for (bool ordered : {true, false}) {
+    SCOPED_TRACE(ordered);
+    Binary_Link_Imp& link = Make(kOne, kMany, ordered);
+    link.put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+    link.SaveToSchema(0, 0);
+    EXPECT_EQ(schema->ReadInt(link, kLinkAttr_LinkType),
+              ordered ? kLink_BinaryWithOrderLink : kLink_BinaryLink);
+    EXPECT_EQ(link.get_Kind(), kLink_BinaryLink);
+  }
 }
 
 }  // namespace
