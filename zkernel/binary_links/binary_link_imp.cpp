@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/binary_links/binary_link_with_order.h"
 #include "zkernel/binary_links/install_binary_links.h"
+#include "zkernel/binary_links/link_key_values.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/links/link_faces.h"
@@ -63,6 +65,7 @@ Binary_Link_Imp::Binary_Link_Imp(BinaryLinkSettings const& settings)
       mOwner(mLeftTable),
       mLeftType(settings.mLeftType),
       mRightType(settings.mRightType),
+      mOrdered(settings.mWithOrder),
       mStorageType(settings.mStorageType),
       mStorageKind(settings.mStorageKind) {
   if (!mLeftTable || !mRightTable)
@@ -172,16 +175,22 @@ void Binary_Link_Imp::Close() {
   StGlobalEngineLock engine;
   for (BinaryLinkSide* side : {mLeftSide.get(), mRightSide.get()})
     if (side && side->get_IsOpen()) side->Close();
+  for (smart_ptr<I_KeyValue> const& store : mKeyValues.get_Items())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Close();
 }
 
 void Binary_Link_Imp::Flush() {
   StGlobalEngineLock engine;
   for (BinaryLinkSide* side : {mLeftSide.get(), mRightSide.get()})
     if (side && side->get_IsOpen()) side->Flush();
+  for (smart_ptr<I_KeyValue> const& store : mKeyValues.get_Items())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Flush();
 }
 
 void Binary_Link_Imp::ThrowOut() {
   StGlobalEngineLock engine;
+  // The stores go with the link, files and definitions.
+  DropAllKeyValues();
   if (get_IsOpen()) Close();
   for (std::unique_ptr<BinaryLinkSide>* side : {&mLeftSide, &mRightSide}) {
     if (!*side) continue;
@@ -451,6 +460,7 @@ void Binary_Link_Imp::UnlinkRecords(LinkPair const& pair) {
   WithLinkTriggers(pair, false, [&] {
     mLeftSide->Remove(pair[0], pair[1]);
     mRightSide->Remove(pair[1], pair[0]);
+    mKeyValues.DeleteByOwnerKey({pair[0], pair[1]});
   });
 }
 
@@ -649,6 +659,7 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
     storage->ThrowOut();
     storage->Create();
   }
+  mKeyValues.DeleteAllPairs();
   if (rule == kOnDelete_Cascade)
     for (uint32_t partner : partners) DeleteTableRecord(other, partner);
 }
@@ -658,6 +669,7 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
 void Binary_Link_Imp::StoreDefinition() {
   Link2Ex_Imp::StoreDefinition();
   if (!get_IsPersistent()) return;
+  if (mOrdered) WriteSchemaInt(kLinkAttr_LinkType, kLink_BinaryWithOrderLink);
   WriteSchemaInt(kLinkAttr_LeftTable, mLeftTable->get_ID());
   WriteSchemaInt(kLinkAttr_RightTable, mRightTable->get_ID());
   WriteSchemaInt(kLinkAttr_LeftType, mLeftType);
@@ -679,6 +691,7 @@ void Binary_Link_Imp::LoadDefinition() {
   }
   if (get_IsStatic()) CheckTwoTableDefinition();
   Open();
+  LoadKeyValues();
 }
 
 // ---- conversion of the older layout
@@ -795,31 +808,26 @@ smart_ptr<I_Link> FindLinkByName(ArrayOfLinks const& links, String const& name) 
 }
 
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings) {
+  bool const ordered = settings.mWithOrder;
   switch (Binary_Link_Imp::DetectRelationType(settings.mLeftType, settings.mRightType)) {
     case 0:
+      if (ordered) throw xLinkError(ERR_LINK_WITH_ORDER_CANNOT_BE_11, settings.mName.c_str());
       return smart_ptr<Binary_Link_Imp>(new Binary_Link_11(settings));
     case 1:
       if (settings.mLeftType == kLinkSide_One)
-        return smart_ptr<Binary_Link_Imp>(new Binary_Link_1M(settings));
-      return smart_ptr<Binary_Link_Imp>(new Binary_Link_M1(settings));
+        return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_1M_WithOrder(settings))
+                       : smart_ptr<Binary_Link_Imp>(new Binary_Link_1M(settings));
+      return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_M1_WithOrder(settings))
+                     : smart_ptr<Binary_Link_Imp>(new Binary_Link_M1(settings));
     default:
-      return smart_ptr<Binary_Link_Imp>(new Binary_Link_MM(settings));
+      return ordered ? smart_ptr<Binary_Link_Imp>(new Binary_Link_MM_WithOrder(settings))
+                     : smart_ptr<Binary_Link_Imp>(new Binary_Link_MM(settings));
   }
 }
 
 namespace {
 
 smart_ptr<I_Link> ConstructBinaryLink(BinaryLinkDefinition const& definition) {
-  switch (definition.mClass) {
-    case kBinary_Link_11:
-    case kBinary_Link_1M:
-    case kBinary_Link_M1:
-    case kBinary_Link_MM:
-      break;
-    default:
-      // The ordered links come later.
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "binary link with order");
-  }
   BinaryLinkSettings settings;
   settings.mDatabase = definition.mDatabase;
   settings.mID = definition.mID;
@@ -830,8 +838,13 @@ smart_ptr<I_Link> ConstructBinaryLink(BinaryLinkDefinition const& definition) {
   settings.mStorageType = static_cast<EStorageType>(definition.mStorageType);
   settings.mTemporary = definition.mTemporary;
   settings.mStorageKind = definition.mStorageKind;
-  bool const leftOne = definition.mClass == kBinary_Link_11 || definition.mClass == kBinary_Link_1M;
-  bool const rightOne = definition.mClass == kBinary_Link_11 || definition.mClass == kBinary_Link_M1;
+  EBinaryLinkClass const linkClass = definition.mClass;
+  bool const leftOne =
+      linkClass == kBinary_Link_11 || linkClass == kBinary_Link_1M || linkClass == kBinary_Link_1M_WithOrder;
+  bool const rightOne =
+      linkClass == kBinary_Link_11 || linkClass == kBinary_Link_M1 || linkClass == kBinary_Link_M1_WithOrder;
+  settings.mWithOrder = linkClass == kBinary_Link_1M_WithOrder || linkClass == kBinary_Link_M1_WithOrder ||
+                        linkClass == kBinary_Link_MM_WithOrder;
   settings.mLeftType = leftOne ? kLinkSide_One : kLinkSide_Many;
   settings.mRightType = rightOne ? kLinkSide_One : kLinkSide_Many;
   smart_ptr<Binary_Link_Imp> link = MakeBinaryLinkObject(settings);
@@ -845,6 +858,7 @@ void InstallBinaryLinkConstructor() {
   LinkConstructors constructors = SetLinkConstructors({});
   constructors.mBinary = &ConstructBinaryLink;
   SetLinkConstructors(constructors);
+  InstallLinkKeyValues();
 }
 
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/links/link2ex_imp.h"
 #include "zkernel/links/link_consumer.h"
+#include "zkernel/tables/owned_key_values.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 
 namespace tqr {
@@ -41,6 +42,8 @@ struct BinaryLinkSettings {
   uint32_t mStorageKind = 0;
   uint16_t mLeftType = kLinkSide_Many;
   uint16_t mRightType = kLinkSide_Many;
+  // The ordered class of the cardinality (none for one-to-one).
+  bool mWithOrder = false;
 };
 
 // Schema attributes of a binary link's definition beyond those of every link.
@@ -145,6 +148,24 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // column take the old index's pairs, and the old index file goes.
   virtual void ConvertOldIndexes();
 
+  // ---- consistency checks
+  // Whether the two sides describe the same pairs and every partner
+  // exists, by the steps of the link's cardinality; a finding, or a storage
+  // that cannot be read (its error is reported), makes it false. Without a
+  // stream the first failed step ends the checks.
+  bool DiagnoseToStream(I_OStream* stream, EVerboseLevel verbosity) override;
+  // Each check reports its findings (from level 1, when there is a stream)
+  // in a section of its own and answers whether it found none. `table` is
+  // the table whose records the check expects to find.
+  bool ColumnCorrespondsToColumn(LinkColumn& checked, I_TableEx& table, LinkColumn& etalon, I_OStream* stream,
+                                 int32_t level);
+  bool ColumnCorrespondsToIndex(LinkColumn& column, I_TableEx& table, LinkIndex& index, I_OStream* stream,
+                                int32_t level);
+  bool IndexCorrespondsToColumn(LinkIndex& index, I_TableEx& table, LinkColumn& column, I_OStream* stream,
+                                int32_t level);
+  bool IndexCorrespondsToIndex(LinkIndex& checked, I_TableEx& table, LinkIndex& etalon, I_OStream* stream,
+                               int32_t level);
+
   EStorageType get_StorageType() const { return mStorageType; }
   uint32_t get_StorageKind() const { return mStorageKind; }
   // The side's storage; null until the link is created or opened.
@@ -154,10 +175,24 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // ---- I_Consumer
   String get_ConsumerName() const override;
 
+  // ---- key-value stores of the link (link_key_values.h), in creation
+  // order; unlinking a pair removes its pairs from every store.
+  uint32_t get_KeyValueCount() const override;
+  smart_ptr<I_KeyValue> get_KeyValue(String const& name) const override;
+  smart_ptr<I_KeyValue> get_KeyValue(uint32_t position) const override;
+  smart_ptr<I_KeyValue> GetKeyValueByID(int32_t id) const override;
+  // Attributes: 2 compressed, 4 temporary (only and always for a temporary
+  // link), 8 in memory.
+  smart_ptr<I_KeyValue> CreateKeyValue(String const& name, uint64_t attributes) override;
+  void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
+  // Every store, the last first.
+  void DropAllKeyValues() override;
+
  protected:
   explicit Binary_Link_Imp(BinaryLinkSettings const& settings);
 
-  // The schema record: the link's attributes, then 106 to 111 and 114.
+  // The schema record: the link's attributes, then 106 to 111 and 114; an
+  // ordered link stores the kind BinaryWithOrderLink (5).
   void StoreDefinition() override;
   // The link's attributes and the owner; a static link compares the stored
   // definition with itself.
@@ -166,16 +201,11 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // The index kind of a side that keeps an index (the ordered links choose
   // another for their ordered side).
   virtual int32_t IndexKindOf(bool left) const;
+  // Makes the stores stored below the link's schema item again.
+  void LoadKeyValues();
 
- private:
   enum class Side { kLeft, kRight };
 
-  // Makes both sides' storage objects and registers the link with its
-  // tables (once); sides made before are kept.
-  void InitStorage();
-  void RegisterWithTables();
-  std::unique_ptr<BinaryLinkSide> MakeSide(Side side);
-  smart_ptr<I_File> MakeFile(Side side, uint16_t part) const;
   // Throws xOSFileError ERR_OS_FILE_NOT_OPEN naming the link when its
   // storage is not open.
   void CheckOpen() const;
@@ -183,10 +213,23 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   // closed, xDBError ERR_DB_READ_ONLY when it is read-only.
   void CheckWritable() const;
   I_TableEx* TableOf(Side side) const { return side == Side::kLeft ? mLeftTable : mRightTable; }
-  BinaryLinkSide& StorageOf(Side side) const { return side == Side::kLeft ? *mLeftSide : *mRightSide; }
-  uint16_t TypeOf(Side side) const { return side == Side::kLeft ? mLeftType : mRightType; }
   // The other table's physical record count: the size of the partner sets.
   uint32_t PartnerCount(Side side) const;
+  // Makes `list` the ordered partner list of record x of side `side`, which
+  // keeps an ordered index: the engine lock, the checks (writable, x and
+  // every item exist, an item of a side of type one has no partner yet),
+  // then the writes; partners of x the list leaves out are unlinked.
+  void LinkToOrderedList(Side side, uint32_t x, I_Set const* list);
+
+ private:
+  // Makes both sides' storage objects and registers the link with its
+  // tables (once); sides made before are kept.
+  void InitStorage();
+  void RegisterWithTables();
+  std::unique_ptr<BinaryLinkSide> MakeSide(Side side);
+  smart_ptr<I_File> MakeFile(Side side, uint16_t part) const;
+  BinaryLinkSide& StorageOf(Side side) const { return side == Side::kLeft ? *mLeftSide : *mRightSide; }
+  uint16_t TypeOf(Side side) const { return side == Side::kLeft ? mLeftType : mRightType; }
   // The partners of own record x as a list.
   std::vector<uint32_t> PartnersOf(Side side, uint32_t x);
   // Unlinks own record x from every partner.
@@ -210,12 +253,16 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   I_TableEx* mOwner;
   uint16_t mLeftType;
   uint16_t mRightType;
+  // An ordered class: its definition names the ordered kind, so that the
+  // link is made again with its ordered index.
+  bool mOrdered;
   EStorageType mStorageType;
   uint32_t mStorageKind;
   std::unique_ptr<BinaryLinkSide> mLeftSide;
   std::unique_ptr<BinaryLinkSide> mRightSide;
   // The link has told its tables about itself.
   bool mRegisteredWithTables = false;
+  OwnedKeyValues mKeyValues{"link", ""};
 };
 
 class Binary_Link_11 final : public Binary_Link_Imp {
@@ -223,17 +270,17 @@ class Binary_Link_11 final : public Binary_Link_Imp {
   explicit Binary_Link_11(BinaryLinkSettings settings);
 };
 
-class Binary_Link_1M final : public Binary_Link_Imp {
+class Binary_Link_1M : public Binary_Link_Imp {
  public:
   explicit Binary_Link_1M(BinaryLinkSettings settings);
 };
 
-class Binary_Link_M1 final : public Binary_Link_Imp {
+class Binary_Link_M1 : public Binary_Link_Imp {
  public:
   explicit Binary_Link_M1(BinaryLinkSettings settings);
 };
 
-class Binary_Link_MM final : public Binary_Link_Imp {
+class Binary_Link_MM : public Binary_Link_Imp {
  public:
   explicit Binary_Link_MM(BinaryLinkSettings settings);
 
@@ -252,8 +299,9 @@ class Binary_Link_MM final : public Binary_Link_Imp {
 // as the identifiers of the first link's database do.
 smart_ptr<I_Link> FindLinkByName(ArrayOfLinks const& links, String const& name);
 
-// A new binary link of the class the two types give (not yet created or
-// opened).
+// A new binary link of the class the two types and the order give (not yet
+// created or opened); an ordered one-to-one link is refused with xLinkError
+// ERR_LINK_WITH_ORDER_CANNOT_BE_11.
 smart_ptr<Binary_Link_Imp> MakeBinaryLinkObject(BinaryLinkSettings const& settings);
 
 }  // namespace tqr

@@ -5,6 +5,7 @@
 
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_not_unique.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_record.h"
@@ -148,7 +149,8 @@ uint32_t LinkColumn::get_PairCount() {
 
 // ---- index ----
 
-LinkIndex::LinkIndex(smart_ptr<I_File> file, String const& name, int32_t kind) : mKey(toValue_ulong(0)) {
+LinkIndex::LinkIndex(smart_ptr<I_File> file, String const& name, int32_t kind)
+    : mOrdered(kind == kIndexKind_NonUniqueWithOrder), mKey(toValue_ulong(0)) {
   mIndex = CreateIndex(kind, nullptr, mKey.get(), std::move(file), nullptr, name, 0, nullptr);
   if (!mIndex) throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
 }
@@ -167,6 +169,18 @@ void LinkIndex::ThrowOut() {
 
 smart_ptr<I_Set> LinkIndex::Partners(uint32_t x, uint32_t partnerCount) {
   if (x == 0 || partnerCount == 0) return nullptr;
+  if (mOrdered) {
+    auto* paged = dynamic_cast<Index_Imp*>(mIndex.get());
+    if (!paged) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ordered list of a binary link index");
+    smart_ptr<ArraySet> list = paged->FindAsArraySet(Key(x), 0xFFFFFFFFu);
+    if (!list) return nullptr;
+    // A partner beyond the other table's records is no record of it.
+    smart_ptr<ArraySet> found(new ArraySet(list->get_Count()));
+    for (uint32_t n = 1; n <= list->get_Count(); ++n)
+      if ((*list)(n) <= partnerCount) found->Append((*list)(n));
+    if (found->get_IsEmpty()) return nullptr;
+    return found;
+  }
   smart_ptr<BitSet> found = mIndex->FindValue(Key(x), partnerCount);
   if (!found || found->get_IsEmpty()) return nullptr;
   return found;
@@ -189,6 +203,15 @@ void LinkIndex::Add(uint32_t x, uint32_t y) {
 
 void LinkIndex::Remove(uint32_t x, uint32_t y) {
   mIndex->RemoveKey(Key(x), y);
+}
+
+void LinkIndex::put_Order(uint32_t x, std::vector<uint32_t> const& partners) {
+  auto* ordered = dynamic_cast<Index_NotUnique_WithOrder*>(mIndex.get());
+  if (!ordered)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "LinkIndex::put_Order of an unordered index");
+  smart_ptr<ArraySet> list(new ArraySet(static_cast<uint32_t>(partners.size())));
+  for (uint32_t partner : partners) list->Append(partner);
+  ordered->put_Order(&Key(x), list.get());
 }
 
 smart_ptr<BitSet> LinkIndex::All(uint32_t partnerCount) {

@@ -21,12 +21,15 @@
 //
 // Index layout: the paged index of kind 3 (not unique; see index_imp.h) with
 // ULong keys and no field. One entry per pair: the key is the RecID of the
-// side's own record, the indexed RecID its partner in the other table.
+// side's own record, the indexed RecID its partner in the other table. The
+// ordered side of an ordered link keeps the same entries in an index of
+// kind 8 (index_not_unique.h), whose lists keep the order they were given.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "zkernel/files/logical_file.h"
 #include "zkernel/indexes/i_index.h"
@@ -89,7 +92,8 @@ class BinaryLinkSide {
   virtual void ThrowOut() = 0;
 
   // The partners of own record x, sets sized by `partnerCount` (the other
-  // table's physical record count); null when none.
+  // table's physical record count), in stored order on an ordered index;
+  // null when none.
   virtual smart_ptr<I_Set> Partners(uint32_t x, uint32_t partnerCount) = 0;
   virtual uint32_t Count(uint32_t x) = 0;
   // Whether own record x is linked with partner y.
@@ -175,6 +179,10 @@ class LinkIndex final : public BinaryLinkSide {
 
   I_Index& get_Index() const { return *mIndex; }
   String const& get_Name() const { return mIndex->get_IndexFileName(); }
+  bool get_IsOrdered() const { return mOrdered; }
+  // Makes `partners` the complete list of own record x, in that order (none
+  // drops x); only an ordered index takes it.
+  void put_Order(uint32_t x, std::vector<uint32_t> const& partners);
   // Every entry as (key, indexed RecID), in key order.
   void ForEachEntry(std::function<void(uint32_t, uint32_t)> const& visit);
 
@@ -182,6 +190,7 @@ class LinkIndex final : public BinaryLinkSide {
   I_Value& Key(uint32_t x);
 
   smart_ptr<I_Index> mIndex;
+  bool mOrdered;
   // The reusable key value of the index operations.
   smart_ptr<I_Value> mKey;
 };

@@ -4,7 +4,7 @@
 namespace tqr {
 
 // Installs the binary link constructor of the link factory, keeping the
-// other constructors.
+// other constructors, and the constructor of the links' key-value stores.
 void InstallBinaryLinkConstructor();
 
 }  // namespace tqr

@@ -12,6 +12,7 @@
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
@@ -154,6 +155,10 @@ void Database_imp::Close() {
     mTypes.Clear();
     mViews.Clear();
     mAggregates.Clear();
+    // The tables outlive the closing; their key-value stores write what
+    // they keep before their files go.
+    for (uint32_t i = 1; i <= mTables.size(); ++i)
+      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->CloseKeyValues();
     Flush();
     if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
     OnDatabaseClosed();

@@ -8,6 +8,7 @@
 #include "zkernel/factories/key_value_factory.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/owned_key_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -15,23 +16,9 @@
 namespace tqr {
 namespace {
 
-constexpr int32_t kMaxNameLength = 128;
-
 // Attributes of a new key-value store (2, compressed, reaches the factory as given).
 constexpr uint32_t kKeyValueTemporary = 4;
 constexpr uint32_t kKeyValueInMemory = 8;
-
-// 1 to 128 UTF-16 units, the first a letter, a digit or '_'.
-bool IsKeyValueName(String const& name) {
-  int32_t const length = name.length();
-  if (length < 1 || length > kMaxNameLength) return false;
-  char16_t const first = name.charAt(0);
-  if (first == u'_') return true;
-  if (pzu_isalpha || pzu_isdigit)
-    return (pzu_isalpha && pzu_isalpha(first)) || (pzu_isdigit && pzu_isdigit(first));
-  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
-         (first >= u'0' && first <= u'9');
-}
 
 I_SchemaStorable_Impl* SchemaFace(I_Unknown* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
@@ -105,7 +92,7 @@ void Database_imp::DropIndexStyle(smart_ptr<I_IndexStyle> style) {
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                                        uint32_t attributes) {
   StGlobalEngineLock lock;
-  if (!IsKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
+  CheckKeyValueName(name);
   // A temporary store is refused too: it would still make files.
   ThrowIfReadOnly_();
   {

@@ -230,8 +230,11 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
     DropTableFullText(table.get());
   }
   if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
-  if (kernel && mStorage->get_IsOpen())
+  if (kernel && mStorage->get_IsOpen()) {
+    // The table's key-value stores go with it, files and definitions.
+    if (auto* own = dynamic_cast<Table*>(table.get())) own->DropKeyValues();
     if (smart_ptr<I_Storage> files = kernel->get_TableStorage()) files->ThrowOut();
+  }
   if (auto* own = dynamic_cast<Table*>(table.get()); own && mSchema) mSchema->RemoveDefinition(*own);
 
   RemoveTable_(table.get());

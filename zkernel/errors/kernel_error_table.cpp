@@ -306,6 +306,11 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
      "KeyValue \"%S\" - ключ \"%S\" не найден."},
     {0x69509, "ERR_KEYVALUE_NOT_UNIQUE_KEY", "KeyValue \"%S\" - not unique key \"%S\".",
      "KeyValue \"%S\" - неуникальный ключ \"%S\"."},
+    {0x6950A, "ERR_KEYVALUE_ID_LIMIT",
+     "KeyValue \"%S\" - ID %S is outside the IDs its files can be named by.",
+     "KeyValue \"%S\" - ID %S вне диапазона, которым можно назвать его файлы."},
+    {0x6950B, "ERR_KEYVALUE_REGEX_TIMEOUT", "KeyValue \"%S\" - regular expression \"%S\" took too long.",
+     "KeyValue \"%S\" - регулярное выражение \"%S\" выполняется слишком долго."},
 
     // 0x70 xTableError: tables
     {0x70000, "ERR_TABLE_ERROR", "Table error.", "Ошибка таблицы."},

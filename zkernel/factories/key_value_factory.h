@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "zkernel/key_values/i_key_value_ex.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
@@ -15,20 +16,11 @@
 
 namespace tqr {
 
-enum KEYVALUE_KIND : int32_t {
-  kKeyValue_Unknown = 0,
-  kKeyValue_Default = 1,
-  kKeyValue_WithKey = 2,
-  kKeyValue_ForTables = 3,
-  kKeyValue_ForTable = 4,
-  kKeyValue_ForLink = 5
-};
-
 // Item codes of a store: a store of its own, one owned by a table, one
 // owned by a link.
-inline constexpr uint32_t kKeyValueItemCode = 18;
-inline constexpr uint32_t kKeyValueForTableItemCode = 19;
-inline constexpr uint32_t kKeyValueForLinkItemCode = 20;
+inline constexpr uint32_t kKeyValueItemCode = kKeyValueFileClass_Database;
+inline constexpr uint32_t kKeyValueForTableItemCode = kKeyValueFileClass_Table;
+inline constexpr uint32_t kKeyValueForLinkItemCode = kKeyValueFileClass_Link;
 
 struct KeyValueDefinition {
   // The class: KeyValue_OnIndex (Default), KeyValue_WithKey, KeyValue_ForTables,

@@ -13,6 +13,7 @@
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
+#include "zkernel/key_values/install_key_values.h"
 #include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/startup/global_caches.h"
@@ -22,6 +23,7 @@
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zkernel/startup/startup_extensions.h"
 #include "zkernel/strings/init_backpointers.h"
+#include "zkernel/tables/table_key_values.h"
 #include "zkernel/tasks/task_manager.h"
 #include "zkernel/value_links/install_value_links.h"
 #include "zkernel/variables/sql_variable_registry.h"
@@ -142,6 +144,8 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallLinkOnPredicate();
     InstallLinksOnValues();
     InstallBinaryLinkConstructor();
+    InstallKeyValueStores();
+    InstallTableKeyValues();
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -34,6 +34,7 @@
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/storage/table_host.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/owned_key_values.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
@@ -627,6 +628,32 @@ class Table : private TableDestructionLock,
   std::vector<smart_ptr<I_Link>> mLinks;
   std::unique_ptr<HashMap> mLinkNames;
   // ---- end of links
+
+  // ---- key-value stores of the table (table_key_values.h): kept in
+  // creation order; a record's pairs go with the record.
+ public:
+  uint32_t get_KeyValueCount() const override;
+  smart_ptr<I_KeyValue> get_KeyValue(uint32_t position) const override;
+  // Names compare without regard to case.
+  smart_ptr<I_KeyValue> get_KeyValue(const String& name) const override;
+  smart_ptr<I_KeyValue> GetKeyValueByID(int32_t id) const;
+  smart_ptr<I_KeyValue> CreateKeyValue(const String& name) override;
+  // Attributes: 2 compressed, 4 temporary (only and always for a temporary
+  // table), 8 in memory.
+  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint64_t attributes);
+  void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
+  // Every store, the last first.
+  void DropKeyValues();
+  int32_t MakeKeyValueID(bool temporary);
+  // Removes the pairs of the record from every store.
+  void DeleteRecordKeyValues(uint32_t recID);
+  // Makes the stores stored below the table's schema item again.
+  void LoadKeyValues();
+  // Closes every store (the database closes; the table stays).
+  void CloseKeyValues();
+
+ private:
+  OwnedKeyValues mKeyValues{"table", "."};
 };
 
 }  // namespace tqr

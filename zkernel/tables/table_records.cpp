@@ -437,6 +437,7 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
+  DeleteRecordKeyValues(recID);
   return MarkRecordDeleted(recID);
 }
 

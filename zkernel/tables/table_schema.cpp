@@ -434,6 +434,7 @@ void Table::LoadDefinition() {
       });
   uint64_t const next = std::min<uint64_t>(fieldIds.get_Next(), FieldIdCounter::kExhausted);
   mFieldIds.put_Next(static_cast<uint16_t>(std::max<uint64_t>(next, mFieldIds.get_Next())));
+  LoadKeyValues();
   smart_ptr<I_Storage> storage = get_TableStorage();
   if (!storage) return;
   if (storage->get_IsOpen()) storage->Close();

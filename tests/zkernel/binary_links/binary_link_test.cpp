@@ -13,6 +13,7 @@
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
 #include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/binary_links/binary_link_with_order.h"
 #include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/link_factory.h"
@@ -773,11 +774,10 @@ TEST_F(BinaryLinkFactoryTest, TheFactoryMakesTheClassOfTheTypes) {
     link->LinkRecords({1, 2});
     EXPECT_TRUE(link->get_IsLinked({1, 2}));
   }
-  EXPECT_EQ(ErrorOf([&] {
-              MakeBinaryLink(String(u"ordered"), 90, mDatabase.get(), Definition(kOne, kMany), false, true);
-            }),
-            ERR_FEATURE_NOT_SUPPORTED)
-      << "the ordered links are not built yet";
+  smart_ptr<I_Link> ordered =
+      MakeBinaryLink(String(u"ordered"), 90, mDatabase.get(), Definition(kOne, kMany), false, true);
+  ASSERT_TRUE(dynamic_cast<Binary_Link_1M_WithOrder*>(ordered.get()));
+  EXPECT_TRUE(ordered->QueryInterface(kIID_Link2_WithOrder));
   EXPECT_EQ(ErrorOf([&] {
               MakeBinaryLink(String(u"ordered"), 91, mDatabase.get(), Definition(kOne, kOne), false, true);
             }),
