@@ -40,18 +40,6 @@ void SayFailure(I_OStream* stream, char const* step, xException const& error) {
   stream->put(text.c_str());
 }
 
-// The page size and the inventory count at the start of the page file
-// (page_file.h) agree with the file's length.
-bool VarCharHeaderFits(VarCharFile& file) {
-  if (!file.get_IsOpen()) return false;
-  uint64_t const length = file.get_Length();
-  uint32_t const pageSize = file.get_PageSize();
-  if (length < uint64_t{pageSize} * 2 || (length - pageSize) % pageSize != 0) return false;
-  uint32_t const stored = file.Read_ulong(0);
-  uint32_t const inventory = file.Read_ulong(4);
-  return stored == pageSize && inventory >= 1 && uint64_t{inventory} <= (length - pageSize) / pageSize;
-}
-
 }  // namespace
 
 bool KeyValue_OnIndex_imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) {

@@ -201,16 +201,55 @@ void KeyValue_OnIndex_imp::Create() {
 void KeyValue_OnIndex_imp::Open() {
   StGlobalEngineLock lock;
   MakeFiles();
+  try {
+    OpenFiles();
+  } catch (xException const&) {
+    // A store that cannot be opened stays closed, with nothing read from
+    // its damaged files left to act on.
+    mPairCount = 0;
+    mLastRecID = 0;
+    for (I_LogicalFile* file :
+         {static_cast<I_LogicalFile*>(mMap.get()), mIndex->get_LogicalFile(),
+          static_cast<I_LogicalFile*>(mCompanion.get()), static_cast<I_LogicalFile*>(mVarChar.get()),
+          static_cast<I_LogicalFile*>(mSegments.get())}) {
+      try {
+        CloseIfOpen(file);
+      } catch (xException const&) {  // the open's own error is the one the caller hears of
+      }
+    }
+    DropFiles();
+    throw;
+  }
+}
+
+void KeyValue_OnIndex_imp::OpenFiles() {
   mMap->Open();
   mIndex->Open();
   mCompanion->Open();
   mVarChar->Open();
   mSegments->Open();
-  // The header is damage when it claims more than the map can record.
-  if (mMap->get_Length() < kMapHeaderSize) ThrowCorrupted("tqr::KeyValue_OnIndex_imp::Open");
-  ReadMapHeader();
-  if (mPairCount > mLastRecID || (mMap->get_Length() - kMapHeaderSize) * 8 < mLastRecID)
+  // Headers that cannot describe their files would send every later read
+  // through pages and segments that are not there.
+  if (!VarCharHeaderFits(*mVarChar) || mSegments->get_SegmentSize() != kSegmentSize)
     ThrowCorrupted("tqr::KeyValue_OnIndex_imp::Open");
+  if (mMap->get_Length() < kMapHeaderSize) ThrowCorrupted("tqr::KeyValue_OnIndex_imp::Open");
+  uint32_t const pairs = mMap->Read_ulong(0);
+  uint32_t const last = mMap->Read_ulong(4);
+  // The header is damage when it claims more than the map can record.
+  if (pairs > last || (mMap->get_Length() - kMapHeaderSize) * 8 < last || mIndex->get_KeyCount() != pairs)
+    ThrowCorrupted("tqr::KeyValue_OnIndex_imp::Open");
+  mPairCount = pairs;
+  mLastRecID = last;
+}
+
+bool VarCharHeaderFits(VarCharFile& file) {
+  if (!file.get_IsOpen()) return false;
+  uint64_t const length = file.get_Length();
+  uint32_t const pageSize = file.get_PageSize();
+  if (pageSize == 0 || length < uint64_t{pageSize} * 2 || (length - pageSize) % pageSize != 0) return false;
+  uint32_t const stored = file.Read_ulong(0);
+  uint32_t const inventory = file.Read_ulong(4);
+  return stored == pageSize && inventory >= 1 && uint64_t{inventory} <= (length - pageSize) / pageSize;
 }
 
 void KeyValue_OnIndex_imp::Close() {

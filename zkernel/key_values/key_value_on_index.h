@@ -195,6 +195,7 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   // The file of a part: an embedded file of volume 1, or a memory file.
   virtual smart_ptr<I_File> MakePartFile(uint16_t part);
   void MakeFiles();
+  void OpenFiles();
   void DropFiles();
   void ReadMapHeader();
   void WriteMapHeader();
@@ -233,6 +234,10 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   bool DiagnoseMap(I_OStream* stream, EVerboseLevel level);
   bool DiagnoseSegments(I_OStream* stream, EVerboseLevel level);
 };
+
+// Whether the page size and the inventory count at the start of the
+// VarChar file (page_file.h) agree with the file's length.
+bool VarCharHeaderFits(VarCharFile& file);
 
 // The store whose key is one text: answers 1101, 1151 and 1902 on itself,
 // 1952 on the schema-storage base and 608 on the attachment base.
