@@ -112,7 +112,7 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
                                                 : structure;
   ETableKind const made = join ? kTblResultTable : kind == kTblPermanent && temporary ? kTblTemporary : kind;
   smart_ptr<I_Table> table(static_cast<I_TableEx*>(join ? new Table_Join(this, name, id)
-                                                          : new Table(this, name, id, storageKind, made)));
+                                                        : new Table(this, name, id, storageKind, made)));
   // A join table lives in memory for one result: the database knows it as a result table.
   if (join || kind == kTblResultTable) {
     ++mResultTableCount;

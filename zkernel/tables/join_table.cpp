@@ -29,7 +29,8 @@ Table_Join::~Table_Join() {
 
 smart_ptr<TableStorage_Join_Array> Table_Join::MakeJoinStorage(std::vector<smart_ptr<Table>> const& sources) {
   StGlobalEngineLock lock;
-  smart_ptr<TableStorage_Join_Array> storage(new TableStorage_Join_Array(static_cast<uint32_t>(sources.size())));
+  smart_ptr<TableStorage_Join_Array> storage(
+      new TableStorage_Join_Array(static_cast<uint32_t>(sources.size())));
   for (smart_ptr<Table> const& table : sources) {
     if (!table) ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, __func__, __LINE__);
     mSources.push_back(std::make_unique<JoinSource>(table));
@@ -67,7 +68,8 @@ std::vector<uint32_t> Table_Join::RowRecIDs(uint32_t row) const {
 
 // ---- replaced operations
 
-smart_ptr<I_Field> Table_Join::CreateField(const String&, uint32_t, uint16_t, smart_ptr<I_PropertyContainer>) {
+smart_ptr<I_Field> Table_Join::CreateField(const String&, uint32_t, uint16_t,
+                                           smart_ptr<I_PropertyContainer>) {
   return nullptr;
 }
 
@@ -136,8 +138,9 @@ smart_ptr<I_RowSet> Table_Join::SortRecords(smart_ptr<SortOrder> order) {
     smart_ptr<I_TableSorter> sorter = MakeNewJoinSorter(
         smart_ptr<I_TableEx>(this),
         [rows](uint32_t row, uint32_t table) {
-          return row < rows->get_RecordCount() && table < rows->get_TableCount() ? rows->get_RowItem(row, table)
-                                                                                 : 0;
+          return row < rows->get_RecordCount() && table < rows->get_TableCount()
+                     ? rows->get_RowItem(row, table)
+                     : 0;
         },
         order, false, get_SortSources());
     sorter->Sort();

@@ -182,10 +182,11 @@ TEST_F(JoinTableTest, DeletingAllAndTruncatingAreRefused) {
     std::function<void()> mAction;
     char const* mText;
   };
-  for (Case const& c : {Case{"delete all", [this] { join->DeleteAllRecords(); }, "Delete record using join-table"},
-                        Case{"delete a set", [this] { join->DeleteAllRecords(smart_ptr<I_Set>(new BitSet(4))); },
-                             "Delete record using join-table"},
-                        Case{"truncate", [this] { join->Truncate(); }, "Truncate for join-table"}}) {
+  for (Case const& c :
+       {Case{"delete all", [this] { join->DeleteAllRecords(); }, "Delete record using join-table"},
+        Case{"delete a set", [this] { join->DeleteAllRecords(smart_ptr<I_Set>(new BitSet(4))); },
+             "Delete record using join-table"},
+        Case{"truncate", [this] { join->Truncate(); }, "Truncate for join-table"}}) {
     SCOPED_TRACE(c.mName);
     try {
       c.mAction();
