@@ -237,8 +237,9 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
   }
   if (records == 0) return sound;
   uint32_t const physical = get_PhysicalRecordCount();
-  Range everyKey;
-  smart_ptr<BitSet> found = index->FindRange(everyKey, physical);
+  // Ranges are counted objects: a search may hold the one it is given.
+  smart_ptr<Range> everyKey(new Range());
+  smart_ptr<BitSet> found = index->FindRange(*everyKey, physical);
   if (!found) return sound;
   uint32_t const indexed = found->get_Count();
   smart_ptr<I_Set> expectedSet;
