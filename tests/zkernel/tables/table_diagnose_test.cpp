@@ -12,8 +12,10 @@
 #include "support/temp_folder.h"
 #include "support/test_link.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/columns/var_char_storage.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/records/var_char_file.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table.h"
@@ -230,6 +232,36 @@ TEST(TableDiagnoseTest, ADamagedIndexPageIsReportedWithoutAnException) {
     EXPECT_TRUE(Contains(text, "Problems found!  ( Table: T )")) << text;
   }
   EXPECT_FALSE(t.table->DiagnoseStream(nullptr, kVerbose_VeryHigh));
+}
+
+TEST(TableDiagnoseTest, ADamagedVarCharFileIsReported) {
+  Fixture t;
+  smart_ptr<I_Field> text = t.table->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, nullptr);
+  for (uint32_t recID = 1; recID <= 4; ++recID) {
+    t.table->put_RecID(recID);
+    text->put_Value(smart_ptr<I_Value>(nullptr));
+    text->get_Value()->put_String("some text");
+    t.table->UpdateRecord(recID);
+  }
+  bool sound = false;
+  t.Report(kVerbose_VeryHigh, &sound);
+  ASSERT_TRUE(sound);
+  auto* storage = dynamic_cast<VarCharStorage*>(
+      static_cast<I_FieldEx*>(text->QueryInterface(kIID_FieldEx))->get_Storage().get());
+  ASSERT_TRUE(storage && storage->get_VarCharFile());
+  storage->get_VarCharFile()->Flush();
+  // The first data page (after the header and the inventory) claims more
+  // items than a page holds.
+  smart_ptr<I_File> file = storage->get_VarCharFile()->get_FileStorage();
+  uint16_t const items = 0xFFFF;
+  char bytes[2];
+  std::memcpy(bytes, &items, sizeof bytes);
+  ASSERT_EQ(file->Write(bytes, 8192 + 4094, 2), 2u);
+  std::string report;
+  EXPECT_NO_THROW(report = t.Report(kVerbose_VeryHigh, &sound));
+  EXPECT_FALSE(sound) << report;
+  EXPECT_TRUE(Contains(report, "ItemCount =65535 is bigger than max possible value")) << report;
+  EXPECT_TRUE(Contains(report, "Problems found!  ( Table: T )")) << report;
 }
 
 TEST(TableDiagnoseTest, AFailingStepIsReportedAndTheNextStepsRun) {
