@@ -9,7 +9,7 @@ DEBS=(cmake ninja-build ccache pkg-config make g++ clang-format
       libsqlcipher-dev libssl-dev libcurl4-openssl-dev zlib1g-dev
       libpng-dev libjpeg62-turbo-dev libtiff-dev libpugixml-dev libcjson-dev
       libexpat1-dev libutf8proc-dev libcivetweb-dev libavahi-compat-libdnssd-dev
-      python3-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3)
+      python3-dev libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libsqlite3-dev)
 
 DUCKDB_VERSION=1.4.4
 DUCKDB_BINDINGS_VERSION=1.4.4-r.4

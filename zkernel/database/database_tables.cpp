@@ -15,6 +15,7 @@
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
@@ -112,7 +113,8 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
                                : structure == 0 ? kTableStorage_Separate
                                                 : structure;
   ETableKind const made = join ? kTblResultTable : kind == kTblPermanent && temporary ? kTblTemporary : kind;
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(new Table(this, name, id, storageKind, made)));
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(join ? new Table_Join(this, name, id)
+                                                        : new Table(this, name, id, storageKind, made)));
   // A join table lives in memory for one result: the database knows it as a result table.
   if (join || kind == kTblResultTable) {
     ++mResultTableCount;

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_not_unique.h"
+#include "zkernel/indexes/index_unique.h"
 #include "zkernel/patterns/like_match.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -170,6 +173,22 @@ uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set>
                                     int32_t preference) {
   StGlobalEngineLock lock;
   if (TooLongForField(value)) return 0;
+  if (!selection) {
+    // One record is wanted: an index whose lists hold their record ids
+    // ascending stops at the key's first one, instead of marking a set as
+    // large as the table and looking for its first member.
+    smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+    I_Index* index = searched->get_IsNull() ? nullptr : SearchIndex();
+    auto* paged = dynamic_cast<Index_Imp*>(index);
+    bool const ascending =
+        paged && (typeid(*paged) == typeid(Index_Unique) || typeid(*paged) == typeid(Index_NotUnique));
+    if (ascending && paged->get_IsValid() && paged->get_IsOpen() &&
+        IndexServes(index, searched.get(), "FindValue", preference, false, false)) {
+      smart_ptr<ArraySet> first = paged->FindAsArraySet(*searched, 1);
+      uint32_t const recID = first && !first->get_IsEmpty() ? (*first)(1) : 0;
+      return recID <= get_TablePhysicalRecordCount() ? recID : 0;
+    }
+  }
   smart_ptr<I_Set> found = FindValueAsArraySet(value, std::move(selection), 1, preference);
   return found && !found->get_IsEmpty() ? (*found)(1) : 0;
 }

@@ -143,6 +143,10 @@ class TableStorage_Join_Array final : public UnknownImpl<I_Storage> {
   uint32_t get_TableCount() const { return mTableCount; }
   // From 1; 0 when the table does not take part.
   uint32_t get_TablePosition(I_JoinedTable const* table) const;
+  // The joined table at a position from 1; null outside.
+  I_JoinedTable const* get_Table(uint32_t position) const {
+    return position >= 1 && position <= mTables.size() ? mTables[position - 1] : nullptr;
+  }
   uint8_t get_JoinFlag() const { return mFlag; }
   void put_JoinFlag(uint8_t flag) { mFlag = flag; }
   std::vector<uint32_t>& get_CurrentRecIDs();

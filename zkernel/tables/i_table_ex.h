@@ -14,6 +14,7 @@
 #include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -242,6 +243,12 @@ class I_TableEx : public I_Table {
   [[noreturn]] void NotSupported_(const char* operation) const {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, operation);
   }
+
+  // ---- table diagnose
+ public:
+  // Whether the table's stored data is sound, with a report written to the
+  // stream (none: no report). A table that keeps no data of its own is sound.
+  virtual bool DiagnoseStream(I_OStream* /*stream*/, EVerboseLevel /*verbosity*/) { return true; }
 };
 
 }  // namespace tqr

@@ -40,6 +40,7 @@
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/sorting/sort_order.h"
 #include "zshared/foundation/strings/string.h"
@@ -54,6 +55,7 @@ class I_DatabaseEx;
 class I_FieldEx;
 class Index_Imp;
 class I_SchemaStorable_Impl;
+class Node_Explain;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -654,6 +656,38 @@ class Table : private TableDestructionLock,
 
  private:
   OwnedKeyValues mKeyValues{"table", "."};
+  // ---- diagnose
+ public:
+  // Checks that the header counts, the fields, the links and the field,
+  // compound and full-text indexes agree with the stored data (the
+  // constraints too at VeryHigh); true when no problem was found. A result
+  // table is not checked. The report goes to the stream, or to a text file
+  // at the location (a path the caller may write to); without either the
+  // checks still decide the result. Failures of a step are reported and
+  // make the result false, never an exception.
+  bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity);
+  bool DiagnoseStream(I_OStream* stream, EVerboseLevel verbosity) override;
+  bool DiagnoseWithExplain(smart_ptr<I_Location> location, EVerboseLevel verbosity, Node_Explain* explain);
+  bool DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
+  // The single checks, without a report.
+  bool DiagnoseTableHeader() { return DiagnoseTableHeader(nullptr); }
+  bool DiagnoseLinks() { return DiagnoseLinks(nullptr, kVerbose_None); }
+  bool DiagnoseIndexes() { return DiagnoseIndexes(nullptr, kVerbose_None, nullptr); }
+  // The check of a table's full-text indexes, which the full-text search
+  // installs; without one a table has no full-text index to check.
+  using FtsDiagnose = std::function<bool(Table& table, I_OStream* stream, EVerboseLevel verbosity)>;
+  // Answers the check it replaces.
+  static FtsDiagnose SetFtsDiagnose(FtsDiagnose check);
+
+ private:
+  bool DiagnoseTableHeader(I_OStream* stream);
+  bool DiagnoseLinks(I_OStream* stream, EVerboseLevel verbosity);
+  bool DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
+  // The field index at the user position; false also ends the walk over
+  // the fields (`stop`) where the report cannot say more.
+  bool DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop);
+  bool DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity);
+  bool DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity);
 };
 
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/ranges/range.h"
@@ -212,6 +213,40 @@ TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelectio
   EXPECT_EQ(Members(field->FindNulls(Selection({1, 2, 3}), 1)), (Ids{2})) << "the scan keeps to it too";
   EXPECT_EQ(Members(field->FindNotNulls(Selection({1, 2, 3}), 0)), (Ids{1, 3}));
   EXPECT_EQ(Members(field->FindValue(*Long(30), nullptr, 0)), (Ids{3}));
+}
+
+// A single record by value through the table's own paged indexes: the
+// lowest record holding the key, whatever order the keys came in.
+TEST(FieldSingleValuePagedTest, TheLowestRecordOfTheKeyOrZero) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 5, kTableStorage_Separate));
+    table->get_TableStorage()->Create();
+    uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
+    smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, flags, nullptr);
+    // Records 1..4 hold 8, 7 (7 only when not unique), 6, NULL.
+    for (std::optional<int32_t> v : {std::optional<int32_t>(8), std::optional<int32_t>(unique ? 1 : 7),
+                                     std::optional<int32_t>(6), std::optional<int32_t>()}) {
+      if (v)
+        field->get_Value()->put_Long(*v);
+      else
+        field->put_IsNull(true, kValueAccess_ForAdd);
+      table->AddRecord();
+    }
+    EXPECT_EQ(field->FindSingleValue(*Long(6), nullptr, 0), 3u);
+    EXPECT_EQ(field->FindSingleValue(*Long(5), nullptr, 0), 0u);
+    EXPECT_EQ(field->FindSingleValue(*Null(), nullptr, 0), 4u) << "NULL is looked for as before";
+    EXPECT_EQ(field->FindSingleValue(*Long(6), Selection({1, 2}), 0), 0u) << "a selection still limits";
+    if (unique) continue;
+    // Record 1 takes the key 7 after record 2 had it: the lowest comes first.
+    table->put_RecID(1);
+    field->put_Value(Long(7));
+    table->UpdateRecord(1);
+    EXPECT_EQ(field->FindSingleValue(*Long(7), nullptr, 0), 1u);
+    table->DeleteRecord(1);
+    EXPECT_EQ(field->FindSingleValue(*Long(7), nullptr, 0), 2u);
+    EXPECT_EQ(field->FindSingleValue(*Long(8), nullptr, 0), 0u) << "the deleted record's key is gone";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,530 @@
+// The engine's tables against SQLite, the same work on both in the same run,
+// each on a database file in a temporary folder; the ratio counters are what
+// count (engine time / SQLite time, below 1 is faster). The table holds
+// records of (id Long, name String(40), value Double) with an index on id;
+// SQLite's table is t(id INTEGER, name TEXT, value REAL) with an index on id,
+// journal_mode=DELETE, synchronous=FULL and prepared statements. A commit of
+// the engine is a flush of its database, which the rollback journal makes
+// durable. The steps run in order on the same data:
+// - Insert: every record in one transaction (ids in a shuffled order);
+// - Lookup: 100,000 point look-ups by a random id, each reading the record
+//   (SQLite's in one read transaction);
+// - Scan: the count of the records whose value exceeds 900 (a tenth);
+// - Update: a tenth of the records by id (new name and value), one
+//   transaction;
+// - Delete: another tenth by id, one transaction;
+// - Commit: 1,000 transactions of one added record each.
+//
+// --records=N sets the number of records (default 1,000,000); a small one
+// (10,000) makes a quick check. ZARQUINE_BENCH_DIR chooses the folder
+// (default: the system's temporary folder). Both sides get a page cache of
+// the same size.
+//
+// SQLite is Debian's libsqlite3, loaded with dlopen into a scope of its own:
+// the kernel links its own SQLite build, whose functions carry the same names,
+// and a plain link would let one shadow the other.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zkernel/database/database.h"
+#include "zkernel/startup/kernel_start.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
+
+namespace {
+
+using namespace tqr;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCacheBytes = 64u << 20;
+constexpr uint32_t kLookups = 100000;
+constexpr uint32_t kSingleCommits = 1000;
+constexpr double kScanThreshold = 900.0;
+constexpr int32_t kNameLength = 40;
+
+uint32_t gRecords = 1000000;
+
+template <class Body>
+double Seconds(Body body) {
+  auto const start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class Folder {
+ public:
+  Folder() {
+    char const* base = std::getenv("ZARQUINE_BENCH_DIR");
+    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+    mPath = root / ("zq-engine-bench-" + std::to_string(::getpid()));
+    fs::create_directories(mPath);
+  }
+  ~Folder() {
+    std::error_code error;
+    fs::remove_all(mPath, error);
+  }
+  std::string operator/(std::string const& name) const { return (mPath / name).string(); }
+
+ private:
+  fs::path mPath;
+};
+
+// The work both sides do: the records and the ids each step touches.
+struct Work {
+  Work() {
+    std::mt19937_64 random(42);
+    ids.resize(gRecords);
+    for (uint32_t i = 0; i < gRecords; ++i) ids[i] = static_cast<int32_t>(i + 1);
+    std::shuffle(ids.begin(), ids.end(), random);
+    std::uniform_real_distribution<double> value(0.0, 1000.0);
+    values.resize(gRecords);
+    for (double& v : values) v = value(random);
+    std::uniform_int_distribution<int32_t> anyId(1, static_cast<int32_t>(gRecords));
+    lookups.resize(kLookups);
+    for (int32_t& id : lookups) id = anyId(random);
+    // Disjoint tenths: the updated ids, then the deleted ones.
+    std::vector<int32_t> order(ids);
+    std::shuffle(order.begin(), order.end(), random);
+    uint32_t const tenth = gRecords / 10;
+    updates.assign(order.begin(), order.begin() + tenth);
+    deletes.assign(order.begin() + tenth, order.begin() + 2 * tenth);
+  }
+  static std::string Name(int32_t id) {
+    std::string name = "name-" + std::to_string(id) + "-";
+    while (name.size() < kNameLength) name.push_back(static_cast<char>('a' + name.size() % 26));
+    return name;
+  }
+  std::vector<int32_t> ids;
+  std::vector<double> values;
+  std::vector<int32_t> lookups;
+  std::vector<int32_t> updates;
+  std::vector<int32_t> deletes;
+};
+
+// ------------------------------------------------------------------ SQLite
+
+struct SqliteApi {
+  SqliteApi() {
+    handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!handle) throw std::runtime_error("libsqlite3.so.0 cannot be loaded");
+    Bind(open, "sqlite3_open");
+    Bind(close, "sqlite3_close");
+    Bind(exec, "sqlite3_exec");
+    Bind(prepare, "sqlite3_prepare_v2");
+    Bind(bindInt64, "sqlite3_bind_int64");
+    Bind(bindDouble, "sqlite3_bind_double");
+    Bind(bindText, "sqlite3_bind_text");
+    Bind(step, "sqlite3_step");
+    Bind(reset, "sqlite3_reset");
+    Bind(columnInt64, "sqlite3_column_int64");
+    Bind(columnDouble, "sqlite3_column_double");
+    Bind(columnText, "sqlite3_column_text");
+    Bind(finalize, "sqlite3_finalize");
+    Bind(errmsg, "sqlite3_errmsg");
+  }
+  template <class F>
+  void Bind(F& function, char const* name) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    if (!function) throw std::runtime_error(std::string("libsqlite3 lacks ") + name);
+  }
+  void* handle = nullptr;
+  decltype(&sqlite3_open) open = nullptr;
+  decltype(&sqlite3_close) close = nullptr;
+  decltype(&sqlite3_exec) exec = nullptr;
+  decltype(&sqlite3_prepare_v2) prepare = nullptr;
+  decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+  decltype(&sqlite3_bind_double) bindDouble = nullptr;
+  decltype(&sqlite3_bind_text) bindText = nullptr;
+  decltype(&sqlite3_step) step = nullptr;
+  decltype(&sqlite3_reset) reset = nullptr;
+  decltype(&sqlite3_column_int64) columnInt64 = nullptr;
+  decltype(&sqlite3_column_double) columnDouble = nullptr;
+  decltype(&sqlite3_column_text) columnText = nullptr;
+  decltype(&sqlite3_finalize) finalize = nullptr;
+  decltype(&sqlite3_errmsg) errmsg = nullptr;
+};
+
+SqliteApi const& Sqlite() {
+  static SqliteApi const api;
+  return api;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, char const* sql) : mDb(db) {
+    if (Sqlite().prepare(db, sql, -1, &mStatement, nullptr) != SQLITE_OK)
+      throw std::runtime_error(Sqlite().errmsg(db));
+  }
+  ~Statement() { Sqlite().finalize(mStatement); }
+  Statement(Statement const&) = delete;
+  Statement& operator=(Statement const&) = delete;
+  Statement& Int(int index, int64_t value) {
+    Sqlite().bindInt64(mStatement, index, value);
+    return *this;
+  }
+  Statement& Real(int index, double value) {
+    Sqlite().bindDouble(mStatement, index, value);
+    return *this;
+  }
+  Statement& Text(int index, std::string const& text) {
+    Sqlite().bindText(mStatement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // True while a row came.
+  bool Step() {
+    int const result = Sqlite().step(mStatement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) throw std::runtime_error(Sqlite().errmsg(mDb));
+    return result == SQLITE_ROW;
+  }
+  void Reset() { Sqlite().reset(mStatement); }
+  sqlite3_stmt* get() const { return mStatement; }
+
+ private:
+  sqlite3* mDb;
+  sqlite3_stmt* mStatement = nullptr;
+};
+
+class SqliteSide {
+ public:
+  explicit SqliteSide(std::string const& path) {
+    if (Sqlite().open(path.c_str(), &mDb) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    Exec("PRAGMA journal_mode=DELETE");
+    Exec("PRAGMA synchronous=FULL");
+    Exec(("PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024)).c_str());
+    Exec("CREATE TABLE t(id INTEGER, name TEXT, value REAL)");
+    Exec("CREATE INDEX t_id ON t(id)");
+  }
+  ~SqliteSide() { Sqlite().close(mDb); }
+  SqliteSide(SqliteSide const&) = delete;
+  SqliteSide& operator=(SqliteSide const&) = delete;
+
+  void Exec(char const* sql) {
+    if (Sqlite().exec(mDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(Sqlite().errmsg(mDb));
+  }
+  void Insert(Work const& work) {
+    Statement insert(mDb, "INSERT INTO t(id, name, value) VALUES (?, ?, ?)");
+    Exec("BEGIN");
+    for (uint32_t i = 0; i < work.ids.size(); ++i) {
+      insert.Int(1, work.ids[i]).Text(2, Work::Name(work.ids[i])).Real(3, work.values[i]).Step();
+      insert.Reset();
+    }
+    Exec("COMMIT");
+  }
+  double Lookup(Work const& work) {
+    Statement find(mDb, "SELECT name, value FROM t WHERE id = ?");
+    double sum = 0;
+    // One read transaction: without it every statement locks the file and
+    // checks its header again, which the engine does not do either.
+    Exec("BEGIN");
+    for (int32_t id : work.lookups) {
+      find.Int(1, id);
+      if (find.Step()) sum += Sqlite().columnDouble(find.get(), 1) + Sqlite().columnText(find.get(), 0)[0];
+      find.Reset();
+    }
+    Exec("COMMIT");
+    return sum;
+  }
+  uint32_t Scan() {
+    Statement count(mDb, "SELECT count(*) FROM t WHERE value > ?");
+    count.Real(1, kScanThreshold).Step();
+    return static_cast<uint32_t>(Sqlite().columnInt64(count.get(), 0));
+  }
+  void Update(Work const& work) {
+    Statement update(mDb, "UPDATE t SET name = ?, value = ? WHERE id = ?");
+    Exec("BEGIN");
+    for (int32_t id : work.updates) {
+      update.Text(1, Work::Name(-id)).Real(2, id % 1000).Int(3, id).Step();
+      update.Reset();
+    }
+    Exec("COMMIT");
+  }
+  void Delete(Work const& work) {
+    Statement erase(mDb, "DELETE FROM t WHERE id = ?");
+    Exec("BEGIN");
+    for (int32_t id : work.deletes) {
+      erase.Int(1, id).Step();
+      erase.Reset();
+    }
+    Exec("COMMIT");
+  }
+  void SingleCommits() {
+    Statement insert(mDb, "INSERT INTO t(id, name, value) VALUES (?, ?, ?)");
+    for (uint32_t n = 1; n <= kSingleCommits; ++n) {
+      int32_t const id = static_cast<int32_t>(gRecords + n);
+      insert.Int(1, id).Text(2, Work::Name(id)).Real(3, 1.5).Step();
+      insert.Reset();
+    }
+  }
+  uint32_t Count() {
+    Statement count(mDb, "SELECT count(*) FROM t");
+    count.Step();
+    return static_cast<uint32_t>(Sqlite().columnInt64(count.get(), 0));
+  }
+
+ private:
+  sqlite3* mDb = nullptr;
+};
+
+// ------------------------------------------------------------------ engine
+
+class EngineSide {
+ public:
+  explicit EngineSide(std::string const& path) : mDatabase(new Database(kStorage_Disk, false)) {
+    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+    mDatabase->Create();
+    smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    mTable = dynamic_cast<Table*>(table.get());
+    if (!mTable) throw std::runtime_error("the engine made no native table");
+    mId = mTable->CreateField(String(u"id"), kTypeLong, kFieldFlagIndexed, nullptr);
+    smart_ptr<PropertyContainer> length(new PropertyContainer());
+    length->Add(smart_ptr<I_Property>(new Prop_MaxLen(kNameLength)));
+    mName =
+        mTable->CreateField(String(u"name"), kTypeString, 0, smart_ptr<I_PropertyContainer>(length.get()));
+    mValue = mTable->CreateField(String(u"value"), kTypeDouble, 0, nullptr);
+    mKey = mId->get_Value()->Clone(false);
+    mNewName = mName->get_Value()->Clone(false);
+    mNewValue = mValue->get_Value()->Clone(false);
+  }
+  ~EngineSide() {
+    mId = mName = mValue = nullptr;
+    mKey = mNewName = mNewValue = nullptr;
+    mTable = nullptr;
+    mDatabase->Close();
+  }
+  EngineSide(EngineSide const&) = delete;
+  EngineSide& operator=(EngineSide const&) = delete;
+
+  void Insert(Work const& work) {
+    for (uint32_t i = 0; i < work.ids.size(); ++i) Add(work.ids[i], work.values[i]);
+    mDatabase->Flush();
+  }
+  double Lookup(Work const& work) {
+    double sum = 0;
+    for (int32_t id : work.lookups) {
+      uint32_t const recID = Find(id);
+      if (recID != 0 && mTable->put_RecID(recID))
+        sum += mValue->get_Value()->get_Double() + mName->get_Value()->get_String(1).charAt(0);
+    }
+    return sum;
+  }
+  uint32_t Scan() {
+    smart_ptr<I_Value> threshold = mValue->get_Value()->Clone(false);
+    threshold->put_Double(kScanThreshold);
+    // Ranges are counted objects: a search may hold the one it is given.
+    smart_ptr<Range> above(new Range(false, smart_ptr<const I_Value>(threshold.get()), nullptr, false));
+    smart_ptr<I_Set> found = mValue->FindRange(*above, nullptr, 0);
+    return found ? found->get_Count() : 0;
+  }
+  void Update(Work const& work) {
+    for (int32_t id : work.updates) {
+      uint32_t const recID = Find(id);
+      if (recID == 0 || !mTable->put_RecID(recID)) continue;
+      mNewName->put_String(Work::Name(-id).c_str());
+      mNewValue->put_Double(id % 1000);
+      mName->put_Value(mNewName);
+      mValue->put_Value(mNewValue);
+      mTable->UpdateRecord(recID);
+    }
+    mDatabase->Flush();
+  }
+  void Delete(Work const& work) {
+    for (int32_t id : work.deletes)
+      if (uint32_t const recID = Find(id); recID != 0) mTable->DeleteRecord(recID);
+    mDatabase->Flush();
+  }
+  void SingleCommits() {
+    for (uint32_t n = 1; n <= kSingleCommits; ++n) {
+      Add(static_cast<int32_t>(gRecords + n), 1.5);
+      mDatabase->Flush();
+    }
+  }
+  uint32_t Count() { return mTable->get_RecordCount(); }
+
+ private:
+  void Add(int32_t id, double value) {
+    mId->get_Value()->put_Long(id);
+    mName->get_Value()->put_String(Work::Name(id).c_str());
+    mValue->get_Value()->put_Double(value);
+    mTable->AddRecord();
+  }
+  uint32_t Find(int32_t id) {
+    mKey->put_Long(id);
+    return mId->FindSingleValue(*mKey, nullptr, 0);
+  }
+
+  smart_ptr<Database> mDatabase;
+  Table* mTable = nullptr;
+  smart_ptr<I_Field> mId;
+  smart_ptr<I_Field> mName;
+  smart_ptr<I_Field> mValue;
+  smart_ptr<I_Value> mKey;
+  smart_ptr<I_Value> mNewName;
+  smart_ptr<I_Value> mNewValue;
+};
+
+// ------------------------------------------------------------------ steps
+
+// Both sides with their data, made by the first step and kept for the
+// others, which run in the order they are registered.
+struct Sides {
+  Folder folder;
+  Work work;
+  EngineSide engine{folder / "engine.zdb"};
+  SqliteSide sqlite{folder / "sqlite.db"};
+  bool inserted = false;
+};
+
+std::unique_ptr<Sides>& TheSides() {
+  static std::unique_ptr<Sides> sides;
+  return sides;
+}
+
+Sides& Filled() {
+  std::unique_ptr<Sides>& sides = TheSides();
+  if (!sides) sides = std::make_unique<Sides>();
+  if (!sides->inserted) {
+    sides->engine.Insert(sides->work);
+    sides->sqlite.Insert(sides->work);
+    sides->inserted = true;
+  }
+  return *sides;
+}
+
+struct Figure {
+  std::string step;
+  double engine;
+  double sqlite;
+};
+std::vector<Figure> gFigures;
+
+void Report(benchmark::State& state, char const* step, double engine, double sqlite) {
+  state.SetIterationTime(engine);
+  state.counters["engine_s"] = engine;
+  state.counters["sqlite_s"] = sqlite;
+  state.counters["ratio"] = engine / sqlite;
+  state.counters["records"] = gRecords;
+  gFigures.push_back({step, engine, sqlite});
+}
+
+void CheckSame(benchmark::State& state, uint64_t engine, uint64_t sqlite, char const* what) {
+  if (engine != sqlite) state.SkipWithError((std::string("the two sides disagree on ") + what).c_str());
+}
+
+void Insert(benchmark::State& state) {
+  for (auto _ : state) {
+    std::unique_ptr<Sides>& sides = TheSides();
+    sides = std::make_unique<Sides>();
+    double const engine = Seconds([&] { sides->engine.Insert(sides->work); });
+    double const sqlite = Seconds([&] { sides->sqlite.Insert(sides->work); });
+    sides->inserted = true;
+    CheckSame(state, sides->engine.Count(), sides->sqlite.Count(), "the record count");
+    Report(state, "insert", engine, sqlite);
+  }
+}
+
+void Lookup(benchmark::State& state) {
+  Sides& sides = Filled();
+  for (auto _ : state) {
+    double engineSum = 0, sqliteSum = 0;
+    double const engine = Seconds([&] { engineSum = sides.engine.Lookup(sides.work); });
+    double const sqlite = Seconds([&] { sqliteSum = sides.sqlite.Lookup(sides.work); });
+    CheckSame(state, static_cast<uint64_t>(engineSum), static_cast<uint64_t>(sqliteSum), "the records found");
+    Report(state, "point look-ups", engine, sqlite);
+  }
+}
+
+void Scan(benchmark::State& state) {
+  Sides& sides = Filled();
+  for (auto _ : state) {
+    uint32_t engineCount = 0, sqliteCount = 0;
+    double const engine = Seconds([&] { engineCount = sides.engine.Scan(); });
+    double const sqlite = Seconds([&] { sqliteCount = sides.sqlite.Scan(); });
+    CheckSame(state, engineCount, sqliteCount, "the records of the scan");
+    Report(state, "scan", engine, sqlite);
+  }
+}
+
+void Update(benchmark::State& state) {
+  Sides& sides = Filled();
+  for (auto _ : state) {
+    double const engine = Seconds([&] { sides.engine.Update(sides.work); });
+    double const sqlite = Seconds([&] { sides.sqlite.Update(sides.work); });
+    CheckSame(state, sides.engine.Scan(), sides.sqlite.Scan(), "the records after the update");
+    Report(state, "update 10%", engine, sqlite);
+  }
+}
+
+void Delete(benchmark::State& state) {
+  Sides& sides = Filled();
+  for (auto _ : state) {
+    double const engine = Seconds([&] { sides.engine.Delete(sides.work); });
+    double const sqlite = Seconds([&] { sides.sqlite.Delete(sides.work); });
+    CheckSame(state, sides.engine.Count(), sides.sqlite.Count(), "the record count after the deletion");
+    Report(state, "delete 10%", engine, sqlite);
+  }
+}
+
+void Commit(benchmark::State& state) {
+  Sides& sides = Filled();
+  for (auto _ : state) {
+    double const engine = Seconds([&] { sides.engine.SingleCommits(); });
+    double const sqlite = Seconds([&] { sides.sqlite.SingleCommits(); });
+    CheckSame(state, sides.engine.Count(), sides.sqlite.Count(), "the record count after the commits");
+    Report(state, "1000 single commits", engine, sqlite);
+  }
+}
+
+BENCHMARK(Insert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Lookup)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Update)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Delete)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Commit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --records=N is ours; the rest goes to the benchmark library.
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    constexpr char kRecords[] = "--records=";
+    if (i > 0 && std::strncmp(argv[i], kRecords, sizeof kRecords - 1) == 0) {
+      gRecords = static_cast<uint32_t>(std::strtoul(argv[i] + sizeof kRecords - 1, nullptr, 10));
+      if (gRecords < 10) gRecords = 10;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  ZarquineInit_imp(kCacheBytes, nullptr, nullptr, nullptr);
+  benchmark::RunSpecifiedBenchmarks();
+  TheSides() = nullptr;
+  ZarquineShutDown();
+  std::printf("\n%u records           engine s    SQLite s   engine/SQLite\n", gRecords);
+  for (Figure const& figure : gFigures)
+    std::printf("%-22s %10.3f %11.3f %11.2f\n", figure.step.c_str(), figure.engine, figure.sqlite,
+                figure.engine / figure.sqlite);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,345 @@
+// The table's diagnose: its header counts, its fields (each field checks
+// its own files and index pages), its links, its field indexes against the
+// records, its compound and full-text indexes and, at the highest verbosity,
+// its constraints. Each group of checks runs under its own catch, so that a
+// damaged file is reported and the diagnose goes on with the next group.
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/constraints/i_constraint.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/links/link_faces.h"
+#include "zkernel/reporting/diagnose_report.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/locations/path_policy.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/streams/file_stream.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+namespace {
+
+// The section of the table in the report.
+constexpr int32_t kTableSection = 2;
+
+Table::FtsDiagnose& FtsCheck() {
+  static Table::FtsDiagnose check;
+  return check;
+}
+
+void Put(I_OStream* stream, String const& text) {
+  if (stream) stream->put(text.c_str(), static_cast<int>(text.length()));
+}
+
+// Whether a check with the threshold prints: a report section is open (a
+// stream and at least Low) and the verbosity reaches the threshold.
+bool Prints(I_OStream* stream, EVerboseLevel verbosity, EVerboseLevel threshold) {
+  return stream && verbosity >= kVerbose_Low && verbosity >= threshold;
+}
+
+// Runs one group of checks; a failure is written and makes the group false.
+template <class F>
+bool Guarded(I_OStream* stream, F&& checks) {
+  try {
+    return checks();
+  } catch (xException const& error) {
+    if (stream) {
+      stream->put("Exception: ");
+      Put(stream, error.get_ErrorString());
+      stream->put("\n\n");
+    }
+  } catch (std::exception const&) {
+    if (stream) stream->put("Unknown exception\n\n");
+  }
+  return false;
+}
+
+void PutKeyWarning(I_OStream* stream, char const* what, String const& name) {
+  if (!stream) return;
+  stream->put("Warning! Impossible to diagnose! No valid key provided for root-encrypted ");
+  stream->put(what);
+  stream->put(" \"");
+  Put(stream, name);
+  stream->put("\".\n");
+}
+
+bool KeyAvailable(I_Unknown const& object) {
+  auto const* keyed =
+      static_cast<I_EncryptableEx const*>(object.QueryInterface(I_EncryptableEx::kInterfaceId));
+  return !keyed || keyed->get_IsKeyValid();
+}
+
+// The ids of a set, ascending; empty for none.
+std::vector<uint32_t> IdsOf(I_Set const* set) {
+  std::vector<uint32_t> ids;
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  return ids;
+}
+
+}  // namespace
+
+Table::FtsDiagnose Table::SetFtsDiagnose(FtsDiagnose check) {
+  StGlobalEngineLock lock;
+  return std::exchange(FtsCheck(), std::move(check));
+}
+
+bool Table::Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity) {
+  StGlobalEngineLock lock;
+  return DiagnoseWithExplain(std::move(location), verbosity, nullptr);
+}
+
+bool Table::DiagnoseStream(I_OStream* stream, EVerboseLevel verbosity) {
+  StGlobalEngineLock lock;
+  return DiagnoseStreamWithExplain(stream, verbosity, nullptr);
+}
+
+bool Table::DiagnoseWithExplain(smart_ptr<I_Location> location, EVerboseLevel verbosity,
+                                Node_Explain* explain) {
+  if (!location) return DiagnoseStreamWithExplain(nullptr, verbosity, explain);
+  // The report's path comes from the caller: it may lead only where callers may write.
+  CheckCallerPath(location.get());
+  smart_ptr<I_File> file = CreateOrOpenTextFile(location);
+  smart_ptr<I_IStream> text(CreateTextStreamOnFile(file));
+  smart_ptr<I_OStream> stream;
+  if (text) stream = static_cast<I_OStream*>(text->QueryInterface(kIID_OStream));
+  bool sound = false;
+  try {
+    sound = DiagnoseStreamWithExplain(stream.get(), verbosity, explain);
+  } catch (...) {
+    file->Close();
+    throw;
+  }
+  stream = nullptr;
+  text = nullptr;
+  file->Close();
+  return sound;
+}
+
+bool Table::DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
+  if (mKind == kTblResultTable) return true;
+  String title(u"Table: ");
+  title += mName;
+  DiagnoseReport report(smart_ptr<I_OStream>(stream), verbosity, kTableSection, title);
+  if (!KeyAvailable(*static_cast<I_TableEx const*>(this))) {
+    PutKeyWarning(stream, "table", mName);
+    return true;
+  }
+  bool ok = Guarded(stream, [&] {
+    bool sound = DiagnoseTableHeader(stream);
+    for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
+      I_FieldEx* field = FieldEx(position);
+      if (field) sound = field->DiagnoseToStream(stream, verbosity, explain) && sound;
+      if (!sound && !stream) break;
+    }
+    return sound;
+  });
+  ok = Guarded(stream, [&] { return DiagnoseLinks(stream, verbosity); }) && ok;
+  if (ok || stream) ok = Guarded(stream, [&] { return DiagnoseIndexes(stream, verbosity, explain); }) && ok;
+  if (verbosity == kVerbose_VeryHigh && stream)
+    for (smart_ptr<I_Constraint> const& constraint : std::vector<smart_ptr<I_Constraint>>(mConstraints)) {
+      if (!ok) break;
+      ok = constraint->Diagnose(stream, kVerbose_VeryHigh, explain);
+    }
+  report.mResult = ok ? 1 : 0;
+  return ok;
+}
+
+bool Table::DiagnoseTableHeader(I_OStream* stream) {
+  auto* storage = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!storage) return true;
+  bool sound = true;
+  uint32_t const count = storage->get_RecordCount();
+  uint32_t const physical = storage->get_PhysicalRecordCount();
+  if (count > physical) {
+    if (stream) {
+      stream->put("Error in TableHeader. Must be RecCount <= physicalRecordCount.\n");
+      stream->put(" But we have RecCount = ").put(count).put(" and physicalRecordCount = ").put(physical);
+      stream->put("\n\n");
+    }
+    sound = false;
+  }
+  smart_ptr<BitSet> records = storage->get_Records();
+  uint32_t const bits = records ? records->get_Count() : 0;
+  if (bits != count) {
+    if (stream) {
+      stream->put("Error. RecCount in TableHeaders must be equal to BitMap.RecCount.\n");
+      stream->put("But we have RecCount = ").put(count).put(" and BitMap.RecCount = ").put(bits).put("\n\n");
+    }
+    sound = false;
+  }
+  return sound;
+}
+
+bool Table::DiagnoseLinks(I_OStream* stream, EVerboseLevel verbosity) {
+  bool sound = true;
+  I_Table const* self = this;
+  for (uint32_t position = 1; position <= get_LinkCount(); ++position) {
+    smart_ptr<I_Link> link = get_Link(position);
+    if (!link || LinkTableOf(*link, 1).get() == self || LinkTableOf(*link, 2).get() == self) continue;
+    sound = false;
+    if (Prints(stream, verbosity, kVerbose_High)) {
+      stream->put("Link ");
+      Put(stream, LinkNameOf(*link));
+      stream->put(" registered to this table but should not.\n");
+    }
+  }
+  return sound;
+}
+
+bool Table::DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain*) {
+  bool sound = true;
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
+    bool stop = false;
+    sound = DiagnoseFieldIndex(position, stream, verbosity, stop) && sound;
+    if (stop) break;
+  }
+  sound = DiagnoseCompoundIndexes(stream, verbosity) && sound;
+  return DiagnoseFtsIndexes(stream, verbosity) && sound;
+}
+
+bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop) {
+  I_FieldEx* field = FieldEx(position);
+  if (!field) return true;
+  if (!KeyAvailable(*field)) {
+    // Without a stream the field counts as unchecked, not as damaged.
+    PutKeyWarning(stream, "field", field->get_Name());
+    return true;
+  }
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  I_Index* index = storage && field->get_Indexed() ? storage->get_Index(false) : nullptr;
+  if (!index) return true;
+  String const& name = field->get_Name();
+  bool sound = true;
+  uint32_t const keys = index->get_KeyCount();
+  uint32_t const records = get_RecordCount();
+  if (keys != records) {
+    sound = false;
+    if (!Prints(stream, verbosity, kVerbose_Normal)) {
+      stop = true;
+      return false;
+    }
+    stream->put("Field: ");
+    Put(stream, name);
+    stream->put(". Index record count (").put(keys).put(") differ from field one (").put(records).put(").\n");
+    if (index->get_IsUniqueIndex()) stream->put("Attention! It could be result of field unique violation.\n");
+  }
+  if (records == 0) return sound;
+  uint32_t const physical = get_PhysicalRecordCount();
+  // Ranges are counted objects: a search may hold the one it is given.
+  smart_ptr<Range> everyKey(new Range());
+  smart_ptr<BitSet> found = index->FindRange(*everyKey, physical);
+  if (!found) return sound;
+  uint32_t const indexed = found->get_Count();
+  smart_ptr<I_Set> expectedSet;
+  if (field->get_Nullable()) {
+    expectedSet = field->FindNotNulls(nullptr, 0);
+  } else {
+    smart_ptr<I_RowSet> existing = SelectAllRecords();
+    expectedSet = existing ? existing->get_Set() : nullptr;
+  }
+  uint32_t const expected = expectedSet ? expectedSet->get_Count() : 0;
+  if (indexed < expected) {
+    sound = false;
+    if (!Prints(stream, verbosity, kVerbose_VeryHigh)) {
+      stop = true;
+      return false;
+    }
+    stream->put("Field: ");
+    Put(stream, name);
+    stream->put(". Index have ").put(expected - indexed).put(" missing records. Reindex to fix this.\n");
+    for (uint32_t recID : IdsOf(expectedSet.get()))
+      if (recID > found->get_MaxValue() || !found->Include(recID)) stream->put(recID).put(" ");
+    stream->put("\n");
+    if (index->get_IsUniqueIndex())
+      stream->put("Check the data to be really unique if reindex does not fix this.\n");
+  } else if (expected < indexed) {
+    sound = false;
+    if (!Prints(stream, verbosity, kVerbose_VeryHigh)) {
+      stop = true;
+      return false;
+    }
+    stream->put("Field: ");
+    Put(stream, name);
+    stream->put(". Index have ").put(indexed - expected).put(" phantom records.\n");
+  }
+  return sound;
+}
+
+bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity) {
+  bool sound = true;
+  uint32_t const records = get_RecordCount();
+  bool const open = Prints(stream, verbosity, kVerbose_Low);
+  for (smart_ptr<I_Index> const& index : std::vector<smart_ptr<I_Index>>(mCompoundIndexes)) {
+    auto* paged = dynamic_cast<Index_Imp*>(index.get());
+    String const name = paged ? paged->get_Name() : index->get_IndexFileName();
+    std::vector<String> fieldNames;
+    bool keyed = true;
+    for (uint32_t n = 1; paged && n <= paged->get_FieldCount(); ++n) {
+      I_Field* field = paged->get_Field(n);
+      if (!field) continue;
+      fieldNames.push_back(field->get_Name());
+      if (!KeyAvailable(*field)) {
+        PutKeyWarning(stream, "field", field->get_Name());
+        keyed = false;
+        break;
+      }
+    }
+    if (!keyed) continue;
+    if (open) {
+      stream->put("==========> CompoundIndex: ");
+      Put(stream, name);
+      stream->put("\n");
+    }
+    bool indexSound = index->Diagnose(stream, verbosity);
+    uint32_t const keys = index->get_KeyCount();
+    if (keys != records) {
+      indexSound = false;
+      if (Prints(stream, verbosity, kVerbose_Normal)) {
+        stream->put("Compound Index: ");
+        Put(stream, name);
+        stream->put(". Index record count (")
+            .put(keys)
+            .put(") differ from table one (")
+            .put(records)
+            .put(").\n");
+        if (index->get_IsUniqueIndex()) {
+          stream->put("Attention! It could be result of data unique violation.\n");
+          stream->put("Check the data in ");
+          for (size_t i = 0; i < fieldNames.size(); ++i) {
+            if (i != 0) stream->put(", ");
+            Put(stream, fieldNames[i]);
+          }
+          stream->put(" to be really unique if reindex does not fix this.\n");
+        }
+      }
+    }
+    if (open) {
+      stream->put(indexSound ? "All right! " : "Problems found! ");
+      stream->put("( CompoundIndex: ");
+      Put(stream, name);
+      stream->put(" )\n\n");
+    }
+    sound = indexSound && sound;
+  }
+  return sound;
+}
+
+bool Table::DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity) {
+  if (!mStorage) return true;
+  FtsDiagnose const& check = FtsCheck();
+  return !check || check(*this, stream, verbosity);
+}
+
+}  // namespace tqr
