@@ -66,7 +66,9 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
 
  protected:
   Constraint_Imp(String name, EConstraintLevel level, bool temporary)
-      : mName(std::move(name)), mLevel(level), mTemporary(temporary) {}
+      : mName(std::move(name)), mLevel(level), mTemporary(temporary) {
+    put_SchemaKind(ESchemaKind::kConstraint);
+  }
 
   void StoreDefinition() override;
   // The constraint's own properties after name, kind and level.

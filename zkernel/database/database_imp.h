@@ -408,6 +408,34 @@ class Database_imp : private DatabaseDestructionLock,
   EStorageType mStorageType;
   smart_ptr<I_Schema> mSchema;
   mutable String mName;
+
+  // ---- open with rollback, reindex, diagnose, static model and upgrade
+ public:
+  // Rebuilds the indexes of every system table, then of every user table,
+  // and flushes; a closed database only warns. Takes the engine lock.
+  void Reindex();
+  // The storage, then every table, link and key-value store; without a
+  // stream the first failure ends it. ERR_OS_FILE_NOT_OPEN when closed.
+  bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+  // Whether tables or links were declared in code before the last open:
+  // stored objects missing among them are then reported.
+  bool get_IsStatic() const { return mIsStatic != 0; }
+
+ private:
+  void ReindexTables_();
+  bool DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel level);
+  // Closes the schema store and the storage of an open that failed.
+  void AbandonOpen_();
+  // The version check, the schema and the conversion of an older file.
+  void LoadSchemaAndUpgrade_();
+  // The stored schema below the database's own item, in its fixed order.
+  void LoadStoredProperties_();
+  void LoadStoredLinks_();
+  smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
+  // Logs that a stored object was missing among the static declarations.
+  void WarnStaticModel_(String const& name) const;
+
+  uint8_t mIsStatic = 1;
 };
 
 }  // namespace tqr

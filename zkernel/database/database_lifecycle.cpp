@@ -33,9 +33,6 @@ I_Disk_Location* DiskFace(I_Location* location) {
                   : nullptr;
 }
 
-// The database's own item in its schema.
-constexpr int32_t kDatabaseItem = 1;
-
 std::string NativeOf(I_Location const* location) {
   String const path = location ? location->get_Path() : String();
   return path.isEmpty() ? std::string() : NativePath(path);
@@ -96,50 +93,6 @@ void Database_imp::Create() {
   Flush();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
-  mWasUsed = 1;
-}
-
-void Database_imp::LoadStoredTables_() {
-  if (!mSchema) return;
-  auto existing = [this](String const& name) -> Table* {
-    return dynamic_cast<Table*>(mTables.ByNameHere(name).get());
-  };
-  auto add = [this](smart_ptr<Table> table) {
-    AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table.get())), false);
-  };
-  uint64_t const next = LoadStoredTables(*this, *mSchema, existing, add);
-  if (next > static_cast<uint64_t>(mNextIds[kTable]))
-    mNextIds[kTable] = static_cast<int32_t>(std::min<uint64_t>(next, std::numeric_limits<int32_t>::max()));
-}
-
-void Database_imp::Open() {
-  StGlobalEngineLock lock;
-  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
-  if (!mStorage->get_IsOpen()) MakeBuiltInTypes_();
-  ConfigureStorage_();
-  bool rolledBack = false;
-  mStorage->Open(true, &rolledBack);
-  mRolledBack = rolledBack ? 1 : 0;
-  if (rolledBack && gWarningsMode.Get() != 0) {
-    bool const sound = mStorage->Diagnose(nullptr, kVerbose_None);
-    LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
-                     : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
-               get_Name().c_str(), true);
-  }
-  if (!mSchema) mSchema = MakeSchema_();
-  put_SchemaContainer(mSchema);
-  mSchema->OpenSystemTables();
-  put_SchemaID(kDatabaseItem);
-  if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
-  bool found = false;
-  int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
-  // As stored: neither checked nor written back.
-  if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
-  int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
-  if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
-  LoadStoredTables_();
-  OnDatabaseOpened();
-  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   mWasUsed = 1;
 }
 

@@ -270,7 +270,13 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
         throw;
       }
     }
-    if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
+    // A lasting link keeps its definition in the schema, to be made again at open.
+    auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
+        static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kInterfaceId)));
+    if (stored && !temporary && stored->get_IsPersistent())
+      stored->SaveToSchema(0, 0);
+    else if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0))
+      mSchema->IncrementChangeCounter();
     mStatistics->Increment(Db_Statistics::kCreateLink);
   }
   PostSchemaChange(kCreateActionType, kLinkObjectType, name);
@@ -295,7 +301,12 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
   if (mStorage->get_IsOpen())
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)))
       files->ThrowOut();
-  if (mSchema) mSchema->IncrementChangeCounter();
+  auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kInterfaceId)));
+  if (mSchema && stored && stored->get_SchemaID() > 0)
+    mSchema->RemoveDefinition(*stored);
+  else if (mSchema)
+    mSchema->IncrementChangeCounter();
   mStatistics->Increment(Db_Statistics::kDropLink);
   PostSchemaChange(kDeleteActionType, kLinkObjectType, name);
 }

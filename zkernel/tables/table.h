@@ -53,6 +53,7 @@ class I_DatabaseEx;
 class I_FieldEx;
 class Index_Imp;
 class I_SchemaStorable_Impl;
+class Schema_OnSysTables;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -623,6 +624,13 @@ class Table : private TableDestructionLock,
   std::vector<smart_ptr<I_Link>> mLinks;
   std::unique_ptr<HashMap> mLinkNames;
   // ---- end of links
+
+  // ---- reloading constraints and compound indexes at open
+ private:
+  // The stored constraint and compound-index items below the table's item,
+  // after its fields and storage; a foreign key comes back with its link.
+  void LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item);
+  void LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item);
 };
 
 }  // namespace tqr
