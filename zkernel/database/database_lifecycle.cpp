@@ -9,9 +9,11 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/formats/uuid.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
@@ -133,6 +135,14 @@ void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
   if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
+  // Compound indexes keep pages of their own: written before the volumes,
+  // or a reopened table finds them empty.
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get()))
+      for (uint32_t n = 1; n <= table->get_CompoundIndexCount(); ++n)
+        if (auto* index = dynamic_cast<Index_Imp*>(table->get_CompoundIndex(n).get());
+            index && index->get_IsOpen())
+          index->Flush();
   // The storage writes every volume, then tells the journal the run is safe.
   mStorage->Flush();
   mStatistics->Increment(Db_Statistics::kFlush);

@@ -152,26 +152,28 @@ smart_ptr<I_Link> Database_imp::CreateLinkFromSchema_(uint32_t item, String cons
     auto const onUpdate = static_cast<EOnUpdate>(store.GetLong(item, kUpdateControlRow));
     auto* keys = dynamic_cast<Table*>(left.get());
     auto* pointers = dynamic_cast<Table*>(right.get());
-    I_Field* key = keys ? keys->FindFieldByID(static_cast<uint16_t>(store.GetLong(item, kLeftFieldRow))) : nullptr;
+    I_Field* key =
+        keys ? keys->FindFieldByID(static_cast<uint16_t>(store.GetLong(item, kLeftFieldRow))) : nullptr;
     I_Field* pointer =
-        pointers ? pointers->FindFieldByID(static_cast<uint16_t>(store.GetLong(item, kRightFieldRow))) : nullptr;
+        pointers ? pointers->FindFieldByID(static_cast<uint16_t>(store.GetLong(item, kRightFieldRow)))
+                 : nullptr;
     if (!key || !pointer) throw xLinkError(ERR_LINK_ERROR, name.c_str());
     smart_ptr<I_PropertyContainer> properties = Create_ForeignKey_Properties(
         smart_ptr<I_Unknown>(key), smart_ptr<I_Unknown>(pointer), onDeletion, onUpdate, false);
-    smart_ptr<I_Constraint> constraint =
-        CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(pointers)), name, kConstraint_ForeignKey,
-                         kConstraintLevel_Table, false, smart_ptr<const I_PropertyContainer>(properties.get()));
+    smart_ptr<I_Constraint> constraint = CreateConstraint(
+        smart_ptr<I_TableEx>(static_cast<I_TableEx*>(pointers)), name, kConstraint_ForeignKey,
+        kConstraintLevel_Table, false, smart_ptr<const I_PropertyContainer>(properties.get()));
     return constraint ? constraint->get_Link() : nullptr;
   }
   if (kind != kLink_BinaryLink) return nullptr;
   bool found = false;
   int32_t const storageKind = store.GetLong(item, kLinkStorageKindRow, &found);
-  smart_ptr<I_PropertyContainer> properties = Create_Binary_Link_Properties(
-      smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()),
-      static_cast<uint16_t>(store.GetLong(item, kLeftTypeRow)),
-      static_cast<uint16_t>(store.GetLong(item, kRightTypeRow)), onDeletion,
-      static_cast<EStorageType>(store.GetLong(item, kStorageTypeRow)),
-      static_cast<ELinkStorageKind>(found ? storageKind : 0));
+  smart_ptr<I_PropertyContainer> properties =
+      Create_Binary_Link_Properties(smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()),
+                                    static_cast<uint16_t>(store.GetLong(item, kLeftTypeRow)),
+                                    static_cast<uint16_t>(store.GetLong(item, kRightTypeRow)), onDeletion,
+                                    static_cast<EStorageType>(store.GetLong(item, kStorageTypeRow)),
+                                    static_cast<ELinkStorageKind>(found ? storageKind : 0));
   auto* container = dynamic_cast<PropertyContainer*>(properties.get());
   smart_ptr<I_Link> link = CreateLinkOfKind(name, kLink_BinaryLink, smart_ptr<PropertyContainer>(container),
                                             kLinkFromSchema, false);

@@ -101,7 +101,8 @@ void Database_imp::AbandonOpen_() {
 void Database_imp::LoadSchemaAndUpgrade_() {
   // Always checked, also when read-only: a newer or unconverted older file
   // would be read in the wrong layout.
-  EFormatStep const step = CheckFormatVersion(mStorage->Header().get_FormatVersion(), mStorage->get_IsReadOnly());
+  EFormatStep const step =
+      CheckFormatVersion(mStorage->Header().get_FormatVersion(), mStorage->get_IsReadOnly());
   if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
@@ -174,7 +175,8 @@ bool Database_imp::DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel
       sound = link->DiagnoseToStream(stream.get(), level) && sound;
   if (auto* diagnose = gKeyValueDiagnoser.load())
     for (uint32_t i = 1; goOn() && i <= mKeyValues.size(); ++i)
-      if (smart_ptr<I_KeyValue> store = mKeyValues.At(i)) sound = diagnose(*store, stream.get(), level) && sound;
+      if (smart_ptr<I_KeyValue> store = mKeyValues.At(i))
+        sound = diagnose(*store, stream.get(), level) && sound;
   report.mResult = sound ? 1 : 0;
   return sound;
 }

@@ -117,7 +117,8 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
     mResultTables.insert(table.get());
   }
   auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
-  if (mSchema) {
+  // Tables declared in code before the first open are the user's too.
+  if (mSchema || made != kTblSystem) {
     // The database's data key reaches the table.
     if (keyed) {
       keyed->put_Encryptors(get_Encryptor(0), get_Encryptor(1));

@@ -2,10 +2,13 @@
 // every kind, constraints and compound indexes) come back with the tables
 // they belong to and still do their work; an open that fails leaves the
 // database closed; reindex and diagnose of the whole database.
+#include "zkernel/database/database_open.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/links/i_link2.h"
+#include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -62,7 +67,8 @@ class DatabaseOpen : public ::testing::TestWithParam<bool> {
   static smart_ptr<I_Table> MakeTable(Database& database, char16_t const* name,
                                       std::vector<char16_t const*> const& fields) {
     smart_ptr<I_Table> table = database.CreateTable(String(name), kTblPermanent, kStorage_Default, 0);
-    for (char16_t const* field : fields) table->CreateField(String(field), kTypeLong, kFieldFlagNullable, nullptr);
+    for (char16_t const* field : fields)
+      table->CreateField(String(field), kTypeLong, kFieldFlagNullable, nullptr);
     return table;
   }
 
@@ -99,6 +105,234 @@ TEST_P(DatabaseOpen, AForeignKeyStillRefusesAfterReopening) {
   EXPECT_NE(ErrorOf([&] { AddLongs(child, {2}); }), 0u);
   EXPECT_NE(ErrorOf([&] { AddLongs(parent, {1}); }), 0u);
   reopened->Close();
+}
+
+TEST_P(DatabaseOpen, ACompoundUniqueIndexStillRefusesADuplicateAfterReopening) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> pairs = MakeTable(*database, u"pairs", {u"a", u"b"});
+    Native(pairs).CreateCompoundIndex(String(u"ab"), {pairs->get_Field(1).get(), pairs->get_Field(2).get()},
+                                      true);
+    AddLongs(pairs, {1, 2});
+    database->Close();
+  }
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  smart_ptr<I_Table> pairs = reopened->get_Table(String(u"pairs"));
+  ASSERT_TRUE(pairs);
+  ASSERT_EQ(Native(pairs).get_CompoundIndexCount(), 1u);
+  EXPECT_EQ(Native(pairs).get_CompoundIndex(1)->get_KeyCount(), 1u)
+      << "its keys were written before the close";
+  EXPECT_NE(ErrorOf([&] { AddLongs(pairs, {1, 2}); }), 0u) << "the stored index still refuses a duplicate";
+  EXPECT_EQ(ErrorOf([&] { AddLongs(pairs, {1, 3}); }), 0u);
+  // Dropped, its item goes: the next open finds no index.
+  Native(pairs).DropCompoundIndex(Native(pairs).get_CompoundIndex(1).get());
+  reopened->Close();
+  smart_ptr<Database> third = OnDisk();
+  third->Open();
+  EXPECT_EQ(Native(third->get_Table(String(u"pairs"))).get_CompoundIndexCount(), 0u);
+  third->Close();
+}
+
+TEST_P(DatabaseOpen, ABinaryLinkStillLinksAfterReopening) {
+  int32_t storedId = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> left = MakeTable(*database, u"lefts", {u"n"});
+    smart_ptr<I_Table> right = MakeTable(*database, u"rights", {u"n"});
+    for (int32_t n : {1, 2}) {
+      AddLongs(left, {n});
+      AddLongs(right, {n});
+    }
+    smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+        smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_One, kLinkSide_Many,
+        kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+    smart_ptr<I_Link> link = database->CreateLink(
+        String(u"owns"), kLink_BinaryLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+    ASSERT_TRUE(link);
+    dynamic_cast<I_LinkEx&>(*link).LinkRecords({1, 2});
+    storedId = dynamic_cast<I_LinkEx&>(*link).get_ID();
+    database->Close();
+  }
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  smart_ptr<I_Link> link = reopened->get_Link(String(u"owns"));
+  ASSERT_TRUE(link);
+  auto& pairs = dynamic_cast<I_LinkEx&>(*link);
+  EXPECT_EQ(pairs.get_ID(), storedId) << "the link keeps its ID, which names its files";
+  EXPECT_TRUE(pairs.get_IsLinked({1, 2}));
+  EXPECT_FALSE(pairs.get_IsLinked({2, 2}));
+  pairs.LinkRecords({2, 1});
+  EXPECT_TRUE(pairs.get_IsLinked({2, 1}));
+  EXPECT_GT(reopened->GetNextLinkID(false), storedId) << "link IDs go on above the stored ones";
+  reopened->DropLink(link);
+  reopened->Close();
+  smart_ptr<Database> third = OnDisk();
+  third->Open();
+  EXPECT_FALSE(third->get_Link(String(u"owns"))) << "a dropped link's item goes with it";
+  third->Close();
+}
+
+// The version field of the database header: byte 6 of the 80-byte header at
+// byte 1024 of the description file, in the volume's byte order.
+void WriteFormatVersion(std::filesystem::path const& file, uint16_t version, bool swapped) {
+  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
+  char const bytes[2] = {static_cast<char>(bigEndian ? version >> 8 : version & 0xFF),
+                         static_cast<char>(bigEndian ? version & 0xFF : version >> 8)};
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(1024 + 6);
+  out.write(bytes, 2);
+}
+
+uint16_t ReadFormatVersion(std::filesystem::path const& file, bool swapped) {
+  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
+  unsigned char bytes[2] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(1024 + 6);
+  in.read(reinterpret_cast<char*>(bytes), 2);
+  return static_cast<uint16_t>(bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0]);
+}
+
+void MakeReadOnly(std::filesystem::path const& folder, bool readOnly) {
+  using std::filesystem::perms;
+  for (auto const& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::permissions(entry.path(),
+                                 readOnly ? perms::owner_read | perms::group_read | perms::others_read
+                                          : perms::owner_read | perms::owner_write);
+}
+
+TEST_P(DatabaseOpen, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConvertedOnce) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
+    table->get_Field(1)->put_Indexed(true);
+    AddLongs(table, {5});
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  ASSERT_EQ(ReadFormatVersion(file, GetParam()), 800) << "the layout the test writes over";
+  struct Case {
+    char const* name;
+    uint16_t version;
+    bool readOnly;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
+                        Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
+                        Case{"older file, read-only", 790, true, ERR_DB_VERSION},
+                        Case{"file older than the converted ones", 767, false, ERR_DB_VERSION},
+                        Case{"older file", 790, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    WriteFormatVersion(file, c.version, GetParam());
+    MakeReadOnly(mFolder / "", c.readOnly);
+    smart_ptr<Database> database = OnDisk();
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+    EXPECT_EQ(database->get_IsOpen(), c.code == 0) << "a refused open leaves the database closed";
+    if (c.code == 0) {
+      smart_ptr<I_Table> table = database->get_Table(String(u"kept"));
+      ASSERT_TRUE(table);
+      EXPECT_TRUE(table->FirstRecord());
+      EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), 5);
+      database->Close();
+    }
+    MakeReadOnly(mFolder / "", false);
+    EXPECT_EQ(ReadFormatVersion(file, GetParam()), c.code == 0 ? 800 : c.version)
+        << "converted once, or left as it was";
+  }
+}
+
+TEST_P(DatabaseOpen, AnOpenThatFailsOnADamagedItemLeavesTheDatabaseClosed) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = MakeTable(*database, u"declared", {u"n"});
+    // Damage written behind the table's back: its item names another table.
+    Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+    String const other(u"other");
+    store.PutString(Native(table).get_SchemaID(), 58, &other, false);
+    database->Close();
+  }
+  smart_ptr<Database> database = OnDisk();
+  MakeTable(*database, u"declared", {u"n"});
+  EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_TABLE_NOT_FOUND)
+      << "a table declared in code that the stored schema lacks";
+  EXPECT_FALSE(database->get_IsOpen());
+  // The files are free again: another object opens them, with the stored
+  // table under its stored name.
+  smart_ptr<Database> other = OnDisk();
+  other->Open();
+  EXPECT_TRUE(other->get_Table(String(u"other")));
+  other->Close();
+}
+
+TEST_P(DatabaseOpen, StoredObjectsMissingAmongTheDeclaredOnesAreReported) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    MakeTable(*database, u"declared", {u"n"});
+    MakeTable(*database, u"undeclared", {u"n"});
+    database->Close();
+  }
+  for (bool declares : {false, true}) {
+    SCOPED_TRACE(declares ? "with declarations" : "without declarations");
+    smart_ptr<Database> database = OnDisk();
+    if (declares) MakeTable(*database, u"declared", {u"n"});
+    std::vector<std::string> warnings;
+    {
+      test::WarningsCollector collector;
+      database->Open();
+      warnings = collector.Entries();
+    }
+    int missed = 0;
+    for (std::string const& line : warnings)
+      if (line.find("Static model") != std::string::npos &&
+          line.find("undeclared was missed in static-way definitions.") != std::string::npos)
+        ++missed;
+    EXPECT_EQ(missed, declares ? 1 : 0);
+    EXPECT_EQ(database->get_TableCount(), 2u);
+    database->Close();
+  }
+}
+
+TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
+  smart_ptr<Database> database = OnDisk();
+  EXPECT_EQ(ErrorOf([&] { database->Diagnose(nullptr, kVerbose_Low); }), ERR_OS_FILE_NOT_OPEN);
+  {
+    test::WarningsCollector collector;
+    database->Reindex();
+    std::vector<std::string> const warnings = collector.Entries();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Can not reindex closed database"), std::string::npos);
+  }
+  database->Create();
+  smart_ptr<I_Table> table = MakeTable(*database, u"t", {u"n"});
+  table->get_Field(1)->put_Indexed(true);
+  for (int32_t n : {3, 1, 2}) AddLongs(table, {n});
+  database->Reindex();
+  smart_ptr<I_Field> field = table->get_Field(1);
+  smart_ptr<I_Value> wanted = field->get_Value()->Clone(false);
+  wanted->put_Long(2);
+  EXPECT_EQ(Table::IDsOf(dynamic_cast<Field_Imp&>(*field).FindValue(*wanted, nullptr, 0)),
+            (std::vector<uint32_t>{3}));
+  EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+
+  // Every table is visited with a stream; without one the first failure ends it.
+  std::vector<std::string> visited;
+  static std::vector<std::string>* sVisited = nullptr;
+  sVisited = &visited;
+  DatabaseDiagnosers previous = SetDatabaseDiagnosers({[](I_Table& t, I_OStream*, EVerboseLevel) {
+                                                         sVisited->push_back(t.get_Name().getBufferUtf8());
+                                                         return false;
+                                                       },
+                                                       nullptr});
+  EXPECT_FALSE(database->Diagnose(nullptr, kVerbose_Low));
+  EXPECT_EQ(visited.size(), 1u);
+  SetDatabaseDiagnosers(previous);
+  database->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOpen, ::testing::Bool(),
