@@ -434,6 +434,9 @@ class Database_imp : private DatabaseDestructionLock,
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
   // Logs that a stored object was missing among the static declarations.
   void WarnStaticModel_(String const& name) const;
+  // A new database gives the tables and links declared before it its files
+  // and its schema.
+  void CreateStaticObjectsStorage_();
 
   uint8_t mIsStatic = 1;
 };

@@ -88,6 +88,7 @@ void Database_imp::Create() {
   // The database's own item is the first one of its schema.
   put_SchemaID(0);
   WriteSchemaString(kDbIdProperty, mID);
+  CreateStaticObjectsStorage_();
   OnDatabaseNew();
   VolumeOnFile* first = mStorage->get_Volume(0);
   if (first && first->get_NeedByteSwap() && get_StorageEncoding() == String(u"UTF-16"))

@@ -66,6 +66,24 @@ void Database_imp::WarnStaticModel_(String const& name) const {
   LogWarning("Static model", text.c_str(), true);
 }
 
+void Database_imp::CreateStaticObjectsStorage_() {
+  for (uint32_t i = 1; i <= mTables.size(); ++i) {
+    auto* table = dynamic_cast<Table*>(mTables.At(i).get());
+    if (!table || table->get_IsTemporary()) continue;
+    if (smart_ptr<I_Storage> files = table->get_TableStorage(); files && !files->get_IsOpen())
+      files->Create();
+    table->SaveToSchema(1, 0);
+  }
+  for (uint32_t i = 1; i <= mLinks.size(); ++i) {
+    auto* link = dynamic_cast<Link_Imp*>(mLinks.At(i).get());
+    if (!link || link->get_IsTemporary()) continue;
+    if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId));
+        files && !files->get_IsOpen())
+      files->Create();
+    link->SaveToSchema(0, 0);
+  }
+}
+
 void Database_imp::LoadStoredTables_() {
   if (!mSchema) return;
   auto existing = [this](String const& name) -> Table* {

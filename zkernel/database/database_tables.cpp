@@ -14,6 +14,7 @@
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/tables/table_schema.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -104,6 +105,10 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
   // Asked for, not what the structure makes of it: a join table of a
   // permanent request keeps a permanent ID.
   bool const temporary = kind == kTblTemporary || kind == kTblResultTable || effective == kStorage_RAM;
+  // A table declared before the schema exists keeps clear of the IDs of the
+  // schema's own tables, which name their files.
+  if (!mSchema && kind != kTblSystem && mNextIds[kTable] <= kSysItemTableId)
+    mNextIds[kTable] = kSysItemTableId + 1;
   int32_t const id = GetNextTableID(temporary);
   bool const join = structure >= kJoinClassFirst && structure <= kJoinClassLast;
   uint32_t const storageKind = join             ? kTableStorage_Join

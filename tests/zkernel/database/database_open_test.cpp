@@ -335,6 +335,33 @@ TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
   database->Close();
 }
 
+TEST_P(DatabaseOpen, TablesDeclaredInCodeGetTheirFilesAtCreationAndTheirItemsAtOpen) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    smart_ptr<I_Table> first = MakeTable(*database, u"first", {u"n"});
+    smart_ptr<I_Table> second = MakeTable(*database, u"second", {u"n"});
+    database->Create();
+    EXPECT_EQ(Native(first).get_ID(), 3) << "clear of the IDs of the schema's own tables";
+    EXPECT_EQ(Native(second).get_ID(), 4);
+    AddLongs(first, {7});
+    AddLongs(second, {8});
+    database->Close();
+  }
+  // Declared again, in the other order: each takes its stored item, ID and files.
+  smart_ptr<Database> database = OnDisk();
+  smart_ptr<I_Table> second = MakeTable(*database, u"second", {u"n"});
+  smart_ptr<I_Table> first = MakeTable(*database, u"first", {u"n"});
+  database->Open();
+  EXPECT_EQ(database->get_TableCount(), 2u);
+  for (auto const& [table, value] : {std::pair{first, 7}, std::pair{second, 8}}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(table->FirstRecord());
+    EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), value);
+  }
+  EXPECT_EQ(Native(first).get_ID(), 3);
+  database->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOpen, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& order) {
                            return order.param ? "Swapped" : "Native";
