@@ -362,6 +362,47 @@ TEST_P(DatabaseOpen, TablesDeclaredInCodeGetTheirFilesAtCreationAndTheirItemsAtO
   database->Close();
 }
 
+// Two tables and a one-to-many binary link between them, declared in code.
+smart_ptr<I_Link> DeclareLink(Database& database, char16_t const* name) {
+  smart_ptr<I_Table> left = database.get_Table(String(u"lefts"));
+  smart_ptr<I_Table> right = database.get_Table(String(u"rights"));
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_One, kLinkSide_Many,
+      kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+  return database.CreateLink(String(name), kLink_BinaryLink,
+                             smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())),
+                             false, 0);
+}
+
+TEST_P(DatabaseOpen, ALinkDeclaredInCodeMustBeInTheStoredSchema) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    MakeTable(*database, u"lefts", {u"n"});
+    MakeTable(*database, u"rights", {u"n"});
+    smart_ptr<I_Link> link = DeclareLink(*database, u"owns");
+    database->Create();
+    AddLongs(database->get_Table(String(u"lefts")), {1});
+    AddLongs(database->get_Table(String(u"rights")), {1});
+    dynamic_cast<I_LinkEx&>(*link).LinkRecords({1, 1});
+    database->Close();
+  }
+  for (char16_t const* name : {u"owns", u"other"}) {
+    SCOPED_TRACE(String(name).getBufferUtf8());
+    smart_ptr<Database> database = OnDisk();
+    MakeTable(*database, u"lefts", {u"n"});
+    MakeTable(*database, u"rights", {u"n"});
+    smart_ptr<I_Link> link = DeclareLink(*database, name);
+    bool const stored = String(name) == String(u"owns");
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), stored ? 0u : uint32_t{ERR_LINK_NOT_FOUND});
+    EXPECT_EQ(database->get_IsOpen(), stored);
+    if (stored) {
+      EXPECT_TRUE(dynamic_cast<I_LinkEx&>(*link).get_IsLinked({1, 1}))
+          << "the declared link has the stored pairs";
+      database->Close();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOpen, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& order) {
                            return order.param ? "Swapped" : "Native";
