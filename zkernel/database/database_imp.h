@@ -437,6 +437,8 @@ class Database_imp : private DatabaseDestructionLock,
   // A new database gives the tables and links declared before it its files
   // and its schema.
   void CreateStaticObjectsStorage_();
+  // Every segment file of every table's fields takes the current layout.
+  void RelinkSegmentFiles_();
 
   uint8_t mIsStatic = 1;
 };

@@ -9,12 +9,17 @@
 #include <atomic>
 #include <string>
 
+#include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/database_upgrade.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/formats/uuid.h"
+#include "zkernel/records/segment_file.h"
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/schema/sys_item.h"
+#include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
@@ -27,6 +32,9 @@ namespace {
 
 // The database's own item in its schema.
 constexpr int32_t kDatabaseItem = 1;
+// The description rows of a type's ID and of a field's type ID.
+constexpr int32_t kTypeIdKind = -600;
+constexpr int32_t kFieldTypeIdKind = -328;
 
 std::atomic<bool (*)(I_Table&, I_OStream*, EVerboseLevel)> gTableDiagnoser{nullptr};
 std::atomic<bool (*)(I_KeyValue&, I_OStream*, EVerboseLevel)> gKeyValueDiagnoser{nullptr};
@@ -101,8 +109,18 @@ void Database_imp::AbandonOpen_() {
 void Database_imp::LoadSchemaAndUpgrade_() {
   // Always checked, also when read-only: a newer or unconverted older file
   // would be read in the wrong layout.
-  EFormatStep const step =
-      CheckFormatVersion(mStorage->Header().get_FormatVersion(), mStorage->get_IsReadOnly());
+  DatabaseHeader& header = mStorage->Header();
+  uint16_t const version = header.get_FormatVersion();
+  EFormatStep const step = CheckFormatVersion(version, mStorage->get_IsReadOnly());
+  if (version == kOldestConvertedFormat) {
+    // Before the schema is read, so that it loads the new numbers: the
+    // IDs of user types and the fields' references to them.
+    SysItem& items = dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem();
+    RenumberPropertyValues(items, kTypeIdKind);
+    RenumberPropertyValues(items, kFieldTypeIdKind);
+    header.put_FormatVersion(kRenumberedFormat);
+    Flush();
+  }
   if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
@@ -116,9 +134,10 @@ void Database_imp::LoadSchemaAndUpgrade_() {
     LoadStoredProperties_();
   }
   if (step == EFormatStep::kConvert) {
+    if (version < kRelinkedFormat) RelinkSegmentFiles_();
     ReindexTables_();
     // Marked current only once the whole file is in the current layout.
-    mStorage->Header().put_FormatVersion(DatabaseHeader::kCurrentVersion);
+    header.put_FormatVersion(DatabaseHeader::kCurrentVersion);
     Flush();
   }
   if (mID.isEmpty() && !mStorage->get_IsReadOnly()) {
@@ -127,6 +146,21 @@ void Database_imp::LoadSchemaAndUpgrade_() {
     WriteSchemaString(kDbIdProperty, mID);
     Flush();
   }
+}
+
+void Database_imp::RelinkSegmentFiles_() {
+  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
+    for (uint32_t i = 1; i <= tables->size(); ++i) {
+      auto* table = dynamic_cast<Table*>(tables->At(i).get());
+      for (uint16_t position = 1; table && position <= table->get_FieldCount(); ++position) {
+        auto* field = dynamic_cast<Field_Imp*>(table->get_FieldPtr(position));
+        smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+        if (!storage) continue;
+        for (I_LogicalFile* file :
+             {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+          if (auto* segments = dynamic_cast<SegmentFile*>(file)) RelinkSegmentChains(*segments);
+      }
+    }
 }
 
 void Database_imp::Reindex() {

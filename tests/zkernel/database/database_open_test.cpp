@@ -17,10 +17,12 @@
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
 #include "zkernel/binary_links/install_binary_links.h"
+#include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/links/i_link2.h"
+#include "zkernel/records/segment_file.h"
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
@@ -224,7 +226,7 @@ TEST_P(DatabaseOpen, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConverted
   for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
                         Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
                         Case{"older file, read-only", 790, true, ERR_DB_VERSION},
-                        Case{"file older than the converted ones", 767, false, ERR_DB_VERSION},
+                        Case{"file older than the converted ones", 623, false, ERR_DB_VERSION},
                         Case{"older file", 790, false, 0}}) {
     SCOPED_TRACE(c.name);
     WriteFormatVersion(file, c.version, GetParam());
@@ -243,6 +245,104 @@ TEST_P(DatabaseOpen, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConverted
     EXPECT_EQ(ReadFormatVersion(file, GetParam()), c.code == 0 ? 800 : c.version)
         << "converted once, or left as it was";
   }
+}
+
+// The segment file of a Text field, which keeps a value as a chain.
+SegmentFile& SegmentsOf(smart_ptr<I_Field> const& field) {
+  smart_ptr<I_FldStorage> storage = dynamic_cast<Field_Imp&>(*field).get_Storage();
+  for (I_LogicalFile* file : {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+    if (auto* segments = dynamic_cast<SegmentFile*>(file)) return *segments;
+  throw xFieldError(ERR_FIELD_ERROR, "no segment file");
+}
+
+// The chain end as each segment of every value's chain keeps it, first
+// segment first.
+std::vector<std::vector<uint32_t>> ChainEnds(SegmentFile& file) {
+  std::vector<std::vector<uint32_t>> chains;
+  for (uint32_t n = 1; n <= file.get_SegmentCount(); ++n) {
+    SegmentFile::Segment segment = file.ReadSegmentHeader(n);
+    if (segment.mPrevSegment != 0 || segment.mFirstSegment != n || segment.mNextSegment == 0) continue;
+    std::vector<uint32_t> ends{segment.mLastSegment};
+    for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
+      segment = file.ReadSegmentHeader(next);
+      ends.push_back(segment.mLastSegment);
+    }
+    chains.push_back(ends);
+  }
+  return chains;
+}
+
+TEST_P(DatabaseOpen, AFileOfTheOldestConvertedFormatIsReadAfterItsUpgrade) {
+  std::u16string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += static_cast<char16_t>(u'a' + i % 26);
+  String const body(long_text.data(), static_cast<int>(long_text.size()));
+  constexpr uint32_t kFieldTypeIdRow = 95;  // a field's reference to a user type
+  int32_t movedItem = 0, keptItem = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> text = docs->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+    smart_ptr<I_Field> number = docs->CreateField(String(u"n"), kTypeLong, kFieldFlagIndexed, nullptr);
+    docs->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<Field_Imp&>(*text).get_Value(kValueAccess_ForAdd)->put_String(body);
+    dynamic_cast<Field_Imp&>(*number).get_Value(kValueAccess_ForAdd)->put_Long(4);
+    docs->AddRecord();
+    // The file as version 624 wrote it: type references numbered one lower,
+    // and each chain's end kept by the segments after its first.
+    Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+    movedItem = dynamic_cast<Field_Imp&>(*text).get_SchemaID();
+    keptItem = dynamic_cast<Field_Imp&>(*number).get_SchemaID();
+    store.PutLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow, 10, false);
+    store.PutLong(static_cast<uint32_t>(keptItem), kFieldTypeIdRow, 8, false);
+    SegmentFile& segments = SegmentsOf(text);
+    std::vector<std::vector<uint32_t>> const current = ChainEnds(segments);
+    ASSERT_EQ(current.size(), 1u) << "one value over several segments";
+    ASSERT_GT(current[0].size(), 2u);
+    for (uint32_t n = 1; n <= segments.get_SegmentCount(); ++n) {
+      SegmentFile::Segment segment = segments.ReadSegmentHeader(n);
+      if (segment.mFirstSegment != n || segment.mPrevSegment != 0 || segment.mNextSegment == 0) continue;
+      uint32_t const last = segment.mLastSegment;
+      segment.mLastSegment = 0;
+      segments.WriteSegmentHeader(segment);
+      for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
+        segment = segments.ReadSegmentHeader(next);
+        segment.mLastSegment = last;
+        segments.WriteSegmentHeader(segment);
+      }
+    }
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  WriteFormatVersion(file, 624, GetParam());
+
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  EXPECT_EQ(ReadFormatVersion(file, GetParam()), 800);
+  Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+  EXPECT_EQ(store.GetLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow), 11)
+      << "numbers above 8 move up";
+  EXPECT_EQ(store.GetLong(static_cast<uint32_t>(keptItem), kFieldTypeIdRow), 8) << "numbers up to 8 stay";
+  smart_ptr<I_Table> docs = database->get_Table(String(u"docs"));
+  ASSERT_TRUE(docs);
+  ASSERT_TRUE(docs->FirstRecord());
+  EXPECT_EQ(docs->get_Field(1)->get_Value()->get_String(), body);
+  std::vector<std::vector<uint32_t>> const ends = ChainEnds(SegmentsOf(docs->get_Field(1)));
+  ASSERT_EQ(ends.size(), 1u);
+  std::vector<uint32_t> expected(ends[0].size(), 0);
+  expected[0] = ends[0][0];
+  EXPECT_NE(expected[0], 0u);
+  EXPECT_EQ(ends[0], expected) << "only the first segment keeps the chain's end";
+  database->Close();
+
+  // Converted once: the next open reads it as it stands.
+  smart_ptr<Database> again = OnDisk();
+  again->Open();
+  EXPECT_EQ(dynamic_cast<SysTablesSchema&>(*again->get_Schema())
+                .get_Store()
+                .GetLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow),
+            11);
+  again->Close();
 }
 
 TEST_P(DatabaseOpen, AnOpenThatFailsOnADamagedItemLeavesTheDatabaseClosed) {
