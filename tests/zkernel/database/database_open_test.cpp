@@ -345,6 +345,57 @@ TEST_P(DatabaseOpen, AFileOfTheOldestConvertedFormatIsReadAfterItsUpgrade) {
   again->Close();
 }
 
+TEST_P(DatabaseOpen, AConversionThatFailsLeavesTheFileClosedAndNeverRenumbersTwice) {
+  constexpr uint32_t kFieldTypeIdRow = 95;
+  int32_t item = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> text = docs->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+    std::u16string long_text(3000, u'x');
+    docs->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<Field_Imp&>(*text)
+        .get_Value(kValueAccess_ForAdd)
+        ->put_String(String(long_text.data(), static_cast<int>(long_text.size())));
+    docs->AddRecord();
+    item = dynamic_cast<Field_Imp&>(*text).get_SchemaID();
+    dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+        .get_Store()
+        .PutLong(static_cast<uint32_t>(item), kFieldTypeIdRow, 20, false);
+    // Damage: the chain's second segment leads back to the first.
+    SegmentFile& segments = SegmentsOf(text);
+    uint32_t second = 0;
+    for (uint32_t n = 1; n <= segments.get_SegmentCount() && second == 0; ++n)
+      if (SegmentFile::Segment first = segments.ReadSegmentHeader(n);
+          first.mFirstSegment == n && first.mPrevSegment == 0)
+        second = first.mNextSegment;
+    ASSERT_NE(second, 0u);
+    SegmentFile::Segment looped = segments.ReadSegmentHeader(second);
+    looped.mNextSegment = looped.mFirstSegment;
+    segments.WriteSegmentHeader(looped);
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  WriteFormatVersion(file, 624, GetParam());
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    smart_ptr<Database> database = OnDisk();
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(ReadFormatVersion(file, GetParam()), 625) << "renumbered, the rest still to do";
+  }
+  // The stored number moved once, however often the conversion ran.
+  WriteFormatVersion(file, 800, GetParam());
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  EXPECT_EQ(dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+                .get_Store()
+                .GetLong(static_cast<uint32_t>(item), kFieldTypeIdRow),
+            21);
+  database->Close();
+}
+
 TEST_P(DatabaseOpen, AnOpenThatFailsOnADamagedItemLeavesTheDatabaseClosed) {
   {
     smart_ptr<Database> database = OnDisk();
