@@ -417,6 +417,10 @@ class Database_imp : private DatabaseDestructionLock,
   // The storage, then every table, link and key-value store; without a
   // stream the first failure ends it. ERR_OS_FILE_NOT_OPEN when closed.
   bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+  // The same into a text file at the location (created, or opened and
+  // written from its start), which passes the caller path check first; with
+  // no location, as Diagnose without a stream.
+  bool DiagnoseToFile(smart_ptr<I_Location> location, EVerboseLevel level);
   // Whether tables or links were declared in code before the last open:
   // stored objects missing among them are then reported.
   bool get_IsStatic() const { return mIsStatic != 0; }

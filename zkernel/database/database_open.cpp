@@ -26,6 +26,8 @@
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/path_policy.h"
+#include "zshared/foundation/streams/file_stream.h"
 
 namespace tqr {
 namespace {
@@ -182,6 +184,30 @@ void Database_imp::ReindexTables_() {
 bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
   StGlobalEngineLock lock;
   return DoDiagnose_(stream, level);
+}
+
+bool Database_imp::DiagnoseToFile(smart_ptr<I_Location> location, EVerboseLevel level) {
+  smart_ptr<I_File> file;
+  smart_ptr<I_OStream> stream;
+  if (location) {
+    CheckCallerPath(location.get());
+    StGlobalEngineLock lock;
+    file = CreateOrOpenTextFile(location);
+    stream = smart_ptr<I_OStream>(dynamic_cast<I_OStream*>(CreateTextStreamOnFile(file)));
+  }
+  bool result = false;
+  try {
+    result = Diagnose(stream, level);
+  } catch (...) {
+    StGlobalEngineLock lock;
+    stream = nullptr;
+    if (file) file->Close();
+    throw;
+  }
+  StGlobalEngineLock lock;
+  stream = nullptr;
+  if (file) file->Close();
+  return result;
 }
 
 bool Database_imp::DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel level) {

@@ -483,6 +483,11 @@ TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
   EXPECT_FALSE(database->Diagnose(nullptr, kVerbose_Low));
   EXPECT_EQ(visited.size(), 1u);
   SetDatabaseDiagnosers(previous);
+
+  std::filesystem::path const report = mFolder / "report.txt";
+  EXPECT_TRUE(
+      database->DiagnoseToFile(smart_ptr<I_Location>(CreateDiskLocation(report.c_str())), kVerbose_Normal));
+  EXPECT_GT(std::filesystem::file_size(report), 2u) << "the report went to the file";
   database->Close();
 }
 
