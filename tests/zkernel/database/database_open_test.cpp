@@ -44,7 +44,16 @@ TEST_P(DatabaseOpen, AForeignKeyStillRefusesAfterReopening) {
   EXPECT_NE(Native(child).get_ConstraintByName(String(u"fk")), nullptr);
   EXPECT_NE(ErrorOf([&] { AddLongs(child, {2}); }), 0u);
   EXPECT_NE(ErrorOf([&] { AddLongs(parent, {1}); }), 0u);
+  // Dropped, both take their items with them.
+  Native(child).DropConstraint(String(u"fk"));
+  Native(parent).DropConstraint(String(u"pk"));
   reopened->Close();
+  smart_ptr<Database> third = OnDisk();
+  third->Open();
+  EXPECT_EQ(Native(third->get_Table(String(u"parent"))).get_ConstraintByName(String(u"pk")), nullptr);
+  EXPECT_EQ(Native(third->get_Table(String(u"child"))).get_ConstraintByName(String(u"fk")), nullptr);
+  EXPECT_EQ(ErrorOf([&] { AddLongs(third->get_Table(String(u"child")), {2}); }), 0u);
+  third->Close();
 }
 
 TEST_P(DatabaseOpen, ACompoundUniqueIndexStillRefusesADuplicateAfterReopening) {
