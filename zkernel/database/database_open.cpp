@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/context/client_context.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/database_upgrade.h"
 #include "zkernel/fields/field_imp.h"
@@ -23,6 +24,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -49,6 +51,16 @@ bool DiagnoseTable(I_Table& table, I_OStream* stream, EVerboseLevel level) {
   return !records || !records->get_IsOpen() || records->Diagnose(stream);
 }
 
+std::atomic<DatabaseTriggerFirer> gTriggerFirer{nullptr};
+
+// The slots of the database-event triggers (see database_triggers.cpp).
+constexpr size_t kStartUpSlot = 0;
+constexpr size_t kLogOnSlot = 2;
+
+void FireDatabaseTrigger(I_Trigger* trigger, I_Database& database) {
+  if (DatabaseTriggerFirer fire = gTriggerFirer.load(); trigger && fire) fire(*trigger, database);
+}
+
 bool IsTemporaryTable(I_Table& table) {
   auto* kernel = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
   return kernel && kernel->get_IsTemporary();
@@ -61,6 +73,10 @@ DatabaseDiagnosers SetDatabaseDiagnosers(DatabaseDiagnosers diagnosers) {
   previous.mTable = gTableDiagnoser.exchange(diagnosers.mTable);
   previous.mKeyValue = gKeyValueDiagnoser.exchange(diagnosers.mKeyValue);
   return previous;
+}
+
+DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer) {
+  return gTriggerFirer.exchange(firer);
 }
 
 void Database_imp::Open() {
@@ -96,6 +112,14 @@ void Database_imp::Open() {
   OnDatabaseOpened();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   mWasUsed = 1;
+  // The database's triggers among its schema objects take their event slots.
+  for (uint32_t i = 1; i <= mTriggers.size(); ++i)
+    if (smart_ptr<I_Trigger> trigger = mTriggers.At(i);
+        trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Database)
+      RegisterDatabaseTrigger(trigger);
+  FireDatabaseTrigger(mDatabaseTriggers[kStartUpSlot].get(), static_cast<I_DatabaseEx&>(*this));
+  if (!GetClientContext()->ClientHandler)
+    FireDatabaseTrigger(mDatabaseTriggers[kLogOnSlot].get(), static_cast<I_DatabaseEx&>(*this));
 }
 
 void Database_imp::AbandonOpen_() {

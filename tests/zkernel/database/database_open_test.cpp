@@ -5,6 +5,8 @@
 #include "zkernel/database/database_open.h"
 
 #include "database_on_disk.h"
+#include "support/fake_schema.h"
+#include "zkernel/triggers/trigger_kinds.h"
 
 namespace tqr {
 namespace {
@@ -188,6 +190,48 @@ TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
   EXPECT_TRUE(
       database->DiagnoseToFile(smart_ptr<I_Location>(CreateDiskLocation(report.c_str())), kVerbose_Normal));
   EXPECT_GT(std::filesystem::file_size(report), 2u) << "the report went to the file";
+  database->Close();
+}
+
+class EventTrigger final : public test::Counted<I_Trigger> {
+ public:
+  EventTrigger(char16_t const* name, TriggeredTime time, uint16_t events)
+      : mName(name), mTime(time), mEvents(events) {}
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return mTime; }
+  uint16_t get_TriggeredEvents() const override { return mEvents; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+
+ private:
+  String mName;
+  TriggeredTime mTime;
+  uint16_t mEvents;
+};
+
+std::vector<std::string> gFired;
+
+TEST_P(DatabaseOpen, AnOpenFiresTheStartUpThenTheLogOnTrigger) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  database->Close();
+  database->RegisterDatabaseTrigger(
+      smart_ptr<I_Trigger>(new EventTrigger(u"logon", kTriggeredTime_After, kTriggerEvent_DB_Logon)));
+  database->RegisterDatabaseTrigger(
+      smart_ptr<I_Trigger>(new EventTrigger(u"startup", kTriggeredTime_After, kTriggerEvent_DB_StartUp)));
+  database->RegisterDatabaseTrigger(
+      smart_ptr<I_Trigger>(new EventTrigger(u"shutdown", kTriggeredTime_Before, kTriggerEvent_DB_Shutdown)));
+  gFired.clear();
+  DatabaseTriggerFirer const previous = SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database& opened) {
+    EXPECT_TRUE(opened.get_IsOpen()) << "fired once the database is open";
+    gFired.push_back(trigger.get_Name().getBufferUtf8());
+  });
+  database->Open();
+  SetDatabaseTriggerFirer(previous);
+  EXPECT_EQ(gFired, (std::vector<std::string>{"startup", "logon"}));
   database->Close();
 }
 
