@@ -424,6 +424,42 @@ class Database_imp : private DatabaseDestructionLock,
  private:
   // Makes the stored sequences, procedures and views and continues their IDs above theirs.
   void LoadStoredSchemaObjects_();
+  // ---- open with rollback, reindex, diagnose, static model and upgrade
+ public:
+  // Rebuilds the indexes of every system table, then of every user table,
+  // and flushes; a closed database only warns. Takes the engine lock.
+  void Reindex();
+  // The storage, then every table, link and key-value store; without a
+  // stream the first failure ends it. ERR_OS_FILE_NOT_OPEN when closed.
+  bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+  // The same into a text file at the location (created, or opened and
+  // written from its start), which passes the caller path check first; with
+  // no location, as Diagnose without a stream.
+  bool DiagnoseToFile(smart_ptr<I_Location> location, EVerboseLevel level);
+  // Whether tables or links were declared in code before the last open:
+  // stored objects missing among them are then reported.
+  bool get_IsStatic() const { return mIsStatic != 0; }
+
+ private:
+  void ReindexTables_();
+  bool DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel level);
+  // Closes the schema store and the storage of an open that failed.
+  void AbandonOpen_();
+  // The version check, the schema and the conversion of an older file.
+  void LoadSchemaAndUpgrade_();
+  // The stored schema below the database's own item, in its fixed order.
+  void LoadStoredProperties_();
+  void LoadStoredLinks_();
+  smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
+  // Logs that a stored object was missing among the static declarations.
+  void WarnStaticModel_(String const& name) const;
+  // A new database gives the tables and links declared before it its files
+  // and its schema.
+  void CreateStaticObjectsStorage_();
+  // Every segment file of every table's fields takes the current layout.
+  void RelinkSegmentFiles_();
+
+  uint8_t mIsStatic = 1;
 };
 
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/formats/uuid.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
@@ -33,9 +34,6 @@ I_Disk_Location* DiskFace(I_Location* location) {
   return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
                   : nullptr;
 }
-
-// The database's own item in its schema.
-constexpr int32_t kDatabaseItem = 1;
 
 std::string NativeOf(I_Location const* location) {
   String const path = location ? location->get_Path() : String();
@@ -90,6 +88,7 @@ void Database_imp::Create() {
   // The database's own item is the first one of its schema.
   put_SchemaID(0);
   WriteSchemaString(kDbIdProperty, mID);
+  CreateStaticObjectsStorage_();
   OnDatabaseNew();
   VolumeOnFile* first = mStorage->get_Volume(0);
   if (first && first->get_NeedByteSwap() && get_StorageEncoding() == String(u"UTF-16"))
@@ -97,51 +96,6 @@ void Database_imp::Create() {
   Flush();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
-  mWasUsed = 1;
-}
-
-void Database_imp::LoadStoredTables_() {
-  if (!mSchema) return;
-  auto existing = [this](String const& name) -> Table* {
-    return dynamic_cast<Table*>(mTables.ByNameHere(name).get());
-  };
-  auto add = [this](smart_ptr<Table> table) {
-    AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table.get())), false);
-  };
-  uint64_t const next = LoadStoredTables(*this, *mSchema, existing, add);
-  if (next > static_cast<uint64_t>(mNextIds[kTable]))
-    mNextIds[kTable] = static_cast<int32_t>(std::min<uint64_t>(next, std::numeric_limits<int32_t>::max()));
-}
-
-void Database_imp::Open() {
-  StGlobalEngineLock lock;
-  if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
-  if (!mStorage->get_IsOpen()) MakeBuiltInTypes_();
-  ConfigureStorage_();
-  bool rolledBack = false;
-  mStorage->Open(true, &rolledBack);
-  mRolledBack = rolledBack ? 1 : 0;
-  if (rolledBack && gWarningsMode.Get() != 0) {
-    bool const sound = mStorage->Diagnose(nullptr, kVerbose_None);
-    LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
-                     : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
-               get_Name().c_str(), true);
-  }
-  if (!mSchema) mSchema = MakeSchema_();
-  put_SchemaContainer(mSchema);
-  mSchema->OpenSystemTables();
-  put_SchemaID(kDatabaseItem);
-  if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
-  bool found = false;
-  int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
-  // As stored: neither checked nor written back.
-  if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
-  int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
-  if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
-  LoadStoredTables_();
-  LoadStoredSchemaObjects_();
-  OnDatabaseOpened();
-  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   mWasUsed = 1;
 }
 
@@ -186,6 +140,14 @@ void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
   if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
+  // Compound indexes keep pages of their own: written before the volumes,
+  // or a reopened table finds them empty.
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get()))
+      for (uint32_t n = 1; n <= table->get_CompoundIndexCount(); ++n)
+        if (auto* index = dynamic_cast<Index_Imp*>(table->get_CompoundIndex(n).get());
+            index && index->get_IsOpen())
+          index->Flush();
   // The storage writes every volume, then tells the journal the run is safe.
   mStorage->Flush();
   mStatistics->Increment(Db_Statistics::kFlush);

@@ -17,6 +17,7 @@
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/tables/table_schema.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -107,6 +108,10 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
   // Asked for, not what the structure makes of it: a join table of a
   // permanent request keeps a permanent ID.
   bool const temporary = kind == kTblTemporary || kind == kTblResultTable || effective == kStorage_RAM;
+  // A table declared before the schema exists keeps clear of the IDs of the
+  // schema's own tables, which name their files.
+  if (!mSchema && kind != kTblSystem && mNextIds[kTable] <= kSysItemTableId)
+    mNextIds[kTable] = kSysItemTableId + 1;
   int32_t const id = GetNextTableID(temporary);
   bool const join = structure >= kJoinClassFirst && structure <= kJoinClassLast;
   uint32_t const storageKind = join             ? kTableStorage_Join
@@ -121,7 +126,8 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
     mResultTables.insert(table.get());
   }
   auto* keyed = static_cast<I_EncryptableEx*>(table->QueryInterface(I_EncryptableEx::kInterfaceId));
-  if (mSchema) {
+  // Tables declared in code before the first open are the user's too.
+  if (mSchema || made != kTblSystem) {
     // The database's data key reaches the table.
     if (keyed) {
       keyed->put_Encryptors(get_Encryptor(0), get_Encryptor(1));
@@ -296,7 +302,13 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, uint32_t kind,
         throw;
       }
     }
-    if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0)) mSchema->IncrementChangeCounter();
+    // A lasting link keeps its definition in the schema, to be made again at open.
+    auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
+        static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kInterfaceId)));
+    if (stored && !temporary && stored->get_IsPersistent())
+      stored->SaveToSchema(0, 0);
+    else if (mSchema && (temporary || SchemaObjectID(link.get()) <= 0))
+      mSchema->IncrementChangeCounter();
     mStatistics->Increment(Db_Statistics::kCreateLink);
   }
   PostSchemaChange(kCreateActionType, kLinkObjectType, name);
@@ -327,7 +339,12 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
   if (mStorage->get_IsOpen())
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)))
       files->ThrowOut();
-  if (mSchema) mSchema->IncrementChangeCounter();
+  auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kInterfaceId)));
+  if (mSchema && stored && stored->get_SchemaID() > 0)
+    mSchema->RemoveDefinition(*stored);
+  else if (mSchema)
+    mSchema->IncrementChangeCounter();
   mStatistics->Increment(Db_Statistics::kDropLink);
   PostSchemaChange(kDeleteActionType, kLinkObjectType, name);
 }

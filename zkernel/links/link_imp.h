@@ -168,6 +168,9 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   // The schema-storage mix-in keeps a definition only for a link that is
   // not temporary.
   bool get_IsPersistent() const override { return !mTemporary; }
+  // Declared in code before its database opened (checked against the stored
+  // definition), or read from the schema.
+  void put_IsStatic(bool isStatic) { mStatic = isStatic; }
 
  protected:
   // The definition attributes: LinkID, Name, LinkType and the rules.
@@ -175,7 +178,6 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   // The id, and for a static link a check of the stored kind.
   void LoadDefinition() override;
 
-  void put_IsStatic(bool isStatic) { mStatic = isStatic; }
   void put_ID(int32_t id) { mId = id; }
   void CountStatistic(Link_Statistics::ECounter counter) const { mStatistics.Increment(counter); }
 

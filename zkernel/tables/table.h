@@ -56,6 +56,7 @@ class I_FieldEx;
 class Index_Imp;
 class I_SchemaStorable_Impl;
 class Node_Explain;
+class Schema_OnSysTables;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -688,6 +689,12 @@ class Table : private TableDestructionLock,
   bool DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop);
   bool DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity);
   bool DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity);
+  // ---- reloading constraints and compound indexes at open
+ private:
+  // The stored constraint and compound-index items below the table's item,
+  // after its fields and storage; a foreign key comes back with its link.
+  void LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item);
+  void LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item);
 };
 
 }  // namespace tqr

@@ -109,8 +109,8 @@ void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
   I_SchemaStorable_Impl* part = SchemaPartOf(constraint.get());
   if (!part) return;
   // A foreign key stores its link (its own definition says so); any other
-  // constraint is a child of the table.
-  if (constraint->get_Kind() != kConstraint_ForeignKey) part->put_SchemaParent(tablePart);
+  // constraint is a child of the table. Both write through the table's store.
+  part->put_SchemaParent(tablePart);
   part->SaveToSchema(0, 0);
 }
 

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_on_sys_tables.h"
 #include "zkernel/schema/sys_item.h"
@@ -18,6 +20,7 @@
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/storage/table_storage_factory.h"
+#include "zkernel/tables/table_indexes.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -35,6 +38,7 @@ constexpr uint32_t kTableStructureRow = 60;
 constexpr uint32_t kTableKindRow = 64;
 constexpr uint32_t kFieldNameRow = 68;
 constexpr uint32_t kFieldTypeRow = 69;
+constexpr uint32_t kConstraintNameRow = 147;
 // The database's own item: the first object record.
 constexpr uint32_t kDatabaseItem = 1;
 constexpr int32_t kFirstUserTableId = 3;
@@ -133,6 +137,11 @@ Schema_OnSysTables* StoreOf(I_Schema* schema) {
 
 Field_Imp* AsFieldImp(I_Field* field) {
   return dynamic_cast<Field_Imp*>(field);
+}
+
+// A stored item that could not be loaded is skipped; the rest loads.
+void WarnLoadFailure(String const& warning) {
+  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
 }
 
 }  // namespace
@@ -442,6 +451,45 @@ void Table::LoadDefinition() {
     storage->Open();
   else
     storage->Create();
+  // Constraints and compound indexes build on the fields' open columns;
+  // foreign keys come back with their links, after every table.
+  LoadConstraintItems(*store, item);
+  LoadCompoundIndexItems(*store, item);
+  RebuildConstraintMatrix();
+}
+
+void Table::LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item) {
+  LoadChildrenOfKind(
+      store, item, ESchemaKind::kConstraint,
+      [&](uint32_t child) {
+        String const name = store.GetString(child, kConstraintNameRow);
+        smart_ptr<I_Constraint> constraint = LoadConstraint(static_cast<int32_t>(child), name);
+        // A constraint of the table's declaration, or one made anew: either
+        // way it now answers for the item, so that dropping it removes it.
+        if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(constraint.get())) {
+          part->put_SchemaParent(this);
+          part->put_SchemaID(static_cast<int32_t>(child));
+        }
+      },
+      nullptr, WarnLoadFailure);
+}
+
+void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item) {
+  LoadChildrenOfKind(
+      store, item, ESchemaKind::kCompoundIndex,
+      [&](uint32_t child) {
+        String const name = store.GetString(child, kCompoundIndexProp_Name);
+        for (uint32_t position = 1; position <= get_CompoundIndexCount(); ++position) {
+          auto* known = dynamic_cast<Index_Imp*>(get_CompoundIndex(position).get());
+          if (!known || known->get_Name() != name) continue;
+          // Kept from before the database closed: it takes its item again.
+          if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(known->get_SchemaStorable()))
+            part->put_SchemaID(static_cast<int32_t>(child));
+          return;
+        }
+        LoadCompoundIndex(static_cast<int32_t>(child));
+      },
+      nullptr, WarnLoadFailure);
 }
 
 smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id) {

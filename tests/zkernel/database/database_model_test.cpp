@@ -1,0 +1,117 @@
+// The static model: tables and links declared in code before a database is
+// created or opened get their files and schema items, take the stored ones
+// at open, and must be among them; stored objects missing among them are
+// reported.
+
+#include "database_on_disk.h"
+
+namespace tqr {
+namespace {
+
+using test::AddLongs;
+using test::ErrorOf;
+using test::Native;
+
+class DatabaseModel : public test::DatabaseOnDisk {};
+
+TEST_P(DatabaseModel, StoredObjectsMissingAmongTheDeclaredOnesAreReported) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    MakeTable(*database, u"declared", {u"n"});
+    MakeTable(*database, u"undeclared", {u"n"});
+    database->Close();
+  }
+  for (bool declares : {false, true}) {
+    SCOPED_TRACE(declares ? "with declarations" : "without declarations");
+    smart_ptr<Database> database = OnDisk();
+    if (declares) MakeTable(*database, u"declared", {u"n"});
+    std::vector<std::string> warnings;
+    {
+      test::WarningsCollector collector;
+      database->Open();
+      warnings = collector.Entries();
+    }
+    int missed = 0;
+    for (std::string const& line : warnings)
+      if (line.find("Static model") != std::string::npos &&
+          line.find("undeclared was missed in static-way definitions.") != std::string::npos)
+        ++missed;
+    EXPECT_EQ(missed, declares ? 1 : 0);
+    EXPECT_EQ(database->get_TableCount(), 2u);
+    database->Close();
+  }
+}
+
+TEST_P(DatabaseModel, TablesDeclaredInCodeGetTheirFilesAtCreationAndTheirItemsAtOpen) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    smart_ptr<I_Table> first = MakeTable(*database, u"first", {u"n"});
+    smart_ptr<I_Table> second = MakeTable(*database, u"second", {u"n"});
+    database->Create();
+    EXPECT_EQ(Native(first).get_ID(), 3) << "clear of the IDs of the schema's own tables";
+    EXPECT_EQ(Native(second).get_ID(), 4);
+    AddLongs(first, {7});
+    AddLongs(second, {8});
+    database->Close();
+  }
+  // Declared again, in the other order: each takes its stored item, ID and files.
+  smart_ptr<Database> database = OnDisk();
+  smart_ptr<I_Table> second = MakeTable(*database, u"second", {u"n"});
+  smart_ptr<I_Table> first = MakeTable(*database, u"first", {u"n"});
+  database->Open();
+  EXPECT_EQ(database->get_TableCount(), 2u);
+  for (auto const& [table, value] : {std::pair{first, 7}, std::pair{second, 8}}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(table->FirstRecord());
+    EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), value);
+  }
+  EXPECT_EQ(Native(first).get_ID(), 3);
+  database->Close();
+}
+
+// Two tables and a one-to-many binary link between them, declared in code.
+smart_ptr<I_Link> DeclareLink(Database& database, char16_t const* name) {
+  smart_ptr<I_Table> left = database.get_Table(String(u"lefts"));
+  smart_ptr<I_Table> right = database.get_Table(String(u"rights"));
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_One, kLinkSide_Many,
+      kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+  return database.CreateLink(String(name), kLink_BinaryLink,
+                             smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())),
+                             false, 0);
+}
+
+TEST_P(DatabaseModel, ALinkDeclaredInCodeMustBeInTheStoredSchema) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    MakeTable(*database, u"lefts", {u"n"});
+    MakeTable(*database, u"rights", {u"n"});
+    smart_ptr<I_Link> link = DeclareLink(*database, u"owns");
+    database->Create();
+    AddLongs(database->get_Table(String(u"lefts")), {1});
+    AddLongs(database->get_Table(String(u"rights")), {1});
+    dynamic_cast<I_LinkEx&>(*link).LinkRecords({1, 1});
+    database->Close();
+  }
+  for (char16_t const* name : {u"owns", u"other"}) {
+    SCOPED_TRACE(String(name).getBufferUtf8());
+    smart_ptr<Database> database = OnDisk();
+    MakeTable(*database, u"lefts", {u"n"});
+    MakeTable(*database, u"rights", {u"n"});
+    smart_ptr<I_Link> link = DeclareLink(*database, name);
+    bool const stored = String(name) == String(u"owns");
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), stored ? 0u : uint32_t{ERR_LINK_NOT_FOUND});
+    EXPECT_EQ(database->get_IsOpen(), stored);
+    if (stored) {
+      EXPECT_TRUE(dynamic_cast<I_LinkEx&>(*link).get_IsLinked({1, 1}))
+          << "the declared link has the stored pairs";
+      database->Close();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseModel, ::testing::Bool(), test::ByteOrderName);
+
+}  // namespace
+}  // namespace tqr

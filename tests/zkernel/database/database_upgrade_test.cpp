@@ -1,0 +1,253 @@
+// The format version checked at every open, and an older file converted
+// once: files the tests make in the older layouts themselves.
+#include "zkernel/database/database_upgrade.h"
+
+#include "database_on_disk.h"
+
+namespace tqr {
+namespace {
+
+using test::AddLongs;
+using test::ErrorOf;
+using test::Native;
+
+class DatabaseUpgrade : public test::DatabaseOnDisk {};
+
+TEST(FormatVersion, IsReadConvertedOrRefused) {
+  struct Case {
+    uint16_t version;
+    bool readOnly;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{800, false, 0}, Case{800, true, 0}, Case{801, false, ERR_DB_VERSION},
+                        Case{799, false, 0}, Case{799, true, ERR_DB_VERSION}, Case{624, false, 0},
+                        Case{623, false, ERR_DB_VERSION}, Case{0, false, ERR_DB_VERSION}}) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.readOnly ? " read-only" : ""));
+    EXPECT_EQ(ErrorOf([&] { CheckFormatVersion(c.version, c.readOnly); }), c.code);
+  }
+  EXPECT_EQ(CheckFormatVersion(800, true), EFormatStep::kRead);
+  EXPECT_EQ(CheckFormatVersion(624, false), EFormatStep::kConvert);
+}
+
+// The version field of the database header: byte 6 of the 80-byte header at
+// byte 1024 of the description file, in the volume's byte order.
+void WriteFormatVersion(std::filesystem::path const& file, uint16_t version, bool swapped) {
+  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
+  char const bytes[2] = {static_cast<char>(bigEndian ? version >> 8 : version & 0xFF),
+                         static_cast<char>(bigEndian ? version & 0xFF : version >> 8)};
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(1024 + 6);
+  out.write(bytes, 2);
+}
+
+uint16_t ReadFormatVersion(std::filesystem::path const& file, bool swapped) {
+  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
+  unsigned char bytes[2] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(1024 + 6);
+  in.read(reinterpret_cast<char*>(bytes), 2);
+  return static_cast<uint16_t>(bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0]);
+}
+
+void MakeReadOnly(std::filesystem::path const& folder, bool readOnly) {
+  using std::filesystem::perms;
+  for (auto const& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::permissions(entry.path(),
+                                 readOnly ? perms::owner_read | perms::group_read | perms::others_read
+                                          : perms::owner_read | perms::owner_write);
+}
+
+TEST_P(DatabaseUpgrade, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConvertedOnce) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
+    table->get_Field(1)->put_Indexed(true);
+    AddLongs(table, {5});
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  ASSERT_EQ(ReadFormatVersion(file, GetParam()), 800) << "the layout the test writes over";
+  struct Case {
+    char const* name;
+    uint16_t version;
+    bool readOnly;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
+                        Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
+                        Case{"older file, read-only", 790, true, ERR_DB_VERSION},
+                        Case{"file older than the converted ones", 623, false, ERR_DB_VERSION},
+                        Case{"older file", 790, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    WriteFormatVersion(file, c.version, GetParam());
+    MakeReadOnly(mFolder / "", c.readOnly);
+    smart_ptr<Database> database = OnDisk();
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+    EXPECT_EQ(database->get_IsOpen(), c.code == 0) << "a refused open leaves the database closed";
+    if (c.code == 0) {
+      smart_ptr<I_Table> table = database->get_Table(String(u"kept"));
+      ASSERT_TRUE(table);
+      EXPECT_TRUE(table->FirstRecord());
+      EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), 5);
+      database->Close();
+    }
+    MakeReadOnly(mFolder / "", false);
+    EXPECT_EQ(ReadFormatVersion(file, GetParam()), c.code == 0 ? 800 : c.version)
+        << "converted once, or left as it was";
+  }
+}
+
+// The segment file of a Text field, which keeps a value as a chain.
+SegmentFile& SegmentsOf(smart_ptr<I_Field> const& field) {
+  smart_ptr<I_FldStorage> storage = dynamic_cast<Field_Imp&>(*field).get_Storage();
+  for (I_LogicalFile* file : {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+    if (auto* segments = dynamic_cast<SegmentFile*>(file)) return *segments;
+  throw xFieldError(ERR_FIELD_ERROR, "no segment file");
+}
+
+// The chain end as each segment of every value's chain keeps it, first
+// segment first.
+std::vector<std::vector<uint32_t>> ChainEnds(SegmentFile& file) {
+  std::vector<std::vector<uint32_t>> chains;
+  for (uint32_t n = 1; n <= file.get_SegmentCount(); ++n) {
+    SegmentFile::Segment segment = file.ReadSegmentHeader(n);
+    if (segment.mPrevSegment != 0 || segment.mFirstSegment != n || segment.mNextSegment == 0) continue;
+    std::vector<uint32_t> ends{segment.mLastSegment};
+    for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
+      segment = file.ReadSegmentHeader(next);
+      ends.push_back(segment.mLastSegment);
+    }
+    chains.push_back(ends);
+  }
+  return chains;
+}
+
+TEST_P(DatabaseUpgrade, AFileOfTheOldestConvertedFormatIsReadAfterItsUpgrade) {
+  std::u16string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += static_cast<char16_t>(u'a' + i % 26);
+  String const body(long_text.data(), static_cast<int>(long_text.size()));
+  constexpr uint32_t kFieldTypeIdRow = 95;  // a field's reference to a user type
+  int32_t movedItem = 0, keptItem = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> text = docs->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+    smart_ptr<I_Field> number = docs->CreateField(String(u"n"), kTypeLong, kFieldFlagIndexed, nullptr);
+    docs->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<Field_Imp&>(*text).get_Value(kValueAccess_ForAdd)->put_String(body);
+    dynamic_cast<Field_Imp&>(*number).get_Value(kValueAccess_ForAdd)->put_Long(4);
+    docs->AddRecord();
+    // The file as version 624 wrote it: type references numbered one lower,
+    // and each chain's end kept by the segments after its first.
+    Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+    movedItem = dynamic_cast<Field_Imp&>(*text).get_SchemaID();
+    keptItem = dynamic_cast<Field_Imp&>(*number).get_SchemaID();
+    store.PutLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow, 10, false);
+    store.PutLong(static_cast<uint32_t>(keptItem), kFieldTypeIdRow, 8, false);
+    SegmentFile& segments = SegmentsOf(text);
+    std::vector<std::vector<uint32_t>> const current = ChainEnds(segments);
+    ASSERT_EQ(current.size(), 1u) << "one value over several segments";
+    ASSERT_GT(current[0].size(), 2u);
+    for (uint32_t n = 1; n <= segments.get_SegmentCount(); ++n) {
+      SegmentFile::Segment segment = segments.ReadSegmentHeader(n);
+      if (segment.mFirstSegment != n || segment.mPrevSegment != 0 || segment.mNextSegment == 0) continue;
+      uint32_t const last = segment.mLastSegment;
+      segment.mLastSegment = 0;
+      segments.WriteSegmentHeader(segment);
+      for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
+        segment = segments.ReadSegmentHeader(next);
+        segment.mLastSegment = last;
+        segments.WriteSegmentHeader(segment);
+      }
+    }
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  WriteFormatVersion(file, 624, GetParam());
+
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  EXPECT_EQ(ReadFormatVersion(file, GetParam()), 800);
+  Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+  EXPECT_EQ(store.GetLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow), 11)
+      << "numbers above 8 move up";
+  EXPECT_EQ(store.GetLong(static_cast<uint32_t>(keptItem), kFieldTypeIdRow), 8) << "numbers up to 8 stay";
+  smart_ptr<I_Table> docs = database->get_Table(String(u"docs"));
+  ASSERT_TRUE(docs);
+  ASSERT_TRUE(docs->FirstRecord());
+  EXPECT_EQ(docs->get_Field(1)->get_Value()->get_String(), body);
+  std::vector<std::vector<uint32_t>> const ends = ChainEnds(SegmentsOf(docs->get_Field(1)));
+  ASSERT_EQ(ends.size(), 1u);
+  std::vector<uint32_t> expected(ends[0].size(), 0);
+  expected[0] = ends[0][0];
+  EXPECT_NE(expected[0], 0u);
+  EXPECT_EQ(ends[0], expected) << "only the first segment keeps the chain's end";
+  database->Close();
+
+  // Converted once: the next open reads it as it stands.
+  smart_ptr<Database> again = OnDisk();
+  again->Open();
+  EXPECT_EQ(dynamic_cast<SysTablesSchema&>(*again->get_Schema())
+                .get_Store()
+                .GetLong(static_cast<uint32_t>(movedItem), kFieldTypeIdRow),
+            11);
+  again->Close();
+}
+
+TEST_P(DatabaseUpgrade, AConversionThatFailsLeavesTheFileClosedAndNeverRenumbersTwice) {
+  constexpr uint32_t kFieldTypeIdRow = 95;
+  int32_t item = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> text = docs->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+    std::u16string long_text(3000, u'x');
+    docs->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<Field_Imp&>(*text)
+        .get_Value(kValueAccess_ForAdd)
+        ->put_String(String(long_text.data(), static_cast<int>(long_text.size())));
+    docs->AddRecord();
+    item = dynamic_cast<Field_Imp&>(*text).get_SchemaID();
+    dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+        .get_Store()
+        .PutLong(static_cast<uint32_t>(item), kFieldTypeIdRow, 20, false);
+    // Damage: the chain's second segment leads back to the first.
+    SegmentFile& segments = SegmentsOf(text);
+    uint32_t second = 0;
+    for (uint32_t n = 1; n <= segments.get_SegmentCount() && second == 0; ++n)
+      if (SegmentFile::Segment first = segments.ReadSegmentHeader(n);
+          first.mFirstSegment == n && first.mPrevSegment == 0)
+        second = first.mNextSegment;
+    ASSERT_NE(second, 0u);
+    SegmentFile::Segment looped = segments.ReadSegmentHeader(second);
+    looped.mNextSegment = looped.mFirstSegment;
+    segments.WriteSegmentHeader(looped);
+    database->Close();
+  }
+  std::filesystem::path const file = mFolder / "open.zdb";
+  WriteFormatVersion(file, 624, GetParam());
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    smart_ptr<Database> database = OnDisk();
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(ReadFormatVersion(file, GetParam()), 625) << "renumbered, the rest still to do";
+  }
+  // The stored number moved once, however often the conversion ran.
+  WriteFormatVersion(file, 800, GetParam());
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  EXPECT_EQ(dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+                .get_Store()
+                .GetLong(static_cast<uint32_t>(item), kFieldTypeIdRow),
+            21);
+  database->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseUpgrade, ::testing::Bool(), test::ByteOrderName);
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,57 @@
+// What an open makes of the format version in the database header (the
+// 16-bit field at byte 6 of the header, whose layout is stated in
+// zkernel/header/database_header.h), and the conversions of an older file.
+//
+// The current version is 800. A newer file is never opened. An older file is
+// converted once, by the open that meets it, and only by an open that may
+// write: a read-only open would read it in the wrong layout. This kernel
+// converts the files from version 624 on:
+//   624        the stored IDs of user types, and the fields' references to
+//              them, count one higher (RenumberPropertyValues); the header
+//              then says 625, so that a later failure never renumbers twice;
+//   below 768  every segment chain takes the current segment-header layout
+//              (RelinkSegmentChains), which is the same again when repeated;
+//   below 800  the indexes are made anew, then the header says 800.
+// Older files also need their field columns rewritten, which no conversion
+// here does: they are refused before anything changes.
+#pragma once
+
+#include <cstdint>
+
+namespace tqr {
+
+class SegmentFile;
+class SysItem;
+
+inline constexpr uint16_t kOldestConvertedFormat = 624;
+// A 624 file whose type IDs are renumbered already.
+inline constexpr uint16_t kRenumberedFormat = 625;
+// The first version whose segment chains are in the current layout.
+inline constexpr uint16_t kRelinkedFormat = 768;
+
+enum class EFormatStep : uint8_t {
+  // The current layout: the schema is read as it stands.
+  kRead,
+  // An older layout this kernel converts: read, then brought up to date.
+  kConvert,
+};
+
+// Throws xDBError ERR_DB_VERSION ("Database version is "%S". But the current
+// version is "%S".") for a version newer than the current one, for one older
+// than kOldestConvertedFormat and for any older one when `readOnly`.
+EFormatStep CheckFormatVersion(uint16_t version, bool readOnly);
+
+// Every "sysItem" attribute record of the description row of Kind `kindId`
+// whose value is a number above 8 takes that number plus one. Nothing when
+// the description has no such row. Answers how many changed.
+uint32_t RenumberPropertyValues(SysItem& items, int32_t kindId);
+
+// The older layout kept the chain's last segment in word 8 (byte 32) of
+// every segment after the first and 0 in the first one's; the current
+// layout keeps it in the first segment's header only (see segment_file.h).
+// Every chain that holds a value over more than one segment, and the list
+// of deleted segments, is walked and rewritten so. A chain that runs past
+// the file or in a circle throws xInternalError ERR_INTERNAL_DATA_CORRUPTED.
+void RelinkSegmentChains(SegmentFile& file);
+
+}  // namespace tqr
