@@ -137,6 +137,7 @@ void Database_imp::Open() {
   if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
+  LoadStoredSchemaObjects_();
   LoadStoredTables_();
   OnDatabaseOpened();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -34,7 +35,27 @@ class I_NamedSchemaObject : public I_Unknown {
 
 class I_View : public I_NamedSchemaObject {};
 class I_StoredProcedure : public I_NamedSchemaObject {};
-class I_UDF_Aggr : public I_NamedSchemaObject {};
+// A user-defined aggregate: its definition and statistics (udf_aggr.h).
+class Statistics;
+class UDF_Aggr_Description;
+struct UDF_Aggr_Signature {
+  String mFunctionDescription;
+  uint16_t mMinArgCount = 0;
+  uint16_t mMaxArgCount = 0;
+  String mArgumentsDescription;
+  String mResultType;
+};
+class I_UDF_Aggr : public I_NamedSchemaObject {
+ public:
+  static constexpr uint32_t kInterfaceId = 2151;
+  virtual String const& get_Text() const = 0;
+  // Prepared on first use; counts one use.
+  virtual smart_ptr<UDF_Aggr_Description> get_Description() = 0;
+  virtual void Unprepare() = 0;
+  virtual void BindFunctions() = 0;
+  virtual Statistics* get_Statistics() = 0;
+  virtual UDF_Aggr_Signature get_Signature() const = 0;
+};
 
 class Sequence : public I_NamedSchemaObject {
  public:
