@@ -41,6 +41,8 @@ class UDF_Aggr final
   static constexpr uint32_t kFuncDescRow = 200;
   // The kind its procedures are registered under among what it uses.
   static constexpr int32_t kProcedureUse = 9;
+  // Its kind as a consumer: one that holds something compiled.
+  static constexpr int32_t kConsumerKind = 11;
 
   // An aggregate of the database (no reference held); without a description
   // it starts with one that carries only the name. Nothing is written here.
@@ -74,6 +76,7 @@ class UDF_Aggr final
 
   // Goods and consumer.
   String get_Description() const override;
+  int32_t get_ConsumerKind() const override { return kConsumerKind; }
   String get_ConsumerName() const override { return get_Description(); }
   // A procedure it uses changed: prepare again on the next use.
   void ResetCompiled() override { Unprepare(); }
