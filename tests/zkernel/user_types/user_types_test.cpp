@@ -6,8 +6,13 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/warnings_collector.h"
 #include "user_types_fixture.h"
+#include "zkernel/fields/fld_enum.h"
 #include "zkernel/schema/consumer.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
 namespace {
@@ -62,6 +67,26 @@ TEST_P(UserTypes, ATypeInUseRefusesChangesOfItsShapeAndCannotBeDropped) {
   user->DropUsed(8);
   colour.put_MaxIdentCount(65535);
   mDatabase->DropType(mDatabase->get_Type(String(u"Colour")));
+}
+
+TEST_P(UserTypes, AnEnumerationFieldFindsItsTypeAgainAfterReopeningAndKeepsItInUse) {
+  Type_Enum& colour = NewEnum(u"Colour", {u"red", u"green"});
+  smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+  options->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(static_cast<I_Type*>(&colour)))));
+  table->CreateField(String(u"c"), kTypeEnum8, 0, options);
+  EXPECT_EQ(ErrorOf([&] { colour.put_MaxIdentCount(65535); }), uint32_t{ERR_TYPE_IN_USE});
+  test::WarningsCollector warnings;
+  Reopen();
+  for (auto const& w : warnings.Entries()) ADD_FAILURE() << w;
+  Type_Enum& back = Enum(u"Colour");
+  ASSERT_EQ(mDatabase->get_Table(String(u"t"))->get_FieldCount(), 1u);
+  auto* field = dynamic_cast<ZEnum_imp*>(mDatabase->get_Table(String(u"t"))->get_Field(1).get());
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->get_EnumType().get(), static_cast<I_Type_Enumerated*>(&back));
+  EXPECT_EQ(ErrorOf([&] { back.put_MaxIdentCount(65535); }), uint32_t{ERR_TYPE_IN_USE});
+  EXPECT_EQ(ErrorOf([&] { mDatabase->DropType(mDatabase->get_Type(String(u"Colour"))); }),
+            uint32_t{ERR_TYPE_IN_USE});
 }
 
 TEST_P(UserTypes, OnlyEnumerationsAreMadeAsUserTypes) {
