@@ -33,6 +33,9 @@ uint64_t LoadStoredIndexStyles(I_DatabaseEx& database, I_Schema& schema, uint64_
         String const name = store.GetString(child, IndexStyle::kNameRow);
         // Styles are found by name: a second item of one name would never be reached.
         if (!names.insert(name).second) throw xIndexStyleError(ERR_INDEXPREFS_NAME_NOT_UNIQUE, name.c_str());
+        // ID 0 marks a temporary style: a stored one without a real ID is damaged.
+        if (store.GetLong(child, IndexStyle::kIdRow) <= 0)
+          throw xIndexStyleError(ERR_INDEXPREFS_ERROR, name.c_str());
         if (IndexStyle* known = existing(name)) {
           known->put_SchemaID(static_cast<int32_t>(child));
           known->LoadFromSchema();

@@ -15,6 +15,10 @@ Type_Imp_Storable::Type_Imp_Storable(I_DatabaseEx* database, int32_t id, String 
   SetFinal_(false);
 }
 
+Type_Imp_Storable::~Type_Imp_Storable() {
+  if (auto* base = dynamic_cast<Type_Imp*>(get_BaseType().get())) base->UnRegisterDerivedType(this);
+}
+
 String Type_Imp_Storable::get_Description() const {
   return String(u"type '") + get_TypeName() + String(u"'");
 }

@@ -31,6 +31,9 @@ class Type_Imp_Storable : public Type_Imp, public Goods_Imp, public I_SchemaStor
   static constexpr uint32_t kDefaultValueRow = 125;
   static constexpr uint32_t kBaseTypeIdRow = 126;
 
+  // Leaves the derived types of its base, which lists it uncounted.
+  ~Type_Imp_Storable() override;
+
   uint32_t AddRef() const override { return Type_Imp::AddRef(); }
   uint32_t Release() const override { return Type_Imp::Release(); }
   void* QueryInterface(uint32_t id) const override { return Type_Imp::QueryInterface(id); }

@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "support/warnings_collector.h"
 #include "zkernel/database/database.h"
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zshared/foundation/errors/exception.h"
@@ -164,6 +165,29 @@ TEST_P(IndexStyles, ADroppedStyleIsGoneAfterReopening) {
   EXPECT_EQ(mDatabase->get_IndexStyleCount(), 1u);
   EXPECT_EQ(Style(u"kept").get_ID(), 1);
   EXPECT_EQ(ErrorOf([&] { Style(u"dropped"); }), uint32_t{ERR_INDEXPREFS_ERROR});
+}
+
+TEST_P(IndexStyles, TheSameDatabaseOpenedAgainKeepsItsStyleObjects) {
+  smart_ptr<I_IndexStyle> kept = mDatabase->CreateIndexStyle(String(u"kept"), false);
+  Style(u"kept").Add(smart_ptr<I_Property>(new Prop_IgnoreLength(6)));
+  mDatabase->Close();
+  mDatabase->Open();
+  ASSERT_EQ(mDatabase->get_IndexStyleCount(), 1u);
+  EXPECT_EQ(mDatabase->get_IndexStyle(String(u"kept")).get(), kept.get());
+  EXPECT_EQ(Options(Style(u"kept")), "6/-");
+  mDatabase->CreateIndexStyle(String(u"next"), false);
+  EXPECT_EQ(Style(u"next").get_ID(), 2);
+}
+
+TEST_P(IndexStyles, AStoredStyleWithoutAnIdIsSkippedWithAWarning) {
+  mDatabase->CreateIndexStyle(String(u"damaged"), false);
+  mDatabase->CreateIndexStyle(String(u"sound"), false);
+  Store().PutLong(static_cast<uint32_t>(Style(u"damaged").get_SchemaID()), IndexStyle::kIdRow, 0, false);
+  test::WarningsCollector warnings;
+  Reopen();
+  EXPECT_EQ(mDatabase->get_IndexStyleCount(), 1u);
+  EXPECT_EQ(Style(u"sound").get_ID(), 2);
+  EXPECT_EQ(warnings.Entries().size(), 1u);
 }
 
 TEST_P(IndexStyles, TheStyleAnswersItsFaces) {

@@ -229,6 +229,10 @@ TEST_P(TypeEnum, ABaseTypeIsFoundAgainAndLearnsOfItsDescendant) {
   EXPECT_EQ(derivedBack.get_BaseType().get(), static_cast<I_Type*>(&baseBack));
   ASSERT_EQ(baseBack.get_DerivedTypeCount(), 1u);
   EXPECT_EQ(baseBack.get_DerivedType(1), static_cast<I_Type*>(&derivedBack));
+  // A derived type that goes leaves its base's list.
+  smart_ptr<I_Type> keepBase = mDatabase->get_Type(String(u"Base"));
+  mDatabase->DropType(mDatabase->get_Type(String(u"Derived")));
+  EXPECT_EQ(baseBack.get_DerivedTypeCount(), 0u);
 }
 
 TEST_P(TypeEnum, AReadOnlyDatabaseRefusesEveryChange) {
