@@ -10,6 +10,7 @@
 #include "user_types_fixture.h"
 #include "zkernel/fields/fld_enum.h"
 #include "zkernel/schema/consumer.h"
+#include "zshared/foundation/enums/enum_type_factory.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -87,6 +88,24 @@ TEST_P(UserTypes, AnEnumerationFieldFindsItsTypeAgainAfterReopeningAndKeepsItInU
   EXPECT_EQ(ErrorOf([&] { back.put_MaxIdentCount(65535); }), uint32_t{ERR_TYPE_IN_USE});
   EXPECT_EQ(ErrorOf([&] { mDatabase->DropType(mDatabase->get_Type(String(u"Colour"))); }),
             uint32_t{ERR_TYPE_IN_USE});
+}
+
+TEST_P(UserTypes, AnEnumerationMadeWithARefusedIdentifierIsDroppedAgain) {
+  smart_ptr<ArrayOfClasses<String>> idents(new ArrayOfClasses<String>());
+  idents->Append(String(u"red"));
+  idents->Append(String(u"a,b"));
+  EXPECT_EQ(ErrorOf([&] {
+              CreateEnumType(smart_ptr<I_Database>(mDatabase.get()), String(u"Colour"), idents, 255);
+            }),
+            uint32_t{ERR_ENUM_VALUE_INVALID});
+  EXPECT_EQ(ErrorOf([&] { Enum(u"Colour"); }), uint32_t{ERR_TYPE_NOT_FOUND});
+  idents->Resize(1);
+  smart_ptr<I_Type_Enumerated> made =
+      CreateEnumType(smart_ptr<I_Database>(mDatabase.get()), String(u"Colour"), idents, 65535);
+  Reopen();
+  EXPECT_EQ(Texts(Enum(u"Colour").get_IdentList()), (std::vector<std::string>{"red"}));
+  EXPECT_EQ(Enum(u"Colour").get_MaxIdentCount(), 65535u);
+  EXPECT_EQ(mDatabase->get_TypeCount(), mDatabase->get_BuiltInTypeCount() + 1);
 }
 
 TEST_P(UserTypes, OnlyEnumerationsAreMadeAsUserTypes) {
