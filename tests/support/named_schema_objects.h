@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fake_schema.h"
+#include "zkernel/aggregates/udf_aggr_description.h"
 #include "zkernel/database/database.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -57,8 +58,26 @@ class NamedType final : public FakeEnumType, public Identity {
   const String& get_TypeName() const override { return Identity::mName; }
 };
 
+// What a kind's face asks beyond the name and the ID, answered emptily.
 template <class Face>
-class Named final : public Counted<Face> {
+class NamedFace : public Counted<Face> {};
+
+template <>
+class NamedFace<I_UDF_Aggr> : public Counted<I_UDF_Aggr> {
+ public:
+  String const& get_Text() const override { return mText; }
+  smart_ptr<UDF_Aggr_Description> get_Description() override { return {}; }
+  void Unprepare() override {}
+  void BindFunctions() override {}
+  Statistics* get_Statistics() override { return nullptr; }
+  UDF_Aggr_Signature get_Signature() const override { return {}; }
+
+ private:
+  String mText;
+};
+
+template <class Face>
+class Named final : public NamedFace<Face> {
  public:
   Named(char16_t const* name, int32_t id) : mName(name), mId(id) {}
   const String& get_Name() const override { return mName; }

@@ -460,6 +460,19 @@ class Database_imp : private DatabaseDestructionLock,
   void RelinkSegmentFiles_();
 
   uint8_t mIsStatic = 1;
+  // User types, index styles and user-defined aggregates.
+ public:
+  // The name checked (CheckUDF_AggrName) and the database not read-only
+  // before the aggregate is made with the next aggregate ID, listed and,
+  // while the database is open, stored. Takes the engine lock.
+  smart_ptr<I_UDF_Aggr> CreateUDF_Aggr(String const& name, String const& text,
+                                       smart_ptr<UDF_Aggr_Description> description);
+  // Null or an aggregate not listed does nothing; its users are told it goes.
+  void DropUDF_Aggr(smart_ptr<I_UDF_Aggr> aggregate);
+
+ private:
+  // Before the tables: fields name their types and index styles.
+  void LoadStoredTypesStylesAndAggregates_();
 };
 
 }  // namespace tqr

@@ -111,6 +111,8 @@ void Database_imp::LoadStoredProperties_() {
       declaredLinks.push_back(mLinks.At(i));
   mIsStatic = declaredTables.empty() && declaredLinks.empty() ? 0 : 1;
 
+  // Fields name their user types and index styles: those come first.
+  LoadStoredTypesStylesAndAggregates_();
   LoadStoredTables_();
   for (smart_ptr<I_Table> const& table : declaredTables)
     if (dynamic_cast<Table&>(*table).get_SchemaID() == 0)

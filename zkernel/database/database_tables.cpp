@@ -360,7 +360,11 @@ smart_ptr<I_Type> Database_imp::CreateType(const String& name, uint32_t category
   auto const& make = GetDatabaseEngines().mMakeType;
   smart_ptr<I_Type> type = make ? make(*this, GetNextTypeID(), category, name) : nullptr;
   if (!type) throw xTypeError(ERR_TYPE_ERROR, name.c_str());
-  if (mStorage->get_IsOpen()) AddType(type);
+  if (mStorage->get_IsOpen()) {
+    AddType(type);
+    // A stored type (a user type) writes its item at once.
+    if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(type.get())) stored->SaveToSchema(0, 0);
+  }
   mStatistics->Increment(Db_Statistics::kCreateType);
   return type;
 }
@@ -372,8 +376,14 @@ void Database_imp::DropType(smart_ptr<I_Type> type) {
   if (!type->QueryInterface(I_Type_Enumerated::kInterfaceId))
     throw xTypeError(ERR_TYPE_HAS_INTERNAL_CATEGORY, type->get_TypeName().c_str());
   ThrowIfReadOnly_();
-  if (!mTypes.Remove(type.get())) return;
-  if (mSchema) mSchema->IncrementChangeCounter();
+  if (!mTypes.Contains(type.get())) return;
+  CheckTypeNotInUse(*type);
+  mTypes.Remove(type.get());
+  auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(type.get());
+  if (mSchema && stored && stored->get_SchemaID() > 0)
+    mSchema->RemoveDefinition(*stored);
+  else if (mSchema)
+    mSchema->IncrementChangeCounter();
   mStatistics->Increment(Db_Statistics::kDropType);
 }
 

@@ -126,7 +126,26 @@ class I_StoredProcedure : public I_NamedSchemaObject {
   virtual void RunSqlNode(void* /*arguments*/) { ThrowNotSupportedByObject("Stored procedure RunSqlNode"); }
 };
 
-class I_UDF_Aggr : public I_NamedSchemaObject {};
+// A user-defined aggregate: its definition and statistics (udf_aggr.h).
+class UDF_Aggr_Description;
+struct UDF_Aggr_Signature {
+  String mFunctionDescription;
+  uint16_t mMinArgCount = 0;
+  uint16_t mMaxArgCount = 0;
+  String mArgumentsDescription;
+  String mResultType;
+};
+class I_UDF_Aggr : public I_NamedSchemaObject {
+ public:
+  static constexpr uint32_t kInterfaceId = 2151;
+  virtual String const& get_Text() const = 0;
+  // Prepared on first use; counts one use.
+  virtual smart_ptr<UDF_Aggr_Description> get_Description() = 0;
+  virtual void Unprepare() = 0;
+  virtual void BindFunctions() = 0;
+  virtual Statistics* get_Statistics() = 0;
+  virtual UDF_Aggr_Signature get_Signature() const = 0;
+};
 
 // The value a sequence last handed out, to one connection or to anyone.
 struct SequenceLastValue {

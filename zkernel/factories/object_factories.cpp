@@ -5,6 +5,8 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/type_factory.h"
 #include "zkernel/fields/table_expression.h"
+#include "zkernel/index_styles/index_style.h"
+#include "zkernel/user_types/user_types.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 
@@ -28,8 +30,12 @@ smart_ptr<I_Method> CreateMethod(smart_ptr<I_Table> table, smart_ptr<const I_Pro
 void InstallDatabaseEngines() {
   GetDatabaseEngines().mMakeType = [](I_DatabaseEx& database, int32_t id, uint32_t category,
                                       String const& name) -> smart_ptr<I_Type> {
-    if (!name.isEmpty()) return nullptr;
+    if (!name.isEmpty()) return MakeUserType(database, id, category, name);
     return MakeType(&database, id, category);
+  };
+  GetDatabaseEngines().mMakeIndexStyle = [](I_DatabaseEx& database, String const& name, bool temporary,
+                                            int32_t id) -> smart_ptr<I_IndexStyle> {
+    return smart_ptr<I_IndexStyle>(new IndexStyle(database, name, temporary, id));
   };
 }
 

@@ -21,9 +21,9 @@ smart_ptr<I_Database> CreateDatabase(EStorageType storage, bool privateCaches);
 // property or language gives null. Compiler errors are thrown.
 smart_ptr<I_Method> CreateMethod(smart_ptr<I_Table> table, smart_ptr<const I_Property> property);
 
-// Hands the databases the factories they call back into: the built-in types.
-// A named type of a user category is not made yet (null, which the database
-// refuses).
+// Hands the databases the factories they call back into: the built-in types,
+// the user types (enumerations; null for another user category, which the
+// database refuses) and the index styles.
 void InstallDatabaseEngines();
 
 }  // namespace tqr

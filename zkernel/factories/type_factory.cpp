@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/names/run_stamp.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -9,7 +10,11 @@
 namespace tqr {
 
 Type_Imp::Type_Imp(int32_t id, I_Database* database, String name)
-    : mID(id), mDatabase(database), mName(std::move(name)) {}
+    : mID(id), mDatabase(database), mName(std::move(name)), mTimeStamp(GetRunTimeStamp()) {}
+
+void Type_Imp::RenewTimeStamp_() {
+  mTimeStamp = GetRunTimeStamp();
+}
 
 INTERFACE_ITEM const* Type_Imp::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Type::kInterfaceId, FaceOffset<I_Type>(this)},
@@ -34,6 +39,9 @@ void Type_Imp::put_IsFinal(bool) {
 void Type_Imp::put_DefaultValue(const String&) {
   ThrowInternal();
 }
+void Type_Imp::RegisterBaseType(smart_ptr<I_Type>) {
+  ThrowInternal();
+}
 void Type_Imp::ChangeValuesType() {
   ThrowInternal();
 }
@@ -42,6 +50,7 @@ void Type_Imp::RegisterDerivedType(I_Type* type) {
   if (!type) return;
   if (!mDerived) mDerived = std::make_unique<std::vector<I_Type*>>();
   if (std::find(mDerived->begin(), mDerived->end(), type) == mDerived->end()) mDerived->push_back(type);
+  RenewTimeStamp_();
 }
 
 void Type_Imp::UnRegisterDerivedType(I_Type* type) {

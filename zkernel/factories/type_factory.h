@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/database/schema_objects.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -21,13 +22,18 @@ namespace tqr {
 // What get_MaxChars answers for a type whose values have no bound as text.
 inline constexpr uint32_t kUnboundedTypeChars = 0xFFFFFFFF;
 
-class Type_Imp : public UnknownJoined<UnknownImpl<I_Type>, ForeignPlugin_imp> {
+// Every type answers its name and ID as a schema object (not counted).
+class Type_Imp : public UnknownJoined<UnknownImpl<I_Type>, ForeignPlugin_imp>, public I_SchemaObjectIdentity {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   // I_Type.
   const String& get_TypeName() const override { return mName; }
   const String& get_DefaultValue() const override { return mDefaultValue; }
+
+  // I_SchemaObjectIdentity.
+  String get_ObjectName() const override { return mName; }
+  int32_t get_ObjectID() const override { return mID; }
 
   int32_t get_ID() const { return mID; }
   // The owning database, not counted: the database keeps its types.
@@ -37,12 +43,19 @@ class Type_Imp : public UnknownJoined<UnknownImpl<I_Type>, ForeignPlugin_imp> {
   void put_IsRemote(bool) {}
   bool get_IsInstantiable() const { return mIsInstantiable; }
   bool get_IsFinal() const { return mIsFinal; }
+  // Renewed on every change, so that holders of what they learnt of the
+  // type see that it changed.
   uint32_t get_TimeStamp() const { return mTimeStamp; }
 
-  void put_TypeName(const String& name);
-  void put_IsInstantiable(bool instantiable);
-  void put_IsFinal(bool final);
-  void put_DefaultValue(const String& value);
+  // A built-in type refuses every change (ERR_TYPE_HAS_INTERNAL_CATEGORY).
+  virtual void put_TypeName(const String& name);
+  virtual void put_IsInstantiable(bool instantiable);
+  virtual void put_IsFinal(bool final);
+  virtual void put_DefaultValue(const String& value);
+  // The base type (counted) or null; setting it does not register this type
+  // with the base: the caller does that with RegisterDerivedType.
+  virtual void RegisterBaseType(smart_ptr<I_Type> base);
+  smart_ptr<I_Type> get_BaseType() const { return mBaseType; }
   // The change of the values' type that follows a new default value.
   void ChangeValuesType();
 
@@ -57,9 +70,17 @@ class Type_Imp : public UnknownJoined<UnknownImpl<I_Type>, ForeignPlugin_imp> {
  protected:
   Type_Imp(int32_t id, I_Database* database, String name);
 
- private:
   [[noreturn]] void ThrowInternal() const;
+  // For the user types, which may change.
+  void SetID_(int32_t id) { mID = id; }
+  void SetName_(String name) { mName = std::move(name); }
+  void SetDefaultValue_(String value) { mDefaultValue = std::move(value); }
+  void SetInstantiable_(bool instantiable) { mIsInstantiable = instantiable; }
+  void SetFinal_(bool final) { mIsFinal = final; }
+  void SetBaseType_(smart_ptr<I_Type> base) { mBaseType = std::move(base); }
+  void RenewTimeStamp_();
 
+ private:
   int32_t mID;
   I_Database* mDatabase;
   String mName;
@@ -68,6 +89,7 @@ class Type_Imp : public UnknownJoined<UnknownImpl<I_Type>, ForeignPlugin_imp> {
   bool mIsInstantiable = true;
   bool mIsFinal = true;
   uint32_t mTimeStamp = 0;
+  smart_ptr<I_Type> mBaseType;
   std::unique_ptr<std::vector<I_Type*>> mDerived;
 };
 
@@ -95,8 +117,9 @@ using Type_Money = BuiltInType<vcMoneyType, 21>;
 // categories 1 to 8 and 12 (named "Integer", "UInteger", "Real", "String",
 // "Date", "Time", "DateTime", "Binary", "Money"); null above 13. Categories
 // without a type object of their own (0, 9, 10, 13) throw xTypeError
-// ERR_TYPE_UNKNOWN_CATEGORY. User enumerations (11) are not built here yet:
-// xFeatureError ERR_FEATURE_NOT_SUPPORTED.
+// ERR_TYPE_UNKNOWN_CATEGORY. User enumerations (11) are named and stored
+// types, made by MakeUserType: here they give xFeatureError
+// ERR_FEATURE_NOT_SUPPORTED.
 smart_ptr<Type_Imp> MakeType(I_Database* database, int32_t id, uint32_t category);
 
 }  // namespace tqr

@@ -27,6 +27,7 @@
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -76,8 +77,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   void put_DefaultExpression(const String& text) override;
   uint16_t get_ID() const override;
   void put_ID(uint16_t) override {}
-  I_IndexStyle* get_IndexStyle() const override { return nullptr; }
-  void put_IndexStyle(I_IndexStyle*) override {}
+  // The style of the field's index, stored as the field's "IndexStyleID".
+  I_IndexStyle* get_IndexStyle() const override { return mIndexStyle.get(); }
+  void put_IndexStyle(I_IndexStyle* style) override;
   bool get_IsMethod() const override;
   bool get_IsTemporary() const override;
   uint32_t get_MaxLength() const override;
@@ -384,6 +386,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   String mName;
   String mExtraText;
   bool mUniqueIndexMarker = false;
+  smart_ptr<I_IndexStyle> mIndexStyle;
 };
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 //   characters), "Nullable", "Indexed", "Unique", "AutoInc" (identity),
 //   "IndexHashed", "MaxLength", "DefaultValue" text, "DefaultExpr" text,
 //   "IsEncrypted".
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/record_id_method.h"
@@ -99,6 +100,16 @@ smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
 
 // ---- the definition in the schema
 
+namespace {
+
+// A temporary style has ID 0.
+int32_t StyleIdOf(I_IndexStyle const* style) {
+  auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(style);
+  return identity ? identity->get_ObjectID() : 0;
+}
+
+}  // namespace
+
 smart_ptr<I_Schema> Field_Imp::get_DefinitionSchema() const {
   I_TableEx* table = get_TableEx();
   if (table && table->get_IsTemporary()) return nullptr;
@@ -130,6 +141,14 @@ void Field_Imp::StoreDefinition() {
   SaveDefaultValue();
   SaveDefaultExpression();
   schema->WriteInt(*this, String(u"IsEncrypted"), get_IsEncrypted());
+  if (mIndexStyle) schema->WriteInt(*this, String(u"IndexStyleID"), StyleIdOf(mIndexStyle.get()));
+}
+
+void Field_Imp::put_IndexStyle(I_IndexStyle* style) {
+  mIndexStyle = smart_ptr<I_IndexStyle>(style);
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (schema && get_IsStored() && get_SchemaID() > 0)
+    schema->WriteInt(*this, String(u"IndexStyleID"), StyleIdOf(style));
 }
 
 void Field_Imp::SaveFlagsToSchema() {
@@ -194,6 +213,11 @@ void Field_Imp::LoadDefinition() {
   }
   LoadDefaultValue();
   LoadDefaultExpression();
+  // The database loads its index styles before its tables; a style it lacks leaves none.
+  int32_t const styleId = schema->ReadInt(*this, String(u"IndexStyleID"));
+  I_TableEx* owner = get_TableEx();
+  if (styleId > 0 && owner && owner->get_DatabaseEx())
+    mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
 }
 
 void Field_Imp::CheckSchemaAttributes() const {

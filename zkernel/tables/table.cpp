@@ -288,4 +288,9 @@ void Table::OnDatabaseDestroy() {
   mDatabase = nullptr;
 }
 
+// The enumerations of the table's enum fields are the database's types.
+smart_ptr<I_Type> Table::get_TypeByID(uint32_t typeId) const {
+  return mDatabase ? mDatabase->GetTypeByID(static_cast<int32_t>(typeId)) : nullptr;
+}
+
 }  // namespace tqr

@@ -141,7 +141,7 @@ class Table : private TableDestructionLock,
   bool get_RecordExists(uint32_t record) const override;
   uint32_t get_SchemaID() const override;
   uint8_t get_StoredStructureFlag() const override { return 0; }
-  smart_ptr<I_Type> get_TypeByID(uint32_t) const override { return nullptr; }
+  smart_ptr<I_Type> get_TypeByID(uint32_t typeId) const override;
   void ForgetClient(uint32_t clientId) override { ForgetClientLastAdded(clientId); }
   uint64_t get_Size() const override;
   Statistics* get_Statistics() const override { return &mStatistics; }

@@ -56,8 +56,12 @@ TEST(DatabaseFactory, InstalledEnginesGiveANewDatabaseItsBuiltInTypes) {
     SCOPED_TRACE(i);
     EXPECT_EQ(database->get_Type(i + 1)->get_TypeName(), String(names[i]));
   }
-  // A user type is not made by these engines yet: the database refuses it.
-  EXPECT_THROW(database->CreateType(String(u"Colour"), vcEnumeratedType), xTypeError);
+  // Of the user categories only enumerations are made; the database refuses the others.
+  smart_ptr<I_Type> colour = database->CreateType(String(u"Colour"), vcEnumeratedType);
+  ASSERT_TRUE(colour);
+  EXPECT_TRUE(colour->QueryInterface(I_Type_Enumerated::kInterfaceId));
+  EXPECT_EQ(database->get_TypeCount(), 10u);
+  EXPECT_THROW(database->CreateType(String(u"Composite"), vcCompositeType), xTypeError);
   database->Close();
   GetDatabaseEngines() = saved;
 }

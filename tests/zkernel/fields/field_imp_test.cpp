@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_schema.h"
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
@@ -150,11 +151,17 @@ TEST(FieldImpTest, FieldOfATemporaryTableIsTemporary) {
   EXPECT_TRUE(field->get_IsTemporary());
 }
 
-TEST(FieldImpTest, IndexStyleIsNoneAndStaysNone) {
+TEST(FieldImpTest, IndexStyleIsNoneUntilGivenAndKeptCounted) {
   FieldTable table;
   smart_ptr<TestField> field = table.Add(u"n");
-  field->put_IndexStyle(reinterpret_cast<I_IndexStyle*>(field.get()));
   EXPECT_EQ(field->get_IndexStyle(), nullptr);
+  smart_ptr<I_IndexStyle> style(new test::FakeIndexStyle());
+  field->put_IndexStyle(style.get());
+  EXPECT_EQ(field->get_IndexStyle(), style.get());
+  EXPECT_EQ(style->get_RefsCount(), 2u);
+  field->put_IndexStyle(nullptr);
+  EXPECT_EQ(field->get_IndexStyle(), nullptr);
+  EXPECT_EQ(style->get_RefsCount(), 1u);
 }
 
 TEST(FieldImpTest, ConversionTargetHasTheConvertIdAndNoIndex) {
