@@ -226,8 +226,8 @@ std::unique_ptr<LockConflict> LockingQueue::Execute(smart_ptr<Locking_Command> c
   auto const& items = command->get_Items();
   std::vector<LockUndo> undos(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    std::unique_ptr<LockConflict> conflict =
-        items[i].mTable->LockRecords(items[i].mSet.get(), items[i].mKind, command->get_Requester(), &undos[i]);
+    std::unique_ptr<LockConflict> conflict = items[i].mTable->LockRecords(
+        items[i].mSet.get(), items[i].mKind, command->get_Requester(), &undos[i]);
     if (!conflict) continue;
     for (size_t j = i; j-- > 0;) items[j].mTable->Undo(undos[j]);
     return conflict;

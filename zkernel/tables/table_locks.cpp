@@ -26,7 +26,8 @@ RecordLocker* Table::Locker(bool make) {
       file->put_Length(0, true);
       if (bytes != 0) file->FillBy(0, bytes, 0);
     }
-    mLocker = std::make_unique<RecordLocker>(file, static_cast<I_Table const*>(this), get_PhysicalRecordCount());
+    mLocker =
+        std::make_unique<RecordLocker>(file, static_cast<I_Table const*>(this), get_PhysicalRecordCount());
   }
   mLocker->put_RecordCount(get_PhysicalRecordCount());
   return mLocker.get();
@@ -37,7 +38,8 @@ void Table::CheckLockOwner(ELockKind kind, uint32_t owner) {
   // A write lock names its owner in the word: without one it could be
   // neither told apart nor released.
   if (owner == 0) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "write lock without an owner");
-  if (OwnerSlotOf(owner) == 0) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "every lock owner slot is taken");
+  if (OwnerSlotOf(owner) == 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "every lock owner slot is taken");
 }
 
 void Table::TrimLockWords() {

@@ -34,7 +34,8 @@ std::vector<uint16_t> MembersOf(BitSet const* set) {
   if (!set) return members;
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
   if (walk)
-    for (bool more = walk->First(); more; more = walk->Next()) members.push_back(static_cast<uint16_t>(**walk));
+    for (bool more = walk->First(); more; more = walk->Next())
+      members.push_back(static_cast<uint16_t>(**walk));
   std::sort(members.begin(), members.end());
   return members;
 }
@@ -45,7 +46,8 @@ BitSet Table::PositionsOf(std::vector<I_FieldEx*> const& fields) const {
   uint16_t const count = get_FieldCount();
   BitSet positions(count);
   for (uint16_t i = 1; i <= count; ++i)
-    if (I_FieldEx* field = FieldEx(i); field && std::find(fields.begin(), fields.end(), field) != fields.end())
+    if (I_FieldEx* field = FieldEx(i);
+        field && std::find(fields.begin(), fields.end(), field) != fields.end())
       positions.Append(i);
   return positions;
 }
@@ -194,7 +196,8 @@ void Table::Truncate() {
     smart_ptr<I_KeyValue> keyValue = get_KeyValue(i);
     auto* keyValueStorage =
         keyValue ? static_cast<I_Storage*>(keyValue->QueryInterface(I_Storage::kInterfaceId)) : nullptr;
-    if (!keyValueStorage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with this key-value store");
+    if (!keyValueStorage)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with this key-value store");
     keyValues.push_back(keyValueStorage);
   }
 
