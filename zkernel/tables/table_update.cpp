@@ -28,15 +28,13 @@
 namespace tqr {
 namespace {
 
-// The members of a set of positions, ascending.
+// The members of a set of positions, ascending. No iterator: it would take
+// a reference to a set that may live on the stack.
 std::vector<uint16_t> MembersOf(BitSet const* set) {
   std::vector<uint16_t> members;
   if (!set) return members;
-  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  if (walk)
-    for (bool more = walk->First(); more; more = walk->Next())
-      members.push_back(static_cast<uint16_t>(**walk));
-  std::sort(members.begin(), members.end());
+  for (uint32_t n = 1; n <= set->get_Count(); ++n)
+    members.push_back(static_cast<uint16_t>(set->FindNth_1_Bit(n)));
   return members;
 }
 
@@ -124,8 +122,10 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
     if (set) set->Remove(id);
     return true;
   });
-  auto clearMarks = [&changed] {
-    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+  // What a trigger assigned for a record that was not written goes too.
+  auto clearMarks = [this] {
+    for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+      if (I_FieldEx* field = FieldEx(i)) field->put_IsDirty(false);
   };
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
