@@ -637,21 +637,21 @@ class Table : private TableDestructionLock,
   // Twelve trigger slots, one per event (insert, update, delete), time
   // (before, after) and level (row, statement). The slot of one event bit;
   // null for any other event, for another time, or when empty.
-  smart_ptr<I_Trigger> get_Trigger(uint16_t event, TriggeredTime time, bool forEachRow) const;
+  smart_ptr<I_Trigger> get_Trigger(uint16_t event, TriggeredTime time, bool forEachRow) const override;
   // The occupied slots, 0 to 12.
-  uint32_t get_TriggerCount() const;
+  uint32_t get_TriggerCount() const override;
   // Refuses, before any slot changes, a trigger the table cannot take: an
   // unknown or instead-of time (ERR_TRIGGER_TIME), a slot of its level
   // already taken (ERR_TRIGGER_EXISTS), an event other than insert, update
   // and delete (ERR_TRIGGER_ACTION).
-  void CheckTrigger(I_Trigger& trigger) const;
+  void CheckTrigger(I_Trigger& trigger) const override;
   // Fills the trigger's slots and records it as used by the table.
-  void AddTrigger(smart_ptr<I_Trigger> trigger);
+  void AddTrigger(smart_ptr<I_Trigger> trigger) override;
   // Empties the slots of the trigger's events, time and level (whatever
   // they hold) and forgets it as used.
-  void RemoveTrigger(I_Trigger* trigger);
+  void RemoveTrigger(I_Trigger* trigger) override;
   // put_IsActive on the trigger of every occupied slot, once per slot.
-  void EnableTriggers(bool on);
+  void EnableTriggers(bool on) override;
   // Stores the trigger (set) or nothing in the slots of its events, time
   // and level; other times touch nothing.
   void PutTriggerSlots(smart_ptr<I_Trigger> const& trigger, bool set);

@@ -85,7 +85,7 @@ bool Table::UnlockRecords(I_Set const* set, uint32_t owner) {
 
 bool Table::get_IsRecordFreeToLock(uint32_t recID) {
   StGlobalEngineLock lock;
-  if (mStorage && mStorage->get_IsReadOnly()) return false;
+  if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) return false;
   RecordLocker* locker = Locker(true);
   return !locker || locker->HasNoReadLocks(recID);
 }

@@ -402,6 +402,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   I_FieldEx* fieldEx = AsFieldEx(field);
   if (!fieldEx) return;
   uint32_t const recID = mRecord->get_RecID();
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
   if (!get_RecordExists(recID)) {
     field->put_IsDirty(false);
     return;
@@ -449,6 +450,8 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   }
   field->put_IsDirty(false);
   restoreMarks();
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
+  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kUpdate));
 }
 
 // ---- deleting

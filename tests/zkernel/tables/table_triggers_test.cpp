@@ -191,6 +191,20 @@ TEST(TableTriggersTest, ARowBeforeUpdateTriggerAddsTheFieldsItAssigns) {
   EXPECT_FALSE(t.fields[1]->get_IsDirty());
 }
 
+TEST(TableTriggersTest, WritingOneFieldFiresTheRowUpdateTriggers) {
+  Fixture t;
+  t.Add({5, 0});
+  t.Add({6, 0});
+  t.Trigger("bur", kBefore, kUpdate, true);
+  t.Trigger("aur", kAfter, kUpdate, true);
+  t.Trigger("bus", kBefore, kUpdate, false);
+  t.table->put_RecID(2);
+  t.Set(0, 60);
+  t.table->UpdateFieldOfCurrentRecord(t.fields[0].get(), false, false, false);
+  EXPECT_EQ(t.log, (FiringLog{"bur:2", "aur:2"})) << "statement-level triggers belong to the statement";
+  EXPECT_EQ(t.Stored(2, 0), 60);
+}
+
 TEST(TableTriggersTest, ATriggerWithoutABodyRefusesToFire) {
   // The face's own answer for triggers made before firing existed.
   class Bare final : public UnknownImpl<I_Trigger> {
