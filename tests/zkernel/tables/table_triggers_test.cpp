@@ -10,6 +10,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "table_ops_fixture.h"
+#include "zkernel/schema/consumer.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -203,6 +204,43 @@ TEST(TableTriggersTest, WritingOneFieldFiresTheRowUpdateTriggers) {
   t.table->UpdateFieldOfCurrentRecord(t.fields[0].get(), false, false, false);
   EXPECT_EQ(t.log, (FiringLog{"bur:2", "aur:2"})) << "statement-level triggers belong to the statement";
   EXPECT_EQ(t.Stored(2, 0), 60);
+}
+
+// A trigger that keeps its dependants, as the schema's triggers do.
+class UsedTrigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)},
+                                            {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
+                                            {0, 0}};
+    return kTable;
+  }
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kAfter; }
+  uint16_t get_TriggeredEvents() const override { return kInsert | kUpdate; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Table; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+  void Fire(uint32_t, bool) override {}
+
+ private:
+  String mName{u"used"};
+};
+
+TEST(TableTriggersTest, ATriggerIsUsedByItsTableWhileItSitsInTheSlots) {
+  Fixture t;
+  smart_ptr<UsedTrigger> trigger(new UsedTrigger);
+  t.table->AddTrigger(smart_ptr<I_Trigger>(trigger.get()));
+  EXPECT_EQ(trigger->get_ConsumerCount(), 1u) << "two slots, one consumer";
+  EXPECT_EQ(trigger->get_Consumer(1), static_cast<I_Consumer*>(t.table.get()));
+  EXPECT_EQ(t.table->get_GoodsCount(), 1u);
+  t.table->RemoveTrigger(trigger.get());
+  EXPECT_EQ(trigger->get_ConsumerCount(), 0u);
+  EXPECT_EQ(t.table->get_GoodsCount(), 0u);
+  EXPECT_EQ(t.table->get_TriggerCount(), 0u);
+  EXPECT_EQ(trigger->get_RefsCount(), 1u) << "the table still holds the trigger";
 }
 
 TEST(TableTriggersTest, ATriggerWithoutABodyRefusesToFire) {
