@@ -12,11 +12,13 @@
 #include "support/kernel_environment.h"
 #include "table_ops_fixture.h"
 #include "zkernel/constraints/i_constraint.h"
+#include "zkernel/database/database.h"
 #include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 
@@ -349,6 +351,33 @@ TEST(TableTruncateTest, AClosedTableIsNotTruncated) {
   t.Add({1, 0});
   t.table->get_TableStorage()->Close();
   EXPECT_EQ(ErrorOf([&] { t.table->Truncate(); }), ERR_OS_FILE_NOT_OPEN);
+}
+
+TEST(TableTruncateTest, ATableOfADatabaseStartsAgainEmptyAndFlushes) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"truncate.zdb")));
+  database->Create();
+  smart_ptr<I_Table> made = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+  auto* table = static_cast<Table*>(static_cast<I_TableEx*>(made->QueryInterface(I_TableEx::kInterfaceId)));
+  smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, kFieldFlagIndexed, nullptr);
+  for (int32_t v : {4, 5, 6}) {
+    field->get_Value()->put_Long(v);
+    table->AddRecord();
+  }
+  table->Truncate();
+  EXPECT_EQ(table->get_RecordCount(), 0u);
+  field->get_Value()->put_Long(5);
+  EXPECT_EQ(table->AddRecord(), 1u);
+  table->Flush();
+  smart_ptr<I_Value> key = field->get_Value()->Clone(false);
+  key->put_Long(5);
+  smart_ptr<I_Set> found = field->FindValue(*key, nullptr, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->get_Count(), 1u);
+  key->put_Long(4);
+  found = field->FindValue(*key, nullptr, 0);
+  EXPECT_TRUE(!found || found->get_Count() == 0u);
+  database->Close();
 }
 
 TEST(TableFlushTest, FlushCountsAndDiscardsTheFullTextQueue) {
