@@ -217,7 +217,7 @@ class I_TableEx : public I_Table {
 
   // Record locks for the connection `owner` (see RecordLocker). The lock
   // operations answer null when granted, else the record that was refused
-  // after the records locked so far were unlocked again.
+  // after the call's own changes were undone.
   virtual std::unique_ptr<LockConflict> LockRecord(uint32_t /*record*/, ELockKind /*kind*/,
                                                    uint32_t /*owner*/) {
     NotSupported_("LockRecord");
