@@ -65,4 +65,9 @@ void DropTableFullText(I_Table* table) {
   if (I_TableFullText* fullText = FullTextOf(table)) DropTableFullText(*fullText);
 }
 
+void TellFullTextOfRecordChange(I_Table* table, uint32_t recID, EFullTextChange change) {
+  I_TableFullText* fullText = FullTextOf(table);
+  if (fullText && fullText->get_HasFullTextIndexes()) fullText->QueueRecordChange(recID, change);
+}
+
 }  // namespace tqr

@@ -2,7 +2,7 @@
 // wholesale: a rebuild when index changes are switched back on, a reset and
 // rebuild after all records are deleted, the drop of the indexes over a
 // converted field, and the removal of every full-text file of a dropped or
-// truncated table.
+// truncated table; and one record's change, told as the record changes.
 //
 // A table takes part through I_TableFullText: its full-text cache (a lazily
 // made maintainer and a cached flag telling whether it has full-text
@@ -30,6 +30,9 @@ struct FullTextCatalogEntry {
   uint32_t mStorageId = 0;
 };
 
+// What happened to one record.
+enum class EFullTextChange : uint8_t { kAdd = 0, kUpdate = 1, kDelete = 2 };
+
 class I_FullTextMaintainer {
  public:
   virtual ~I_FullTextMaintainer() = default;
@@ -54,6 +57,12 @@ class I_TableFullText {
   virtual void RemoveCatalogEntry(FullTextCatalogEntry const& entry) = 0;
   // Clears the table's whole full-text store; false when it could not.
   virtual bool ClearTableStore() = 0;
+  // One record changed. A table whose engine cannot take single changes
+  // has its indexes rebuilt, so that no change is lost.
+  virtual void QueueRecordChange(uint32_t /*recID*/, EFullTextChange /*change*/) {
+    DiscardMaintainer();
+    if (std::unique_ptr<I_FullTextMaintainer> maintainer = MakeMaintainer()) maintainer->RebuildAll();
+  }
 
  protected:
   ~I_TableFullText() = default;
@@ -74,5 +83,7 @@ void RebuildTableFullText(I_Table* table);
 void ResetAndRebuildTableFullText(I_Table* table);
 void DropFieldFullText(I_Table* table, uint16_t fieldId);
 void DropTableFullText(I_Table* table);
+// Tells a table that has full-text indexes of one record's change.
+void TellFullTextOfRecordChange(I_Table* table, uint32_t recID, EFullTextChange change);
 
 }  // namespace tqr

@@ -151,20 +151,31 @@ bool RecordLocker::UnlockRecord(uint32_t record, uint32_t connection) {
 
 std::unique_ptr<LockConflict> RecordLocker::LockRecords(I_Set const* set, ELockKind kind,
                                                         uint32_t connection) {
+  return LockRecords(set, kind, connection, nullptr);
+}
+
+std::unique_ptr<LockConflict> RecordLocker::LockRecords(I_Set const* set, ELockKind kind, uint32_t connection,
+                                                        LockUndo* undo) {
   std::vector<ID_TYPE> const items = Items(set);
   if (items.empty()) return Conflict(0);
-  std::vector<ID_TYPE> locked;
+  LockUndo changes;
   for (ID_TYPE record : items) {
+    bool const known = record != 0 && record <= mRecordCount;
+    uint32_t const before = known ? mFile->ReadLockWord(record) : 0;
     std::unique_ptr<LockConflict> conflict = LockRecord(record, kind, connection);
-    if (!conflict) {
-      locked.push_back(record);
-      continue;
+    if (conflict) {
+      Undo(changes);
+      return conflict;
     }
-    for (auto it = locked.rbegin(); it != locked.rend(); ++it)
-      UnlockRecord(*it, kind == kLockRead ? 0 : connection);
-    return conflict;
+    // A lock the connection held already changes nothing and is not undone.
+    if (known && mFile->ReadLockWord(record) != before) changes.push_back(LockWordChange{record, before});
   }
+  if (undo) undo->insert(undo->end(), changes.begin(), changes.end());
   return nullptr;
+}
+
+void RecordLocker::Undo(LockUndo const& undo) {
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) mFile->WriteLockWord(it->mRecord, it->mWord);
 }
 
 bool RecordLocker::UnlockRecords(I_Set const* set, uint32_t connection) {
@@ -213,13 +224,12 @@ INTERFACE_ITEM const* Locking_Command::GetInterfaceTable() const {
 
 std::unique_ptr<LockConflict> LockingQueue::Execute(smart_ptr<Locking_Command> command) {
   auto const& items = command->get_Items();
+  std::vector<LockUndo> undos(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    std::unique_ptr<LockConflict> conflict =
-        items[i].mTable->LockRecords(items[i].mSet.get(), items[i].mKind, command->get_Requester());
+    std::unique_ptr<LockConflict> conflict = items[i].mTable->LockRecords(
+        items[i].mSet.get(), items[i].mKind, command->get_Requester(), &undos[i]);
     if (!conflict) continue;
-    for (size_t j = i; j-- > 0;)
-      items[j].mTable->UnlockRecords(items[j].mSet.get(),
-                                     items[j].mKind == kLockRead ? 0 : command->get_Requester());
+    for (size_t j = i; j-- > 0;) items[j].mTable->Undo(undos[j]);
     return conflict;
   }
   mCommands.push_back(std::move(command));

@@ -58,6 +58,14 @@ class Lock_File : public LogicalFile_Imp {
 
 enum ELockKind : uint8_t { kLockRead = 1, kLockWrite = 2 };
 
+// The word a record held before a lock request changed it; a request's
+// changes, undone last first, give back exactly the words it found.
+struct LockWordChange {
+  uint32_t mRecord = 0;
+  uint32_t mWord = 0;
+};
+using LockUndo = std::vector<LockWordChange>;
+
 // Which record could not be locked, and in which table.
 struct LockConflict {
   void const* mTable = nullptr;
@@ -78,7 +86,14 @@ class RecordLocker {
   // Null when granted.
   std::unique_ptr<LockConflict> LockRecord(uint32_t record, ELockKind kind, uint32_t connection);
   bool UnlockRecord(uint32_t record, uint32_t connection);
+  // All or none: a refusal undoes the changes of this call only, so that
+  // locks held before it (the caller's own write locks among them) stay.
   std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t connection);
+  // The same, with the changes of a granted request appended to `undo`.
+  std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t connection,
+                                            LockUndo* undo);
+  // Gives back the words a request found, last change first.
+  void Undo(LockUndo const& undo);
   bool UnlockRecords(I_Set const* set, uint32_t connection);
   // The records of the set that stand in the way of such a lock, or null.
   smart_ptr<I_Set> LockedRecords(I_Set const* set, ELockKind kind, uint32_t connection);
@@ -119,8 +134,8 @@ class Locking_Command : public UnknownImpl<I_Unknown> {
 // The commands whose locks a cursor holds.
 class LockingQueue {
  public:
-  // Locks every item in order; at the first refusal the items already locked
-  // are unlocked again, newest first, and the conflict is returned.
+  // Locks every item in order; at the first refusal the changes of the items
+  // already locked are undone, newest first, and the conflict is returned.
   std::unique_ptr<LockConflict> Execute(smart_ptr<Locking_Command> command);
   void Release(Locking_Command* command);
   size_t get_Count() const { return mCommands.size(); }

@@ -8,6 +8,7 @@
 
 #include "zkernel/files/record_locks.h"
 #include "zkernel/tables/i_record.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -217,7 +218,7 @@ class I_TableEx : public I_Table {
 
   // Record locks for the connection `owner` (see RecordLocker). The lock
   // operations answer null when granted, else the record that was refused
-  // after the records locked so far were unlocked again.
+  // after the call's own changes were undone.
   virtual std::unique_ptr<LockConflict> LockRecord(uint32_t /*record*/, ELockKind /*kind*/,
                                                    uint32_t /*owner*/) {
     NotSupported_("LockRecord");
@@ -238,6 +239,18 @@ class I_TableEx : public I_Table {
   // The lock mode of the record (lock_word::Mode); 0 when free.
   virtual uint32_t get_RecordLockKind(uint32_t /*record*/) { return 0; }
   virtual bool get_HasRecordLocks() { return false; }
+
+  // ---- triggers: the slots a table's record changes fire (see Table). A
+  // table without slots holds no trigger and takes none.
+  virtual smart_ptr<I_Trigger> get_Trigger(uint16_t /*event*/, TriggeredTime /*time*/,
+                                           bool /*forEachRow*/) const {
+    return {};
+  }
+  virtual uint32_t get_TriggerCount() const { return 0; }
+  virtual void CheckTrigger(I_Trigger& /*trigger*/) const { NotSupported_("CheckTrigger"); }
+  virtual void AddTrigger(smart_ptr<I_Trigger> /*trigger*/) { NotSupported_("AddTrigger"); }
+  virtual void RemoveTrigger(I_Trigger* /*trigger*/) { NotSupported_("RemoveTrigger"); }
+  virtual void EnableTriggers(bool /*on*/) {}
 
  private:
   [[noreturn]] void NotSupported_(const char* operation) const {

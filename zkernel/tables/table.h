@@ -16,6 +16,7 @@
 // table never goes away under a thread that reads it under the lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/owned_key_values.h"
 #include "zkernel/tables/record.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -261,7 +263,9 @@ class Table : private TableDestructionLock,
   uint32_t DeleteRecordNoTriggers(uint32_t recID);
   void DeleteRecord() override { DeleteRecord(0); }
   void UpdateRecord() override { UpdateRecord(0); }
-  // Null or empty: every record.
+  // Null: every record; an empty set: none. UpdateAllRecords writes the
+  // fields marked changed into every record of the set, and the set loses
+  // the ids of records that do not exist.
   virtual void DeleteAllRecords(smart_ptr<I_Set> set);
   virtual void UpdateAllRecords(smart_ptr<I_Set> set);
   void DeleteAllRecords() override { DeleteAllRecords(nullptr); }
@@ -525,6 +529,11 @@ class Table : private TableDestructionLock,
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // The same with the row-level update triggers around the write. A record
+  // alone is checked after its before-trigger ran (the constraints and the
+  // links may refuse it, then their follow-up runs); a record of a checked
+  // set gets only the follow-up of its keys and links.
+  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bool checkedSet);
   // Tests every record of the set for deletability before any goes.
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.
@@ -695,6 +704,79 @@ class Table : private TableDestructionLock,
   // after its fields and storage; a foreign key comes back with its link.
   void LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item);
   void LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item);
+  // ---- triggers, set-wise update, truncation and record locks
+ public:
+  // Twelve trigger slots, one per event (insert, update, delete), time
+  // (before, after) and level (row, statement). The slot of one event bit;
+  // null for any other event, for another time, or when empty.
+  smart_ptr<I_Trigger> get_Trigger(uint16_t event, TriggeredTime time, bool forEachRow) const override;
+  // The occupied slots, 0 to 12.
+  uint32_t get_TriggerCount() const override;
+  // Refuses, before any slot changes, a trigger the table cannot take: an
+  // unknown or instead-of time (ERR_TRIGGER_TIME), a slot of its level
+  // already taken (ERR_TRIGGER_EXISTS), an event other than insert, update
+  // and delete (ERR_TRIGGER_ACTION).
+  void CheckTrigger(I_Trigger& trigger) const override;
+  // Fills the trigger's slots and records it as used by the table.
+  void AddTrigger(smart_ptr<I_Trigger> trigger) override;
+  // Empties the slots of the trigger's events, time and level (whatever
+  // they hold) and forgets it as used.
+  void RemoveTrigger(I_Trigger* trigger) override;
+  // put_IsActive on the trigger of every occupied slot, once per slot.
+  void EnableTriggers(bool on) override;
+  // Stores the trigger (set) or nothing in the slots of its events, time
+  // and level; other times touch nothing.
+  void PutTriggerSlots(smart_ptr<I_Trigger> const& trigger, bool set);
+  // The row-level insert triggers around AddRecordNoTriggers, and UpdateRecord
+  // without its statement-level triggers; the caller holds the lock.
+  uint32_t AddRecordWithRowTriggers();
+  void UpdateRecordWithRowTriggers(uint32_t recID);
+  // The table's storage, then the database's, are flushed.
+  void Flush() override;
+
+  // Record locks, by connection id (`owner`). A write lock needs an owner:
+  // owner 0 is refused with xInternalError ERR_INTERNAL_INVALID_PARAMETER,
+  // and so is an owner when every owner slot of the lock words is taken.
+  // A refused lock answers the conflict and leaves the locks as they were.
+  std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override;
+  bool UnlockRecord(uint32_t recID, uint32_t owner) override;
+  std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  bool UnlockRecords(I_Set const* set, uint32_t owner) override;
+  bool get_IsRecordFreeToLock(uint32_t recID) override;
+  smart_ptr<I_Set> LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  uint32_t get_RecordLockKind(uint32_t recID) override;
+  bool get_HasRecordLocks() override;
+
+ protected:
+  // Fires the slot of the event, time and level; nothing when it is empty.
+  void FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uint32_t recID);
+  bool get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const {
+    return static_cast<bool>(get_Trigger(event, time, forEachRow));
+  }
+
+ private:
+  void CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
+                                BitSet const& affected);
+  void FollowUpCheckedSetUpdate(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // The fields a row-level update trigger reads hold the record's stored
+  // values, apart from those marked changed.
+  void ReadyFieldsForRowTrigger(uint32_t recID);
+  // The positions of the fields.
+  BitSet PositionsOf(std::vector<I_FieldEx*> const& fields) const;
+  // Tells the table's full-text indexes of one record's change.
+  void TellFullText(uint32_t recID, uint8_t change);
+  // The lock words, made (all free) on first need when `make`; null for a
+  // table whose storage keeps no lock file.
+  RecordLocker* Locker(bool make);
+  // Owner 0 and owners without a slot cannot hold a write lock.
+  static void CheckLockOwner(ELockKind kind, uint32_t owner);
+  // The lock file keeps no word past the physical record count.
+  void TrimLockWords();
+
+  static constexpr size_t kTriggerSlotCount = 12;
+  std::array<smart_ptr<I_Trigger>, kTriggerSlotCount> mTriggerSlots;
+  std::unique_ptr<RecordLocker> mLocker;
+  // ---- end of triggers, set-wise update, truncation and record locks
 };
 
 }  // namespace tqr

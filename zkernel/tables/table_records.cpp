@@ -1,15 +1,18 @@
 // The current record of a table, the moves between records and the record
 // changes. A change runs its steps in a fixed order: the preconditions
 // (storage open, not read-only, the client's encryption key), the
-// constraints, the links, the record id, the field values, the indexes, the
-// record lock and the last-added record id; a deletion asks the links first
-// and lets them cascade or clear by their rules before the record goes.
+// statement-level then the row-level before-triggers, the constraints, the
+// links, the record id, the field values, the indexes, the record lock, the
+// last-added record id and the full-text indexes, then the after-triggers;
+// a deletion asks the links first and lets them cascade or clear by their
+// rules before the record goes.
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/storage/indirect_storage.h"
@@ -250,8 +253,21 @@ void Table::DeleteAllLinkedRecordsOf() {
 uint32_t Table::AddRecord() {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
-  uint32_t const recID = AddRecordNoTriggers();
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, false, 0);
+  uint32_t const recID = AddRecordWithRowTriggers();
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, false, 0);
   mStatistics.Increment(Table_Statistics::kAddRecord);
+  return recID;
+}
+
+uint32_t Table::AddRecordWithRowTriggers() {
+  // The new record has no id yet.
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, true, 0);
+  uint32_t const recID = AddRecordNoTriggers();
+  if (get_HasTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true)) {
+    CheckWritable();
+    FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true, recID);
+  }
   return recID;
 }
 
@@ -298,6 +314,7 @@ uint32_t Table::AddRecordNoTriggers() {
   }
   SelectClientLastAdded().mLastRecID = recID;
   if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
+  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kAdd));
   return recID;
 }
 
@@ -313,14 +330,32 @@ std::vector<I_FieldEx*> Table::ChangedFields() const {
 }
 
 void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  UpdateRecordCore(recID, changed, false);
+}
+
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bool checkedSet) {
   uint32_t const previous = mRecord->get_RecID();
   mRecord->put_RecID(recID);
   try {
     // The stored values become the old ones: the index upkeep takes the old
     // keys from them, and a failed write puts them back.
     for (I_FieldEx* field : changed) field->LoadPrevious(recID);
-    CheckConstraintsOnUpdate(recID);
-    CheckLinksOnUpdate(recID);
+    if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true)) {
+      ReadyFieldsForRowTrigger(recID);
+      FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
+      // The trigger may have assigned further fields: they are written and
+      // checked with the others.
+      std::vector<I_FieldEx*> now = ChangedFields();
+      for (I_FieldEx* field : now)
+        if (std::find(changed.begin(), changed.end(), field) == changed.end()) field->LoadPrevious(recID);
+      changed = std::move(now);
+    }
+    if (checkedSet) {
+      FollowUpCheckedSetUpdate(recID, changed);
+    } else {
+      CheckConstraintsOnUpdate(recID);
+      CheckLinksOnUpdate(recID);
+    }
     UpdateLinkedRecordsOf(recID);
     try {
       for (I_FieldEx* field : changed) field->WriteValue(recID);
@@ -340,30 +375,27 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& chan
     throw;
   }
   mRecord->put_RecID(previous);
+  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kUpdate));
+  if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true)) {
+    ReadyFieldsForRowTrigger(recID);
+    FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
+  }
 }
 
 void Table::UpdateRecord(uint32_t recID) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
-  if (recID == 0) recID = mRecord->get_RecID();
-  if (get_RecordExists(recID)) {
-    std::vector<I_FieldEx*> const changed = ChangedFields();
-    if (!changed.empty()) UpdateRecordCore(recID, changed);
-  }
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
+  UpdateRecordWithRowTriggers(recID);
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, false, 0);
   mStatistics.Increment(Table_Statistics::kUpdateRecord);
 }
 
-void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
-  StGlobalEngineLock lock;
-  CheckChangePreconditions();
+void Table::UpdateRecordWithRowTriggers(uint32_t recID) {
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (!get_RecordExists(recID)) return;
   std::vector<I_FieldEx*> const changed = ChangedFields();
-  if (changed.empty()) return;
-  for (uint32_t id : RecordIDsOf(set)) {
-    if (!get_RecordExists(id)) continue;
-    // Every record takes the same new values.
-    for (I_FieldEx* field : changed) field->put_IsDirty(true);
-    UpdateRecordCore(id, changed);
-  }
+  if (!changed.empty()) UpdateRecordCore(recID, changed, false);
 }
 
 void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated,
@@ -371,6 +403,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   I_FieldEx* fieldEx = AsFieldEx(field);
   if (!fieldEx) return;
   uint32_t const recID = mRecord->get_RecID();
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
   if (!get_RecordExists(recID)) {
     field->put_IsDirty(false);
     return;
@@ -418,6 +451,8 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   }
   field->put_IsDirty(false);
   restoreMarks();
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
+  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kUpdate));
 }
 
 // ---- deleting
@@ -437,18 +472,24 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
+  uint32_t const next = MarkRecordDeleted(recID);
+  TrimLockWords();
   DeleteRecordKeyValues(recID);
-  return MarkRecordDeleted(recID);
+  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kDelete));
+  return next;
 }
 
 uint32_t Table::DeleteOneRecord(uint32_t recID) {
   if (recID == 0) recID = mRecord->get_RecID();
   if (recID == 0) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::string("0"), mName.getBufferUtf8());
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true, recID);
   CheckConstraintsOnDelete(recID);
   CheckLinksOnDelete(recID);
   uint32_t const next = DeleteRecordNoTriggers(recID);
   mRecord->put_RecID(next);
   if (next != 0) LoadCurrentRecord();
+  // The record that became current, not the deleted one.
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true, next);
   return next;
 }
 
@@ -456,12 +497,21 @@ void Table::DeleteRecord(uint32_t recID) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
   if (recID != 0 && !get_RecordExists(recID)) CheckRecordExists(recID);
+  // Row triggers see the values of the record that goes.
+  if ((get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
+       get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) &&
+      recID != 0)
+    put_RecIDFields(recID, nullptr);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
   DeleteOneRecord(recID);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
   mStatistics.Increment(Table_Statistics::kDeleteRecord);
 }
 
 std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
-  return IDsOf(set && !set->get_IsEmpty() ? set : SelectAllRecordIDs());
+  // An empty set selects nothing: a search that found no record must not
+  // reach every record.
+  return IDsOf(set ? set : SelectAllRecordIDs());
 }
 
 std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
@@ -487,6 +537,21 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   CheckChangePreconditions();
   std::vector<uint32_t> ids = RecordIDsOf(set);
   std::erase_if(ids, [this](uint32_t id) { return !get_RecordExists(id); });
+  if (get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
+      get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) {
+    // Record by record, each between its row triggers.
+    FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
+    for (uint32_t id : ids) {
+      // A trigger or a cascade may have taken it already.
+      if (!get_RecordExists(id)) continue;
+      put_RecIDFields(id, nullptr);
+      DeleteOneRecord(id);
+    }
+    mRecord->put_RecID(0);
+    FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
+    return;
+  }
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
   // Every record may refuse before the first one goes.
   CheckRecordsDeletable(ids);
   // All of them: each link applies its rule to the whole table at once.
@@ -496,10 +561,7 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
     // A cascade of a link over the table itself may have taken it already.
     if (get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
   mRecord->put_RecID(0);
-}
-
-void Table::Truncate() {
-  DeleteAllRecords(nullptr);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
 }
 
 }  // namespace tqr

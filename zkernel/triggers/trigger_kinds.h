@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/i_database.h"
@@ -50,9 +52,12 @@ enum TriggeringObjectType : int32_t {
   kTriggeringObject_Link = 4,
 };
 
-// What the trigger texts read of a trigger.
+// What the trigger texts read of a trigger, and what the objects it is
+// defined on ask of it when they fire it.
 class I_Trigger : public I_Unknown {
  public:
+  static constexpr uint32_t kInterfaceId = kIID_Trigger;
+
   virtual String const& get_Name() const = 0;
   virtual TriggeredTime get_TriggeredTime() const = 0;
   virtual uint16_t get_TriggeredEvents() const = 0;
@@ -62,6 +67,22 @@ class I_Trigger : public I_Unknown {
   virtual smart_ptr<I_Database> get_Database() const = 0;
   virtual String get_ViewName() const = 0;
   virtual String get_LinkName() const = 0;
+
+  // ---- firing. A row-level trigger fires once per record with the
+  // record's id, a statement-level one once per operation with 0. The
+  // object fires it under the engine lock; what the body throws stops the
+  // operation where it stands. A trigger without a body refuses to fire.
+  virtual bool get_IsForEachRow() const { return false; }
+  // With `prepare` the body readies what it reads before it runs.
+  virtual void Fire(uint32_t /*recID*/, bool /*prepare*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Fire of this trigger");
+  }
+  // An inactive trigger fires as a no-op; the object switches its triggers
+  // off and on around bulk loads.
+  virtual bool get_IsActive() const { return true; }
+  virtual void put_IsActive(bool /*active*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "put_IsActive of this trigger");
+  }
 };
 
 // One event bit's text, with its trailing space; "Unknown" for 0 and the

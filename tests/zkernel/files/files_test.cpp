@@ -204,5 +204,41 @@ TEST_F(RecordLockTest, CommandThatConflictsUnlocksItsFirstItem) {
   }
 }
 
+TEST_F(RecordLockTest, RefusalUndoesOnlyWhatTheCallChanged) {
+  EXPECT_EQ(mLocker.LockRecord(2, kLockWrite, 5), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(3, kLockRead, 7), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(4, kLockWrite, 6), nullptr);
+  uint32_t const held = Word(2);
+  uint32_t const read = Word(3);
+  for (ELockKind kind : {kLockWrite, kLockRead}) {
+    SCOPED_TRACE(kind == kLockWrite ? "exclusive" : "shared");
+    std::unique_ptr<LockConflict> conflict = mLocker.LockRecords(SetOf({1, 2, 3, 4}).get(), kind, 5);
+    ASSERT_NE(conflict, nullptr);
+    // The shared lock of record 3 stops an exclusive request there.
+    EXPECT_EQ(conflict->mRecord, kind == kLockWrite ? 3u : 4u);
+    EXPECT_EQ(Word(1), 0u);
+    EXPECT_EQ(Word(2), held) << "a write lock held before the call was released";
+    EXPECT_EQ(Word(3), read);
+  }
+}
+
+TEST_F(RecordLockTest, RefusedCommandKeepsTheRequestersEarlierLocks) {
+  EXPECT_EQ(mLocker.LockRecord(2, kLockWrite, 5), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(3, kLockRead, 7), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(9, kLockWrite, 6), nullptr);
+  uint32_t const held = Word(2);
+  uint32_t const read = Word(3);
+  smart_ptr<Locking_Command> command(new Locking_Command(5));
+  command->AddItem(kLockWrite, &mLocker, SetOf({1, 2}));
+  command->AddItem(kLockRead, &mLocker, SetOf({3}));
+  command->AddItem(kLockWrite, &mLocker, SetOf({9}));
+  LockingQueue queue;
+  EXPECT_NE(queue.Execute(command), nullptr);
+  EXPECT_EQ(Word(1), 0u);
+  EXPECT_EQ(Word(2), held);
+  EXPECT_EQ(Word(3), read) << "the command's shared lock stayed counted";
+  EXPECT_EQ(queue.get_Count(), 0u);
+}
+
 }  // namespace
 }  // namespace tqr

@@ -1,0 +1,115 @@
+// The record locks of a table: shared (read) and exclusive (write) locks of
+// single records and of sets, on behalf of a connection. The lock words live
+// in the storage's lock file (see RecordLocker for the word), made with every
+// word free the first time a lock is taken; the queries answer "nothing
+// locked" without making it. The operations take the engine lock, so that
+// connections on several threads see one another's locks whole.
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+RecordLocker* Table::Locker(bool make) {
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) return nullptr;
+  smart_ptr<Lock_File> file = separate->get_LockFile(false);
+  // A storage closed and opened again has let its lock file go.
+  if (mLocker && (!file || &mLocker->get_File() != file.get())) mLocker.reset();
+  if (!mLocker) {
+    if (!file) {
+      if (!make) return nullptr;
+      file = separate->get_LockFile(true);
+      if (!file) return nullptr;
+      // A new lock file: one free word per record.
+      uint64_t const bytes = uint64_t{get_PhysicalRecordCount()} * 4;
+      file->put_Length(0, true);
+      if (bytes != 0) file->FillBy(0, bytes, 0);
+    }
+    mLocker =
+        std::make_unique<RecordLocker>(file, static_cast<I_Table const*>(this), get_PhysicalRecordCount());
+  }
+  mLocker->put_RecordCount(get_PhysicalRecordCount());
+  return mLocker.get();
+}
+
+void Table::CheckLockOwner(ELockKind kind, uint32_t owner) {
+  if (kind != kLockWrite) return;
+  // A write lock names its owner in the word: without one it could be
+  // neither told apart nor released.
+  if (owner == 0) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "write lock without an owner");
+  if (OwnerSlotOf(owner) == 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "every lock owner slot is taken");
+}
+
+void Table::TrimLockWords() {
+  if (RecordLocker* locker = Locker(false)) locker->TrimToRecords();
+}
+
+std::unique_ptr<LockConflict> Table::LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
+  mStatistics.Increment(Table_Statistics::kLockRecord);
+  CheckLockOwner(kind, owner);
+  RecordLocker* locker = Locker(true);
+  if (!locker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Record locks for this table");
+  return locker->LockRecord(recID, kind, owner);
+}
+
+bool Table::UnlockRecord(uint32_t recID, uint32_t owner) {
+  StGlobalEngineLock lock;
+  mStatistics.Increment(Table_Statistics::kUnlockRecord);
+  RecordLocker* locker = Locker(false);
+  return locker && locker->UnlockRecord(recID, owner);
+}
+
+std::unique_ptr<LockConflict> Table::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
+  mStatistics.Increment(Table_Statistics::kLockSet);
+  CheckLockOwner(kind, owner);
+  RecordLocker* locker = Locker(true);
+  if (!locker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Record locks for this table");
+  if (set) return locker->LockRecords(set, kind, owner);
+  smart_ptr<I_Set> all = SelectAllRecordIDs();
+  return locker->LockRecords(all.get(), kind, owner);
+}
+
+bool Table::UnlockRecords(I_Set const* set, uint32_t owner) {
+  StGlobalEngineLock lock;
+  mStatistics.Increment(Table_Statistics::kUnlockSet);
+  RecordLocker* locker = Locker(false);
+  if (!locker) return false;
+  if (set) return locker->UnlockRecords(set, owner);
+  smart_ptr<I_Set> all = SelectAllRecordIDs();
+  return locker->UnlockRecords(all.get(), owner);
+}
+
+bool Table::get_IsRecordFreeToLock(uint32_t recID) {
+  StGlobalEngineLock lock;
+  if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) return false;
+  RecordLocker* locker = Locker(true);
+  return !locker || locker->HasNoReadLocks(recID);
+}
+
+smart_ptr<I_Set> Table::LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
+  RecordLocker* locker = Locker(false);
+  if (!locker) return nullptr;
+  if (set) return locker->LockedRecords(set, kind, owner);
+  smart_ptr<I_Set> all = SelectAllRecordIDs();
+  return locker->LockedRecords(all.get(), kind, owner);
+}
+
+uint32_t Table::get_RecordLockKind(uint32_t recID) {
+  StGlobalEngineLock lock;
+  RecordLocker* locker = Locker(false);
+  if (!locker || recID == 0) return 0;
+  return lock_word::Mode(locker->get_File().ReadLockWord(recID));
+}
+
+bool Table::get_HasRecordLocks() {
+  StGlobalEngineLock lock;
+  RecordLocker* locker = Locker(false);
+  return locker && locker->get_File().HasLocks();
+}
+
+}  // namespace tqr
