@@ -128,6 +128,7 @@ void Database_imp::Open() {
   }
   if (!mSchema) mSchema = MakeSchema_();
   put_SchemaContainer(mSchema);
+  CheckStructureKey();
   mSchema->OpenSystemTables();
   put_SchemaID(kDatabaseItem);
   if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
@@ -137,6 +138,7 @@ void Database_imp::Open() {
   if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   if (found) mKeyDelimiter = static_cast<char16_t>(delimiter);
+  VerifyDataKey();
   LoadStoredTables_();
   OnDatabaseOpened();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
