@@ -72,14 +72,19 @@ void Database_imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
     return;
   }
   CipherPair pair = PairOf(key);
-  put_Encryptors(std::move(pair.mEncryptor), std::move(pair.mDecryptor));
+  mOpeningEncryptor = std::move(pair.mEncryptor);
+  mOpeningDecryptor = std::move(pair.mDecryptor);
 }
 
 void Database_imp::VerifyDataKey() {
   bool found = false;
   bool const stored = ReadSchemaInt(kIsEncryptedRow, &found) != 0 && found;
-  smart_ptr<I_Encryptor> encryptor = get_Encryptor(I_Encryptor::kEncrypt);
-  smart_ptr<I_Encryptor> decryptor = get_Encryptor(I_Encryptor::kDecrypt);
+  // A key given for this open, else the one the database kept from before.
+  bool const given = mOpeningEncryptor && mOpeningDecryptor;
+  smart_ptr<I_Encryptor> const encryptor = given ? mOpeningEncryptor : get_Encryptor(I_Encryptor::kEncrypt);
+  smart_ptr<I_Encryptor> const decryptor = given ? mOpeningDecryptor : get_Encryptor(I_Encryptor::kDecrypt);
+  mOpeningEncryptor = nullptr;
+  mOpeningDecryptor = nullptr;
   if (!stored) {
     put_IsEncrypted(false);
     put_KeyCheck(String());
@@ -241,6 +246,8 @@ void Database_imp::RewriteStructure_(smart_ptr<I_Encryptor> encryptor, smart_ptr
 // ---- the open path
 
 void Database_imp::GiveUpOpen_() {
+  mOpeningEncryptor = nullptr;
+  mOpeningDecryptor = nullptr;
   Close();
 }
 

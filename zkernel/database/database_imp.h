@@ -462,6 +462,10 @@ class Database_imp : private DatabaseDestructionLock,
 
   smart_ptr<I_Encryptor> mStructureEncryptor;
   smart_ptr<I_Encryptor> mStructureDecryptor;
+  // The data key given before Open: installed only once the stored example
+  // accepts it, and dropped by the open either way.
+  smart_ptr<I_Encryptor> mOpeningEncryptor;
+  smart_ptr<I_Encryptor> mOpeningDecryptor;
 };
 
 }  // namespace tqr

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -306,6 +307,31 @@ TEST_F(DatabaseEncryption, TheDataKeyIsCheckedAtOpen) {
   EXPECT_FALSE(OpenWith(nullptr, Key("data secret"), &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << "a data key for clear data";
   EXPECT_TRUE(OpenWith(nullptr, nullptr));
+}
+
+TEST(DatabaseEncryptionByteOrder, AVolumeOfTheOtherByteOrderReadsItsEncipheredSchemaBack) {
+  test::TempFolder folder;
+  auto make = [&folder] {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "swapped.zdb").c_str())));
+    database->put_BigEndian(std::endian::native == std::endian::little);
+    return database;
+  };
+  {
+    smart_ptr<Database> database = make();
+    database->Create();
+    database->CreateTable(String(kTableName), kTblPermanent, kStorage_Default, 0);
+    database->EncryptStructure(Key("swapped"));
+    database->Close();
+  }
+  EXPECT_FALSE(NameInClear(Snapshot(fs::path(folder.path()))));
+  smart_ptr<Database> refused = make();
+  EXPECT_EQ(ErrorOf([&] { refused->Open(); }), static_cast<uint32_t>(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
+  smart_ptr<Database> database = make();
+  database->UseStructureEncryptionKey(Key("swapped"));
+  database->Open();
+  EXPECT_TRUE(database->get_Table(String(kTableName)));
+  database->Close();
 }
 
 TEST(DatabaseEncryptionRows, TheDatabaseItemsRowsOfItsEncryption) {
