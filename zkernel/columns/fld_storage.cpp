@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zkernel/columns/new_field_index.h"
 #include "zkernel/indexes/index_build.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/i_file_embedded.h"
@@ -107,7 +108,7 @@ void FldStorage::Create() {
   if (count == 0) return;
   if (mDataFile) {
     SetRecordCount(count);
-    if (mIndex) FillNewIndex();
+    if (mIndex) FillNewIndex(true);
   } else if (mMethod && mIndex) {
     FillNewIndex();
   }
@@ -320,7 +321,7 @@ I_Index* FldStorage::get_Index(bool create) {
   return mIndex.get();
 }
 
-void FldStorage::FillNewIndex() {
+void FldStorage::FillNewIndex(bool sameValue) {
   if (!mIndex || !mField) return;
   try {
     I_LogicalFile* file = mIndex->get_LogicalFile();
@@ -331,7 +332,10 @@ void FldStorage::FillNewIndex() {
         file->Create();
     }
     mIndex->AttachFieldView(mField->get_FieldFace());
-    FillIndex(*mField, *mIndex);
+    if (sameValue)
+      FillNewFieldIndex(mField, mIndex);
+    else
+      FillIndex(*mField, *mIndex);
   } catch (...) {
     // A half-filled index would answer searches wrongly: it goes, and the
     // caller learns why.

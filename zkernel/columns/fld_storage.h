@@ -104,8 +104,10 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   void ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet = true);
   // The other file of the column takes the identity (table id, kind, field id).
   void RekeyFile(I_LogicalFile* file, uint16_t kind);
-  // Fills the index from the column; a failure deletes the half-filled index.
-  void FillNewIndex();
+  // Fills the index from the column (with `sameValue`, from the first
+  // record's value, which every record of a column just made holds); a
+  // failure deletes the half-filled index.
+  void FillNewIndex(bool sameValue = false);
   static void CloseAndRelease(smart_ptr<I_LogicalFile>& file);
   static void CloseAndThrowOut(I_LogicalFile* file);
 

@@ -1,12 +1,14 @@
 // The engines a database hands work to that live beside it or above it: the
 // type factory for the built-in types, the index-style maker, the clone
-// engine and the XML dump loader. The kernel or the SQL layer installs them at start; a database
-// without an engine refuses the operation that needs it.
+// engine, the XML dump loader and the XML table dumper. The kernel or the
+// SQL layer installs them at start; a database without an engine refuses
+// the operation that needs it.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "zkernel/database/database_dump.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
@@ -15,6 +17,8 @@ namespace tqr {
 
 class I_DatabaseEx;
 class I_File;
+class I_FileIterator;
+class I_Table;
 class I_IndexStyle;
 class I_Location;
 
@@ -37,6 +41,12 @@ struct DatabaseEngines {
       mCloneToDatabase;
   // Loads a whole database from an XML dump read from the open file.
   std::function<void(I_DatabaseEx& database, I_File& dump, std::string const& encoding)> mLoadXmlDump;
+  // Writes one table as an XML dump through the iterator over a new, empty
+  // file, and reads one back into the table from an iterator over the dump.
+  std::function<void(I_Table& table, I_FileIterator& out, EDumpData content, bool formatFlag,
+                     OS_Type lineEnds, String const& encoding)>
+      mDumpXmlTable;
+  std::function<void(I_Table& table, I_FileIterator& in, String const& encoding)> mLoadXmlTableDump;
 };
 
 // Installed once at start, before any database works; tests put their own

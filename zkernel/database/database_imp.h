@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/database/schema_collection.h"
 #include "zkernel/factories/link_factory.h"
@@ -473,6 +474,62 @@ class Database_imp : private DatabaseDestructionLock,
  private:
   // Before the tables: fields name their types and index styles.
   void LoadStoredTypesStylesAndAggregates_();
+  // ---- encryption, query statistics and table dumps
+ public:
+  // The data key: before Open it is only installed (and checked against the
+  // stored example at open); on an open database it must match that example.
+  void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  // Both structure encryptor and decryptor are set.
+  bool get_IsStructureEncrypted() const override;
+  // On an open database the key must be the one the schema is in.
+  void UseStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  void EncryptStructure(smart_ptr<EncryptionKey> key) override;
+  void DecryptStructure(smart_ptr<EncryptionKey> key) override;
+  // Refuses a closed (xFeatureError) or read-only database and a wrong old
+  // key before anything is rewritten; the rewrite of the system tables and
+  // the header run in one journal run, so a crash leaves one key or the other.
+  void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> oldKey,
+                                    smart_ptr<EncryptionKey> newKey) override;
+  void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  smart_ptr<I_Encryptor> get_StructureEncryptor() const override;
+  smart_ptr<I_Encryptor> get_StructureDecryptor() const override;
+  void PutStructureEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+  // The database item's row of "IsEncrypted" (0) and "EncryptedExample" (1); 0 otherwise.
+  static uint32_t get_EncryptionAttributeRow(uint32_t which);
+  // Open path: after the storage opened, before the schema is read. The
+  // header's key check against the structure key; the schema store takes the pair.
+  void CheckStructureKey();
+  // Open path: after the database's own properties are read. The stored
+  // "IsEncrypted" and "EncryptedExample" against the data key.
+  void VerifyDataKey();
+
+  // The statistics table "__QueryStatistic__" (one row per query text).
+  void CreateStatisticsTable();
+  bool HasStatisticsTable() const;
+  void RecordQueryStatistics(String const& queryText, uint64_t microseconds) override;
+
+  void DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format, EDumpData content,
+                 bool formatFlag, OS_Type lineEnds, char const* encoding) override;
+  void LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
+                     char const* encoding) override;
+
+ private:
+  // Closed: xFeatureError; read-only: xDBError.
+  void ThrowIfStructureUnchangeable_() const;
+  // Rewrites the system tables under the pair and records it in the header,
+  // in one journal run; on a failure the old pair is put back.
+  void RewriteStructure_(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+  // The header's flag and check text for the current pair; the schema store takes the pair.
+  void PublishStructurePair_();
+  // The open fails: the storage is closed unchanged.
+  void GiveUpOpen_();
+
+  smart_ptr<I_Encryptor> mStructureEncryptor;
+  smart_ptr<I_Encryptor> mStructureDecryptor;
+  // The data key given before Open: installed only once the stored example
+  // accepts it, and dropped by the open either way.
+  smart_ptr<I_Encryptor> mOpeningEncryptor;
+  smart_ptr<I_Encryptor> mOpeningDecryptor;
 };
 
 }  // namespace tqr

@@ -91,6 +91,7 @@ void Database_imp::Open() {
   try {
     if (!mSchema) mSchema = MakeSchema_();
     put_SchemaContainer(mSchema);
+    CheckStructureKey();
     mSchema->OpenSystemTables();
     put_SchemaID(kDatabaseItem);
     LoadSchemaAndUpgrade_();
@@ -154,6 +155,7 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   mKeyDelimiter = found ? static_cast<char16_t>(delimiter) : u'.';
+  VerifyDataKey();
   {
     // Loading writes nothing back.
     StSchemaWriteSuspender const loading(*this);

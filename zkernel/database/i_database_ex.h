@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "zkernel/database/database_dump.h"
 #include "zkernel/database/schema_objects.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/triggers/trigger_kinds.h"
@@ -270,6 +271,17 @@ class I_DatabaseEx : public I_Database {
   virtual void DropStoredProcedure(I_StoredProcedure* procedure) = 0;
   virtual smart_ptr<I_View> CreateView(String const& name, String const& text, bool temporary) = 0;
   virtual void DropView(I_View* view) = 0;
+  // ---- query statistics and table dumps
+  // One execution of the query in a monitored database: its row of the
+  // statistics table counts it, with the elapsed time in microseconds.
+  virtual void RecordQueryStatistics(String const& queryText, uint64_t microseconds) = 0;
+  // The table into a dump file at the location (format: kDumpSql, kDumpXml),
+  // and back; neither takes the engine lock. An unknown format is refused
+  // before the file is touched.
+  virtual void DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
+                         EDumpData content, bool formatFlag, OS_Type lineEnds, char const* encoding) = 0;
+  virtual void LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
+                             char const* encoding) = 0;
 };
 
 }  // namespace tqr

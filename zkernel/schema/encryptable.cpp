@@ -33,6 +33,10 @@ WrongKeyPause SetWrongKeyPause(WrongKeyPause pause) {
   return gWrongKeyPause.exchange(pause ? pause : &PauseOneSecond);
 }
 
+void PauseBeforeWrongKey() {
+  gWrongKeyPause.load()();
+}
+
 Encryptable_Imp::~Encryptable_Imp() {
   StGlobalEngineLock guard;
   for (I_EncryptableEx* child : mChildren)

@@ -45,6 +45,19 @@ class I_Encryptable : public I_Unknown {
   virtual void ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) = 0;
   virtual void Encrypt(smart_ptr<EncryptionKey> key) = 0;
   virtual void Decrypt(smart_ptr<EncryptionKey> key) = 0;
+
+  // The structure key, which enciphers a database's schema; only a
+  // database has one, every other object answers false and does nothing.
+  virtual bool get_IsStructureEncrypted() const = 0;
+  // Installs the key (none: removes it) without rewriting anything: given
+  // before Open, it reads the schema.
+  virtual void UseStructureEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
+  virtual void EncryptStructure(smart_ptr<EncryptionKey> key) = 0;
+  virtual void DecryptStructure(smart_ptr<EncryptionKey> key) = 0;
+  // Rewrites the schema under the new key (none: in clear) after checking the old one.
+  virtual void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> oldKey,
+                                            smart_ptr<EncryptionKey> newKey) = 0;
+  virtual void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
 };
 
 class I_EncryptableEx : public I_Unknown {
@@ -72,6 +85,13 @@ class I_EncryptableEx : public I_Unknown {
   // The parent's key reached this child: its ciphers, and the key is valid
   // for the calling client.
   virtual void AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+
+  // The structure pair of a database; null elsewhere.
+  virtual smart_ptr<I_Encryptor> get_StructureEncryptor() const = 0;
+  virtual smart_ptr<I_Encryptor> get_StructureDecryptor() const = 0;
+  // Enciphers a clear schema with the given pair; nothing when either is
+  // missing or the schema is enciphered already.
+  virtual void PutStructureEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
 };
 
 class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
@@ -104,6 +124,17 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   void AddEncryptionChild(I_EncryptableEx* child) override;
   void RemoveEncryptionChild(I_EncryptableEx* child) override;
   void AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
+  // Only a database has a structure key.
+  bool get_IsStructureEncrypted() const override { return false; }
+  void UseStructureEncryptionKey(smart_ptr<EncryptionKey>) override {}
+  void EncryptStructure(smart_ptr<EncryptionKey>) override {}
+  void DecryptStructure(smart_ptr<EncryptionKey>) override {}
+  void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey>, smart_ptr<EncryptionKey>) override {}
+  void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey>) override {}
+  smart_ptr<I_Encryptor> get_StructureEncryptor() const override { return nullptr; }
+  smart_ptr<I_Encryptor> get_StructureDecryptor() const override { return nullptr; }
+  void PutStructureEncryptors(smart_ptr<I_Encryptor>, smart_ptr<I_Encryptor>) override {}
 
   // The check text a key's encryptor must give (stored with the encrypted
   // definition); empty when none is known.
@@ -141,5 +172,7 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
 // runs outside the engine lock; tests replace it. Returns the previous one.
 using WrongKeyPause = void (*)();
 WrongKeyPause SetWrongKeyPause(WrongKeyPause pause);
+// Runs the pause in place; the caller should not hold the engine lock.
+void PauseBeforeWrongKey();
 
 }  // namespace tqr

@@ -5,6 +5,7 @@
 #include "zkernel/volumes/byte_order.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_record.h"
+#include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -98,7 +99,21 @@ smart_ptr<I_File> TableStorage_Imp::MakeFile(uint16_t kind, uint16_t fieldId, ES
   DbStorage* storage = mHost->get_DbStorage();
   VolumeOnFile* volume = storage ? storage->get_Volume(slot, forIndex) : nullptr;
   if (!volume) return nullptr;
-  return volume->CreateEmbeddedFile(TableFileName(mHost->get_TableID(), kind, fieldId));
+  smart_ptr<I_File> file = volume->CreateEmbeddedFile(TableFileName(mHost->get_TableID(), kind, fieldId));
+  if (mFileEncryptor)
+    if (auto* embedded = static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId))) {
+      // The flag first: the first pair a flagged file is given is the one its pages are in.
+      embedded->put_UserFlag(true);
+      embedded->put_Encryptor(mFileEncryptor, I_Encryptor::kEncrypt);
+      embedded->put_Encryptor(mFileDecryptor, I_Encryptor::kDecrypt);
+    }
+  return file;
+}
+
+void TableStorage_Imp::put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+  bool const both = encryptor && decryptor;
+  mFileEncryptor = both ? std::move(encryptor) : nullptr;
+  mFileDecryptor = both ? std::move(decryptor) : nullptr;
 }
 
 void TableStorage_Imp::Create() {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "zkernel/cipher/encryptor.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/storage/table_host.h"
@@ -83,6 +84,12 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
   // The columns' files, then the table's own.
   void DropFiles();
 
+  // The page cipher of every file of the table and its columns (the
+  // schema's own tables under the database's structure key): the files made
+  // from now on read and write their pages through it; none leaves them clear.
+  void put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+  smart_ptr<I_Encryptor> get_FileEncryptor() const { return mFileEncryptor; }
+
  protected:
   virtual void CreateFiles() = 0;
   virtual void OpenFiles() = 0;
@@ -99,6 +106,8 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
   I_TableStorageHost* mHost;
   ETableKind mKind;
   EStorageType mType;
+  smart_ptr<I_Encryptor> mFileEncryptor;
+  smart_ptr<I_Encryptor> mFileDecryptor;
 };
 
 class TableStorage_Separate final : public TableStorage_Imp {

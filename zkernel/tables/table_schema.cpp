@@ -243,14 +243,6 @@ void NativeSysTable::Reindex() {
     if (column->get_Indexed()) column->Reindex();
 }
 
-void NativeSysTable::UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
-  if (encryptor || decryptor) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Encrypted schema");
-}
-
-void NativeSysTable::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
-  UseEncryptors(std::move(encryptor), std::move(decryptor));
-}
-
 void NativeSysTable::SyncKey(Field_Imp& field, uint32_t recId, I_Value const* before, I_Value const* now) {
   if (!field.get_Indexed()) return;
   smart_ptr<I_FldStorage> storage = field.get_Storage();

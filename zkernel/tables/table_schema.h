@@ -48,7 +48,8 @@ class NativeSysTable final : public I_SysTable {
   uint64_t get_Size() const override;
   bool Diagnose() override;
   void Reindex() override;
-  // Only the empty pair: encrypted schemas are refused (ERR_FEATURE_NOT_SUPPORTED).
+  // The page cipher of the table's files (sys_table_cipher.cpp): Use only
+  // installs the pair, Change rewrites every open file of the table under it.
   void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
   void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 

@@ -1,0 +1,75 @@
+// One table into a dump file and back. The kernel writes and reads the XML
+// form through the installed XML table engine, which owns the layout of
+// the file; the SQL form belongs to the SQL layer's database, which replaces
+// both operations, so here it leaves an empty file and loads nothing.
+// Every check comes before the file is touched: a refused dump leaves a file
+// that was at the location as it was.
+#include <string>
+
+#include "zkernel/cache/make_file_iterator.h"
+#include "zkernel/database/database_engines.h"
+#include "zkernel/database/database_imp.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/path_policy.h"
+
+namespace tqr {
+namespace {
+
+void ThrowIfUnknownFormat(uint8_t format) {
+  if (format != kDumpSql && format != kDumpXml)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT, std::to_string(format).c_str());
+}
+
+void ThrowIfMissing(I_Table const* table, I_Location const* location, char const* operation) {
+  if (!table || !location)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER,
+                       (std::string(operation) + (table ? ": no location" : ": no table")).c_str());
+}
+
+// Runs the work over an iterator of the file and closes the file whatever happens.
+template <class Work>
+void OverFile(smart_ptr<I_File> const& file, Work work) {
+  try {
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    work(*iterator);
+  } catch (...) {
+    file->Close();
+    throw;
+  }
+  file->Close();
+}
+
+}  // namespace
+
+void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
+                             EDumpData content, bool formatFlag, OS_Type lineEnds, char const* encoding) {
+  ThrowIfUnknownFormat(format);
+  ThrowIfMissing(table.get(), location.get(), "DumpTable");
+  CheckCallerPath(location.get());
+  auto const dump = GetDatabaseEngines().mDumpXmlTable;
+  if (format == kDumpXml && !dump) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DumpTable for XML dump.");
+  smart_ptr<I_File> file(CreateFile(location));
+  file->Create();
+  OverFile(file, [&](I_FileIterator& out) {
+    if (format != kDumpXml) return;
+    dump(*table, out, content, formatFlag, lineEnds, String(encoding ? encoding : ""));
+    out.Flush();
+  });
+}
+
+void Database_imp::LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
+                                 char const* encoding) {
+  if (format == kDumpSql) return;
+  ThrowIfUnknownFormat(format);
+  ThrowIfMissing(table.get(), location.get(), "LoadTableDump");
+  CheckCallerPath(location.get());
+  auto const load = GetDatabaseEngines().mLoadXmlTableDump;
+  if (!load) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadTableDump for XML dump.");
+  smart_ptr<I_File> file(CreateFile(location));
+  file->Open();
+  OverFile(file, [&](I_FileIterator& in) { load(*table, in, String(encoding ? encoding : "")); });
+}
+
+}  // namespace tqr
