@@ -521,7 +521,8 @@ class Database_imp : private DatabaseDestructionLock,
   void RewriteStructure_(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
   // The header's flag and check text for the current pair; the schema store takes the pair.
   void PublishStructurePair_();
-  // The open fails: the storage is closed unchanged.
+  // A key refused at open: the opening keys are forgotten (the open closes
+  // the storage when the error reaches it).
   void GiveUpOpen_();
 
   smart_ptr<I_Encryptor> mStructureEncryptor;
