@@ -24,17 +24,9 @@ String Decimal(uint64_t value) {
   return text;
 }
 
-I_ValueCompound const* PartsOf(I_Value const* key) {
-  return key ? static_cast<I_ValueCompound const*>(key->QueryInterface(kIID_ValueCompound)) : nullptr;
-}
-
 uint32_t RecordOf(I_ValueCompound const& parts, uint16_t part) {
   smart_ptr<I_Value const> value = parts.get_SubValue(part);
   return value && !value->get_IsNull() ? value->get_ULong() : 0;
-}
-
-bool IsEmptyText(smart_ptr<I_Value const> const& part) {
-  return !part || part->get_IsNull() || part->get_String().isEmpty();
 }
 
 }  // namespace
@@ -81,7 +73,7 @@ void KeyValue_ForLink::InitDefaultKeyStructure() {
 
 bool KeyValue_ForLink::IsKeyOfStructure(I_Value const* key) {
   if (!KeyValue_WithKey_imp::IsKeyOfStructure(key)) return false;
-  I_ValueCompound const& parts = *PartsOf(key);
+  I_ValueCompound const& parts = *KeyPartsOf(key);
   uint32_t const left = RecordOf(parts, 1);
   uint32_t const right = RecordOf(parts, 2);
   if (!mLinkEx->get_IsLinked({left, right}))
@@ -91,14 +83,11 @@ bool KeyValue_ForLink::IsKeyOfStructure(I_Value const* key) {
 }
 
 void KeyValue_ForLink::CheckKeyMask(I_Value const* mask) {
-  I_ValueCompound const* parts = PartsOf(mask);
+  I_ValueCompound const* parts = KeyPartsOf(mask);
   if (parts && parts->get_SubValueCount() == 3 && RecordOf(*parts, 1) != 0 && RecordOf(*parts, 2) != 0 &&
-      IsEmptyText(parts->get_SubValue(3)))
+      IsEmptyKeyText(parts->get_SubValue(3)))
     return;
-  String text(u"Key mask: \"");
-  text += CompoundToString(mask, get_KeyDelimiter());
-  text += "\"";
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  RefuseKeyMask(mask, get_KeyDelimiter());
 }
 
 namespace {

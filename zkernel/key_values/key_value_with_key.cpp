@@ -176,6 +176,21 @@ String CompoundToString(I_Value const* compound, char16_t delimiter) {
   return text;
 }
 
+I_ValueCompound const* KeyPartsOf(I_Value const* key) {
+  return CompoundOf(key);
+}
+
+bool IsEmptyKeyText(smart_ptr<I_Value const> const& part) {
+  return !part || part->get_IsNull() || part->get_String().isEmpty();
+}
+
+void RefuseKeyMask(I_Value const* mask, char16_t delimiter) {
+  String text("Key mask: \"");
+  text += CompoundToString(mask, delimiter);
+  text += "\"";
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+}
+
 void RefuseKeyStructure(KeyStructure const* structure, char const* message) {
   if (structure) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message);
 }
@@ -292,11 +307,7 @@ void KeyValue_WithKey_imp::CheckKeyMask(I_Value const* mask) {
     smart_ptr<I_Value const> first = parts->get_SubValue(1);
     usable = first && !first->get_IsNull() && first->get_String().length() > 0;
   }
-  if (usable) return;
-  String text("Key mask: \"");
-  text += CompoundToString(mask, get_KeyDelimiter());
-  text += "\"";
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  if (!usable) RefuseKeyMask(mask, get_KeyDelimiter());
 }
 
 smart_ptr<I_Value> KeyValue_WithKey_imp::MakeKeyFromPattern(String const& pattern) {

@@ -39,6 +39,12 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
 String CompoundToString(I_Value const* compound, char16_t delimiter);
 // Throws xFeatureError with the message when a structure is given.
 void RefuseKeyStructure(KeyStructure const* structure, char const* message);
+// The parts of a structured key or mask; null for any other value.
+I_ValueCompound const* KeyPartsOf(I_Value const* key);
+// Whether a key part holds no text: absent, NULL or empty.
+bool IsEmptyKeyText(smart_ptr<I_Value const> const& part);
+// xFeatureError "Key mask: \"<mask text>\"".
+[[noreturn]] void RefuseKeyMask(I_Value const* mask, char16_t delimiter);
 // Whether the code may be the type of a key part.
 bool IsKeyPartType(uint32_t code);
 

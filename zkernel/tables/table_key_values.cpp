@@ -29,14 +29,6 @@ smart_ptr<KeyStructure> StructureOf(std::initializer_list<uint32_t> codes) {
   return structure;
 }
 
-I_ValueCompound const* PartsOf(I_Value const* key) {
-  return key ? static_cast<I_ValueCompound const*>(key->QueryInterface(kIID_ValueCompound)) : nullptr;
-}
-
-bool IsEmptyText(smart_ptr<I_Value const> const& part) {
-  return !part || part->get_IsNull() || part->get_String().isEmpty();
-}
-
 }  // namespace
 
 // ---- the store of a table
@@ -78,7 +70,7 @@ void KeyValue_ForTable::InitDefaultKeyStructure() {
 bool KeyValue_ForTable::IsKeyOfStructure(I_Value const* key) {
   bool const fits = KeyValue_WithKey_imp::IsKeyOfStructure(key);
   if (!fits) return false;
-  smart_ptr<I_Value const> record = PartsOf(key)->get_SubValue(1);
+  smart_ptr<I_Value const> record = KeyPartsOf(key)->get_SubValue(1);
   uint32_t const recID = record ? record->get_ULong() : 0;
   if (!mTable->get_RecordExists(recID))
     throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, Decimal(recID).c_str(), mTable->get_Name().c_str());
@@ -86,16 +78,13 @@ bool KeyValue_ForTable::IsKeyOfStructure(I_Value const* key) {
 }
 
 void KeyValue_ForTable::CheckKeyMask(I_Value const* mask) {
-  I_ValueCompound const* parts = PartsOf(mask);
+  I_ValueCompound const* parts = KeyPartsOf(mask);
   if (parts && parts->get_SubValueCount() == 2) {
     smart_ptr<I_Value const> record = parts->get_SubValue(1);
-    if (record && !record->get_IsNull() && record->get_ULong() != 0 && IsEmptyText(parts->get_SubValue(2)))
+    if (record && !record->get_IsNull() && record->get_ULong() != 0 && IsEmptyKeyText(parts->get_SubValue(2)))
       return;
   }
-  String text(u"Key mask: \"");
-  text += CompoundToString(mask, get_KeyDelimiter());
-  text += "\"";
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  RefuseKeyMask(mask, get_KeyDelimiter());
 }
 
 // ---- the store of several tables

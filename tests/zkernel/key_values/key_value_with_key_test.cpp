@@ -87,6 +87,18 @@ TEST_F(KeyValueWithKey, KeysComeFromTextJoinedByTheDelimiter) {
   EXPECT_FALSE(mStore->Get(String(u"7")));
 }
 
+TEST_F(KeyValueWithKey, AKeyFromTextKeepsItsWholeText) {
+  for (std::u16string const& text : {std::u16string(u"colour"), std::u16string(127, u'x')}) {
+    SCOPED_TRACE(text.size());
+    smart_ptr<I_Value> key = mStore->MakeKeyFromString(String((u"5:" + text).c_str()));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(Utf8(mStore->KeyToString(key.get())), "5:" + Utf8(String(text.c_str())));
+  }
+  mStore->Insert(String(u"5:colour"), smart_ptr<I_Value>(toValue_long(3)).get());
+  EXPECT_FALSE(mStore->Get(String(u"5:co"))) << "a shorter key is another key";
+  EXPECT_EQ(mStore->Get(String(u"5:colour"))->get_Long(), 3);
+}
+
 TEST_F(KeyValueWithKey, KeysAreCheckedAgainstTheStructure) {
   smart_ptr<I_Value> wrongType = MakeKeyByStructure(*Structure({kTypeLong, kTypeVarChar}), nullptr, false);
   EXPECT_EQ(FillCompoundFromString(*wrongType, String(u"7:x"), u':'), 2u);
