@@ -425,6 +425,8 @@ class Database_imp : private DatabaseDestructionLock,
  private:
   // Makes the stored sequences, procedures and views and continues their IDs above theirs.
   void LoadStoredSchemaObjects_();
+  // Makes the database's own stored key-value stores and continues their IDs.
+  void LoadStoredKeyValues_();
   // ---- open with rollback, reindex, diagnose, static model and upgrade
  public:
   // Rebuilds the indexes of every system table, then of every user table,

@@ -122,6 +122,7 @@ void Database_imp::LoadStoredProperties_() {
     if (I_SchemaStorable_Impl* part = SchemaPartOf(link.get()); part && part->get_SchemaID() <= 0)
       throw xLinkError(ERR_LINK_NOT_FOUND, SchemaObjectName(link.get()).c_str());
   LoadStoredSchemaObjects_();
+  LoadStoredKeyValues_();
 }
 
 void Database_imp::LoadStoredLinks_() {

@@ -1,13 +1,18 @@
 // Creating the database's index styles and key-value stores: the name and
 // the read-only state checked before anything is made, the object made by
 // its maker or factory, listed, stored in the schema unless temporary,
-// counted and, for a store, announced.
+// counted and, for a store, announced; at open, the stored stores made again.
+#include <algorithm>
+#include <limits>
+
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/factories/key_value_factory.h"
+#include "zkernel/key_values/key_value_on_index.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/tables/owned_key_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -25,6 +30,9 @@ I_SchemaStorable_Impl* SchemaFace(I_Unknown* object) {
                       : nullptr;
   return dynamic_cast<I_SchemaStorable_Impl*>(face);
 }
+
+// The database's own item in its schema.
+constexpr uint32_t kDatabaseItem = 1;
 
 // A style made for one statement has ID 0 and is never listed.
 bool IsTemporaryStyle(I_IndexStyle const* style) {
@@ -122,6 +130,46 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart
   mStatistics->Increment(Db_Statistics::kCreateKeyValue);
   PostSchemaChange(kCreateActionType, kKeyValueObjectType, name);
   return store;
+}
+
+void Database_imp::LoadStoredKeyValues_() {
+  auto* onTables = dynamic_cast<SysTablesSchema*>(mSchema.get());
+  if (!onTables) return;
+  Schema_OnSysTables const& store = onTables->get_Store();
+  SchemaIdCounter ids;
+  if (mNextIds[kKeyValue] > 1) ids.Reserve(static_cast<uint64_t>(mNextIds[kKeyValue] - 1));
+  LoadChildrenOfKind(
+      store, kDatabaseItem, ESchemaKind::kKeyValue,
+      [&](uint32_t child) {
+        String const name = store.GetString(child, kKeyValueNameRow);
+        int32_t const id = store.GetLong(child, kKeyValueIdRow);
+        int32_t const kind = store.GetLong(child, kKeyValueKindRow);
+        CheckKeyValueName(name);
+        // A damaged item could name another store's files, or a name taken.
+        if (id <= 0) throw xKeyValueError(ERR_KEYVALUE_ID_LIMIT, name.c_str());
+        {
+          StWarningsModeSaver const quiet;
+          if (get_KeyValue(name) || get_KeyValue(id))
+            throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
+        }
+        smart_ptr<I_KeyValue> made = MakeKeyValueOfKind(static_cast<I_DatabaseEx*>(this), name, kind, id);
+        auto* loaded = dynamic_cast<KeyValue_OnIndex_imp*>(KeyValueExOf(made.get()));
+        if (!loaded) throw xKeyValueError(ERR_KEYVALUE_ERROR, name.c_str());
+        loaded->put_SchemaKind(ESchemaKind::kKeyValue);
+        loaded->put_SchemaParent(this);
+        loaded->put_SchemaID(static_cast<int32_t>(child));
+        loaded->LoadFromSchema();
+        loaded->FinishLoad();
+        mKeyValues.Add(made);
+        if (mKeyValueNames.Find(name) != static_cast<I_Unknown const*>(made.get()))
+          mKeyValueNames.Add(name, made.get());
+      },
+      &ids,
+      [](String const& warning) {
+        if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
+      });
+  uint64_t const next = std::min<uint64_t>(ids.get_Next(), std::numeric_limits<int32_t>::max());
+  mNextIds[kKeyValue] = std::max(mNextIds[kKeyValue], static_cast<int32_t>(next));
 }
 
 }  // namespace tqr

@@ -4,6 +4,7 @@
 // database.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,54 @@ TEST(KeyValueThroughDatabase, APersistentStoreWritesItsDefinitionAndReadsItBack)
   EXPECT_TRUE(scratch->get_IsTemporary());
   EXPECT_EQ(Utf8(scratch->ReadSchemaString(kKeyValueNameRow)), "") << "a temporary store writes nothing";
   database->Close();
+}
+
+TEST(KeyValueThroughDatabase, StoresAndTheirPairsComeBackWhenTheDatabaseOpensAgain) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "other byte order" : "native byte order");
+    test::TempFolder folder;
+    auto onDisk = [&] {
+      smart_ptr<Database> database(new Database(kStorage_Disk, false));
+      database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "stores.zdb").c_str())));
+      if (swapped) database->put_BigEndian(std::endian::native == std::endian::little);
+      return database;
+    };
+    smart_ptr<Database> database = onDisk();
+    database->Create();
+    smart_ptr<KeyStructure> structure(new KeyStructure(2));
+    structure->Append(kTypeULong);
+    structure->Append(kTypeVarChar);
+    auto ex = [](smart_ptr<I_KeyValue> const& store) {
+      return static_cast<I_KeyValueEx*>(store->QueryInterface(kIID_KeyValueEx));
+    };
+    smart_ptr<I_KeyValue> plain = database->CreateKeyValue(String(u"plain"), 0);
+    smart_ptr<I_KeyValue> keyed =
+        database->CreateKeyValueImpl(String(u"keyed"), smart_ptr<I_Unknown>(structure.get()), 0);
+    ex(plain)->Insert(String(u"red"), Text(u"crimson").get());
+    ex(keyed)->Insert(String(u"5.colour"), Text(u"blue").get());
+    int32_t const keyedId = ex(keyed)->get_ID();
+    plain = nullptr;
+    keyed = nullptr;
+    database->Close();
+
+    smart_ptr<Database> reopened = onDisk();
+    reopened->Open();
+    ASSERT_EQ(reopened->get_KeyValueCount(), 2u);
+    smart_ptr<I_KeyValue> plainAgain = reopened->get_KeyValue(String(u"plain"));
+    smart_ptr<I_KeyValue> keyedAgain = reopened->get_KeyValue(String(u"keyed"));
+    ASSERT_TRUE(plainAgain);
+    ASSERT_TRUE(keyedAgain);
+    EXPECT_EQ(Utf8(ex(plainAgain)->Get(String(u"red"))->get_String()), "crimson");
+    EXPECT_EQ(Utf8(ex(keyedAgain)->Get(String(u"5.colour"))->get_String()), "blue");
+    EXPECT_EQ(ex(keyedAgain)->get_ID(), keyedId);
+    EXPECT_EQ(ex(keyedAgain)->get_Kind(), kKeyValue_WithKey);
+    smart_ptr<I_KeyValue> next = reopened->CreateKeyValue(String(u"next"), 0);
+    EXPECT_GT(ex(next)->get_ID(), keyedId) << "a new store never takes a stored one's files";
+    plainAgain = nullptr;
+    keyedAgain = nullptr;
+    next = nullptr;
+    reopened->Close();
+  }
 }
 
 TEST(KeyValueOwnedFiles, StoresOfTwoOwnersKeepApartAndIDsPastTheLimitAreRefused) {
