@@ -114,6 +114,14 @@ void Field_Imp::AttachToTable(I_Unknown* table) {
   }
   if (auto* parent = static_cast<I_SchemaStorable*>(tableEx->QueryInterface(kIID_I_SchemaStorable)))
     put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(parent));
+  // Until it is given a key of its own, a field shares its table's: its files
+  // are enciphered with it from the moment they are made or opened.
+  if (auto* keyed = static_cast<I_EncryptableEx*>(tableEx->QueryInterface(I_EncryptableEx::kInterfaceId));
+      keyed && !get_HasOwnKey()) {
+    keyed->AddEncryptionChild(this);
+    if (keyed->get_Encryptor(0) && keyed->get_Encryptor(1))
+      AcceptParentKey(keyed->get_Encryptor(0), keyed->get_Encryptor(1));
+  }
 }
 
 void Field_Imp::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer>) {

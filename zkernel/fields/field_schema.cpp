@@ -140,7 +140,9 @@ void Field_Imp::StoreDefinition() {
   SaveFlagsToSchema();
   SaveDefaultValue();
   SaveDefaultExpression();
-  schema->WriteInt(*this, String(u"IsEncrypted"), get_IsEncrypted());
+  // Only a field with a key of its own says so: one sharing its table's key
+  // takes it again from the table when it is loaded.
+  schema->WriteInt(*this, String(u"IsEncrypted"), get_IsEncrypted() && get_HasOwnKey());
   if (mIndexStyle) schema->WriteInt(*this, String(u"IndexStyleID"), StyleIdOf(mIndexStyle.get()));
 }
 
@@ -197,7 +199,11 @@ void Field_Imp::LoadDefinition() {
   mFieldID = static_cast<uint16_t>(schema->ReadInt(*this, String(u"FieldID")));
   mFieldIndex = static_cast<uint16_t>(schema->ReadInt(*this, String(u"Field_Index")));
   mIndexName = schema->ReadString(*this, String(u"IndexName"));
-  if (schema->ReadInt(*this, String(u"IsEncrypted")) != 0) put_IsEncrypted(true);
+  if (schema->ReadInt(*this, String(u"IsEncrypted")) != 0) {
+    // A key of its own, which its user gives later: not the table's.
+    put_Encryptors(nullptr, nullptr);
+    put_IsEncrypted(true);
+  }
   if (get_StoredStructure() != 0) {
     if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");

@@ -73,6 +73,10 @@ void Table::InitLocale() {
           static_cast<I_EncryptableEx*>(mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
     put_EncryptionParent(parent);
     parent->AddEncryptionChild(this);
+    // A table loaded from an encrypted database shares the key the opening
+    // client gave, before any of its fields opens its files.
+    if (parent->get_Encryptor(0) && parent->get_Encryptor(1))
+      AcceptParentKey(parent->get_Encryptor(0), parent->get_Encryptor(1));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -307,6 +308,40 @@ TEST_F(DatabaseEncryption, TheDataKeyIsCheckedAtOpen) {
   EXPECT_FALSE(OpenWith(nullptr, Key("data secret"), &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << "a data key for clear data";
   EXPECT_TRUE(OpenWith(nullptr, nullptr));
+}
+
+TEST_F(DatabaseEncryption, RecordsWrittenUnderTheDataKeyReadBackAfterReopeningWithIt) {
+  constexpr int32_t kPin = 0x5A17C0DE;
+  {
+    smart_ptr<Database> database = OpenWith(nullptr, nullptr);
+    database->Encrypt(Key("data secret"));
+    smart_ptr<I_Table> table = database->CreateTable(String(u"secret"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> field = table->CreateField(String(u"pin"), kTypeLong, 0, nullptr);
+    field->get_Value()->put_Long(kPin);
+    table->AddRecord();
+    database->Close();
+  }
+  // The value's bytes are nowhere in the files, in either byte order.
+  std::string const little{'\xDE', '\xC0', '\x17', '\x5A'};
+  std::string const big{'\x5A', '\x17', '\xC0', '\xDE'};
+  for (auto const& [file, bytes] : Files_()) {
+    std::string_view const text(bytes.data(), bytes.size());
+    EXPECT_EQ(text.find(little), std::string_view::npos) << file;
+    EXPECT_EQ(text.find(big), std::string_view::npos) << file;
+  }
+  EXPECT_FALSE(OpenWith(nullptr, Key("data secreT")));
+  smart_ptr<Database> database = OpenWith(nullptr, Key("data secret"));
+  ASSERT_TRUE(database);
+  smart_ptr<I_Table> table = database->get_Table(String(u"secret"));
+  ASSERT_TRUE(table);
+  std::optional<int32_t> pin;
+  uint32_t const error = ErrorOf([&] {
+    if (table->FirstRecord()) pin = table->get_Field(1)->get_Value()->get_Long();
+  });
+  EXPECT_EQ(error, 0u) << "the table and its fields take the database's key";
+  EXPECT_EQ(pin, std::optional<int32_t>(kPin));
+  table = nullptr;
+  database->Close();
 }
 
 TEST(DatabaseEncryptionByteOrder, AVolumeOfTheOtherByteOrderReadsItsEncipheredSchemaBack) {
