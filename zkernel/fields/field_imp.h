@@ -228,6 +228,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   int32_t get_TableID() const override;
   uint32_t get_TableRecordCount() const override;
   uint32_t get_TablePhysicalRecordCount() const override;
+  bool get_HoldsRecords() const override { return mRecord && get_TablePhysicalRecordCount() != 0; }
   smart_ptr<BitSet> SelectAllTableRecords() const override;
   bool get_TableIndexChanges() const override;
   uint32_t get_RecordFieldPosition() const override;

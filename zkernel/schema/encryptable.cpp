@@ -115,6 +115,14 @@ bool Encryptable_Imp::HasEncryptedDescendant_() const {
   return false;
 }
 
+bool Encryptable_Imp::HoldsRecords_() const {
+  if (get_HoldsRecords()) return true;
+  for (I_EncryptableEx* child : mChildren)
+    if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HoldsRecords_())
+      return true;
+  return false;
+}
+
 bool Encryptable_Imp::CanBeEncrypted() const {
   StGlobalEngineLock guard;
   return get_IsEncrypted() ? mHasOwnKey : !HasEncryptedDescendant_();
@@ -168,6 +176,10 @@ void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart
       throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
     if (!changesOwnKey || hasOld || !get_IsEncrypted()) {
       if (changesOwnKey && hasOld) VerifyEncryptionKey(oldKey);
+      // Stored records are not rewritten under the new key: they would be
+      // read back through the wrong cipher.
+      if (HoldsRecords_())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing the encryption of stored records");
       SetOwnKey_(hasNew ? newKey : smart_ptr<EncryptionKey>());
       SaveEncryptionState_();
       return;

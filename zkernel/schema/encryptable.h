@@ -147,11 +147,18 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   // valid key.
   void ThrowIfNoValidKey() const;
 
+ protected:
+  // Whether the object itself holds records whose stored bytes a change of
+  // its key would have to rewrite; its children answer for theirs.
+  virtual bool get_HoldsRecords() const { return false; }
+
  private:
   // This object or the nearest object above it with a key of its own; null
   // when there is none.
   I_EncryptableEx const* NearestRoot_() const;
   bool HasEncryptedDescendant_() const;
+  // This object or a child, at any depth, holds records.
+  bool HoldsRecords_() const;
   // Installs the key as the object's own (null: removes it), for the caller.
   void SetOwnKey_(smart_ptr<EncryptionKey> const& key);
   // "IsEncrypted" and "EncryptedExample" of the object's schema record.

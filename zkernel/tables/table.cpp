@@ -69,8 +69,10 @@ void Table::InitLocale() {
     record->put_IdentsCaseSensitive(mDatabase->get_IdentsCaseSensitive());
   if (auto* parent = static_cast<I_Localizable*>(mDatabase->QueryInterface(kIID_Localizable)))
     put_OwnerParent(parent);
-  if (auto* parent =
-          static_cast<I_EncryptableEx*>(mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
+  // The system tables hold the schema, which the data key never reaches.
+  if (auto* parent = get_IsSystem() ? nullptr
+                                    : static_cast<I_EncryptableEx*>(
+                                          mDatabase->QueryInterface(I_EncryptableEx::kInterfaceId))) {
     put_EncryptionParent(parent);
     parent->AddEncryptionChild(this);
     // A table loaded from an encrypted database shares the key the opening

@@ -140,6 +140,8 @@ class Table : private TableDestructionLock,
   uint8_t get_StorageFlag() const override { return 0; }
   uint32_t get_RecordCount() const override;
   uint32_t get_PhysicalRecordCount() const override;
+  // Record ids once allocated keep their bytes in the files.
+  bool get_HoldsRecords() const override { return mStorage && get_PhysicalRecordCount() != 0; }
   bool get_RecordExists(uint32_t record) const override;
   uint32_t get_SchemaID() const override;
   uint8_t get_StoredStructureFlag() const override { return 0; }

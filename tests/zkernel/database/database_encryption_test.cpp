@@ -282,6 +282,9 @@ TEST_F(DatabaseEncryption, GivenEncryptorsEncipherAClearStructureOnly) {
 TEST_F(DatabaseEncryption, TheDataKeyIsCheckedAtOpen) {
   {
     smart_ptr<Database> database = OpenWith(nullptr, nullptr);
+    // Records already stored would not be rewritten under the key: refused.
+    EXPECT_EQ(ErrorOf([&] { database->Encrypt(Key("data secret")); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+    database->DropTable(database->get_Table(String(kTableName)));
     database->Encrypt(Key("data secret"));
     database->Close();
   }
@@ -314,6 +317,7 @@ TEST_F(DatabaseEncryption, RecordsWrittenUnderTheDataKeyReadBackAfterReopeningWi
   constexpr int32_t kPin = 0x5A17C0DE;
   {
     smart_ptr<Database> database = OpenWith(nullptr, nullptr);
+    database->DropTable(database->get_Table(String(kTableName)));
     database->Encrypt(Key("data secret"));
     smart_ptr<I_Table> table = database->CreateTable(String(u"secret"), kTblPermanent, kStorage_Default, 0);
     smart_ptr<I_Field> field = table->CreateField(String(u"pin"), kTypeLong, 0, nullptr);
