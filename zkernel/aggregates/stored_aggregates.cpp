@@ -11,15 +11,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
-namespace {
-
-constexpr uint32_t kDatabaseItem = 1;
-
-void Warn(String const& warning) {
-  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CheckUDF_AggrName(I_DatabaseEx& database, String const& name) {
   if (!IsValidSchemaName(name)) throw xUDF_AggrError(ERR_AGGR_FUNCTION_BAD_NAME, name.c_str());
@@ -50,7 +42,7 @@ uint64_t LoadStoredUDF_Aggrs(I_DatabaseEx& database, I_Schema& schema, uint64_t 
         aggregate->LoadFromSchema();
         add(smart_ptr<I_UDF_Aggr>(aggregate.get()));
       },
-      &ids, Warn);
+      &ids, WarnSkippedItem);
   return ids.get_Next();
 }
 

@@ -26,7 +26,6 @@ namespace tqr {
 namespace {
 
 // The database's own item, and the attribute rows of a stored link.
-constexpr uint32_t kDatabaseItem = 1;
 constexpr uint32_t kLinkNameRow = 101;
 constexpr uint32_t kLinkTypeRow = 103;
 constexpr uint32_t kLeftFieldRow = 104;

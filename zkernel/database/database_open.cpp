@@ -34,8 +34,6 @@
 namespace tqr {
 namespace {
 
-// The database's own item in its schema.
-constexpr int32_t kDatabaseItem = 1;
 // The description rows of a type's ID and of a field's type ID.
 constexpr int32_t kTypeIdKind = -600;
 constexpr int32_t kFieldTypeIdKind = -328;

@@ -22,9 +22,6 @@
 namespace tqr {
 namespace {
 
-// The database's own item in its schema.
-constexpr uint32_t kDatabaseItem = 1;
-
 I_SchemaStorable_Impl* SchemaFace(I_Unknown* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
                       : nullptr;
@@ -41,10 +38,6 @@ String DropReason(char16_t const* what, String const& name) {
   String reason(what);
   reason += name;
   return reason;
-}
-
-void WarnSkipped(String const& warning) {
-  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
 }
 
 }  // namespace
@@ -187,7 +180,7 @@ void Database_imp::LoadStoredSchemaObjects_() {
           object->LoadFromSchema();
           add(object);
         },
-        &ids, WarnSkipped);
+        &ids, WarnSkippedItem);
     uint64_t const next = std::min<uint64_t>(ids.get_Next(), std::numeric_limits<int32_t>::max());
     mNextIds[counter] = std::max(mNextIds[counter], static_cast<int32_t>(next));
   };

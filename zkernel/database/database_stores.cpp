@@ -31,9 +31,6 @@ I_SchemaStorable_Impl* SchemaFace(I_Unknown* object) {
   return dynamic_cast<I_SchemaStorable_Impl*>(face);
 }
 
-// The database's own item in its schema.
-constexpr uint32_t kDatabaseItem = 1;
-
 // A style made for one statement has ID 0 and is never listed.
 bool IsTemporaryStyle(I_IndexStyle const* style) {
   return SchemaObjectID(style) <= 0;
@@ -164,10 +161,7 @@ void Database_imp::LoadStoredKeyValues_() {
         if (mKeyValueNames.Find(name) != static_cast<I_Unknown const*>(made.get()))
           mKeyValueNames.Add(name, made.get());
       },
-      &ids,
-      [](String const& warning) {
-        if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-      });
+      &ids, WarnSkippedItem);
   uint64_t const next = std::min<uint64_t>(ids.get_Next(), std::numeric_limits<int32_t>::max());
   mNextIds[kKeyValue] = std::max(mNextIds[kKeyValue], static_cast<int32_t>(next));
 }

@@ -8,15 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
-namespace {
-
-constexpr uint32_t kDatabaseItem = 1;
-
-void Warn(String const& warning) {
-  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 uint64_t LoadStoredIndexStyles(I_DatabaseEx& database, I_Schema& schema, uint64_t next,
                                std::function<IndexStyle*(String const& name)> const& existing,
@@ -46,7 +38,7 @@ uint64_t LoadStoredIndexStyles(I_DatabaseEx& database, I_Schema& schema, uint64_
         style->LoadFromSchema();
         add(style);
       },
-      &ids, Warn);
+      &ids, WarnSkippedItem);
   return ids.get_Next();
 }
 

@@ -20,12 +20,6 @@ constexpr int32_t kUDFAttribute = -904;
 constexpr int32_t kUDFResultLengthAttribute = -905;
 constexpr int32_t kDeterministicLevelAttribute = -906;
 
-uint32_t Row(int32_t attribute) {
-  std::optional<uint32_t> row = CatalogueRowOfId(attribute);
-  if (!row) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no such schema attribute");
-  return *row;
-}
-
 }  // namespace
 
 ProcedurePrepareHook& GetProcedurePrepareHook() {
@@ -73,7 +67,7 @@ void StoredProcedure::put_Name(String const& name) {
   ThrowIfSchemaReadOnly();
   if (StringCompare(name, mName, false) == 0) return;
   CheckStoredProcedureNameIsUnique(mDatabase, name);
-  if (Writes_()) WriteSchemaString(Row(kNameAttribute), name);
+  if (Writes_()) WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), name);
   if (mDatabase) mDatabase->RenameProcedure(this, name);
   mName = name;
 }
@@ -81,7 +75,7 @@ void StoredProcedure::put_Name(String const& name) {
 void StoredProcedure::put_Text(String const& text) {
   ThrowIfSchemaReadOnly();
   mText = text;
-  if (Writes_()) WriteSchemaString(Row(kTextAttribute), mText);
+  if (Writes_()) WriteSchemaString(CatalogueRowOfAttribute(kTextAttribute), mText);
   // It must be prepared again, and so must what was compiled against it.
   put_SqlNode(nullptr);
 }
@@ -117,19 +111,19 @@ void StoredProcedure::RunSqlNode(void* arguments) {
 void StoredProcedure::put_IsUDF(bool udf) {
   ThrowIfSchemaReadOnly();
   mIsUDF = udf;
-  if (Writes_()) WriteSchemaInt(Row(kUDFAttribute), udf ? 1 : 0);
+  if (Writes_()) WriteSchemaInt(CatalogueRowOfAttribute(kUDFAttribute), udf ? 1 : 0);
 }
 
 void StoredProcedure::put_DeterministicLevel(int32_t level) {
   ThrowIfSchemaReadOnly();
   mDeterministicLevel = level;
-  if (Writes_()) WriteSchemaInt(Row(kDeterministicLevelAttribute), level);
+  if (Writes_()) WriteSchemaInt(CatalogueRowOfAttribute(kDeterministicLevelAttribute), level);
 }
 
 void StoredProcedure::put_UDFResultLength(int32_t length) {
   ThrowIfSchemaReadOnly();
   mUDFResultLength = length;
-  if (Writes_()) WriteSchemaInt(Row(kUDFResultLengthAttribute), length);
+  if (Writes_()) WriteSchemaInt(CatalogueRowOfAttribute(kUDFResultLengthAttribute), length);
 }
 
 void StoredProcedure::SetArgumentCounts(uint16_t minimum, uint16_t maximum) {
@@ -140,26 +134,26 @@ void StoredProcedure::SetArgumentCounts(uint16_t minimum, uint16_t maximum) {
 // ---- schema
 
 void StoredProcedure::StoreDefinition() {
-  WriteSchemaInt(Row(kIdAttribute), mId);
-  WriteSchemaString(Row(kNameAttribute), mName);
-  WriteSchemaString(Row(kLanguageAttribute), String(SP_Language2String(mLanguage)));
-  WriteSchemaString(Row(kTextAttribute), mText);
-  WriteSchemaInt(Row(kUDFAttribute), mIsUDF ? 1 : 0);
-  WriteSchemaInt(Row(kUDFResultLengthAttribute), mUDFResultLength);
-  WriteSchemaInt(Row(kDeterministicLevelAttribute), mDeterministicLevel);
+  WriteSchemaInt(CatalogueRowOfAttribute(kIdAttribute), mId);
+  WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), mName);
+  WriteSchemaString(CatalogueRowOfAttribute(kLanguageAttribute), String(SP_Language2String(mLanguage)));
+  WriteSchemaString(CatalogueRowOfAttribute(kTextAttribute), mText);
+  WriteSchemaInt(CatalogueRowOfAttribute(kUDFAttribute), mIsUDF ? 1 : 0);
+  WriteSchemaInt(CatalogueRowOfAttribute(kUDFResultLengthAttribute), mUDFResultLength);
+  WriteSchemaInt(CatalogueRowOfAttribute(kDeterministicLevelAttribute), mDeterministicLevel);
 }
 
 void StoredProcedure::LoadDefinition() {
-  mId = ReadSchemaInt(Row(kIdAttribute));
-  mName = ReadSchemaString(Row(kNameAttribute));
+  mId = ReadSchemaInt(CatalogueRowOfAttribute(kIdAttribute));
+  mName = ReadSchemaString(CatalogueRowOfAttribute(kNameAttribute));
   // A damaged item gives no procedure: its name would name nothing.
   if (!IsValidSchemaName(mName)) throw xStoredProcedureError(ERR_SP_BAD_NAME, mName.c_str());
-  mText = ReadSchemaString(Row(kTextAttribute));
-  String const language = ReadSchemaString(Row(kLanguageAttribute));
+  mText = ReadSchemaString(CatalogueRowOfAttribute(kTextAttribute));
+  String const language = ReadSchemaString(CatalogueRowOfAttribute(kLanguageAttribute));
   mLanguage = String2SP_Language(language.isEmpty() ? "" : language.getBufferUtf8());
-  mIsUDF = ReadSchemaInt(Row(kUDFAttribute)) != 0;
-  mUDFResultLength = ReadSchemaInt(Row(kUDFResultLengthAttribute));
-  if (int32_t const level = ReadSchemaInt(Row(kDeterministicLevelAttribute)); level != 0)
+  mIsUDF = ReadSchemaInt(CatalogueRowOfAttribute(kUDFAttribute)) != 0;
+  mUDFResultLength = ReadSchemaInt(CatalogueRowOfAttribute(kUDFResultLengthAttribute));
+  if (int32_t const level = ReadSchemaInt(CatalogueRowOfAttribute(kDeterministicLevelAttribute)); level != 0)
     mDeterministicLevel = level;
 }
 

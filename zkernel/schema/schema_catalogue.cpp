@@ -291,4 +291,10 @@ std::optional<uint32_t> IdAttributeRow(ESchemaKind kind) {
   return CatalogueRowOfId(id);
 }
 
+uint32_t CatalogueRowOfAttribute(int32_t id) {
+  std::optional<uint32_t> row = CatalogueRowOfId(id);
+  if (!row) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no such schema attribute");
+  return *row;
+}
+
 }  // namespace tqr

@@ -61,6 +61,9 @@ CatalogueRow const& CatalogueRowAt(uint32_t row);
 
 // The row of an ID; none when no row has it.
 std::optional<uint32_t> CatalogueRowOfId(int32_t id);
+// The same for an attribute the caller knows to exist: a missing one is an
+// internal error.
+uint32_t CatalogueRowOfAttribute(int32_t id);
 
 // The attribute row of a kind with that name; none when the kind has none.
 std::optional<uint32_t> CatalogueRowOfName(ESchemaKind kind, std::u16string_view name);

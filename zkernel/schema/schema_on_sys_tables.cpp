@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "zkernel/reporting/kernel_logs.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
 
 // The database's own object record and its change counter attribute.
-constexpr uint32_t kDatabaseItem = 1;
 constexpr int32_t kSchemaChangesCounterId = -139;
 
 std::u16string ToStd(String const& text) {
@@ -241,6 +241,10 @@ uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId,
     }
   }
   return static_cast<uint32_t>(ids->size());
+}
+
+void WarnSkippedItem(String const& warning) {
+  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
 }
 
 }  // namespace tqr

@@ -32,6 +32,8 @@ class I_SchemaHost {
 
 // A text attribute longer than this goes to "TextValue".
 inline constexpr size_t kMaxShortAttributeLength = 503;
+// The database's own item: the first record of "sysItem".
+inline constexpr uint32_t kDatabaseItem = 1;
 
 class Schema_OnSysTables {
  public:
@@ -149,6 +151,10 @@ class SchemaIdCounter {
 // A child that is already being loaded further up (damaged parent pointers
 // in a circle) is skipped the same way.
 // Answers the number of child records found.
+// The warning of a stored item skipped at load, logged while the thread's
+// warnings are on; what the loaders pass as their `warn`.
+void WarnSkippedItem(String const& warning);
+
 uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId, ESchemaKind kind,
                             std::function<void(uint32_t childId)> const& loadChild, SchemaIdCounter* counter,
                             std::function<void(String const&)> const& warn);

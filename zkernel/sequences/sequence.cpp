@@ -22,12 +22,6 @@ constexpr int32_t kIncrementAttribute = -2007;
 constexpr int32_t kCycledAttribute = -2008;
 constexpr int32_t kAutoDroppedAttribute = -2009;
 
-uint32_t Row(int32_t attribute) {
-  std::optional<uint32_t> row = CatalogueRowOfId(attribute);
-  if (!row) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no such schema attribute");
-  return *row;
-}
-
 Schema_OnSysTables* StoreOf(smart_ptr<I_Schema> const& schema) {
   auto* onTables = dynamic_cast<SysTablesSchema*>(schema.get());
   return onTables ? &onTables->get_Store() : nullptr;
@@ -145,7 +139,7 @@ void Sequence_Imp::put_Name(String const& name) {
   // constraint that uses the sequence refuses (ERR_SEQUENCE_IN_USE): asked
   // first, so that a refused rename changes no name.
   WarnAffectedConsumers(String());
-  if (Writes_()) WriteSchemaString(Row(kNameAttribute), name);
+  if (Writes_()) WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), name);
   if (mDatabase) mDatabase->RenameSequence(this, name);
   mName = name;
 }
@@ -169,21 +163,21 @@ void Sequence_Imp::WriteValue_(int32_t attribute, int64_t value, bool counted) {
   if (!Writes_()) return;
   Schema_OnSysTables* store = counted ? nullptr : StoreOf(get_SchemaContainer());
   if (store && get_SchemaID() > 0)
-    store->PutLLong(static_cast<uint32_t>(get_SchemaID()), Row(attribute), value, false);
+    store->PutLLong(static_cast<uint32_t>(get_SchemaID()), CatalogueRowOfAttribute(attribute), value, false);
   else
-    WriteSchemaInt(Row(attribute), value);
+    WriteSchemaInt(CatalogueRowOfAttribute(attribute), value);
 }
 
 int64_t Sequence_Imp::ReadValue_(int32_t attribute) const {
   if (Schema_OnSysTables* store = StoreOf(get_SchemaContainer()); store && get_SchemaID() > 0)
-    return store->GetLLong(static_cast<uint32_t>(get_SchemaID()), Row(attribute));
-  return ReadSchemaInt(Row(attribute));
+    return store->GetLLong(static_cast<uint32_t>(get_SchemaID()), CatalogueRowOfAttribute(attribute));
+  return ReadSchemaInt(CatalogueRowOfAttribute(attribute));
 }
 
 void Sequence_Imp::StoreDefinition() {
   if (mTemporary) return;
-  WriteSchemaInt(Row(kIdAttribute), mId);
-  WriteSchemaString(Row(kNameAttribute), mName);
+  WriteSchemaInt(CatalogueRowOfAttribute(kIdAttribute), mId);
+  WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), mName);
   WriteValue_(kValueAttribute, mCurrent, false);
   WriteValue_(kMinAttribute, mMinimum, true);
   WriteValue_(kMaxAttribute, mMaximum, true);
@@ -195,7 +189,7 @@ void Sequence_Imp::StoreDefinition() {
 
 void Sequence_Imp::LoadDefinition() {
   mId = static_cast<int32_t>(ReadValue_(kIdAttribute));
-  mName = ReadSchemaString(Row(kNameAttribute));
+  mName = ReadSchemaString(CatalogueRowOfAttribute(kNameAttribute));
   mCurrent = ReadValue_(kValueAttribute);
   mMinimum = ReadValue_(kMinAttribute);
   mMaximum = ReadValue_(kMaxAttribute);

@@ -177,10 +177,7 @@ void OwnedKeyValues::LoadStored(I_SchemaStorable_Impl& owner, uint16_t fileClass
         if (!kept) Append(made);
         ReserveID(id);
       },
-      nullptr,
-      [](String const& warning) {
-        if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-      });
+      nullptr, WarnSkippedItem);
 }
 
 }  // namespace tqr

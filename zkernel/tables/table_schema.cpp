@@ -40,7 +40,6 @@ constexpr uint32_t kFieldNameRow = 68;
 constexpr uint32_t kFieldTypeRow = 69;
 constexpr uint32_t kConstraintNameRow = 147;
 // The database's own item: the first object record.
-constexpr uint32_t kDatabaseItem = 1;
 constexpr int32_t kFirstUserTableId = 3;
 
 uint32_t TypeOf(ESysColumnKind kind) {
@@ -429,10 +428,7 @@ void Table::LoadDefinition() {
         }
         fieldIds.Reserve(field->get_ID());
       },
-      &fieldIds,
-      [](String const& warning) {
-        if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-      });
+      &fieldIds, WarnSkippedItem);
   uint64_t const next = std::min<uint64_t>(fieldIds.get_Next(), FieldIdCounter::kExhausted);
   mFieldIds.put_Next(static_cast<uint16_t>(std::max<uint64_t>(next, mFieldIds.get_Next())));
   LoadKeyValues();
@@ -521,10 +517,7 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
         loaded.insert(table.get());
         add(table);
       },
-      &tableIds,
-      [](String const& warning) {
-        if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-      });
+      &tableIds, WarnSkippedItem);
   return tableIds.get_Next();
 }
 

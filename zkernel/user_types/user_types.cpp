@@ -13,15 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
-namespace {
-
-constexpr uint32_t kDatabaseItem = 1;
-
-void Warn(String const& warning) {
-  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 smart_ptr<I_Type> MakeUserType(I_DatabaseEx& database, int32_t id, uint32_t category, String const& name) {
   if (category != vcEnumeratedType) return nullptr;
@@ -57,7 +49,7 @@ uint64_t LoadStoredTypes(I_DatabaseEx& database, I_Schema& schema, uint64_t next
         loaded.emplace_back(storable);
         add(type);
       },
-      &ids, Warn);
+      &ids, WarnSkippedItem);
   for (smart_ptr<Type_Imp_Storable> const& type : loaded) {
     try {
       type->ResolveBaseType();
@@ -65,7 +57,7 @@ uint64_t LoadStoredTypes(I_DatabaseEx& database, I_Schema& schema, uint64_t next
       // The type stays usable without its base.
       String message(u"Exception caught during read of system tables.\n");
       message << error.get_ErrorString();
-      Warn(message);
+      WarnSkippedItem(message);
     }
   }
   return ids.get_Next();

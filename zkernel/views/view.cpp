@@ -20,12 +20,6 @@ constexpr int32_t kTextAttribute = -1603;
 // The kind a trigger is registered under among the used objects.
 constexpr int32_t kTriggerKind = 4;
 
-uint32_t Row(int32_t attribute) {
-  std::optional<uint32_t> row = CatalogueRowOfId(attribute);
-  if (!row) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no such schema attribute");
-  return *row;
-}
-
 bool IsBlank(char16_t unit) {
   return unit == u'\t' || unit == u'\n' || unit == u' ';
 }
@@ -106,7 +100,7 @@ void View::put_Name(String const& name) {
   if (StringCompare(name, mName, caseSensitive) == 0) return;
   if (!IsValidSchemaName(name)) throw xViewError(ERR_VIEW_BAD_NAME, name.c_str());
   if (mDatabase) CheckViewNameIsUnique(*mDatabase, name);
-  if (Writes_()) WriteSchemaString(Row(kNameAttribute), name);
+  if (Writes_()) WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), name);
   if (mDatabase) mDatabase->RenameView(this, name);
   mName = name;
   NotifyGoods();
@@ -120,7 +114,7 @@ void View::put_Text(String const& text) {
   put_MaterializedTable(nullptr);
   mCompiled = nullptr;
   mText = created;
-  if (Writes_()) WriteSchemaString(Row(kTextAttribute), mText);
+  if (Writes_()) WriteSchemaString(CatalogueRowOfAttribute(kTextAttribute), mText);
   // Whatever was compiled against the old query is stale.
   WarnAffectedConsumers(String());
 }
@@ -218,16 +212,16 @@ void View::RemoveTrigger(I_Trigger& trigger) {
 
 void View::StoreDefinition() {
   if (mTemporary) return;
-  WriteSchemaInt(Row(kIdAttribute), mId);
-  WriteSchemaString(Row(kNameAttribute), mName);
-  WriteSchemaString(Row(kTextAttribute), mText);
+  WriteSchemaInt(CatalogueRowOfAttribute(kIdAttribute), mId);
+  WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), mName);
+  WriteSchemaString(CatalogueRowOfAttribute(kTextAttribute), mText);
 }
 
 void View::LoadDefinition() {
-  mId = ReadSchemaInt(Row(kIdAttribute));
-  mName = ReadSchemaString(Row(kNameAttribute));
+  mId = ReadSchemaInt(CatalogueRowOfAttribute(kIdAttribute));
+  mName = ReadSchemaString(CatalogueRowOfAttribute(kNameAttribute));
   // As stored: the text was rewritten when it was made.
-  mText = ReadSchemaString(Row(kTextAttribute));
+  mText = ReadSchemaString(CatalogueRowOfAttribute(kTextAttribute));
   if (!IsValidSchemaName(mName)) throw xViewError(ERR_VIEW_BAD_NAME, mName.c_str());
 }
 
