@@ -15,12 +15,6 @@ namespace tqr {
 
 namespace {
 
-String Decimal(uint32_t value) {
-  String text;
-  text.setULLong(value);
-  return text;
-}
-
 // The list's items in its order, each once.
 std::vector<uint32_t> OrderedItems(I_Set const* list) {
   std::vector<uint32_t> items;
@@ -56,7 +50,7 @@ void Binary_Link_Imp::LinkToOrderedList(Side side, uint32_t x, I_Set const* list
   if (KeepsColumn(otherSide))
     for (uint32_t item : wanted)
       if (other.Count(item) != 0)
-        throw xLinkError(ERR_LINK_POWER_VIOLATION, get_LinkName().c_str(), Decimal(item).c_str());
+        throw xLinkError(ERR_LINK_POWER_VIOLATION, get_LinkName().c_str(), DecimalText(item).c_str());
 
   std::vector<uint32_t> const old = PartnersOf(side, x);
   struct Change {

@@ -18,12 +18,6 @@ namespace tqr {
 
 namespace {
 
-String Decimal(uint64_t value) {
-  String text;
-  text.setULLong(value);
-  return text;
-}
-
 uint32_t RecordOf(I_ValueCompound const& parts, uint16_t part) {
   smart_ptr<I_Value const> value = parts.get_SubValue(part);
   return value && !value->get_IsNull() ? value->get_ULong() : 0;
@@ -77,8 +71,8 @@ bool KeyValue_ForLink::IsKeyOfStructure(I_Value const* key) {
   uint32_t const left = RecordOf(parts, 1);
   uint32_t const right = RecordOf(parts, 2);
   if (!mLinkEx->get_IsLinked({left, right}))
-    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, mLinkEx->get_LinkName().c_str(), Decimal(left).c_str(),
-                     Decimal(right).c_str());
+    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, mLinkEx->get_LinkName().c_str(),
+                     DecimalText(left).c_str(), DecimalText(right).c_str());
   return true;
 }
 

@@ -104,15 +104,9 @@ EBinaryLinkClass BinaryClassOf(bool leftOne, bool rightOne, bool withOrder) {
 
 // ---- the existing-data check
 
-String Decimal(uint32_t number) {
-  String text;
-  text.addUInt(number);
-  return text;
-}
-
 [[noreturn]] void ThrowUnlinked(I_Field& key, I_Field& ptr, uint32_t record) {
   throw xLinkError(ERR_LINK_NO_KEY_VALUE_FOUND_RECORDS_COULD_NOT_BE_LINKED, ptr.get_Name().c_str(),
-                   Decimal(record).c_str(), key.get_Name().c_str());
+                   DecimalText(record).c_str(), key.get_Name().c_str());
 }
 
 // The values of a field by record, read through its kernel face.

@@ -38,12 +38,6 @@ ETableKind TableKindOf(I_TableEx& table) {
   return storage ? storage->get_TableKind() : kTblPermanent;
 }
 
-String Decimal(uint32_t number) {
-  String text;
-  text.setULLong(number);
-  return text;
-}
-
 [[noreturn]] void ThrowNullTable(const char* function) {
   ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, function, __LINE__);
 }
@@ -464,8 +458,8 @@ void ZObjectPtr::LinkRecordsChecked(uint32_t left, uint32_t right, bool checkLef
   if (checkLeft) mTarget->CheckRecordExists(left);
   if (checkRight) own->CheckRecordExists(right);
   if (checkNotLinked && get_IsLinked(left, right))
-    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, mLinkName.c_str(), Decimal(left).c_str(),
-                     Decimal(right).c_str());
+    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, mLinkName.c_str(), DecimalText(left).c_str(),
+                     DecimalText(right).c_str());
   smart_ptr<I_Value> pointer = MakePointer(left);
   if (get_Unique() && ValueExists(*pointer, nullptr, nullptr, 0))
     throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, QualifiedName().c_str(), mIndexName.c_str());
@@ -479,8 +473,8 @@ void ZObjectPtr::UnlinkRecords(uint32_t left, uint32_t right) {
   if (!mTarget) ThrowNoTarget();
   CheckSchemaWritable();
   if (!get_IsLinked(left, right))
-    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, mLinkName.c_str(), Decimal(left).c_str(),
-                     Decimal(right).c_str());
+    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, mLinkName.c_str(), DecimalText(left).c_str(),
+                     DecimalText(right).c_str());
   mCurrentLeft = left;
   mCurrentRight = right;
   AssignToRecord(right, *MakeCleared());
@@ -692,9 +686,9 @@ bool ZObjectPtr::DiagnoseLink(I_OStream* stream, int32_t verbosity) {
     if (pointer == 0 || mTarget->get_RecordExists(pointer)) continue;
     sound = false;
     if (!details || verbosity < kListEach) break;
-    stream->put(Decimal(record).c_str())
+    stream->put(DecimalText(record).c_str())
         .put(" - Target table RecID: ")
-        .put(Decimal(pointer).c_str())
+        .put(DecimalText(pointer).c_str())
         .put(" - does not exist\n");
   }
   report.mResult = sound ? 1 : 0;

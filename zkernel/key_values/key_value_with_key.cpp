@@ -28,12 +28,6 @@ I_ValueCompound* CompoundOf(I_Value* value) {
   return value ? static_cast<I_ValueCompound*>(value->QueryInterface(kIID_I_ValueCompound)) : nullptr;
 }
 
-String Decimal(uint64_t number) {
-  String text;
-  text.setULLong(number);
-  return text;
-}
-
 }  // namespace
 
 bool IsKeyPartType(uint32_t code) {
@@ -81,7 +75,7 @@ String KeyStructureToString(KeyStructure const& structure, bool byName) {
   for (uint32_t i = 1; i <= structure.get_Count(); ++i) {
     if (i > 1) text += u',';
     uint32_t const code = structure.get_ItemAt(i);
-    text += byName ? Type2String(code) : Decimal(code);
+    text += byName ? Type2String(code) : DecimalText(code);
   }
   return text;
 }
@@ -109,7 +103,7 @@ smart_ptr<KeyStructure> StringToKeyStructure(String const& text, bool byName, bo
     }
     if (check && !IsKeyPartType(code)) {
       String message("Type ");
-      message += Decimal(code);
+      message += DecimalText(code);
       message += " as a KEY";
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
     }
@@ -292,7 +286,7 @@ void KeyValue_WithKey_imp::CheckKey(I_Value const* key) {
     if (length == 0) refuse(String("Key must not be empty."));
     if (length > kMaxKeyLength) {
       String reason("Any key part length must be less than ");
-      reason += Decimal(kMaxKeyLength);
+      reason += DecimalText(kMaxKeyLength);
       reason += " chars.";
       refuse(reason);
     }

@@ -12,12 +12,6 @@ namespace tqr {
 
 namespace {
 
-String Decimal(uint64_t number) {
-  String text;
-  text.setULLong(number);
-  return text;
-}
-
 // Whether names compare case-sensitively in the database of `table`.
 bool NamesCaseSensitive(I_Table const* table) {
   if (table == nullptr) return false;
@@ -37,10 +31,10 @@ String MakeConnectionLocalName(const String& name) {
   ClientContext const* context = GetClientContext();
   String local(name);
   local += u'_';
-  local += Decimal(context->ConnectionId);
+  local += DecimalText(context->ConnectionId);
   if (context->ClientHandler != nullptr) {
     local += u'_';
-    local += Decimal(context->ClientHandler->get_HandlerNumber());
+    local += DecimalText(context->ClientHandler->get_HandlerNumber());
   }
   return local;
 }

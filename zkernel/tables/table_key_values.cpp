@@ -17,12 +17,6 @@ namespace tqr {
 
 namespace {
 
-String Decimal(uint64_t value) {
-  String text;
-  text.setULLong(value);
-  return text;
-}
-
 smart_ptr<KeyStructure> StructureOf(std::initializer_list<uint32_t> codes) {
   smart_ptr<KeyStructure> structure(new KeyStructure());
   for (uint32_t code : codes) structure->Append(code);
@@ -73,7 +67,7 @@ bool KeyValue_ForTable::IsKeyOfStructure(I_Value const* key) {
   smart_ptr<I_Value const> record = KeyPartsOf(key)->get_SubValue(1);
   uint32_t const recID = record ? record->get_ULong() : 0;
   if (!mTable->get_RecordExists(recID))
-    throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, Decimal(recID).c_str(), mTable->get_Name().c_str());
+    throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, DecimalText(recID).c_str(), mTable->get_Name().c_str());
   return true;
 }
 

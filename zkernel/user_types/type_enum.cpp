@@ -11,12 +11,6 @@
 namespace tqr {
 namespace {
 
-String Decimal(uint64_t value) {
-  String text;
-  text << value;
-  return text;
-}
-
 uint32_t LengthOf(const String& text) {
   return static_cast<uint32_t>(text.length());
 }
@@ -102,8 +96,8 @@ void Type_Enum::CheckIdent_(const String& ident) const {
 
 void Type_Enum::CheckCapacity_(size_t needed) const {
   if (needed > mMaxCount)
-    throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, get_TypeName().c_str(), Decimal(mMaxCount).c_str(),
-                     Decimal(needed).c_str());
+    throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, get_TypeName().c_str(), DecimalText(mMaxCount).c_str(),
+                     DecimalText(needed).c_str());
 }
 
 void Type_Enum::Grow_(const String& ident) {
@@ -122,8 +116,8 @@ void Type_Enum::put_MaxIdentCount(uint16_t count) {
   if (count != kEnum8Count && count != kEnum16Count)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
   if (count < mIdents.size())
-    throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, get_TypeName().c_str(), Decimal(mMaxCount).c_str(),
-                     Decimal(count).c_str());
+    throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, get_TypeName().c_str(), DecimalText(mMaxCount).c_str(),
+                     DecimalText(count).c_str());
   mMaxCount = count;
   WriteInt_(kMaxIdentCountRow, count);
   RenewTimeStamp_();
@@ -163,7 +157,7 @@ void Type_Enum::AddLocale(const String& locale, std::vector<String> const& ident
   CheckChange_();
   if (idents.size() != mIdents.size())
     throw xTypeError(ERR_TYPE_LOCALE_WRONG_PARAMS_COUNT, get_TypeName().c_str(), locale.c_str(),
-                     Decimal(mIdents.size()).c_str());
+                     DecimalText(mIdents.size()).c_str());
   // A locale name is written between colons in the stored lists: one that
   // holds a colon or a comma would change the lists read back.
   if (!IsValidIdentifierName(locale))

@@ -10,12 +10,6 @@ namespace tqr {
 
 namespace {
 
-String Decimal(uint32_t number) {
-  String text;
-  text.setULLong(number);
-  return text;
-}
-
 smart_ptr<I_Set> NullIfEmpty(smart_ptr<I_Set> set) {
   return set && !set->get_IsEmpty() ? set : nullptr;
 }
@@ -122,20 +116,20 @@ void ValueLinkRules::LinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord, 
   if (checkKey && keyRecord != 0) get_KeyTable()->CheckRecordExists(keyRecord);
   ValueTuple key = keyRecord != 0 ? mKeys.Read(keyRecord) : mKeys.Current();
   if (NullsOf(key) != kTuple_NoNull)
-    throw xLinkError(ERR_LINK_TO_NULL, RulesLinkName().c_str(), Decimal(pointerRecord).c_str(),
-                     Decimal(keyRecord).c_str());
+    throw xLinkError(ERR_LINK_TO_NULL, RulesLinkName().c_str(), DecimalText(pointerRecord).c_str(),
+                     DecimalText(keyRecord).c_str());
   if (checkPointer) get_PointerTable()->CheckRecordExists(pointerRecord);
   if (checkNotLinked && IsLinked(keyRecord, pointerRecord))
-    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, RulesLinkName().c_str(), Decimal(keyRecord).c_str(),
-                     Decimal(pointerRecord).c_str());
+    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, RulesLinkName().c_str(),
+                     DecimalText(keyRecord).c_str(), DecimalText(pointerRecord).c_str());
   ChangePair(true, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, key); });
 }
 
 void ValueLinkRules::UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord) {
   CheckLinkWritable();
   if (!IsLinked(keyRecord, pointerRecord))
-    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, RulesLinkName().c_str(), Decimal(keyRecord).c_str(),
-                     Decimal(pointerRecord).c_str());
+    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, RulesLinkName().c_str(), DecimalText(keyRecord).c_str(),
+                     DecimalText(pointerRecord).c_str());
   RequireNullablePointers();
   ChangePair(false, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, mPointers.Nulls()); });
 }

@@ -270,6 +270,14 @@ class String {
 
 String operator+(String const& a, String const& b);
 
+// The decimal text of an unsigned number, as messages name record ids, ids
+// and counts.
+inline String DecimalText(uint64_t value) {
+  String text;
+  text.setULLong(value);
+  return text;
+}
+
 // Signed 16-bit result: `exact` compares by code unit, otherwise without regard to case.
 int16_t StringCompare(String const& a, String const& b, bool exact);
 int16_t StringCompare(String const& a, char16_t const* text, int length, bool exact);
