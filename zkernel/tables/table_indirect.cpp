@@ -460,16 +460,13 @@ void Table_Indirect::UpdateRecord(uint32_t row) {
   uint32_t const recID = RowRecID(row);
   if (recID == 0) ThrowNoRecord(get_Name());
   if (mJoin) {
-    // The columns of joined table c write into that table at the record the
-    // row holds for it.
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-      I_FieldEx* column = FieldEx(i);
-      if (!column || IsCalculated(column) || !column->get_IsDirty()) continue;
-      int32_t const c = column->get_JoinColumnIndex();
-      uint32_t const target = c > 0 && static_cast<uint32_t>(c) <= mJoinStorage->get_TableCount()
-                                  ? mJoinStorage->get_RowItem(recID - 1, static_cast<uint32_t>(c) - 1)
-                                  : 0;
-      if (target != 0) column->WriteValue(target);
+    // Changed columns go to the join's own fields, and the join hands them
+    // to its source tables' update: writing the source columns here would
+    // skip the sources' indexes, constraints and triggers.
+    for (Proxy const& proxy : mProxies) {
+      if (IsCalculated(proxy.column.get()) || !proxy.column->get_IsDirty()) continue;
+      proxy.base->put_Value(proxy.column->get_Value());
+      proxy.base->put_IsDirty(true);
     }
     mBase->UpdateRecord(recID);
     if (!get_CalculatedFields().empty()) LoadCurrentRecord();

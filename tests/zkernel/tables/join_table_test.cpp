@@ -19,6 +19,7 @@
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/proxy_field.h"
+#include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
@@ -174,6 +175,21 @@ TEST_F(JoinTableTest, UpdateOfAGivenRowWritesEachSourceRecord) {
   EXPECT_EQ(right->Read(2), 222);
   EXPECT_EQ(left->Read(1), 10) << "the current row's records stay";
   EXPECT_EQ(right->Read(1), 100);
+}
+
+TEST_F(JoinTableTest, AnIndirectViewOverTheJoinUpdatesThroughTheSources) {
+  smart_ptr<Table_Indirect> view(
+      new Table_Indirect(smart_ptr<Table>(join.get()), String(u"view"), -10, kTableStorage_Join));
+  view->AddAllBaseFields();
+  ASSERT_TRUE(view->put_RecID(3));  // (3, 2)
+  view->get_Field(1)->get_Value()->put_Long(35);
+  view->get_Field(1)->put_IsDirty(true);
+  view->UpdateRecord(0);
+  EXPECT_EQ(left->mUpdated, Ids{3}) << "the source's own update ran";
+  EXPECT_EQ(left->Read(3), 35);
+  EXPECT_EQ(LeftIndexFind(35), Ids{3}) << "the source's index follows the change";
+  EXPECT_TRUE(LeftIndexFind(30).empty());
+  EXPECT_EQ(right->Read(2), 200) << "R's column was not changed";
 }
 
 TEST_F(JoinTableTest, DeletingAllAndTruncatingAreRefused) {
