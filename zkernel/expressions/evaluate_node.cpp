@@ -36,7 +36,7 @@ int64_t Pack(int32_t high, int32_t low) {
 bool ParseTextInto(I_Value& target, I_ENode& node, uint32_t record) {
   String const text = node.get_String(record, -1);
   if (node.get_IsNull()) return false;
-  target.put_String(text.getBufferUtf8().c_str());
+  target.put_String(text.getBufferUtf8());
   return true;
 }
 
@@ -91,7 +91,11 @@ void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
 // The node's bytes into a binary target; nothing for an empty result.
 void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   int32_t const length = node.CalcStringLength(record);
-  if (length <= 0) return;
+  if (length <= 0) {
+    // Nothing to write; the getter still tells whether the result is NULL.
+    node.get_String(record, -1);
+    return;
+  }
   auto const size = static_cast<uint32_t>(length);
   auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
   if (uint8_t const* bytes = binary ? node.get_Bytes(record) : nullptr) {
@@ -109,6 +113,12 @@ void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
 smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr) {
   smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg));
   if (value) value->put_IsNull(true);
+  return value;
+}
+
+// A setter need not clear the NULL flag of a nullable value.
+smart_ptr<I_Value> Settled(smart_ptr<I_Value> value, I_ENode& node) {
+  if (value) value->put_IsNull(node.get_IsNull());
   return value;
 }
 
@@ -215,7 +225,8 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
   // The elements of an array literal are its arguments.
   uint32_t const count = node.get_ArgCount();
   if (grow) {
-    array->put_ItemsType(kTypeVariant);
+    // An array keeps the items type it has; one without takes variants.
+    if (array->get_ItemsType() == 0) array->put_ItemsType(kTypeVariant);
     array->put_DimSize(count);
   }
   uint32_t const items = array->get_DimSize();
@@ -239,7 +250,7 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     if (!value) return nullptr;
     int64_t const number = node.get_LLong(record);
     if (!node.get_IsNull()) value->put_LLong(number);
-    return value;
+    return Settled(value, node);
   }
   if (code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB || code == kTypePicture) {
     int32_t const length = node.CalcStringLength(record);
@@ -262,34 +273,34 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
       int64_t const number = node.get_LLong(record);
       value = NewValue(kTypeLLong);
       if (value && !node.get_IsNull()) value->put_LLong(number);
-      return value;
+      return Settled(value, node);
     }
     case I_ENode::kResult_DOUBLE:
     case I_ENode::kResult_MONEY: {
       double const number = node.get_Double(record);
       value = NewValue(node.get_ResultType() == I_ENode::kResult_MONEY ? kTypeMoney : kTypeDouble);
       if (value && !node.get_IsNull()) value->put_Double(number);
-      return value;
+      return Settled(value, node);
     }
     case I_ENode::kResult_STRING: {
       String const text = node.get_String(record, -1);
       int32_t length = std::max(text.length(), 1);
       value = NewValue(kTypeString, &length);
       if (value && !node.get_IsNull()) value->put_String(text);
-      return value;
+      return Settled(value, node);
     }
     case I_ENode::kResult_DATETIME: {
       int64_t const number = node.get_LLong(record);
       value = NewValue(kTypeDateTime);
       if (value && !node.get_IsNull()) value->put_LLong(number);
-      return value;
+      return Settled(value, node);
     }
     case I_ENode::kResult_DATE:
     case I_ENode::kResult_TIME: {
       int64_t const number = node.get_LLong(record);
       value = NewValue(node.get_ResultType() == I_ENode::kResult_DATE ? kTypeDate : kTypeTime);
       if (value && !node.get_IsNull()) value->put_Long(Low32(number));
-      return value;
+      return Settled(value, node);
     }
     case I_ENode::kResult_ARRAY:
       value = NewValue(kTypeArray);

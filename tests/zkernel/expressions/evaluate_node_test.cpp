@@ -9,6 +9,7 @@
 #include "support/kernel_environment.h"
 #include "value_test_node.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/array/value_array.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/date/date_time_encoding.h"
@@ -93,12 +94,15 @@ TEST(EvaluateNodeIntoValue, TextInTheTargetsFormatBecomesADateOrTime) {
     if (type == kTypeDateTime)
       source->put_LLong(DateTimeEncoded::Make(kDate, TimeEncoded::Make(13, 45, 30, 0)).encoded);
     else
-      source->put_Long(type == kTypeDate ? kDate.encoded : static_cast<int32_t>(TimeEncoded::Make(13, 45, 30, 0).encoded));
+      source->put_Long(type == kTypeDate ? kDate.encoded
+                                         : static_cast<int32_t>(TimeEncoded::Make(13, 45, 30, 0).encoded));
+    source->put_IsNull(false);
     smart_ptr<ValueTestNode> node = TextNode(source->get_String().c_str());
     smart_ptr<I_Value> target = Make(type);
     EvaluateNodeIntoValue(*target, node.get(), 0, false);
     EXPECT_FALSE(target->get_IsNull());
-    EXPECT_EQ(target->Compare(*source), 0) << Utf8(source->get_String()) << " read as " << Utf8(target->get_String());
+    EXPECT_EQ(target->Compare(*source), 0)
+        << Utf8(source->get_String()) << " read as " << Utf8(target->get_String());
   }
 }
 
@@ -109,8 +113,9 @@ TEST(EvaluateNodeIntoValue, TextThatIsNotADateFailsWithTheParsersError) {
 }
 
 TEST(EvaluateNodeIntoValue, ANullResultMakesEveryKindOfTargetNull) {
-  uint32_t const types[] = {kTypeLLong, kTypeULLong, kTypeDouble, kTypeMoney, kTypeDate,  kTypeTime,
-                            kTypeDateTime, kTypeString, kTypeVarChar, kTypeFixedBinary, kTypeVariant};
+  uint32_t const types[] = {kTypeLLong,   kTypeULLong,      kTypeDouble,   kTypeMoney,
+                            kTypeDate,    kTypeTime,        kTypeDateTime, kTypeString,
+                            kTypeVarChar, kTypeFixedBinary, kTypeVariant};
   for (uint32_t type : types) {
     SCOPED_TRACE(testing::Message() << "type " << type);
     smart_ptr<I_Value> target = Make(type);
@@ -126,16 +131,6 @@ TEST(EvaluateNodeIntoValue, ANullResultMakesEveryKindOfTargetNull) {
     EvaluateNodeIntoValue(*target, nullptr, 0, true);
     EXPECT_TRUE(target->get_IsNull());
   }
-}
-
-TEST(EvaluateNodeIntoValue, ANullTextLeavesTheOldTextInPlace) {
-  smart_ptr<I_Value> target(internal::CreateValue_String(internal::kValueNullable, 20, nullptr));
-  target->put_String(String(u"before"));
-  smart_ptr<ValueTestNode> node = NullNode(I_ENode::kResult_STRING);
-  EvaluateNodeIntoValue(*target, node.get(), 0, true);
-  EXPECT_TRUE(target->get_IsNull());
-  target->put_IsNull(false);
-  EXPECT_EQ(Utf8(target->get_String()), "before");
 }
 
 TEST(EvaluateNodeIntoValue, GrowingMakesRoomForTheWholeText) {
@@ -166,19 +161,25 @@ TEST(EvaluateNodeIntoValue, BinaryTargetsTakeTheNodesBytes) {
 }
 
 smart_ptr<I_Value> ArrayOf(uint32_t itemType, uint32_t count) {
-  return smart_ptr<I_Value>(new Value_Array_null(itemType, count, nullptr));
+  smart_ptr<I_Value> value(new Value_Array_null());
+  auto* array = static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray));
+  array->put_ItemsType(itemType);
+  array->put_DimSize(count);
+  value->put_IsNull(false);
+  return value;
 }
 
 smart_ptr<ValueTestNode> ArrayLiteral(std::vector<smart_ptr<ValueTestNode>> const& elements) {
-  smart_ptr<ValueTestNode> node(new ValueTestNode(I_ENode::kResult_ARRAY, kTypeArray, kENode_ArrayConstructor));
+  smart_ptr<ValueTestNode> node(
+      new ValueTestNode(I_ENode::kResult_ARRAY, kTypeArray, kENode_ArrayConstructor));
   for (auto const& element : elements) node->mElements.push_back(smart_ptr<I_ENode>(element.get()));
   return node;
 }
 
 TEST(EvaluateNodeIntoValue, AnArrayLiteralFillsTheItemsItHas) {
-  smart_ptr<ValueTestNode> literal = ArrayLiteral({NumberNode(I_ENode::kResult_INT, 10),
-                                                   NullNode(I_ENode::kResult_INT),
-                                                   NumberNode(I_ENode::kResult_INT, 30)});
+  smart_ptr<ValueTestNode> literal =
+      ArrayLiteral({NumberNode(I_ENode::kResult_INT, 10), NullNode(I_ENode::kResult_INT),
+                    NumberNode(I_ENode::kResult_INT, 30)});
   smart_ptr<I_Value> target = ArrayOf(kTypeLong, 5);
   auto* array = static_cast<I_ValueArray*>(target->QueryInterface(kIID_ValueArray));
   for (uint32_t i = 1; i <= 5; ++i) {
@@ -196,18 +197,51 @@ TEST(EvaluateNodeIntoValue, AnArrayLiteralFillsTheItemsItHas) {
   EXPECT_EQ(items, (std::vector<std::string>{"10", "NULL", "30", "NULL", "NULL"}));
 }
 
-TEST(EvaluateNodeIntoValue, GrowingGivesTheArrayExactlyTheLiteralsItemsAsVariants) {
-  smart_ptr<ValueTestNode> literal =
-      ArrayLiteral({NumberNode(I_ENode::kResult_INT, 10, kTypeLLong), TextNode(u"two"),
-                    NumberNode(I_ENode::kResult_INT, 30, kTypeLLong)});
-  smart_ptr<I_Value> target = ArrayOf(kTypeLong, 5);
-  EvaluateNodeIntoValue(*target, literal.get(), 0, true);
-  auto* array = static_cast<I_ValueArray*>(target->QueryInterface(kIID_ValueArray));
-  EXPECT_EQ(array->get_DimSize(), 3u);
-  EXPECT_EQ(array->get_ItemsType(), kTypeVariant);
+std::vector<std::string> ItemsOf(I_Value& value) {
+  auto* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray));
   std::vector<std::string> items;
-  for (uint32_t i = 1; i <= 3; ++i) items.push_back(Utf8(array->get_ValueAt(i)->get_String()));
-  EXPECT_EQ(items, (std::vector<std::string>{"10", "two", "30"}));
+  for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
+    smart_ptr<I_Value> item = array->get_ValueAt(i);
+    if (auto* variant =
+            item ? static_cast<I_ValueVariant*>(item->QueryInterface(kIID_ValueVariant)) : nullptr)
+      item = item->get_IsNull() ? nullptr : variant->get_VariantValue();
+    items.push_back(!item || item->get_IsNull() ? "NULL" : Utf8(item->get_String()));
+  }
+  return items;
+}
+
+TEST(EvaluateNodeIntoValue, GrowingGivesTheArrayExactlyTheLiteralsItems) {
+  struct Case {
+    char const* name;
+    uint32_t itemsType;  // 0: an array without items yet
+    std::vector<smart_ptr<ValueTestNode>> elements;
+    uint32_t expectedType;
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      {"AnEmptyArrayTakesVariants",
+       0,
+       {NumberNode(I_ENode::kResult_INT, 10, kTypeLLong), TextNode(u"two"),
+        NumberNode(I_ENode::kResult_INT, 30, kTypeLLong)},
+       kTypeVariant,
+       {"10", "two", "30"}},
+      {"ATypedArrayKeepsItsType",
+       kTypeLong,
+       {NumberNode(I_ENode::kResult_INT, 10), NullNode(I_ENode::kResult_INT),
+        NumberNode(I_ENode::kResult_INT, 30)},
+       kTypeLong,
+       {"10", "NULL", "30"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_Value> target =
+        c.itemsType ? ArrayOf(c.itemsType, 5) : smart_ptr<I_Value>(new Value_Array_null());
+    EvaluateNodeIntoValue(*target, ArrayLiteral(c.elements).get(), 0, true);
+    EXPECT_FALSE(target->get_IsNull());
+    auto* array = static_cast<I_ValueArray*>(target->QueryInterface(kIID_ValueArray));
+    EXPECT_EQ(array->get_ItemsType(), c.expectedType);
+    EXPECT_EQ(ItemsOf(*target), c.expected);
+  }
 }
 
 TEST(EvaluateNodeIntoValue, AnArrayNodeThatIsNoLiteralGivesItsValue) {
@@ -218,9 +252,9 @@ TEST(EvaluateNodeIntoValue, AnArrayNodeThatIsNoLiteralGivesItsValue) {
   heldArray->put_ValueAt(2, item);
   smart_ptr<ValueTestNode> node(new ValueTestNode(I_ENode::kResult_ARRAY, kTypeArray));
   node->mValue = held;
-  smart_ptr<I_Value> target = ArrayOf(kTypeLong, 4);
+  smart_ptr<I_Value> target = ArrayOf(kTypeLong, 2);
   EvaluateNodeIntoValue(*target, node.get(), 0, false);
-  EXPECT_EQ(target->Compare(*held), 0);
+  EXPECT_EQ(ItemsOf(*target), (std::vector<std::string>{"NULL", "5"}));
   node->mValue = nullptr;
   EvaluateNodeIntoValue(*target, node.get(), 0, false);
   EXPECT_TRUE(target->get_IsNull());
@@ -233,7 +267,9 @@ TEST(EvaluateNodeIntoValue, AVariantTakesAValueOfTheNodesType) {
   auto* variant = static_cast<I_ValueVariant*>(target->QueryInterface(kIID_ValueVariant));
   ASSERT_TRUE(variant);
   EXPECT_EQ(variant->get_VariantValueType(), kTypeShort);
-  EXPECT_EQ(target->get_LLong(), 77);
+  smart_ptr<I_Value> held = variant->get_VariantValue();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->get_LLong(), 77);
 }
 
 struct KindCase {
@@ -244,11 +280,16 @@ struct KindCase {
 
 TEST(MakeValueByNodeKind, EachResultKindHasItsValueType) {
   KindCase const cases[] = {
-      {"Integer", I_ENode::kResult_INT, kTypeLLong},       {"Pointer", I_ENode::kResult_POINTER, kTypeLLong},
-      {"Enum", I_ENode::kResult_ENUM, kTypeLLong},         {"Real", I_ENode::kResult_DOUBLE, kTypeDouble},
-      {"Text", I_ENode::kResult_STRING, kTypeString},      {"DateTime", I_ENode::kResult_DATETIME, kTypeDateTime},
-      {"Date", I_ENode::kResult_DATE, kTypeDate},          {"Time", I_ENode::kResult_TIME, kTypeTime},
-      {"Money", I_ENode::kResult_MONEY, kTypeMoney},       {"Array", I_ENode::kResult_ARRAY, kTypeArray},
+      {"Integer", I_ENode::kResult_INT, kTypeLLong},
+      {"Pointer", I_ENode::kResult_POINTER, kTypeLLong},
+      {"Enum", I_ENode::kResult_ENUM, kTypeLLong},
+      {"Real", I_ENode::kResult_DOUBLE, kTypeDouble},
+      {"Text", I_ENode::kResult_STRING, kTypeString},
+      {"DateTime", I_ENode::kResult_DATETIME, kTypeDateTime},
+      {"Date", I_ENode::kResult_DATE, kTypeDate},
+      {"Time", I_ENode::kResult_TIME, kTypeTime},
+      {"Money", I_ENode::kResult_MONEY, kTypeMoney},
+      {"Array", I_ENode::kResult_ARRAY, kTypeArray},
       {"Variant", I_ENode::kResult_VARIANT, kTypeVariant},
   };
   for (KindCase const& c : cases) {

@@ -75,7 +75,8 @@ class ValueTestNode final : public ENode {
   }
 };
 
-inline smart_ptr<ValueTestNode> NumberNode(I_ENode::ResultType result, int64_t number, uint32_t valueType = 0) {
+inline smart_ptr<ValueTestNode> NumberNode(I_ENode::ResultType result, int64_t number,
+                                           uint32_t valueType = 0) {
   smart_ptr<ValueTestNode> node(new ValueTestNode(result, valueType));
   node->mNumber = number;
   return node;

@@ -40,7 +40,8 @@ ExpressionTextParser SetExpressionTextParser(ExpressionTextParser parser) {
 
 smart_ptr<I_ENode> ParseExpressionText(I_Database* database, String const& text) {
   ExpressionTextParser parser = gParser.load();
-  if (!parser) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Parsing an SQL expression without the SQL layer");
+  if (!parser)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Parsing an SQL expression without the SQL layer");
   if (gKernelInServerMode || gGlobalThreadSafe) return Parse(parser, database, text);
   std::lock_guard<std::recursive_mutex> lock(ParserSection());
   return Parse(parser, database, text);

@@ -114,7 +114,7 @@ void Method_SQL::WarnIfNotCompiled() const {
   if (mTable) text += mTable->get_Name();
   text += u".";
   text += mField ? mField->get_Name() : mText;
-  LogWarning(text.getBufferUtf8().c_str(), static_cast<char16_t const*>(nullptr));
+  LogWarning(text.getBufferUtf8(), static_cast<char16_t const*>(nullptr));
 }
 
 bool Method_SQL::get_IsCompiled() {

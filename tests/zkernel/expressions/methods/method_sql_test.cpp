@@ -14,8 +14,8 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -85,7 +85,8 @@ class RecordTimesTen final : public ENode {
 smart_ptr<I_ENode> ParseTestText(I_Database*, String const& text) {
   std::string const source = text.getBufferUtf8();
   if (source == "rec") return smart_ptr<I_ENode>(new RecordTimesTen(false, false, kStability_PerRecord));
-  if (source == "volatile") return smart_ptr<I_ENode>(new RecordTimesTen(false, false, kStability_PerEvaluation));
+  if (source == "volatile")
+    return smart_ptr<I_ENode>(new RecordTimesTen(false, false, kStability_PerEvaluation));
   if (source == "seq") return smart_ptr<I_ENode>(new RecordTimesTen(true, false, kStability_PerRecord));
   if (source == "unbound") return smart_ptr<I_ENode>(new RecordTimesTen(false, true, kStability_PerRecord));
   if (!source.empty() && source[0] == 'x') {
@@ -110,8 +111,8 @@ class ParserScope {
 
 smart_ptr<I_PropertyContainer> WithMethod(I_Method& method) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(
-      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(&method))));
+  properties->Add(
+      smart_ptr<I_Property>(new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(&method))));
   return properties;
 }
 
@@ -340,10 +341,8 @@ TEST(MethodCycles, AFormulaThatReachesItselfFailsInsteadOfRecursing) {
     bool cycle;
   };
   Case const cases[] = {
-      {"ReadsItself", {0}, true},
-      {"TwoReadEachOther", {1, 0}, true},
-      {"ThreeInARing", {1, 2, 0}, true},
-      {"ChainIntoARing", {1, 2, 1}, true},
+      {"ReadsItself", {0}, true},        {"TwoReadEachOther", {1, 0}, true},
+      {"ThreeInARing", {1, 2, 0}, true}, {"ChainIntoARing", {1, 2, 1}, true},
       {"PlainChain", {1, 2, -1}, false},
   };
   for (Case const& c : cases) {
@@ -354,8 +353,8 @@ TEST(MethodCycles, AFormulaThatReachesItselfFailsInsteadOfRecursing) {
       nodes.emplace_back(new ReadsMethod());
       methods.emplace_back(new Method_SQL(smart_ptr<I_ENode>(nodes.back().get()), String(u"f")));
     }
-    smart_ptr<Method_SQL> constant(
-        new Method_SQL(smart_ptr<I_ENode>(test::NumberNode(I_ENode::kResult_INT, 100).get()), String(u"100")));
+    smart_ptr<Method_SQL> constant(new Method_SQL(
+        smart_ptr<I_ENode>(test::NumberNode(I_ENode::kResult_INT, 100).get()), String(u"100")));
     for (size_t i = 0; i < c.reads.size(); ++i)
       nodes[i]->mRead = c.reads[i] < 0 ? static_cast<I_Method*>(constant.get()) : methods[c.reads[i]].get();
     smart_ptr<I_Value> value(internal::CreateValue(kTypeLLong, internal::kValueNullable));
