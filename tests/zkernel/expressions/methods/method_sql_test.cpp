@@ -12,6 +12,7 @@
 #include "support/warnings_collector.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/environment/environment.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -73,9 +74,17 @@ class RecordTimesTen final : public ENode {
     }
     return nullptr;
   }
+  void put_ValueLoaded(bool loaded) override { mLoaded.push_back(loaded); }
+  void put_ValueSource(void* source) override { mSource = source; }
+  bool UsesField(I_Field const* field) const override { return field && field == gUsedField; }
+  bool get_IsDirty() const override { return true; }
+
   bool mUsesGoods;
   bool mUnbound;
   int32_t mStability;
+  std::vector<bool> mLoaded;
+  void* mSource = nullptr;
+  static inline I_Field const* gUsedField = nullptr;
 };
 
 // "rec": the record times ten (stability 3); "volatile": the same, stability
@@ -311,6 +320,45 @@ TEST_F(MethodSqlTest, DroppingTheTreeCompilesItAgainOnTheNextEvaluation) {
   EXPECT_EQ(value->get_LLong(), 40);
   EXPECT_TRUE(method->get_Expression());
   EXPECT_EQ(gBinding.count, 2);
+}
+
+TEST_F(MethodSqlTest, TheTreeHearsWhatTheFieldTellsIt) {
+  ParserScope parser;
+  smart_ptr<TestField> used = mTable.Add(u"used");
+  smart_ptr<TestField> other = mTable.Add(u"other");
+  RecordTimesTen::gUsedField = used.get();
+  smart_ptr<Method_SQL> method = Method(u"rec");
+  // Before compiling nothing is read or dirty.
+  EXPECT_FALSE(method->UsesField(used.get()));
+  EXPECT_FALSE(method->get_IsDirty());
+  int source = 0;
+  method->put_ValueSource(&source);
+  auto* tree = dynamic_cast<RecordTimesTen*>(method->get_Expression());
+  ASSERT_TRUE(tree) << "handing a value source down compiles the text";
+  EXPECT_EQ(tree->mSource, &source);
+  method->Recalculate();
+  EXPECT_EQ(tree->mLoaded, std::vector<bool>{false});
+  EXPECT_TRUE(method->UsesField(used.get()));
+  EXPECT_FALSE(method->UsesField(other.get()));
+  EXPECT_TRUE(method->get_IsDirty());
+  RecordTimesTen::gUsedField = nullptr;
+}
+
+TEST_F(MethodSqlTest, AFieldMadeFromSqlTextComputesThroughTheFormula) {
+  ParserScope parser;
+  FieldMethodFactory previous = SetFieldMethodFactory(&MakeSqlMethod);
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"seq")));
+  smart_ptr<TestField> field = mTable.Add(u"calc", kTypeLong, 0, properties);
+  SetFieldMethodFactory(previous);
+  smart_ptr<I_Method> method = field->get_Method();
+  ASSERT_TRUE(method);
+  EXPECT_EQ(method->get_Text(), String(u"seq"));
+  field->ReadValue(3);
+  EXPECT_EQ(field->get_Value()->get_Long(), 30);
+  // The formula's sequence learnt of the field when the field took the method.
+  ASSERT_EQ(mGoods->get_ConsumerCount(), 1u);
+  EXPECT_EQ(mGoods->get_Consumer(1), static_cast<I_Consumer*>(field.get()));
 }
 
 // Reads the value of another calculated field for the same record, plus one.
