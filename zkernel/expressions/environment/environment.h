@@ -73,12 +73,12 @@ class Environment {
   Environment* get_Parent() const { return mParent; }
   void put_Parent(Environment* parent) { mParent = parent; }
 
-  // The SQL layer's flag travels with copies; its scratch bytes (0 to 2) start
+  // The SQL layer's flag travels with copies; its three scratch bytes start
   // at 0 in every new or copied environment.
   uint8_t get_SqlFlag() const { return mSqlFlag; }
   void put_SqlFlag(uint8_t flag) { mSqlFlag = flag; }
-  uint8_t get_SqlScratch(size_t index) const { return mSqlScratch.at(index); }
-  void put_SqlScratch(size_t index, uint8_t value) { mSqlScratch.at(index) = value; }
+  std::array<uint8_t, 3>& get_SqlScratch() { return mSqlScratch; }
+  std::array<uint8_t, 3> const& get_SqlScratch() const { return mSqlScratch; }
 
   // The schema objects used by what was prepared here, not counted, in the
   // order they were added. `onlyWhenMissing` skips an object already listed.

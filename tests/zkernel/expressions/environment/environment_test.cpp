@@ -49,7 +49,7 @@ TEST(Environment, StartsEmptyAndTakesTheDatabasesCollator) {
   EXPECT_FALSE(environment.get_ParameterUsed());
   EXPECT_FALSE(environment.get_Parent());
   EXPECT_EQ(environment.get_SqlFlag(), 0);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(environment.get_SqlScratch(i), 0) << "byte " << i;
+  EXPECT_EQ(environment.get_SqlScratch(), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_TRUE(environment.get_GoodsUsed().empty());
 }
 
@@ -98,7 +98,7 @@ TEST(Environment, ACopySharesVariablesAndParametersButNotItsLists) {
   original.put_ParameterUsed(true);
   original.put_Parent(&parent);
   original.put_SqlFlag(5);
-  original.put_SqlScratch(1, 7);
+  original.get_SqlScratch()[1] = 7;
   TestGoods first;
   TestGoods second;
   original.AddGoodsUsed(&first, false);
@@ -109,7 +109,7 @@ TEST(Environment, ACopySharesVariablesAndParametersButNotItsLists) {
   EXPECT_TRUE(copy.get_ParameterUsed());
   EXPECT_EQ(copy.get_Parent(), &parent);
   EXPECT_EQ(copy.get_SqlFlag(), 5);
-  EXPECT_EQ(copy.get_SqlScratch(1), 0);
+  EXPECT_EQ(copy.get_SqlScratch(), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(copy.get_ParameterDefs(), parameters.get());
 
   // A variable declared through the copy is seen through the original.
@@ -145,11 +145,6 @@ TEST(Environment, GoodsAreListedOnceOnlyWhenAskedTo) {
     EXPECT_EQ(environment.get_GoodsUsed().size(), steps[i].countAfter);
   }
   EXPECT_EQ(environment.get_GoodsUsed().back(), &a);
-}
-
-TEST(Environment, ScratchBytesAreBoundsChecked) {
-  Environment environment(nullptr, nullptr, nullptr);
-  EXPECT_THROW(environment.put_SqlScratch(3, 1), std::out_of_range);
 }
 
 }  // namespace
