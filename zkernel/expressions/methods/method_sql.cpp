@@ -6,6 +6,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/evaluate_node.h"
+#include "zkernel/fields/i_field_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/schema_storable.h"
@@ -20,6 +21,47 @@ namespace {
 // Longer method texts go to the schema as long text.
 constexpr int kMaxShortSchemaText = 503;
 
+bool WarningsOn() {
+  return gWarningsMode.Get() != 0;
+}
+
+// True when the tree reads `field`, itself or through the compiled formulas
+// of other calculated fields of the table.
+bool ReadsField(I_ENode& tree, I_Field const* field, I_Table const& table) {
+  std::vector<I_ENode*> pending{&tree};
+  std::vector<I_Field const*> seen;
+  while (!pending.empty()) {
+    I_ENode* node = pending.back();
+    pending.pop_back();
+    for (uint16_t position = 1; position <= table.get_FieldCount(); ++position) {
+      smart_ptr<I_Field> other = table.get_Field(position);
+      if (!other || !node->UsesField(other.get())) continue;
+      if (other.get() == field) return true;
+      if (std::find(seen.begin(), seen.end(), other.get()) != seen.end()) continue;
+      seen.push_back(other.get());
+      auto* otherEx = static_cast<I_FieldEx*>(other->QueryInterface(kIID_FieldEx));
+      smart_ptr<I_Method> method = otherEx ? otherEx->get_Method() : nullptr;
+      auto* formula = dynamic_cast<Method_SQL*>(method.get());
+      if (formula && formula->get_Expression()) pending.push_back(formula->get_Expression());
+    }
+  }
+  return false;
+}
+
+[[noreturn]] void ThrowReadsItself(Method_SQL const& method) {
+  String name;
+  if (method.get_Table()) {
+    name = method.get_Table()->get_Name();
+    name += u".";
+  }
+  if (method.get_Field())
+    name += method.get_Field()->get_Name();
+  else
+    name += method.get_Text();
+  name += u" (the formula reads its own value)";
+  throw xMethodError(ERR_METHOD_BAD_EXPRESSION, name.c_str());
+}
+
 // The methods that the calling thread is evaluating, innermost last. A method
 // met again here is read by its own formula: evaluating on would never end.
 thread_local std::vector<Method_SQL const*> tEvaluating;
@@ -27,32 +69,14 @@ thread_local std::vector<Method_SQL const*> tEvaluating;
 class StEvaluating {
  public:
   explicit StEvaluating(Method_SQL const& method) {
-    if (std::find(tEvaluating.begin(), tEvaluating.end(), &method) != tEvaluating.end()) ThrowCycle(method);
+    if (std::find(tEvaluating.begin(), tEvaluating.end(), &method) != tEvaluating.end())
+      ThrowReadsItself(method);
     tEvaluating.push_back(&method);
   }
   ~StEvaluating() { tEvaluating.pop_back(); }
   StEvaluating(StEvaluating const&) = delete;
   StEvaluating& operator=(StEvaluating const&) = delete;
-
- private:
-  [[noreturn]] static void ThrowCycle(Method_SQL const& method) {
-    String name;
-    if (method.get_Table()) {
-      name = method.get_Table()->get_Name();
-      name += u".";
-    }
-    if (method.get_Field())
-      name += method.get_Field()->get_Name();
-    else
-      name += method.get_Text();
-    name += u" (the formula reads its own value)";
-    throw xMethodError(ERR_METHOD_BAD_EXPRESSION, name.c_str());
-  }
 };
-
-bool WarningsOn() {
-  return gWarningsMode.Get() != 0;
-}
 
 }  // namespace
 
@@ -83,6 +107,8 @@ bool Method_SQL::Compile() {
   try {
     if (!mTable) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mText.c_str());
     compiled = CompileTableExpression(*mTable, used, mText);
+    // A formula that comes back to its own field is refused before it is kept.
+    if (compiled && mField && ReadsField(*compiled, mField, *mTable)) ThrowReadsItself(*this);
   } catch (...) {
     WarnIfNotCompiled();
     throw;

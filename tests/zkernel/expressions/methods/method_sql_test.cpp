@@ -87,10 +87,29 @@ class RecordTimesTen final : public ENode {
   static inline I_Field const* gUsedField = nullptr;
 };
 
-// "rec": the record times ten (stability 3); "volatile": the same, stability
-// 1; "seq": the same, using gGoods; "unbound": fails to bind; "x..." (any
-// length): a constant 5; "syntax error": the parser's error; anything else
-// parses to nothing.
+// Reads the field of the table that it names (a constant 1 as its value).
+class ReadsNamedField final : public ENode {
+ public:
+  explicit ReadsNamedField(String name) : ENode(kENode_FieldRef), mName(std::move(name)) {
+    mResultType = kResult_INT;
+    mValueType = kTypeLLong;
+  }
+  ReadsNamedField(ReadsNamedField const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ReadsNamedField(*this)); }
+  int32_t get_Stability() const override { return kStability_PerRecord; }
+  int64_t get_LLong(uint32_t) override {
+    mIsNull = false;
+    return 1;
+  }
+  bool UsesField(I_Field const* field) const override { return field && field->get_Name() == mName; }
+
+ private:
+  String mName;
+};
+
+// "reads <name>": reads that field; "rec": the record times ten (stability 3); "volatile": the same,
+// stability 1; "seq": the same, using gGoods; "unbound": fails to bind; "x..." (any length): a constant 5;
+// "syntax error": the parser's error; anything else parses to nothing.
 smart_ptr<I_ENode> ParseTestText(I_Database*, String const& text) {
   std::string const source = text.getBufferUtf8();
   if (source == "rec") return smart_ptr<I_ENode>(new RecordTimesTen(false, false, kStability_PerRecord));
@@ -102,6 +121,8 @@ smart_ptr<I_ENode> ParseTestText(I_Database*, String const& text) {
     smart_ptr<test::ValueTestNode> five = test::NumberNode(I_ENode::kResult_INT, 5, kTypeLLong);
     return smart_ptr<I_ENode>(five.get());
   }
+  if (source.rfind("reads ", 0) == 0)
+    return smart_ptr<I_ENode>(new ReadsNamedField(String(source.substr(6).c_str())));
   if (source == "syntax error") throw xMethodError(ERR_METHOD_BAD_EXPRESSION, "near 'error'");
   return nullptr;
 }
@@ -359,6 +380,53 @@ TEST_F(MethodSqlTest, AFieldMadeFromSqlTextComputesThroughTheFormula) {
   // The formula's sequence learnt of the field when the field took the method.
   ASSERT_EQ(mGoods->get_ConsumerCount(), 1u);
   EXPECT_EQ(mGoods->get_Consumer(1), static_cast<I_Consumer*>(field.get()));
+}
+
+TEST_F(MethodSqlTest, AFormulaThatComesBackToItsOwnFieldIsRefused) {
+  ParserScope parser;
+  struct Case {
+    char const* name;
+    // The formulas of the fields a, b and c, set in this order; the last one closes the case.
+    std::vector<char16_t const*> formulas;
+    bool refused;
+  };
+  Case const cases[] = {
+      {"ReadsItself", {u"x", u"x", u"reads c"}, true},
+      {"TwoReadEachOther", {u"x", u"reads c", u"reads b"}, true},
+      {"ThreeInARing", {u"reads b", u"reads c", u"reads a"}, true},
+      {"ReadsAnotherRing", {u"reads b", u"reads a", u"reads a"}, false},
+      {"PlainChain", {u"reads b", u"reads c", u"rec"}, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldTable table(4, 2);
+    std::vector<smart_ptr<Method_SQL>> methods;
+    std::vector<smart_ptr<TestField>> fields;
+    char16_t const* const names[] = {u"a", u"b", u"c"};
+    for (int i = 0; i < 3; ++i) {
+      methods.emplace_back(new Method_SQL(nullptr, String(u"x")));
+      methods.back()->put_Table(&table.table());
+      fields.push_back(table.Add(names[i], kTypeLong, 0, WithMethod(*methods.back())));
+    }
+    // "ReadsAnotherRing" builds a ring a <-> b first; it must not stop c.
+    bool ring = false;
+    for (int i = 0; i < 2; ++i) {
+      try {
+        methods[i]->put_Text(String(c.formulas[i]));
+      } catch (xMethodError const&) {
+        ring = true;
+      }
+    }
+    EXPECT_EQ(ring, std::string(c.name) == "ReadsAnotherRing");
+    String const before = methods[2]->get_Text();
+    if (c.refused) {
+      EXPECT_THROW(methods[2]->put_Text(String(c.formulas[2])), xMethodError);
+      EXPECT_EQ(methods[2]->get_Text(), before);
+    } else {
+      methods[2]->put_Text(String(c.formulas[2]));
+      EXPECT_EQ(methods[2]->get_Text(), String(c.formulas[2]));
+    }
+  }
 }
 
 // Reads the value of another calculated field for the same record, plus one.
