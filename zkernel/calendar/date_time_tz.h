@@ -14,8 +14,13 @@ namespace tqr {
 class DateTimeTz {
  public:
   DateTimeTz();
-  DateTimeTz(DateTimeTz const&) = delete;
-  DateTimeTz& operator=(DateTimeTz const&) = delete;
+  // A copy opens a calendar of its own and takes the other's default zone
+  // name; assignment takes only the name (each object closes its own calendar).
+  DateTimeTz(DateTimeTz const& other);
+  DateTimeTz& operator=(DateTimeTz const& other);
+
+  // The default zone name read when the object was made (or copied).
+  String Get_Default_TZ() const;
 
   // Both throw xFeatureError ERR_FEATURE_NOT_SUPPORTED for a zone name that
   // is not valid, before anything is converted.

@@ -10,11 +10,28 @@
 
 namespace tqr {
 
-// Integers, enumerations and date-times through get_LLong, dates and times
-// through get_Long (all of them in their packed form); reals and money through get_Double; text, binary
-// and compound values through get_String without a length limit; arrays and
-// variants through get_Array and get_Variant, assigned. Errors of the node's
-// getters and of the conversion pass through.
+// Fills `target` from the node's result for `record` by the target's
+// category; a null node makes it NULL. Text goes into a date, time or
+// date-time target through the target's own format; a date-time node gives a
+// date target its date and a time target its time. With `grow`, a text or
+// binary target too small for the result is enlarged first, and an array
+// target takes exactly the items of an array literal, as variants. Errors of
+// the node's getters and of the target's setters (a text that is not a date,
+// say) pass to the caller; the target is then as the setter left it.
+void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool grow);
+
+// The same with `grow`, for callers that have the node.
 void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record);
+
+// A new nullable value by the node's value type code (binary and picture
+// codes keep the node's bytes); other codes go by MakeValueByNodeKind.
+smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record);
+// A new nullable value by the node's result type; null for a result that no
+// value type stands for (NULL and unknown kinds).
+smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
+
+// The Variant and Array paths of EvaluateNodeIntoValue.
+void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow);
 
 }  // namespace tqr
