@@ -507,8 +507,9 @@ class MeetsOtherThreads final : public ENode {
   smart_ptr<I_Node> Clone() const override { return nullptr; }
   int32_t get_Stability() const override { return kStability_PerRecord; }
   int64_t get_LLong(uint32_t record) override {
+    // The is-NULL flag stays false from the constructor: both threads write
+    // nothing into the shared node.
     mInside.arrive_and_wait();
-    mIsNull = false;
     return record;
   }
 
