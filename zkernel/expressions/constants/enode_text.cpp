@@ -54,7 +54,7 @@ ENode_Str::ENode_Str(char16_t const* text, int32_t length) : ENode_Str(String(te
 ENode_Str::ENode_Str(std::string const& utf8) : ENode_Str(toString(utf8)) {}
 
 ENode_Str::ENode_Str(int32_t length) : ENode_Str(String(std::max(length, 0) + 1, u'\0', 0)) {
-  mStringLength = std::max(mText.getCapacity() - 1, 0);
+  mStringLength = std::max(length, 0);
 }
 
 int32_t ENode_Str::get_Long(uint32_t) {
