@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/files/record_locks.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -86,6 +87,9 @@ INTERFACE_ITEM const* ENode::GetInterfaceTable() const {
 }
 
 smart_ptr<I_ENode> ENode::CloneENode() const {
+  // A clone asked for outside a pass is a pass of its own, so that the
+  // nodes its tree shares are shared by the clone too.
+  StClonePass pass;
   smart_ptr<I_Node> copy = Clone();
   if (!copy) return nullptr;
   return smart_ptr<I_ENode>(static_cast<I_ENode*>(copy->QueryInterface(I_ENode::kInterfaceId)));
