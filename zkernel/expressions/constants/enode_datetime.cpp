@@ -4,6 +4,7 @@
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/node_registry.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/date/current_date.h"
 #include "zshared/values/date/date_format.h"
@@ -148,16 +149,36 @@ smart_ptr<I_ENode> ENode_DateTime_Imp::Preprocess_alg(Environment* environment) 
   return nullptr;
 }
 
-bool ENode_DateTime_Imp::TakeFrom(I_ENode& node, bool anyFormat) {
-  String text = node.get_String(0, -1);
-  mIsNull = node.get_IsNull();
-  if (mIsNull) return false;
-  mText = std::move(text);
-  mFormat.reset();
-  if (anyFormat || dynamic_cast<ENode_DateTime_Imp*>(&node) != nullptr) {
-    if (DTFormat const* format = node.get_DTFormat()) mFormat = std::make_unique<DTFormat>(*format);
+std::unique_ptr<ENode_DateTime_Imp::Source> ENode_DateTime_Imp::ReadSource(smart_ptr<I_ENode> const& node,
+                                                                           bool anyFormat) {
+  if (!node) {
+    mIsNull = true;
+    return nullptr;
   }
-  return true;
+  auto source = std::make_unique<Source>();
+  source->result = node->get_ResultType();
+  source->text = node->get_String(0, -1);
+  if (node->get_IsNull()) {
+    mIsNull = true;
+    return nullptr;
+  }
+  if (anyFormat || dynamic_cast<ENode_DateTime_Imp*>(node.get()) != nullptr) {
+    if (DTFormat const* format = node->get_DTFormat()) source->format = std::make_unique<DTFormat>(*format);
+  }
+  return source;
+}
+
+DTFormat const& ENode_DateTime_Imp::FormatFor(Source const& source) const {
+  if (source.format) return *source.format;
+  if (mDatabase == nullptr) mDatabase = GetCurrentDb();
+  DTFormat const* format = mDatabase ? mDatabase->get_DTFormat() : nullptr;
+  return format ? *format : LocaleFormat();
+}
+
+void ENode_DateTime_Imp::Commit(Source& source) {
+  mText = std::move(source.text);
+  mFormat = std::move(source.format);
+  mIsNull = false;
 }
 
 void ENode_DateTime_Imp::PrintSelf(I_OStream& stream) {
@@ -188,18 +209,16 @@ int64_t ENode_Date::get_LLong(uint32_t) {
 }
 
 void ENode_Date::Assign(smart_ptr<I_ENode> node) {
-  if (!node) {
-    mIsNull = true;
-    return;
-  }
-  const ResultType source = node->get_ResultType();
-  if (!TakeFrom(*node, false)) return;
-  if (source == kResult_DATETIME)
-    mDate = ParseDateTime(mText, Format()).date().encoded;
-  else if (source == kResult_TIME)
+  std::unique_ptr<Source> source = ReadSource(node, false);
+  if (!source) return;
+  DTFormat const& format = FormatFor(*source);
+  if (source->result == kResult_DATETIME)
+    mDate = ParseDateTime(source->text, format).date().encoded;
+  else if (source->result == kResult_TIME)
     mDate = 0;
   else
-    mDate = ParseDate(mText, Format());
+    mDate = ParseDate(source->text, format);
+  Commit(*source);
 }
 
 // ---- Time
@@ -226,18 +245,16 @@ int64_t ENode_Time::get_LLong(uint32_t) {
 }
 
 void ENode_Time::Assign(smart_ptr<I_ENode> node) {
-  if (!node) {
-    mIsNull = true;
-    return;
-  }
-  const ResultType source = node->get_ResultType();
-  if (!TakeFrom(*node, false)) return;
-  if (source == kResult_DATETIME)
-    mTime = ParseDateTime(mText, Format()).time().encoded;
-  else if (source == kResult_DATE)
+  std::unique_ptr<Source> source = ReadSource(node, false);
+  if (!source) return;
+  DTFormat const& format = FormatFor(*source);
+  if (source->result == kResult_DATETIME)
+    mTime = ParseDateTime(source->text, format).time().encoded;
+  else if (source->result == kResult_DATE)
     mTime = 0;
   else
-    mTime = ParseTime(mText, Format());
+    mTime = ParseTime(source->text, format);
+  Commit(*source);
 }
 
 // ---- Date-time
@@ -269,21 +286,23 @@ int64_t ENode_DateTime::get_LLong(uint32_t) {
 }
 
 void ENode_DateTime::Assign(smart_ptr<I_ENode> node) {
-  if (!node) {
-    mIsNull = true;
-    return;
-  }
-  const ResultType source = node->get_ResultType();
-  if (!TakeFrom(*node, true)) return;
-  if (source == kResult_DATE) {
-    mDate = ParseDate(mText, Format());
-    mTime = 0;
-  } else if (source == kResult_TIME) {
-    mDate = 0;
-    mTime = ParseTime(mText, Format());
+  std::unique_ptr<Source> source = ReadSource(node, true);
+  if (!source) return;
+  DTFormat const& format = FormatFor(*source);
+  int32_t date = 0;
+  uint32_t time = 0;
+  if (source->result == kResult_DATE) {
+    date = ParseDate(source->text, format);
+  } else if (source->result == kResult_TIME) {
+    time = ParseTime(source->text, format);
   } else {
-    Parse(mText, Format());
+    DateTimeEncoded packed = ParseDateTime(source->text, format);
+    date = packed.date().encoded;
+    time = packed.time().encoded;
   }
+  mDate = date;
+  mTime = time;
+  Commit(*source);
 }
 
 // ---- Values
@@ -353,7 +372,8 @@ ENode_Current_TimeStamp::ENode_Current_TimeStamp(smart_ptr<I_ENode> now)
 smart_ptr<I_Node> ENode_Current_TimeStamp::Clone() const {
   auto* copy = new ENode_Current_TimeStamp(*this);
   smart_ptr<I_Node> result(copy);
-  if (mNow) copy->mNow = mNow->CloneENode();
+  // A NOW node reached twice in one tree is cloned once.
+  GetNodeCloneRegistries().CloneNode(copy->mNow, mNow.get());
   return result;
 }
 

@@ -55,9 +55,20 @@ class ENode_DateTime_Imp : public ENode_Const {
   String Render() const;
   // The packed field(s) from a text, with the format.
   virtual void Parse(String const& text, DTFormat const& format) = 0;
-  // Takes the text, the NULL flag and, when the node qualifies, the format
-  // of another node; true when the node is not NULL.
-  bool TakeFrom(I_ENode& node, bool anyFormat);
+  // What Assign reads of another node: its text and, when the node
+  // qualifies, a copy of its format. Null when the node is NULL, which then
+  // marks this constant NULL.
+  struct Source {
+    String text;
+    std::unique_ptr<DTFormat> format;
+    ResultType result;
+  };
+  std::unique_ptr<Source> ReadSource(smart_ptr<I_ENode> const& node, bool anyFormat);
+  // The format the source's text is parsed with.
+  DTFormat const& FormatFor(Source const& source) const;
+  // Takes the source's text and format once its value has been parsed, so
+  // that a text that does not parse leaves the constant as it was.
+  void Commit(Source& source);
 
   String mText;
   // Set when the constant came from a value or took another node's format:
