@@ -85,6 +85,9 @@ class ENode_Date final : public ENode_DateTime_Imp {
   // The value's packed date (get_Long).
   explicit ENode_Date(I_Value const& value);
   explicit ENode_Date(String text, I_Database* database = nullptr);
+  // An 8-bit literal of the SQL text, in the default encoding; parsed at
+  // preprocessing.
+  explicit ENode_Date(char const* text) : ENode_Date(String(text)) {}
   smart_ptr<I_Node> Clone() const override { return new ENode_Date(*this); }
 
   int32_t get_Long(uint32_t record) override;
@@ -103,6 +106,9 @@ class ENode_Time final : public ENode_DateTime_Imp {
   // The value's packed time (get_ULong).
   explicit ENode_Time(I_Value const& value);
   explicit ENode_Time(String text, I_Database* database = nullptr);
+  // An 8-bit literal of the SQL text, in the default encoding; parsed at
+  // preprocessing.
+  explicit ENode_Time(char const* text) : ENode_Time(String(text)) {}
   smart_ptr<I_Node> Clone() const override { return new ENode_Time(*this); }
 
   int32_t get_Long(uint32_t record) override;
@@ -121,6 +127,9 @@ class ENode_DateTime final : public ENode_DateTime_Imp {
   // The value's packed date-time (get_LLong), date in the high word.
   explicit ENode_DateTime(I_Value const& value);
   explicit ENode_DateTime(String text, I_Database* database = nullptr);
+  // An 8-bit literal of the SQL text, in the default encoding; parsed at
+  // preprocessing.
+  explicit ENode_DateTime(char const* text) : ENode_DateTime(String(text)) {}
   smart_ptr<I_Node> Clone() const override { return new ENode_DateTime(*this); }
 
   // The time word.

@@ -125,7 +125,8 @@ TEST(DateConstants, ALiteralThatDoesNotParseIsRefused) {
 TEST(DateConstants, PreprocessingParsesALiteralWithTheDatabaseOfTheStatement) {
   smart_ptr<FormatDatabase> dmy(new FormatDatabase(kDMY, u'.'));
   smart_ptr<FormatDatabase> iso(new FormatDatabase(kYMD, u'-'));
-  smart_ptr<ENode_Date> node(new ENode_Date(String(u"05.04.2023")));
+  smart_ptr<ENode_Date> node(new ENode_Date("05.04.2023"));
+  EXPECT_EQ(Utf8(node->get_Text()), "05.04.2023");
   EXPECT_EQ(node->get_Long(0), 0);
   {
     CurrentDatabase current(dmy.get());

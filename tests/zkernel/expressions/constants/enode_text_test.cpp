@@ -125,6 +125,10 @@ TEST(TextConstants, TheValueIsANullableStringAsLongAsTheText) {
   EXPECT_EQ(Utf8(value->get_String(-1)), "hello");
   node->SetNull();
   EXPECT_TRUE(node->get_Value()->get_IsNull());
+  smart_ptr<ENode_Str> empty(new ENode_Str(String()));
+  smart_ptr<I_Value> emptyValue = empty->get_Value();
+  EXPECT_FALSE(emptyValue->get_IsNull());
+  EXPECT_EQ(Utf8(emptyValue->get_String(-1)), "");
 }
 
 TEST(TextConstants, AnErrorTextIsReadOnce) {
