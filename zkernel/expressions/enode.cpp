@@ -1,5 +1,6 @@
 #include "zkernel/expressions/enode.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -64,6 +65,29 @@ I_ENode::ResultType ResultTypeFromName(String const& name) {
     if (StringCompare(name, entry.name, -1, false) == 0) return entry.type;
   }
   return I_ENode::kResult_NULL;
+}
+
+int32_t StabilityOfArguments(I_ENode const& node) {
+  int32_t lowest = kStability_Constant;
+  for (uint32_t i = 1, n = node.get_ArgCount(); i <= n; ++i) {
+    if (I_ENode const* arg = node.get_Arg(i)) lowest = std::min(lowest, arg->get_Stability());
+  }
+  return lowest;
+}
+
+JoinIndex JoinIndexOfArguments(I_ENode const& node) {
+  JoinIndex combined;  // no table
+  for (uint32_t i = 1, n = node.get_ArgCount(); i <= n; ++i) {
+    I_ENode const* arg = node.get_Arg(i);
+    if (arg == nullptr) continue;
+    JoinIndex const one = arg->get_JoinIndex();
+    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
+    if (one.mKind != JoinIndex::kOneTable) continue;
+    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
+      return {JoinIndex::kSeveralTables, 0};
+    combined = one;
+  }
+  return combined;
 }
 
 ENode::ENode(ENode const& other)
