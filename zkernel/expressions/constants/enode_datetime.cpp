@@ -1,8 +1,7 @@
 #include "zkernel/expressions/constants/enode_datetime.h"
 
-#include <atomic>
-
 #include "zkernel/context/client_context.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/expressions/node_registry.h"
 #include "zshared/foundation/schema/i_database.h"
@@ -19,8 +18,6 @@
 
 namespace tqr {
 namespace {
-
-std::atomic<EnvironmentDatabaseReader> gEnvironmentDatabaseReader{nullptr};
 
 DTFormat const& LocaleFormat() {
   static const DTFormat kFormat = MakeLocaleDTFormat();
@@ -58,10 +55,6 @@ DTFormat const* FormatOfValue(I_Value const& value) {
 }
 
 }  // namespace
-
-void SetEnvironmentDatabaseReader(EnvironmentDatabaseReader reader) {
-  gEnvironmentDatabaseReader.store(reader);
-}
 
 // ---- Common part
 
@@ -144,8 +137,8 @@ smart_ptr<I_ENode> ENode_DateTime_Imp::Preprocess_alg(Environment* environment) 
   // A constant that keeps its own format holds an exact value already;
   // parsing its text with another format could change or refuse it.
   if (mFormat) return nullptr;
-  EnvironmentDatabaseReader reader = gEnvironmentDatabaseReader.load();
-  ParseWith(reader && environment ? reader(environment) : mDatabase);
+  I_Database* statementDatabase = environment ? environment->get_Database() : nullptr;
+  ParseWith(statementDatabase ? statementDatabase : mDatabase);
   return nullptr;
 }
 

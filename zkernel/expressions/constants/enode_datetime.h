@@ -14,12 +14,6 @@ namespace tqr {
 
 class I_Database;
 
-// How preprocessing finds the database of an environment; until one is
-// installed, a literal is parsed with its own database or the thread's
-// current one.
-using EnvironmentDatabaseReader = I_Database* (*)(Environment* environment);
-void SetEnvironmentDatabaseReader(EnvironmentDatabaseReader reader);
-
 class ENode_DateTime_Imp : public ENode_Const {
  public:
   // The own format when there is one, else the database's format; without a

@@ -12,6 +12,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_registry.h"
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/date/i_value_date.h"
@@ -135,18 +136,10 @@ TEST(DateConstants, PreprocessingParsesALiteralWithTheDatabaseOfTheStatement) {
   EXPECT_EQ(node->get_Long(0), PackedDate(2023, 4, 5));
   EXPECT_EQ(Utf8(node->get_String(0, -1)), "05.04.2023");
 
-  // An installed reader names the environment's database.
-  static FormatDatabase* sEnvironmentDatabase = nullptr;
-  sEnvironmentDatabase = iso.get();
-  struct ReaderScope {
-    ReaderScope() {
-      SetEnvironmentDatabaseReader([](Environment*) -> I_Database* { return sEnvironmentDatabase; });
-    }
-    ~ReaderScope() { SetEnvironmentDatabaseReader(nullptr); }
-  } reader;
+  // Preprocessing in a statement's environment parses with its database.
+  Environment environment(smart_ptr<I_Database>(iso.get()), nullptr, nullptr);
   smart_ptr<ENode_Date> isoNode(new ENode_Date(String(u"2023-04-05")));
-  int anyEnvironment = 0;
-  isoNode->Preprocess(reinterpret_cast<Environment*>(&anyEnvironment));
+  isoNode->Preprocess(&environment);
   EXPECT_EQ(isoNode->get_Long(0), PackedDate(2023, 4, 5));
   EXPECT_EQ(isoNode->get_DTFormat(), iso->get_DTFormat());
 }
