@@ -157,7 +157,8 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
       if (entry) resolved.link = FindLinkIn(entry->get_Table().get(), mName);
     }
     if (resolved.field && resolved.link)
-      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(), TableNameOf(*resolved.field).c_str());
+      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
+                         TableNameOf(*resolved.field).c_str());
   } else {
     // Only the tables the statement names: a qualifier never reaches another
     // table of the database.
@@ -248,7 +249,8 @@ I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
   return field;
 }
 
-smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_FieldEx* field, smart_ptr<I_Link> link) {
+smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_FieldEx* field,
+                                                                          smart_ptr<I_Link> link) {
   smart_ptr<ArrayOfPointedOperations> operations(new ArrayOfPointedOperations());
   smart_ptr<I_Link> step = field ? LinkForField(*field) : std::move(link);
   operations->AddItem(step);
@@ -280,7 +282,8 @@ smart_ptr<I_ENode> ENode_Field_Desc::MakePathFieldNode(smart_ptr<ArrayOfPointedO
   FieldDescriptorHooks const hooks = CurrentHooks();
   if (!hooks.makePointedFieldNode)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a field at the end of a path of links");
-  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations), joinPosition);
+  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations),
+                                    joinPosition);
 }
 
 smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environment* environment) {
@@ -339,7 +342,8 @@ void PutFieldNodeAt(smart_ptr<ENode_Field> node, ArrayOfFieldNodes& nodes, Array
                     uint32_t position) {
   I_Field* field = node->get_BoundField();
   for (uint32_t i = 1; i <= fields.get_Count(); ++i)
-    if (field && fields.get_ItemAt(i).get() == field) throw xInterruptError(ERR_DUPLICATE_COLUMN, field->get_Name().c_str());
+    if (field && fields.get_ItemAt(i).get() == field)
+      throw xInterruptError(ERR_DUPLICATE_COLUMN, field->get_Name().c_str());
   fields.AddItem(smart_ptr<I_Field>(field));
   nodes.get_ItemAt(position) = std::move(node);
 }

@@ -359,7 +359,8 @@ bool ENode_TypeField<T>::Load(uint32_t record, T& native) {
     native = byte != 0;
   } else {
     native = T{};
-    if (bytes && static_cast<size_t>(mValue->end() - bytes) >= sizeof(T)) std::memcpy(&native, bytes, sizeof(T));
+    if (bytes && static_cast<size_t>(mValue->end() - bytes) >= sizeof(T))
+      std::memcpy(&native, bytes, sizeof(T));
   }
   return true;
 }
@@ -495,7 +496,8 @@ smart_ptr<I_Value> ENode_ArrayField::get_Array(uint32_t record) {
 
 // ---- MakeFieldNode
 
-smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode) {
+smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
+                                     ETriggerReferencing mode) {
   if (!field) return nullptr;
   ENode_Field* node = nullptr;
   switch (field->get_Type()) {

@@ -193,6 +193,7 @@ class ENode_ArrayField final : public ENode_Field {
 // The field node class for the field's type; null for a null field. A field
 // read as text only (BLOB, Picture and the other types without a typed
 // class) cannot be read as OLD: xFeatureError.
-smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
+                                     ETriggerReferencing mode);
 
 }  // namespace tqr

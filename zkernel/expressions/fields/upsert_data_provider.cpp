@@ -39,7 +39,8 @@ double ENode_DataProvider_Field_ForUpsert::get_Double(uint32_t record) {
   return Forward(Source().get_Double(record));
 }
 
-char16_t* ENode_DataProvider_Field_ForUpsert::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+char16_t* ENode_DataProvider_Field_ForUpsert::CopyString(uint32_t record, char16_t* buffer,
+                                                         int32_t capacity) {
   return Forward(Source().CopyString(record, buffer, capacity));
 }
 
