@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../value_test_node.h"
@@ -492,6 +494,53 @@ TEST(MethodCycles, AFormulaThatReachesItselfFailsInsteadOfRecursing) {
     for (auto& node : nodes) node->mRead = constant.get();
     methods[0]->CalculateValue(1, *value);
     EXPECT_EQ(value->get_LLong(), 101);
+  }
+}
+
+// Waits inside the evaluation until every thread of the test is inside too.
+class MeetsOtherThreads final : public ENode {
+ public:
+  explicit MeetsOtherThreads(std::latch& inside) : ENode(kENode_Function), mInside(inside) {
+    mResultType = kResult_INT;
+    mValueType = kTypeLLong;
+  }
+  smart_ptr<I_Node> Clone() const override { return nullptr; }
+  int32_t get_Stability() const override { return kStability_PerRecord; }
+  int64_t get_LLong(uint32_t record) override {
+    mInside.arrive_and_wait();
+    mIsNull = false;
+    return record;
+  }
+
+ private:
+  std::latch& mInside;
+};
+
+TEST(MethodCycles, ThreadsEvaluatingOneFormulaAtOnceAreNoCycle) {
+  constexpr int kThreads = 2;
+  std::latch inside(kThreads);
+  smart_ptr<Method_SQL> method(
+      new Method_SQL(smart_ptr<I_ENode>(new MeetsOtherThreads(inside)), String(u"meet")));
+  std::vector<int64_t> results(kThreads, -1);
+  std::vector<std::string> errors(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        smart_ptr<I_Value> value(internal::CreateValue(kTypeLLong, internal::kValueNullable));
+        method->CalculateValue(static_cast<uint32_t>(i + 1), *value);
+        results[i] = value->get_LLong();
+      } catch (xException const& error) {
+        errors[i] = String(error.get_Param(1)).getBufferUtf8();
+        // Refused before meeting the others: let them go on.
+        inside.count_down();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    SCOPED_TRACE(testing::Message() << "thread " << i);
+    EXPECT_EQ(errors[i], "");
+    EXPECT_EQ(results[i], i + 1);
   }
 }
 
