@@ -296,6 +296,27 @@ TEST_F(FieldDescriptors, LinksResolveAndPathsWalkThem) {
   Ex(*t1).RemoveLink(link.get());
 }
 
+TEST_F(FieldDescriptors, ASelectListPathGivesItsLinksAndTheNodeAtItsEnd) {
+  HooksScope hooks(RecordingHooks());
+  smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"toB", t2.get(), t1.get()));
+  Ex(*t1).AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(link.get())));
+  Environment& environment = StatementOver({t2, t1});
+  smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"toB")));
+  smart_ptr<ArrayOfPathNames> path(new ArrayOfPathNames());
+  path->Append(String(u"b"));
+  descriptor->put_Path(path);
+  smart_ptr<ArrayOfPointedOperations> operations = descriptor->get_PathOperations(&environment);
+  ASSERT_TRUE(operations);
+  ASSERT_EQ(operations->get_Count(), 1u);
+  EXPECT_EQ(operations->get_ItemAt(1).get(), static_cast<I_Link*>(link.get()));
+  smart_ptr<I_ENode> node = descriptor->MakePointedFieldNode(b, operations);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->get_LLong(0), 4);
+  EXPECT_EQ(gLog.pointedField, "b");
+  EXPECT_EQ(gLog.operations, 1u);
+  Ex(*t1).RemoveLink(link.get());
+}
+
 TEST_F(FieldDescriptors, NewAndOldResolveInRowTriggersWhereTheRecordExists) {
   struct Case {
     char const* name;
@@ -447,6 +468,40 @@ TEST_F(FieldDescriptors, AnElementReferenceNeedsAnArrayField) {
     EXPECT_EQ(error.get_Param(1), String(u"a"));
   }
   EXPECT_FALSE(descriptor->get_ElementPrepared());
+}
+
+// An element index that preprocesses into another node, and counts how often it is asked.
+class ElementIndex final : public ENode {
+ public:
+  ElementIndex() : ENode(kENode_Function) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ElementIndex()); }
+  smart_ptr<I_ENode> Preprocess_alg(Environment*) override {
+    ++mPrepared;
+    return Marker(5);
+  }
+  int mPrepared = 0;
+};
+
+TEST_F(FieldDescriptors, AnArrayElementIsPreparedOnceWhenItsFieldIsResolved) {
+  // Array fields hold their database: a table of its own keeps this test apart.
+  smart_ptr<I_Table> arrays = test::StandaloneTable(u"arrays");
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)));
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(3)));
+  AddField(*arrays, u"arr", kTypeArray, properties);
+  Environment& environment = StatementOver({arrays});
+  smart_ptr<ElementIndex> index(new ElementIndex());
+  smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"arr")));
+  descriptor->put_Element(smart_ptr<I_ENode>(index.get()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    smart_ptr<ENode_Field> node = descriptor->ResolveInTable(&environment, arrays);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(descriptor->get_ElementPrepared());
+    ASSERT_TRUE(descriptor->get_Element());
+    EXPECT_EQ(descriptor->get_Element()->get_LLong(0), 5) << "the prepared node took the index's place";
+    EXPECT_EQ(index->mPrepared, 1);
+  }
 }
 
 TEST(UpsertDataProvider, ReadsFailUntilBoundThenForwardTheValueNode) {
