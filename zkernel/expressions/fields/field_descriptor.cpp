@@ -6,6 +6,7 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema_helpers/table_lookup.h"
@@ -50,10 +51,17 @@ smart_ptr<I_Link> FindLinkIn(I_Table* table, String const& name) {
   return tableEx->get_Link(name);
 }
 
-// The table a step over the link leads to.
+// The table a step over the link leads to: the target of a pointer field.
 smart_ptr<I_Table> TableAfter(I_Link* link) {
-  I_LinkEx* linkEx = link ? LinkExOf(link) : nullptr;
-  return linkEx ? linkEx->get_Table(1) : nullptr;
+  if (!link) return nullptr;
+  if (I_LinkEx* linkEx = LinkExOf(link)) return linkEx->get_Table(1);
+  auto* pointer = static_cast<I_FldObjectPtr*>(link->QueryInterface(kIID_FldObjectPtr));
+  return pointer ? pointer->get_Target() : nullptr;
+}
+
+// A pointer field is its own link: naming it is no ambiguity.
+bool IsLinkOfField(I_FieldEx& field, I_Link* link) {
+  return link && field.QueryInterface(kIID_Link) == static_cast<void*>(link);
 }
 
 String TableNameOf(I_FieldEx const& field) {
@@ -156,6 +164,8 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
       TableOrAlias const* entry = tables.get_ItemAt(i).get();
       if (entry) resolved.link = FindLinkIn(entry->get_Table().get(), mName);
     }
+    if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
+      resolved.link = nullptr;
     if (resolved.field && resolved.link)
       throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
                          TableNameOf(*resolved.field).c_str());
@@ -262,6 +272,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_Fiel
     if (!current) throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
     I_FieldEx* stepField = FindFieldIn(current.get(), name);
     smart_ptr<I_Link> stepLink = FindLinkIn(current.get(), name);
+    if (stepField && IsLinkOfField(*stepField, stepLink.get())) stepLink = nullptr;
     if (stepField && stepLink)
       throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, name.c_str(), current->get_Name().c_str());
     if (!stepField && !stepLink) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());

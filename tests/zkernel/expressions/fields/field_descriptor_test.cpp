@@ -296,6 +296,40 @@ TEST_F(FieldDescriptors, LinksResolveAndPathsWalkThem) {
   Ex(*t1).RemoveLink(link.get());
 }
 
+TEST_F(FieldDescriptors, APointerFieldIsNamedPlainlyAndWalkedToItsTarget) {
+  HooksScope hooks(RecordingHooks());
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(t1.get()))));
+  properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"owner"))));
+  I_FieldEx* owner = AddField(*t2, u"owner", kTypeObjectPtr, properties);
+  ASSERT_TRUE(owner);
+  ASSERT_EQ(LinkForField(*owner).get(), static_cast<I_Link*>(owner->QueryInterface(kIID_Link)));
+  smart_ptr<I_Link> pointer(static_cast<I_Link*>(owner->QueryInterface(kIID_Link)));
+  Ex(*t2).AddLink(pointer);
+  ASSERT_EQ(Ex(*t2).get_Link(String(u"owner")).get(), pointer.get())
+      << "a link of its table under its own name";
+  Environment& environment = StatementOver({t2});
+  smart_ptr<ENode_Field_Desc> plain(new ENode_Field_Desc(String(u"owner")));
+  smart_ptr<ENode_Field> node = AsFieldNode(Resolve(*plain, environment).get());
+  ASSERT_TRUE(node) << "the field, not an ambiguity with its own link";
+  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT);
+
+  smart_ptr<ENode_Field_Desc> walk(new ENode_Field_Desc(String(u"owner")));
+  smart_ptr<ArrayOfPathNames> path(new ArrayOfPathNames());
+  path->Append(String(u"a"));
+  walk->put_Path(path);
+  smart_ptr<I_ENode> end = Resolve(*walk, environment);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(gLog.pointedField, "a");
+  EXPECT_EQ(gLog.operations, 1u);
+  EXPECT_EQ(gLog.joinPosition, 1u);
+  node = nullptr;
+  Ex(*t2).RemoveLink(pointer.get());
+  pointer = nullptr;
+  mDatabase->DropTable(t2);
+  t2 = nullptr;
+}
+
 TEST_F(FieldDescriptors, ASelectListPathGivesItsLinksAndTheNodeAtItsEnd) {
   HooksScope hooks(RecordingHooks());
   smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"toB", t2.get(), t1.get()));
