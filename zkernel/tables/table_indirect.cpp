@@ -369,7 +369,7 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
   StGlobalEngineLock lock;
   if (!node) return nullptr;
   uint32_t length = 0;
-  uint32_t type = node->get_StorageValueType(&length);
+  uint32_t type = node->get_StorageValueType(&length, nullptr);
   if (type == 0) return nullptr;
   smart_ptr<PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(

@@ -18,6 +18,7 @@
 #include "support/kernel_environment.h"
 #include "zkernel/constraints/constraint_check.h"
 #include "zkernel/constraints/constraint_keys.h"
+#include "zkernel/expressions/enode.h"
 #include "zkernel/tables/i_record.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/properties/property.h"
@@ -80,12 +81,10 @@ smart_ptr<ArrayOfFields> FieldArray(std::vector<I_Field*> const& fields) {
 
 // A compiled truth expression that answers per record (0: the current
 // record); records it does not know are true, nullopt is NULL.
-class TruthNode final : public UnknownImpl<I_ENode> {
+class TruthNode final : public ENode {
  public:
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{kInterfaceId, FaceOffset<I_ENode>(this)}, {0, 0}};
-    return kTable;
-  }
+  TruthNode() : ENode(kENode_Function) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TruthNode(*this)); }
   ENodeType get_NodeType() const override { return kENode_Function; }
   ResultType get_ResultType() const override { return kResult_INT; }
   int32_t get_SpecialKind() const override { return kSpecial_None; }
@@ -111,7 +110,7 @@ class TruthNode final : public UnknownImpl<I_ENode> {
   void LoadValue(uint32_t) override {}
   int32_t get_StringKind() override { return kStringKind_Fixed; }
   int32_t get_MaxStringLength(uint32_t) override { return 0; }
-  uint32_t get_StorageValueType(uint32_t*) override { return kTypeLong; }
+  uint32_t get_StorageValueType(uint32_t*, smart_ptr<PropertyContainer>*) override { return kTypeLong; }
 
   std::vector<std::optional<bool>> mAnswers;  // by record
   std::vector<uint32_t> mAsked;

@@ -18,6 +18,7 @@
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "zkernel/database/database.h"
+#include "zkernel/expressions/enode.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -468,15 +469,12 @@ TEST_F(IndirectRowsTest, DistinctThatCannotSortALaterLevelFailsAndKeepsEveryRow)
 
 // An integer expression over a base record: the function given, NULL where
 // it answers nothing.
-class TestNode final : public UnknownImpl<I_ENode> {
+class TestNode final : public ENode {
  public:
   using Function = std::function<std::optional<int64_t>(uint32_t record)>;
   explicit TestNode(Function function, int32_t stability = kStability_PerRecord)
-      : mFunction(std::move(function)), mStability(stability) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_ENode::kInterfaceId, FaceOffset<I_ENode>(this)}, {0, 0}};
-    return kTable;
-  }
+      : ENode(kENode_Function), mFunction(std::move(function)), mStability(stability) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TestNode(*this)); }
   ENodeType get_NodeType() const override { return kENode_Function; }
   ResultType get_ResultType() const override { return mResult; }
   int32_t get_SpecialKind() const override { return kSpecial_None; }
@@ -505,7 +503,7 @@ class TestNode final : public UnknownImpl<I_ENode> {
   void LoadValue(uint32_t) override {}
   int32_t get_StringKind() override { return kStringKind_Fixed; }
   int32_t get_MaxStringLength(uint32_t) override { return mMaxLength; }
-  uint32_t get_StorageValueType(uint32_t* length) override {
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) override {
     if (!mStorageType) return StorageValueTypeOf(*this, length);
     if (length) *length = static_cast<uint32_t>(mMaxLength);
     return *mStorageType;

@@ -11,6 +11,7 @@
 #include "support/kernel_environment.h"
 #include "support/two_member_enum.h"
 #include "zkernel/database/database.h"
+#include "zkernel/expressions/enode.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zkernel/files/record_locks.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -631,14 +632,15 @@ TEST_F(RecordLocks, LockingWithoutASetCoversEveryRecord) {
 
 // A node that answers one value of its result type, counting how often a
 // getter was asked.
-class TestNode final : public UnknownImpl<I_ENode> {
+class TestNode final : public ENode {
  public:
   TestNode(ResultType type, std::string text, int32_t stringKind = kStringKind_Fixed, bool isNull = false)
-      : mType(type), mText(std::move(text)), mStringKind(stringKind), mNullValue(isNull) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_ENode::kInterfaceId, FaceOffset<I_ENode>(this)}, {0, 0}};
-    return kTable;
-  }
+      : ENode(kENode_Plain),
+        mType(type),
+        mText(std::move(text)),
+        mStringKind(stringKind),
+        mNullValue(isNull) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TestNode(*this)); }
   ENodeType get_NodeType() const override { return kENode_Plain; }
   ResultType get_ResultType() const override { return mType; }
   int32_t get_SpecialKind() const override { return mSpecialKind; }
@@ -677,7 +679,9 @@ class TestNode final : public UnknownImpl<I_ENode> {
   void LoadValue(uint32_t) override {}
   int32_t get_StringKind() override { return mStringKind; }
   int32_t get_MaxStringLength(uint32_t) override { return static_cast<int32_t>(mText.size()); }
-  uint32_t get_StorageValueType(uint32_t* length) override { return StorageValueTypeOf(*this, length); }
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) override {
+    return StorageValueTypeOf(*this, length);
+  }
 
   int mEvaluations = 0;
   int32_t mSpecialKind = kSpecial_None;
@@ -900,16 +904,16 @@ TEST_F(NodeRows, NoRowsNoColumns) {
 TEST(ENodeHelpers, StorageValueTypeOfStringsFollowsTheStringKind) {
   NodePtr fixed = Node(I_ENode::kResult_STRING, "abcd");
   uint32_t length = 99;
-  EXPECT_EQ(fixed->get_StorageValueType(&length), kTypeString);
+  EXPECT_EQ(fixed->get_StorageValueType(&length, nullptr), kTypeString);
   EXPECT_EQ(length, 4u);
   NodePtr variable = Node(I_ENode::kResult_STRING, "abcd", I_ENode::kStringKind_Variable);
   length = 99;
-  EXPECT_EQ(variable->get_StorageValueType(&length), kTypeText);
+  EXPECT_EQ(variable->get_StorageValueType(&length, nullptr), kTypeText);
   EXPECT_EQ(length, 99u) << "the length is left alone";
-  EXPECT_EQ(Node(I_ENode::kResult_NULL, "")->get_StorageValueType(nullptr), kTypeLLong);
+  EXPECT_EQ(Node(I_ENode::kResult_NULL, "")->get_StorageValueType(nullptr, nullptr), kTypeLLong);
   EXPECT_EQ(ElementValueTypeOf(I_ENode::kResult_NULL), kTypeLong);
-  EXPECT_EQ(Node(I_ENode::kResult_ENUM, "")->get_StorageValueType(nullptr), kTypeEnum16);
-  EXPECT_EQ(Node(I_ENode::kResult_POINTER, "")->get_StorageValueType(nullptr), 0u);
+  EXPECT_EQ(Node(I_ENode::kResult_ENUM, "")->get_StorageValueType(nullptr, nullptr), kTypeEnum16);
+  EXPECT_EQ(Node(I_ENode::kResult_POINTER, "")->get_StorageValueType(nullptr, nullptr), 0u);
 }
 
 }  // namespace
