@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 
+#include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
@@ -497,7 +499,7 @@ FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
   FuncInfo description;
   description.mName = function.mDisplayName;
   description.mCategory = function.mCategory;
-  description.mResultTypeName = String();  // RESULT_TYPE_NAME_PENDING
+  description.mResultTypeName = GetResultTypeName(function.mResultType);
   description.mHelp = String(function.mHelp);
   description.mMinArgs = function.mMinArgs;
   description.mMaxArgs = function.mMaxArgs;

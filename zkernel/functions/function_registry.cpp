@@ -153,7 +153,8 @@ std::vector<FunctionListing> ListFunctions(FuncMap const& map) {
       smart_ptr<I_FuncNode> const node = entry.mCreator(kFactoryContext_None);
       if (!node) throw xMethodError(ERR_METHOD_NOT_FOUND, key);
       description = node->get_Description();
-      description.mResultTypeName = String();  // RESULT_TYPE_NAME_PENDING
+      if (auto* face = static_cast<I_ENode*>(node->QueryInterface(I_ENode::kInterfaceId)))
+        description.mResultTypeName = face->get_ResultTypeName();
     }
     row.mCategory = description.mCategory;
     row.mCategoryTitle = GetCategoryTitle(description.mCategory);

@@ -179,6 +179,11 @@ TEST(BuiltinFunctions, ShowListsTheCatalogueInKeyOrder) {
   EXPECT_EQ(concat.mMaxArgs, kUnlimitedArgs);
   EXPECT_EQ(Utf8(concat.mParams), "str1 [, ... ,strN]");
   EXPECT_EQ(Utf8(byName.at("now")->mParams), "");
+  EXPECT_EQ(Utf8(concat.mResultTypeName), "STRING");
+  EXPECT_EQ(Utf8(byName.at("sqrt")->mResultTypeName), "DOUBLE");
+  EXPECT_EQ(Utf8(byName.at("array_fill")->mResultTypeName), "ARRAY");
+  // The class computes it from its arguments.
+  EXPECT_EQ(Utf8(byName.at("abs")->mResultTypeName), "NULL");
 }
 
 // No node class of the catalogue is in the kernel yet: creation refuses,
