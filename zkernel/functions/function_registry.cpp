@@ -86,6 +86,7 @@ bool RegisterBuiltinEntry(String const& name, MakeFuncDesc entry) {
 
 bool RegisterFunc(String const& name, FuncNodeMaker maker, FuncMap& map,
                   I_ENode::ResultType elementResultType, uint32_t elementCount) {
+  if (!maker) return false;
   MakeFuncDesc entry;
   entry.mCreator = [maker](FactoryContext) { return maker(); };
   entry.mElementResultType = elementResultType;
@@ -95,6 +96,7 @@ bool RegisterFunc(String const& name, FuncNodeMaker maker, FuncMap& map,
 
 bool RegisterFuncWithDesc(String const& name, FuncCreator creator, FuncMap& map,
                           FuncInfo const& description) {
+  if (!creator) return false;
   MakeFuncDesc entry;
   entry.mCreator = std::move(creator);
   entry.mDescription = description;

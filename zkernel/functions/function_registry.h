@@ -25,7 +25,8 @@ namespace tqr {
 extern FuncMap gFuncMap;
 extern FuncMap gAggrFuncMap;
 
-// True when the entry was added, false when the lower-cased name was taken.
+// True when the entry was added, false when the lower-cased name was taken
+// or no creator was given.
 bool RegisterFunc(String const& name, FuncNodeMaker maker, FuncMap& map,
                   I_ENode::ResultType elementResultType = I_ENode::kResult_NULL, uint32_t elementCount = 0);
 bool RegisterFuncWithDesc(String const& name, FuncCreator creator, FuncMap& map, FuncInfo const& description);

@@ -87,6 +87,13 @@ TEST(FunctionRegistry, TheFirstRegistrationOfANameWinsWhateverItsCase) {
   EXPECT_EQ(MakerOf(node), 1);
 }
 
+TEST(FunctionRegistry, NothingIsRegisteredWithoutACreator) {
+  FuncMap map;
+  EXPECT_FALSE(RegisterFunc(String(u"foo"), nullptr, map));
+  EXPECT_FALSE(RegisterFuncWithDesc(String(u"foo"), FuncCreator(), map, {}));
+  EXPECT_TRUE(map.empty());
+}
+
 TEST(FunctionRegistry, AMapWithoutTheNameMakesNoNode) {
   FuncMap map;
   RegisterFunc(String(u"foo"), &MakeFirst, map);
