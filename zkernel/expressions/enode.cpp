@@ -1,9 +1,11 @@
 #include "zkernel/expressions/enode.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/files/record_locks.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -65,6 +67,29 @@ I_ENode::ResultType ResultTypeFromName(String const& name) {
   return I_ENode::kResult_NULL;
 }
 
+int32_t StabilityOfArguments(I_ENode const& node) {
+  int32_t lowest = kStability_Constant;
+  for (uint32_t i = 1, n = node.get_ArgCount(); i <= n; ++i) {
+    if (I_ENode const* arg = node.get_Arg(i)) lowest = std::min(lowest, arg->get_Stability());
+  }
+  return lowest;
+}
+
+JoinIndex JoinIndexOfArguments(I_ENode const& node) {
+  JoinIndex combined;  // no table
+  for (uint32_t i = 1, n = node.get_ArgCount(); i <= n; ++i) {
+    I_ENode const* arg = node.get_Arg(i);
+    if (arg == nullptr) continue;
+    JoinIndex const one = arg->get_JoinIndex();
+    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
+    if (one.mKind != JoinIndex::kOneTable) continue;
+    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
+      return {JoinIndex::kSeveralTables, 0};
+    combined = one;
+  }
+  return combined;
+}
+
 ENode::ENode(ENode const& other)
     : I_Unknown(other),
       Node(other),
@@ -86,6 +111,9 @@ INTERFACE_ITEM const* ENode::GetInterfaceTable() const {
 }
 
 smart_ptr<I_ENode> ENode::CloneENode() const {
+  // A clone asked for outside a pass is a pass of its own, so that the
+  // nodes its tree shares are shared by the clone too.
+  StClonePass pass;
   smart_ptr<I_Node> copy = Clone();
   if (!copy) return nullptr;
   return smart_ptr<I_ENode>(static_cast<I_ENode*>(copy->QueryInterface(I_ENode::kInterfaceId)));

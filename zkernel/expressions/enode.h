@@ -16,6 +16,13 @@ String GetResultTypeName(I_ENode::ResultType type);
 // The result type a declared type name stands for (any case); NULL for an unknown name.
 I_ENode::ResultType ResultTypeFromName(String const& name);
 
+// What a function reports from its arguments (null arguments are skipped):
+// the smallest stability among them, kConstant when there is none; and the
+// joined tables they read: several when any argument reads several or two
+// read different ones, the one they all read, or none.
+int32_t StabilityOfArguments(I_ENode const& node);
+JoinIndex JoinIndexOfArguments(I_ENode const& node);
+
 class ENode : public Node, public I_ENode {
  public:
   explicit ENode(ENodeType type) : mNodeType(type) {}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -135,6 +137,77 @@ class RecordingLeaf final : public ENode {
   std::vector<std::string>* mJournal;
   std::string mName;
 };
+
+// A leaf that reads one joined table (position > 0), several (-1) or none
+// (0), with the stability given.
+class JoinLeaf final : public ENode {
+ public:
+  JoinLeaf(int32_t position, int32_t stability)
+      : ENode(kENode_FieldRef), mPosition(position), mLevel(stability) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new JoinLeaf(*this)); }
+  JoinIndex get_JoinIndex() const override {
+    if (mPosition < 0) return {JoinIndex::kSeveralTables, 0};
+    if (mPosition == 0) return {};
+    return {JoinIndex::kOneTable, static_cast<uint32_t>(mPosition)};
+  }
+  int32_t get_Stability() const override { return mLevel; }
+
+ private:
+  int32_t mPosition;
+  int32_t mLevel;
+};
+
+TEST(ENodeArguments, AFunctionReadsTheTablesOfItsArguments) {
+  struct Case {
+    char const* name;
+    std::vector<int32_t> positions;  // per argument; INT32_MIN: a null argument
+    uint8_t kind;
+    uint32_t position;
+  };
+  std::vector<Case> const cases{
+      {"no arguments", {}, JoinIndex::kNoTable, 0},
+      {"arguments that read no table", {0, 0}, JoinIndex::kNoTable, 0},
+      {"one table", {0, 2, 0}, JoinIndex::kOneTable, 2},
+      {"the same table twice", {3, 3}, JoinIndex::kOneTable, 3},
+      {"two tables", {1, 2}, JoinIndex::kSeveralTables, 0},
+      {"an argument over several tables", {0, -1}, JoinIndex::kSeveralTables, 0},
+      {"several tables before one", {-1, 4}, JoinIndex::kSeveralTables, 0},
+      {"a null argument is skipped", {INT32_MIN, 5}, JoinIndex::kOneTable, 5},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_ENode>> args;
+    for (int32_t p : c.positions)
+      args.push_back(p == INT32_MIN ? nullptr : smart_ptr<I_ENode>(new JoinLeaf(p, kStability_PerRecord)));
+    smart_ptr<ArgsNode> call(new ArgsNode(args));
+    JoinIndex const join = JoinIndexOfArguments(*call);
+    EXPECT_EQ(join.mKind, c.kind);
+    EXPECT_EQ(join.mPosition, c.position);
+  }
+}
+
+TEST(ENodeArguments, AFunctionIsAsStableAsItsLeastStableArgument) {
+  struct Case {
+    char const* name;
+    std::vector<int32_t> levels;  // 0: a null argument
+    int32_t stability;
+  };
+  std::vector<Case> const cases{
+      {"no arguments", {}, kStability_Constant},
+      {"constants", {4, 4}, kStability_Constant},
+      {"a field and a constant", {4, 3}, kStability_PerRecord},
+      {"a volatile argument", {3, 1, 2}, kStability_PerEvaluation},
+      {"a null argument is skipped", {0, 2}, kStability_PerStatement},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_ENode>> args;
+    for (int32_t level : c.levels)
+      args.push_back(level == 0 ? nullptr : smart_ptr<I_ENode>(new JoinLeaf(0, level)));
+    smart_ptr<ArgsNode> call(new ArgsNode(args));
+    EXPECT_EQ(StabilityOfArguments(*call), c.stability);
+  }
+}
 
 TEST(ResultTypeNames, EachCodeHasItsUpperCaseNameButEnumAndVariantHaveNone) {
   struct Case {

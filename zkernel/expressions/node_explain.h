@@ -1,0 +1,54 @@
+// One entry of the EXPLAIN tree of a statement run: what was done for which
+// subject, how long it took, whether an index served it and how many rows it
+// scanned and gave; the entries of its steps are its children. The statement
+// layer and the search planner fill the entries while the statement runs; the
+// tree is printed afterwards, one line per entry, children one level deeper:
+//   [indent]["FOR " subject " "]["[" kind "] "][" DO " action " : "]
+//   [" USES INDEX = " TRUE|FALSE " : "]["ROWS TO SCAN = " n " : "]
+//   "TIME = " (end - start) "ms : "["ROWS = " n] line feed
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/expressions/node.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class Node_Explain final : public Node {
+ public:
+  Node_Explain();
+
+  // A new empty entry appended to the children.
+  smart_ptr<Node_Explain> AddChild();
+
+  void Print(I_OStream& stream) override;
+  // The texts, times, counts and flags; the children through the clone
+  // registries, so that a child reached twice is cloned once.
+  smart_ptr<I_Node> Clone() const override;
+
+  uint32_t get_ChildCount() const { return static_cast<uint32_t>(mChildren.size()); }
+  // 1-based; null past the end.
+  Node_Explain* get_Child(uint32_t position) const;
+
+  String mSubject;
+  String mKind;
+  String mAction;
+  uint64_t mStartTime = 0;  // milliseconds
+  uint64_t mEndTime = 0;
+  bool mUsesIndex = false;
+  uint32_t mRowsToScan = 0;
+  uint32_t mRows = 0;
+  bool mHasRows = false;
+  bool mHasIndex = false;
+  bool mHasScan = false;
+
+ private:
+  Node_Explain(Node_Explain const& other);
+
+  std::vector<smart_ptr<Node_Explain>> mChildren;
+};
+
+}  // namespace tqr
