@@ -4,6 +4,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/factories/type_factory.h"
 #include "zkernel/names/name_checks.h"
 #include "zshared/foundation/enums/enum_types.h"
@@ -63,18 +64,30 @@ ENode_TypeDef::ENode_TypeDef(ENode_TypeDef const& other)
       mEnumSize(other.mEnumSize),
       mDefaultValues(CopyOf(other.mDefaultValues.get())),
       mLocaleNames(CopyOf(other.mLocaleNames.get())) {
-  if (other.mAttributes) {
-    mAttributes = smart_ptr<ArrayOfTypeDefs>(new ArrayOfTypeDefs(other.mAttributes->get_Capacity()));
-    for (uint32_t i = 1; i <= other.mAttributes->get_Count(); ++i) {
-      ENode_TypeDef const* attribute = other.mAttributes->get_ItemAt(i).get();
-      mAttributes->AddItem(attribute ? smart_ptr<ENode_TypeDef>(new ENode_TypeDef(*attribute)) : nullptr);
-    }
-  }
+  if (other.mAttributes) CloneAttributes(*other.mAttributes);
   if (other.mLocalizedValues) {
     mLocalizedValues =
         smart_ptr<ArrayOfStringArrays>(new ArrayOfStringArrays(other.mLocalizedValues->get_Capacity()));
     for (uint32_t i = 1; i <= other.mLocalizedValues->get_Count(); ++i)
       mLocalizedValues->AddItem(CopyOf(other.mLocalizedValues->get_ItemAt(i).get()));
+  }
+}
+
+void ENode_TypeDef::CloneAttributes(ArrayOfTypeDefs const& source) {
+  // Attributes, and their array, reached twice in one pass are cloned once.
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  StClonePass const pass(registries);
+  if (I_Unknown* known = registries.get_General().Find(&source)) {
+    mAttributes = dynamic_cast<ArrayOfTypeDefs*>(known);
+    if (!mAttributes) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "an attribute list's clone is of another class");
+    return;
+  }
+  mAttributes = smart_ptr<ArrayOfTypeDefs>(new ArrayOfTypeDefs(source.get_Capacity()));
+  registries.get_General().Register(&source, mAttributes.get());
+  for (uint32_t i = 1; i <= source.get_Count(); ++i) {
+    smart_ptr<ENode_TypeDef> attribute;
+    registries.CloneENode(attribute, source.get_ItemAt(i).get());
+    mAttributes->AddItem(std::move(attribute));
   }
 }
 

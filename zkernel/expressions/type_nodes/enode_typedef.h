@@ -34,8 +34,8 @@ class ENode_TypeDef final : public ENode {
 
   ENode_TypeDef() : ENode(kENode_Plain) {}
 
-  // Copies the numbers, texts and value lists; clones the attributes; leaves
-  // the attribute default out.
+  // Copies the numbers, texts and value lists; clones the attributes through
+  // the clone registries; leaves the attribute default out.
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
   int32_t get_Stability() const override { return kStability_PerStatement; }
@@ -82,6 +82,7 @@ class ENode_TypeDef final : public ENode {
 
  private:
   ENode_TypeDef(ENode_TypeDef const& other);
+  void CloneAttributes(ArrayOfTypeDefs const& source);
 
   smart_ptr<ArrayOfTypeDefs> mAttributes;
   smart_ptr<ArrayOfStrings> mDefaultValues;

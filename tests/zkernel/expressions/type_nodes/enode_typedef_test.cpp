@@ -147,6 +147,27 @@ TEST(ENodeTypeDef, ACloneCopiesEverythingButTheAttributeDefault) {
   EXPECT_EQ(Utf8(clone->get_Attributes()->get_ItemAt(1)->mUserTypeName), "field");
 }
 
+TEST(ENodeTypeDef, AnAttributeReachedTwiceIsClonedOnce) {
+  smart_ptr<ENode_TypeDef> definition(new ENode_TypeDef());
+  definition->mUserTypeName = String(u"Pair");
+  smart_ptr<ENode_TypeDef> shared(new ENode_TypeDef());
+  shared->mUserTypeName = String(u"half");
+  definition->AddAttribute(shared);
+  definition->AddAttribute(shared);
+  definition->AddAttribute(nullptr);
+  smart_ptr<I_Node> copy = definition->Clone();
+  ArrayOfTypeDefs const* attributes = dynamic_cast<ENode_TypeDef&>(*copy).get_Attributes();
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_EQ(attributes->get_Count(), 3u);
+  EXPECT_NE(attributes->get_ItemAt(1).get(), shared.get());
+  EXPECT_EQ(attributes->get_ItemAt(1).get(), attributes->get_ItemAt(2).get());
+  EXPECT_EQ(attributes->get_ItemAt(3).get(), nullptr);
+  // A later pass clones afresh.
+  smart_ptr<I_Node> again = definition->Clone();
+  EXPECT_NE(dynamic_cast<ENode_TypeDef&>(*again).get_Attributes()->get_ItemAt(1).get(),
+            attributes->get_ItemAt(1).get());
+}
+
 TEST(ENodeTypeDef, TheSameLocaleTwiceIsRefused) {
   smart_ptr<ENode_TypeDef> definition = Enumeration(255, Values({u"a"}));
   definition->AddEnumValues(String(u"fr"), Values({u"x"}));
