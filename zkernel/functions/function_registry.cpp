@@ -4,6 +4,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_database.h"
 
 namespace tqr {
@@ -53,7 +54,10 @@ String LowerCased(String name) {
   return name;
 }
 
+// Extensions and scripts register from their own entry points: the engine
+// lock (already held by the start and by statements) guards the maps.
 bool Insert(String const& name, MakeFuncDesc entry, FuncMap& map) {
+  StGlobalEngineLock const lock;
   String key = LowerCased(name);
   auto const at = map.lower_bound(key);
   if (at != map.end() && !(key < at->first)) return false;

@@ -6,7 +6,7 @@
 // get_AggrFuncMap). The first registration of a name wins.
 //
 // The maps take no lock of their own: every access runs under the global
-// engine lock.
+// engine lock, which registration takes when its caller does not hold it.
 #pragma once
 
 #include <cstdint>
