@@ -533,6 +533,15 @@ class Database_imp : private DatabaseDestructionLock,
   // accepts it, and dropped by the open either way.
   smart_ptr<I_Encryptor> mOpeningEncryptor;
   smart_ptr<I_Encryptor> mOpeningDecryptor;
+
+  // Function catalogue: CREATE FUNCTION and the database's stored functions.
+ public:
+  FuncMap& get_FuncMap() override { return mFuncMap; }
+  FuncMap& get_AggrFuncMap() override { return mAggrFuncMap; }
+
+ private:
+  FuncMap mFuncMap;
+  FuncMap mAggrFuncMap;
 };
 
 }  // namespace tqr

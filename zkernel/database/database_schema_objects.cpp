@@ -11,6 +11,8 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/factories/field_factory.h"
+#include "zkernel/functions/builtin_functions.h"
+#include "zkernel/functions/function_registry.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/procedures/stored_procedure.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -198,6 +200,9 @@ void Database_imp::LoadStoredSchemaObjects_() {
         if (mProcedures.ByNameHere(made->get_Name()))
           throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, made->get_Name().c_str());
         mProcedures.Add(smart_ptr<I_StoredProcedure>(made.get()));
+        // A stored function is callable by name before any statement is prepared.
+        if (made->get_IsUDF())
+          RegisterFunc(made->get_Name(), GetUserFunctionCreator(I_ENode::kResult_NULL), mFuncMap);
       });
   loadKind(
       ESchemaKind::kView, kView, [this] { return smart_ptr<View>(new View(this)); },

@@ -10,6 +10,7 @@
 
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/schema_objects.h"
+#include "zkernel/functions/func_map.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -282,6 +283,9 @@ class I_DatabaseEx : public I_Database {
                          EDumpData content, bool formatFlag, OS_Type lineEnds, char const* encoding) = 0;
   virtual void LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
                              char const* encoding) = 0;
+  // ---- function catalogue: the database's own functions and aggregates, by lower-cased name
+  virtual FuncMap& get_FuncMap() = 0;
+  virtual FuncMap& get_AggrFuncMap() = 0;
 };
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/functions/function_registry.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/consumer.h"
 #include "zkernel/startup/kernel_globals.h"
@@ -124,7 +125,7 @@ void CheckSequenceNameIsUnique(I_DatabaseEx& database, String const& name) {
 bool IsRoutineNameFree(I_DatabaseEx* database, String const& name) {
   String lower(name);
   lower.toLower();
-  if (GetBuiltinFunctionCatalog().count(lower) != 0 || GetAggregateCatalog().count(lower) != 0) return false;
+  if (gFuncMap.count(lower) != 0 || gAggrFuncMap.count(lower) != 0) return false;
   if (!database) return false;
   return !Taken([&] { return database->get_Procedure(lower) || database->get_UDF_Aggr(lower); });
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "zkernel/functions/function_registry.h"
 #include "zkernel/startup/kernel_start.h"
 #include "zkernel/strings/init_backpointers.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -106,16 +107,6 @@ std::unordered_map<int32_t, KernelObjectFactory>& GetImporterFactories() {
   return map;
 }
 
-std::map<String, KernelObjectFactory>& GetBuiltinFunctionCatalog() {
-  static std::map<String, KernelObjectFactory> catalog;
-  return catalog;
-}
-
-std::map<String, KernelObjectFactory>& GetAggregateCatalog() {
-  static std::map<String, KernelObjectFactory> catalog;
-  return catalog;
-}
-
 void RegisterExporterFactory(int32_t format, KernelObjectFactory factory) {
   GetExporterFactories().emplace(format, factory);
 }
@@ -152,13 +143,13 @@ DatabaseObjectRegistry& GetDatabaseObjectRegistry() {
 }
 
 void ClearKernelRegistries() {
-  GetBuiltinFunctionCatalog().clear();
+  gFuncMap.clear();
   {
     DatabaseObjectRegistry& registry = GetDatabaseObjectRegistry();
     std::lock_guard lock(registry.mMutex);
     registry.mObjects.clear();
   }
-  GetAggregateCatalog().clear();
+  gAggrFuncMap.clear();
   GetExporterFactories().clear();
   GetImporterFactories().clear();
 }

@@ -47,16 +47,13 @@ extern std::map<String, NormalizationForm> const gNormalizationFormMap;
 NormalizationForm const* FindNormalizationForm(String const& upperCaseName);
 
 // --- Registries filled by the start and emptied by the stop
-// A factory of an exporter, importer, built-in function or aggregate; the
-// object it makes is asked for its own interface by its user.
+// A factory of an exporter or importer; the object it makes is asked for its
+// own interface by its user.
 using KernelObjectFactory = smart_ptr<I_Unknown> (*)();
 
 // Format number -> factory; 8 buckets, load factor 1 at load.
 std::unordered_map<int32_t, KernelObjectFactory>& GetExporterFactories();
 std::unordered_map<int32_t, KernelObjectFactory>& GetImporterFactories();
-// Lower-cased name -> factory.
-std::map<String, KernelObjectFactory>& GetBuiltinFunctionCatalog();
-std::map<String, KernelObjectFactory>& GetAggregateCatalog();
 
 // Registers the factory for the format unless the format has one already.
 void RegisterExporterFactory(int32_t format, KernelObjectFactory factory);
@@ -88,8 +85,8 @@ struct DatabaseObjectRegistry {
 };
 DatabaseObjectRegistry& GetDatabaseObjectRegistry();
 
-// Empties every registry above that the stop empties (exporters, importers,
-// built-in functions, per-database objects, aggregates).
+// Empties every registry that the stop empties: those above (exporters,
+// importers, per-database objects) and the global function maps.
 void ClearKernelRegistries();
 
 }  // namespace tqr

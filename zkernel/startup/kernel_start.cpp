@@ -13,6 +13,8 @@
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
+#include "zkernel/functions/builtin_functions.h"
+#include "zkernel/functions/function_registry.h"
 #include "zkernel/key_values/install_key_values.h"
 #include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -120,6 +122,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     FillPowersOfTen();
     RegisterBuiltinFunctions();
     zsql::register_standart_aggr_funcs();
+    ReplayFunctionRegistrations();
     RegisterExporterFactory(0, &CreateTextExporter);
     RegisterExporterFactory(1, &CreatesNothing);
     RegisterExporterFactory(2, &CreatesNothing);

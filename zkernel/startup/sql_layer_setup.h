@@ -1,6 +1,6 @@
 // The registrations and hooks of the SQL layer that the kernel start makes:
-// the built-in functions, the standard aggregate names, the text exporter and
-// importer, the factory of local SQL databases and the SQL layer's shutdown.
+// the standard aggregate names, the text exporter and importer, the factory of
+// local SQL databases and the SQL layer's shutdown.
 #pragma once
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -9,13 +9,11 @@
 
 namespace tqr {
 
-// Fills the built-in function catalog (GetBuiltinFunctionCatalog).
-void RegisterBuiltinFunctions();
 smart_ptr<I_Unknown> CreateTextExporter();
 smart_ptr<I_Unknown> CreateTextImporter();
 
 namespace zsql {
-// Fills the aggregate catalog (GetAggregateCatalog).
+// Fills the aggregate map (gAggrFuncMap).
 void register_standart_aggr_funcs();
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
 void ZSQL_OnZarquineShutDown();

@@ -1,17 +1,14 @@
-// STAND-IN, to be replaced piece by piece as the expression functions, the
-// aggregates, the text export and import and the SQL sessions join the
-// kernel: the start already registers and installs these at their places.
-// The built-in functions, the aggregates and the text exporter and importer
-// add nothing yet, and the SQL layer's shutdown has no local connection to
-// shut down. Local SQL databases are the native database with the one SQL
+// STAND-IN, to be replaced piece by piece as the aggregates, the text export
+// and import and the SQL sessions join the kernel: the start already
+// registers and installs these at their places. The aggregates and the text
+// exporter and importer add nothing yet, and the SQL layer's shutdown has no
+// local connection to shut down. Local SQL databases are the native database with the one SQL
 // operation the foundation knows: the way to the native database.
 #include "zkernel/database/database_imp.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr {
-
-void RegisterBuiltinFunctions() {}
 
 smart_ptr<I_Unknown> CreateTextExporter() {
   return {};

@@ -10,6 +10,7 @@
 #include "support/kernel_environment.h"
 #include "support/warnings_collector.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/functions/function_registry.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/consumer.h"
 #include "zkernel/startup/kernel_globals.h"
@@ -157,12 +158,12 @@ TEST_F(NameChecks, ATableAndAViewOfOneNameWarnOnlyWhileWarningsAreOn) {
 class RoutineNames : public NameChecks {
  protected:
   void SetUp() override {
-    mAddedFunction = GetBuiltinFunctionCatalog().emplace(String(u"upper"), nullptr).second;
-    mAddedAggregate = GetAggregateCatalog().emplace(String(u"sum"), nullptr).second;
+    mAddedFunction = gFuncMap.emplace(String(u"upper"), MakeFuncDesc{}).second;
+    mAddedAggregate = gAggrFuncMap.emplace(String(u"sum"), MakeFuncDesc{}).second;
   }
   void TearDown() override {
-    if (mAddedFunction) GetBuiltinFunctionCatalog().erase(String(u"upper"));
-    if (mAddedAggregate) GetAggregateCatalog().erase(String(u"sum"));
+    if (mAddedFunction) gFuncMap.erase(String(u"upper"));
+    if (mAddedAggregate) gAggrFuncMap.erase(String(u"sum"));
   }
   bool mAddedFunction = false;
   bool mAddedAggregate = false;

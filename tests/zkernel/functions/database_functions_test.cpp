@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "test_func_node.h"
+#include "zkernel/database/database.h"
+#include "zkernel/functions/function_registry.h"
+#include "zshared/foundation/enums/enum_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+
+namespace tqr {
+namespace {
+
+class DatabaseFunctions : public ::testing::Test {
+ protected:
+  smart_ptr<Database> Make(bool create) const {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "functions.zdb").c_str())));
+    if (create)
+      database->Create();
+    else
+      database->Open();
+    return database;
+  }
+
+  test::TempFolder mFolder;
+};
+
+TEST_F(DatabaseFunctions, OpeningRegistersTheStoredFunctionsButNotTheProcedures) {
+  {
+    smart_ptr<Database> database = Make(true);
+    database->CreateStoredProcedure(String(u"Twice"), String(u"BEGIN END"), nullptr, kSP_SQL)
+        ->put_IsUDF(true);
+    database->CreateStoredProcedure(String(u"Chores"), String(u"BEGIN END"), nullptr, kSP_SQL);
+    EXPECT_TRUE(database->get_FuncMap().empty());
+    database->Close();
+  }
+  smart_ptr<Database> database = Make(false);
+  FuncMap const& own = database->get_FuncMap();
+  EXPECT_EQ(own.size(), 1u);
+  ASSERT_TRUE(own.contains(String(u"twice")));
+  EXPECT_EQ(own.at(String(u"twice")).mElementCount, 0u);
+  // Found by name; the node class of user functions is not in the kernel yet.
+  smart_ptr<I_Database> const face(static_cast<I_DatabaseEx*>(database.get()));
+  EXPECT_EQ(test::ErrorOf([&] { MakeFuncByName(test::Arguments(1), face, "TWICE"); }),
+            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  EXPECT_EQ(test::ErrorOf([&] { MakeFuncByName(test::Arguments(1), face, "chores"); }),
+            uint32_t{ERR_METHOD_NOT_FOUND});
+  database->Close();
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,52 @@
+// The built-in SQL functions: every name the start registers into gFuncMap,
+// with the node class its creator makes and the description SHOW lists.
+// A creator makes its node through the row's maker; a row whose node class
+// the kernel does not have yet has no maker, and its creator refuses with
+// xFeatureError instead of making a node that would compute nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "zkernel/expressions/i_enode.h"
+#include "zkernel/functions/func_map.h"
+
+namespace tqr {
+
+// One creator of the catalogue, registered under one name or two.
+struct BuiltinFunction {
+  char const* mClassName;
+  char const* mName;
+  char const* mSecondName;  // null for a creator registered once
+  uint32_t mCategory;
+  char const* mDisplayName;
+  // The result type the node class fixes at construction; NULL where the
+  // class computes it from its arguments.
+  I_ENode::ResultType mResultType;
+  uint16_t mMinArgs;
+  uint16_t mMaxArgs;
+  char16_t const* mParams;
+  char16_t const* mHelp;
+  FuncNodeMaker mMaker;  // null until the node class exists
+};
+
+std::span<BuiltinFunction const> GetBuiltinFunctions();
+
+// The row's description: display name, category, counts and texts, and the
+// result type's name.
+FuncInfo DescribeBuiltin(BuiltinFunction const& function);
+
+// A new node of the row's class with the row's description; xFeatureError
+// naming the class when the row has no maker yet.
+smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function);
+
+// Registers every catalogue name into gFuncMap; a name the map holds already
+// keeps its entry. The entries carry their description, so SHOW lists them
+// without making nodes.
+void RegisterBuiltinFunctions();
+
+// The creator CREATE FUNCTION registers for a declared result type; null for
+// POINTER and ENUM, which no user-defined function returns.
+FuncNodeMaker GetUserFunctionCreator(I_ENode::ResultType resultType);
+
+}  // namespace tqr
