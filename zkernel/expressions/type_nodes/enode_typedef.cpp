@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/expressions/node_registry.h"
 #include "zkernel/factories/type_factory.h"
@@ -133,10 +134,12 @@ void ENode_TypeDef::Print(I_OStream& stream) {
 
 smart_ptr<I_ENode> ENode_TypeDef::Preprocess_alg(Environment* environment) {
   if (mDataType != kUserDefinedDataType) return nullptr;
-  // The environment's database is what the lookup needs; until the
-  // environment is part of the kernel, a user type cannot be prepared.
-  (void)environment;
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Preparing a user-defined type without an environment");
+  // A user type is looked up in the statement's database; without one it
+  // cannot be prepared, and is refused rather than left unresolved.
+  if (!environment || !environment->get_Database())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Preparing a user-defined type without a database");
+  ResolveUserType(environment->get_Database());
+  return nullptr;
 }
 
 void ENode_TypeDef::ResolveUserType(I_Database* database) {

@@ -8,6 +8,7 @@
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/user_types/type_enum.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -290,6 +291,16 @@ TEST_F(TypeDefOverDatabase, AMissingTypeAndATypeThatIsNoEnumerationAreNotFound) 
   EXPECT_TRUE(integer->get_UserType());
 }
 
+TEST_F(TypeDefOverDatabase, PreparingInAStatementResolvesTheUserTypeOfItsDatabase) {
+  NewEnum(u"Small", 255);
+  Environment environment(smart_ptr<I_Database>(Face()), nullptr, nullptr);
+  smart_ptr<ENode_TypeDef> definition = UserType(u"Small");
+  EXPECT_FALSE(definition->Preprocess_alg(&environment));
+  EXPECT_EQ(definition->mDataType, kTypeEnum8);
+  EXPECT_EQ(RaisedBy([&] { UserType(u"Missing")->Preprocess_alg(&environment); }).mCode,
+            uint32_t{ERR_TYPE_NOT_FOUND});
+}
+
 TEST_F(TypeDefOverDatabase, OtherDataTypesAreLeftAsTheyAre) {
   smart_ptr<ENode_TypeDef> definition(new ENode_TypeDef());
   definition->mDataType = kTypeLong;
@@ -300,8 +311,8 @@ TEST_F(TypeDefOverDatabase, OtherDataTypesAreLeftAsTheyAre) {
   EXPECT_FALSE(definition->get_UserType());
 }
 
-// Preparation reads the database from the environment; without one a user
-// type is refused rather than left unresolved.
+// Without a statement's database a user type is refused rather than left
+// unresolved.
 TEST(ENodeTypeDef, PreparingAUserTypeWithoutAnEnvironmentIsRefused) {
   smart_ptr<ENode_TypeDef> definition(new ENode_TypeDef());
   definition->mDataType = ENode_TypeDef::kUserDefinedDataType;
