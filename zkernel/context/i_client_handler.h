@@ -9,6 +9,7 @@
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/notifications/notification.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
@@ -43,6 +44,9 @@ class I_ClientHandler {
   // The connection's own date and time format for a database, for reading or
   // for writing; null while the connection keeps none for it.
   virtual DTFormat* GetDateTimeFormat(I_Database const* /*database*/, bool /*forWrite*/) { return nullptr; }
+  // The login name of the connection's user (CURRENT_USER); empty when the
+  // handler keeps none.
+  virtual String get_UserName() { return String(); }
 
  protected:
   I_ClientHandler() = default;
