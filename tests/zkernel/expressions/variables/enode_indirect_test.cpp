@@ -69,11 +69,21 @@ TEST(IndirectNode, AssignmentsBindReplaceOrFillTheTarget) {
 }
 
 TEST(IndirectNode, TheHolderGivesReadsTheDeclaredType) {
-  smart_ptr<ENode_Indirect> node(new ENode_Indirect(LongType()));
-  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT);
-  node->Assign(Text("42"));
-  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT) << "the holder answers the type";
-  EXPECT_EQ(ReadText(*node), "42");
+  struct Case {
+    char const* name;
+    bool boundFirst;
+  };
+  for (Case const& c : {Case{"a text bound first", false}, Case{"a text replacing a number", true}}) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<ENode_Indirect> node(new ENode_Indirect(LongType()));
+    EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT);
+    if (c.boundFirst) node->Assign(Int(1));
+    smart_ptr<I_ENode> text = Text("42");
+    node->Assign(text);
+    EXPECT_EQ(node->get_Target(), text.get());
+    EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT) << "the holder answers the type";
+    EXPECT_EQ(ReadText(*node), "42");
+  }
 }
 
 TEST(IndirectNode, AConstantTargetNoLongerRefreshesTheHolderAfterPreprocessing) {

@@ -7,6 +7,7 @@
 
 #include "../constants/constant_support.h"
 #include "variable_test_support.h"
+#include "zkernel/expressions/constants/enode_array.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/expressions/variables/enode_indirect.h"
@@ -131,15 +132,15 @@ TEST_F(Variables, AVariableWhoseValueReadsItDirectlyReadsNull) {
 TEST_F(Variables, VariablesThatWouldReferToEachOtherInACircleAreRefused) {
   struct Case {
     std::vector<char const*> names;
+    // Each variable is set to an array of the next one instead of the next one.
+    bool throughArrays;
   };
   std::vector<Case> const cases = {
-      {{"@a", "@b"}},
-      {{"@a", "@b", "@c"}},
-      {{"a", "b"}},
-      {{"a", "b", "c", "d"}},
+      {{"@a", "@b"}, false},         {{"@a", "@b", "@c"}, false}, {{"a", "b"}, false},
+      {{"a", "b", "c", "d"}, false}, {{"@a", "@b", "@c"}, true},
   };
   for (Case const& c : cases) {
-    std::string trace;
+    std::string trace = c.throughArrays ? "through arrays: " : "";
     for (char const* name : c.names) trace += std::string(name) + " ";
     SCOPED_TRACE(trace);
     std::vector<smart_ptr<ENode_ParameterDef>> chain;
@@ -147,20 +148,29 @@ TEST_F(Variables, VariablesThatWouldReferToEachOtherInACircleAreRefused) {
       chain.push_back(Variable(name));
       chain.back()->Preprocess(nullptr);
     }
+    auto const valueOf = [&](smart_ptr<ENode_ParameterDef> const& variable) {
+      if (!c.throughArrays) return smart_ptr<I_ENode>(variable.get());
+      smart_ptr<ENode_Array> array(new ENode_Array(smart_ptr<ArrayOfENodes>(new ArrayOfENodes())));
+      array->AddElement(variable);
+      return smart_ptr<I_ENode>(array.get());
+    };
     // SET a = b; SET b = c; ... each binds its variable to the next one.
-    for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->Assign(chain[i + 1]);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->Assign(valueOf(chain[i + 1]));
     // SET last = a would close the circle.
     try {
-      chain.back()->Assign(chain.front());
+      chain.back()->Assign(valueOf(chain.front()));
       ADD_FAILURE() << "the circle was accepted";
     } catch (xMethodError const& error) {
       EXPECT_EQ(error.get_ErrorCode(), ERR_METHOD_BAD_EXPRESSION);
       EXPECT_EQ(test::Utf8(error.get_Param(1)), c.names.back());
     }
-    // Nothing was bound: every variable still reads (NULL) without recursing.
-    for (smart_ptr<ENode_ParameterDef> const& variable : chain) EXPECT_EQ(ReadText(*variable), "NULL");
+    // Nothing was bound: every variable still reads (as NULL) without recursing.
+    for (smart_ptr<ENode_ParameterDef> const& variable : chain) {
+      variable->get_String(0, -1);
+      EXPECT_TRUE(c.throughArrays || variable->get_IsNull()) << test::Utf8(variable->get_Name());
+    }
     chain.back()->Assign(Int(9));
-    EXPECT_EQ(ReadText(*chain.front()), "9");
+    EXPECT_EQ(test::Utf8(chain.front()->get_String(0, -1)), "9");
   }
 }
 
