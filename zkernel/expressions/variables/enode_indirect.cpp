@@ -33,7 +33,9 @@ void ENode_Indirect::Print(I_OStream& stream) {
 }
 
 void ENode_Indirect::Bind(smart_ptr<I_ENode> node) {
-  if (node && NodeLeadsTo(node.get(), this))
+  // Every operation goes to the target: no node stands for NULL.
+  if (!node) node = new ENode_Null();
+  if (NodeLeadsTo(node.get(), this))
     throw xMethodError(ERR_METHOD_BAD_EXPRESSION, "a variable's value refers back to the variable");
   mTarget = std::move(node);
   mBound = true;

@@ -68,6 +68,17 @@ TEST(IndirectNode, AssignmentsBindReplaceOrFillTheTarget) {
   EXPECT_EQ(test::Utf8(other->get_String(0, -1)), "y");
 }
 
+TEST(IndirectNode, NoNodeAssignedMakesItNull) {
+  for (bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "unbound");
+    smart_ptr<ENode_Indirect> node(new ENode_Indirect());
+    if (bound) node->Assign(Int(1));
+    node->Assign(nullptr);
+    EXPECT_EQ(ReadText(*node), "NULL");
+    EXPECT_EQ(node->get_ResultType(), bound ? I_ENode::kResult_INT : I_ENode::kResult_NULL);
+  }
+}
+
 TEST(IndirectNode, TheHolderGivesReadsTheDeclaredType) {
   struct Case {
     char const* name;
