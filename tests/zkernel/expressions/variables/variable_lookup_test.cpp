@@ -7,6 +7,7 @@
 
 #include "../constants/constant_support.h"
 #include "variable_test_support.h"
+#include "zkernel/database/database.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zshared/foundation/errors/exception.h"
@@ -41,6 +42,19 @@ TEST_F(VariableLookup, ADeclaredNameIsFoundInTheNearestEnvironmentWithoutRegardT
   smart_ptr<ENode_ParameterDef> inner = Declare(mInner, "abc");
   EXPECT_EQ(FindVariable(mInner, String("ABC")).get(), inner->get_CurrentValueNode());
   EXPECT_EQ(FindVariable(mInner, String("nothing")).get(), nullptr);
+}
+
+TEST_F(VariableLookup, AnEnvironmentWhoseDatabaseComparesNamesExactlyFindsOnlyTheExactName) {
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_IdentsCaseSensitive(true);
+  Environment exact(smart_ptr<I_Database>(database.get()), nullptr, nullptr);
+  exact.put_Parent(&mOuter);
+  smart_ptr<ENode_ParameterDef> declared = Declare(exact, "ABC");
+  EXPECT_EQ(FindVariable(exact, String("ABC")).get(), declared->get_CurrentValueNode());
+  EXPECT_EQ(FindVariable(exact, String("abc")).get(), nullptr);
+  // A level without a database compares without regard to case.
+  smart_ptr<ENode_ParameterDef> outer = Declare(mOuter, "Abc");
+  EXPECT_EQ(FindVariable(exact, String("abc")).get(), outer->get_CurrentValueNode());
 }
 
 TEST_F(VariableLookup, TheLaterOfTwoDeclarationsOfOneNameIsFound) {
