@@ -74,6 +74,9 @@ TEST_F(SqlVariables, EachConnectionSeesItsOwnValueAndAToolTheShared) {
 }
 
 TEST_F(SqlVariables, CodeWithoutAClientDoesNotSeeTheLastConnectionsValue) {
+  // Values without a client last as long as the kernel: start from NULL.
+  BecomeConnection(0);
+  FindOrCreateUserVariable(nullptr, String("@scoped_w"))->Assign(nullptr);
   BecomeConnection(71);
   Set("@scoped_w", 4);
   BecomeConnection(0);
