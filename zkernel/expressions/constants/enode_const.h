@@ -165,7 +165,7 @@ class ENode_Exception final : public ENode_Const {
   ResultType get_ResultType() const override { return kResult_POINTER; }
   int64_t get_LLong(uint32_t record) override;
   // Takes the exception a POINTER node points at; any other result type
-  // throws xException ERR_INTERNAL_ERROR.
+  // throws xInternalError ERR_INTERNAL_ERROR.
   void Assign(smart_ptr<I_ENode> node) override;
   xException const& get_Exception() const { return mException; }
 

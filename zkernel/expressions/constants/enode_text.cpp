@@ -53,7 +53,9 @@ ENode_Str::ENode_Str(char16_t const* text, int32_t length) : ENode_Str(String(te
 
 ENode_Str::ENode_Str(std::string const& utf8) : ENode_Str(toString(utf8)) {}
 
-ENode_Str::ENode_Str(int32_t length) : ENode_Str(String(std::max(length, 0) + 1, u'\0', 0)) {
+// Only the length is kept: a declared length says how long a text may grow,
+// and reserving it up front would let a declaration claim any amount of memory.
+ENode_Str::ENode_Str(int32_t length) : ENode_Str(String()) {
   mStringLength = std::max(length, 0);
 }
 

@@ -17,8 +17,8 @@ class ENode_Str : public ENode_Const {
   ENode_Str(char16_t const* text, int32_t length);
   // UTF-8 bytes.
   explicit ENode_Str(std::string const& utf8);
-  // An empty text that holds up to `length` units: its maximal text length
-  // is `length`.
+  // An empty text that may hold up to `length` units: its maximal text
+  // length is `length`.
   explicit ENode_Str(int32_t length);
   smart_ptr<I_Node> Clone() const override { return new ENode_Str(*this); }
 

@@ -1,5 +1,7 @@
 #include "zkernel/expressions/constants/value_to_enode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "zkernel/expressions/constants/enode_datetime.h"
@@ -118,7 +120,8 @@ smart_ptr<I_ENode> MakeENodeFromValue(smart_ptr<I_Value> value, DeclaredType con
     case kTypeText:
     case kTypeVarChar:
       if (v) return new ENode_Str(v->get_String(-1));
-      return new ENode_Str(static_cast<int32_t>(declared ? declared->length : 0));
+      return new ENode_Str(
+          static_cast<int32_t>(std::min<uint32_t>(declared ? declared->length : 0, INT32_MAX)));
     case kTypeRecID:
     case kTypeObjectPtr:
       return new ENode_Int(v ? static_cast<int64_t>(v->get_ULong()) : 0);

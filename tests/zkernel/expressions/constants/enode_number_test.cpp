@@ -208,3 +208,20 @@ TEST(NumberConstants, MoneyIsADoubleWithItsOwnResultAndValue) {
 
 }  // namespace
 }  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST(NumberConstants, PreprocessingKeepsTheTextLengthFixedAndPrintsBelowAStability) {
+  smart_ptr<ENode_Int> literal(new ENode_Int(12));
+  EXPECT_FALSE(literal->Preprocess(nullptr));
+  EXPECT_EQ(literal->get_StringKind(), I_ENode::kStringKind_Fixed);
+  EXPECT_EQ(literal->get_MaxStringLength(0), 2);
+  // A literal is fixed for ever: it never prints as something to recompute.
+  EXPECT_TRUE(literal->get_TextBelowStability(4).isEmpty());
+  smart_ptr<ENode_Error_Int> error(new ENode_Error_Int(3));
+  EXPECT_EQ(test::Utf8(error->get_TextBelowStability(2)), "ENode_Int( 3 )\n");
+}
+
+}  // namespace
+}  // namespace tqr

@@ -124,6 +124,9 @@ TEST(ValueToENode, TextsDatesAndTimes) {
   smart_ptr<I_ENode> emptyText = TypeDefToENode(declared);
   EXPECT_EQ(Utf8(emptyText->get_String(0, -1)), "");
   EXPECT_EQ(emptyText->get_MaxStringLength(0), 20);
+  // A length beyond what a text can hold stops at the largest one.
+  declared.length = 0xFFFFFFFFu;
+  EXPECT_EQ(TypeDefToENode(declared)->get_MaxStringLength(0), INT32_MAX);
   for (uint32_t code : {kTypeDate, kTypeTime, kTypeDateTime, kTypeTimeStamp}) {
     SCOPED_TRACE(code);
     smart_ptr<I_ENode> empty = MakeENodeFromValue(nullptr, nullptr, nullptr, code);
