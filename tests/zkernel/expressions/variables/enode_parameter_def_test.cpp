@@ -231,9 +231,16 @@ TEST_F(Variables, ATypeDefinitionIsReadThroughTheInstalledReader) {
   smart_ptr<ENode_ParameterDef> typed(new ENode_ParameterDef(String("typed"), typeDefinition));
   EXPECT_THROW(typed->Preprocess(nullptr), xFeatureError) << "no reader installed";
 
-  SetDeclaredTypeReader([](I_ENode&) -> std::optional<DeclaredType> { return LongType(); });
-  typed->Preprocess(nullptr);
-  SetDeclaredTypeReader(nullptr);
+  {
+    // Installed for this test alone, also when it fails.
+    struct StReader {
+      StReader() {
+        SetDeclaredTypeReader([](I_ENode&) -> std::optional<DeclaredType> { return LongType(); });
+      }
+      ~StReader() { SetDeclaredTypeReader(nullptr); }
+    } reader;
+    typed->Preprocess(nullptr);
+  }
   // The holder gives the declared type: a text assigned reads as a number.
   typed->Assign(smart_ptr<I_ENode>(new ENode_Str(String("42"))));
   EXPECT_EQ(typed->get_ResultType(), I_ENode::kResult_INT);
