@@ -9,6 +9,7 @@
 #include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -84,6 +85,17 @@ TEST_F(SqlVariables, CodeWithoutAClientDoesNotSeeTheLastConnectionsValue) {
   Set("@scoped_w", 5);
   BecomeConnection(71);
   EXPECT_EQ(Read("@scoped_w"), "4");
+}
+
+TEST_F(SqlVariables, ANewVariableIsPreparedWithTheConnectionsValueCurrent) {
+  BecomeConnection(81);
+  Environment environment(nullptr, nullptr, nullptr);
+  smart_ptr<I_ENode> node = FindOrCreateUserVariable(&environment, String("@prepared_v"));
+  auto* variable = dynamic_cast<ENode_ParameterDef*>(node.get());
+  ASSERT_NE(variable, nullptr) << "a user variable answers for itself";
+  ASSERT_NE(variable->get_CurrentValueNode(), nullptr);
+  EXPECT_EQ(variable->get_CurrentConnection(), std::optional<uint32_t>(81));
+  EXPECT_TRUE(variable->get_IsIndirect());
 }
 
 TEST_F(SqlVariables, AVariableReadBeforeItIsSetIsNull) {
