@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/constants/enode_text.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -20,18 +21,32 @@ SqlVariableRegistry& RequireRegistry() {
   return *gRegistry;
 }
 
-smart_ptr<ENode_ParameterDef> FindOrCreate(std::vector<smart_ptr<ENode_ParameterDef>>& list,
-                                           zsql::SqlEnvironment*, String const& name) {
+// The value text of a variable for the calling thread's connection, empty for NULL.
+String ValueText(ENode_ParameterDef& variable) {
+  variable.SelectContextValue();
+  String text = variable.get_String(0, -1);
+  return variable.get_IsNull() ? String() : text;
+}
+
+smart_ptr<I_ENode> FindOrCreate(std::vector<smart_ptr<ENode_ParameterDef>>& list, Environment* environment,
+                                String const& name) {
   for (smart_ptr<ENode_ParameterDef> const& variable : list) {
     if (variable->get_Name() == name) {
       variable->SelectContextValue();
-      return variable;
+      // Every name in the lists begins with "@", so the variable answers for itself.
+      return variable->get_IsPerClient() ? smart_ptr<I_ENode>(variable.get())
+                                         : smart_ptr<I_ENode>(variable->get_CurrentValueNode());
     }
   }
   smart_ptr<ENode_ParameterDef> made(new ENode_ParameterDef(name));
-  made->SelectContextValue();
+  smart_ptr<I_ENode> replacement = made->Preprocess(environment);
+  // Preprocessing may have reached the registry again on this thread.
+  for (smart_ptr<ENode_ParameterDef> const& variable : list) {
+    if (variable->get_Name() == name)
+      throw xZarquineError(ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS, name.c_str());
+  }
   list.push_back(made);
-  return made;
+  return replacement ? replacement : smart_ptr<I_ENode>(made.get());
 }
 
 }  // namespace
@@ -53,31 +68,27 @@ SqlVariableRegistry* GetSqlVariableRegistry() {
   return gRegistry.get();
 }
 
-smart_ptr<ENode_ParameterDef> FindOrCreateUserVariable(zsql::SqlEnvironment* environment,
-                                                       String const& name) {
+smart_ptr<I_ENode> FindOrCreateUserVariable(Environment* environment, String const& name) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);
   return FindOrCreate(registry.mUserVariables, environment, name);
 }
 
-smart_ptr<ENode_ParameterDef> FindOrCreateSystemVariable(zsql::SqlEnvironment* environment,
-                                                         String const& name) {
+smart_ptr<I_ENode> FindOrCreateSystemVariable(Environment* environment, String const& name) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);
   return FindOrCreate(registry.mSystemVariables, environment, name);
 }
 
-std::optional<String> GetUserVariableText(std::vector<String> const& names, uint32_t index) {
+smart_ptr<I_ENode> GetUserVariableText(std::vector<String> const& names, uint32_t index) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);
-  if (index < 1 || index > names.size()) return std::nullopt;
+  if (index < 1 || index > names.size()) return nullptr;
   String const& wanted = names[index - 1];
   for (smart_ptr<ENode_ParameterDef> const& variable : registry.mUserVariables) {
-    if (variable->get_Name() != wanted) continue;
-    variable->SelectContextValue();
-    return variable->get_CurrentValue()->get_Text();
+    if (variable->get_Name() == wanted) return smart_ptr<I_ENode>(new ENode_Str(ValueText(*variable)));
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField) {
@@ -85,9 +96,8 @@ void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField)
   std::lock_guard lock(registry.mLock);
   for (smart_ptr<ENode_ParameterDef> const& variable : registry.mUserVariables) {
     table->SetBlank(kValueAccess_ForAdd);
-    variable->SelectContextValue();
     nameField->get_Value()->put_String(variable->get_Name());
-    valueField->get_Value()->put_String(variable->get_CurrentValue()->get_Text());
+    valueField->get_Value()->put_String(ValueText(*variable));
     table->AddRecord();
   }
 }

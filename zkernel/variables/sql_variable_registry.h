@@ -7,20 +7,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "zkernel/variables/parameter_def.h"
+#include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
 
+class Environment;
 class I_Table;
 class I_Field;
-
-namespace zsql {
-class SqlEnvironment;
-}
 
 class SqlVariableRegistry {
  public:
@@ -39,17 +35,17 @@ void DestroySqlVariableRegistry();
 // Null while the kernel is stopped.
 SqlVariableRegistry* GetSqlVariableRegistry();
 
-// The variable of that name, made when missing, with the calling thread's
-// connection current in it. Throws xInternalError while the kernel is
-// stopped.
-smart_ptr<ENode_ParameterDef> FindOrCreateUserVariable(zsql::SqlEnvironment* environment, String const& name);
-smart_ptr<ENode_ParameterDef> FindOrCreateSystemVariable(zsql::SqlEnvironment* environment,
-                                                         String const& name);
+// The node of the variable of that name, with the calling thread's
+// connection current in it. A missing variable is made and preprocessed in
+// the environment (may be null); the node its preprocessing answers, if any,
+// is returned in its place. Throws xInternalError while the kernel is stopped.
+smart_ptr<I_ENode> FindOrCreateUserVariable(Environment* environment, String const& name);
+smart_ptr<I_ENode> FindOrCreateSystemVariable(Environment* environment, String const& name);
 
-// The text of the user variable named at `index` (from 1) of `names` for the
-// calling thread's connection, empty for NULL; nothing when the index lies
-// beyond the names or no such variable exists.
-std::optional<String> GetUserVariableText(std::vector<String> const& names, uint32_t index);
+// A text constant holding the value of the user variable named at `index`
+// (from 1) of `names` for the calling thread's connection, empty for NULL;
+// null when the index lies beyond the names or no such variable exists.
+smart_ptr<I_ENode> GetUserVariableText(std::vector<String> const& names, uint32_t index);
 
 // One record per user variable, in creation order: its name and its value's
 // text for the calling thread's connection.

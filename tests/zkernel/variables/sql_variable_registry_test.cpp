@@ -8,6 +8,8 @@
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -18,10 +20,13 @@ std::string Utf8(String const& text) {
   return text.getBufferUtf8();
 }
 
-smart_ptr<I_Value> LongValue(int32_t number) {
-  smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
-  value->put_Long(number);
-  return value;
+smart_ptr<I_ENode> LongNode(int32_t number) {
+  return smart_ptr<I_ENode>(new ENode_Int(number));
+}
+
+bool ReadsNull(I_ENode& node) {
+  node.get_LLong(0);
+  return node.get_IsNull();
 }
 
 // Variables live as long as the kernel, so every test names its own; the
@@ -40,13 +45,13 @@ class SqlVariables : public ::testing::Test {
   }
 
   void Set(char const* name, int32_t number) {
-    FindOrCreateUserVariable(nullptr, String(name))->get_CurrentValue()->put_Value(LongValue(number));
+    FindOrCreateUserVariable(nullptr, String(name))->Assign(LongNode(number));
   }
 
   std::string Read(char const* name) {
-    smart_ptr<ENode_ParameterDef> variable = FindOrCreateUserVariable(nullptr, String(name));
-    smart_ptr<VariableValue> value = variable->get_CurrentValue();
-    return value->get_IsNull() ? "NULL" : Utf8(value->get_Text());
+    smart_ptr<I_ENode> variable = FindOrCreateUserVariable(nullptr, String(name));
+    String text = variable->get_String(0, -1);
+    return variable->get_IsNull() ? "NULL" : Utf8(text);
   }
 
  private:
@@ -69,12 +74,37 @@ TEST_F(SqlVariables, EachConnectionSeesItsOwnValueAndAToolTheShared) {
   EXPECT_EQ(Read("@shared_x"), "1");
 }
 
+TEST_F(SqlVariables, CodeWithoutAClientDoesNotSeeTheLastConnectionsValue) {
+  // Values without a client last as long as the kernel: start from NULL.
+  BecomeConnection(0);
+  FindOrCreateUserVariable(nullptr, String("@scoped_w"))->Assign(nullptr);
+  BecomeConnection(71);
+  Set("@scoped_w", 4);
+  BecomeConnection(0);
+  EXPECT_EQ(Read("@scoped_w"), "NULL");
+  Set("@scoped_w", 5);
+  BecomeConnection(71);
+  EXPECT_EQ(Read("@scoped_w"), "4");
+}
+
+TEST_F(SqlVariables, ANewVariableIsPreparedWithTheConnectionsValueCurrent) {
+  BecomeConnection(81);
+  Environment environment(nullptr, nullptr, nullptr);
+  smart_ptr<I_ENode> node = FindOrCreateUserVariable(&environment, String("@prepared_v"));
+  auto* variable = dynamic_cast<ENode_ParameterDef*>(node.get());
+  ASSERT_NE(variable, nullptr) << "a user variable answers for itself";
+  ASSERT_NE(variable->get_CurrentValueNode(), nullptr);
+  EXPECT_EQ(variable->get_CurrentConnection(), std::optional<uint32_t>(81));
+  EXPECT_TRUE(variable->get_IsIndirect());
+}
+
 TEST_F(SqlVariables, AVariableReadBeforeItIsSetIsNull) {
   BecomeConnection(21);
   EXPECT_EQ(Read("@unset_y"), "NULL");
-  std::optional<String> text = GetUserVariableText({String("@unset_y")}, 1);
+  smart_ptr<I_ENode> text = GetUserVariableText({String("@unset_y")}, 1);
   ASSERT_TRUE(text);
-  EXPECT_TRUE(text->isEmpty());
+  EXPECT_TRUE(text->get_String(0, -1).isEmpty());
+  EXPECT_FALSE(text->get_IsNull()) << "an empty text, not NULL";
 }
 
 TEST_F(SqlVariables, NamesAreCaseSensitive) {
@@ -90,16 +120,15 @@ TEST_F(SqlVariables, NamesAreCaseSensitive) {
 TEST_F(SqlVariables, ANewConnectionWithAnEndedOnesIdStartsEmpty) {
   BecomeConnection(41);
   Set("@reused_z", 7);
-  smart_ptr<ENode_ParameterDef> lastError = FindOrCreateSystemVariable(nullptr, String("@@reused_error"));
-  lastError->get_CurrentValue()->put_Value(LongValue(99));
+  smart_ptr<I_ENode> lastError = FindOrCreateSystemVariable(nullptr, String("@@reused_error"));
+  lastError->Assign(LongNode(99));
 
   OnClientDestroy(41);
   BecomeConnection(41);
   EXPECT_EQ(Read("@reused_z"), "NULL");
-  smart_ptr<ENode_ParameterDef> again = FindOrCreateSystemVariable(nullptr, String("@@reused_error"));
+  smart_ptr<I_ENode> again = FindOrCreateSystemVariable(nullptr, String("@@reused_error"));
   EXPECT_EQ(again.get(), lastError.get());
-  EXPECT_TRUE(again->get_CurrentValue()->get_IsNull())
-      << "a system variable kept the ended connection's value";
+  EXPECT_TRUE(ReadsNull(*again)) << "a system variable kept the ended connection's value";
 }
 
 TEST_F(SqlVariables, TextOfRequestedNamesWhereOnlyOneExists) {
@@ -108,7 +137,7 @@ TEST_F(SqlVariables, TextOfRequestedNamesWhereOnlyOneExists) {
   std::vector<String> const names = {String("@missing_a"), String("@only_one"), String("@missing_b")};
   EXPECT_FALSE(GetUserVariableText(names, 1));
   ASSERT_TRUE(GetUserVariableText(names, 2));
-  EXPECT_EQ(Utf8(*GetUserVariableText(names, 2)), "5");
+  EXPECT_EQ(Utf8(GetUserVariableText(names, 2)->get_String(0, -1)), "5");
   EXPECT_FALSE(GetUserVariableText(names, 3));
   EXPECT_FALSE(GetUserVariableText(names, 4));
   EXPECT_FALSE(GetUserVariableText(names, 0));

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/schema_helpers/table_lookup.h"
-#include "zkernel/variables/parameter_def.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/locations/i_location.h"
