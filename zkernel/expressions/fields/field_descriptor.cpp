@@ -6,6 +6,8 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/variables/enode_parameter_def.h"
+#include "zkernel/expressions/variables/variable_lookup.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -14,7 +16,6 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zkernel/value_links/i_link_on_values.h"
-#include "zkernel/variables/parameter_def.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/type_names.h"
@@ -182,7 +183,8 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
   if (resolved.field || resolved.link) return resolved;
   if (mDescQualifier.isEmpty()) {
     FieldDescriptorHooks const hooks = CurrentHooks();
-    if (hooks.findVariable) resolved.node = hooks.findVariable(environment, mName);
+    resolved.node =
+        hooks.findVariable ? hooks.findVariable(environment, mName) : FindVariable(environment, mName);
     if (!resolved.node) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
   } else {
     resolved.node = ResolveParameter(environment);
@@ -201,10 +203,11 @@ smart_ptr<I_ENode> ENode_Field_Desc::ResolveParameter(Environment& environment) 
     ENode_ParameterDef* definition = definitions->get_ItemAt(i).get();
     if (!definition || StringCompare(definition->get_Name(), text, exact) != 0) continue;
     FieldDescriptorHooks const hooks = CurrentHooks();
-    if (!hooks.makeParameterNode)
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a parameter in an expression");
     environment.put_ParameterUsed(true);
-    return hooks.makeParameterNode(environment, *definition);
+    if (hooks.makeParameterNode) return hooks.makeParameterNode(environment, *definition);
+    // A parameter with no value yet reads through its definition (NULL).
+    smart_ptr<I_ENode> node = FindDeclaredVariable(definitions, exact, text);
+    return node ? node : smart_ptr<I_ENode>(definition);
   }
   throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, text.c_str());
 }

@@ -31,10 +31,10 @@ using ArrayOfPathNames = ArrayOfClasses<String>;
 using ArrayOfFieldNodes = ArrayOfSmartPtrs<smart_ptr<ENode_Field>>;
 using ArrayOfColumnFields = ArrayOfSmartPtrs<smart_ptr<I_Field>>;
 
-// The nodes a descriptor resolves into that other layers build: variables and
-// parameters, link nodes and the nodes at the end of a path. A missing hook
-// makes that resolution fail with xFeatureError naming it; a missing
-// variable finder finds no variable.
+// The nodes a descriptor resolves into that other layers build: link nodes
+// and the nodes at the end of a path (a missing hook makes that resolution
+// fail with xFeatureError naming it). Variables and parameters are found in
+// the environment unless a hook replaces the finder.
 struct FieldDescriptorHooks {
   // The variable of that name visible in the environment, or null.
   smart_ptr<I_ENode> (*findVariable)(Environment& environment, String const& name) = nullptr;

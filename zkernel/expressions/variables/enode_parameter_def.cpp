@@ -1,7 +1,6 @@
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -12,14 +11,13 @@
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr {
 namespace {
-
-std::atomic<DeclaredTypeReader> gDeclaredTypeReader{nullptr};
 
 // The variables being read on this thread: meeting one again means their
 // values refer to each other in a circle.
@@ -37,19 +35,22 @@ class StReading {
   StReading& operator=(StReading const&) = delete;
 };
 
+// The type a definition declares; none for a node that is no type
+// definition, and a user type must have been prepared (resolved) first.
 std::optional<DeclaredType> ReadDeclaredType(I_ENode* typeDefinition) {
-  if (typeDefinition == nullptr) return std::nullopt;
-  DeclaredTypeReader reader = gDeclaredTypeReader.load(std::memory_order_acquire);
-  if (reader == nullptr)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading the declared type of a variable");
-  return reader(*typeDefinition);
+  auto const* definition = dynamic_cast<ENode_TypeDef const*>(typeDefinition);
+  if (definition == nullptr) return std::nullopt;
+  if (definition->mDataType == ENode_TypeDef::kUserDefinedDataType)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading an unprepared user type of a variable");
+  DeclaredType declared;
+  declared.typeCode = definition->mDataType;
+  declared.length = definition->mLength;
+  declared.userType = definition->get_UserType();
+  declared.arraySize = definition->mArrayItemsCount;
+  return declared;
 }
 
 }  // namespace
-
-void SetDeclaredTypeReader(DeclaredTypeReader reader) {
-  gDeclaredTypeReader.store(reader, std::memory_order_release);
-}
 
 bool NodeLeadsTo(I_ENode* node, I_ENode const* target) {
   std::vector<I_ENode*> pending{node};

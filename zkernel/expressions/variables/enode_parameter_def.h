@@ -26,11 +26,6 @@
 
 namespace tqr {
 
-// How a type-definition node tells the type it declares; the type nodes
-// install it. Null when the node declares no type a value can hold.
-using DeclaredTypeReader = std::optional<DeclaredType> (*)(I_ENode& typeDefinition);
-void SetDeclaredTypeReader(DeclaredTypeReader reader);
-
 class ENode_ParameterDef final : public ENode {
  public:
   // The parameter modes; every variable that is no parameter is kInOut.

@@ -13,8 +13,8 @@
 #include "support/error_of.h"
 #include "support/test_link.h"
 #include "zkernel/expressions/fields/upsert_data_provider.h"
+#include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/tables/table.h"
-#include "zkernel/variables/parameter_def.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
 
@@ -215,7 +215,7 @@ TEST_F(FieldDescriptors, UnknownNamesTryVariablesAndQualifiedOnesParameters) {
   }
 }
 
-TEST_F(FieldDescriptors, WithoutTheOtherLayersVariablesParametersLinksAndPathsFailClearly) {
+TEST_F(FieldDescriptors, WithoutTheOtherLayersLinksAndPathsFailClearlyWhileParametersResolve) {
   HooksScope hooks{FieldDescriptorHooks{}};
   smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"toB", t2.get(), t1.get()));
   Ex(*t1).AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(link.get())));
@@ -232,11 +232,10 @@ TEST_F(FieldDescriptors, WithoutTheOtherLayersVariablesParametersLinksAndPathsFa
               Resolve(*smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String(u"v"))), environment);
             }),
             uint32_t{ERR_DB_IDENTIFIER_NOT_FOUND});
-  EXPECT_EQ(ErrorOf([&] {
-              Resolve(*smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String(u"p"), String(u"q"))),
-                      environment);
-            }),
-            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  smart_ptr<I_ENode> parameter =
+      Resolve(*smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String(u"P"), String(u"Q"))), environment);
+  EXPECT_EQ(parameter.get(), static_cast<I_ENode*>(definitions->get_ItemAt(1).get()))
+      << "a parameter without a value reads through its definition";
   EXPECT_EQ(ErrorOf([&] {
               Resolve(*smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String(u"toB"))), environment);
             }),

@@ -10,6 +10,7 @@
 #include "zkernel/expressions/constants/enode_array.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/expressions/variables/enode_indirect.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -22,12 +23,6 @@ using test::SumNode;
 
 smart_ptr<ENode_ParameterDef> Variable(char const* name, int32_t kind = ENode_ParameterDef::kKind_InOut) {
   return smart_ptr<ENode_ParameterDef>(new ENode_ParameterDef(String(name), nullptr, kind));
-}
-
-DeclaredType LongType() {
-  DeclaredType type;
-  type.typeCode = kTypeLong;
-  return type;
 }
 
 smart_ptr<I_ENode> Int(int64_t number) {
@@ -226,25 +221,21 @@ TEST_F(Variables, AnInParameterHoldsAConstantReadAtEveryEvaluation) {
   EXPECT_EQ(p->get_CurrentValueNode()->get_Stability(), kStability_PerEvaluation);
 }
 
-TEST_F(Variables, ATypeDefinitionIsReadThroughTheInstalledReader) {
-  smart_ptr<I_ENode> typeDefinition(new ENode_Int(0));
+TEST_F(Variables, TheTypeDefinitionGivesTheValueItsDeclaredType) {
+  smart_ptr<ENode_TypeDef> typeDefinition(new ENode_TypeDef());
+  typeDefinition->mDataType = kTypeLong;
   smart_ptr<ENode_ParameterDef> typed(new ENode_ParameterDef(String("typed"), typeDefinition));
-  EXPECT_THROW(typed->Preprocess(nullptr), xFeatureError) << "no reader installed";
-
-  {
-    // Installed for this test alone, also when it fails.
-    struct StReader {
-      StReader() {
-        SetDeclaredTypeReader([](I_ENode&) -> std::optional<DeclaredType> { return LongType(); });
-      }
-      ~StReader() { SetDeclaredTypeReader(nullptr); }
-    } reader;
-    typed->Preprocess(nullptr);
-  }
-  // The holder gives the declared type: a text assigned reads as a number.
+  typed->Preprocess(nullptr);
+  // A text assigned reads as a number.
   typed->Assign(smart_ptr<I_ENode>(new ENode_Str(String("42"))));
   EXPECT_EQ(typed->get_ResultType(), I_ENode::kResult_INT);
   EXPECT_EQ(ReadText(*typed), "42");
+
+  smart_ptr<ENode_TypeDef> userType(new ENode_TypeDef());
+  userType->mDataType = ENode_TypeDef::kUserDefinedDataType;
+  userType->mUserTypeName = String(u"Colour");
+  smart_ptr<ENode_ParameterDef> unprepared(new ENode_ParameterDef(String("colour"), userType));
+  EXPECT_THROW(unprepared->Preprocess(nullptr), xFeatureError) << "a user type needs a database";
 }
 
 TEST_F(Variables, PrintsItsNameTypeAndKind) {
