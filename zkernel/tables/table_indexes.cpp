@@ -584,13 +584,12 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   if (mDatabase) mDatabase->RemoveIndex(removed.get());
   mCompoundIndexes.erase(mCompoundIndexes.begin() + (position - 1));
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
-  // Called on its own, not by the owning constraint's detach: the
-  // constraint goes too, as it would check an index that is gone.
-  if (I_Constraint* owner = OwnerOf(*this, removed.get())) {
-    smart_ptr<I_Constraint> const kept(owner);
-    std::erase(mConstraints, kept);
+  // Called on its own, or by one owning constraint's detach: every
+  // constraint over the index goes, as it would check an index that is gone.
+  if (std::erase_if(mConstraints, [&removed](smart_ptr<I_Constraint> const& own) {
+        return own->get_IsCompound() && own->get_Index() == removed.get();
+      }) != 0)
     RebuildConstraintMatrix();
-  }
   if (auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr) {
     smart_ptr<I_Schema> schema = part->get_SchemaContainer();
     if (!part->get_IsPersistent())
