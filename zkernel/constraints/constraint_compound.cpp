@@ -60,7 +60,7 @@ Index_Imp* Constraint_Compound_Imp::Paged() const {
 I_FieldEx* Constraint_Compound_Imp::get_Field(uint16_t position) const {
   Index_Imp* index = Paged();
   return index && position >= 1 && position <= index->get_FieldCount() ? FieldExOf(index->get_Field(position))
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 uint16_t Constraint_Compound_Imp::get_FieldCount() const {
@@ -213,7 +213,8 @@ smart_ptr<I_Constraint> MakeCompoundConstraint(String const& name, smart_ptr<I_I
   return smart_ptr<I_Constraint>(new Constraint_Index_Compound(name, std::move(index), temporary));
 }
 
-smart_ptr<I_Index> FindCompoundIndexOfTable(I_Database& database, String const& name, I_TableEx const& table) {
+smart_ptr<I_Index> FindCompoundIndexOfTable(I_Database& database, String const& name,
+                                            I_TableEx const& table) {
   auto* kernel = static_cast<I_DatabaseEx*>(database.QueryInterface(I_DatabaseEx::kInterfaceId));
   smart_ptr<I_Index> index = kernel ? kernel->get_Index(name) : nullptr;
   auto const* own = dynamic_cast<class Table const*>(&table);

@@ -110,8 +110,9 @@ smart_ptr<I_Constraint> MakeCompound(I_TableEx& table, String const& name, ECons
   return MakeCompoundConstraint(name, std::move(index), kind == kConstraint_Unique, temporary);
 }
 
-smart_ptr<I_Constraint> MakeKey(I_TableEx& table, String const& name, EConstraintKind kind, EConstraintLevel level,
-                                bool temporary, I_PropertyContainer const* properties, UndoSteps& undo) {
+smart_ptr<I_Constraint> MakeKey(I_TableEx& table, String const& name, EConstraintKind kind,
+                                EConstraintLevel level, bool temporary, I_PropertyContainer const* properties,
+                                UndoSteps& undo) {
   smart_ptr<I_FieldEx> field;
   if (kind == kConstraint_PrimaryKey) {
     field =

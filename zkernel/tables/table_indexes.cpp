@@ -617,7 +617,8 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
   if (oldPart && newPart) newPart->put_SchemaID(oldPart->get_SchemaID());
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
   mCompoundIndexes[position - 1] = listed;
-  if (auto* owner = dynamic_cast<Constraint_Compound_Imp*>(OwnerOf(*this, old.get()))) owner->put_Index(listed);
+  if (auto* owner = dynamic_cast<Constraint_Compound_Imp*>(OwnerOf(*this, old.get())))
+    owner->put_Index(listed);
   if (mDatabase) {
     mDatabase->RemoveIndex(old.get());
     mDatabase->AddIndex(listed);

@@ -229,7 +229,9 @@ TEST_P(CompoundConstraints, AUniquePairTheRecordsBreakIsNotMade) {
   Create();
   Add({1, 10});
   uint32_t const twin = Add({1, 10});
-  EXPECT_EQ(ErrorOf([&] { T().CreateCompoundIndex(String(u"u_ab"), Fields({1, 2}), true); }),
+  EXPECT_EQ(ErrorOf([&] {
+              T().CreateCompoundIndex(String(u"u_ab"), Fields({1, 2}), true);
+            }),
             ERR_CONSTRAINT_UNIQUE_VIOLATION);
   EXPECT_EQ(T().get_ConstraintCount(), 0u);
   EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
@@ -287,8 +289,8 @@ TEST_P(CompoundConstraints, TheFactoryNeedsADatabaseAndACompoundIndexOfTheTable)
     properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"IndexName"), String(c.indexName))));
     if (c.withDatabase)
       properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
-          String(u"Database"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(static_cast<I_Database*>(
-                                   mDatabase.get()))))));
+          String(u"Database"),
+          smart_ptr<I_Unknown>(static_cast<I_Unknown*>(static_cast<I_Database*>(mDatabase.get()))))));
     uint16_t const before = T().get_ConstraintCount();
     smart_ptr<I_Constraint> made;
     uint32_t error = 0;
