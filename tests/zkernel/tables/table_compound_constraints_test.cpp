@@ -27,6 +27,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 namespace {
@@ -221,6 +222,34 @@ TEST_P(CompoundConstraints, ACompoundIndexConstraintKeepsItsIndexInStepAndGoesWi
   Reopen();
   EXPECT_EQ(T().get_ConstraintCount(), 0u);
   EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
+}
+
+// Many records cannot take the same new values of a unique pair; one record
+// may, unless another holds the pair.
+TEST_P(CompoundConstraints, ASetWiseUpdateOfAUniquePairIsRefusedForManyRecords) {
+  Create();
+  T().CreateCompoundIndex(String(u"u_ab"), Fields({1, 2}), true);
+  uint32_t const r1 = Add({1, 10});
+  uint32_t const r2 = Add({2, 20});
+  uint32_t const r3 = Add({3, 30});
+  auto updateAll = [&](std::vector<uint32_t> const& ids, uint16_t position, int32_t value) {
+    smart_ptr<ArraySet> set(new ArraySet());
+    for (uint32_t id : ids) set->Append(id);
+    F(position).get_Value(kValueAccess_ForUpdate)->put_Long(value);
+    try {
+      T().UpdateAllRecords(smart_ptr<I_Set>(set.get()));
+    } catch (xException const&) {
+      for (uint16_t i = 1; i <= 3; ++i) F(i).put_IsDirty(false);
+      throw;
+    }
+  };
+  EXPECT_EQ(ErrorOf([&] { updateAll({r1, r2}, 1, 9); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { updateAll({r3}, 2, 10); }), 0u) << "(3, 10) is free";
+  EXPECT_EQ(ErrorOf([&] { updateAll({r2}, 1, 3); }), 0u) << "(3, 20) is free";
+  EXPECT_EQ(ErrorOf([&] { updateAll({r1}, 1, 3); }), ERR_CONSTRAINT_UNIQUE_VIOLATION) << "(3, 10) is r3's";
+  EXPECT_EQ(Stored(r1, 1), 1);
+  EXPECT_EQ(Stored(r2, 1), 3);
+  EXPECT_EQ(Stored(r3, 2), 10);
 }
 
 // Records that break a new unique pair leave neither index nor constraint,
