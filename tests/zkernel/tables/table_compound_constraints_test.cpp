@@ -15,6 +15,7 @@
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
@@ -175,8 +176,19 @@ TEST_P(CompoundConstraints, AUniquePairIsRefusedUntilItsHolderGoesAndTheRuleSurv
   EXPECT_EQ(ErrorOf([&] { Add({2, 10}); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
   EXPECT_EQ(T().get_RecordCount(), 5u);
 
+  // Its stored item is its own again, so that dropping it removes the item.
+  auto* part = dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(unique->QueryInterface(I_SchemaStorable::kInterfaceId)));
+  ASSERT_TRUE(part);
+  int32_t const item = part->get_SchemaID();
+  ASSERT_NE(item, 0);
+  EXPECT_EQ(part->ReadSchemaInt(kConstraintProp_Kind), kConstraint_Unique);
+
   // Dropped, it takes its index with it, for good.
   T().DropConstraint(String(u"U_AB"));
+  I_SchemaStorable_Impl gone(&T());
+  gone.put_SchemaID(item);
+  EXPECT_TRUE(gone.ReadSchemaString(kConstraintProp_Name).isEmpty());
   EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
   EXPECT_EQ(mDatabase->get_Index(String(u"u_ab")), nullptr);
   Add({2, 10});
