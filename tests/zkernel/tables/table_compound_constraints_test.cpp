@@ -264,6 +264,38 @@ TEST_P(CompoundConstraints, ASetWiseUpdateOfAUniquePairIsRefusedForManyRecords) 
   EXPECT_EQ(Stored(r3, 2), 10);
 }
 
+// The record that holds the current values' pair; none for a free pair, a
+// pair with a NULL part or a disabled constraint.
+TEST_P(CompoundConstraints, FindDuplicateNamesTheHolderOfThePair) {
+  Create();
+  T().CreateCompoundIndex(String(u"u_ab"), Fields({1, 2}), true);
+  I_Constraint* unique = Constraint(u"u_ab");
+  ASSERT_TRUE(unique);
+  Add({1, 10});
+  uint32_t const r2 = Add({2, 20});
+  struct Case {
+    char const* name;
+    Pair values;
+    bool enabled;
+    uint32_t holder;
+  };
+  Case const cases[] = {
+      {"a held pair", {2, 20}, true, r2},
+      {"a free pair", {2, 10}, true, 0},
+      {"a NULL part", {2, std::nullopt}, true, 0},
+      {"disabled", {2, 20}, false, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    mTable->SetBlank(kValueAccess_ForAdd);
+    for (uint16_t i = 0; i < c.values.size(); ++i)
+      Put(*F(i + 1u).get_Value(kValueAccess_ForAdd), c.values[i]);
+    unique->put_IsEnabled(c.enabled);
+    EXPECT_EQ(unique->FindDuplicate(), c.holder);
+    unique->put_IsEnabled(true);
+  }
+}
+
 // Records that break a new unique pair leave neither index nor constraint,
 // then or after reopening.
 TEST_P(CompoundConstraints, AUniquePairTheRecordsBreakIsNotMade) {
