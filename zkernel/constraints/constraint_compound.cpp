@@ -1,5 +1,7 @@
 #include "zkernel/constraints/constraint_compound.h"
 
+#include <functional>
+
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/indexes/index_imp.h"
@@ -114,7 +116,8 @@ bool Constraint_Compound_Imp::IndexReady() {
   return index->get_KeyCount() != 0;
 }
 
-void Constraint_Compound_Imp::Fill() {
+void Constraint_Compound_Imp::ForEachRecordKey(
+    std::function<void(I_Value const&, uint32_t)> const& visit) const {
   Index_Imp& index = *Paged();
   I_TableEx* table = Table();
   if (!table) return;
@@ -128,8 +131,13 @@ void Constraint_Compound_Imp::Fill() {
       if (!field) throw xIndexError(ERR_INDEX_ERROR, index.get_Name().c_str());
       ReadPart(parts, n, *field, recID, index);
     }
-    index.InsertKey(*key, recID);
+    visit(*key, recID);
   }
+}
+
+void Constraint_Compound_Imp::Fill() {
+  Index_Imp& index = *Paged();
+  ForEachRecordKey([&index](I_Value const& key, uint32_t recID) { index.InsertKey(key, recID); });
   index.Flush();
 }
 
@@ -141,14 +149,23 @@ void Constraint_Compound_Imp::CheckExistingRecords() {
     index->Create();
     Fill();
   } catch (xException const&) {
-    // No index is left behind that the records do not fill.
+    // No index is left behind that the records do not fill: it leaves the
+    // table, or, kept for another constraint, is rebuilt before its next use.
+    index->put_IsValid(false);
     OnDetach();
     throw;
   }
 }
 
 void Constraint_Compound_Imp::OnDetach() {
-  if (auto* table = dynamic_cast<class Table*>(Table())) table->RemoveCompoundIndex(mIndex.get());
+  auto* table = dynamic_cast<class Table*>(Table());
+  if (!table) return;
+  // The index stays while another constraint of the table is over it.
+  for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i)
+    if (I_Constraint* other = table->get_ConstraintAt(i);
+        other && other != this && other->get_IsCompound() && other->get_Index() == mIndex.get())
+      return;
+  table->RemoveCompoundIndex(mIndex.get());
 }
 
 // ---- unique
@@ -197,7 +214,22 @@ uint32_t Constraint_Unique_Compound::FindDuplicate() {
 void Constraint_Unique_Compound::CheckExistingRecords() {
   try {
     Constraint_Compound_Imp::CheckExistingRecords();
-  } catch (xException const&) {
+    // A plain index takes a pair twice: the rule is checked on its own.
+    if (!Paged()->get_IsUnique()) {
+      try {
+        ForEachRecordKey([this](I_Value const& key, uint32_t) {
+          if (!key.get_IsNull() && Paged()->get_KeyRecordCount(key) > 1)
+            throw xIndexError(ERR_INDEX_UNIQUE_VIOLATION, Paged()->get_Name().c_str());
+        });
+      } catch (xException const&) {
+        OnDetach();
+        throw;
+      }
+    }
+  } catch (xException const& error) {
+    // Only records that share a pair break the rule; any other failure (a
+    // file that cannot be read, say) is reported as it is.
+    if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION) throw;
     I_TableEx* table = Table();
     String const tableName = table ? table->get_Name() : String();
     throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, tableName.c_str(), get_Name().c_str());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/indexes/i_index.h"
@@ -52,6 +53,8 @@ class Constraint_Compound_Imp : public Constraint_Imp {
   bool IndexReady();
   // Every record's key into the emptied index.
   void Fill();
+  // The key of every record, in record order.
+  void ForEachRecordKey(std::function<void(I_Value const&, uint32_t)> const& visit) const;
 
  private:
   smart_ptr<I_Index> mIndex;

@@ -629,11 +629,12 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
 
 void Table::DropCompoundIndex(I_Index const* index) {
   StGlobalEngineLock lock;
-  if (CompoundIndexPosition(index) == 0) return;
-  if (I_Constraint* owner = OwnerOf(*this, index))
-    RemoveConstraint(owner);
-  else
-    RemoveCompoundIndex(index);
+  // Each constraint over the index goes; the last takes the index with it.
+  while (CompoundIndexPosition(index) != 0)
+    if (I_Constraint* owner = OwnerOf(*this, index))
+      RemoveConstraint(owner);
+    else
+      RemoveCompoundIndex(index);
 }
 
 void Table::DropCompoundIndexes() {

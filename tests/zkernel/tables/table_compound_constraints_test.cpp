@@ -389,6 +389,48 @@ TEST_P(CompoundConstraints, TheFactoryNeedsADatabaseAndACompoundIndexOfTheTable)
   }
 }
 
+// A unique constraint may also be put over a plain compound index: the
+// records must then keep the rule, and the index stays as long as any
+// constraint is over it.
+TEST_P(CompoundConstraints, AUniqueRuleOverAPlainIndexChecksTheRecordsAndSharesTheIndex) {
+  Create();
+  smart_ptr<I_Index> index = T().CreateCompoundIndex(String(u"i_ab"), Fields({1, 2}), false);
+  Add({1, 10});
+  uint32_t const twin = Add({1, 10});
+  auto unique = [&] {
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"IndexName"), String(u"i_ab"))));
+    properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
+        String(u"Database"),
+        smart_ptr<I_Unknown>(static_cast<I_Unknown*>(static_cast<I_Database*>(mDatabase.get()))))));
+    T().CreateTableConstraint(String(u"u_ab"), kConstraint_Unique, false,
+                              smart_ptr<const I_PropertyContainer>(properties.get()));
+  };
+  EXPECT_EQ(ErrorOf(unique), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  EXPECT_FALSE(Constraint(u"u_ab"));
+  ASSERT_TRUE(Constraint(u"i_ab")) << "a refused rule leaves the index and its own constraint";
+  ASSERT_EQ(T().get_CompoundIndexCount(), 1u);
+  EXPECT_EQ(Holders(*index, {1, 10}).size(), 2u);
+
+  T().DeleteRecord(twin);
+  EXPECT_EQ(ErrorOf(unique), 0u);
+  EXPECT_EQ(ErrorOf([&] { Add({1, 10}); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  T().DropConstraint(String(u"u_ab"));
+  ASSERT_EQ(T().get_CompoundIndexCount(), 1u) << "the index's own constraint still holds it";
+  uint32_t const again = Add({1, 10});
+  T().DropConstraint(String(u"i_ab"));
+  EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
+
+  // Dropping the index takes every constraint over it.
+  T().DeleteRecord(again);
+  index = T().CreateCompoundIndex(String(u"i_ab"), Fields({1, 2}), false);
+  EXPECT_EQ(ErrorOf(unique), 0u);
+  ASSERT_EQ(T().get_ConstraintCount(), 2u);
+  T().DropCompoundIndex(index.get());
+  EXPECT_EQ(T().get_ConstraintCount(), 0u);
+  EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, CompoundConstraints, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& order) {
                            return order.param ? "OtherOrder" : "NativeOrder";
