@@ -406,8 +406,10 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Index> get_CompoundIndex(uint32_t position) const;
   // The first whose first field is the field; null when none.
   smart_ptr<I_Index> get_CompoundIndexByFirstField(I_Field const* field) const;
-  // Makes, fills from the records, lists and stores a compound index over
-  // the fields, in their order.
+  // Makes, lists and stores a compound index over the fields, in their
+  // order, with the constraint that owns it (unique for a unique index),
+  // which fills it from the records. An unnamed index takes the name its
+  // constraint would be given.
   smart_ptr<I_Index> CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                          bool unique);
   // Appends an index made elsewhere to the list.
