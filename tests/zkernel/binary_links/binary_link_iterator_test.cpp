@@ -85,6 +85,16 @@ TEST_F(BinaryLinkIteratorTest, AColumnPassesOverUnlinkedRecordsAndOtherTablesGet
   EXPECT_EQ(link.MakeLinkIterator(mLeft.get(), 1), nullptr) << "a closed link has no side to walk";
 }
 
+// The ordered side walks each record's partners in the order they were
+// linked.
+TEST_F(BinaryLinkIteratorTest, AnOrderedSideKeepsTheLinkingOrder) {
+  Binary_Link_Imp& link = Make(kOne, kMany, true);
+  for (auto const& [l, r] : std::vector<std::pair<uint32_t, uint32_t>>{{2, 6}, {2, 5}, {1, 9}})
+    link.LinkRecords(LinkPair{l, r});
+  EXPECT_EQ(WalkOf(link.MakeLinkIterator(mLeft.get(), 1)), (Walk{{9, 1}, {6, 2}, {5, 2}}));
+  EXPECT_EQ(WalkOf(link.MakeLinkIterator(mRight.get(), 2)), (Walk{{5, 2}, {6, 2}, {9, 1}}));
+}
+
 // In a link of a table to itself the side names the half.
 TEST_F(BinaryLinkIteratorTest, ARecursiveLinkWalksTheHalfItsSideNames) {
   BinaryLinkSettings settings = Settings(kOne, kMany, false);
