@@ -136,6 +136,9 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   void DoLinkRecords(LinkPair const& pair, bool checkLeft, bool checkRight, bool checkNotLinked) override;
   uint32_t get_MaxLeftRecID() override;
   uint32_t get_MaxRightRecID() override;
+  // The walk of the table's side (in a link of a table to itself, side 1
+  // the left half); null for a table of neither side or a closed link.
+  smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side) override;
 
   // ---- the binary link's own operations
   // The on-delete rule's action before record l of the left table (r of the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/constraints/constraint_check.h"
+#include "zkernel/constraints/constraint_compound.h"
 #include "zkernel/constraints/constraint_keys.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/tables/i_record.h"
@@ -95,22 +96,29 @@ void ApplyIndexType(I_PropertyContainer const* properties, I_FieldEx& field, Und
   undo.Add([kept, was] { kept->put_IndexHashed(was); });
 }
 
-// Refused until the database can look up a compound index by name.
-[[noreturn]] void RefuseCompound(I_PropertyContainer const* properties) {
+// A compound constraint over the index named by "IndexName", which must be
+// one of the table's; always table level.
+smart_ptr<I_Constraint> MakeCompound(I_TableEx& table, String const& name, EConstraintKind kind,
+                                     bool temporary, I_PropertyContainer const* properties) {
   smart_ptr<I_Property> database = PropertyOf(properties, u"Database");
   smart_ptr<I_Unknown> object = database ? database->get_I_Unknown() : nullptr;
-  if (!object || !object->QueryInterface(kIID_Database)) Required(u"Database");
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Compound index constraint");
+  auto* found = object ? static_cast<I_Database*>(object->QueryInterface(kIID_Database)) : nullptr;
+  if (!found) Required(u"Database");
+  String const indexName = PropertyOf(properties, u"IndexName")->get_String();
+  smart_ptr<I_Index> index = FindCompoundIndexOfTable(*found, indexName, table);
+  if (!index) Required(u"Compound index name");
+  return MakeCompoundConstraint(name, std::move(index), kind == kConstraint_Unique, temporary);
 }
 
-smart_ptr<I_Constraint> MakeKey(I_TableEx&, String const& name, EConstraintKind kind, EConstraintLevel level,
-                                bool temporary, I_PropertyContainer const* properties, UndoSteps& undo) {
+smart_ptr<I_Constraint> MakeKey(I_TableEx& table, String const& name, EConstraintKind kind,
+                                EConstraintLevel level, bool temporary, I_PropertyContainer const* properties,
+                                UndoSteps& undo) {
   smart_ptr<I_FieldEx> field;
   if (kind == kConstraint_PrimaryKey) {
     field =
         KeyField(properties, u"PrimaryKey", u"CreateConstraint_PrimaryKey", u"I_FieldEx or ArrayOfFields");
   } else {
-    if (PropertyOf(properties, u"IndexName")) RefuseCompound(properties);
+    if (PropertyOf(properties, u"IndexName")) return MakeCompound(table, name, kind, temporary, properties);
     const bool unique = kind == kConstraint_Unique;
     field = KeyField(properties, unique ? u"Unique" : u"Index",
                      unique ? u"CreateConstraint_Unique" : u"CreateConstraint_Index",

@@ -6,7 +6,9 @@
 //   0, 1, 4      "IndexType" (integer, optional): 2 makes the field's index
 //                a hash index, any other value a plain one
 //   1, 4         "IndexName" (text, optional): a compound constraint over
-//                the named index of "Database"
+//                the named compound index of the table, looked up in
+//                "Database" (an object answering the database); always
+//                table level
 //   check        "METHOD_TEXT": the SQL text; "CHECK" (optional): the
 //                expression node, used instead of compiling the text
 //   foreign key  "Key": the referenced key field; "Ptr": the referencing

@@ -245,18 +245,30 @@ void Link2Ex_Imp::CopyLinksFrom(I_Link*) {}
 
 void Link2Ex_Imp::CopyLinksTo(I_Link* first, I_Link* second) {
   StGlobalEngineLock lock;
-  I_LinkEx* toMiddle = LinkExOf(first);
-  I_LinkEx* fromRight = LinkExOf(second);
-  if (!toMiddle || !fromRight) throw xLinkError(ERR_LINK_CONVERT);
+  I_LinkEx* firstTarget = LinkExOf(first);
+  I_LinkEx* secondTarget = LinkExOf(second);
+  // Every refusal comes before the first middle record.
+  if (!firstTarget || !secondTarget || firstTarget == secondTarget || static_cast<I_Link*>(this) == first ||
+      static_cast<I_Link*>(this) == second)
+    throw xLinkError(ERR_LINK_CONVERT);
   smart_ptr<I_Table> left = get_Table(1);
   smart_ptr<I_Table> right = get_Table(2);
-  smart_ptr<I_Table> middle = toMiddle->get_Table(2);
-  // The pair of links must run from this link's tables into one middle table.
-  if (!left || !right || !middle || toMiddle->get_Table(1).get() != left.get() ||
-      fromRight->get_Table(1).get() != right.get() || fromRight->get_Table(2).get() != middle.get())
-    throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
-  if (toMiddle->get_Count() != 0 || fromRight->get_Count() != 0)
+  smart_ptr<I_Table> middle = firstTarget->get_Table(2);
+  // The two targets meet in one middle table.
+  if (!middle || secondTarget->get_Table(2).get() != middle.get())
+    throw xLinkError(ERR_LINK_CONVERT_TARGET_LINKS_NOT_CORRESPONDED);
+  // Each target starts at one of this link's tables, either way round.
+  I_Table* const firstStart = firstTarget->get_Table(1).get();
+  I_Table* const secondStart = secondTarget->get_Table(1).get();
+  bool const inOrder = firstStart == left.get() && secondStart == right.get();
+  bool const swapped = firstStart == right.get() && secondStart == left.get();
+  if (!left || !right || (!inOrder && !swapped)) throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  if (firstTarget->get_Count() != 0 || secondTarget->get_Count() != 0)
     throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  // The target that starts at the left table takes the left records. In a
+  // link of a table to itself the first target does.
+  I_LinkEx* toMiddle = inOrder ? firstTarget : secondTarget;
+  I_LinkEx* fromRight = inOrder ? secondTarget : firstTarget;
   I_TableEx* leftTable = KernelTable(left.get());
   const uint32_t last = leftTable ? leftTable->get_PhysicalRecordCount() : 0;
   for (uint32_t l = 1; l <= last; ++l) {

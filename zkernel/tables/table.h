@@ -406,17 +406,22 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Index> get_CompoundIndex(uint32_t position) const;
   // The first whose first field is the field; null when none.
   smart_ptr<I_Index> get_CompoundIndexByFirstField(I_Field const* field) const;
-  // Makes, fills from the records, lists and stores a compound index over
-  // the fields, in their order.
+  // Makes, lists and stores a compound index over the fields, in their
+  // order, with the constraint that owns it (unique for a unique index),
+  // which fills it from the records. An unnamed index takes the name its
+  // constraint would be given.
   smart_ptr<I_Index> CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                          bool unique);
   // Appends an index made elsewhere to the list.
   void AddCompoundIndex(smart_ptr<I_Index> index);
+  // Drops the index through the constraint that owns it (which takes the
+  // index out); an index not in the list is ignored.
+  void DropCompoundIndex(I_Index const* index);
   // Closes and throws out the index and takes it out of the table, the
   // database and the schema; an index not in the list is ignored.
-  void DropCompoundIndex(I_Index const* index) { RemoveCompoundIndex(index); }
   void RemoveCompoundIndex(I_Index const* index);
-  // Closes every compound index and forgets them; their files stay.
+  // Closes every compound index and forgets them and the constraints that
+  // own them; their files stay.
   void DropCompoundIndexes();
   // ERR_CONSTRAINT_NAME_NOT_UNIQUE for an empty name or one in use.
   void CheckCompoundIndexName(String const& name) const;
@@ -600,6 +605,10 @@ class Table : private TableDestructionLock,
                                            std::vector<I_Field*> const& fields, bool unique, int32_t id);
   // Rebuilds the index listed at the position in the file of that position.
   void MoveCompoundIndexTo(uint32_t position);
+  // Makes the constraint that owns the listed index and adds it; a
+  // registered one is also checked against the records and stored.
+  void MakeOwningConstraint(smart_ptr<I_Index> const& index, String const& name, bool unique, bool temporary,
+                            bool registered);
   bool get_FieldTakesPartInIndexes(I_Field const& field) const;
 
   bool mIndexChanges = true;

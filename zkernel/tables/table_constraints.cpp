@@ -158,8 +158,12 @@ void Table::RemoveConstraintAt(uint16_t position, I_Constraint& constraint) {
   // May refuse (a key that a foreign key refers to): nothing has changed yet.
   constraint.OnDetach();
   smart_ptr<I_Constraint> kept(&constraint);
-  if (position >= 1 && position <= mConstraints.size())
+  // A compound constraint's detach takes its index out of the table, which
+  // may have unlisted the constraint already.
+  if (position >= 1 && position <= mConstraints.size() && mConstraints[position - 1u] == kept)
     mConstraints.erase(mConstraints.begin() + (position - 1));
+  else
+    std::erase(mConstraints, kept);
   RebuildConstraintMatrix();
   I_SchemaStorable_Impl* tablePart = SchemaPart();
   if (!tablePart) return;

@@ -15,6 +15,8 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
@@ -34,6 +36,54 @@ bool WarningsOn() {
 
 void WarnMiss(char const* operation, String const& text) {
   if (WarningsOn()) LogWarning(operation, text.c_str(), true);
+}
+
+// ---- conversion into an enumeration
+
+// The enumeration a conversion's properties name under "EnumType"; null
+// without one.
+smart_ptr<I_Type_Enumerated> EnumTypeOf(I_PropertyContainer const* properties) {
+  smart_ptr<I_Property> property = properties ? properties->get_Property(u"EnumType") : nullptr;
+  smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;
+  auto* type = object
+                   ? static_cast<I_Type_Enumerated*>(object->QueryInterface(I_Type_Enumerated::kInterfaceId))
+                   : nullptr;
+  return smart_ptr<I_Type_Enumerated>(type);
+}
+
+// Whether a stored value converts into the enumeration: a text must be
+// empty or one of its identifiers, a number lie within 0 (no member) and
+// the identifier count.
+bool FitsEnumeration(I_Value const& value, bool text, I_Type_Enumerated const& type) {
+  if (text) {
+    String const name = value.get_String();
+    return name.isEmpty() || type.get_IdentAsLong(name) != 0;
+  }
+  // Identifiers have 1 to 128 characters: the first empty one ends the list.
+  uint32_t count = 0;
+  while (count < type.get_MaxIdentCount() &&
+         !type.get_IdentAsString(static_cast<uint16_t>(count + 1)).isEmpty())
+    ++count;
+  double const number = value.get_Double();
+  return number >= 0 && number <= count;
+}
+
+// A NULL converts into NULL whatever the enumeration: only values that are
+// there are checked, so a column with NULLs and fitting values converts.
+void CheckEnumConversion(I_FieldEx& field, I_Type_Enumerated const& type,
+                         std::vector<uint32_t> const& records) {
+  uint32_t const kind = field.get_Type();
+  bool const text = kind == kTypeString || kind == kTypeVarChar || kind == kTypeText;
+  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+  for (uint32_t recID : records) {
+    field.ReadValueInto(recID, *value);
+    if (value->get_IsNull() || FitsEnumeration(*value, text, type)) continue;
+    String typeName;
+    if (auto* named =
+            static_cast<I_Type*>(const_cast<I_Type_Enumerated&>(type).QueryInterface(I_Type::kInterfaceId)))
+      typeName = named->get_TypeName();
+    throw xValueError(ERR_ENUM_VALUE_INVALID, value->get_String().c_str(), typeName.c_str());
+  }
 }
 
 }  // namespace
@@ -262,6 +312,9 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   if (properties && !field->get_IsMethod() &&
       (properties->get_Property(u"METHOD_TREE") || properties->get_Property(u"METHOD_TEXT")))
     throw xFieldError(ERR_FIELD_CANT_BE_METHOD, field->get_Name().c_str());
+  if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(properties.get()); type && get_RecordCount() != 0)
+    if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+      CheckEnumConversion(*fieldEx, *type, RecordIDsOf(nullptr));
   if (typeCode == kTypeArray) {
     if (!properties || !properties->get_Property(u"arrayitemtype")) throw xTypeError(ERR_TYPE_NOT_FOUND, "");
     if (!properties->get_Property(u"arrayitemcount"))

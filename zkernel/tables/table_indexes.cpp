@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/constraints/constraint_compound.h"
+#include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -25,6 +27,8 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -52,6 +56,15 @@ class StoredItem final : public I_SchemaStorable_Impl {
     put_SchemaID(itemID);
   }
 };
+
+// The compound constraint of the table that owns the index; null when none.
+I_Constraint* OwnerOf(I_Constrainable const& table, I_Index const* index) {
+  for (uint16_t i = 1; i <= table.get_ConstraintCount(); ++i)
+    if (I_Constraint* constraint = table.get_ConstraintAt(i);
+        constraint && constraint->get_IsCompound() && constraint->get_Index() == index)
+      return constraint;
+  return nullptr;
+}
 
 std::vector<String> FieldNamesOf(Index_Imp const& index) {
   std::vector<String> names;
@@ -457,23 +470,61 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_
   StGlobalEngineLock lock;
   ThrowIfStorageNotOpen();
   CheckWritable();
-  if (!name.isEmpty()) CheckCompoundIndexName(name);
-  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
-  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
-  index->Create();
-  try {
-    FillCompoundIndex(*index);
-  } catch (xException const&) {
-    // Records that break a unique index: no index is made.
-    index->Close();
-    index->ThrowOut();
-    throw;
+  // The constraint that owns the index finds it by name: an unnamed index
+  // takes the name the constraint would be given.
+  String indexName = name;
+  if (indexName.isEmpty()) {
+    String fieldsPart;
+    for (I_Field* field : fields) {
+      if (!fieldsPart.isEmpty()) fieldsPart += u"_";
+      if (field) fieldsPart += field->get_Name();
+    }
+    indexName = MakeUniqueConstraintName(fieldsPart, unique ? kConstraint_Unique : kConstraint_Index, *this);
   }
+  CheckCompoundIndexName(indexName);
+  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
+  smart_ptr<Index_Imp> index =
+      MakeCompoundIndexAt(get_CompoundIndexCount() + 1, indexName, fields, unique, id);
+  index->Create();
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
   if (mDatabase) mDatabase->AddIndex(listed);
   AddCompoundIndex(listed);
+  try {
+    // The constraint fills the index from the records; records that break
+    // a unique index leave no index and no constraint.
+    MakeOwningConstraint(listed, indexName, unique, get_IsTemporary(), true);
+  } catch (xException const&) {
+    if (I_Constraint* owner = OwnerOf(*this, listed.get()))
+      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+    RebuildConstraintMatrix();
+    RemoveCompoundIndex(listed.get());
+    throw;
+  }
   if (I_SchemaStorable* part = index->get_SchemaStorable()) part->SaveToSchema(0, 0);
   return listed;
+}
+
+void Table::MakeOwningConstraint(smart_ptr<I_Index> const& index, String const& name, bool unique,
+                                 bool temporary, bool registered) {
+  EConstraintKind const kind = unique ? kConstraint_Unique : kConstraint_Index;
+  if (mDatabase) {
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"IndexName"), name)));
+    properties->Add(smart_ptr<I_Property>(
+        new PropertyIUnknown(String(u"Database"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(mDatabase)))));
+    smart_ptr<const I_PropertyContainer> given(properties.get());
+    if (registered)
+      CreateTableConstraint(name, kind, temporary, given);
+    else
+      ::tqr::CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(this)), name, kind,
+                              kConstraintLevel_Table, temporary, given);
+    return;
+  }
+  // A table of no database cannot be named in the properties: the same
+  // constraint is made directly.
+  smart_ptr<I_Constraint> made = MakeCompoundConstraint(name, index, unique, temporary);
+  AddConstraint(made);
+  if (registered) RegisterConstraint(made);
 }
 
 smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
@@ -508,6 +559,17 @@ smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
   if (mDatabase) mDatabase->AddIndex(listed);
   AddCompoundIndex(listed);
+  // Its stored constraint item finds the constraint by name when it loads.
+  try {
+    MakeOwningConstraint(listed, name, unique, false, false);
+  } catch (xException const&) {
+    // Forgotten, not thrown out: the stored index stays for a later open.
+    if (listed->get_IsOpen()) listed->Close();
+    if (mDatabase) mDatabase->RemoveIndex(listed.get());
+    std::erase(mCompoundIndexes, listed);
+    mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+    throw;
+  }
   return listed;
 }
 
@@ -522,6 +584,12 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   if (mDatabase) mDatabase->RemoveIndex(removed.get());
   mCompoundIndexes.erase(mCompoundIndexes.begin() + (position - 1));
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  // Called on its own, or by one owning constraint's detach: every
+  // constraint over the index goes, as it would check an index that is gone.
+  if (std::erase_if(mConstraints, [&removed](smart_ptr<I_Constraint> const& own) {
+        return own->get_IsCompound() && own->get_Index() == removed.get();
+      }) != 0)
+    RebuildConstraintMatrix();
   if (auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr) {
     smart_ptr<I_Schema> schema = part->get_SchemaContainer();
     if (!part->get_IsPersistent())
@@ -549,6 +617,8 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
   if (oldPart && newPart) newPart->put_SchemaID(oldPart->get_SchemaID());
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
   mCompoundIndexes[position - 1] = listed;
+  if (auto* owner = dynamic_cast<Constraint_Compound_Imp*>(OwnerOf(*this, old.get())))
+    owner->put_Index(listed);
   if (mDatabase) {
     mDatabase->RemoveIndex(old.get());
     mDatabase->AddIndex(listed);
@@ -557,12 +627,25 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
   paged->ThrowOut();
 }
 
+void Table::DropCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  // Each constraint over the index goes; the last takes the index with it.
+  while (CompoundIndexPosition(index) != 0)
+    if (I_Constraint* owner = OwnerOf(*this, index))
+      RemoveConstraint(owner);
+    else
+      RemoveCompoundIndex(index);
+}
+
 void Table::DropCompoundIndexes() {
   StGlobalEngineLock lock;
   for (auto const& index : mCompoundIndexes) {
     if (index->get_IsOpen()) index->Close();
+    if (I_Constraint* owner = OwnerOf(*this, index.get()))
+      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
     if (mDatabase) mDatabase->RemoveIndex(index.get());
   }
+  RebuildConstraintMatrix();
   mCompoundIndexes.clear();
   mAffectedCompoundIndexes.clear();
 }

@@ -440,9 +440,10 @@ void Table::LoadDefinition() {
   else
     storage->Create();
   // Constraints and compound indexes build on the fields' open columns;
-  // foreign keys come back with their links, after every table.
-  LoadConstraintItems(*store, item);
+  // foreign keys come back with their links, after every table. A compound
+  // index brings its constraint, which its stored item then finds by name.
   LoadCompoundIndexItems(*store, item);
+  LoadConstraintItems(*store, item);
   RebuildConstraintMatrix();
 }
 

@@ -137,7 +137,7 @@ TEST_F(DatabaseTables, DroppingATableTakesItsConstraintsAndCompoundIndexesWithIt
       smart_ptr<I_Property>(new Prop_Unique(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(a.get())))));
   own.CreateTableConstraint(String(u"a_unique"), kConstraint_Unique, false,
                             smart_ptr<const I_PropertyContainer>(properties.get()));
-  ASSERT_EQ(own.get_ConstraintCount(), 1u);
+  ASSERT_EQ(own.get_ConstraintCount(), 2u) << "the compound index's own constraint and a_unique";
   ASSERT_EQ(mDatabase->get_Index(String(u"ab")).get(), pair.get());
 
   mDatabase->DropTable(table);

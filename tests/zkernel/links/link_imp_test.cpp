@@ -556,7 +556,7 @@ TEST(TwoTableLink, CopyingIntoALinkPairGoesThroughNewMiddleRecords) {
     EXPECT_TRUE(link.get_IsLinked({l[0], r[0]}));
   }
   EXPECT_EQ(ErrorOf([&] { link.CopyLinksTo(fromRight.get(), toMiddle.get()); }),
-            ERR_LINK_CONVERT_DIFFERENT_TABLES);
+            ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
   EXPECT_EQ(ErrorOf([&] { link.CopyLinksFrom(toMiddle.get(), fromRight.get()); }), ERR_FEATURE_NOT_SUPPORTED);
 }
 

@@ -379,7 +379,7 @@ TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
   auto drop = [&](size_t i) { t.table->DropField(smart_ptr<I_Field>(t.fields[i].get())); };
   EXPECT_EQ(ErrorOf([&] { drop(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
   EXPECT_EQ(ErrorOf([&] { drop(2); }), ERR_COMPOUND_INDEX_EXISTS);
-  EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck"}));
+  EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck", "bc"}));
 
   t.table->RemoveCompoundIndex(bc.get());
   drop(2);

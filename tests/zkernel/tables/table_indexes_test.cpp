@@ -171,6 +171,8 @@ TEST(TableIndexUpkeepTest, KeysFollowAddUpdateAndDelete) {
 TEST(TableIndexUpkeepTest, ACompoundIndexThatRefusesAKeyStopsTheChangeAndLeavesNoKeys) {
   Fixture t({kFieldFlagIndexed, 0, 0});
   smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), true);
+  // The index's own refusal, beneath the owning constraint's check.
+  t.table->get_ConstraintByName(String(u"ab"))->put_IsEnabled(false);
   uint32_t const r1 = t.Add({1, 10, 0});
   uint32_t const r2 = t.Add({2, 20, 0});
 
@@ -298,7 +300,7 @@ TEST(TableCompoundIndexTest, CreationFillsFromTheRecords) {
   EXPECT_EQ(ErrorOf([&] {
               t.table->CreateCompoundIndex(String(u"u"), t.Of({0, 1}), true);
             }),
-            ERR_INDEX_UNIQUE_VIOLATION);
+            ERR_CONSTRAINT_UNIQUE_VIOLATION);
   EXPECT_EQ(t.table->get_CompoundIndexCount(), 1u);
 }
 
