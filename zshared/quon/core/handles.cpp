@@ -254,8 +254,8 @@ std::vector<Any> List_Generic::copyAndLoadItems() const {
 Union<List_Generic, None> List_Generic::cast(Any const& value) {
   return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
 }
-Class_Generic const& List_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::LIST);
+Generic<List_Generic> const& List_Generic::getClass() {
+  static Generic<List_Generic> const cls(builtin_class_handle(builtin::LIST));
   return cls;
 }
 
@@ -306,8 +306,8 @@ Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
   }
   return Union<Tuple_Generic, None>();
 }
-Class_Generic const& Tuple_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::TUPLE);
+Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
+  static Generic<Tuple_Generic> const cls(builtin_class_handle(builtin::TUPLE));
   return cls;
 }
 
@@ -319,8 +319,8 @@ Any Ellipsis_Generic::at(unsigned index) const {
              ? static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any())
              : Any();
 }
-Class_Generic const& Ellipsis_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::ELLIPSIS);
+Generic<Ellipsis_Generic> const& Ellipsis_Generic::getClass() {
+  static Generic<Ellipsis_Generic> const cls(builtin_class_handle(builtin::ELLIPSIS));
   return cls;
 }
 
@@ -519,8 +519,8 @@ Class_Generic instantiate_ellipsis(Type const& item_type) {
 
 }  // namespace internal
 
-Class_Generic const& Computed_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::COMPUTED);
+Generic<Computed_Generic> const& Computed_Generic::getClass() {
+  static Generic<Computed_Generic> const cls(builtin_class_handle(builtin::COMPUTED));
   return cls;
 }
 

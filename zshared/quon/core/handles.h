@@ -33,6 +33,8 @@ struct Argument {
 class Error;
 class Field;
 class Generic_Generic;
+template <class X>
+class Generic;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -113,7 +115,7 @@ class I_Callable_Generic : public virtual Any {
   static Union<I_Callable_Generic, None> cast(Any const& value);
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
-  static Class_Generic const& getClass();
+  static Generic<I_Callable_Generic> const& getClass();
 };
 
 namespace internal {
@@ -166,8 +168,8 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   // resolved), or None.
   static Union<Class_Generic, None> cast(Any const& value);
   static Union<Class_Generic, None> cast(internal::Argument argument);
-  // The class of classes.
-  static Class_Generic const& getClass();
+  // The class of classes, the generic "Class<R>".
+  static Generic<Class_Generic> const& getClass();
 
   // Identity of the class objects; the order is that of their addresses,
   // total and stable while they live, with no meaning across runs.
@@ -208,7 +210,7 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   bool isAncestor(Class_Generic const& other) const;
   // The type arguments with which this class or an ancestor instantiates
   // `generic`.
-  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
+  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Generic_Generic const& generic) const;
   List_Generic parameters() const;
   // The generic definition this class instantiates, as a generic (declared
   // in types/generic_class.h).
@@ -225,6 +227,20 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   void setAnnotation(String name, Any value) const;
   void removeAnnotation(String const& name) const;
   HashMap<String, Any> annotations() const;
+};
+
+// The typed form of a generic class definition, as the getClass of a native
+// generic X gives it: a class handle like any other, which converts to the
+// generic's own handle (types/generic_class.h) and instantiates the
+// definition with types.
+template <class X>
+class Generic : public Class_Generic {
+ public:
+  QUON_DERIVED_HANDLE(Generic, Class_Generic())
+  // The class instantiated for the types, or the Error of the
+  // instantiation (defined in types/generic_class.h).
+  template <class... T>
+  Union<Class_Generic, Computed<Class_Generic>, Error> instantiate(T const&... types) const;
 };
 
 // Out of line: the class object must be a complete type here.
@@ -403,7 +419,7 @@ class List_Generic : public virtual Any {
   static Union<List_Generic, None> cast(Any const& value);
   // The generic class "List<T>"; called with an element type it gives the
   // class of the lists of that type.
-  static Class_Generic const& getClass();
+  static Generic<List_Generic> const& getClass();
 };
 
 namespace internal {
@@ -461,7 +477,7 @@ class Tuple_Generic : public Any {
   Any at(int index) const;
   static Union<Tuple_Generic, None> cast(Any const& value);
   // The variadic generic class of tuples.
-  static Class_Generic const& getClass();
+  static Generic<Tuple_Generic> const& getClass();
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed
@@ -488,7 +504,7 @@ class Ellipsis_Generic : public I_Cloneable {
   bool empty() const { return length() == 0; }
   Any at(unsigned index) const;
   // The generic class "Ellipsis<T>".
-  static Class_Generic const& getClass();
+  static Generic<Ellipsis_Generic> const& getClass();
 };
 
 // Packs whose items are T: the class Ellipsis<T> instantiated for T's type
@@ -514,7 +530,7 @@ class Computed_Generic : public Any {
   Computed_Generic() noexcept = default;
   explicit Computed_Generic(Any v) noexcept : Any(std::move(v)) {}
   // The generic class of computed values.
-  static Class_Generic const& getClass();
+  static Generic<Computed_Generic> const& getClass();
 };
 
 template <class T>
@@ -544,7 +560,7 @@ class WeakRef_Generic : public Any {
   // The type of every weak reference, and the type of WeakRef<T>.
   static Type const& getType();
   static Type getTypeInstance(Type const& target, Class_Generic const& cls);
-  static Class_Generic const& getClass();
+  static Generic<WeakRef_Generic> const& getClass();
 };
 
 // The one object that stands for the absence of a value.

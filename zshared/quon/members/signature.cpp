@@ -344,6 +344,10 @@ void signature_set_defaults(Signature const& signature, small_vector<Any, 6>&& d
     obj->set_raw_field_unsafe(DEFS, List_Generic::create(std::move(defaults)));
 }
 
+void signature_clear_parameter_types(Signature const& signature) {
+  if (object_value_instance* obj = instance_of(signature)) obj->set_raw_field_unsafe(PARAM_TYPES, Any());
+}
+
 Signature make_signature_unchecked(Type result, small_vector<Any, 6>&& parameters,
                                    small_vector<Any, 6>&& defaults) {
   return new_signature(std::move(result), std::move(parameters), std::move(defaults), Any());

@@ -1,6 +1,7 @@
 #include "zshared/quon/types/generic_class.h"
 
 #include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -65,17 +66,19 @@ List<Type> Generic_Generic::parameterDefaults() const {
   return List<Type>(List_Generic::create(std::move(items), Type::getType()));
 }
 
-Union<None, Computed<None>, Error> Generic_Generic::setParameterDefaults(List_Generic const& defaults) const {
+Union<None, Computed<None>, Error> Generic_Generic::setParameterDefaults(Any const& defaults) const {
   using result = Union<None, Computed<None>, Error>;
   object_value_class* cls = object();
   if (!cls) return result(Error(String("Must be called for generic classes only: {}.").arg(String())));
+  // No value at all gives no defaults, as an empty iterable does.
+  bool const nothing = defaults.empty() || defaults.is_kind(ObjectType::NONE);
+  std::optional<std::vector<Any>> items = nothing ? std::vector<Any>() : iterable_items(defaults);
+  if (!items) return result(result_error_cast_source("I_Iterable<Type>", defaults));
   small_vector<Type, 2> collected;
-  if (!defaults.empty() && defaults.is_kind(ObjectType::LIST)) {
-    for (Any const& item : defaults.copyAndLoadItems()) {
-      Union<Type, None> type = Type::cast(unwrap(item));
-      if (type.empty()) return result(result_error_cast_source("Type", item));
-      collected.push_back(Type(static_cast<Any const&>(type)));
-    }
+  for (Any const& item : *items) {
+    Union<Type, None> type = Type::cast(unwrap(item));
+    if (type.empty()) return result(result_error_cast_source("Type", item));
+    collected.push_back(Type(static_cast<Any const&>(type)));
   }
   int const count = cls->parameter_count();
   if (count >= 0 && collected.size() > static_cast<std::size_t>(count))
@@ -101,7 +104,10 @@ Signature Generic_Generic::signature() const {
     for (String const& name : cls->parameter_names()) parameters.push_back(Parameter(name, Type::getType()));
     for (Type const& t : cls->parameter_defaults()) defaults.push_back(t);
   }
-  return Signature(Class_Generic::getType(), parameters, defaults);
+  Signature made(Class_Generic::getType(), parameters, defaults);
+  // What a call takes is told by the parameters alone.
+  signature_clear_parameter_types(made);
+  return made;
 }
 
 Type Generic_Generic::resultType() const {
@@ -193,9 +199,7 @@ Any generic_parameter_defaults(Generic_Generic const& self) {
   return self.parameterDefaults();
 }
 Any generic_set_parameter_defaults(Generic_Generic const& self, Any const& defaults) {
-  Union<List_Generic, None> list = List_Generic::cast(unwrap(defaults));
-  if (list.empty()) throw_bad_argument(Type(List_Generic::getClass()), defaults);
-  return self.setParameterDefaults(List_Generic(static_cast<Any const&>(list)));
+  return self.setParameterDefaults(defaults);
 }
 String generic_name_with_parameters(Generic_Generic const& self) {
   return self.nameWithParameters();
@@ -210,10 +214,10 @@ Any property(char const* name, G getter, char const* doc, char const* cpp, char 
 
 }  // namespace
 
-Class_Generic const& Generic_Generic::getClass() {
+Generic<Generic_Generic> const& Generic_Generic::getClass() {
   thread_local bool building = false;
   refuse_recursive_class_build(building, "Generic<R>");
-  static Class_Generic const cls = [] {
+  static Generic<Generic_Generic> const cls = [] {
     class_init_guard guard(building);
     I_Callable_Generic call = make_closure(&generic_call, String("call"));
     call.object()->set_doc(String("Instantiates the generic."));
@@ -262,7 +266,7 @@ Class_Generic const& Generic_Generic::getClass() {
                                  "quon.List.nameWithParameters", "return quon.List.nameWithParameters"),
                 class_builder_base::property_entry(defaults)})})));
     if (defined.isError()) throw Error::cast(defined);
-    Class_Generic made(defined);
+    Generic<Generic_Generic> made(defined);
     register_class(made);
     return made;
   }();
