@@ -58,7 +58,7 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"List", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
     {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
     {"Property", 0, -1, nullptr, nullptr, false},
-    {"Class", 0, -1, nullptr, nullptr, false},
+    {"Class", 0, -1, nullptr, one_r, false},
     {"Undefined", 0, -1, nullptr, nullptr, true},
     {"ByteArray", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
     {"HashMap", 0, -1, nullptr, nullptr, false},

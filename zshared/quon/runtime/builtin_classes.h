@@ -88,6 +88,11 @@ void bind_type_part_members(object_value_class* const* classes);
 void bind_descriptor_members(object_value_class* const* classes);
 void bind_weak_ref_members(object_value_class* const* classes);
 void bind_ellipsis_members(object_value_class* const* classes);
+// The members of the class of classes, which need its interface parents and
+// the definition engine, bound on first use: by Class_Generic::getClass and
+// by the member lookups on class objects. Callers wait while another thread
+// binds them; a nested call on the binding thread returns at once.
+void ensure_class_members();
 
 }  // namespace internal
 }  // namespace quon

@@ -231,19 +231,19 @@ Generic<Generic_Generic> const& Generic_Generic::getClass() {
         .example_js("quon.List.parameterDefaults")
         .example_py("return quon.List.parameterDefaults");
 
+    Class_Generic const& classes = Class_Generic::getClass();
     Union<Class_Generic, Error> defined = defgeneric(List_Generic(entry(
-        // Not marked abstract: with no abstract members of its own here the
-        // engine refuses the mark.
-        {Any("Generic<R>"), entry({kind(DefClassEntries::final)}),
-         entry({kind(DefClassEntries::extends), Class_Generic::getClass()}),
+        {Any("Generic<R>"), entry({kind(DefClassEntries::abstract)}), entry({kind(DefClassEntries::final)}),
+         entry({kind(DefClassEntries::extends), classes}),
+         entry({kind(DefClassEntries::instantiates), classes}),
          entry({kind(DefClassEntries::doc),
                 Any("Instances of the 'Generic' represent generic classes in a running application.")}),
          entry({kind(DefClassEntries::example), Any("C++"),
                 Any("const auto g = I_Callable<Integer>::getClass().genericDefinition();")}),
          entry({kind(DefClassEntries::example), Any("JavaScript"), Any("c = quon.List( quon.String )")}),
          entry({kind(DefClassEntries::example), Any("Python"), Any("quon.List( quon.String )()")}),
-         entry({kind(DefClassEntries::methods), call}),
-         entry({kind(DefClassEntries::properties),
+         entry({kind(DefClassEntries::methods_override), classes, call}),
+         entry({kind(DefClassEntries::properties_override), classes,
                 property<Boolean>("hasVariadicParameters", &generic_has_variadic_parameters,
                                   "TRUE if the generic has variadic parameters.",
                                   "I_Callable_Generic::getClass().hasVariadicParameters();",
@@ -259,7 +259,8 @@ Generic<Generic_Generic> const& Generic_Generic::getClass() {
                 property<Signature>("signature", &generic_signature,
                                     "Signature to call the generic to instantiate it.",
                                     "List_generic::getClass().signature();", "quon.List.signature",
-                                    "return quon.List.signature"),
+                                    "return quon.List.signature")}),
+         entry({kind(DefClassEntries::properties),
                 property<String>("nameWithParameters", &generic_name_with_parameters,
                                  "Name of the generic with parameters, for example, 'GenericName<T1, T2>'.",
                                  "List_Generic::getClass().nameWithParameters();",

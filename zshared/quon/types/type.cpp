@@ -594,6 +594,7 @@ Type const& Class_Generic::getType() {
 }
 
 Generic<Class_Generic> const& Class_Generic::getClass() {
+  ensure_class_members();
   static Generic<Class_Generic> const cls(builtin_class_handle(builtin::CLASS));
   return cls;
 }
