@@ -390,8 +390,6 @@ namespace {
 void bind_class_members() {
   Class_Generic cls = builtin_class_handle(builtin::CLASS);
   Class_Generic const& callable = I_Callable_Generic::getClass();
-  // Each instantiation Class<X> takes I_Callable<X> as a parent.
-  cls.object()->instantiation_data_unsafe().try_emplace(callable, Union<I_Callable<List<Type>>, None>());
 
   I_Callable_Generic call_with =
       method(&class_call_with, "callWith", nullptr,
@@ -404,8 +402,8 @@ void bind_class_members() {
 
   Union<Class_Generic, Error> extended = extension(List_Generic(entry(
       {cls, entry({kind(DefClassEntries::abstract)}),
-       entry({kind(DefClassEntries::doc),
-              Any("Instances of the 'Class' represent classes and interfaces in a running application.")}),
+       // Each instantiation Class<X> takes I_Callable<X> as a parent.
+       entry({kind(DefClassEntries::instantiates), callable}),
        entry({kind(DefClassEntries::example), Any("C++"), Any("const auto c = class_of( true );")}),
        entry({kind(DefClassEntries::example), Any("JavaScript"), Any("c = quon.Class")}),
        entry({kind(DefClassEntries::example), Any("Python"), Any("quon.Class")}),
@@ -427,6 +425,9 @@ void bind_class_members() {
        entry_of(DefClassEntries::properties, Any(), own_properties())})));
   // The library's own description: a refusal is a fault of the library.
   if (extended.isError()) throw Error::cast(extended);
+  // An extension leaves the documentation as it was.
+  cls.object()->set_doc_unsafe(
+      String("Instances of the 'Class' represent classes and interfaces in a running application."));
 }
 
 std::atomic<bool> g_bound{false};
