@@ -311,6 +311,22 @@ Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
   return cls;
 }
 
+unsigned I_Sequence_Generic::length() const {
+  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->length();
+  if (is_kind(ObjectType::TUPLE)) return static_cast<object_value_tuple*>(get())->length();
+  return 0;
+}
+Any I_Sequence_Generic::at(unsigned index) const {
+  if (index >= length()) return Any();
+  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->at(static_cast<int>(index));
+  return static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any());
+}
+Union<I_Sequence_Generic, None> I_Sequence_Generic::cast(Any const& value) {
+  Any v = unwrap(value);
+  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) return Union<I_Sequence_Generic, None>(v);
+  return Union<I_Sequence_Generic, None>();
+}
+
 unsigned Ellipsis_Generic::length() const {
   return is_kind(ObjectType::TUPLE) ? static_cast<object_value_tuple*>(get())->length() : 0;
 }

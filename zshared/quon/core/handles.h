@@ -32,6 +32,8 @@ struct Argument {
 
 class Error;
 class Field;
+template <class T>
+class I_Sequence;
 class Generic_Generic;
 template <class X>
 class Generic;
@@ -217,7 +219,8 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   Union<Generic_Generic, None> genericDefinition() const;
   List_Generic ancestors() const;
   List_Generic parentClasses() const;
-  List_Generic childClasses() const;
+  // A child being destroyed at that moment is an empty entry.
+  I_Sequence<Class_Generic> childClasses() const;
   bool isAbstract() const;
   bool isFinalized() const;
 
@@ -478,6 +481,27 @@ class Tuple_Generic : public Any {
   static Union<Tuple_Generic, None> cast(Any const& value);
   // The variadic generic class of tuples.
   static Generic<Tuple_Generic> const& getClass();
+};
+
+// A run of values that is measured and indexed: a list or a tuple (a
+// variadic pack is one), seen through one face.
+class I_Sequence_Generic : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_Sequence_Generic)
+  unsigned length() const;
+  // The item at the index; empty beyond the end.
+  Any at(unsigned index) const;
+  // Lists and tuples, computed values evaluated and weak references
+  // resolved; None otherwise.
+  static Union<I_Sequence_Generic, None> cast(Any const& value);
+};
+
+// A sequence whose items are T's.
+template <class T>
+class I_Sequence : public I_Sequence_Generic {
+ public:
+  QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
+  T at(unsigned index) const { return T(I_Sequence_Generic::at(index)); }
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed

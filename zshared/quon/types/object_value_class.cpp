@@ -679,10 +679,10 @@ List_Generic Class_Generic::parentClasses() const {
   return list_of_classes(object()->parent_classes());
 }
 
-List_Generic Class_Generic::childClasses() const {
+I_Sequence<Class_Generic> Class_Generic::childClasses() const {
   internal::small_vector<Any, 6> children = object()->children();
   std::vector<Any> items(children.begin(), children.end());
-  return list_of_classes(items);
+  return I_Sequence<Class_Generic>(Any(list_of_classes(items)));
 }
 
 bool Class_Generic::isAbstract() const {

@@ -101,7 +101,13 @@ TEST(ClassQuestions, AncestryLists) {
   EXPECT_FALSE(f.base.isAncestor(f.leaf));
   EXPECT_EQ(names_of(f.leaf.ancestors()), (std::vector<std::string>{"QuestionMiddle", "QuestionBase"}));
   EXPECT_EQ(names_of(f.leaf.parentClasses()), (std::vector<std::string>{"QuestionMiddle"}));
-  EXPECT_EQ(names_of(f.middle.childClasses()), (std::vector<std::string>{"QuestionLeaf"}));
+  EXPECT_EQ(names_of(List_Generic(f.middle.childClasses())), (std::vector<std::string>{"QuestionLeaf"}));
+  // The children as a typed sequence: measured and indexed, empty past the end.
+  I_Sequence<Class_Generic> children = f.middle.childClasses();
+  ASSERT_EQ(children.length(), 1u);
+  EXPECT_EQ(children.at(0).name().u8(), "QuestionLeaf");
+  EXPECT_TRUE(children.at(1).empty());
+  EXPECT_EQ(f.leaf.childClasses().length(), 0u);
   EXPECT_TRUE(f.base.isAbstract());
   EXPECT_FALSE(f.leaf.isAbstract());
   EXPECT_FALSE(f.leaf.isFinalized());
