@@ -344,8 +344,11 @@ void signature_set_defaults(Signature const& signature, small_vector<Any, 6>&& d
     obj->set_raw_field_unsafe(DEFS, List_Generic::create(std::move(defaults)));
 }
 
-void signature_clear_parameter_types(Signature const& signature) {
-  if (object_value_instance* obj = instance_of(signature)) obj->set_raw_field_unsafe(PARAM_TYPES, Any());
+void signature_clear_parameter_types(Signature const& signature, bool with_variadic_flag) {
+  object_value_instance* obj = instance_of(signature);
+  if (!obj) return;
+  obj->set_raw_field_unsafe(PARAM_TYPES, Any());
+  if (with_variadic_flag) obj->set_raw_field_unsafe(HAS_VARIADIC, Any());
 }
 
 Signature make_signature_unchecked(Type result, small_vector<Any, 6>&& parameters,

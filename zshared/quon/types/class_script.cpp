@@ -11,6 +11,7 @@
 #include "zshared/quon/definitions/builder_support.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/definitions/property_builder.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
@@ -125,8 +126,12 @@ String class_doc(Class_Generic const& self) {
 String class_name(Class_Generic const& self) {
   return self.name();
 }
+// The initializer's parameters less the instance, for a script to read:
+// the types of a call are told by the parameters themselves.
 Signature class_signature(Class_Generic const& self) {
-  return self.signature();
+  Signature made = self.signature();
+  signature_clear_parameter_types(made, true);
+  return made;
 }
 Type class_result_type(Class_Generic const& self) {
   return Type(self);
@@ -383,6 +388,14 @@ std::vector<Any> callable_properties() {
   };
 }
 
+// Class objects are made by definitions only, never by initialising one.
+I_Callable_Generic abstract_init() {
+  I_Callable_Generic made = method_builder_base::create_abstract_function(nullptr);
+  made.object()->rename(String("__init__"));
+  made.object()->set_signature(String("self"));
+  return made;
+}
+
 }  // namespace
 
 namespace {
@@ -407,7 +420,7 @@ void bind_class_members() {
        entry({kind(DefClassEntries::example), Any("C++"), Any("const auto c = class_of( true );")}),
        entry({kind(DefClassEntries::example), Any("JavaScript"), Any("c = quon.Class")}),
        entry({kind(DefClassEntries::example), Any("Python"), Any("quon.Class")}),
-       entry({kind(DefClassEntries::methods_abstract), Any("__init__")}),
+       entry({kind(DefClassEntries::methods_abstract), abstract_init()}),
        // The interfaces were attached to the built-in class without their
        // abstract members, so what it implements of them is its own here.
        entry({kind(DefClassEntries::methods), call, call_with,

@@ -87,7 +87,13 @@ TEST(ClassScript, TheClassOfClassesIsAnAbstractGeneric) {
   Class_Generic const& cls = Class_Generic::getClass();
   EXPECT_EQ(Generic_Generic(Class_Generic::getClass()).nameWithParameters().u8(), "Class<R>");
   EXPECT_TRUE(cls.isAbstract());
-  EXPECT_FALSE(cls.definedAbstractMethod(meta_method_untyped("__init__")).empty());
+  Union<I_Callable_Generic, None> init = cls.definedAbstractMethod(meta_method_untyped("__init__"));
+  ASSERT_FALSE(init.empty());
+  small_vector<Any, 6> init_parameters =
+      I_Callable_Generic(static_cast<Any const&>(init)).signature().parameter_items();
+  ASSERT_EQ(init_parameters.size(), 1u);
+  EXPECT_EQ(Parameter(init_parameters[0]).name().u8(), "self");
+  EXPECT_TRUE(cls.definedMethod(meta_method_untyped("__init__")).empty());
   EXPECT_EQ(class_names(cls.parentClasses()),
             (std::vector<std::string>{"I_HasDoc", "I_HasName", "I_Callable", "I_Immutable"}));
   EXPECT_EQ(cls.object()->doc().u8(),
@@ -201,6 +207,11 @@ TEST(ClassScript, PropertiesAnswerAsTheHandleDoes) {
   Signature signature(read_property(f.derived, "signature"));
   ASSERT_EQ(signature.parameter_items().size(), 2u);
   EXPECT_EQ(Parameter(signature.parameter_items()[0]).name().u8(), "a");
+  ASSERT_EQ(signature.default_items().size(), 1u);
+  EXPECT_EQ(signature.default_items()[0], Any(1));
+  EXPECT_EQ(signature.parameter_type_items().size(), 0u);
+  // The class's own signature keeps its parameter types for the calls.
+  EXPECT_EQ(f.derived.signature().parameter_type_items().size(), 2u);
   EXPECT_TRUE(Type(read_property(f.derived, "resultType")) == Type(f.derived));
   EXPECT_EQ(class_names(read_property(f.derived, "parentClasses")), std::vector<std::string>{"ScriptBase"});
   EXPECT_EQ(class_names(read_property(f.base, "childClasses")), std::vector<std::string>{"ScriptDerived"});
