@@ -495,6 +495,10 @@ Class_Generic instantiate_callable(Type const& result_type) {
   return Class_Generic(made);
 }
 
+bool builtin_interfaces_attached() noexcept {
+  return g_attached.load(std::memory_order_acquire);
+}
+
 void ensure_builtin_interfaces() {
   if (g_attached.load(std::memory_order_acquire) || t_attaching) return;
   static std::mutex attach_lock;

@@ -11,6 +11,7 @@
 #include "zshared/quon/definitions/builder_support.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/definitions/property_builder.h"
 #include "zshared/quon/errors/error.h"
@@ -450,6 +451,10 @@ thread_local bool t_binding = false;
 
 void ensure_class_members() {
   if (g_bound.load(std::memory_order_acquire) || t_binding) return;
+  // The members need the interface classes; while this thread is still
+  // attaching them, the class goes without its members a moment longer.
+  ensure_builtin_interfaces();
+  if (!builtin_interfaces_attached()) return;
   static std::mutex bind_lock;
   std::lock_guard<std::mutex> guard(bind_lock);
   if (g_bound.load(std::memory_order_relaxed)) return;
