@@ -144,7 +144,13 @@ int Signature::requiredParameterCount() const {
 }
 
 bool Signature::hasVariadicParameters() const {
-  return slot(*this, HAS_VARIADIC).get() == g_value_boolean_true;
+  Any flag = slot(*this, HAS_VARIADIC);
+  if (!flag.empty()) return flag.get() == g_value_boolean_true;
+  // Signatures read from a text or generated leave the flag unset: their
+  // parameters tell.
+  small_vector<Any, 6> parameters = parameter_items();
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [](Any const& p) { return Parameter(p).isEllipsis(); });
 }
 
 // The copy shares the lists and keeps the variadic flag.

@@ -186,6 +186,14 @@ TEST(ClassScript, AnnotationsAndCallsThroughMembers) {
   call_member(cls, "removeAnnotation", {String("tag")});
   EXPECT_EQ(call_member(cls, "hasAnnotation", {String("tag")}), Any(false));
 
+  // Calling takes the class and any number of values.
+  Union<I_Callable_Generic, None> call = Class_Generic::getClass().definedMethod(meta_method_untyped("call"));
+  ASSERT_FALSE(call.empty());
+  Signature call_signature = I_Callable_Generic(static_cast<Any const&>(call)).signature();
+  ASSERT_FALSE(call_signature.empty());
+  EXPECT_EQ(call_signature.parameter_items().size(), 2u);
+  EXPECT_TRUE(call_signature.hasVariadicParameters());
+
   Any made = call_member(cls, "call", {});
   ASSERT_EQ(error_text(made), "");
   EXPECT_TRUE(kind_of(made, cls));
