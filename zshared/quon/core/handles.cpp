@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/callables/object_value_field_accessors.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -161,6 +162,11 @@ I_Callable_Generic I_Callable_Generic::bindNamedArgumentsFrom(HashMap_Generic co
 Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
   std::vector<Any> items;
   if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) items = arguments.copyAndLoadItems();
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
+Any I_Callable_Generic::callWith(I_Sequence_Generic const& arguments) const {
+  std::vector<Any> items = iterable_items(arguments).value_or(std::vector<Any>());
   return call_n(items.data(), static_cast<unsigned>(items.size()));
 }
 

@@ -32,6 +32,7 @@ struct Argument {
 
 class Error;
 class Field;
+class I_Sequence_Generic;
 template <class T>
 class I_Sequence;
 class Generic_Generic;
@@ -108,6 +109,8 @@ class I_Callable_Generic : public virtual Any {
   // Calls with the items of `arguments`, in order: the callee's result, a
   // pending computation or an Error.
   Any callWith(List_Generic const& arguments) const;
+  // The same with the items of any sequence (a list, a tuple, a pack).
+  Any callWith(I_Sequence_Generic const& arguments) const;
   // Calls with the entries of `arguments` (String keys) as the values of the
   // parameters they name; a parameter without a value or a default gives
   // "Unable to get value for: <name>".
@@ -146,6 +149,10 @@ class I_Callable : public I_Callable_Generic {
   static Union<I_Callable<R>, None> cast(I_Callable_Generic const& callable);
   // The callee's result converted to a result of R.
   Union<R, Computed<R>, Error> callWith(List_Generic const& arguments) const {
+    return Union<R, Computed<R>, Error>(
+        internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
+  }
+  Union<R, Computed<R>, Error> callWith(I_Sequence_Generic const& arguments) const {
     return Union<R, Computed<R>, Error>(
         internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
   }

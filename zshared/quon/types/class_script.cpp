@@ -50,16 +50,12 @@ Any kind(DefClassEntries which) {
 Any class_call_with(Class_Generic const& self, Any const& arguments) {
   Any given = unwrap(arguments);
   if (given.is_kind(ObjectType::HASH_MAP)) return self.callWithNamed(HashMap_Generic(given));
-  std::optional<std::vector<Any>> items = iterable_items(given);
-  if (!items) return result_error_cast_source("I_Iterable", arguments);
-  small_vector<Any, 6> list;
-  for (Any& item : *items) list.push_back(std::move(item));
-  return self.callWith(List_Generic::create(std::move(list)));
+  Union<I_Sequence_Generic, None> sequence = I_Sequence_Generic::cast(given);
+  if (sequence.empty()) return result_error_cast_source("I_Sequence", arguments);
+  return self.callWith(I_Sequence_Generic(static_cast<Any const&>(sequence)));
 }
 Any class_call(Class_Generic self, Ellipsis_Generic arguments) {
-  small_vector<Any, 6> list;
-  for (unsigned i = 0, n = arguments.length(); i < n; ++i) list.push_back(arguments.at(i));
-  return self.callWith(List_Generic::create(std::move(list)));
+  return self.callWith(I_Sequence_Generic(static_cast<Any const&>(arguments)));
 }
 void class_set_annotation(Class_Generic const& self, String const& name, Any const& value) {
   self.setAnnotation(name, value);

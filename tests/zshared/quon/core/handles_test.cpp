@@ -268,6 +268,11 @@ TEST(HandleFaces, SequencesAreListsAndTuples) {
     EXPECT_EQ(items.length(), r.length);
     EXPECT_EQ(items.at(0).value(), 1);
     EXPECT_TRUE(items.I_Sequence_Generic::at(r.length).empty());
+    // A callable takes the items of any sequence as its arguments.
+    I_Callable_Generic count = quon::testing::make_callable(
+        static_cast<int>(r.length),
+        [](std::span<Any const> args) { return Any(static_cast<int>(args.size())); });
+    EXPECT_EQ(count.callWith(I_Sequence_Generic(items)), Any(static_cast<int>(r.length)));
   }
 }
 
