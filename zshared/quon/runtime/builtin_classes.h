@@ -93,6 +93,11 @@ void bind_ellipsis_members(object_value_class* const* classes);
 // by the member lookups on class objects. Callers wait while another thread
 // binds them; a nested call on the binding thread returns at once.
 void ensure_class_members();
+// Whether they are bound; false on the binding thread meanwhile.
+bool class_members_bound() noexcept;
+// The same, and for a generic definition the members of "Generic<R>",
+// which extends the class of classes and so waits for its members.
+void ensure_class_and_generic_members(object_value* cls);
 
 }  // namespace internal
 }  // namespace quon

@@ -445,6 +445,10 @@ thread_local bool t_binding = false;
 
 }  // namespace
 
+bool class_members_bound() noexcept {
+  return g_bound.load(std::memory_order_acquire);
+}
+
 void ensure_class_members() {
   if (g_bound.load(std::memory_order_acquire) || t_binding) return;
   // The members need the interface classes; while this thread is still

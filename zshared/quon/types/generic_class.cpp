@@ -1,5 +1,7 @@
 #include "zshared/quon/types/generic_class.h"
 
+#include <atomic>
+
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
@@ -214,11 +216,27 @@ Any property(char const* name, G getter, char const* doc, char const* cpp, char 
 
 }  // namespace
 
+namespace {
+
+// The class "Generic<R>" once built, for class_of; null before.
+std::atomic<object_value_class*> g_generic_class{nullptr};
+thread_local bool t_building_generic = false;
+
+}  // namespace
+
+object_value_class* internal::generic_class_if_built() noexcept {
+  return g_generic_class.load(std::memory_order_acquire);
+}
+
+void internal::ensure_generic_class() {
+  if (generic_class_if_built() || t_building_generic) return;
+  Generic_Generic::getClass();
+}
+
 Generic<Generic_Generic> const& Generic_Generic::getClass() {
-  thread_local bool building = false;
-  refuse_recursive_class_build(building, "Generic<R>");
+  refuse_recursive_class_build(t_building_generic, "Generic<R>");
   static Generic<Generic_Generic> const cls = [] {
-    class_init_guard guard(building);
+    class_init_guard guard(t_building_generic);
     I_Callable_Generic call = make_closure(&generic_call, String("call"));
     call.object()->set_doc(String("Instantiates the generic."));
     call.object()->set_signature(String("( self: @Self, args...: Type ) -> Class"));
@@ -269,6 +287,7 @@ Generic<Generic_Generic> const& Generic_Generic::getClass() {
     if (defined.isError()) throw Error::cast(defined);
     Generic<Generic_Generic> made(defined);
     register_class(made);
+    g_generic_class.store(made.object(), std::memory_order_release);
     return made;
   }();
   return cls;

@@ -61,6 +61,15 @@ class Generic_Generic : public I_Callable<Class_Generic>,
   static Generic<Generic_Generic> const& getClass();
 };
 
+namespace internal {
+// The class of generic class objects once it is built, else null: what
+// class_of answers for a generic definition meanwhile is the class of
+// classes.
+object_value_class* generic_class_if_built() noexcept;
+// Builds it unless it is built or being built on this thread.
+void ensure_generic_class();
+}  // namespace internal
+
 template <class X>
 template <class... T>
 Union<Class_Generic, Computed<Class_Generic>, Error> Generic<X>::instantiate(T const&... types) const {

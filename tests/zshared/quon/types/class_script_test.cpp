@@ -241,3 +241,37 @@ TEST(ClassScript, PropertiesAnswerAsTheHandleDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generic definition is a value of "Generic<R>", whose members answer for
+// it; an instantiation and a plain class are values of the class of classes.
+TEST(ClassScript, GenericDefinitionsAnswerThroughTheirOwnClass) {
+  Any list = List_Generic::getClass();
+  struct row {
+    char const* name;
+    Any value;
+    Any expected_class;
+  };
+  row const rows[] = {
+      {"Definition", list, Generic_Generic::getClass()},
+      {"Instantiation", List<String>::getClass(), Class_Generic::getClass()},
+      {"Plain", classes().base, Class_Generic::getClass()},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Looking a member up makes sure both classes have theirs.
+    read_property(r.value, "name");
+    EXPECT_TRUE(class_of(r.value).same_object(r.expected_class));
+    EXPECT_TRUE(Class_Generic::getType().matches(r.value));
+  }
+  EXPECT_EQ(String(read_property(list, "nameWithParameters")).u8(), "List<T>");
+  EXPECT_EQ(read_property(list, "parameterCount"), Any(1));
+  EXPECT_EQ(read_property(list, "hasVariadicParameters"), Any(false));
+  EXPECT_EQ(read_property(Tuple_Generic::getClass(), "hasVariadicParameters"), Any(true));
+  EXPECT_TRUE(call_member(list, "call", {String::getType()}).same_object(List<String>::getClass()));
+  // The members of the class of classes stay within reach.
+  EXPECT_EQ(call_member(list, "isAncestor", {list}), Any(true));
+}
+
+}  // namespace
