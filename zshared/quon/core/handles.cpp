@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/callables/object_value_field_accessors.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -164,6 +165,11 @@ Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
   return call_n(items.data(), static_cast<unsigned>(items.size()));
 }
 
+Any I_Callable_Generic::callWith(I_Sequence_Generic const& arguments) const {
+  std::vector<Any> items = iterable_items(arguments).value_or(std::vector<Any>());
+  return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
 Any I_Callable_Generic::callWithNamed(HashMap_Generic const& arguments) const {
   std::vector<Any> items;
   if (Any refused = fill_named_arguments(*this, items, named_entries(arguments), true); !refused.empty())
@@ -254,8 +260,8 @@ std::vector<Any> List_Generic::copyAndLoadItems() const {
 Union<List_Generic, None> List_Generic::cast(Any const& value) {
   return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
 }
-Class_Generic const& List_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::LIST);
+Generic<List_Generic> const& List_Generic::getClass() {
+  static Generic<List_Generic> const cls(builtin_class_handle(builtin::LIST));
   return cls;
 }
 
@@ -306,9 +312,25 @@ Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
   }
   return Union<Tuple_Generic, None>();
 }
-Class_Generic const& Tuple_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::TUPLE);
+Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
+  static Generic<Tuple_Generic> const cls(builtin_class_handle(builtin::TUPLE));
   return cls;
+}
+
+unsigned I_Sequence_Generic::length() const {
+  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->length();
+  if (is_kind(ObjectType::TUPLE)) return static_cast<object_value_tuple*>(get())->length();
+  return 0;
+}
+Any I_Sequence_Generic::at(unsigned index) const {
+  if (index >= length()) return Any();
+  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->at(static_cast<int>(index));
+  return static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any());
+}
+Union<I_Sequence_Generic, None> I_Sequence_Generic::cast(Any const& value) {
+  Any v = unwrap(value);
+  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) return Union<I_Sequence_Generic, None>(v);
+  return Union<I_Sequence_Generic, None>();
 }
 
 unsigned Ellipsis_Generic::length() const {
@@ -319,8 +341,8 @@ Any Ellipsis_Generic::at(unsigned index) const {
              ? static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any())
              : Any();
 }
-Class_Generic const& Ellipsis_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::ELLIPSIS);
+Generic<Ellipsis_Generic> const& Ellipsis_Generic::getClass() {
+  static Generic<Ellipsis_Generic> const cls(builtin_class_handle(builtin::ELLIPSIS));
   return cls;
 }
 
@@ -519,8 +541,8 @@ Class_Generic instantiate_ellipsis(Type const& item_type) {
 
 }  // namespace internal
 
-Class_Generic const& Computed_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::COMPUTED);
+Generic<Computed_Generic> const& Computed_Generic::getClass() {
+  static Generic<Computed_Generic> const cls(builtin_class_handle(builtin::COMPUTED));
   return cls;
 }
 

@@ -32,7 +32,12 @@ struct Argument {
 
 class Error;
 class Field;
+class I_Sequence_Generic;
+template <class T>
+class I_Sequence;
 class Generic_Generic;
+template <class X>
+class Generic;
 class Property;
 class HashMap_Generic;
 class Type;
@@ -104,6 +109,8 @@ class I_Callable_Generic : public virtual Any {
   // Calls with the items of `arguments`, in order: the callee's result, a
   // pending computation or an Error.
   Any callWith(List_Generic const& arguments) const;
+  // The same with the items of any sequence (a list, a tuple, a pack).
+  Any callWith(I_Sequence_Generic const& arguments) const;
   // Calls with the entries of `arguments` (String keys) as the values of the
   // parameters they name; a parameter without a value or a default gives
   // "Unable to get value for: <name>".
@@ -113,7 +120,7 @@ class I_Callable_Generic : public virtual Any {
   static Union<I_Callable_Generic, None> cast(Any const& value);
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
-  static Class_Generic const& getClass();
+  static Generic<I_Callable_Generic> const& getClass();
 };
 
 namespace internal {
@@ -145,6 +152,10 @@ class I_Callable : public I_Callable_Generic {
     return Union<R, Computed<R>, Error>(
         internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
   }
+  Union<R, Computed<R>, Error> callWith(I_Sequence_Generic const& arguments) const {
+    return Union<R, Computed<R>, Error>(
+        internal::typed_call_result(I_Callable_Generic::callWith(arguments), R::getType()));
+  }
   I_Callable<R> bindArgumentsFrom(List_Generic const& arguments) const {
     return I_Callable<R>(I_Callable_Generic::bindArgumentsFrom(arguments));
   }
@@ -166,8 +177,8 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   // resolved), or None.
   static Union<Class_Generic, None> cast(Any const& value);
   static Union<Class_Generic, None> cast(internal::Argument argument);
-  // The class of classes.
-  static Class_Generic const& getClass();
+  // The class of classes, the generic "Class<R>".
+  static Generic<Class_Generic> const& getClass();
 
   // Identity of the class objects; the order is that of their addresses,
   // total and stable while they live, with no meaning across runs.
@@ -208,14 +219,15 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   bool isAncestor(Class_Generic const& other) const;
   // The type arguments with which this class or an ancestor instantiates
   // `generic`.
-  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Class_Generic const& generic) const;
+  Union<List_Generic, Computed<List_Generic>, Error> parametersOf(Generic_Generic const& generic) const;
   List_Generic parameters() const;
   // The generic definition this class instantiates, as a generic (declared
   // in types/generic_class.h).
   Union<Generic_Generic, None> genericDefinition() const;
   List_Generic ancestors() const;
   List_Generic parentClasses() const;
-  List_Generic childClasses() const;
+  // A child being destroyed at that moment is an empty entry.
+  I_Sequence<Class_Generic> childClasses() const;
   bool isAbstract() const;
   bool isFinalized() const;
 
@@ -225,6 +237,20 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   void setAnnotation(String name, Any value) const;
   void removeAnnotation(String const& name) const;
   HashMap<String, Any> annotations() const;
+};
+
+// The typed form of a generic class definition, as the getClass of a native
+// generic X gives it: a class handle like any other, which converts to the
+// generic's own handle (types/generic_class.h) and instantiates the
+// definition with types.
+template <class X>
+class Generic : public Class_Generic {
+ public:
+  QUON_DERIVED_HANDLE(Generic, Class_Generic())
+  // The class instantiated for the types, or the Error of the
+  // instantiation (defined in types/generic_class.h).
+  template <class... T>
+  Union<Class_Generic, Computed<Class_Generic>, Error> instantiate(T const&... types) const;
 };
 
 // Out of line: the class object must be a complete type here.
@@ -403,7 +429,7 @@ class List_Generic : public virtual Any {
   static Union<List_Generic, None> cast(Any const& value);
   // The generic class "List<T>"; called with an element type it gives the
   // class of the lists of that type.
-  static Class_Generic const& getClass();
+  static Generic<List_Generic> const& getClass();
 };
 
 namespace internal {
@@ -461,7 +487,28 @@ class Tuple_Generic : public Any {
   Any at(int index) const;
   static Union<Tuple_Generic, None> cast(Any const& value);
   // The variadic generic class of tuples.
-  static Class_Generic const& getClass();
+  static Generic<Tuple_Generic> const& getClass();
+};
+
+// A run of values that is measured and indexed: a list or a tuple (a
+// variadic pack is one), seen through one face.
+class I_Sequence_Generic : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_Sequence_Generic)
+  unsigned length() const;
+  // The item at the index; empty beyond the end.
+  Any at(unsigned index) const;
+  // Lists and tuples, computed values evaluated and weak references
+  // resolved; None otherwise.
+  static Union<I_Sequence_Generic, None> cast(Any const& value);
+};
+
+// A sequence whose items are T's.
+template <class T>
+class I_Sequence : public I_Sequence_Generic {
+ public:
+  QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
+  T at(unsigned index) const { return T(I_Sequence_Generic::at(index)); }
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed
@@ -488,7 +535,7 @@ class Ellipsis_Generic : public I_Cloneable {
   bool empty() const { return length() == 0; }
   Any at(unsigned index) const;
   // The generic class "Ellipsis<T>".
-  static Class_Generic const& getClass();
+  static Generic<Ellipsis_Generic> const& getClass();
 };
 
 // Packs whose items are T: the class Ellipsis<T> instantiated for T's type
@@ -514,7 +561,7 @@ class Computed_Generic : public Any {
   Computed_Generic() noexcept = default;
   explicit Computed_Generic(Any v) noexcept : Any(std::move(v)) {}
   // The generic class of computed values.
-  static Class_Generic const& getClass();
+  static Generic<Computed_Generic> const& getClass();
 };
 
 template <class T>
@@ -544,7 +591,7 @@ class WeakRef_Generic : public Any {
   // The type of every weak reference, and the type of WeakRef<T>.
   static Type const& getType();
   static Type getTypeInstance(Type const& target, Class_Generic const& cls);
-  static Class_Generic const& getClass();
+  static Generic<WeakRef_Generic> const& getClass();
 };
 
 // The one object that stands for the absence of a value.

@@ -332,11 +332,11 @@ Class_Generic const& I_Cloneable::getClass() {
 
 // The generic interface of callables, I_Callable<R>: instances of the
 // classes derived from it are callable values (the callable cast bit).
-Class_Generic const& I_Callable_Generic::getClass() {
+Generic<I_Callable_Generic> const& I_Callable_Generic::getClass() {
   internal::ensure_builtin_interfaces();
   thread_local bool building = false;
   internal::refuse_recursive_class_build(building, "I_Callable");
-  static Class_Generic const cls = [] {
+  static Generic<I_Callable_Generic> const cls = [] {
     internal::class_init_guard guard(building);
     Union<Class_Generic, Error> defined = defgeneric(List_Generic(
         entry({Any("I_Callable<R>"), entry({kind(DefClassEntries::abstract)}),
@@ -353,7 +353,7 @@ Class_Generic const& I_Callable_Generic::getClass() {
                       abstract_property<Type>("resultType", "Result type of a function."),
                       abstract_property<Any>("signature", "Signature of a function.")})})));
     if (defined.isError()) throw Error::cast(defined);
-    Class_Generic made(defined);
+    Generic<I_Callable_Generic> made(defined);
     made.object()->set_cast_mask_flag(internal::cast_bits::CALLABLE);
     internal::register_class(made);
     return made;
@@ -493,6 +493,10 @@ Class_Generic instantiate_callable(Type const& result_type) {
   Any made = unwrap(I_Callable_Generic::getClass().object()->instantiate(std::move(arguments)));
   if (Error error = Error::cast(made); error.hasError()) throw error;
   return Class_Generic(made);
+}
+
+bool builtin_interfaces_attached() noexcept {
+  return g_attached.load(std::memory_order_acquire);
 }
 
 void ensure_builtin_interfaces() {

@@ -32,6 +32,8 @@ void attach_interface(object_value_class* cls, Class_Generic const& iface);
 // callers wait while another thread attaches them, and a nested call on the
 // attaching thread returns at once.
 void ensure_builtin_interfaces();
+// Whether they are attached; false on the attaching thread meanwhile.
+bool builtin_interfaces_attached() noexcept;
 
 }  // namespace internal
 }  // namespace quon

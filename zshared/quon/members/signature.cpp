@@ -144,7 +144,13 @@ int Signature::requiredParameterCount() const {
 }
 
 bool Signature::hasVariadicParameters() const {
-  return slot(*this, HAS_VARIADIC).get() == g_value_boolean_true;
+  Any flag = slot(*this, HAS_VARIADIC);
+  if (!flag.empty()) return flag.get() == g_value_boolean_true;
+  // Signatures read from a text or generated leave the flag unset: their
+  // parameters tell.
+  small_vector<Any, 6> parameters = parameter_items();
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [](Any const& p) { return Parameter(p).isEllipsis(); });
 }
 
 // The copy shares the lists and keeps the variadic flag.
@@ -342,6 +348,13 @@ namespace internal {
 void signature_set_defaults(Signature const& signature, small_vector<Any, 6>&& defaults) {
   if (object_value_instance* obj = instance_of(signature))
     obj->set_raw_field_unsafe(DEFS, List_Generic::create(std::move(defaults)));
+}
+
+void signature_clear_parameter_types(Signature const& signature, bool with_variadic_flag) {
+  object_value_instance* obj = instance_of(signature);
+  if (!obj) return;
+  obj->set_raw_field_unsafe(PARAM_TYPES, Any());
+  if (with_variadic_flag) obj->set_raw_field_unsafe(HAS_VARIADIC, Any());
 }
 
 Signature make_signature_unchecked(Type result, small_vector<Any, 6>&& parameters,

@@ -77,6 +77,10 @@ int64_t find_top_level(std::u16string_view text, char16_t ch, std::size_t from);
 
 // The Signature slots, for the callables that set them directly.
 void signature_set_defaults(Signature const& signature, small_vector<Any, 6>&& defaults);
+// Leaves the parameter types without a value, for signatures whose
+// parameters' types say nothing about what a call takes; the variadic flag
+// too when `with_variadic_flag` is set.
+void signature_clear_parameter_types(Signature const& signature, bool with_variadic_flag = false);
 
 }  // namespace internal
 }  // namespace quon

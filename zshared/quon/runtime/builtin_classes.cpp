@@ -12,6 +12,7 @@
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/generic_class.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -58,7 +59,7 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"List", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
     {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
     {"Property", 0, -1, nullptr, nullptr, false},
-    {"Class", 0, -1, nullptr, nullptr, false},
+    {"Class", 0, -1, nullptr, one_r, false},
     {"Undefined", 0, -1, nullptr, nullptr, true},
     {"ByteArray", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
     {"HashMap", 0, -1, nullptr, nullptr, false},
@@ -195,6 +196,12 @@ void register_class(Class_Generic const& cls) {
   replaced = std::exchange(r.named[key], cls);
 }
 
+void ensure_class_and_generic_members(object_value* cls) {
+  ensure_class_members();
+  if (class_members_bound() && static_cast<object_value_class*>(cls)->parameter_count() != 0)
+    ensure_generic_class();
+}
+
 Class_Generic get_placeholder_class(String const& name) {
   class_registry& r = registry();
   std::string key(name.u8());
@@ -252,6 +259,12 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::LIST:
       return of(builtin::LIST);
     case ObjectType::CLASS:
+      // A generic definition is a value of "Generic<R>", once that exists.
+      if (static_cast<internal::object_value_class*>(p)->parameter_count() != 0)
+        if (internal::object_value_class* generic = internal::generic_class_if_built()) {
+          generic->add_strong();
+          return Class_Generic(Any(internal::instance_ptr{generic}));
+        }
       return of(builtin::CLASS);
     case ObjectType::UNDEFINED:
       return of(builtin::UNDEFINED);

@@ -88,6 +88,16 @@ void bind_type_part_members(object_value_class* const* classes);
 void bind_descriptor_members(object_value_class* const* classes);
 void bind_weak_ref_members(object_value_class* const* classes);
 void bind_ellipsis_members(object_value_class* const* classes);
+// The members of the class of classes, which need its interface parents and
+// the definition engine, bound on first use: by Class_Generic::getClass and
+// by the member lookups on class objects. Callers wait while another thread
+// binds them; a nested call on the binding thread returns at once.
+void ensure_class_members();
+// Whether they are bound; false on the binding thread meanwhile.
+bool class_members_bound() noexcept;
+// The same, and for a generic definition the members of "Generic<R>",
+// which extends the class of classes and so waits for its members.
+void ensure_class_and_generic_members(object_value* cls);
 
 }  // namespace internal
 }  // namespace quon

@@ -87,6 +87,7 @@ Any property_value_impl(Any const& object, meta_property_untyped key) {
       current = next_in_chain(p);
       continue;
     }
+    if (p->type() == ObjectType::CLASS) ensure_class_and_generic_members(p);
     Class_Generic cls_handle = class_of(current);
     if (object_value_class const* cls = cls_handle.empty() ? nullptr : cls_handle.object()) {
       if (p->type() == ObjectType::INSTANCE) {

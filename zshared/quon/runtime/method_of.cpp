@@ -60,6 +60,7 @@ Union<I_Callable_Generic, None> method_of(Any const& object, meta_method_untyped
       current = static_cast<weak_ref_builtin*>(p)->resolve();
       continue;
     }
+    if (p->type() == ObjectType::CLASS) ensure_class_and_generic_members(p);
     Class_Generic cls = class_of(current);
     if (!cls.empty()) {
       Any method = class_method(current, cls.object(), key);

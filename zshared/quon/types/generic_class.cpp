@@ -1,6 +1,9 @@
 #include "zshared/quon/types/generic_class.h"
 
+#include <atomic>
+
 #include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -65,17 +68,19 @@ List<Type> Generic_Generic::parameterDefaults() const {
   return List<Type>(List_Generic::create(std::move(items), Type::getType()));
 }
 
-Union<None, Computed<None>, Error> Generic_Generic::setParameterDefaults(List_Generic const& defaults) const {
+Union<None, Computed<None>, Error> Generic_Generic::setParameterDefaults(Any const& defaults) const {
   using result = Union<None, Computed<None>, Error>;
   object_value_class* cls = object();
   if (!cls) return result(Error(String("Must be called for generic classes only: {}.").arg(String())));
+  // No value at all gives no defaults, as an empty iterable does.
+  bool const nothing = defaults.empty() || defaults.is_kind(ObjectType::NONE);
+  std::optional<std::vector<Any>> items = nothing ? std::vector<Any>() : iterable_items(defaults);
+  if (!items) return result(result_error_cast_source("I_Iterable<Type>", defaults));
   small_vector<Type, 2> collected;
-  if (!defaults.empty() && defaults.is_kind(ObjectType::LIST)) {
-    for (Any const& item : defaults.copyAndLoadItems()) {
-      Union<Type, None> type = Type::cast(unwrap(item));
-      if (type.empty()) return result(result_error_cast_source("Type", item));
-      collected.push_back(Type(static_cast<Any const&>(type)));
-    }
+  for (Any const& item : *items) {
+    Union<Type, None> type = Type::cast(unwrap(item));
+    if (type.empty()) return result(result_error_cast_source("Type", item));
+    collected.push_back(Type(static_cast<Any const&>(type)));
   }
   int const count = cls->parameter_count();
   if (count >= 0 && collected.size() > static_cast<std::size_t>(count))
@@ -101,7 +106,10 @@ Signature Generic_Generic::signature() const {
     for (String const& name : cls->parameter_names()) parameters.push_back(Parameter(name, Type::getType()));
     for (Type const& t : cls->parameter_defaults()) defaults.push_back(t);
   }
-  return Signature(Class_Generic::getType(), parameters, defaults);
+  Signature made(Class_Generic::getType(), parameters, defaults);
+  // What a call takes is told by the parameters alone.
+  signature_clear_parameter_types(made);
+  return made;
 }
 
 Type Generic_Generic::resultType() const {
@@ -193,9 +201,7 @@ Any generic_parameter_defaults(Generic_Generic const& self) {
   return self.parameterDefaults();
 }
 Any generic_set_parameter_defaults(Generic_Generic const& self, Any const& defaults) {
-  Union<List_Generic, None> list = List_Generic::cast(unwrap(defaults));
-  if (list.empty()) throw_bad_argument(Type(List_Generic::getClass()), defaults);
-  return self.setParameterDefaults(List_Generic(static_cast<Any const&>(list)));
+  return self.setParameterDefaults(defaults);
 }
 String generic_name_with_parameters(Generic_Generic const& self) {
   return self.nameWithParameters();
@@ -210,11 +216,27 @@ Any property(char const* name, G getter, char const* doc, char const* cpp, char 
 
 }  // namespace
 
-Class_Generic const& Generic_Generic::getClass() {
-  thread_local bool building = false;
-  refuse_recursive_class_build(building, "Generic<R>");
-  static Class_Generic const cls = [] {
-    class_init_guard guard(building);
+namespace {
+
+// The class "Generic<R>" once built, for class_of; null before.
+std::atomic<object_value_class*> g_generic_class{nullptr};
+thread_local bool t_building_generic = false;
+
+}  // namespace
+
+object_value_class* internal::generic_class_if_built() noexcept {
+  return g_generic_class.load(std::memory_order_acquire);
+}
+
+void internal::ensure_generic_class() {
+  if (generic_class_if_built() || t_building_generic) return;
+  Generic_Generic::getClass();
+}
+
+Generic<Generic_Generic> const& Generic_Generic::getClass() {
+  refuse_recursive_class_build(t_building_generic, "Generic<R>");
+  static Generic<Generic_Generic> const cls = [] {
+    class_init_guard guard(t_building_generic);
     I_Callable_Generic call = make_closure(&generic_call, String("call"));
     call.object()->set_doc(String("Instantiates the generic."));
     call.object()->set_signature(String("( self: @Self, args...: Type ) -> Class"));
@@ -227,19 +249,19 @@ Class_Generic const& Generic_Generic::getClass() {
         .example_js("quon.List.parameterDefaults")
         .example_py("return quon.List.parameterDefaults");
 
+    Class_Generic const& classes = Class_Generic::getClass();
     Union<Class_Generic, Error> defined = defgeneric(List_Generic(entry(
-        // Not marked abstract: with no abstract members of its own here the
-        // engine refuses the mark.
-        {Any("Generic<R>"), entry({kind(DefClassEntries::final)}),
-         entry({kind(DefClassEntries::extends), Class_Generic::getClass()}),
+        {Any("Generic<R>"), entry({kind(DefClassEntries::abstract)}), entry({kind(DefClassEntries::final)}),
+         entry({kind(DefClassEntries::extends), classes}),
+         entry({kind(DefClassEntries::instantiates), classes}),
          entry({kind(DefClassEntries::doc),
                 Any("Instances of the 'Generic' represent generic classes in a running application.")}),
          entry({kind(DefClassEntries::example), Any("C++"),
                 Any("const auto g = I_Callable<Integer>::getClass().genericDefinition();")}),
          entry({kind(DefClassEntries::example), Any("JavaScript"), Any("c = quon.List( quon.String )")}),
          entry({kind(DefClassEntries::example), Any("Python"), Any("quon.List( quon.String )()")}),
-         entry({kind(DefClassEntries::methods), call}),
-         entry({kind(DefClassEntries::properties),
+         entry({kind(DefClassEntries::methods_override), classes, call}),
+         entry({kind(DefClassEntries::properties_override), classes,
                 property<Boolean>("hasVariadicParameters", &generic_has_variadic_parameters,
                                   "TRUE if the generic has variadic parameters.",
                                   "I_Callable_Generic::getClass().hasVariadicParameters();",
@@ -255,15 +277,17 @@ Class_Generic const& Generic_Generic::getClass() {
                 property<Signature>("signature", &generic_signature,
                                     "Signature to call the generic to instantiate it.",
                                     "List_generic::getClass().signature();", "quon.List.signature",
-                                    "return quon.List.signature"),
+                                    "return quon.List.signature")}),
+         entry({kind(DefClassEntries::properties),
                 property<String>("nameWithParameters", &generic_name_with_parameters,
                                  "Name of the generic with parameters, for example, 'GenericName<T1, T2>'.",
                                  "List_Generic::getClass().nameWithParameters();",
                                  "quon.List.nameWithParameters", "return quon.List.nameWithParameters"),
                 class_builder_base::property_entry(defaults)})})));
     if (defined.isError()) throw Error::cast(defined);
-    Class_Generic made(defined);
+    Generic<Generic_Generic> made(defined);
     register_class(made);
+    g_generic_class.store(made.object(), std::memory_order_release);
     return made;
   }();
   return cls;

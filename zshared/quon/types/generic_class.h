@@ -20,6 +20,9 @@ class Generic_Generic : public I_Callable<Class_Generic>,
                         public I_Immutable {
  public:
   QUON_DERIVED_HANDLE(Generic_Generic, I_Callable<Class_Generic>(), I_HasDoc(), I_HasName(), I_Immutable())
+  // The typed definition that a native generic's getClass gives.
+  template <class X>
+  Generic_Generic(Generic<X> const& typed) noexcept : Any(static_cast<Any const&>(typed)) {}
   internal::object_value_class* object() const noexcept;
 
   // "List<T>", "HashMap<K, V>", "Tuple<...>", or "X<P1, P2>" for parameters
@@ -27,10 +30,11 @@ class Generic_Generic : public I_Callable<Class_Generic>,
   String nameWithParameters() const;
   // A new list of the default type arguments, in parameter order.
   List<Type> parameterDefaults() const;
-  // Replaces the defaults whole with the items of `defaults`, each a Type:
-  // "Too many values." when there are more than parameters (a variadic
-  // generic takes any number); nothing changes on an Error.
-  Union<None, Computed<None>, Error> setParameterDefaults(List_Generic const& defaults) const;
+  // Replaces the defaults whole with the items of `defaults` (any iterable
+  // value: a list, a tuple, a pack or a set; None clears them), each a
+  // Type: "Too many values." when there are more than parameters (a
+  // variadic generic takes any number); nothing changes on an Error.
+  Union<None, Computed<None>, Error> setParameterDefaults(Any const& defaults) const;
   // The class instantiated for the types (made once per argument list and
   // kept by the definition), or the Error of the instantiation.
   Union<Class_Generic, Computed<Class_Generic>, Error> instantiateImpl(
@@ -54,7 +58,22 @@ class Generic_Generic : public I_Callable<Class_Generic>,
   // The type of the generic class objects.
   static Type const& getType();
   // The script class "Generic<R>".
-  static Class_Generic const& getClass();
+  static Generic<Generic_Generic> const& getClass();
 };
+
+namespace internal {
+// The class of generic class objects once it is built, else null: what
+// class_of answers for a generic definition meanwhile is the class of
+// classes.
+object_value_class* generic_class_if_built() noexcept;
+// Builds it unless it is built or being built on this thread.
+void ensure_generic_class();
+}  // namespace internal
+
+template <class X>
+template <class... T>
+Union<Class_Generic, Computed<Class_Generic>, Error> Generic<X>::instantiate(T const&... types) const {
+  return Generic_Generic(*this).instantiateImpl({Type(types)...});
+}
 
 }  // namespace quon

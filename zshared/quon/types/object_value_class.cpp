@@ -644,18 +644,19 @@ bool Class_Generic::isAncestor(Class_Generic const& other) const {
 }
 
 Union<List_Generic, Computed<List_Generic>, Error> Class_Generic::parametersOf(
-    Class_Generic const& generic) const {
+    Generic_Generic const& generic) const {
   using result = Union<List_Generic, Computed<List_Generic>, Error>;
   try {
     object_value_class const* wanted = generic.object();
     object_value_class const* cls = object();
-    if (cls->parent_generic() == wanted) return result(list_of_types(cls->parameter_values()));
+    // No definition is instantiated by every class that has none.
+    if (wanted && cls->parent_generic() == wanted) return result(list_of_types(cls->parameter_values()));
     for (Any const& ancestor : cls->ancestors()) {
       auto const* a = static_cast<object_value_class const*>(ancestor.get());
-      if (a->parent_generic() == wanted) return result(list_of_types(a->parameter_values()));
+      if (wanted && a->parent_generic() == wanted) return result(list_of_types(a->parameter_values()));
     }
-    return result(Error(
-        String("[{}] Unable to find the generic in ancestors list: {}.").arg(cls->name(), generic.name())));
+    return result(Error(String("[{}] Unable to find the generic in ancestors list: {}.")
+                            .arg(cls->name(), wanted ? wanted->name() : String())));
   } catch (...) {  // the operation answers every failure as its Error
     return result(Error::fromCurrentException());
   }
@@ -678,10 +679,10 @@ List_Generic Class_Generic::parentClasses() const {
   return list_of_classes(object()->parent_classes());
 }
 
-List_Generic Class_Generic::childClasses() const {
+I_Sequence<Class_Generic> Class_Generic::childClasses() const {
   internal::small_vector<Any, 6> children = object()->children();
   std::vector<Any> items(children.begin(), children.end());
-  return list_of_classes(items);
+  return I_Sequence<Class_Generic>(Any(list_of_classes(items)));
 }
 
 bool Class_Generic::isAbstract() const {

@@ -593,8 +593,9 @@ Type const& Class_Generic::getType() {
   return t;
 }
 
-Class_Generic const& Class_Generic::getClass() {
-  static Class_Generic const cls = builtin_class_handle(builtin::CLASS);
+Generic<Class_Generic> const& Class_Generic::getClass() {
+  ensure_class_members();
+  static Generic<Class_Generic> const cls(builtin_class_handle(builtin::CLASS));
   return cls;
 }
 

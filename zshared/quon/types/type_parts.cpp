@@ -296,9 +296,9 @@ Type WeakRef_Generic::getTypeInstance(Type const& target, Class_Generic const& c
   return made;
 }
 
-Class_Generic const& WeakRef_Generic::getClass() {
-  static Class_Generic const cls = [] {
-    Class_Generic c = builtin_class_handle(builtin::WEAK_REF);
+Generic<WeakRef_Generic> const& WeakRef_Generic::getClass() {
+  static Generic<WeakRef_Generic> const cls = [] {
+    Generic<WeakRef_Generic> c(builtin_class_handle(builtin::WEAK_REF));
     c.object()->set_parameter_defaults({Any::getType()});
     return c;
   }();

@@ -10,9 +10,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/support/test_callable.h"
@@ -230,3 +232,48 @@ TEST(HandleFaces, AClassIsCalledThroughItsInitializer) {
     EXPECT_TRUE(face.resultType().toClass().same_object(cls));
   }
 }
+
+namespace {
+
+// Lists and tuples, packs included, are sequences, also behind a weak
+// reference; other values are not.
+TEST(HandleFaces, SequencesAreListsAndTuples) {
+  small_vector<Any, 6> two;
+  two.push_back(Any(1));
+  two.push_back(Any(2));
+  Any list = List_Generic::create(small_vector<Any, 6>(two));
+  Any tuple(instance_ptr{object_value_tuple::create(small_vector<Any, 6>(two))});
+  Any pack = create_ellipsis(Any::getType(), 1);
+  assign_ellipsis_item(0, pack, Any(1));
+  struct row {
+    char const* name;
+    Any value;
+    bool sequence;
+    unsigned length;
+  };
+  row const rows[] = {
+      {"List", list, true, 2},
+      {"Tuple", tuple, true, 2},
+      {"Pack", pack, true, 1},
+      {"Integer", Any(3), false, 0},
+      {"WeakToList", WeakRef_Generic(list), true, 2},
+      {"Nothing", Any(), false, 0},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Union<I_Sequence_Generic, None> cast = I_Sequence_Generic::cast(r.value);
+    ASSERT_EQ(!cast.empty(), r.sequence);
+    if (!r.sequence) continue;
+    I_Sequence<Integer> items{Any(cast)};
+    EXPECT_EQ(items.length(), r.length);
+    EXPECT_EQ(items.at(0).value(), 1);
+    EXPECT_TRUE(items.I_Sequence_Generic::at(r.length).empty());
+    // A callable takes the items of any sequence as its arguments.
+    I_Callable_Generic count = quon::testing::make_callable(
+        static_cast<int>(r.length),
+        [](std::span<Any const> args) { return Any(static_cast<int>(args.size())); });
+    EXPECT_EQ(count.callWith(I_Sequence_Generic(items)), Any(static_cast<int>(r.length)));
+  }
+}
+
+}  // namespace

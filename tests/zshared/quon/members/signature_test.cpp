@@ -233,3 +233,27 @@ TEST(SignatureCopies, CloneSharesAndDeepCloneCopies) {
   EXPECT_FALSE(copy.parameter_items()[0].same_object(s.parameter_items()[0]));
   EXPECT_EQ(copy.toString(Signature::WITH_DEFAULTS).u8(), s.toString(Signature::WITH_DEFAULTS).u8());
 }
+
+namespace {
+
+// A signature read from a text has a variadic parameter exactly when one of
+// its parameters is a pack.
+TEST(SignatureDecisions, TextSignaturesTellTheirVariadicParameter) {
+  struct row {
+    char const* text;
+    bool variadic;
+  };
+  row const rows[] = {
+      {"( items...: Any ) -> Tuple", true},
+      {"( self: @Self, args...: Any ) -> @R", true},
+      {"( a = 1, b...: Any )", true},
+      {"( a: Integer, b: String )", false},
+      {"()", false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(read(r.text).hasVariadicParameters(), r.variadic);
+  }
+}
+
+}  // namespace

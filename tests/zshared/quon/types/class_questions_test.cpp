@@ -11,6 +11,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/members/field.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/types/generic_class.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
@@ -100,7 +101,13 @@ TEST(ClassQuestions, AncestryLists) {
   EXPECT_FALSE(f.base.isAncestor(f.leaf));
   EXPECT_EQ(names_of(f.leaf.ancestors()), (std::vector<std::string>{"QuestionMiddle", "QuestionBase"}));
   EXPECT_EQ(names_of(f.leaf.parentClasses()), (std::vector<std::string>{"QuestionMiddle"}));
-  EXPECT_EQ(names_of(f.middle.childClasses()), (std::vector<std::string>{"QuestionLeaf"}));
+  EXPECT_EQ(names_of(List_Generic(f.middle.childClasses())), (std::vector<std::string>{"QuestionLeaf"}));
+  // The children as a typed sequence: measured and indexed, empty past the end.
+  I_Sequence<Class_Generic> children = f.middle.childClasses();
+  ASSERT_EQ(children.length(), 1u);
+  EXPECT_EQ(children.at(0).name().u8(), "QuestionLeaf");
+  EXPECT_TRUE(children.at(1).empty());
+  EXPECT_EQ(f.leaf.childClasses().length(), 0u);
   EXPECT_TRUE(f.base.isAbstract());
   EXPECT_FALSE(f.leaf.isAbstract());
   EXPECT_FALSE(f.leaf.isFinalized());
@@ -147,18 +154,24 @@ TEST(ClassQuestions, DefinedFieldsDescribeTheirSlots) {
 TEST(ClassQuestions, ParametersOfFindTheInstantiation) {
   Class_Generic generic = kept(defined(defgeneric(List_Generic(list_of({Any("QuestionPair<T>")})))));
   Class_Generic integers(generic.object()->instantiate({Integer::getType()}).unwrap());
-  Any own(integers.parametersOf(generic));
+  Any own(integers.parametersOf(Generic_Generic(generic)));
   ASSERT_FALSE(Error::cast(own).hasError()) << error_text(own);
   ASSERT_EQ(List_Generic(own).length(), 1u);
   EXPECT_TRUE(List_Generic(own).at(0) == Any(Integer::getType()));
   EXPECT_TRUE(Any(integers.genericDefinition()).same_object(generic));
   EXPECT_EQ(integers.parameters().length(), 1u);
   Class_Generic derived = kept(define({Any("QuestionDerivedPair"), list_of({Any(9), integers})}));
-  Any inherited(derived.parametersOf(generic));
+  Any inherited(derived.parametersOf(Generic_Generic(generic)));
   ASSERT_FALSE(Error::cast(inherited).hasError()) << error_text(inherited);
   EXPECT_EQ(List_Generic(inherited).length(), 1u);
-  EXPECT_EQ(error_text(Any(classes().leaf.parametersOf(generic))),
-            "[QuestionLeaf] Unable to find the generic in ancestors list: QuestionPair.");
+  EXPECT_EQ(
+      error_text(Any(classes().leaf.parametersOf(Generic_Generic(generic)))),
+      "[QuestionLeaf] Unable to find the generic in ancestors list: QuestionPair.");  // No definition at all
+                                                                                      // is instantiated by no
+                                                                                      // class, the plain ones
+                                                                                      // included.
+  EXPECT_EQ(error_text(Any(classes().leaf.parametersOf(Generic_Generic()))),
+            "[QuestionLeaf] Unable to find the generic in ancestors list: .");
 }
 
 TEST(ClassQuestions, AnnotationsAreSetReplacedAndRemoved) {

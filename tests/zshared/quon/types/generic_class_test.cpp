@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/members/parameter.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -228,6 +230,106 @@ TEST(GenericClass, ScriptClassMembers) {
             "Too many values.");
   EXPECT_EQ(error_of(setter(g, types({Integer::getType()}))), "");
   EXPECT_EQ(List_Generic(value("parameterDefaults", g)).length(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+Any pack_of_types(std::initializer_list<Type> items) {
+  Any pack = create_ellipsis(Type::getType(), static_cast<unsigned>(items.size()));
+  int i = 0;
+  for (Type const& item : items) assign_ellipsis_item(i++, pack, item);
+  return pack;
+}
+
+Any tuple_of_types(std::initializer_list<Type> items) {
+  small_vector<Any, 6> v;
+  for (Type const& item : items) v.push_back(item);
+  return Any(instance_ptr{object_value_tuple::create(std::move(v))});
+}
+
+Any set_of_type(Type const& item) {
+  object_value_hash_set* set = object_value_hash_set::create(Any(), immutable_set());
+  Any made(instance_ptr{set});
+  set->insert(item);
+  return made;
+}
+
+// The native generics give their definitions typed; each converts to the
+// generic's own handle.
+TEST(GenericClass, NativeGenericsGiveTypedDefinitions) {
+  struct row {
+    char const* name;
+    Generic_Generic generic;
+    char const* text;
+  };
+  row const rows[] = {
+      {"List", List_Generic::getClass(), "List<T>"},
+      {"Tuple", Tuple_Generic::getClass(), "Tuple<...>"},
+      {"Ellipsis", Ellipsis_Generic::getClass(), "Ellipsis<T>"},
+      {"Callable", I_Callable_Generic::getClass(), "I_Callable<R>"},
+      {"Generic", Generic_Generic::getClass(), "Generic<R>"},
+      {"Computed", Computed_Generic::getClass(), "Computed<R>"},
+      {"WeakRef", WeakRef_Generic::getClass(), "WeakRef<T>"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.generic.nameWithParameters().u8(), r.text);
+    EXPECT_TRUE(Generic_Generic::cast(Any(r.generic)).same_object(r.generic));
+  }
+}
+
+TEST(GenericClass, TypedDefinitionsInstantiateOncePerArgumentList) {
+  Any list = unwrap(List_Generic::getClass().instantiate(String::getType()));
+  EXPECT_TRUE(list.same_object(List<String>::getClass()));
+  Any pair = unwrap(Tuple_Generic::getClass().instantiate(String::getType(), Any::getType()));
+  ASSERT_EQ(error_of(pair), "");
+  EXPECT_TRUE(
+      pair.same_object(unwrap(Tuple_Generic::getClass().instantiate(String::getType(), Any::getType()))));
+  EXPECT_FALSE(
+      pair.same_object(unwrap(Tuple_Generic::getClass().instantiate(Any::getType(), String::getType()))));
+  EXPECT_TRUE(unwrap(Ellipsis_Generic::getClass().instantiate(Type::getType()))
+                  .same_object(Ellipsis<Type>::getClass()));
+}
+
+TEST(GenericClass, DefaultsComeFromAnyIterable) {
+  struct row {
+    char const* name;
+    Any defaults;
+    std::size_t count;
+  };
+  row const rows[] = {
+      {"List", types({Integer::getType(), String::getType()}), 2},
+      {"Tuple", tuple_of_types({String::getType()}), 1},
+      {"Pack", pack_of_types({Boolean::getType(), Integer::getType()}), 2},
+      {"Set", set_of_type(Integer::getType()), 1},
+      {"EmptyTuple", tuple_of_types({}), 0},
+      {"None", None::value(), 0},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Generic_Generic g = generic("IterableDefaults<A, B>");
+    ASSERT_FALSE(g.setParameterDefaults(types({Float::getType()})).isError());
+    EXPECT_EQ(error_of(g.setParameterDefaults(r.defaults)), "");
+    EXPECT_EQ(defaults_of(g).size(), r.count);
+  }
+  // A value that is not iterable changes nothing.
+  Generic_Generic g = generic("NotIterableDefaults<A>");
+  ASSERT_FALSE(g.setParameterDefaults(types({Float::getType()})).isError());
+  std::string refused = error_of(g.setParameterDefaults(Any(5)));
+  EXPECT_EQ(refused.rfind("[Result<I_Iterable<Type>>] Unable to cast the source object: ", 0), 0u) << refused;
+  ASSERT_EQ(defaults_of(g).size(), 1u);
+  EXPECT_TRUE(defaults_of(g)[0] == Float::getType());
+}
+
+// Calling a generic is described by its parameters alone: the signature
+// carries no list of parameter types.
+TEST(GenericClass, CallingSignatureHasNoParameterTypes) {
+  Signature signature = generic("Untyped<K, V>").signature();
+  EXPECT_EQ(signature.parameter_items().size(), 2u);
+  EXPECT_EQ(signature.parameter_type_items().size(), 0u);
+  EXPECT_EQ(signature.parameterTypes().length(), 0u);
 }
 
 }  // namespace
