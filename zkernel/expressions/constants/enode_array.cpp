@@ -86,7 +86,7 @@ smart_ptr<I_ENode> ENode_Array::Preprocess_alg(Environment* environment) {
 
 String ENode_Array::JoinText(String const& separator, String const* nullText, int32_t maxLength) {
   String text;
-  if (mIsNull || !mElements) return text;
+  if (mNull || !mElements) return text;
   static const String kNull(u"NULL");
   bool first = true;
   for (uint32_t i = 1; i <= mElements->get_Count(); ++i) {
@@ -108,11 +108,13 @@ String ENode_Array::JoinText(String const& separator, String const* nullText, in
 }
 
 String ENode_Array::get_String(uint32_t, int32_t maxLength) {
+  mIsNull = mNull;
   return JoinText(String(u","), nullptr, maxLength);
 }
 
 char16_t* ENode_Array::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
-  if (mIsNull) return nullptr;
+  mIsNull = mNull;
+  if (mNull) return nullptr;
   String text = JoinText(String(u","), nullptr, -1);
   return CopyUnits(text.c_str(), text.length(), buffer, capacity);
 }
@@ -134,7 +136,8 @@ smart_ptr<I_Value> ENode_Array::get_Value() {
   if (const uint32_t itemType = ElementValueTypeOf(get_ElementResultType())) array->put_ItemsType(itemType);
   const uint32_t count = get_ElementCount();
   array->put_DimSize(count);
-  if (mIsNull) {
+  mIsNull = mNull;
+  if (mNull) {
     value->put_IsNull(true);
     return value;
   }
@@ -149,8 +152,9 @@ smart_ptr<I_Value> ENode_Array::get_Value() {
 
 void ENode_Array::Assign(smart_ptr<I_ENode> node) {
   auto* other = node ? dynamic_cast<ENode_Array*>(node.get()) : nullptr;
-  mIsNull = !node || node->get_IsNull() || !other || !other->mElements;
-  if (mIsNull) return;
+  mNull = !node || node->get_IsNull() || !other || !other->mElements;
+  mIsNull = mNull;
+  if (mNull) return;
   smart_ptr<ArrayOfENodes> elements(new ArrayOfENodes(std::max(other->mElements->get_Count(), 1u)));
   for (uint32_t i = 1; i <= other->mElements->get_Count(); ++i)
     elements->AddItem(other->mElements->get_ItemAt(i));

@@ -46,6 +46,7 @@ class ENode_Array final : public ENode_Const {
 
   // The array value.
   smart_ptr<I_Value> get_Array(uint32_t) override { return get_Value(); }
+  void SetNull() override { mNull = mIsNull = true; }
   // A nullable array value: the items' type from the element result type,
   // one position per element, NULL elements left NULL.
   smart_ptr<I_Value> get_Value() override;
@@ -57,6 +58,9 @@ class ENode_Array final : public ENode_Const {
   ENode_Array(ENode_Array const&) = default;
 
   smart_ptr<ArrayOfENodes> mElements;
+  // The array itself is NULL (a NULL was assigned). Kept apart from the
+  // getters' is-NULL flag, which a numeric read sets for any array.
+  bool mNull = false;
 };
 
 }  // namespace tqr

@@ -306,6 +306,13 @@ TEST(ArrayConstants, ElementTypesTextsAndValues) {
   smart_ptr<I_Value> second = items->get_ValueAt(2);
   EXPECT_TRUE(!second || second->get_IsNull());
 
+  // A numeric read answers NULL for an array, without making the array NULL.
+  EXPECT_EQ(array->get_LLong(0), 0);
+  EXPECT_TRUE(array->get_IsNull());
+  EXPECT_EQ(Utf8(array->get_String(0, -1)), "1,NULL,22");
+  EXPECT_FALSE(array->get_IsNull());
+  EXPECT_FALSE(array->get_Value()->get_IsNull());
+
   // A text element makes the element type VARIANT.
   array->AddElement(smart_ptr<I_ENode>(new ENode_Str(String(u"x"))));
   EXPECT_EQ(array->get_ElementResultType(), I_ENode::kResult_VARIANT);
