@@ -472,7 +472,10 @@ void FldStorage::RecreateIndex() {
 }
 
 void FldStorage::RebuildIndex() {
-  uint32_t const option = mIndex ? mIndex->get_CreationOption() : 0;
+  RebuildIndexWithOption(mIndex ? mIndex->get_CreationOption() : 0);
+}
+
+void FldStorage::RebuildIndexWithOption(uint32_t option) {
   DeleteIndex();
   InitIndex(false, option);
   FillNewIndex();
