@@ -371,5 +371,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"change", Level::kDatabase, "old key", "old key", "new key"}),
     [](::testing::TestParamInfo<Change> const& row) { return std::string(row.param.mName); });
 
+// Deleting the last record trims every column to the records left; the NULL
+// marks of the records kept stay, whatever key the column is under.
+TEST_F(DataKey, TrimmingTheLastRecordKeepsTheNullMarksOfTheRecordsLeft) {
+  for (char const* key : {static_cast<char const*>(nullptr), "data key"}) {
+    SCOPED_TRACE(key ? "encrypted" : "clear");
+    mDisk.Load({});
+    smart_ptr<Database> database = Make();
+    database->Create();
+    if (key) database->Encrypt(Key(key));
+    smart_ptr<I_Table> made = database->CreateTable(String(u"marks"), kTblPermanent, kStorage_Default, 0);
+    made->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr);
+    Table& table = Native(made);
+    for (int32_t i = 1; i <= 10; ++i) {
+      table.SetBlank(kValueAccess_ForAdd);
+      I_Value* value = Ex(*table.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd);
+      if (i == 2 || i == 9)
+        value->put_IsNull(true);
+      else
+        value->put_Long(i);
+      table.AddRecord();
+    }
+    table.DeleteRecord(10);
+    std::string marks;
+    for (uint32_t record = 1; record <= 9; ++record) {
+      ASSERT_TRUE(table.put_RecID(record));
+      marks += table.get_Field(1)->get_Value()->get_IsNull() ? 'N' : 'v';
+    }
+    EXPECT_EQ(marks, "vNvvvvvvN");
+    made = nullptr;
+    database->Close();
+  }
+}
+
 }  // namespace
 }  // namespace tqr
