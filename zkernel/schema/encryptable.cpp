@@ -143,7 +143,7 @@ void Encryptable_Imp::ReplaceOwnKey_(smart_ptr<EncryptionKey> const& key) {
   };
   State after{encryptor,
               decryptor,
-              uint8_t(encryptor ? 1 : 0),
+              static_cast<uint8_t>(encryptor ? 1 : 0),
               encryptor != nullptr,
               encryptor ? String(encryptor->get_CheckString()) : String(),
               {}};

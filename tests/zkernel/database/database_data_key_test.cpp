@@ -368,7 +368,8 @@ TEST_P(DataKeyCrash, LeavesAllRecordsUnderTheOldKeyOrAllUnderTheNew) {
 INSTANTIATE_TEST_SUITE_P(
     Database, DataKeyCrash,
     ::testing::Values(Change{"encrypt", Level::kDatabase, nullptr, nullptr, "new key"},
-                      Change{"change", Level::kDatabase, "old key", "old key", "new key"}),
+                      Change{"change", Level::kDatabase, "old key", "old key", "new key"},
+                      Change{"table_change", Level::kTable, "old key", "old key", "new key"}),
     [](::testing::TestParamInfo<Change> const& row) { return std::string(row.param.mName); });
 
 // Deleting the last record trims every column to the records left; the NULL
