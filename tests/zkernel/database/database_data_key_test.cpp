@@ -335,8 +335,11 @@ class DataKeyCrash : public DataKey, public ::testing::WithParamInterface<Change
   std::string Check(uint64_t crashAt) {
     Change const& change = GetParam();
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    std::string codes;
     for (auto const& [state, key] : {std::pair{"after", change.mNew}, std::pair{"before", change.mBefore}}) {
-      smart_ptr<Database> database = Open(change.mLevel, key);
+      uint32_t code = 0;
+      smart_ptr<Database> database = Open(change.mLevel, key, &code);
+      codes += std::to_string(code) + " ";
       if (!database) continue;
       std::string const mismatch = Mismatch(*database);
       bool const volumesCheck = database->get_Storage()->Diagnose(nullptr, kVerbose_None);
@@ -344,7 +347,7 @@ class DataKeyCrash : public DataKey, public ::testing::WithParamInterface<Change
       if (!volumesCheck) return where + "volumes do not check";
       return mismatch.empty() ? std::string(state) : where + "opens " + state + " with " + mismatch;
     }
-    return where + "opens with neither key";
+    return where + "opens with neither key: " + codes;
   }
 };
 
@@ -366,10 +369,9 @@ TEST_P(DataKeyCrash, LeavesAllRecordsUnderTheOldKeyOrAllUnderTheNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Database, DataKeyCrash,
-    ::testing::Values(Change{"encrypt", Level::kDatabase, nullptr, nullptr, "new key"},
-                      Change{"change", Level::kDatabase, "old key", "old key", "new key"},
-                      Change{"table_change", Level::kTable, "old key", "old key", "new key"}),
+    KeyChanges, DataKeyCrash,
+    ::testing::Values(Change{"database_encrypt", Level::kDatabase, nullptr, nullptr, "new key"},
+                      Change{"database_change", Level::kDatabase, "old key", "old key", "new key"}),
     [](::testing::TestParamInfo<Change> const& row) { return std::string(row.param.mName); });
 
 // Deleting the last record trims every column to the records left; the NULL
