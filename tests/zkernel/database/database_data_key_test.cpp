@@ -371,7 +371,9 @@ TEST_P(DataKeyCrash, LeavesAllRecordsUnderTheOldKeyOrAllUnderTheNew) {
 INSTANTIATE_TEST_SUITE_P(
     KeyChanges, DataKeyCrash,
     ::testing::Values(Change{"database_encrypt", Level::kDatabase, nullptr, nullptr, "new key"},
-                      Change{"database_change", Level::kDatabase, "old key", "old key", "new key"}),
+                      Change{"database_change", Level::kDatabase, "old key", "old key", "new key"},
+                      Change{"table_change", Level::kTable, "old key", "old key", "new key"},
+                      Change{"field_encrypt", Level::kField, nullptr, nullptr, "new key"}),
     [](::testing::TestParamInfo<Change> const& row) { return std::string(row.param.mName); });
 
 // Deleting the last record trims every column to the records left; the NULL
