@@ -159,12 +159,16 @@ void Encryptable_Imp::ReplaceOwnKey_(smart_ptr<EncryptionKey> const& key) {
     CommitKeyChange();
   } catch (xException const&) {
     // The files go back to the old pair before the error goes on: a later
-    // flush must not store them in a key the schema does not name.
+    // flush must not store them in a key the schema does not name. The first
+    // failure is the one the caller learns of.
     try {
       ChangeEncryptors(before.mEncryptor, before.mDecryptor);
-      install(before);
+    } catch (xException const&) {  // a file that could not be rewritten was not rewritten either way
+    }
+    install(before);
+    try {
       SaveEncryptionState_();
-    } catch (xException const&) {  // the first failure is the one the caller learns of
+    } catch (xException const&) {  // as above
     }
     throw;
   }

@@ -35,10 +35,10 @@ class I_Encryptable : public I_Unknown {
   // (no object below it has a key of its own).
   virtual bool RequiresEncryptionKey() const = 0;
   virtual bool CanBeEncrypted() const = 0;
-  // Encrypts (no old key), decrypts (no new key) or changes the key of an
-  // encryption root and records the state in its schema record; a key of
-  // length 0 counts as none. Throws ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED
-  // on an object that is not a root, or with a root below it;
+  // Encrypts (no old key), decrypts (no new key) or changes the key of an encryption root, rewriting what
+  // it and the objects sharing its key store (a failure puts back what was rewritten), and records the
+  // state in its schema record; a key of length 0 counts as none. Throws
+  // ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED on an object that is not a root, or with a root below it;
   // ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for an old key that is not the one in
   // use; xDBError ERR_DB_READ_ONLY and xFeatureError on a read-only or closed
   // schema.

@@ -28,10 +28,13 @@ class Object final : public UnknownJoined<UnknownImpl<I_Unknown>, Encryptable_Im
   uint32_t get_EncryptionAttributeRow(uint32_t) const override { return 0; }
   // The pairs its stored bytes were rewritten to, in order.
   void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override {
+    if (mRefuseKeys && encryptor) throw xFieldError(ERR_FIELD_ERROR, "cannot rewrite");
     mRewrites.push_back(encryptor.get());
     Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
   }
   std::vector<I_Encryptor*> mRewrites;
+  // Its bytes cannot be rewritten under a key.
+  bool mRefuseKeys = false;
 };
 
 smart_ptr<EncryptionKey> Key(char const* text) {
@@ -417,6 +420,25 @@ TEST(Encryptable, AKeyChangeRewritesTheObjectAndTheChildrenSharingItsKeyOnly) {
   }
   EXPECT_FALSE(sharing->get_IsEncrypted());
   EXPECT_TRUE(ownKey->get_IsEncrypted()) << "its own key stays";
+}
+
+TEST(Encryptable, AChangeThatFailsHalfWayPutsBackWhatItRewrote) {
+  smart_ptr<Object> root(new Object());
+  smart_ptr<Object> first(new Object());
+  smart_ptr<Object> stuck(new Object());
+  root->AddEncryptionChild(first.get());
+  root->AddEncryptionChild(stuck.get());
+  stuck->mRefuseKeys = true;
+  EXPECT_THROW(root->Encrypt(Key("k")), xFieldError);
+  ASSERT_EQ(first->mRewrites.size(), 2u) << "rewritten, then put back";
+  EXPECT_NE(first->mRewrites[0], nullptr);
+  EXPECT_EQ(first->mRewrites[1], nullptr);
+  for (Object* object : {root.get(), first.get(), stuck.get()}) {
+    SCOPED_TRACE(testing::Message() << "object " << object);
+    EXPECT_FALSE(object->get_IsEncrypted());
+    EXPECT_FALSE(object->get_Encryptor(0));
+  }
+  EXPECT_FALSE(root->get_HasOwnKey());
 }
 
 }  // namespace
