@@ -39,6 +39,13 @@ void BLOBStorage::RekeyDataFile() {
   if (mDataFile) RekeyFile(mValuesFile.get(), kFileSegments);
 }
 
+std::vector<I_LogicalFile*> BLOBStorage::get_CipheredFiles() const {
+  // The segment numbers stay clear; the chains follow the key.
+  std::vector<I_LogicalFile*> files{mValuesFile.get()};
+  if (mIndex) files.push_back(mIndex->get_LogicalFile());
+  return files;
+}
+
 uint32_t BLOBStorage::get_FirstSegment(uint32_t recID) {
   if (!mDataFile || recID == 0 || uint64_t{recID} * 4 > mDataFile->get_Length()) return 0;
   return mDataFile->Read_ulong(uint64_t{recID - 1} * 4);

@@ -23,6 +23,7 @@ class BLOBStorage : public FldStorage {
   void InitDataFile() override;
   void RekeyDataFile() override;
   void SetRecordCount(uint32_t count) override;
+  std::vector<I_LogicalFile*> get_CipheredFiles() const override;
 
   SegmentFile* get_SegmentFile() const { return static_cast<SegmentFile*>(mValuesFile.get()); }
   // The first segment of the record's chain, 0 when it has none.

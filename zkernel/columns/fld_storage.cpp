@@ -299,6 +299,38 @@ void FldStorage::RekeyNullMap() {
   RekeyFile(mNullMap.get(), kFileNullMap);
 }
 
+std::vector<I_LogicalFile*> FldStorage::get_CipheredFiles() const {
+  std::vector<I_LogicalFile*> files{mDataFile.get()};
+  if (mIndex) files.push_back(mIndex->get_LogicalFile());
+  return files;
+}
+
+void FldStorage::ChangeCipher(smart_ptr<I_Encryptor> const& encryptor,
+                              smart_ptr<I_Encryptor> const& decryptor) {
+  bool const both = encryptor && decryptor;
+  std::vector<std::pair<I_File_Embedded*, smart_ptr<I_File>>> files;
+  for (I_LogicalFile* logical : get_CipheredFiles()) {
+    smart_ptr<I_File> file = logical ? logical->get_FileStorage() : nullptr;
+    // A column in memory keeps its bytes as they are.
+    auto* embedded =
+        file ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId)) : nullptr;
+    if (!embedded) continue;
+    // Pages of a closed file could not be rewritten, and would stay in the
+    // old key behind the new one: refused before anything changes.
+    if (!file->get_IsOpen()) {
+      if (file->get_Exists()) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "a closed column file");
+      continue;
+    }
+    files.emplace_back(embedded, std::move(file));
+  }
+  for (auto const& [embedded, file] : files) {
+    embedded->put_Encryptor(both ? encryptor : nullptr, I_Encryptor::kEncrypt);
+    embedded->put_Encryptor(both ? decryptor : nullptr, I_Encryptor::kDecrypt);
+    embedded->put_UserFlag(both);
+    embedded->ApplyEncryptors();
+  }
+}
+
 void FldStorage::AdoptFiles(FldStorage& other) {
   smart_ptr<I_Index> index(other.get_Index(true));
   mDataFile = other.mDataFile;
@@ -440,7 +472,10 @@ void FldStorage::RecreateIndex() {
 }
 
 void FldStorage::RebuildIndex() {
-  uint32_t const option = mIndex ? mIndex->get_CreationOption() : 0;
+  RebuildIndexWithOption(mIndex ? mIndex->get_CreationOption() : 0);
+}
+
+void FldStorage::RebuildIndexWithOption(uint32_t option) {
   DeleteIndex();
   InitIndex(false, option);
   FillNewIndex();

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "zkernel/cipher/encryptor.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/files/file_of_bits.h"
@@ -93,6 +95,15 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   virtual void InitTemporaryIndex();
   virtual void InitIndex(bool indexVolume, uint32_t option);
   virtual void ReindexNow() { Reindex(); }
+
+  // Rewriting the column when its key changes, and its index when the table is emptied.
+  // The files the column's key enciphers (the others keep their bytes clear).
+  virtual std::vector<I_LogicalFile*> get_CipheredFiles() const;
+  // Every page of those files is read in the pair it is in and written back
+  // in this one (none: in clear); the old pages go to the journal first.
+  void ChangeCipher(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor);
+  // A new index made with the creation option given (a table emptied keeps its indexes' options).
+  void RebuildIndexWithOption(uint32_t option);
 
  protected:
   bool IsStored() const { return !(mFlags & kFldMethod); }

@@ -127,6 +127,12 @@ void BinaryExStorage::InitDataFile() {
   mExtraFile = smart_ptr<I_LogicalFile>(segments.get());
 }
 
+std::vector<I_LogicalFile*> BinaryExStorage::get_CipheredFiles() const {
+  std::vector<I_LogicalFile*> files = FldStorage::get_CipheredFiles();
+  files.push_back(mExtraFile.get());
+  return files;
+}
+
 void BinaryExStorage::RekeyDataFile() {
   FldStorage::RekeyDataFile();
   if (!mDataFile) return;

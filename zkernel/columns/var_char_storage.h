@@ -53,6 +53,7 @@ class BinaryExStorage : public FldStorage {
   void RekeyDataFile() override;
   void AdoptFiles(FldStorage& other) override;
   void SetRecordCount(uint32_t count) override;
+  std::vector<I_LogicalFile*> get_CipheredFiles() const override;
 
   VarCharFile* get_VarCharFile() const { return mVarCharFile; }
   SegmentFile* get_SegmentFile() const { return mSegmentFile; }

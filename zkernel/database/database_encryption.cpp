@@ -59,7 +59,7 @@ Schema_OnSysTables* StoreOf(I_Schema* schema) {
 
 }  // namespace
 
-uint32_t Database_imp::get_EncryptionAttributeRow(uint32_t which) {
+uint32_t Database_imp::get_EncryptionAttributeRow(uint32_t which) const {
   return which == 0 ? kIsEncryptedRow : which == 1 ? kEncryptedExampleRow : 0;
 }
 
@@ -105,6 +105,12 @@ void Database_imp::VerifyDataKey() {
   }
   // The opening client gave the key: it may use the data, and so may the tables below.
   if (encryptor && decryptor) AcceptParentKey(encryptor, decryptor);
+}
+
+void Database_imp::CommitKeyChange() {
+  // The journal keeps the old pages of every table from here to the next
+  // flush, which makes the tables' rewrite and the stored example durable at once.
+  Flush();
 }
 
 // ---- the structure key

@@ -497,7 +497,7 @@ class Database_imp : private DatabaseDestructionLock,
   smart_ptr<I_Encryptor> get_StructureDecryptor() const override;
   void PutStructureEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
   // The database item's row of "IsEncrypted" (0) and "EncryptedExample" (1); 0 otherwise.
-  static uint32_t get_EncryptionAttributeRow(uint32_t which);
+  uint32_t get_EncryptionAttributeRow(uint32_t which) const override;
   // Open path: after the storage opened, before the schema is read. The
   // header's key check against the structure key; the schema store takes the pair.
   void CheckStructureKey();
@@ -542,6 +542,10 @@ class Database_imp : private DatabaseDestructionLock,
  private:
   FuncMap mFuncMap;
   FuncMap mAggrFuncMap;
+
+  // ---- rewriting the tables when the data key changes
+ protected:
+  void CommitKeyChange() override;
 };
 
 }  // namespace tqr

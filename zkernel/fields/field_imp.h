@@ -228,7 +228,6 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   int32_t get_TableID() const override;
   uint32_t get_TableRecordCount() const override;
   uint32_t get_TablePhysicalRecordCount() const override;
-  bool get_HoldsRecords() const override { return mRecord && get_TablePhysicalRecordCount() != 0; }
   smart_ptr<BitSet> SelectAllTableRecords() const override;
   bool get_TableIndexChanges() const override;
   uint32_t get_RecordFieldPosition() const override;
@@ -388,6 +387,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   String mExtraText;
   bool mUniqueIndexMarker = false;
   smart_ptr<I_IndexStyle> mIndexStyle;
+
+ public:
+  // Rewriting the column's files when its key, or its table's, changes.
+  void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+  uint32_t get_EncryptionAttributeRow(uint32_t which) const override;
+
+ protected:
+  void CommitKeyChange() override;
 };
 
 }  // namespace tqr

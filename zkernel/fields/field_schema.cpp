@@ -199,11 +199,8 @@ void Field_Imp::LoadDefinition() {
   mFieldID = static_cast<uint16_t>(schema->ReadInt(*this, String(u"FieldID")));
   mFieldIndex = static_cast<uint16_t>(schema->ReadInt(*this, String(u"Field_Index")));
   mIndexName = schema->ReadString(*this, String(u"IndexName"));
-  if (schema->ReadInt(*this, String(u"IsEncrypted")) != 0) {
-    // A key of its own, which its user gives later: not the table's.
-    put_Encryptors(nullptr, nullptr);
-    put_IsEncrypted(true);
-  }
+  // A key of its own is checked against its stored example when it is given.
+  LoadEncryptionState();
   if (get_StoredStructure() != 0) {
     if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");

@@ -115,32 +115,63 @@ bool Encryptable_Imp::HasEncryptedDescendant_() const {
   return false;
 }
 
-bool Encryptable_Imp::HoldsRecords_() const {
-  if (get_HoldsRecords()) return true;
-  for (I_EncryptableEx* child : mChildren)
-    if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HoldsRecords_())
-      return true;
-  return false;
-}
-
 bool Encryptable_Imp::CanBeEncrypted() const {
   StGlobalEngineLock guard;
   return get_IsEncrypted() ? mHasOwnKey : !HasEncryptedDescendant_();
 }
 
-void Encryptable_Imp::SetOwnKey_(smart_ptr<EncryptionKey> const& key) {
+void Encryptable_Imp::ReplaceOwnKey_(smart_ptr<EncryptionKey> const& key) {
   smart_ptr<I_Encryptor> encryptor, decryptor;
   if (!IsNoKey(key)) {
     encryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
     decryptor = smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
     if (!encryptor || !decryptor) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
   }
-  mHasOwnKey = encryptor != nullptr;
-  mState = mHasOwnKey ? 1 : 0;
-  mKeyCheck = mHasOwnKey ? String(encryptor->get_CheckString()) : String();
-  mKeyedClients.clear();
-  if (mHasOwnKey) mKeyedClients.insert(CallingClient());
-  put_Encryptors(std::move(encryptor), std::move(decryptor));
+  struct State {
+    smart_ptr<I_Encryptor> mEncryptor, mDecryptor;
+    uint8_t mState;
+    bool mHasOwnKey;
+    String mKeyCheck;
+    std::set<uint32_t> mKeyedClients;
+  } const before{mEncryptor, mDecryptor, mState, mHasOwnKey, mKeyCheck, mKeyedClients};
+  auto install = [this](State const& state) {
+    mState = state.mState;
+    mHasOwnKey = state.mHasOwnKey;
+    mKeyCheck = state.mKeyCheck;
+    mKeyedClients = state.mKeyedClients;
+    put_Encryptors(state.mEncryptor, state.mDecryptor);
+  };
+  State after{encryptor,
+              decryptor,
+              static_cast<uint8_t>(encryptor ? 1 : 0),
+              encryptor != nullptr,
+              encryptor ? String(encryptor->get_CheckString()) : String(),
+              {}};
+  if (encryptor) after.mKeyedClients.insert(CallingClient());
+  // The rewrite and the new state of the key reach the disk together, after
+  // everything before them: a crash leaves the old key and the old bytes, or
+  // the new ones.
+  CommitKeyChange();
+  try {
+    ChangeEncryptors(encryptor, decryptor);
+    install(after);
+    SaveEncryptionState_();
+    CommitKeyChange();
+  } catch (xException const&) {
+    // The files go back to the old pair before the error goes on: a later
+    // flush must not store them in a key the schema does not name. The first
+    // failure is the one the caller learns of.
+    try {
+      ChangeEncryptors(before.mEncryptor, before.mDecryptor);
+    } catch (xException const&) {  // a file that could not be rewritten was not rewritten either way
+    }
+    install(before);
+    try {
+      SaveEncryptionState_();
+    } catch (xException const&) {  // as above
+    }
+    throw;
+  }
 }
 
 void Encryptable_Imp::SaveEncryptionState_() {
@@ -152,6 +183,17 @@ void Encryptable_Imp::SaveEncryptionState_() {
   String const example = root ? mKeyCheck : String();
   schema->WriteInt(*storable, String(u"IsEncrypted"), root ? 1 : 0);
   schema->WriteString(*storable, String(u"EncryptedExample"), &example);
+}
+
+void Encryptable_Imp::LoadEncryptionState() {
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+      static_cast<I_Encryptable*>(this)->QueryInterface(kIID_I_SchemaStorable)));
+  smart_ptr<I_Schema> schema = storable ? storable->get_SchemaContainer() : nullptr;
+  if (!schema || schema->ReadInt(*storable, String(u"IsEncrypted")) == 0) return;
+  // A key of its own, which its user gives later: not its parent's.
+  put_Encryptors(nullptr, nullptr);
+  put_IsEncrypted(true);
+  mKeyCheck = schema->ReadString(*storable, String(u"EncryptedExample"));
 }
 
 void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) {
@@ -176,12 +218,7 @@ void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart
       throw xEncryptionError(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED);
     if (!changesOwnKey || hasOld || !get_IsEncrypted()) {
       if (changesOwnKey && hasOld) VerifyEncryptionKey(oldKey);
-      // Stored records are not rewritten under the new key: they would be
-      // read back through the wrong cipher.
-      if (HoldsRecords_())
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing the encryption of stored records");
-      SetOwnKey_(hasNew ? newKey : smart_ptr<EncryptionKey>());
-      SaveEncryptionState_();
+      ReplaceOwnKey_(hasNew ? newKey : smart_ptr<EncryptionKey>());
       return;
     }
   }
@@ -193,7 +230,18 @@ void Encryptable_Imp::ChangeEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart
 void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
-  for (I_EncryptableEx* child : mChildren) child->AcceptParentKey(mEncryptor, mDecryptor);
+  // A child with a key of its own keeps it.
+  for (I_EncryptableEx* child : mChildren)
+    if (!child->get_HasOwnKey()) child->AcceptParentKey(mEncryptor, mDecryptor);
+}
+
+void Encryptable_Imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+  if (!encryptor || !decryptor) encryptor = decryptor = nullptr;
+  // A child with a key of its own keeps its bytes in that key.
+  for (I_EncryptableEx* child : mChildren)
+    if (!child->get_HasOwnKey()) child->ChangeEncryptors(encryptor, decryptor);
+  mEncryptor = std::move(encryptor);
+  mDecryptor = std::move(decryptor);
 }
 
 void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {

@@ -35,10 +35,10 @@ class I_Encryptable : public I_Unknown {
   // (no object below it has a key of its own).
   virtual bool RequiresEncryptionKey() const = 0;
   virtual bool CanBeEncrypted() const = 0;
-  // Encrypts (no old key), decrypts (no new key) or changes the key of an
-  // encryption root and records the state in its schema record; a key of
-  // length 0 counts as none. Throws ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED
-  // on an object that is not a root, or with a root below it;
+  // Encrypts (no old key), decrypts (no new key) or changes the key of an encryption root, rewriting what
+  // it and the objects sharing its key store (a failure puts back what was rewritten), and records the
+  // state in its schema record; a key of length 0 counts as none. Throws
+  // ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED on an object that is not a root, or with a root below it;
   // ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for an old key that is not the one in
   // use; xDBError ERR_DB_READ_ONLY and xFeatureError on a read-only or closed
   // schema.
@@ -92,6 +92,15 @@ class I_EncryptableEx : public I_Unknown {
   // Enciphers a clear schema with the given pair; nothing when either is
   // missing or the schema is enciphered already.
   virtual void PutStructureEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+
+  // Rewriting stored data when a key changes.
+  // Installs the pair and hands it to the children, rewriting nothing.
+  virtual void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+  // Rewrites what the object and the children sharing its key store (none:
+  // in clear), each file read in the pair it is in; then installs the pair.
+  virtual void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+  // The schema rows of "IsEncrypted" (0) and "EncryptedExample" (1); 0 for any other.
+  virtual uint32_t get_EncryptionAttributeRow(uint32_t which) const = 0;
 };
 
 class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
@@ -136,6 +145,11 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   smart_ptr<I_Encryptor> get_StructureDecryptor() const override { return nullptr; }
   void PutStructureEncryptors(smart_ptr<I_Encryptor>, smart_ptr<I_Encryptor>) override {}
 
+  void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override {
+    put_Encryptors(std::move(encryptor), std::move(decryptor));
+  }
+  void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
   // The check text a key's encryptor must give (stored with the encrypted
   // definition); empty when none is known.
   String const& get_KeyCheck() const { return mKeyCheck; }
@@ -147,20 +161,24 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   // valid key.
   void ThrowIfNoValidKey() const;
 
+  // The loader of an encryption root: "IsEncrypted" makes the object wait
+  // for its key, which "EncryptedExample" then checks.
+  void LoadEncryptionState();
+
  protected:
-  // Whether the object itself holds records whose stored bytes a change of
-  // its key would have to rewrite; its children answer for theirs.
-  virtual bool get_HoldsRecords() const { return false; }
+  // Around the rewrite of a key change: what came before is made durable, and
+  // then the rewrite with the new state of the key, so that a crash leaves
+  // the one or the other (a database flushes its storage).
+  virtual void CommitKeyChange() {}
 
  private:
   // This object or the nearest object above it with a key of its own; null
   // when there is none.
   I_EncryptableEx const* NearestRoot_() const;
   bool HasEncryptedDescendant_() const;
-  // This object or a child, at any depth, holds records.
-  bool HoldsRecords_() const;
-  // Installs the key as the object's own (null: removes it), for the caller.
-  void SetOwnKey_(smart_ptr<EncryptionKey> const& key);
+  // Rewrites the stored data under the key (null: in clear) and makes it
+  // the object's own, for the caller; puts everything back on a failure.
+  void ReplaceOwnKey_(smart_ptr<EncryptionKey> const& key);
   // "IsEncrypted" and "EncryptedExample" of the object's schema record.
   void SaveEncryptionState_();
 

@@ -173,9 +173,12 @@ void ValueSorter_Indirect::FlushToIndex() {
 
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
   uint64_t const half = HalfOfMemory();
-  uint64_t size = kStringItemPlan * std::min<uint64_t>(n, half / kStringItemPlan);
+  // Every item takes at least the room of the value's buffer: a wide column
+  // planned at the short plan would have no room for its first value.
+  uint64_t const plan = std::max<uint64_t>(kStringItemPlan, mItemSize);
+  uint64_t size = plan * std::min<uint64_t>(n, half / plan);
   if (size == 0) size = half;
-  size = std::clamp<uint64_t>(size, kStringItemPlan, std::max(half, kStringItemPlan));
+  size = std::clamp<uint64_t>(size, plan, std::max(half, plan));
   mBudget = size;
   mCapacity = ClampCount(n);
   mBuffer.clear();

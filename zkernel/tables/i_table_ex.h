@@ -25,6 +25,7 @@
 namespace tqr {
 
 class I_DatabaseEx;
+class I_FieldEx;
 class Record_Imp;
 class Statistics;
 
@@ -262,6 +263,17 @@ class I_TableEx : public I_Table {
   // Whether the table's stored data is sound, with a report written to the
   // stream (none: no report). A table that keeps no data of its own is sound.
   virtual bool DiagnoseStream(I_OStream* /*stream*/, EVerboseLevel /*verbosity*/) { return true; }
+
+  // ---- fields made with the table's key
+  // CreateField's field as its kernel face, which the table's record holds;
+  // null when it has none.
+  virtual I_FieldEx* CreateFieldEx(String const& /*name*/, uint32_t /*typeCode*/, uint16_t /*flags*/,
+                                   smart_ptr<I_PropertyContainer> /*options*/) {
+    NotSupported_("CreateFieldEx");
+  }
+  // The field shares the table's key from now on (nothing for a field
+  // without an encryption face).
+  virtual void PassEncryptionToField(I_Field* /*field*/) {}
 };
 
 }  // namespace tqr

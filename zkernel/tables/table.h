@@ -140,8 +140,6 @@ class Table : private TableDestructionLock,
   uint8_t get_StorageFlag() const override { return 0; }
   uint32_t get_RecordCount() const override;
   uint32_t get_PhysicalRecordCount() const override;
-  // Record ids once allocated keep their bytes in the files.
-  bool get_HoldsRecords() const override { return mStorage && get_PhysicalRecordCount() != 0; }
   bool get_RecordExists(uint32_t record) const override;
   uint32_t get_SchemaID() const override;
   uint8_t get_StoredStructureFlag() const override { return 0; }
@@ -788,6 +786,25 @@ class Table : private TableDestructionLock,
   std::array<smart_ptr<I_Trigger>, kTriggerSlotCount> mTriggerSlots;
   std::unique_ptr<RecordLocker> mLocker;
   // ---- end of triggers, set-wise update, truncation and record locks
+
+  // ---- the table's key: its fields' files follow it; fields made with it
+ public:
+  void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
+  void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+  void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+  uint32_t get_EncryptionAttributeRow(uint32_t which) const override;
+  I_FieldEx* CreateFieldEx(String const& name, uint32_t typeCode, uint16_t flags,
+                           smart_ptr<I_PropertyContainer> options) override;
+  void PassEncryptionToField(I_Field* field) override;
+  // Whether the database's volumes hold their data in the other byte order.
+  bool get_NeedSwap() const override;
+
+ protected:
+  void CommitKeyChange() override;
+
+ private:
+  // A temporary table, or one in memory, keeps its bytes clear whatever key it shares.
+  bool get_KeepsBytesClear() const;
 };
 
 }  // namespace tqr

@@ -397,6 +397,8 @@ void Table::LoadDefinition() {
   // A damaged item gives no table: its name would name nothing, or another table.
   if (!IsValidSchemaName(mName)) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
   LoadLocalizableSettings(schema);
+  // Before the fields: a table with a key of its own does not give them its database's.
+  LoadEncryptionState();
   Schema_OnSysTables* store = StoreOf(schema.get());
   if (!store) return;
   uint32_t const item = get_SchemaID();

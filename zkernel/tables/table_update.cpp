@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/factories/full_text_hooks.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
@@ -27,6 +29,12 @@
 
 namespace tqr {
 namespace {
+
+// The column storage of a stored field; null for others.
+FldStorage* ColumnOf(I_Field& field) {
+  auto* kernel = dynamic_cast<Field_Imp*>(&field);
+  return kernel ? dynamic_cast<FldStorage*>(kernel->get_Storage().get()) : nullptr;
+}
 
 // The members of a set of positions, ascending. No iterator: it would take
 // a reference to a set that may live on the stack.
@@ -201,10 +209,14 @@ void Table::Truncate() {
     keyValues.push_back(keyValueStorage);
   }
 
-  // The indexes go with the files: which fields had one is asked first.
-  std::vector<I_Field*> indexed;
+  // The indexes go with the files: which fields had one, made with which
+  // option, is asked first; the new index is made with the same option.
+  std::vector<std::pair<I_Field*, uint32_t>> indexed;
   for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_Field* field = get_FieldPtr(i); field && field->get_Indexed()) indexed.push_back(field);
+    if (I_Field* field = get_FieldPtr(i); field && field->get_Indexed()) {
+      I_Index* index = ColumnOf(*field) ? ColumnOf(*field)->get_Index(false) : nullptr;
+      indexed.emplace_back(field, index ? index->get_CreationOption() : 0);
+    }
 
   for (I_Storage* keyValue : keyValues) {
     keyValue->ThrowOut();
@@ -215,7 +227,13 @@ void Table::Truncate() {
   storage->Create();
   TrimLockWords();
   mRecord->put_RecID(0);
-  for (I_Field* field : indexed) field->Reindex();
+  for (auto const& [field, option] : indexed) {
+    field->Reindex();
+    FldStorage* column = ColumnOf(*field);
+    if (I_Index* index = column ? column->get_Index(false) : nullptr;
+        index && index->get_CreationOption() != option)
+      column->RebuildIndexWithOption(option);
+  }
   ReindexCompoundIndexes();
   ResetAndRebuildTableFullText(static_cast<I_TableEx*>(this));
 }

@@ -282,10 +282,9 @@ TEST_F(DatabaseEncryption, GivenEncryptorsEncipherAClearStructureOnly) {
 TEST_F(DatabaseEncryption, TheDataKeyIsCheckedAtOpen) {
   {
     smart_ptr<Database> database = OpenWith(nullptr, nullptr);
-    // Records already stored would not be rewritten under the key: refused.
-    EXPECT_EQ(ErrorOf([&] { database->Encrypt(Key("data secret")); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-    database->DropTable(database->get_Table(String(kTableName)));
+    // The record already stored is rewritten under the key.
     database->Encrypt(Key("data secret"));
+    EXPECT_EQ(StoredAmount(*database), 4242);
     database->Close();
   }
   Files const before = Files_();
@@ -304,13 +303,17 @@ TEST_F(DatabaseEncryption, TheDataKeyIsCheckedAtOpen) {
   ASSERT_TRUE(database);
   EXPECT_TRUE(database->get_IsEncrypted());
   EXPECT_TRUE(database->get_IsKeyValid());
+  EXPECT_EQ(StoredAmount(*database), 4242);
   database->Decrypt(Key("data secret"));
   database->Close();
 
   uint32_t error = 0;
   EXPECT_FALSE(OpenWith(nullptr, Key("data secret"), &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ERR_ENCRYPTION_NOT_ENCRYPTED)) << "a data key for clear data";
-  EXPECT_TRUE(OpenWith(nullptr, nullptr));
+  database = OpenWith(nullptr, nullptr);
+  ASSERT_TRUE(database);
+  EXPECT_EQ(StoredAmount(*database), 4242) << "the record is back in clear";
+  database->Close();
 }
 
 TEST_F(DatabaseEncryption, RecordsWrittenUnderTheDataKeyReadBackAfterReopeningWithIt) {
@@ -374,9 +377,11 @@ TEST(DatabaseEncryptionByteOrder, AVolumeOfTheOtherByteOrderReadsItsEncipheredSc
 }
 
 TEST(DatabaseEncryptionRows, TheDatabaseItemsRowsOfItsEncryption) {
-  EXPECT_EQ(Database_imp::get_EncryptionAttributeRow(0), 39u);
-  EXPECT_EQ(Database_imp::get_EncryptionAttributeRow(1), 40u);
-  EXPECT_EQ(Database_imp::get_EncryptionAttributeRow(2), 0u);
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  I_EncryptableEx const& keyed = *database;
+  EXPECT_EQ(keyed.get_EncryptionAttributeRow(0), 39u);
+  EXPECT_EQ(keyed.get_EncryptionAttributeRow(1), 40u);
+  EXPECT_EQ(keyed.get_EncryptionAttributeRow(2), 0u);
 }
 
 // Encrypting the structure on a disk that loses every write not yet synced:

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "support/kernel_environment.h"
 #include "zkernel/context/client_context.h"
@@ -23,6 +24,17 @@ class Object final : public UnknownJoined<UnknownImpl<I_Unknown>, Encryptable_Im
                                            {0, 0}};
     return table;
   }
+  // An object of no schema keeps its key's state in no row.
+  uint32_t get_EncryptionAttributeRow(uint32_t) const override { return 0; }
+  // The pairs its stored bytes were rewritten to, in order.
+  void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override {
+    if (mRefuseKeys && encryptor) throw xFieldError(ERR_FIELD_ERROR, "cannot rewrite");
+    mRewrites.push_back(encryptor.get());
+    Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+  }
+  std::vector<I_Encryptor*> mRewrites;
+  // Its bytes cannot be rewritten under a key.
+  bool mRefuseKeys = false;
 };
 
 smart_ptr<EncryptionKey> Key(char const* text) {
@@ -256,6 +268,7 @@ class Stored final : public UnknownJoined<UnknownImpl<I_Unknown>, Encryptable_Im
                                            {0, 0}};
     return table;
   }
+  uint32_t get_EncryptionAttributeRow(uint32_t) const override { return 0; }
 };
 
 struct StoredFixture {
@@ -366,6 +379,66 @@ TEST(Encryptable, DecryptingARootLeavesItsChildrenPlain) {
   EXPECT_EQ(child->get_Encryptor(0).get(), nullptr);
   AsClient seven(7);
   EXPECT_TRUE(child->get_IsKeyValid());
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST(Encryptable, AKeyChangeRewritesTheObjectAndTheChildrenSharingItsKeyOnly) {
+  smart_ptr<Object> root(new Object());
+  smart_ptr<Object> sharing(new Object());
+  smart_ptr<Object> grandchild(new Object());
+  smart_ptr<Object> ownKey(new Object());
+  root->AddEncryptionChild(sharing.get());
+  sharing->AddEncryptionChild(grandchild.get());
+  ownKey->put_IsEncrypted(true);
+  root->AddEncryptionChild(ownKey.get());
+  // A root below refuses a key above it; so the one with its own key joins afterwards.
+  root->RemoveEncryptionChild(ownKey.get());
+  root->Encrypt(Key("first"));
+  root->AddEncryptionChild(ownKey.get());
+  I_Encryptor* const first = root->get_Encryptor(0).get();
+  ASSERT_NE(first, nullptr);
+  root->ChangeEncryptionKey(Key("first"), Key("second"));
+  I_Encryptor* const second = root->get_Encryptor(0).get();
+  ASSERT_NE(second, nullptr);
+  root->Decrypt(Key("second"));
+  struct Case {
+    char const* mName;
+    Object* mObject;
+    std::vector<I_Encryptor*> mRewrites;
+  };
+  for (Case const& row : {Case{"root", root.get(), {first, second, nullptr}},
+                          Case{"child", sharing.get(), {first, second, nullptr}},
+                          Case{"grandchild", grandchild.get(), {first, second, nullptr}},
+                          Case{"child with its own key", ownKey.get(), {}}}) {
+    SCOPED_TRACE(row.mName);
+    EXPECT_EQ(row.mObject->mRewrites, row.mRewrites);
+  }
+  EXPECT_FALSE(sharing->get_IsEncrypted());
+  EXPECT_TRUE(ownKey->get_IsEncrypted()) << "its own key stays";
+}
+
+TEST(Encryptable, AChangeThatFailsHalfWayPutsBackWhatItRewrote) {
+  smart_ptr<Object> root(new Object());
+  smart_ptr<Object> first(new Object());
+  smart_ptr<Object> stuck(new Object());
+  root->AddEncryptionChild(first.get());
+  root->AddEncryptionChild(stuck.get());
+  stuck->mRefuseKeys = true;
+  EXPECT_THROW(root->Encrypt(Key("k")), xFieldError);
+  ASSERT_EQ(first->mRewrites.size(), 2u) << "rewritten, then put back";
+  EXPECT_NE(first->mRewrites[0], nullptr);
+  EXPECT_EQ(first->mRewrites[1], nullptr);
+  for (Object* object : {root.get(), first.get(), stuck.get()}) {
+    SCOPED_TRACE(testing::Message() << "object " << object);
+    EXPECT_FALSE(object->get_IsEncrypted());
+    EXPECT_FALSE(object->get_Encryptor(0));
+  }
+  EXPECT_FALSE(root->get_HasOwnKey());
 }
 
 }  // namespace

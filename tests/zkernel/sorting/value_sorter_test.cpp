@@ -172,6 +172,33 @@ TEST(ValueSorterCapacity, AFullSorterWithoutIndexRefusesMore) {
   EXPECT_EQ(sorter->get_Count(), 2u);
 }
 
+TEST(ValueSorterCapacity, AWideTextValueHasRoomInAReservationOfFewRecords) {
+  struct Case {
+    char const* mName;
+    uint32_t mType;
+    uint32_t mMaxLength;
+  };
+  for (Case const& row : {Case{"short string", kTypeString, 20}, Case{"wide VarChar", kTypeVarChar, 2044},
+                          Case{"wide string", kTypeString, 2044}}) {
+    SCOPED_TRACE(row.mName);
+    uint32_t length = row.mMaxLength;
+    smart_ptr<I_Value> value(internal::CreateValue(row.mType, internal::kValueNullable, &length));
+    ASSERT_TRUE(value);
+    smart_ptr<RecordingIndex> index(new RecordingIndex());
+    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, index);
+    ASSERT_TRUE(sorter);
+    sorter->Reserve(3);
+    for (uint32_t r = 1; r <= 3; ++r) {
+      value->put_String("abc");
+      EXPECT_TRUE(sorter->HasRoomFor(*value))
+          << "record " << r << " of a value " << value->get_Allocated() << " bytes wide";
+      sorter->Add(*value, r);
+    }
+    sorter->FlushToIndex();
+    EXPECT_EQ(index->mEntries.size(), 3u);
+  }
+}
+
 TEST(ValueSorterRuns, AFullBufferFeedsTheIndexInSortedRuns) {
   smart_ptr<RecordingIndex> index(new RecordingIndex());
   smart_ptr<I_Value> value = Value(kTypeDouble);
