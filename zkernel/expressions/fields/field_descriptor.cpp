@@ -6,6 +6,7 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/expressions/variables/variable_lookup.h"
 #include "zkernel/fields/fld_object_ptr.h"
@@ -68,6 +69,16 @@ bool IsLinkOfField(I_FieldEx& field, I_Link* link) {
 String TableNameOf(I_FieldEx const& field) {
   I_Table* table = field.get_TablePtr();
   return table ? table->get_Name() : String();
+}
+
+// The node at the end of a path: the pointed field node unless a hook
+// replaces it.
+smart_ptr<I_ENode> MakePathNode(smart_ptr<ENode_Field> field, smart_ptr<ArrayOfPointedOperations> operations,
+                                uint32_t joinPosition) {
+  FieldDescriptorHooks const hooks = CurrentHooks();
+  if (hooks.makePointedFieldNode)
+    return hooks.makePointedFieldNode(std::move(field), std::move(operations), joinPosition);
+  return MakePointedFieldNode(std::move(field), std::move(operations), joinPosition);
 }
 
 }  // namespace
@@ -293,11 +304,7 @@ smart_ptr<I_ENode> ENode_Field_Desc::MakePathFieldNode(smart_ptr<ArrayOfPointedO
   smart_ptr<I_Table> table = count ? TableAfter(operations->get_ItemAt(count).get()) : nullptr;
   I_FieldEx* field = table ? FindFieldIn(table.get(), name) : nullptr;
   if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
-  FieldDescriptorHooks const hooks = CurrentHooks();
-  if (!hooks.makePointedFieldNode)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a field at the end of a path of links");
-  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations),
-                                    joinPosition);
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), joinPosition);
 }
 
 smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environment* environment) {
@@ -310,11 +317,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environ
 
 smart_ptr<I_ENode> ENode_Field_Desc::MakePointedFieldNode(I_FieldEx* field,
                                                           smart_ptr<ArrayOfPointedOperations> operations) {
-  FieldDescriptorHooks const hooks = CurrentHooks();
-  if (!hooks.makePointedFieldNode)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a field at the end of a path of links");
-  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations),
-                                    mJoinPosition);
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), mJoinPosition);
 }
 
 smart_ptr<ENode_Field> ENode_Field_Desc::ResolveInTable(Environment* environment, smart_ptr<I_Table> table) {
@@ -342,8 +345,12 @@ smart_ptr<I_Link> LinkForField(I_FieldEx& field) {
     smart_ptr<I_Link> link = table->get_Link(i);
     auto* values = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(kIID_LinkOnValues)) : nullptr;
     if (!values) continue;
+    // The pointer field leads from its records to the key records, the way
+    // a path walks; the key field is accepted as before.
+    smart_ptr<I_Field> pointer = values->get_PtrField(1);
     smart_ptr<I_Field> key = values->get_KeyField(1);
-    if (key.get() == static_cast<I_Field*>(&field)) return link;
+    I_Field const* named = static_cast<I_Field*>(&field);
+    if (pointer.get() == named || key.get() == named) return link;
   }
   throw xLinkError(ERR_LINK_NOT_FOUND, "->");
 }

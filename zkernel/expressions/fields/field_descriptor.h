@@ -32,9 +32,9 @@ using ArrayOfFieldNodes = ArrayOfSmartPtrs<smart_ptr<ENode_Field>>;
 using ArrayOfColumnFields = ArrayOfSmartPtrs<smart_ptr<I_Field>>;
 
 // The nodes a descriptor resolves into that other layers build: link nodes
-// and the nodes at the end of a path (a missing hook makes that resolution
-// fail with xFeatureError naming it). Variables and parameters are found in
-// the environment unless a hook replaces the finder.
+// (a missing hook makes that resolution fail with xFeatureError naming it).
+// Variables, parameters and the nodes at the end of a path (pointed field
+// nodes) are made here unless a hook replaces the maker.
 struct FieldDescriptorHooks {
   // The variable of that name visible in the environment, or null.
   smart_ptr<I_ENode> (*findVariable)(Environment& environment, String const& name) = nullptr;
@@ -115,8 +115,8 @@ class ENode_Field_Desc final : public ENode_Field {
 };
 
 // The link a path step over the field walks: an ObjectPtr field is a link
-// itself; any other field must be the key field of a link on values of its
-// table. None: xLinkError.
+// itself; any other field must be the pointer or the key field of a link on
+// values of its table. None: xLinkError.
 smart_ptr<I_Link> LinkForField(I_FieldEx& field);
 
 // The node as a field node (a new reference), or null.
