@@ -219,6 +219,20 @@ TEST_F(PointedFields, RecordZeroReadsTheRecordLastBoundOrLoaded) {
   EXPECT_TRUE(node->get_IsNull());
 }
 
+TEST_F(PointedFields, TheJoinPositionIsThatOfThePathsFirstTable) {
+  Environment& environment = StatementOver({parents, children});
+  smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"pid")));
+  smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+  names->Append(String(u"name"));
+  descriptor->put_Path(names);
+  smart_ptr<I_ENode> node = descriptor->Preprocess(&environment);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(Pointed(node).get_JoinPosition(), 2u);
+  uint32_t const row[] = {3, 5};
+  node->BindJoinRow(row);
+  EXPECT_EQ(Utf8(node->get_String(0, -1)), "cy") << "child 5, not parent 3";
+}
+
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {
   smart_ptr<I_ENode> node = Path(u"bl", {u"name"});
   ASSERT_TRUE(node);
@@ -309,6 +323,7 @@ TEST_F(PointedFields, TheNodeAnswersAsAFunctionOverOneRecordAndIsNotCopied) {
   EXPECT_EQ(node->get_Field(), static_cast<I_Field*>(name));
   EXPECT_EQ(node->get_Table().get(), parents.get());
   EXPECT_EQ(node->get_StringKind(), pointed.get_TargetNode()->get_StringKind());
+  EXPECT_EQ(node->get_Localizable(), pointed.get_TargetNode()->get_Localizable());
   JoinIndex joined = node->get_JoinIndex();
   EXPECT_EQ(joined.mKind, JoinIndex::kOneTable);
   EXPECT_EQ(joined.mPosition, 1u);
