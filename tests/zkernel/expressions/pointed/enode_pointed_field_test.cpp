@@ -233,6 +233,65 @@ TEST_F(PointedFields, TheJoinPositionIsThatOfThePathsFirstTable) {
   EXPECT_EQ(Utf8(node->get_String(0, -1)), "cy") << "child 5, not parent 3";
 }
 
+TEST_F(PointedFields, ALinkWithinOneTableLeadsFromEachRecordToItsParent) {
+  smart_ptr<I_Table> staff = NewTable(u"staff");
+  I_FieldEx* sid = AddKeyField(*staff, u"sid", kFieldFlagIndexed | kFieldFlagUnique | kFieldFlagNullable);
+  I_FieldEx* boss = AddKeyField(*staff, u"boss", kFieldFlagIndexed | kFieldFlagNullable);
+  I_FieldEx* who = AddField(*staff, u"who", kTypeText);
+  smart_ptr<I_Link> reports = Ex().CreateLink(
+      String(u"reports"), kLink_RdbLink,
+      AsContainer(Create_Link_On_Value_Properties(smart_ptr<I_Unknown>(static_cast<I_Field*>(sid)),
+                                                  smart_ptr<I_Unknown>(static_cast<I_Field*>(boss)),
+                                                  kOnDelete_SetNull, kOnUpdate_Restrict)),
+      false, 1);
+  // ada (1) leads bo (2), who leads cat (3).
+  struct Member {
+    int32_t sid;
+    int32_t boss;  // 0: NULL
+    char16_t const* who;
+  };
+  for (Member const& m : {Member{1, 0, u"ada"}, Member{2, 1, u"bo"}, Member{3, 2, u"cat"}}) {
+    staff->SetBlank(kValueAccess_ForAdd);
+    sid->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(m.sid);
+    if (m.boss)
+      boss->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(m.boss);
+    else
+      boss->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+    who->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(m.who));
+    staff->AddRecord();
+  }
+  struct Case {
+    char const* name;
+    std::vector<char16_t const*> path;
+    uint32_t record;
+    char const* expected;  // null: NULL
+  };
+  Case const cases[] = {
+      {"ParentOfTheLast", {u"who"}, 3, "bo"},
+      {"ParentOfTheSecond", {u"who"}, 2, "ada"},
+      {"TheFirstHasNone", {u"who"}, 1, nullptr},
+      {"GrandparentOfTheLast", {u"boss", u"who"}, 3, "ada"},
+      {"TheSecondHasNoGrandparent", {u"boss", u"who"}, 2, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment& environment = StatementOver({staff});
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"boss")));
+    smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+    for (char16_t const* step : c.path) names->Append(String(step));
+    descriptor->put_Path(names);
+    smart_ptr<I_ENode> node = descriptor->Preprocess(&environment);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Utf8(node->get_String(c.record, -1)), c.expected ? c.expected : "");
+    EXPECT_EQ(node->get_IsNull(), c.expected == nullptr);
+  }
+  smart_ptr<ArrayOfPointedOperations> once(new ArrayOfPointedOperations());
+  once->AddItem(reports);
+  EXPECT_EQ(Members(MapSetThroughLinks(kMapForward, SetOf({2, 3}), once.get())),
+            (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Members(MapSetThroughLinks(kMapBackward, SetOf({1}), once.get())), (std::vector<uint32_t>{2}));
+}
+
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {
   smart_ptr<I_ENode> node = Path(u"bl", {u"name"});
   ASSERT_TRUE(node);
