@@ -11,6 +11,7 @@
 #include "zkernel/expressions/variables/variable_lookup.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema_helpers/table_lookup.h"
 #include "zkernel/tables/i_link_ex.h"
@@ -59,6 +60,15 @@ smart_ptr<I_Table> TableAfter(I_Link* link) {
   if (I_LinkEx* linkEx = LinkExOf(link)) return linkEx->get_Table(1);
   auto* pointer = static_cast<I_FldObjectPtr*>(link->QueryInterface(kIID_FldObjectPtr));
   return pointer ? pointer->get_Target() : nullptr;
+}
+
+// A path walks each link from its pointing side (side 2) to the records it
+// points at: a step from the other side would read records of one table by
+// the ids of another, so it finds no link.
+void CheckStepLeavesFrom(I_Link* link, I_Table* from) {
+  if (!link || !from) return;
+  smart_ptr<I_Table> pointing = LinkTableOf(*link, 2);
+  if (pointing && pointing.get() != from) throw xLinkError(ERR_LINK_NOT_FOUND, "->");
 }
 
 // A pointer field is its own link: naming it is no ambiguity.
@@ -277,6 +287,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_Fiel
                                                                           smart_ptr<I_Link> link) {
   smart_ptr<ArrayOfPointedOperations> operations(new ArrayOfPointedOperations());
   smart_ptr<I_Link> step = field ? LinkForField(*field) : std::move(link);
+  CheckStepLeavesFrom(step.get(), field ? field->get_TablePtr() : nullptr);
   operations->AddItem(step);
   smart_ptr<I_Table> current = TableAfter(step.get());
   uint32_t const count = mPath ? mPath->get_Count() : 0;
@@ -291,6 +302,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_Fiel
       throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, name.c_str(), current->get_Name().c_str());
     if (!stepField && !stepLink) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
     step = stepField ? LinkForField(*stepField) : stepLink;
+    CheckStepLeavesFrom(step.get(), current.get());
     operations->AddItem(step);
     current = TableAfter(step.get());
   }

@@ -116,7 +116,8 @@ class ENode_Field_Desc final : public ENode_Field {
 
 // The link a path step over the field walks: an ObjectPtr field is a link
 // itself; any other field must be the pointer or the key field of a link on
-// values of its table. None: xLinkError.
+// values of its table. None: xLinkError. A path leaves every link from its
+// pointing side (side 2); a step from the other side is xLinkError too.
 smart_ptr<I_Link> LinkForField(I_FieldEx& field);
 
 // The node as a field node (a new reference), or null.

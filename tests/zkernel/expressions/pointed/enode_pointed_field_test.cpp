@@ -292,6 +292,31 @@ TEST_F(PointedFields, ALinkWithinOneTableLeadsFromEachRecordToItsParent) {
   EXPECT_EQ(Members(MapSetThroughLinks(kMapBackward, SetOf({1}), once.get())), (std::vector<uint32_t>{2}));
 }
 
+TEST_F(PointedFields, APathLeavesALinkOnlyFromItsPointingSide) {
+  struct Case {
+    char const* name;
+    smart_ptr<I_Table> table;
+    char16_t const* first;
+    std::vector<char16_t const*> path;
+    uint32_t error;
+  };
+  Case const cases[] = {
+      {"FromThePointerField", children, u"pid", {u"name"}, 0},
+      // The parents' key would walk the link backwards and read a child's id as a parent's.
+      {"FromTheKeyField", parents, u"id", {u"name"}, ERR_LINK_NOT_FOUND},
+      {"BackThroughALinkNamedOnTheWay", children, u"pid", {u"fk", u"pid"}, ERR_LINK_NOT_FOUND},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment& environment = StatementOver({c.table});
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(c.first)));
+    smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+    for (char16_t const* step : c.path) names->Append(String(step));
+    descriptor->put_Path(names);
+    EXPECT_EQ(ErrorOf([&] { descriptor->Preprocess(&environment); }), c.error);
+  }
+}
+
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {
   smart_ptr<I_ENode> node = Path(u"bl", {u"name"});
   ASSERT_TRUE(node);
