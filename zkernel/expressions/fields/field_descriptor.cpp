@@ -171,7 +171,10 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
     node->put_RollupIndex(mRollupIndex);
     return smart_ptr<I_ENode>(node.get());
   }
-  if (get_HasPath()) return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), 0);
+  if (get_HasPath()) {
+    CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
+    return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), 0);
+  }
   FieldDescriptorHooks const hooks = CurrentHooks();
   if (!hooks.makeLinkNode) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a link as a value");
   return hooks.makeLinkNode(resolved.link);
@@ -182,9 +185,19 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
   if (mDescQualifier.isEmpty()) {
     resolved.field = LookUpField(environment, resolved.joinPosition);
     ArrayOfTableOrAlias const& tables = environment.get_Tables();
-    for (uint32_t i = 1; i <= tables.get_Count() && !resolved.link; ++i) {
+    // Both tables of a link list it: the one the link points from is the
+    // one a path over it leaves.
+    bool fromPointingSide = false;
+    for (uint32_t i = 1; i <= tables.get_Count() && !fromPointingSide; ++i) {
       TableOrAlias const* entry = tables.get_ItemAt(i).get();
-      if (entry) resolved.link = FindLinkIn(entry->get_Table().get(), mName);
+      I_Table* table = entry ? entry->get_Table().get() : nullptr;
+      smart_ptr<I_Link> link = FindLinkIn(table, mName);
+      if (!link) continue;
+      bool const pointing = LinkTableOf(*link, 2).get() == table;
+      if (resolved.link && !pointing) continue;
+      resolved.link = link;
+      resolved.linkTable = table;
+      fromPointingSide = pointing;
     }
     if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
       resolved.link = nullptr;
@@ -324,6 +337,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environ
   Resolved resolved = Resolve(*environment);
   mJoinPosition = resolved.joinPosition;
   if (!resolved.field && !resolved.link) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+  if (!resolved.field) CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
   return BuildPathOperations(resolved.field, resolved.link);
 }
 

@@ -95,6 +95,8 @@ class ENode_Field_Desc final : public ENode_Field {
     I_FieldEx* field = nullptr;
     smart_ptr<I_Link> link;
     uint32_t joinPosition = 0;
+    // The statement's table the link was found in (borrowed).
+    I_Table* linkTable = nullptr;
   };
   Resolved Resolve(Environment& environment);
   I_FieldEx* LookUpField(Environment& environment, uint32_t& joinPosition);

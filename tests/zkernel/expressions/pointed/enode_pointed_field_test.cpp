@@ -305,6 +305,8 @@ TEST_F(PointedFields, APathLeavesALinkOnlyFromItsPointingSide) {
       // The parents' key would walk the link backwards and read a child's id as a parent's.
       {"FromTheKeyField", parents, u"id", {u"name"}, ERR_LINK_NOT_FOUND},
       {"BackThroughALinkNamedOnTheWay", children, u"pid", {u"fk", u"pid"}, ERR_LINK_NOT_FOUND},
+      {"ALinkNamedFromItsPointingTable", children, u"fk", {u"name"}, 0},
+      {"ALinkNamedFromTheTableItPointsAt", parents, u"fk", {u"name"}, ERR_LINK_NOT_FOUND},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +317,17 @@ TEST_F(PointedFields, APathLeavesALinkOnlyFromItsPointingSide) {
     descriptor->put_Path(names);
     EXPECT_EQ(ErrorOf([&] { descriptor->Preprocess(&environment); }), c.error);
   }
+}
+
+TEST_F(PointedFields, ALinkNamedInAJoinIsWalkedFromItsPointingTable) {
+  Environment& environment = StatementOver({parents, children});
+  smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"fk")));
+  smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+  names->Append(String(u"name"));
+  descriptor->put_Path(names);
+  smart_ptr<I_ENode> node = descriptor->Preprocess(&environment);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(Utf8(node->get_String(5, -1)), "cy") << "child 5's parent, not parent 5's";
 }
 
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {
