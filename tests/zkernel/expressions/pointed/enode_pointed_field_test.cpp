@@ -14,7 +14,10 @@
 #include "../fields/field_tables.h"
 #include "support/error_of.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/links/i_link2.h"
 #include "zkernel/tables/i_link_ex.h"
@@ -328,6 +331,69 @@ TEST_F(PointedFields, ALinkNamedInAJoinIsWalkedFromItsPointingTable) {
   smart_ptr<I_ENode> node = descriptor->Preprocess(&environment);
   ASSERT_TRUE(node);
   EXPECT_EQ(Utf8(node->get_String(5, -1)), "cy") << "child 5's parent, not parent 5's";
+}
+
+// A formula text is a column name, or a path "a->b->c".
+smart_ptr<I_ENode> ParsePath(I_Database*, String const& text) {
+  std::u16string const whole(text.c_str());
+  std::vector<std::u16string> parts;
+  for (size_t start = 0;;) {
+    size_t const arrow = whole.find(u"->", start);
+    parts.push_back(whole.substr(start, arrow - start));
+    if (arrow == std::u16string::npos) break;
+    start = arrow + 2;
+  }
+  smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(parts.front().c_str())));
+  if (parts.size() > 1) {
+    smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+    for (size_t i = 1; i < parts.size(); ++i) names->Append(String(parts[i].c_str()));
+    descriptor->put_Path(names);
+  }
+  return smart_ptr<I_ENode>(descriptor.get());
+}
+
+TEST_F(PointedFields, AFormulaOverAPathReadsTheLinkedValueAndARingIsRefused) {
+  ExpressionTextParser const parser = SetExpressionTextParser(&ParsePath);
+  FieldMethodFactory const factory = SetFieldMethodFactory(&MakeSqlMethod);
+  smart_ptr<I_PropertyContainer> formula(new PropertyContainer());
+  formula->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"pid->name")));
+  I_FieldEx* parentName = AddField(*children, u"parentName", kTypeText, formula);
+  // Two records that point at each other, and a formula that reads its own
+  // value at the other one.
+  smart_ptr<I_Table> ring = NewTable(u"ring");
+  smart_ptr<I_PropertyContainer> self(new PropertyContainer());
+  self->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(ring.get()))));
+  self->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"toOther"))));
+  I_FieldEx* other = AddField(*ring, u"other", kTypeObjectPtr, self);
+  I_FieldEx* n = AddField(*ring, u"n", kTypeLong);
+  smart_ptr<I_PropertyContainer> plain(new PropertyContainer());
+  plain->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"n")));
+  I_FieldEx* loop = AddField(*ring, u"loop", kTypeLong, plain);
+  for (int32_t value : {1, 2}) {
+    ring->SetBlank(kValueAccess_ForAdd);
+    n->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(value);
+    other->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+    ring->AddRecord();
+  }
+  for (uint32_t record : {1u, 2u}) {
+    ASSERT_TRUE(test::FieldTablesTest::Ex(*ring).put_RecID(record));
+    other->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(static_cast<int32_t>(3 - record));
+    test::FieldTablesTest::Ex(*ring).UpdateRecord();
+  }
+  smart_ptr<I_Value> text = parentName->get_Value()->Clone(false);
+  uint32_t const readName = ErrorOf([&] { parentName->ReadValueInto(5, *text); });
+  uint32_t const closed = ErrorOf([&] { loop->get_Method()->put_Text(String(u"other->loop")); });
+  uint32_t readLoop = 0;
+  if (closed == 0) {
+    smart_ptr<I_Value> number = loop->get_Value()->Clone(false);
+    readLoop = ErrorOf([&] { loop->ReadValueInto(1, *number); });
+  }
+  SetExpressionTextParser(parser);
+  SetFieldMethodFactory(factory);
+  EXPECT_EQ(readName, 0u);
+  EXPECT_EQ(Utf8(text->get_String(-1)), "cy") << "child 5's parent's name";
+  EXPECT_TRUE(closed == ERR_METHOD_BAD_EXPRESSION || readLoop == ERR_METHOD_BAD_EXPRESSION)
+      << "closing the ring: " << closed << ", reading it: " << readLoop;
 }
 
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {
