@@ -196,7 +196,10 @@ void ENode_Pointed_Field::InitStringKind() {
 }
 
 int32_t ENode_Pointed_Field::CalcStringLength(uint32_t record) {
-  // The target field's length is that of a record of its own table: the
+  if (!mTarget) return mStringLength = 0;
+  // A fixed length is the field's, whatever the record.
+  if (mTarget->get_StringKind() == kStringKind_Fixed) return mStringLength = mTarget->CalcStringLength(0);
+  // A value's length is that of a record of the target's own table: the
   // pointing record's id would name another record there.
   uint32_t const pointed = FindPointedRecord(record);
   mStringLength = pointed != 0 && mTarget ? mTarget->CalcStringLength(pointed) : 0;

@@ -76,8 +76,8 @@ class ENode_Pointed_Field final : public ENode {
   smart_ptr<I_Value> get_Value() override;
 
   void InitStringKind() override;
-  // The length of the target field's value of the record at the end of the
-  // path; 0 when there is none.
+  // A fixed-length target's length; else the length of the target field's
+  // value of the record at the end of the path, 0 when there is none.
   int32_t CalcStringLength(uint32_t record) override;
   I_Field* FindField() override;
   I_Field* get_Field() override { return FindField(); }

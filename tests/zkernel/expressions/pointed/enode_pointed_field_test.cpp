@@ -222,6 +222,18 @@ TEST_F(PointedFields, RecordZeroReadsTheRecordLastBoundOrLoaded) {
   EXPECT_TRUE(node->get_IsNull());
 }
 
+TEST_F(PointedFields, AFixedLengthIsTheTargetFieldsWithoutARecord) {
+  I_FieldEx* code = AddField(*parents, u"code", kTypeString, MaxLength(20));
+  ASSERT_TRUE(code);
+  smart_ptr<I_ENode> node = Path(u"pid", {u"code"});
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->get_StringKind(), I_ENode::kStringKind_Fixed);
+  uint32_t length = 0;
+  EXPECT_EQ(node->get_StorageValueType(&length, nullptr), uint32_t{kTypeString});
+  EXPECT_EQ(length, 20u) << "no record bound: the field's length still";
+  EXPECT_EQ(node->CalcStringLength(4), 20) << "a child without a parent";
+}
+
 TEST_F(PointedFields, TheJoinPositionIsThatOfThePathsFirstTable) {
   Environment& environment = StatementOver({parents, children});
   smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"pid")));
