@@ -6,10 +6,12 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/expressions/variables/variable_lookup.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema_helpers/table_lookup.h"
 #include "zkernel/tables/i_link_ex.h"
@@ -60,6 +62,15 @@ smart_ptr<I_Table> TableAfter(I_Link* link) {
   return pointer ? pointer->get_Target() : nullptr;
 }
 
+// A path walks each link from its pointing side (side 2) to the records it
+// points at: a step from the other side would read records of one table by
+// the ids of another, so it finds no link.
+void CheckStepLeavesFrom(I_Link* link, I_Table* from) {
+  if (!link || !from) return;
+  smart_ptr<I_Table> pointing = LinkTableOf(*link, 2);
+  if (pointing && pointing.get() != from) throw xLinkError(ERR_LINK_NOT_FOUND, "->");
+}
+
 // A pointer field is its own link: naming it is no ambiguity.
 bool IsLinkOfField(I_FieldEx& field, I_Link* link) {
   return link && field.QueryInterface(kIID_Link) == static_cast<void*>(link);
@@ -68,6 +79,16 @@ bool IsLinkOfField(I_FieldEx& field, I_Link* link) {
 String TableNameOf(I_FieldEx const& field) {
   I_Table* table = field.get_TablePtr();
   return table ? table->get_Name() : String();
+}
+
+// The node at the end of a path: the pointed field node unless a hook
+// replaces it.
+smart_ptr<I_ENode> MakePathNode(smart_ptr<ENode_Field> field, smart_ptr<ArrayOfPointedOperations> operations,
+                                uint32_t joinPosition) {
+  FieldDescriptorHooks const hooks = CurrentHooks();
+  if (hooks.makePointedFieldNode)
+    return hooks.makePointedFieldNode(std::move(field), std::move(operations), joinPosition);
+  return MakePointedFieldNode(std::move(field), std::move(operations), joinPosition);
 }
 
 }  // namespace
@@ -150,7 +171,10 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
     node->put_RollupIndex(mRollupIndex);
     return smart_ptr<I_ENode>(node.get());
   }
-  if (get_HasPath()) return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), 0);
+  if (get_HasPath()) {
+    CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
+    return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), 0);
+  }
   FieldDescriptorHooks const hooks = CurrentHooks();
   if (!hooks.makeLinkNode) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a link as a value");
   return hooks.makeLinkNode(resolved.link);
@@ -161,9 +185,19 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
   if (mDescQualifier.isEmpty()) {
     resolved.field = LookUpField(environment, resolved.joinPosition);
     ArrayOfTableOrAlias const& tables = environment.get_Tables();
-    for (uint32_t i = 1; i <= tables.get_Count() && !resolved.link; ++i) {
+    // Both tables of a link list it: the one the link points from is the
+    // one a path over it leaves.
+    bool fromPointingSide = false;
+    for (uint32_t i = 1; i <= tables.get_Count() && !fromPointingSide; ++i) {
       TableOrAlias const* entry = tables.get_ItemAt(i).get();
-      if (entry) resolved.link = FindLinkIn(entry->get_Table().get(), mName);
+      I_Table* table = entry ? entry->get_Table().get() : nullptr;
+      smart_ptr<I_Link> link = FindLinkIn(table, mName);
+      if (!link) continue;
+      bool const pointing = LinkTableOf(*link, 2).get() == table;
+      if (resolved.link && !pointing) continue;
+      resolved.link = link;
+      resolved.linkTable = table;
+      fromPointingSide = pointing;
     }
     if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
       resolved.link = nullptr;
@@ -266,6 +300,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_Fiel
                                                                           smart_ptr<I_Link> link) {
   smart_ptr<ArrayOfPointedOperations> operations(new ArrayOfPointedOperations());
   smart_ptr<I_Link> step = field ? LinkForField(*field) : std::move(link);
+  CheckStepLeavesFrom(step.get(), field ? field->get_TablePtr() : nullptr);
   operations->AddItem(step);
   smart_ptr<I_Table> current = TableAfter(step.get());
   uint32_t const count = mPath ? mPath->get_Count() : 0;
@@ -280,6 +315,7 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_Fiel
       throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, name.c_str(), current->get_Name().c_str());
     if (!stepField && !stepLink) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
     step = stepField ? LinkForField(*stepField) : stepLink;
+    CheckStepLeavesFrom(step.get(), current.get());
     operations->AddItem(step);
     current = TableAfter(step.get());
   }
@@ -293,11 +329,7 @@ smart_ptr<I_ENode> ENode_Field_Desc::MakePathFieldNode(smart_ptr<ArrayOfPointedO
   smart_ptr<I_Table> table = count ? TableAfter(operations->get_ItemAt(count).get()) : nullptr;
   I_FieldEx* field = table ? FindFieldIn(table.get(), name) : nullptr;
   if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
-  FieldDescriptorHooks const hooks = CurrentHooks();
-  if (!hooks.makePointedFieldNode)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a field at the end of a path of links");
-  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations),
-                                    joinPosition);
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), joinPosition);
 }
 
 smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environment* environment) {
@@ -305,16 +337,13 @@ smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environ
   Resolved resolved = Resolve(*environment);
   mJoinPosition = resolved.joinPosition;
   if (!resolved.field && !resolved.link) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+  if (!resolved.field) CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
   return BuildPathOperations(resolved.field, resolved.link);
 }
 
 smart_ptr<I_ENode> ENode_Field_Desc::MakePointedFieldNode(I_FieldEx* field,
                                                           smart_ptr<ArrayOfPointedOperations> operations) {
-  FieldDescriptorHooks const hooks = CurrentHooks();
-  if (!hooks.makePointedFieldNode)
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a field at the end of a path of links");
-  return hooks.makePointedFieldNode(MakeFieldNode(this, field, mReferencing), std::move(operations),
-                                    mJoinPosition);
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), mJoinPosition);
 }
 
 smart_ptr<ENode_Field> ENode_Field_Desc::ResolveInTable(Environment* environment, smart_ptr<I_Table> table) {
@@ -342,8 +371,12 @@ smart_ptr<I_Link> LinkForField(I_FieldEx& field) {
     smart_ptr<I_Link> link = table->get_Link(i);
     auto* values = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(kIID_LinkOnValues)) : nullptr;
     if (!values) continue;
+    // The pointer field leads from its records to the key records, the way
+    // a path walks; the key field is accepted as before.
+    smart_ptr<I_Field> pointer = values->get_PtrField(1);
     smart_ptr<I_Field> key = values->get_KeyField(1);
-    if (key.get() == static_cast<I_Field*>(&field)) return link;
+    I_Field const* named = static_cast<I_Field*>(&field);
+    if (pointer.get() == named || key.get() == named) return link;
   }
   throw xLinkError(ERR_LINK_NOT_FOUND, "->");
 }

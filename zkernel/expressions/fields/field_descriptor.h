@@ -32,9 +32,9 @@ using ArrayOfFieldNodes = ArrayOfSmartPtrs<smart_ptr<ENode_Field>>;
 using ArrayOfColumnFields = ArrayOfSmartPtrs<smart_ptr<I_Field>>;
 
 // The nodes a descriptor resolves into that other layers build: link nodes
-// and the nodes at the end of a path (a missing hook makes that resolution
-// fail with xFeatureError naming it). Variables and parameters are found in
-// the environment unless a hook replaces the finder.
+// (a missing hook makes that resolution fail with xFeatureError naming it).
+// Variables, parameters and the nodes at the end of a path (pointed field
+// nodes) are made here unless a hook replaces the maker.
 struct FieldDescriptorHooks {
   // The variable of that name visible in the environment, or null.
   smart_ptr<I_ENode> (*findVariable)(Environment& environment, String const& name) = nullptr;
@@ -95,6 +95,8 @@ class ENode_Field_Desc final : public ENode_Field {
     I_FieldEx* field = nullptr;
     smart_ptr<I_Link> link;
     uint32_t joinPosition = 0;
+    // The statement's table the link was found in (borrowed).
+    I_Table* linkTable = nullptr;
   };
   Resolved Resolve(Environment& environment);
   I_FieldEx* LookUpField(Environment& environment, uint32_t& joinPosition);
@@ -115,8 +117,9 @@ class ENode_Field_Desc final : public ENode_Field {
 };
 
 // The link a path step over the field walks: an ObjectPtr field is a link
-// itself; any other field must be the key field of a link on values of its
-// table. None: xLinkError.
+// itself; any other field must be the pointer or the key field of a link on
+// values of its table. None: xLinkError. A path leaves every link from its
+// pointing side (side 2); a step from the other side is xLinkError too.
 smart_ptr<I_Link> LinkForField(I_FieldEx& field);
 
 // The node as a field node (a new reference), or null.

@@ -13,6 +13,7 @@
 #include "support/error_of.h"
 #include "support/test_link.h"
 #include "zkernel/expressions/fields/upsert_data_provider.h"
+#include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -215,7 +216,7 @@ TEST_F(FieldDescriptors, UnknownNamesTryVariablesAndQualifiedOnesParameters) {
   }
 }
 
-TEST_F(FieldDescriptors, WithoutTheOtherLayersLinksAndPathsFailClearlyWhileParametersResolve) {
+TEST_F(FieldDescriptors, WithoutTheOtherLayersLinksFailClearlyWhileParametersAndPathsResolve) {
   HooksScope hooks{FieldDescriptorHooks{}};
   smart_ptr<TestLink> link(new TestLink(nullptr, 1, u"toB", t2.get(), t1.get()));
   Ex(*t1).AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(link.get())));
@@ -240,7 +241,9 @@ TEST_F(FieldDescriptors, WithoutTheOtherLayersLinksAndPathsFailClearlyWhileParam
               Resolve(*smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String(u"toB"))), environment);
             }),
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-  EXPECT_EQ(ErrorOf([&] { Resolve(*walk, environment); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  smart_ptr<I_ENode> end;
+  EXPECT_EQ(ErrorOf([&] { end = Resolve(*walk, environment); }), 0u);
+  EXPECT_TRUE(dynamic_cast<ENode_Pointed_Field*>(end.get())) << "a path reads through a pointed field node";
   Ex(*t1).RemoveLink(link.get());
 }
 
