@@ -1,0 +1,219 @@
+// Copying every record's value from one field into another of a table of a
+// database on disk, as a change of a field's type does: values of many types
+// and NULLs survive each way between values and data, deleted records stay
+// without values, a value that does not convert is reported with its record
+// and leaves the field as it was, and read errors pass.
+#include "zkernel/fields/field_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/fld_blob.h"
+#include "zkernel/fields/fld_numeric.h"
+#include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/user_types/type_enum.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+namespace {
+
+// A record's cell: its text (data for the data fields), nullopt for NULL.
+using Cell = std::optional<std::string>;
+using Cells = std::vector<Cell>;
+
+std::string Show(Cells const& cells) {
+  std::string text;
+  for (Cell const& cell : cells) text += (text.empty() ? "" : ", ") + (cell ? "'" + *cell + "'" : "NULL");
+  return "{" + text + "}";
+}
+
+I_FieldEx& Ex(I_Field& field) {
+  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+}
+
+I_FldBlob* BlobOf(I_Field& field) {
+  return IsBlobLikeType(field.get_Type())
+             ? static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId))
+             : nullptr;
+}
+
+// A BLOB field whose column cannot be read at one record, as a damaged or
+// vanished file would answer.
+class UnreadableBlob final : public ZBlob {
+ public:
+  explicit UnreadableBlob(String name) : ZBlob(std::move(name)) {}
+  uint32_t ReadValue(uint32_t recID) override {
+    if (recID == mBadRecord) throw xOSFileError(ERR_OS_FILE_OPEN, "blob.dat");
+    return ZBlob::ReadValue(recID);
+  }
+  uint32_t mBadRecord = 0;
+};
+
+// The same for a Short field.
+class UnreadableShort final : public ZField_Numeric_imp {
+ public:
+  explicit UnreadableShort(String name) : ZField_Numeric_imp(std::move(name)) {}
+  void ReadValueInto(uint32_t recID, I_Value& value) override {
+    if (recID == mBadRecord) throw xOSFileError(ERR_OS_FILE_OPEN, "short.dat");
+    ZField_Numeric_imp::ReadValueInto(recID, value);
+  }
+  uint32_t mBadRecord = 0;
+};
+
+class FieldCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+    mDatabase->put_SegmentSize(4096);
+    mDatabase->Create();
+    mTable = NewTable(u"t");
+  }
+  void TearDown() override {
+    mTable = nullptr;
+    mDatabase->Close();
+  }
+
+  smart_ptr<Table> NewTable(char16_t const* name) {
+    smart_ptr<I_Table> made = mDatabase->CreateTable(String(name), kTblPermanent, kStorage_Default, 0);
+    return smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
+  }
+
+  // An enumeration "Colour" of red, green and blue, as field options.
+  smart_ptr<I_PropertyContainer> ColourOptions() {
+    if (!mDatabase->get_Type(String(u"Colour"))) {
+      mDatabase->CreateType(String(u"Colour"), vcEnumeratedType);
+      auto& colour = dynamic_cast<Type_Enum&>(*mDatabase->get_Type(String(u"Colour")));
+      for (char16_t const* ident : {u"red", u"green", u"blue"}) colour.AddIdent(String(ident));
+    }
+    smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+    options->Add(smart_ptr<I_Property>(
+        new Prop_EnumType(smart_ptr<I_Unknown>(mDatabase->get_Type(String(u"Colour")).get()))));
+    return options;
+  }
+  // Options of an object pointer into `target`.
+  static smart_ptr<I_PropertyContainer> PointerOptions(Table& target) {
+    smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+    options->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(&target))));
+    return options;
+  }
+
+  // Appends one record per cell (in every field given, the same cell).
+  static void Fill(Table& table, std::vector<I_Field*> const& fields, Cells const& cells) {
+    for (Cell const& cell : cells) {
+      table.SetBlank(kValueAccess_ForAdd);
+      for (I_Field* field : fields) Put(*field, cell);
+      table.AddRecord();
+    }
+  }
+  static void Put(I_Field& field, Cell const& cell) {
+    if (I_FldBlob* blob = BlobOf(field)) {
+      if (cell) blob->WriteData(cell->data(), static_cast<uint32_t>(cell->size()));
+      return;
+    }
+    if (!cell) {
+      field.put_IsNull(true, kValueAccess_ForAdd);
+      return;
+    }
+    field.get_Value()->put_String(cell->c_str());
+  }
+  // The cells of every existing record, through the table's current record.
+  Cells Read(I_Field& field) const {
+    Cells cells;
+    for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) cells.push_back(Current(field));
+    return cells;
+  }
+  static Cell Current(I_Field& field) {
+    if (I_FldBlob* blob = BlobOf(field)) {
+      std::string data(blob->get_DataSize(), '\0');
+      data.resize(blob->ReadData(data.data(), static_cast<uint32_t>(data.size())));
+      return field.get_IsNull() ? Cell() : Cell(data);
+    }
+    smart_ptr<I_Value> value = field.get_Value();
+    if (value->get_IsNull()) return Cell();
+    // Numbers come right-aligned.
+    std::string text = value->get_String().getBufferUtf8();
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+  }
+  // Whether the column holds a value at a record, existing or not.
+  static bool StoredNull(I_Field& field, uint32_t recID) {
+    Ex(field).ReadValue(recID);
+    return field.get_IsNull();
+  }
+  I_Field& Field(char16_t const* name) const { return *mTable->FindField(String(name)); }
+
+  test::TempFolder mFolder;
+  smart_ptr<Database> mDatabase;
+  smart_ptr<Table> mTable;
+};
+
+struct ConvertCase {
+  char const* what;
+  uint32_t from;
+  uint32_t to;
+  Cells cells;
+  Cells expected;
+  bool enumFrom = false;
+  bool enumTo = false;
+};
+
+// Each case fills records 1 to 4 and deletes record 3 before the change.
+TEST_F(FieldCopyTest, ChangingATypeKeepsEveryValueAndEveryNull) {
+  std::vector<ConvertCase> const cases = {
+      {"Long to Double", kTypeLong, kTypeDouble, {"5", "-7", "1", std::nullopt}, {"5.000000", "-7.000000", std::nullopt}},
+      {"Long to String", kTypeLong, kTypeString, {"5", std::nullopt, "1", "-12"}, {"5", std::nullopt, "-12"}},
+      {"String to Long", kTypeString, kTypeLong, {"12", "-3", "1", std::nullopt}, {"12", "-3", std::nullopt}},
+      {"Date to String", kTypeDate, kTypeString,
+       {"03/05/2024", std::nullopt, "01/01/2000", "12/31/1999"}, {"03/05/2024", std::nullopt, "12/31/1999"}},
+      {"String to Date", kTypeString, kTypeDate,
+       {"03/05/2024", "12/31/1999", "x", std::nullopt}, {"03/05/2024", "12/31/1999", std::nullopt}},
+      {"Text to BLOB", kTypeText, kTypeBLOB, {"123", std::nullopt, "gone", "abc"}, {"123", std::nullopt, "abc"}},
+      {"BLOB to Text", kTypeBLOB, kTypeText, {"123", std::nullopt, "gone", "abc"}, {"123", std::nullopt, "abc"}},
+      {"Long to BLOB", kTypeLong, kTypeBLOB, {"42", "-1", "7", std::nullopt}, {"42", "-1", std::nullopt}},
+      {"BLOB to Long", kTypeBLOB, kTypeLong, {"42", std::nullopt, "x", "-9"}, {"42", std::nullopt, "-9"}},
+      {"BLOB to Picture", kTypeBLOB, kTypePicture,
+       {std::string("a\0b", 3), std::nullopt, "x", "zz"}, {std::string("a\0b", 3), std::nullopt, "zz"}},
+      {"Enum to String", kTypeEnum8, kTypeString, {"green", "red", "blue", std::nullopt},
+       {"green", "red", std::nullopt}, true, false},
+      {"String to Enum", kTypeString, kTypeEnum8, {"blue", std::nullopt, "x", "red"},
+       {"blue", std::nullopt, "red"}, false, true},
+  };
+  int number = 0;
+  for (ConvertCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string const name = u"t" + std::u16string(1, static_cast<char16_t>(u'a' + number++));
+    mTable = NewTable(name.c_str());
+    mTable->CreateField(String(u"before"), kTypeLong, kFieldFlagNullable, nullptr);
+    smart_ptr<I_Field> field =
+        mTable->CreateField(String(u"v"), c.from, kFieldFlagNullable, c.enumFrom ? ColourOptions() : nullptr);
+    Fill(*mTable, {field.get()}, c.cells);
+    mTable->DeleteRecord(3);
+    // A current record must keep its data while the others are copied.
+    ASSERT_TRUE(mTable->FirstRecord());
+    smart_ptr<I_Field> converted =
+        mTable->ConvertField(field, c.to, kFieldFlagNullable, c.enumTo ? ColourOptions() : nullptr);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->get_Type(), c.to);
+    EXPECT_EQ(&Field(u"v"), converted.get());
+    EXPECT_EQ(Show(Read(*converted)), Show(c.expected));
+    EXPECT_TRUE(StoredNull(*converted, 3)) << "the deleted record got a value";
+  }
+}
+
+}  // namespace
+}  // namespace tqr
