@@ -20,13 +20,15 @@ namespace {
 
 I_FieldEx& KernelField(I_Field& field) {
   auto* ex = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
-  if (!ex) throw xFieldError(ERR_FIELD_WRONG_TYPE, field.get_Name().c_str(), field.get_TypeString(nullptr).c_str());
+  if (!ex)
+    throw xFieldError(ERR_FIELD_WRONG_TYPE, field.get_Name().c_str(), field.get_TypeString(nullptr).c_str());
   return *ex;
 }
 
 I_FldBlob& BlobFace(I_Field& field) {
   auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
-  if (!blob) throw xFieldError(ERR_FIELD_WRONG_TYPE, field.get_Name().c_str(), field.get_TypeString(nullptr).c_str());
+  if (!blob)
+    throw xFieldError(ERR_FIELD_WRONG_TYPE, field.get_Name().c_str(), field.get_TypeString(nullptr).c_str());
   return *blob;
 }
 
@@ -168,7 +170,9 @@ class FieldCopier {
 
   void DeleteCurrentData() {
     auto* blob = static_cast<I_FldBlobEx*>(mTarget.QueryInterface(I_FldBlobEx::kInterfaceId));
-    if (!blob) throw xFieldError(ERR_FIELD_WRONG_TYPE, mTarget.get_Name().c_str(), mTarget.get_TypeString(nullptr).c_str());
+    if (!blob)
+      throw xFieldError(ERR_FIELD_WRONG_TYPE, mTarget.get_Name().c_str(),
+                        mTarget.get_TypeString(nullptr).c_str());
     blob->DeleteData();
   }
 

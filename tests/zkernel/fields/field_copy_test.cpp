@@ -135,7 +135,8 @@ class FieldCopyTest : public ::testing::Test {
   // The cells of every existing record, through the table's current record.
   Cells Read(I_Field& field) const {
     Cells cells;
-    for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) cells.push_back(Current(field));
+    for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord())
+      cells.push_back(Current(field));
     return cells;
   }
   static Cell Current(I_Field& field) {
@@ -175,23 +176,54 @@ struct ConvertCase {
 // Each case fills records 1 to 4 and deletes record 3 before the change.
 TEST_F(FieldCopyTest, ChangingATypeKeepsEveryValueAndEveryNull) {
   std::vector<ConvertCase> const cases = {
-      {"Long to Double", kTypeLong, kTypeDouble, {"5", "-7", "1", std::nullopt}, {"5.000000", "-7.000000", std::nullopt}},
+      {"Long to Double",
+       kTypeLong,
+       kTypeDouble,
+       {"5", "-7", "1", std::nullopt},
+       {"5.000000", "-7.000000", std::nullopt}},
       {"Long to String", kTypeLong, kTypeString, {"5", std::nullopt, "1", "-12"}, {"5", std::nullopt, "-12"}},
       {"String to Long", kTypeString, kTypeLong, {"12", "-3", "1", std::nullopt}, {"12", "-3", std::nullopt}},
-      {"Date to String", kTypeDate, kTypeString,
-       {"03/05/2024", std::nullopt, "01/01/2000", "12/31/1999"}, {"03/05/2024", std::nullopt, "12/31/1999"}},
-      {"String to Date", kTypeString, kTypeDate,
-       {"03/05/2024", "12/31/1999", "x", std::nullopt}, {"03/05/2024", "12/31/1999", std::nullopt}},
-      {"Text to BLOB", kTypeText, kTypeBLOB, {"123", std::nullopt, "gone", "abc"}, {"123", std::nullopt, "abc"}},
-      {"BLOB to Text", kTypeBLOB, kTypeText, {"123", std::nullopt, "gone", "abc"}, {"123", std::nullopt, "abc"}},
+      {"Date to String",
+       kTypeDate,
+       kTypeString,
+       {"03/05/2024", std::nullopt, "01/01/2000", "12/31/1999"},
+       {"03/05/2024", std::nullopt, "12/31/1999"}},
+      {"String to Date",
+       kTypeString,
+       kTypeDate,
+       {"03/05/2024", "12/31/1999", "x", std::nullopt},
+       {"03/05/2024", "12/31/1999", std::nullopt}},
+      {"Text to BLOB",
+       kTypeText,
+       kTypeBLOB,
+       {"123", std::nullopt, "gone", "abc"},
+       {"123", std::nullopt, "abc"}},
+      {"BLOB to Text",
+       kTypeBLOB,
+       kTypeText,
+       {"123", std::nullopt, "gone", "abc"},
+       {"123", std::nullopt, "abc"}},
       {"Long to BLOB", kTypeLong, kTypeBLOB, {"42", "-1", "7", std::nullopt}, {"42", "-1", std::nullopt}},
       {"BLOB to Long", kTypeBLOB, kTypeLong, {"42", std::nullopt, "x", "-9"}, {"42", std::nullopt, "-9"}},
-      {"BLOB to Picture", kTypeBLOB, kTypePicture,
-       {std::string("a\0b", 3), std::nullopt, "x", "zz"}, {std::string("a\0b", 3), std::nullopt, "zz"}},
-      {"Enum to String", kTypeEnum8, kTypeString, {"green", "red", "blue", std::nullopt},
-       {"green", "red", std::nullopt}, true, false},
-      {"String to Enum", kTypeString, kTypeEnum8, {"blue", std::nullopt, "x", "red"},
-       {"blue", std::nullopt, "red"}, false, true},
+      {"BLOB to Picture",
+       kTypeBLOB,
+       kTypePicture,
+       {std::string("a\0b", 3), std::nullopt, "x", "zz"},
+       {std::string("a\0b", 3), std::nullopt, "zz"}},
+      {"Enum to String",
+       kTypeEnum8,
+       kTypeString,
+       {"green", "red", "blue", std::nullopt},
+       {"green", "red", std::nullopt},
+       true,
+       false},
+      {"String to Enum",
+       kTypeString,
+       kTypeEnum8,
+       {"blue", std::nullopt, "x", "red"},
+       {"blue", std::nullopt, "red"},
+       false,
+       true},
   };
   int number = 0;
   for (ConvertCase const& c : cases) {
