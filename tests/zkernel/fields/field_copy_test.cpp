@@ -247,5 +247,144 @@ TEST_F(FieldCopyTest, ChangingATypeKeepsEveryValueAndEveryNull) {
   }
 }
 
+TEST_F(FieldCopyTest, PointersKeepOnlyTheRecordsTheirTargetHas) {
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> n(parents->FindField(String(u"n")));
+  Fill(*parents, {n.get()}, {"1", "2", "3"});
+  parents->DeleteRecord(3);
+  smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*mTable, {field.get()}, {"1", "2", "3", "7", std::nullopt});
+  smart_ptr<I_Field> pointer =
+      mTable->ConvertField(field, kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(Show(Read(*pointer)), Show({"1", "2", std::nullopt, std::nullopt, std::nullopt}))
+      << "ids of records the target lacks became NULL";
+  smart_ptr<I_Field> back = mTable->ConvertField(pointer, kTypeLong, kFieldFlagNullable, nullptr);
+  EXPECT_EQ(Show(Read(*back)), Show({"1", "2", std::nullopt, std::nullopt, std::nullopt}))
+      << "the ids came back as numbers";
+}
+
+TEST_F(FieldCopyTest, DataNeverBecomePointers) {
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*parents, {parents->FindField(String(u"n"))}, {"1", "2"});
+  smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), kTypeBLOB, kFieldFlagNullable, nullptr);
+  Fill(*mTable, {field.get()}, {"1", "2", std::nullopt});
+  smart_ptr<I_Field> pointer =
+      mTable->ConvertField(field, kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(Show(Read(*pointer)), Show({std::nullopt, std::nullopt, std::nullopt}));
+}
+
+struct FailedCase {
+  char const* what;
+  uint32_t from;
+  uint32_t to;
+};
+
+TEST_F(FieldCopyTest, AValueThatDoesNotConvertIsReportedWithItsRecordAndTheFieldStays) {
+  Cells const cells = {"03/05/2024", "no date", "12/31/1999"};
+  int number = 0;
+  for (FailedCase const& c :
+       {FailedCase{"String to Date", kTypeString, kTypeDate},
+        FailedCase{"BLOB to Date", kTypeBLOB, kTypeDate}, FailedCase{"Text to Date", kTypeText, kTypeDate}}) {
+    SCOPED_TRACE(c.what);
+    std::u16string const name = u"f" + std::u16string(1, static_cast<char16_t>(u'a' + number++));
+    mTable = NewTable(name.c_str());
+    smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), c.from, kFieldFlagNullable, nullptr);
+    Fill(*mTable, {field.get()}, cells);
+    uint16_t const fields = mTable->get_FieldCount();
+    try {
+      mTable->ConvertField(field, c.to, kFieldFlagNullable, nullptr);
+      ADD_FAILURE() << "a value that does not convert was taken";
+    } catch (xFieldError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FIELD_VALUE_NOT_CONVERTED}) << error.what();
+      EXPECT_EQ(error.get_Param(1), String(u"v"));
+      EXPECT_STREQ(error.get_Param(2).getBufferUtf8(), "2") << "the record is named";
+    }
+    EXPECT_EQ(&Field(u"v"), field.get()) << "the old field keeps its place";
+    EXPECT_EQ(mTable->get_FieldCount(), fields);
+    EXPECT_EQ(Show(Read(*field)), Show(cells)) << "the old values stay";
+  }
+}
+
+// A field of a class of the test's own joins the table as CreateField
+// would make it.
+template <class Field>
+smart_ptr<Field> Join(Table& table, char16_t const* name, uint32_t type, uint32_t badRecord) {
+  smart_ptr<Field> field(new Field(String(name)));
+  field->mBadRecord = badRecord;
+  field->FinishCreate(&table, type, kFieldFlagNullable, nullptr);
+  table.RegisterField(smart_ptr<I_Field>(field.get()));
+  if (smart_ptr<I_FldStorage> storage = field->get_Storage(); storage && !storage->get_Exists())
+    storage->Create();
+  return field;
+}
+
+struct ReadFailureCase {
+  char const* what;
+  bool blobSource;
+  uint32_t to;
+};
+
+TEST_F(FieldCopyTest, ReadErrorsPassAndTheRecordsBeforeStayCopied) {
+  int number = 0;
+  for (ReadFailureCase const& c :
+       {ReadFailureCase{"data to data", true, kTypeBLOB}, ReadFailureCase{"data to value", true, kTypeString},
+        ReadFailureCase{"value to data", false, kTypeBLOB}}) {
+    SCOPED_TRACE(c.what);
+    std::u16string const name = u"r" + std::u16string(1, static_cast<char16_t>(u'a' + number++));
+    mTable = NewTable(name.c_str());
+    smart_ptr<I_Field> source =
+        c.blobSource ? smart_ptr<I_Field>(Join<UnreadableBlob>(*mTable, u"s", kTypeBLOB, 0).get())
+                     : smart_ptr<I_Field>(Join<UnreadableShort>(*mTable, u"s", kTypeShort, 0).get());
+    smart_ptr<I_Field> target = mTable->CreateField(String(u"t"), c.to, kFieldFlagNullable, nullptr);
+    Fill(*mTable, {source.get()}, {"11", "22", "33"});
+    if (auto* blob = dynamic_cast<UnreadableBlob*>(source.get())) blob->mBadRecord = 2;
+    if (auto* number16 = dynamic_cast<UnreadableShort*>(source.get())) number16->mBadRecord = 2;
+    try {
+      CopyFieldValues(*target, *source);
+      ADD_FAILURE() << "a read error was swallowed";
+    } catch (xOSFileError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FILE_OPEN});
+    }
+    EXPECT_FALSE(StoredNull(*target, 1)) << "record 1 was copied before the failure";
+    EXPECT_TRUE(StoredNull(*target, 2)) << "the failed record got a value";
+    EXPECT_TRUE(StoredNull(*target, 3)) << "the copy went on after the failure";
+    if (auto* blob = dynamic_cast<UnreadableBlob*>(source.get())) blob->mBadRecord = 0;
+    if (auto* number16 = dynamic_cast<UnreadableShort*>(source.get())) number16->mBadRecord = 0;
+  }
+}
+
+TEST_F(FieldCopyTest, SettingEveryValueNullKeepsTheIndexInStep) {
+  smart_ptr<I_Field> number =
+      mTable->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  smart_ptr<I_Field> data = mTable->CreateField(String(u"b"), kTypeBLOB, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> text =
+      mTable->CreateField(String(u"t"), kTypeText, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  mTable->SetBlank(kValueAccess_ForAdd);
+  for (Cell const& cell : Cells{"1", "2", "3"}) {
+    mTable->SetBlank(kValueAccess_ForAdd);
+    Put(*number, cell);
+    Put(*data, "x" + *cell);
+    Put(*text, "t" + *cell);
+    mTable->AddRecord();
+  }
+  smart_ptr<I_Value> two = number->get_Value()->Clone(false);
+  two->put_Long(2);
+  ASSERT_TRUE(number->FindValue(*two, nullptr, 0)) << "the index answers before the change";
+  ASSERT_TRUE(mTable->FirstRecord());
+  for (I_Field* field : {number.get(), data.get(), text.get()}) {
+    SCOPED_TRACE(field->get_Name().getBufferUtf8());
+    SetFieldValuesNull(*field);
+    EXPECT_EQ(Show(Read(*field)), Show({std::nullopt, std::nullopt, std::nullopt}));
+    smart_ptr<I_Set> nulls = field->FindNulls(nullptr, 0);
+    EXPECT_EQ(nulls ? nulls->get_Count() : 0u, 3u);
+  }
+  smart_ptr<I_Set> found = number->FindValue(*two, nullptr, 0);
+  EXPECT_TRUE(!found || found->get_Count() == 0) << "the index kept the old key";
+}
+
 }  // namespace
 }  // namespace tqr
