@@ -195,6 +195,17 @@ void CopyFieldValues(I_Field& target, I_Field& source) {
 }
 
 void SetFieldValuesNull(I_Field& field) {
+  I_TableEx* table = KernelTableOf(KernelField(field));
+  if (!table) return;
+  std::vector<uint32_t> records;
+  for (uint32_t recID = 1, last = table->get_PhysicalRecordCount(); recID <= last; ++recID)
+    if (table->get_RecordExists(recID)) records.push_back(recID);
+  smart_ptr<I_Value> null = field.get_Value()->Clone(false);
+  null->put_IsNull(true);
+  WriteFieldValue(field, records, *null);
+}
+
+void WriteFieldValue(I_Field& field, std::vector<uint32_t> const& records, I_Value const& value) {
   I_FieldEx& ex = KernelField(field);
   I_TableEx* table = KernelTableOf(ex);
   if (!table) return;
@@ -202,13 +213,21 @@ void SetFieldValuesNull(I_Field& field) {
   // An index that exists follows each record; one made later is filled
   // from the column.
   bool const indexed = storage && storage->get_Index(false) != nullptr;
-  uint32_t const last = table->get_PhysicalRecordCount();
-  for (uint32_t recID = 1; recID <= last; ++recID) {
+  if (records.empty()) return;
+  // Converted once, before any record changes: a value that does not
+  // convert leaves every record and its index key as they were.
+  smart_ptr<I_Value> converted = field.get_Value()->Clone(false);
+  if (!value.get_IsNull() && IsBlobLikeType(field.get_Type()))
+    throw xFieldError(ERR_FIELD_WRONG_TYPE, field.get_Name().c_str(), field.get_TypeString(nullptr).c_str());
+  ConvertForRecord(field, records.front(), [&] { AssignConverted(*converted, value); });
+  for (uint32_t recID : records) {
     if (!table->get_RecordExists(recID)) continue;
     ex.ReadValue(recID);
-    if (field.get_IsNull()) continue;
     if (indexed) ex.RemoveFromIndex(recID, false);
-    field.put_IsNull(true, kValueAccess_ForUpdate);
+    if (converted->get_IsNull())
+      field.put_IsNull(true, kValueAccess_ForUpdate);
+    else
+      ex.get_ValueForUpdate(kValueAccess_ForUpdate)->Assign(*converted);
     ex.WriteValue(recID);
     if (indexed) ex.InsertIntoIndex(recID, false);
     field.put_IsDirty(false);

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tqr {
 
 class I_Field;
+class I_Value;
 
 // Whether fields of the type keep a byte stream per record.
 bool IsBlobLikeType(uint32_t type);
@@ -27,8 +29,11 @@ bool IsBlobLikeType(uint32_t type);
 void CopyFieldValues(I_Field& target, I_Field& source);
 
 // Makes every record's value of the field NULL; an indexed field's index
-// follows. Refused (xFieldError ERR_FIELD_ERROR) for a field that is not
-// nullable.
+// follows.
 void SetFieldValuesNull(I_Field& field);
+
+// Writes one value (converted to the field's type) as the value of each
+// record of the list that exists; an index that exists follows each record.
+void WriteFieldValue(I_Field& field, std::vector<uint32_t> const& records, I_Value const& value);
 
 }  // namespace tqr
