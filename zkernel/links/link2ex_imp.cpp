@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/links/link_conversion.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -257,17 +258,7 @@ void Link2Ex_Imp::CopyLinksTo(I_Link* first, I_Link* second) {
     throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
   if (toMiddle->get_Count() != 0 || fromRight->get_Count() != 0)
     throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  I_TableEx* leftTable = KernelTable(left.get());
-  const uint32_t last = leftTable ? leftTable->get_PhysicalRecordCount() : 0;
-  for (uint32_t l = 1; l <= last; ++l) {
-    if (!leftTable->get_RecordExists(l)) continue;
-    for (uint32_t r : IdsOf(FindLinked(l, left.get(), right.get(), kFromParentToChild))) {
-      middle->SetBlank(kValueAccess_ForAdd);
-      const uint32_t m = middle->AddRecord();
-      toMiddle->LinkRecords(LinkPair{l, m});
-      fromRight->LinkRecords(LinkPair{r, m});
-    }
-  }
+  SplitLink(*this, *first, *second);
 }
 
 // ---- walks over a recursive link
