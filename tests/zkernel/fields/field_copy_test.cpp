@@ -386,5 +386,49 @@ TEST_F(FieldCopyTest, SettingEveryValueNullKeepsTheIndexInStep) {
   EXPECT_TRUE(!found || found->get_Count() == 0) << "the index kept the old key";
 }
 
+// The kernel-wide setting, restored whatever the test does.
+class ZeroedPointers {
+ public:
+  explicit ZeroedPointers(bool on) : mWas(gOnChangeTypeZeroedObjectPtr) { gOnChangeTypeZeroedObjectPtr = on; }
+  ~ZeroedPointers() { gOnChangeTypeZeroedObjectPtr = mWas; }
+  ZeroedPointers(ZeroedPointers const&) = delete;
+  ZeroedPointers& operator=(ZeroedPointers const&) = delete;
+
+ private:
+  bool mWas;
+};
+
+TEST_F(FieldCopyTest, WithZeroedPointersAChangeToOrFromAPointerLeavesEveryValueNull) {
+  ZeroedPointers zeroed(true);
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*parents, {parents->FindField(String(u"n"))}, {"1", "2"});
+  smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> other = mTable->CreateField(String(u"w"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*mTable, {field.get(), other.get()}, {"1", "2"});
+  smart_ptr<I_Field> pointer =
+      mTable->ConvertField(field, kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
+  EXPECT_EQ(Show(Read(*pointer)), Show({std::nullopt, std::nullopt}));
+  smart_ptr<I_Field> plain = mTable->ConvertField(other, kTypeDouble, kFieldFlagNullable, nullptr);
+  EXPECT_EQ(Show(Read(*plain)), Show({"1.000000", "2.000000"})) << "other changes copy as always";
+}
+
+TEST_F(FieldCopyTest, AnIndexedTargetFindsTheCopiedValues) {
+  smart_ptr<I_Field> source = mTable->CreateField(String(u"s"), kTypeString, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> target =
+      mTable->CreateField(String(u"t"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  Fill(*mTable, {source.get()}, {"7", "8", std::nullopt, "7"});
+  ASSERT_TRUE(mTable->FirstRecord());
+  CopyFieldValues(*target, *source);
+  smart_ptr<I_Value> seven = target->get_Value()->Clone(false);
+  seven->put_Long(7);
+  smart_ptr<I_Set> found = target->FindValue(*seven, nullptr, 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->get_Count(), 2u);
+  smart_ptr<I_Set> nulls = target->FindNulls(nullptr, 0);
+  EXPECT_EQ(nulls ? nulls->get_Count() : 0u, 1u);
+  EXPECT_EQ(Current(*target), Cell("7")) << "the current record shows its copied value";
+}
+
 }  // namespace
 }  // namespace tqr
