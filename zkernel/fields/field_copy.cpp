@@ -45,7 +45,7 @@ void ConvertForRecord(I_Field& target, uint32_t recID, Convert convert) {
     convert();
   } catch (xValueError const& error) {
     throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, target.get_Name().c_str(), DecimalText(recID).c_str(),
-                      String(error.what()).c_str());
+                      error.get_ErrorString().c_str());
   }
 }
 
@@ -102,17 +102,24 @@ class FieldCopier {
     bool const fromData = IsBlobLikeType(mSource.get_Type());
     bool const toData = IsBlobLikeType(mTarget.get_Type());
     uint32_t const last = mTable ? mTable->get_PhysicalRecordCount() : 0;
-    for (uint32_t recID = 1; recID <= last; ++recID) {
-      bool const exists = mTable->get_RecordExists(recID);
-      if (toData)
-        StoreData(recID, exists, fromData);
-      else
-        StoreValue(recID, exists, fromData);
-      mTarget.put_IsDirty(false);
+    // The column changes underneath its index, which is made again after
+    // the copy, also when the copy fails part way.
+    smart_ptr<I_FldStorage> storage = mTargetEx.get_Storage();
+    bool const indexed = storage && storage->get_Index(false);
+    try {
+      for (uint32_t recID = 1; recID <= last; ++recID) {
+        bool const exists = mTable->get_RecordExists(recID);
+        if (toData)
+          StoreData(recID, exists, fromData);
+        else
+          StoreValue(recID, exists, fromData);
+        mTarget.put_IsDirty(false);
+      }
+    } catch (...) {
+      if (indexed) mTarget.Reindex();
+      throw;
     }
-    // The column changed underneath its index, which is made again.
-    if (smart_ptr<I_FldStorage> storage = mTargetEx.get_Storage(); storage && storage->get_Index(false))
-      mTarget.Reindex();
+    if (indexed) mTarget.Reindex();
     // The table's current record shows the values it holds now.
     if (uint32_t const current = mTable ? mTable->get_RecID() : 0; current != 0) {
       mSourceEx.ReadValue(current);

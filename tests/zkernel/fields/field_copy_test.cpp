@@ -430,5 +430,31 @@ TEST_F(FieldCopyTest, AnIndexedTargetFindsTheCopiedValues) {
   EXPECT_EQ(Current(*target), Cell("7")) << "the current record shows its copied value";
 }
 
+TEST_F(FieldCopyTest, AnIndexedTargetStaysInStepWhenACopyFails) {
+  smart_ptr<UnreadableShort> source = Join<UnreadableShort>(*mTable, u"s", kTypeShort, 0);
+  smart_ptr<I_Field> target =
+      mTable->CreateField(String(u"t"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  for (auto const& [from, to] : {std::pair{"1", "5"}, std::pair{"2", "6"}, std::pair{"3", "7"}}) {
+    mTable->SetBlank(kValueAccess_ForAdd);
+    Put(*source, Cell(from));
+    Put(*target, Cell(to));
+    mTable->AddRecord();
+  }
+  source->mBadRecord = 2;
+  EXPECT_THROW(CopyFieldValues(*target, *source), xOSFileError);
+  source->mBadRecord = 0;
+  struct Found {
+    int32_t value;
+    uint32_t count;
+  };
+  for (Found const& f : {Found{1, 1}, Found{5, 0}, Found{6, 1}, Found{7, 1}}) {
+    SCOPED_TRACE(f.value);
+    smart_ptr<I_Value> value = target->get_Value()->Clone(false);
+    value->put_Long(f.value);
+    smart_ptr<I_Set> found = target->FindValue(*value, nullptr, 0);
+    EXPECT_EQ(found ? found->get_Count() : 0u, f.count);
+  }
+}
+
 }  // namespace
 }  // namespace tqr
