@@ -287,6 +287,12 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
       storage->ThrowOut();
   converted->put_FieldID(id);
+  // The stored definition follows, or the field would come back with its
+  // old type over the new column.
+  if (!IsSystemType(field->get_Type())) {
+    RemoveFieldFromSchema(*field);
+    SaveFieldToSchema(*converted);
+  }
   if (field->get_IsMethod()) RemoveCalculatedField(field.get());
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
   return smart_ptr<I_Field>(converted.get());

@@ -456,5 +456,47 @@ TEST_F(FieldCopyTest, AnIndexedTargetStaysInStepWhenACopyFails) {
   }
 }
 
+TEST_F(FieldCopyTest, AChangedTypeComesBackWithTheDatabase) {
+  smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr);
+  smart_ptr<I_Field> after = mTable->CreateField(String(u"w"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*mTable, {field.get(), after.get()}, {"2", "5", "1"});
+  mTable->ConvertField(field, kTypeDouble, kFieldFlagNullable, nullptr);
+  after = nullptr;
+  field = nullptr;
+  mTable = nullptr;
+  mDatabase->Close();
+  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+  mDatabase->Open();
+  smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
+  ASSERT_TRUE(reopened);
+  mTable = smart_ptr<Table>(dynamic_cast<Table*>(reopened.get()));
+  ASSERT_EQ(Field(u"v").get_Type(), kTypeDouble);
+  EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2.000000", "5.000000", "1.000000"}));
+  EXPECT_EQ(Show(Read(Field(u"w"))), Show({"2", "5", "1"}));
+  EXPECT_EQ(mTable->get_Field(1).get(), &Field(u"v")) << "the field keeps its place";
+}
+
+TEST_F(FieldCopyTest, APointerMadeByAChangeOfTypeComesBackWithTheDatabase) {
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*parents, {parents->FindField(String(u"n"))}, {"1", "2"});
+  smart_ptr<I_Field> field = mTable->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*mTable, {field.get()}, {"2", "5", "1"});
+  mTable->ConvertField(field, kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
+  field = nullptr;
+  parents = nullptr;
+  mTable = nullptr;
+  mDatabase->Close();
+  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+  mDatabase->Open();
+  smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
+  ASSERT_TRUE(reopened);
+  mTable = smart_ptr<Table>(dynamic_cast<Table*>(reopened.get()));
+  ASSERT_EQ(Field(u"v").get_Type(), kTypeObjectPtr);
+  EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
+}
+
 }  // namespace
 }  // namespace tqr
