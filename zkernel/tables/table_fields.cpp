@@ -289,6 +289,9 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   converted->put_FieldID(id);
   // The stored definition follows, or the field would come back with its
   // old type over the new column.
+  // A pointer field is also a link of the database, which goes with it.
+  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
   if (!IsSystemType(field->get_Type())) {
     RemoveFieldFromSchema(*field);
     SaveFieldToSchema(*converted);

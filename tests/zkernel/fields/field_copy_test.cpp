@@ -498,5 +498,29 @@ TEST_F(FieldCopyTest, APointerMadeByAChangeOfTypeComesBackWithTheDatabase) {
   EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
 }
 
+TEST_F(FieldCopyTest, APointerChangedIntoANumberLeavesNoLinkBehind) {
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*parents, {parents->FindField(String(u"n"))}, {"1", "2"});
+  smart_ptr<I_Field> field =
+      mTable->CreateField(String(u"v"), kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
+  Fill(*mTable, {field.get()}, {"2", std::nullopt, "1"});
+  uint32_t const links = mDatabase->get_LinkCount();
+  mTable->ConvertField(field, kTypeLong, kFieldFlagNullable, nullptr);
+  EXPECT_EQ(mDatabase->get_LinkCount(), links - 1) << "the pointer's link went with it";
+  field = nullptr;
+  parents = nullptr;
+  mTable = nullptr;
+  mDatabase->Close();
+  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+  mDatabase->Open();
+  EXPECT_EQ(mDatabase->get_LinkCount(), links - 1);
+  mTable = smart_ptr<Table>(dynamic_cast<Table*>(mDatabase->get_Table(String(u"t")).get()));
+  ASSERT_TRUE(mTable);
+  ASSERT_EQ(Field(u"v").get_Type(), kTypeLong);
+  EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
+}
+
 }  // namespace
 }  // namespace tqr
