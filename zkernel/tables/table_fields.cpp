@@ -243,6 +243,13 @@ void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
     // column goes, and the failure passes to the caller.
     if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
       storage->ThrowOut();
+    // A pointer target registered its link and stored the link's item.
+    if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
+      mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
+      I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
+      if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
+        schema->RemoveDefinition(item);
+    }
     throw;
   }
 }

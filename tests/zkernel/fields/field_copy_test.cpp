@@ -522,5 +522,29 @@ TEST_F(FieldCopyTest, APointerChangedIntoANumberLeavesNoLinkBehind) {
   EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
 }
 
+TEST_F(FieldCopyTest, AFailedChangeIntoAPointerLeavesNoLinkBehind) {
+  smart_ptr<Table> parents = NewTable(u"parents");
+  parents->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  Fill(*parents, {parents->FindField(String(u"n"))}, {"1"});
+  smart_ptr<UnreadableShort> field = Join<UnreadableShort>(*mTable, u"v", kTypeShort, 0);
+  Fill(*mTable, {field.get()}, {"1", "1"});
+  field->mBadRecord = 2;
+  uint32_t const links = mDatabase->get_LinkCount();
+  EXPECT_THROW(mTable->ConvertField(smart_ptr<I_Field>(field.get()), kTypeObjectPtr, kFieldFlagNullable,
+                                    PointerOptions(*parents)),
+               xOSFileError);
+  field->mBadRecord = 0;
+  EXPECT_EQ(mDatabase->get_LinkCount(), links) << "the new pointer's link stayed";
+  EXPECT_EQ(&Field(u"v"), field.get());
+  field = nullptr;
+  parents = nullptr;
+  mTable = nullptr;
+  mDatabase->Close();
+  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+  mDatabase->Open();
+  EXPECT_EQ(mDatabase->get_LinkCount(), links) << "a link item was left in the schema";
+}
+
 }  // namespace
 }  // namespace tqr
