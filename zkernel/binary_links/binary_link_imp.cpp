@@ -8,6 +8,7 @@
 #include "zkernel/binary_links/link_key_values.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/links/link_conversion.h"
 #include "zkernel/links/link_faces.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -497,12 +498,7 @@ void Binary_Link_Imp::CopyLinksFrom(I_Link* link) {
     throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
   CheckOpen();
   if (get_Count() != 0) throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  uint32_t const last = mLeftTable->get_PhysicalRecordCount();
-  for (uint32_t l = 1; l <= last; ++l) {
-    if (!mLeftTable->get_RecordExists(l)) continue;
-    smart_ptr<I_RowSet> partners = source->FindLinked(l, left.get(), right.get(), kFromParentToChild);
-    for (uint32_t r : ItemsOf(partners.get())) LinkRecords({l, r});
-  }
+  ConvertLinkToBinaryLink(*link, *this);
 }
 
 void Binary_Link_Imp::CopyLinksFrom(I_Link* first, I_Link* second) {

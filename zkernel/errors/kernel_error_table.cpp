@@ -398,6 +398,9 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
     {0x80514, "ERR_FIELD_WRONG_DEFAULT_EXPRESSION",
      "Default expression for field \"%S\" can not depend on any field.",
      "Выражение по умолчанию для поля \"%S\" не может зависеть от других полей."},
+    {0x80515, "ERR_FIELD_VALUE_NOT_CONVERTED",
+     "Field \"%S\": the value of record %S can not be converted: %S",
+     "Поле \"%S\": значение записи %S не может быть преобразовано: %S"},
 
     // 0x81 xLinkError: links
     {0x81000, "ERR_LINK_ERROR", "Link error.", "Ошибка связи."},

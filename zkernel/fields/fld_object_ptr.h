@@ -183,7 +183,7 @@ class ZObjectPtr final : public Field_Imp,
  private:
   class LinkSchema final : public I_SchemaStorable_Impl {
    public:
-    explicit LinkSchema(ZObjectPtr const& link) : mLink(link) {}
+    explicit LinkSchema(ZObjectPtr const& link) : mLink(link) { put_SchemaKind(ESchemaKind::kLink); }
     bool get_IsPersistent() const override { return !mLink.mLinkTemporary; }
 
    private:

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/links/link_conversion.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -265,21 +266,7 @@ void Link2Ex_Imp::CopyLinksTo(I_Link* first, I_Link* second) {
   if (!left || !right || (!inOrder && !swapped)) throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
   if (firstTarget->get_Count() != 0 || secondTarget->get_Count() != 0)
     throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  // The target that starts at the left table takes the left records. In a
-  // link of a table to itself the first target does.
-  I_LinkEx* toMiddle = inOrder ? firstTarget : secondTarget;
-  I_LinkEx* fromRight = inOrder ? secondTarget : firstTarget;
-  I_TableEx* leftTable = KernelTable(left.get());
-  const uint32_t last = leftTable ? leftTable->get_PhysicalRecordCount() : 0;
-  for (uint32_t l = 1; l <= last; ++l) {
-    if (!leftTable->get_RecordExists(l)) continue;
-    for (uint32_t r : IdsOf(FindLinked(l, left.get(), right.get(), kFromParentToChild))) {
-      middle->SetBlank(kValueAccess_ForAdd);
-      const uint32_t m = middle->AddRecord();
-      toMiddle->LinkRecords(LinkPair{l, m});
-      fromRight->LinkRecords(LinkPair{r, m});
-    }
-  }
+  SplitLink(*this, *first, *second);
 }
 
 // ---- walks over a recursive link

@@ -543,8 +543,8 @@ class Table : private TableDestructionLock,
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.
   std::vector<uint32_t> RecordIDsOf(smart_ptr<I_Set> const& set) const;
-  // The values of every record move from `source` to `target`, converted;
-  // the source's files go.
+  // The values of every record move from `source` to `target`, converted.
+  // On a failure the target's files go and the error passes.
   void MoveFieldData(Field_Imp& target, I_Field& source);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();

@@ -6,6 +6,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/field_factory.h"
+#include "zkernel/fields/field_copy.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -282,24 +283,25 @@ void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
   target.GrowToTable();
   bool const nulled = gOnChangeTypeZeroedObjectPtr &&
                       (source.get_Type() == kTypeObjectPtr || target.get_Type() == kTypeObjectPtr);
-  smart_ptr<I_Value> work = source.get_Value()->Clone(false);
-  for (uint32_t id : RecordIDsOf(nullptr)) {
-    if (nulled || !sourceEx) {
-      target.SetCurrentNull();
-      target.WriteValue(id);
-      continue;
-    }
-    sourceEx->ReadValueInto(id, *work);
-    if (work->get_IsNull()) {
-      target.SetCurrentNull();
-      target.WriteValue(id);
-    } else {
-      target.WriteValueFrom(id, *target.ConvertValueToFieldType(*work));
-    }
-  }
-  if (sourceEx)
-    if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
+  try {
+    if (nulled || !sourceEx)
+      SetFieldValuesNull(target);
+    else
+      CopyFieldValues(target, source);
+  } catch (...) {
+    // The old field keeps its place and its values; the half-filled new
+    // column goes, and the failure passes to the caller.
+    if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
       storage->ThrowOut();
+    // A pointer target registered its link and stored the link's item.
+    if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
+      mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
+      I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
+      if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
+        schema->RemoveDefinition(item);
+    }
+    throw;
+  }
 }
 
 smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
@@ -330,16 +332,30 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     reason << field->get_Name();
   }
   WarnAffectedConsumers(reason);
-  RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
 
   if (!properties || properties->get_Count() == 0) properties = field->get_Properties();
   smart_ptr<Field_Imp> converted = CreateFieldByType(field->get_Name(), typeCode);
   if (!converted) return nullptr;
   converted->FinishConvert(this, typeCode, flags, properties);
+  // The values move before anything of the old field goes, so that a value
+  // that does not convert leaves the field as it was.
+  MoveFieldData(*converted, *field);
+  RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
   uint16_t const id = field->get_ID();
   mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
-  MoveFieldData(*converted, *field);
+  if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
+    if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
   converted->put_FieldID(id);
+  // The stored definition follows, or the field would come back with its
+  // old type over the new column.
+  // A pointer field is also a link of the database, which goes with it.
+  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
+  if (!IsSystemType(field->get_Type())) {
+    RemoveFieldFromSchema(*field);
+    SaveFieldToSchema(*converted);
+  }
   if (field->get_IsMethod()) RemoveCalculatedField(field.get());
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
   return smart_ptr<I_Field>(converted.get());

@@ -1,0 +1,39 @@
+// Moving every record's value from one field into another of the same table,
+// converting on the way: what a table does when a field changes its type.
+// The fields whose data are byte streams (BLOB, Picture, Sound, Movie) are
+// read and written as data; every other field as a value per record.
+//
+// A value that cannot be converted ends the copy with an xFieldError
+// ERR_FIELD_VALUE_NOT_CONVERTED naming the target field, the record and the
+// conversion's own message; errors of reading and writing (files, keys,
+// the engine) pass unchanged. Records copied before a failure stay copied.
+// The caller holds the engine lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tqr {
+
+class I_Field;
+class I_Value;
+
+// Whether fields of the type keep a byte stream per record.
+bool IsBlobLikeType(uint32_t type);
+
+// Copies every record of the source's table, from 1 to its physical record
+// count. Records that do not exist get NULL. A value given to an ObjectPtr
+// target that names no record of its target table becomes NULL; data never
+// become a pointer. Values go into data as their text (raw bytes for binary
+// values) and data into values as 8-bit text that the target parses.
+void CopyFieldValues(I_Field& target, I_Field& source);
+
+// Makes every record's value of the field NULL; an indexed field's index
+// follows.
+void SetFieldValuesNull(I_Field& field);
+
+// Writes one value (converted to the field's type) as the value of each
+// record of the list that exists; an index that exists follows each record.
+void WriteFieldValue(I_Field& field, std::vector<uint32_t> const& records, I_Value const& value);
+
+}  // namespace tqr
