@@ -200,7 +200,11 @@ void ApplyFormula::Walk(I_FieldEx& field, I_Index* index) {
 
 UseFormula::UseFormula(smart_ptr<I_Field> field, I_RecordTest& test, smart_ptr<I_Set> records, uint32_t limit,
                        smart_ptr<I_Value> buffer, String name)
-    : Task(std::move(name)), mField(KernelField(field)), mTest(test), mLimit(limit), mBuffer(std::move(buffer)) {
+    : Task(std::move(name)),
+      mField(KernelField(field)),
+      mTest(test),
+      mLimit(limit),
+      mBuffer(std::move(buffer)) {
   mTest.put_Owner(this);
   mRecords = RowsToVisit(*mField, std::move(records));
   if (!mRecords) return;
