@@ -15,6 +15,7 @@
 #include "support/set_members.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
+#include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/i_index.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -452,6 +453,44 @@ TEST(UseFormulaTest, IndexOfATextFieldIsNotAskedToAnswer) {
   task.Run();
   EXPECT_EQ(test.indexAsked, 0);
   EXPECT_EQ(test.seen, Ids{1});
+}
+
+// A key missing from the index makes the removal fail as a corrupted index:
+// the walk stops there with that error, and a unique index says in the
+// warnings which record to look at.
+TEST(ApplyFormulaTest, CorruptedIndexStopsTheWalkAndWarnsForAUniqueField) {
+  struct Case {
+    char const* name;
+    uint16_t flags;
+    size_t warnings;
+  };
+  Case const cases[] = {
+      {"index", kFieldFlagIndexed, 0},
+      {"unique index", kFieldFlagIndexed | kFieldFlagUnique, 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WarningsCollector warnings;
+    FormulaTable table(c.flags, 5);
+    smart_ptr<I_Value> key = table.field().get_Value()->Clone(false);
+    key->put_Long(3);
+    table.field().get_Storage()->get_Index(false)->RemoveKey(*key, 3);
+    AddFormula formula(100);
+    ApplyFormula task(table.face(), formula, AllRecords(5), String(u"apply"));
+    EXPECT_EQ(ErrorOf([&] { task.Run(); }), ERR_INDEX_CORRUPTED);
+    EXPECT_EQ(task.get_State(), I_Task::kFinished);
+    EXPECT_EQ(table.Values(), Expected(5, 1, 100, 2));
+    std::vector<std::string> const entries = warnings.Entries();
+    ASSERT_EQ(entries.size(), c.warnings);
+    if (c.warnings != 0) {
+      EXPECT_EQ(
+          entries[0].rfind("ERR_INDEX_CORRUPTED caught. Check the field data to be really unique. : .T.n. "
+                           "RecID: 3. Msg: ",
+                           0),
+          0u)
+          << entries[0];
+    }
+  }
 }
 
 }  // namespace
