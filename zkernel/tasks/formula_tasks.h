@@ -5,8 +5,9 @@
 //
 // An error inside ApplyFormula's walk stops the walk and goes on to the
 // caller. The record it broke on keeps its stored value and that value's key;
-// the records before it keep their new values and keys. So every index
-// search agrees with the stored values whatever the failure.
+// the records before it keep their new values and keys. So a failing
+// formula, write or key leaves an index that agrees with the stored values
+// (an index found corrupted is reported as such and left to a reindex).
 #pragma once
 
 #include <cstdint>
