@@ -1,6 +1,5 @@
 #include "zkernel/tasks/diagnose_tasks.h"
 
-#include <mutex>
 #include <utility>
 
 #include "zkernel/reporting/diagnose_report.h"
@@ -104,12 +103,11 @@ void Task_Diagnose_Database::Run() {
     uint16_t const fieldCount = table->get_FieldCount();
     for (uint32_t position = 1; position <= fieldCount && noError(); ++position) {
       if (smart_ptr<I_Field> field = table->get_Field(static_cast<uint16_t>(position))) {
-        smart_ptr<I_Task_MT> child;
-        {
-          std::lock_guard<Thread_Mutex_Win> guard(*GetChildMutex());
-          child = smart_ptr<I_Task_MT>(new Task_Diagnose_Field(field, fieldMonitor));
-          child->put_Parent(smart_ptr<I_Task_MT>(this));
-        }
+        // put_Parent takes the child's task mutex and then this task's child
+        // mutex; holding the child mutex around it would take them the other
+        // way round from a child that finishes.
+        smart_ptr<I_Task_MT> child(new Task_Diagnose_Field(field, fieldMonitor));
+        child->put_Parent(smart_ptr<I_Task_MT>(this));
         manager->AddTask(std::move(child));
       }
       if (position % perWait == 0) fieldMonitor->Wait();
