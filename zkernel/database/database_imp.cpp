@@ -80,6 +80,7 @@ Database_imp::Database_imp(EStorageType storageType, bool privateCaches)
 }
 
 Database_imp::~Database_imp() {
+  mAnchor->Clear();
   mDestroying = 1;
   // A schema that someone still holds must not ask a database that is gone.
   struct Detach {

@@ -144,6 +144,7 @@ class Database_imp : private DatabaseDestructionLock,
   void put_SchemaVersion(uint16_t version) override;
   smart_ptr<I_Value> CreateValue(uint32_t typeCode, uint16_t flags, I_Field* field) const override;
   uint32_t get_LastInserted_RecID() const override;
+  smart_ptr<DatabaseAnchor> get_Anchor() const override { return mAnchor; }
 
   // I_DatabaseEx.
   void Create() override;
@@ -542,6 +543,10 @@ class Database_imp : private DatabaseDestructionLock,
  private:
   FuncMap mFuncMap;
   FuncMap mAggrFuncMap;
+
+  // What the values of this database's fields name it by; emptied first
+  // thing when the database goes.
+  smart_ptr<DatabaseAnchor> mAnchor{new DatabaseAnchor(this)};
 
   // ---- rewriting the tables when the data key changes
  protected:

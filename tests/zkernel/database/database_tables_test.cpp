@@ -521,5 +521,41 @@ TEST(DatabaseTypes, OnlyUserCategoriesAreMadeAndOnlyEnumerationsDropped) {
   database->Close();
 }
 
+// Values of Date, Time, DateTime and Array fields name their database (for its
+// date format and the items' database) without keeping it alive: once closed,
+// the last owner frees the database with its tables.
+TEST(DatabaseRelease, FieldsWhoseValuesNameTheDatabaseDoNotKeepItAlive) {
+  struct Case {
+    char const* name;
+    uint32_t type;
+  };
+  for (Case const& c : {Case{"Date", kTypeDate}, Case{"Time", kTypeTime}, Case{"DateTime", kTypeDateTime},
+                        Case{"Array", kTypeArray}}) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    smart_ptr<Database> database = OnDisk(folder / "release.zdb");
+    database->Create();
+    smart_ptr<I_Value> outliving;
+    {
+      smart_ptr<I_Table> table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+      smart_ptr<PropertyContainer> options(new PropertyContainer());
+      if (c.type == kTypeArray) {
+        options->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeDate)));
+        options->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(3)));
+      }
+      smart_ptr<I_Field> field = table->CreateField(String(u"f"), c.type, kFieldFlagNullable, options);
+      outliving = field->get_Value()->Clone(true);
+    }
+    database->Close();
+    EXPECT_EQ(database->get_RefsCount(), 1u) << "something still holds the closed database";
+    database = nullptr;
+    // A value that outlives its database reads without it.
+    EXPECT_TRUE(outliving->get_IsNull());
+    if (c.type != kTypeArray) {
+      EXPECT_EQ(test::Utf8(outliving->get_String(-1)), "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr

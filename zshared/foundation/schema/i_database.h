@@ -12,6 +12,7 @@
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/schema/database_anchor.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/schema/i_type.h"
@@ -125,6 +126,9 @@ class I_Database : public I_Unknown {
   virtual void put_SchemaVersion(uint16_t) {}
   // The calling client's last inserted record id; 0 before its first.
   virtual uint32_t get_LastInserted_RecID() const { return 0; }
+  // The anchor through which values name this database without keeping it
+  // alive; null when the database offers none (values then count it).
+  virtual smart_ptr<DatabaseAnchor> get_Anchor() const { return nullptr; }
 };
 
 }  // namespace tqr

@@ -65,7 +65,7 @@ I_Serializable* WireOf(const I_Value& value) {
 
 Value_Array_imp::Value_Array_imp(uint32_t itemsType, uint32_t dimSize, smart_ptr<I_Database> database,
                                  bool nullable)
-    : mDatabase(std::move(database)) {
+    : mDatabase(database.get()) {
   CheckSupportedArraySize(dimSize);
   SetNullable(nullable);
   put_NullFlag(nullable);

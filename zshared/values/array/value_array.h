@@ -106,7 +106,9 @@ class Value_Array_imp : public UnknownJoined<Value_Raw_imp, I_ValueArray> {
   void ReadItemByItem(I_PacketRcv* packet);
   void WriteItemByItem(I_PacketSnd* packet) const;
 
-  smart_ptr<I_Database> mDatabase;
+  // Named without being kept alive: the database holds the fields that hold
+  // such values.
+  DatabaseRef mDatabase;
   bool mSingleByte = false;
   mutable bool mBuilt = false;
   mutable uint32_t mItemsType = 0;

@@ -2,7 +2,7 @@
 
 namespace tqr {
 
-FormatBinding::FormatBinding(smart_ptr<I_Database> database) : mDatabase(std::move(database)) {
+FormatBinding::FormatBinding(smart_ptr<I_Database> database) : mDatabase(database.get()) {
   if (!mDatabase) mOwned = std::make_unique<DTFormat>(MakeLocaleDTFormat());
 }
 
@@ -16,8 +16,8 @@ FormatBinding::FormatBinding(const FormatBinding& other)
 }
 
 const DTFormat* FormatBinding::get() const {
-  if (mDatabase) {
-    if (const DTFormat* format = mDatabase->get_DTFormat()) return format;
+  if (I_Database* database = mDatabase.get()) {
+    if (const DTFormat* format = database->get_DTFormat()) return format;
   }
   if (mOwned) return mOwned.get();
   if (mBorrowed) return mBorrowed;

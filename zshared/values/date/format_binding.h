@@ -1,13 +1,14 @@
 // The date-and-time format a Date, Time or DateTime value reads at every
-// conversion: its database's record (the value holds a reference to the
-// database, so the record stays valid while the value lives, and a change of
-// the database's format shows in the next conversion), a record lent by the
-// caller (who keeps it alive), or a record of the value's own.
+// conversion: its database's record (a change of the database's format shows
+// in the next conversion; once the database is gone the value reads the
+// locale's format), a record lent by the caller (who keeps it alive), or a
+// record of the value's own.
 #pragma once
 
 #include <memory>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/database_anchor.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/date/date_format.h"
 
@@ -27,7 +28,9 @@ class FormatBinding {
   I_Database* database() const { return mDatabase.get(); }
 
  private:
-  smart_ptr<I_Database> mDatabase;
+  // Named without being kept alive: the database holds the fields that hold
+  // such values.
+  DatabaseRef mDatabase;
   const DTFormat* mBorrowed = nullptr;
   std::unique_ptr<DTFormat> mOwned;
 };
