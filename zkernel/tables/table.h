@@ -788,6 +788,11 @@ class Table : private TableDestructionLock,
   std::array<smart_ptr<I_Trigger>, kTriggerSlotCount> mTriggerSlots;
   std::unique_ptr<RecordLocker> mLocker;
   // ---- end of triggers, set-wise update, truncation and record locks
+  // ---- the constraints of the fields' flags
+ public:
+  // At open: each field whose Unique or Indexed flag no loaded constraint
+  // stands for yet gets its flag constraint again.
+  void CreateFlagConstraintsOfFields();
 };
 
 }  // namespace tqr
