@@ -343,6 +343,8 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   converted->put_FieldID(id);
   if (field->get_IsMethod()) RemoveCalculatedField(field.get());
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
+  // The old field's constraints went with it; the new one's flags bring theirs.
+  converted->CreateFlagConstraint(this);
   return smart_ptr<I_Field>(converted.get());
 }
 

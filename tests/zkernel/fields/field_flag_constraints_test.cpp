@@ -18,6 +18,8 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -69,6 +71,12 @@ class FieldFlagConstraints : public ::testing::TestWithParam<bool> {
       if (I_Constraint* constraint = T().get_ConstraintAt(i); constraint->UsesField(&field))
         kinds.push_back(constraint->get_Kind());
     return kinds;
+  }
+  static smart_ptr<const I_PropertyContainer> PrimaryKeyOn(Field_Imp& field) {
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(
+        smart_ptr<I_Property>(new Prop_PrimaryKey(smart_ptr<I_Unknown>(static_cast<I_Field*>(&field)))));
+    return smart_ptr<const I_PropertyContainer>(properties.get());
   }
   // A record whose field `name` holds the value; the other fields stay NULL.
   uint32_t Add(char16_t const* name, int32_t value) {
@@ -203,6 +211,37 @@ TEST_P(FieldFlagConstraints, DroppingAFlaggedFieldTakesItsConstraintWithIt) {
   Reopen();
   EXPECT_EQ(T().get_ConstraintCount(), 1u);
   EXPECT_EQ(KindsOf(u"i"), Kinds{kConstraint_Index});
+}
+
+TEST_P(FieldFlagConstraints, AConvertedFieldTakesTheConstraintOfItsNewFlags) {
+  Create();
+  AddField(u"u", kFieldFlagNullable | kFieldFlagUnique);
+  Add(u"u", 1);
+  T().ConvertField(T().get_FieldByName(String(u"u")), kTypeLLong, kFieldFlagNullable | kFieldFlagUnique,
+                   nullptr);
+  EXPECT_EQ(KindsOf(u"u"), Kinds{kConstraint_Unique});
+  EXPECT_EQ(T().get_ConstraintCount(), 1u) << "the old field's constraint is gone";
+  EXPECT_EQ(ErrorOf([&] { Add(u"u", 1); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  T().ConvertField(T().get_FieldByName(String(u"u")), kTypeLong, kFieldFlagNullable, nullptr);
+  EXPECT_EQ(KindsOf(u"u"), Kinds{});
+  Add(u"u", 1);
+  EXPECT_EQ(T().get_RecordCount(), 2u);
+}
+
+TEST_P(FieldFlagConstraints, DroppingTheIndexingOfAKeyFieldTakesItsPrimaryKeyToo) {
+  Create();
+  Field_Imp& key = AddField(u"k", 0);
+  T().CreateTableConstraint(String(u"pk"), kConstraint_PrimaryKey, false, PrimaryKeyOn(key));
+  ASSERT_EQ(KindsOf(u"k"), Kinds{kConstraint_PrimaryKey});
+  F(u"k").put_Unique(false);
+  EXPECT_TRUE(F(u"k").get_Unique()) << "the primary key keeps the field unique";
+  F(u"k").DropIndexing();
+  EXPECT_EQ(KindsOf(u"k"), Kinds{});
+  EXPECT_FALSE(F(u"k").get_Unique());
+  EXPECT_FALSE(F(u"k").get_Indexed());
+  Reopen();
+  EXPECT_EQ(KindsOf(u"k"), Kinds{});
+  EXPECT_FALSE(F(u"k").get_Indexed());
 }
 
 std::string ByteOrderName(::testing::TestParamInfo<bool> const& order) {
