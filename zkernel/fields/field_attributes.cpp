@@ -6,7 +6,7 @@
 // Unique and Indexed flags come and go with the constraints that stand for
 // them, so that the list and the flags always agree.
 #include "zkernel/columns/fld_storage.h"
-#include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/constraints/constraint_keys.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/patterns/deterministic_level.h"
@@ -131,15 +131,21 @@ void Enforce(I_Constrainable& table, smart_ptr<I_Constraint> const& made) {
   }
 }
 
-smart_ptr<I_Constraint> MakeFlagConstraint(I_TableEx& table, I_Field& field, EConstraintKind kind) {
-  smart_ptr<PropertyContainer> properties(new PropertyContainer());
-  smart_ptr<I_Unknown> object(static_cast<I_Unknown*>(&field));
+// Built as the constraint factory builds a one-field key or index, without
+// the factory's own reference to the table: a table still being constructed
+// (it makes its fields in its constructor) holds no reference yet, and the
+// factory's would be the last to go.
+smart_ptr<I_Constraint> MakeFlagConstraint(I_TableEx& table, Field_Imp& field, EConstraintKind kind) {
+  I_Constrainable* constraints = ConstraintsOf(&table);
+  smart_ptr<I_Constraint> made;
   if (kind == kConstraint_Unique)
-    properties->Add(smart_ptr<I_Property>(new Prop_Unique(object)));
+    made = smart_ptr<I_Constraint>(
+        new Constraint_Unique(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
   else
-    properties->Add(smart_ptr<I_Property>(new Prop_Indexed(object)));
-  return CreateConstraint(smart_ptr<I_TableEx>(&table), String(), kind, kConstraintLevel_Column,
-                          table.get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
+    made = smart_ptr<I_Constraint>(
+        new Constraint_Index(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
+  constraints->AddConstraint(made);
+  return made;
 }
 
 }  // namespace
