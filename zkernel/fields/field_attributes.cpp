@@ -2,8 +2,11 @@
 // uniqueness, hash indexing, maximal length, name, index name and ids. Each
 // stored, persistent change is refused on a read-only database before
 // anything changes, then made, then written to the schema (a temporary field
-// only counts a schema change).
+// only counts a schema change). On a table that keeps a constraint list, the
+// Unique and Indexed flags come and go with the constraints that stand for
+// them, so that the list and the flags always agree.
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/constraints/constraint_keys.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/patterns/deterministic_level.h"
@@ -99,6 +102,73 @@ void WarnDeterminism(I_Method* method, const char* caption, const char* suffix, 
 
 }  // namespace
 
+// ---- the constraints of the flags
+
+namespace {
+
+I_Constrainable* ConstraintsOf(I_TableEx* table) {
+  return table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId))
+               : nullptr;
+}
+
+bool IsListed(I_Constrainable& table, I_Constraint const* constraint) {
+  for (uint16_t i = 1; i <= table.get_ConstraintCount(); ++i)
+    if (table.get_ConstraintAt(i) == constraint) return true;
+  return false;
+}
+
+// Makes the new constraint hold over the records already there; one they do
+// not meet leaves the table's list as it was.
+void Enforce(I_Constrainable& table, smart_ptr<I_Constraint> const& made) {
+  if (!made) return;
+  try {
+    made->CheckExistingRecords();
+  } catch (xException const&) {
+    // While the table suspends the flags' constraints the new one was never
+    // listed: only the field's own change had to be undone, and was.
+    if (IsListed(table, made.get())) table.RemoveConstraint(made.get());
+    throw;
+  }
+}
+
+// Built as the constraint factory builds a one-field key or index, without
+// the factory's own reference to the table: a table still being constructed
+// (it makes its fields in its constructor) holds no reference yet, and the
+// factory's would be the last to go.
+smart_ptr<I_Constraint> MakeFlagConstraint(I_TableEx& table, Field_Imp& field, EConstraintKind kind) {
+  I_Constrainable* constraints = ConstraintsOf(&table);
+  smart_ptr<I_Constraint> made;
+  if (kind == kConstraint_Unique)
+    made = smart_ptr<I_Constraint>(
+        new Constraint_Unique(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
+  else
+    made = smart_ptr<I_Constraint>(
+        new Constraint_Index(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
+  constraints->AddConstraint(made);
+  return made;
+}
+
+}  // namespace
+
+smart_ptr<I_Constraint> Field_Imp::CreateFlagConstraint(I_TableEx* table) {
+  if (!table || !ConstraintsOf(table)) return nullptr;
+  if (HasFlags(kFieldFlagUnique)) return MakeFlagConstraint(*table, *this, kConstraint_Unique);
+  if (HasFlags(kFieldFlagIndexed)) return MakeFlagConstraint(*table, *this, kConstraint_Index);
+  return nullptr;
+}
+
+I_Constraint* Field_Imp::FindOwnConstraint(EConstraintKind kind) const {
+  I_Constrainable* table = ConstraintsOf(get_TableEx());
+  if (!table) return nullptr;
+  for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
+    I_Constraint* constraint = table->get_ConstraintAt(i);
+    if (constraint && constraint->get_Kind() == kind && constraint->get_IsEnabled() &&
+        !constraint->get_IsCompound() && constraint->UsesField(this))
+      return constraint;
+  }
+  return nullptr;
+}
+
 // ---- nullability
 
 void Field_Imp::put_Nullable(bool nullable) {
@@ -164,23 +234,31 @@ void Field_Imp::put_Indexed_(bool indexed) {
     }
     return;
   }
+  I_Constrainable* constraints = ConstraintsOf(table);
   if (indexed) {
     if (get_FlagsAlwaysOFF() & kFieldFlagIndexed) {
       WarnRefused("Set indexed ignored", " can not be indexed.");
       return;
     }
-    ApplyIndexed(true);
+    // The index constraint indexes the field as it holds over the records.
+    if (constraints)
+      Enforce(*constraints, MakeFlagConstraint(*table, *this, kConstraint_Index));
+    else
+      ApplyIndexed(true);
   } else {
     if (get_FlagsAlwaysON() & kFieldFlagIndexed) {
       WarnRefused("Drop indexed ignored", " must be always indexed.");
       return;
     }
-    if (HasFlags(kFieldFlagUnique)) {
+    if (I_Constraint* own = FindOwnConstraint(kConstraint_Index)) {
+      constraints->RemoveConstraint(own);
+    } else if (HasFlags(kFieldFlagUnique)) {
       mUniqueIndexMarker = true;
       WarnRefused("Drop indexed suspended", " is still indexed because of Unique or PK constraint. ");
       return;
+    } else {
+      ApplyIndexed(false);
     }
-    ApplyIndexed(false);
   }
   WriteSchemaInt(u"Indexed", indexed);
   if (!get_IsStored() || !get_IsPersistent()) return;
@@ -213,7 +291,26 @@ void Field_Imp::put_Unique_(bool unique) {
     WarnRefused("Drop unique ignored", " must be always unique.");
     return;
   }
-  ApplyUnique(unique);
+  I_TableEx* table = get_TableEx();
+  I_Constrainable* constraints = ConstraintsOf(table);
+  if (!constraints) {
+    ApplyUnique(unique);
+    return;
+  }
+  if (unique) {
+    // Over duplicates the constraint refuses, and the field stays as it was.
+    Enforce(*constraints, MakeFlagConstraint(*table, *this, kConstraint_Unique));
+    return;
+  }
+  if (I_Constraint* own = FindOwnConstraint(kConstraint_Unique))
+    constraints->RemoveConstraint(own);
+  else if (!FindOwnConstraint(kConstraint_PrimaryKey))
+    ApplyUnique(false);
+  // An index the field keeps now stands on its own constraint, as it will
+  // after the next open.
+  if (HasFlags(kFieldFlagIndexed) && !FindOwnConstraint(kConstraint_PrimaryKey) &&
+      !FindOwnConstraint(kConstraint_Unique) && !FindOwnConstraint(kConstraint_Index))
+    CreateFlagConstraint(table);
 }
 
 void Field_Imp::ApplyIndexed(bool indexed) {

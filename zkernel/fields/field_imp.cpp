@@ -409,6 +409,11 @@ void Field_Imp::DropIndexing() {
   put_IndexHashed(false);
   put_Indexed(false);
   put_Unique(false);
+  // A primary key would index the field again: it goes too.
+  if (I_Constraint* key = FindOwnConstraint(kConstraint_PrimaryKey))
+    if (I_TableEx* table = get_TableEx())
+      static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId))
+          ->RemoveConstraint(key);
 }
 
 // ---- what the column storage asks

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/constraints/i_constraint.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/i_index.h"
@@ -58,6 +59,16 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   static constexpr uint16_t kConvertFieldID = 0xFFFF;
 
   ~Field_Imp() override;
+
+  // The constraints that stand for the Unique and Indexed flags: a unique
+  // constraint for a unique field, else an index constraint for an indexed
+  // one, unnamed and of column level, added to the table's list (null when
+  // the flags ask for none, or the table keeps no list). Not stored: the
+  // flags are, and the table makes the constraint again from them at open.
+  smart_ptr<I_Constraint> CreateFlagConstraint(I_TableEx* table);
+  // The table's first enabled single-field constraint of the kind that
+  // covers this field; null when none.
+  I_Constraint* FindOwnConstraint(EConstraintKind kind) const;
 
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 

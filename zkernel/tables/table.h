@@ -805,6 +805,12 @@ class Table : private TableDestructionLock,
  private:
   // A temporary table, or one in memory, keeps its bytes clear whatever key it shares.
   bool get_KeepsBytesClear() const;
+
+  // ---- the constraints of the fields' flags
+ public:
+  // At open: each field whose Unique or Indexed flag no loaded constraint
+  // stands for yet gets its flag constraint again.
+  void CreateFlagConstraintsOfFields();
 };
 
 }  // namespace tqr

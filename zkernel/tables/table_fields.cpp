@@ -229,6 +229,7 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
   if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
   mStatistics.Increment(Table_Statistics::kCreateField);
+  if (auto* made = dynamic_cast<Field_Imp*>(field.get())) made->CreateFlagConstraint(this);
   return field;
 }
 
@@ -358,7 +359,24 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   }
   if (field->get_IsMethod()) RemoveCalculatedField(field.get());
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
+  // The old field's constraints went with it; the new one's flags bring theirs.
+  converted->CreateFlagConstraint(this);
   return smart_ptr<I_Field>(converted.get());
+}
+
+// ---- the constraints of the fields' flags
+
+void Table::CreateFlagConstraintsOfFields() {
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
+    auto* field = dynamic_cast<Field_Imp*>(get_FieldPtr(position));
+    if (!field) continue;
+    // A stored key of the table already makes the field unique and indexed;
+    // a stored index constraint already indexes it.
+    bool const keyed =
+        field->FindOwnConstraint(kConstraint_PrimaryKey) || field->FindOwnConstraint(kConstraint_Unique);
+    if (keyed || (!field->get_Unique() && field->FindOwnConstraint(kConstraint_Index))) continue;
+    field->CreateFlagConstraint(this);
+  }
 }
 
 }  // namespace tqr

@@ -446,6 +446,7 @@ void Table::LoadDefinition() {
   // index brings its constraint, which its stored item then finds by name.
   LoadCompoundIndexItems(*store, item);
   LoadConstraintItems(*store, item);
+  CreateFlagConstraintsOfFields();
   RebuildConstraintMatrix();
 }
 

@@ -54,7 +54,10 @@ class ConstrainedTable final : public UnknownJoined<TableStandIn, I_Constrainabl
   I_Constraint* get_ConstraintByName(String const& name) const override {
     return FindConstraintByName(mConstraints, name).get();
   }
-  void put_SuspendConstraints(bool suspend) override { mSuspensions.push_back(suspend); }
+  void put_SuspendConstraints(bool suspend) override {
+    mSuspensions.push_back(suspend);
+    mSuspended = suspend;
+  }
   void AddConstraint(smart_ptr<I_Constraint> constraint) override {
     if (constraint->get_Kind() == kConstraint_PrimaryKey && !mConstraints.empty() &&
         mConstraints.front()->get_Kind() == kConstraint_PrimaryKey)
@@ -64,6 +67,8 @@ class ConstrainedTable final : public UnknownJoined<TableStandIn, I_Constrainabl
       constraint->put_Name(MakeUniqueConstraintName(static_cast<I_TableEx*>(this), *constraint));
     if (get_ConstraintByName(constraint->get_Name()))
       throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, constraint->get_Name().c_str());
+    // As the table does: a suspended list only checks the name.
+    if (mSuspended) return;
     auto at = mConstraints.end();
     while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > constraint->get_Kind()) --at;
     at = mConstraints.insert(at, constraint);
@@ -87,6 +92,7 @@ class ConstrainedTable final : public UnknownJoined<TableStandIn, I_Constrainabl
 
   std::vector<smart_ptr<I_Constraint>> mConstraints;
   std::vector<bool> mSuspensions;  // every put_SuspendConstraints, in order
+  bool mSuspended = false;
   uint32_t mCurrent = 0;
 };
 
