@@ -1,7 +1,7 @@
 // The registries through which parsed trees are cloned. A tree is not strictly
 // a tree: a node may have several parents (a shared argument, a variable's
 // value node, a shared argument array), and some statement nodes point
-// sideways at other nodes of their tree (a reference specification at its
+// sideways at other nodes of their tree (a REFERENCES clause at its
 // constraint, a block at another block). While a clone pass runs, the
 // registries remember which clone belongs to which source, so that a node
 // reached twice is cloned once and sideways pointers can be turned to the
@@ -92,7 +92,7 @@ class NodeCloneRegistries : public UnknownImpl<I_Unknown>, public noncopyable {
   NodeRegistry& get_General() const { return *mGeneral; }
   // Table constraint nodes, registered by their copy constructor.
   NodeRegistryEx& get_Constraints() const { return *mConstraints; }
-  // Reference specifications (each points at a constraint of its tree), registered when cloned.
+  // REFERENCES clauses (each points at a constraint of its tree), registered when cloned.
   NodeRegistryEx& get_References() const { return *mReferences; }
   // Blocks of the procedure language (each may point at another block), registered when cloned.
   NodeRegistryEx& get_Blocks() const { return *mBlocks; }
@@ -126,7 +126,7 @@ class NodeCloneRegistries : public UnknownImpl<I_Unknown>, public noncopyable {
 
   // A whole pass: clears the registries, clones the root, then points the
   // clones of blocks at the clones of their target blocks and the clones of
-  // reference specifications at the clones of their constraints (null where
+  // REFERENCES clauses at the clones of their constraints (null where
   // the target was not cloned in the pass).
   smart_ptr<I_Node> ClonePass(I_Node const& root, SidePointers const& blocks, SidePointers const& references);
 
