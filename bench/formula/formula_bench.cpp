@@ -16,8 +16,6 @@
 // the kernel links its own SQLite build, whose functions carry the same names,
 // and a plain link would let one shadow the other.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/sqlite_api.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/startup/kernel_start.h"
@@ -45,6 +44,8 @@
 namespace {
 
 using namespace tqr;
+using tqr::bench::Sqlite;
+using tqr::bench::Statement;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCacheBytes = 64u << 20;
@@ -86,70 +87,6 @@ std::vector<int32_t> ShuffledValues() {
 }
 
 // ------------------------------------------------------------------ SQLite
-
-struct SqliteApi {
-  SqliteApi() {
-    handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (!handle) throw std::runtime_error("libsqlite3.so.0 cannot be loaded");
-    Bind(open, "sqlite3_open");
-    Bind(close, "sqlite3_close");
-    Bind(exec, "sqlite3_exec");
-    Bind(prepare, "sqlite3_prepare_v2");
-    Bind(bindInt64, "sqlite3_bind_int64");
-    Bind(step, "sqlite3_step");
-    Bind(reset, "sqlite3_reset");
-    Bind(columnInt64, "sqlite3_column_int64");
-    Bind(finalize, "sqlite3_finalize");
-    Bind(errmsg, "sqlite3_errmsg");
-  }
-  template <class F>
-  void Bind(F& function, char const* name) {
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    if (!function) throw std::runtime_error(std::string("libsqlite3 lacks ") + name);
-  }
-  void* handle = nullptr;
-  decltype(&sqlite3_open) open = nullptr;
-  decltype(&sqlite3_close) close = nullptr;
-  decltype(&sqlite3_exec) exec = nullptr;
-  decltype(&sqlite3_prepare_v2) prepare = nullptr;
-  decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-  decltype(&sqlite3_step) step = nullptr;
-  decltype(&sqlite3_reset) reset = nullptr;
-  decltype(&sqlite3_column_int64) columnInt64 = nullptr;
-  decltype(&sqlite3_finalize) finalize = nullptr;
-  decltype(&sqlite3_errmsg) errmsg = nullptr;
-};
-
-SqliteApi const& Sqlite() {
-  static SqliteApi const api;
-  return api;
-}
-
-class Statement {
- public:
-  Statement(sqlite3* db, char const* sql) : mDb(db) {
-    if (Sqlite().prepare(db, sql, -1, &mStatement, nullptr) != SQLITE_OK)
-      throw std::runtime_error(Sqlite().errmsg(db));
-  }
-  ~Statement() { Sqlite().finalize(mStatement); }
-  Statement(Statement const&) = delete;
-  Statement& operator=(Statement const&) = delete;
-  Statement& Int(int index, int64_t value) {
-    Sqlite().bindInt64(mStatement, index, value);
-    return *this;
-  }
-  bool Step() {
-    int const result = Sqlite().step(mStatement);
-    if (result != SQLITE_ROW && result != SQLITE_DONE) throw std::runtime_error(Sqlite().errmsg(mDb));
-    return result == SQLITE_ROW;
-  }
-  void Reset() { Sqlite().reset(mStatement); }
-  int64_t Column(int index) const { return Sqlite().columnInt64(mStatement, index); }
-
- private:
-  sqlite3* mDb;
-  sqlite3_stmt* mStatement = nullptr;
-};
 
 class SqliteSide {
  public:

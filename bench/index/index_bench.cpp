@@ -13,8 +13,6 @@
 // the kernel links its own SQLite build, whose functions carry the same names,
 // and a plain link would let one shadow the other.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/support/sqlite_api.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_kinds.h"
 #include "zkernel/strings/init_backpointers.h"
@@ -41,6 +40,7 @@
 namespace {
 
 using namespace tqr;
+using tqr::bench::Sqlite;
 
 constexpr uint32_t kKeys = 1000000;
 constexpr uint32_t kScans = 10000;
@@ -81,44 +81,6 @@ Keys const& TheKeys() {
 }
 
 // ------------------------------------------------------------------ SQLite
-
-struct SqliteApi {
-  SqliteApi() {
-    handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (!handle) throw std::runtime_error("libsqlite3.so.0 cannot be loaded");
-    Bind(open, "sqlite3_open");
-    Bind(close, "sqlite3_close");
-    Bind(exec, "sqlite3_exec");
-    Bind(prepare, "sqlite3_prepare_v2");
-    Bind(bindInt64, "sqlite3_bind_int64");
-    Bind(step, "sqlite3_step");
-    Bind(reset, "sqlite3_reset");
-    Bind(columnInt64, "sqlite3_column_int64");
-    Bind(finalize, "sqlite3_finalize");
-    Bind(libversion, "sqlite3_libversion");
-  }
-  template <class F>
-  void Bind(F& function, char const* name) {
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    if (!function) throw std::runtime_error(std::string("libsqlite3 lacks ") + name);
-  }
-  void* handle = nullptr;
-  decltype(&sqlite3_open) open = nullptr;
-  decltype(&sqlite3_close) close = nullptr;
-  decltype(&sqlite3_exec) exec = nullptr;
-  decltype(&sqlite3_prepare_v2) prepare = nullptr;
-  decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-  decltype(&sqlite3_step) step = nullptr;
-  decltype(&sqlite3_reset) reset = nullptr;
-  decltype(&sqlite3_column_int64) columnInt64 = nullptr;
-  decltype(&sqlite3_finalize) finalize = nullptr;
-  decltype(&sqlite3_libversion) libversion = nullptr;
-};
-
-SqliteApi const& Sqlite() {
-  static SqliteApi const api;
-  return api;
-}
 
 class SqliteTable {
  public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/database/database_imp.h"
+#include "zkernel/functions/function_info.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -48,25 +49,7 @@ uint32_t QueryDigest(String const& normalizedText) {
 }
 
 String FunctionCategoryName(uint32_t code) {
-  static char16_t const* const kNames[] = {u"",
-                                           u"Aggregation functions",
-                                           u"Bitwise functions",
-                                           u"DateTime functions",
-                                           u"FlowControl functions",
-                                           u"Link functions",
-                                           u"List functions",
-                                           u"Numeric functions",
-                                           u"Operators",
-                                           u"Predicates",
-                                           u"Service functions",
-                                           u"String functions",
-                                           u"Trigonometry functions",
-                                           u"",
-                                           u"JSON functions",
-                                           u"Array functions",
-                                           u"Window functions",
-                                           u"Extension aggregation functions"};
-  return code < std::size(kNames) ? String(kNames[code]) : String();
+  return GetCategoryTitle(code);
 }
 
 void Database_imp::CreateStatisticsTable() {
