@@ -74,6 +74,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // The volume is going away.
   void CutLoose() { mVolume = nullptr; }
 
+  // Drops the file's pages from the data cache, writing them first unless
+  // the volume is the temporary one.
+  void ReleaseCachedPages();
+
  protected:
   String get_Name() const override;
   String get_Path() const override;
@@ -92,9 +96,6 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void CheckReadable(uint64_t position, uint32_t count) const;
   // Reads segment by segment; the caller holds the segment lock.
   uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
-  // Drops the file's pages from the data cache, writing them first unless
-  // the volume is the temporary one.
-  void ReleaseCachedPages();
   void WriteOwnRecord(bool flush);
 
   VolumeOnFile* mVolume;

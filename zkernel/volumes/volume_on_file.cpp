@@ -318,6 +318,11 @@ void VolumeOnFile::Close() {
   // files below then finds them written and needs no write under that lock.
   // The temporary volume's pages are dropped unwritten when its files close.
   if (mIndex != 4) FlushDataPages();
+  // The files' cached pages go before the segment lock is taken: freeing them
+  // takes the cache's lock, which a page load holds while it reads under the
+  // segment lock, so the cache's lock always comes first.
+  for (smart_ptr<File_Embedded_OnFile> const& open : OpenFiles())
+    if (open.get() != mTable.get()) open->ReleaseCachedPages();
   std::lock_guard segmentLock(mSegmentLock);
   std::lock_guard listLock(mListLock);
   smart_ptr<I_File> file = mFile;
