@@ -24,21 +24,17 @@
 // the kernel links its own SQLite build, whose functions carry the same names,
 // and a plain link would let one shadow the other.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_run.h"
 #include "bench/support/sqlite_api.h"
 #include "zkernel/database/database.h"
 #include "zkernel/startup/kernel_start.h"
@@ -52,9 +48,10 @@
 namespace {
 
 using namespace tqr;
+using tqr::bench::Folder;
+using tqr::bench::Seconds;
 using tqr::bench::Sqlite;
 using tqr::bench::Statement;
-namespace fs = std::filesystem;
 
 constexpr uint32_t kCacheBytes = 64u << 20;
 constexpr uint32_t kLookups = 100000;
@@ -63,31 +60,6 @@ constexpr double kScanThreshold = 900.0;
 constexpr int32_t kNameLength = 40;
 
 uint32_t gRecords = 1000000;
-
-template <class Body>
-double Seconds(Body body) {
-  auto const start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class Folder {
- public:
-  Folder() {
-    char const* base = std::getenv("ZARQUINE_BENCH_DIR");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    mPath = root / ("zq-engine-bench-" + std::to_string(::getpid()));
-    fs::create_directories(mPath);
-  }
-  ~Folder() {
-    std::error_code error;
-    fs::remove_all(mPath, error);
-  }
-  std::string operator/(std::string const& name) const { return (mPath / name).string(); }
-
- private:
-  fs::path mPath;
-};
 
 // The work both sides do: the records and the ids each step touches.
 struct Work {
@@ -307,7 +279,7 @@ class EngineSide {
 // Both sides with their data, made by the first step and kept for the
 // others, which run in the order they are registered.
 struct Sides {
-  Folder folder;
+  Folder folder{"zq-engine-bench-"};
   Work work;
   EngineSide engine{folder / "engine.zdb"};
   SqliteSide sqlite{folder / "sqlite.db"};
@@ -425,16 +397,7 @@ BENCHMARK(Commit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
   // --records=N is ours; the rest goes to the benchmark library.
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    constexpr char kRecords[] = "--records=";
-    if (i > 0 && std::strncmp(argv[i], kRecords, sizeof kRecords - 1) == 0) {
-      gRecords = static_cast<uint32_t>(std::strtoul(argv[i] + sizeof kRecords - 1, nullptr, 10));
-      if (gRecords < 10) gRecords = 10;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
+  std::vector<char*> rest = tqr::bench::TakeRecordsOption(argc, argv, gRecords);
   int count = static_cast<int>(rest.size());
   benchmark::Initialize(&count, rest.data());
   ZarquineInit_imp(kCacheBytes, nullptr, nullptr, nullptr);

@@ -16,20 +16,16 @@
 // the kernel links its own SQLite build, whose functions carry the same names,
 // and a plain link would let one shadow the other.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_run.h"
 #include "bench/support/sqlite_api.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -44,40 +40,14 @@
 namespace {
 
 using namespace tqr;
+using tqr::bench::Folder;
+using tqr::bench::Seconds;
 using tqr::bench::Sqlite;
 using tqr::bench::Statement;
-namespace fs = std::filesystem;
 
 constexpr uint32_t kCacheBytes = 64u << 20;
 
 uint32_t gRecords = 1000000;
-
-template <class Body>
-double Seconds(Body body) {
-  auto const start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-class Folder {
- public:
-  Folder() {
-    char const* base = std::getenv("ZARQUINE_BENCH_DIR");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    mPath = root / ("zq-formula-bench-" + std::to_string(::getpid()));
-    fs::create_directories(mPath);
-  }
-  ~Folder() {
-    std::error_code error;
-    fs::remove_all(mPath, error);
-  }
-  Folder(Folder const&) = delete;
-  Folder& operator=(Folder const&) = delete;
-  std::string operator/(std::string const& name) const { return (mPath / name).string(); }
-
- private:
-  fs::path mPath;
-};
 
 std::vector<int32_t> ShuffledValues() {
   std::vector<int32_t> values(gRecords);
@@ -196,7 +166,7 @@ class EngineSide {
 // ------------------------------------------------------------------ step
 
 void ApplyToEveryRecord(benchmark::State& state) {
-  Folder folder;
+  Folder folder("zq-formula-bench-");
   std::vector<int32_t> const values = ShuffledValues();
   EngineSide engineSide(folder / "engine.zdb", values);
   SqliteSide sqliteSide(folder / "sqlite.db", values);
@@ -219,16 +189,7 @@ BENCHMARK(ApplyToEveryRecord)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char** argv) {
   // --records=N is ours; the rest goes to the benchmark library.
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    constexpr char kRecords[] = "--records=";
-    if (i > 0 && std::strncmp(argv[i], kRecords, sizeof kRecords - 1) == 0) {
-      gRecords = static_cast<uint32_t>(std::strtoul(argv[i] + sizeof kRecords - 1, nullptr, 10));
-      if (gRecords < 10) gRecords = 10;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
+  std::vector<char*> rest = tqr::bench::TakeRecordsOption(argc, argv, gRecords);
   int count = static_cast<int>(rest.size());
   benchmark::Initialize(&count, rest.data());
   ZarquineInit_imp(kCacheBytes, nullptr, nullptr, nullptr);
