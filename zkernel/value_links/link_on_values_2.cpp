@@ -1,14 +1,19 @@
 #include "zkernel/value_links/link_on_values_2.h"
 
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/names/name_checks.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/rowsets/row_set.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
@@ -51,17 +56,92 @@ void Link_On_Values_2::Open() {
     throw xLinkError(ERR_LINK_ON_VALUES_N_INCONSISTENT_FIELDS_COUNT, get_LinkName().c_str());
   if (!AllOf(keys, mKeyTable) || !AllOf(pointers, mPointerTable))
     throw xLinkError(ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES);
+  if (mOpen) return;
+  String keyIndex = MakeIndex(mKeyTable, get_KeySide());
+  try {
+    mPointerIndexName = MakeIndex(mPointerTable, get_PointerSide());
+  } catch (xException const&) {
+    DropIndex(mKeyTable, keyIndex);
+    throw;
+  }
+  mKeyIndexName = std::move(keyIndex);
   mOpen = true;
+  // The indexes live in the tables: both stay while the link can drop them.
+  mHeldTables = {smart_ptr<I_Table>(mKeyTable), smart_ptr<I_Table>(mPointerTable)};
 }
 
 void Link_On_Values_2::Close() {
   StGlobalEngineLock lock;
   mOpen = false;
+  std::exception_ptr failure;
+  try {
+    DropIndex(mKeyTable, mKeyIndexName);
+  } catch (xException const&) {
+    failure = std::current_exception();
+  }
+  try {
+    DropIndex(mPointerTable, mPointerIndexName);
+  } catch (xException const&) {
+    if (!failure) failure = std::current_exception();
+  }
+  mHeldTables.clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+Link_On_Values_2::~Link_On_Values_2() {
+  if (!mOpen) return;
+  try {
+    Close();
+  } catch (xException const&) {
+    // A destructor has no caller to tell; the tables' own diagnose reports
+    // an index that is left over.
+  }
 }
 
 bool Link_On_Values_2::get_IsOpen() const {
   StGlobalEngineLock lock;
   return mOpen;
+}
+
+smart_ptr<I_Index> Link_On_Values_2::get_KeyIndex() const {
+  StGlobalEngineLock lock;
+  return mOpen ? IndexNamed(mKeyTable, mKeyIndexName) : nullptr;
+}
+
+smart_ptr<I_Index> Link_On_Values_2::get_PointerIndex() const {
+  StGlobalEngineLock lock;
+  return mOpen ? IndexNamed(mPointerTable, mPointerIndexName) : nullptr;
+}
+
+smart_ptr<I_Index> Link_On_Values_2::IndexNamed(I_Table* table, String const& name) {
+  auto* owner = dynamic_cast<Table*>(table);
+  for (uint32_t i = 1; owner && i <= owner->get_CompoundIndexCount(); ++i) {
+    smart_ptr<I_Index> index = owner->get_CompoundIndex(i);
+    if (auto* paged = dynamic_cast<Index_Imp*>(index.get()); paged && paged->get_Name() == name) return index;
+  }
+  return nullptr;
+}
+
+String Link_On_Values_2::MakeIndex(I_Table* table, ValueSide const& side) {
+  auto* owner = dynamic_cast<Table*>(table);
+  if (!owner) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"Link_On_Values_2::Open");
+  std::vector<I_Field*> fields;
+  for (auto const& field : side.get_Fields()) fields.push_back(field.get());
+  String name;
+  if (I_DatabaseEx* database = get_DatabaseEx())
+    name = MakeUniqueIndexName(*database, std::abs(database->GetNextIndexID(get_IsTemporary())));
+  smart_ptr<I_Index> made = owner->CreateCompoundIndex(name, fields, false);
+  auto* paged = dynamic_cast<Index_Imp*>(made.get());
+  return paged ? paged->get_Name() : name;
+}
+
+void Link_On_Values_2::DropIndex(I_Table* table, String& name) {
+  // Forgotten first: a failed drop leaves no index for the link to search.
+  String const dropped = std::move(name);
+  name = String();
+  auto* owner = dynamic_cast<Table*>(table);
+  if (smart_ptr<I_Index> index = owner && !dropped.isEmpty() ? IndexNamed(table, dropped) : nullptr)
+    owner->DropCompoundIndex(index.get());
 }
 
 smart_ptr<I_Table> Link_On_Values_2::get_Table(uint32_t side) const {
@@ -78,34 +158,64 @@ String Link_On_Values_2::get_ConsumerName() const {
   return text;
 }
 
-smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, ValueSide const& to, uint32_t recID) {
+smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, String const& toIndex, I_Table* toTable,
+                                            uint32_t recID) {
   I_TableEx* table = from.get_Table();
-  if (recID == 0 || !mOpen || !table || !table->put_RecID(recID)) return nullptr;
-  return to.Find(from.Current());
+  I_TableEx* destination = KernelTable(toTable);
+  smart_ptr<I_Index> index = mOpen ? IndexNamed(toTable, toIndex) : nullptr;
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  if (recID == 0 || !paged || !table || !destination || !table->put_RecID(recID)) return nullptr;
+  ValueTuple const values = from.Current();
+  if (NullsOf(values) != kTuple_NoNull) return nullptr;
+  // The key takes the other side's types, as a search of each of its fields
+  // would convert the value.
+  smart_ptr<I_Value> key = paged->get_Value()->Clone(false);
+  auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+  if (!compound || compound->get_SubValueCount() != values.size())
+    throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    compound->get_SubValue(static_cast<uint16_t>(i + 1))->Assign(*values[i]);
+  smart_ptr<BitSet> found = paged->FindValue(*key, destination->get_PhysicalRecordCount());
+  return found && !found->get_IsEmpty() ? smart_ptr<I_Set>(found.get()) : nullptr;
 }
 
 uint32_t Link_On_Values_2::CountLinkedFrom1ToMany(uint32_t left) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_KeySide(), get_PointerSide(), left);
+  smart_ptr<I_Set> found = FindFrom(get_KeySide(), mPointerIndexName, mPointerTable, left);
   return found ? found->get_Count() : 0;
 }
 
 uint32_t Link_On_Values_2::CountLinkedFromManyTo1(uint32_t right) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), get_KeySide(), right);
+  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), mKeyIndexName, mKeyTable, right);
   return found ? found->get_Count() : 0;
 }
 
 smart_ptr<I_RowSet> Link_On_Values_2::FindLinkedFrom1ToMany(uint32_t left) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_KeySide(), get_PointerSide(), left);
+  smart_ptr<I_Set> found = FindFrom(get_KeySide(), mPointerIndexName, mPointerTable, left);
   return found ? MakeNewRowSet(found) : nullptr;
 }
 
 smart_ptr<I_RowSet> Link_On_Values_2::FindLinkedFromManyTo1(uint32_t right) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), get_KeySide(), right);
+  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), mKeyIndexName, mKeyTable, right);
   return found ? MakeNewRowSet(found) : nullptr;
+}
+
+smart_ptr<I_IndexIterator> Link_On_Values_2::MakeLinkIterator(I_Table* table, uint32_t side) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Index> index;
+  if (!table || !mOpen)
+    index = nullptr;
+  else if (mKeyTable == mPointerTable)
+    index = table == mKeyTable ? IndexNamed(table, side == 1 ? mKeyIndexName : mPointerIndexName) : nullptr;
+  else if (table == mKeyTable)
+    index = IndexNamed(table, mKeyIndexName);
+  else if (table == mPointerTable)
+    index = IndexNamed(table, mPointerIndexName);
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  return paged ? smart_ptr<I_IndexIterator>(paged->get_IndexIterator().get()) : nullptr;
 }
 
 smart_ptr<Link_On_Values_2> MakeTemporaryLinkOnValues(I_Database* database, I_Table* keyTable,

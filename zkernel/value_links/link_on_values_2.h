@@ -1,15 +1,21 @@
 // A temporary link that only finds: the SQL layer joins or navigates two
 // tables by several columns through it. A record of either table is linked
 // to the records of the other whose fields hold the same values, pair by
-// pair, as a link on values finds them; the link stores nothing, changes
-// nothing, refuses every change of records and answers as a link on a
-// predicate (kind 4). It finds only while open (between Create or Open and
-// Close), after its field lists have been checked.
+// pair, as a link on values finds them; a tuple with a NULL part names no
+// record. The link changes no record, refuses every change of records and
+// answers as a link on a predicate (kind 4).
+//
+// Opening it (Create or Open) checks its field lists and builds a compound
+// index over each side's fields in that side's table, named "Index_" and the
+// database's next index id; the look-ups and the walks of MakeLinkIterator
+// go through those two indexes, which the tables keep up to date while
+// records change. Close drops both. The link finds only while open.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/indexes/i_index.h"
 #include "zkernel/links/link2ex_imp.h"
 #include "zkernel/links/link_consumer.h"
 #include "zkernel/value_links/value_link_rules.h"
@@ -24,14 +30,20 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
   Link_On_Values_2(I_Database* database, int32_t id, String name, I_Table* keyTable, I_Table* pointerTable,
                    std::vector<smart_ptr<I_Field>> keys, std::vector<smart_ptr<I_Field>> pointers,
                    bool temporary);
+  // An open link drops its indexes.
+  ~Link_On_Values_2() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   // ---- I_Storage
   // Checks the field lists: given, not empty and of one length (xLinkError
   // ERR_LINK_ON_VALUES_N_INCONSISTENT_FIELDS_COUNT), each field of its
-  // table (ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES).
+  // table (ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES); then builds the key
+  // table's index, then the pointer table's. A failure of the second takes
+  // the first away again. An open link stays as it is.
   void Create() override { Open(); }
   void Open() override;
+  // Drops the key index, then the pointer index; the second drop runs
+  // after a failed first, and the first failure goes on afterwards.
   void Close() override;
   bool get_IsOpen() const override;
 
@@ -71,6 +83,14 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
   void DoLinkRecords(LinkPair const&, bool, bool, bool) override {}
   uint32_t get_MaxLeftRecID() override { return 0xFFFFFFFFu; }
   uint32_t get_MaxRightRecID() override { return 0xFFFFFFFFu; }
+  // The walk of the key index for the key table, of the pointer index for
+  // the pointer table (when both are one table: side 1 the key index, else
+  // the pointer index); null while closed and for any other table.
+  smart_ptr<I_IndexIterator> MakeLinkIterator(I_Table* table, uint32_t side) override;
+
+  // The compound indexes while open; null otherwise.
+  smart_ptr<I_Index> get_KeyIndex() const;
+  smart_ptr<I_Index> get_PointerIndex() const;
 
   // ---- Link_Imp
   void AddGoods(I_Unknown* goods) override { AddGoodsObject(goods); }
@@ -85,11 +105,23 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
   EOnUpdate RulesOnUpdate() const override { return kOnUpdate_Restrict; }
 
  private:
-  smart_ptr<I_Set> FindFrom(ValueSide const& from, ValueSide const& to, uint32_t recID);
+  // The records of the other side's index whose tuple equals the current
+  // values of record `recID` of `from`, which becomes its table's current
+  // record.
+  smart_ptr<I_Set> FindFrom(ValueSide const& from, String const& toIndex, I_Table* toTable, uint32_t recID);
+  // Builds the side's index; its name.
+  String MakeIndex(I_Table* table, ValueSide const& side);
+  static void DropIndex(I_Table* table, String& name);
+  static smart_ptr<I_Index> IndexNamed(I_Table* table, String const& name);
 
   I_Table* mKeyTable;      // not owning
   I_Table* mPointerTable;  // not owning
+  // The indexes are known by name: a table replaces the objects of its
+  // compound indexes when one before them goes.
+  String mKeyIndexName;
+  String mPointerIndexName;
   bool mOpen = false;
+  std::vector<smart_ptr<I_Table>> mHeldTables;  // while the indexes exist
 };
 
 // A new temporary link for the SQL layer: its id is the database's next

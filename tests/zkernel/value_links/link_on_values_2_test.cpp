@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/error_of.h"
 #include "value_link_tables.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/value_links/link_on_values.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -16,6 +22,7 @@ namespace {
 using test::ErrorOf;
 
 using test::Part;
+using test::TableShape;
 using test::ValueLinkTables;
 
 std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
@@ -81,6 +88,235 @@ TEST_F(LinkOnValues2, OpenRefusesFieldListsThatDoNotPair) {
   std::vector<smart_ptr<I_Field>> mixed = {mTables.KeyFields(1)[0], mTables.PtrFields(1)[0]};
   EXPECT_EQ(ErrorOf([&] { Make(mixed, mTables.PtrFields(2))->Open(); }),
             ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES);
+}
+
+String NameOf(smart_ptr<I_Index> const& index) {
+  auto* paged = dynamic_cast<Index_Imp*>(index.get());
+  return paged ? paged->get_Name() : String();
+}
+
+TEST_F(LinkOnValues2, OpenBuildsACompoundIndexOnEachSideThatCloseDrops) {
+  smart_ptr<Link_On_Values_2> link = Make(mTables.KeyFields(2), mTables.PtrFields(2));
+  EXPECT_FALSE(link->get_IsOpen());
+  EXPECT_EQ(link->get_KeyIndex(), nullptr);
+  link->Create();
+  link->Open();
+  ASSERT_TRUE(link->get_IsOpen());
+  EXPECT_EQ(mTables.keys().get_CompoundIndexCount(), 1u) << "opening twice builds nothing more";
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 1u);
+  smart_ptr<I_Index> keyIndex = link->get_KeyIndex();
+  smart_ptr<I_Index> pointerIndex = link->get_PointerIndex();
+  ASSERT_NE(keyIndex, nullptr);
+  ASSERT_NE(pointerIndex, nullptr);
+  EXPECT_EQ(mTables.keys().get_CompoundIndex(1), keyIndex);
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndex(1), pointerIndex);
+  auto* keyPaged = dynamic_cast<Index_Imp*>(keyIndex.get());
+  auto* pointerPaged = dynamic_cast<Index_Imp*>(pointerIndex.get());
+  ASSERT_NE(keyPaged, nullptr);
+  ASSERT_NE(pointerPaged, nullptr);
+  EXPECT_EQ(keyPaged->get_FieldCount(), 2u);
+  EXPECT_EQ(keyPaged->get_Field(2), &mTables.KeyField(1));
+  EXPECT_EQ(pointerPaged->get_Field(1), &mTables.PtrField(0));
+  String const keyName = NameOf(keyIndex);
+  EXPECT_TRUE(keyName.startsWith(u"Index_")) << keyName.getBufferUtf8();
+  EXPECT_NE(keyName, NameOf(pointerIndex));
+  EXPECT_EQ(mTables.database().get_Index(keyName), keyIndex);
+
+  link->Close();
+  EXPECT_FALSE(link->get_IsOpen());
+  EXPECT_EQ(link->get_KeyIndex(), nullptr);
+  EXPECT_EQ(mTables.keys().get_CompoundIndexCount(), 0u);
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
+  EXPECT_EQ(mTables.database().get_Index(keyName), nullptr);
+  EXPECT_NO_THROW(link->Close()) << "a closed link has nothing to drop";
+
+  // A link let go while open takes its indexes with it.
+  link->Open();
+  EXPECT_EQ(mTables.keys().get_CompoundIndexCount(), 1u);
+  link = nullptr;
+  EXPECT_EQ(mTables.keys().get_CompoundIndexCount(), 0u);
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
+}
+
+TEST_F(LinkOnValues2, ARefusedOpenBuildsNoIndex) {
+  EXPECT_EQ(ErrorOf([&] { Make(mTables.KeyFields(2), mTables.PtrFields(1))->Open(); }),
+            ERR_LINK_ON_VALUES_N_INCONSISTENT_FIELDS_COUNT);
+  EXPECT_EQ(mTables.keys().get_CompoundIndexCount(), 0u);
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
+}
+
+// A table makes its compound indexes anew when one listed before them is
+// dropped: the link still finds through, and drops, its own.
+TEST_F(LinkOnValues2, AnIndexDroppedBeforeTheLinksLeavesTheLinkWorking) {
+  std::vector<I_Field*> const first = {&mTables.PtrField(1)};
+  smart_ptr<I_Index> earlier = mTables.ptrs().CreateCompoundIndex(String(u"Earlier"), first, false);
+  smart_ptr<Link_On_Values_2> link = Make(mTables.KeyFields(2), mTables.PtrFields(2));
+  link->Open();
+  String const pointerName = NameOf(link->get_PointerIndex());
+  mTables.ptrs().DropCompoundIndex(earlier.get());
+  ASSERT_EQ(mTables.ptrs().get_CompoundIndexCount(), 1u);
+  EXPECT_EQ(NameOf(mTables.ptrs().get_CompoundIndex(1)), pointerName);
+  EXPECT_EQ(link->get_PointerIndex(), mTables.ptrs().get_CompoundIndex(1));
+  EXPECT_EQ(Members(link->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2}));
+  mTables.AddPtr(1);
+  EXPECT_EQ(Members(link->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2, 5}));
+  link->Close();
+  EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
+}
+
+// The records linked to each record, both ways, as text: "k1:p1,p2, ...".
+using Found = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
+
+std::string Text(Found const& found) {
+  std::string text;
+  for (auto const& [record, linked] : found) {
+    text += " " + std::to_string(record) + ":";
+    for (uint32_t other : linked) text += std::to_string(other) + ",";
+  }
+  return text;
+}
+
+template <class FindOf>
+Found FoundFrom(Table& table, FindOf find) {
+  Found found;
+  smart_ptr<I_Set> all = table.SelectAllRecordIDs();
+  smart_ptr<I_SetIterator> walk = all->MakeNewIterator();
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
+    found.emplace_back(record, Members(find(record)));
+  return found;
+}
+
+// Keys and pointers of two parts with duplicates on both sides, NULL in the
+// first part, the second and both, and values found on one side only.
+void FillDuplicatesAndNulls(ValueLinkTables& tables) {
+  for (auto [first, second] : std::vector<std::pair<Part, Part>>{
+           {1, 10}, {1, 10}, {1, 20}, {2, Part()}, {Part(), Part()}, {Part(), 10}, {3, 30}, {5, 50}})
+    tables.AddKey2(first, second);
+  for (auto [first, second] : std::vector<std::pair<Part, Part>>{{1, 10},
+                                                                 {1, 10},
+                                                                 {1, 20},
+                                                                 {2, Part()},
+                                                                 {Part(), Part()},
+                                                                 {Part(), 10},
+                                                                 {1, 30},
+                                                                 {3, 30},
+                                                                 {4, 40},
+                                                                 {3, 30}})
+    tables.AddPtr2(first, second);
+}
+
+// The compound indexes find what the search of each field finds (the links
+// on values of several fields search that way), from either side, for one
+// pair of fields and for two, and still after records are added, changed
+// and deleted while the link is open.
+TEST(LinkOnValues2Compare, FindsWhatTheSearchOfEachFieldFinds) {
+  for (std::size_t pairs : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(pairs == 1 ? "one pair of fields" : "two pairs of fields");
+    ValueLinkTables tables(TableShape{true, false, false, false});
+    FillDuplicatesAndNulls(tables);
+    smart_ptr<Link_On_Values_2> link = MakeTemporaryLinkOnValues(
+        &tables.database(), &tables.keys(), &tables.ptrs(), tables.KeyFields(pairs), tables.PtrFields(pairs));
+    smart_ptr<Link_On_Values_N> byFields(
+        new Link_On_Values_N(&tables.database(), -100, String(u"ByFields"), tables.KeyFields(pairs),
+                             tables.PtrFields(pairs), kOnDelete_Restrict, kOnUpdate_Restrict, false, true));
+    link->Open();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "as filled" : "after changes while open");
+      Found const down = FoundFrom(tables.keys(), [&](uint32_t r) { return link->FindLinkedFrom1ToMany(r); });
+      Found const expectedDown = FoundFrom(tables.keys(), [&](uint32_t r) {
+        return byFields->FindLinked(r, &tables.keys(), &tables.ptrs(), kFromParentToChild);
+      });
+      EXPECT_EQ(Text(down), Text(expectedDown));
+      Found const up = FoundFrom(tables.ptrs(), [&](uint32_t r) { return link->FindLinkedFromManyTo1(r); });
+      Found const expectedUp = FoundFrom(tables.ptrs(), [&](uint32_t r) {
+        return byFields->FindLinked(r, &tables.ptrs(), &tables.keys(), kFromChildToParent);
+      });
+      EXPECT_EQ(Text(up), Text(expectedUp));
+      // Something is linked and something is not, so that the comparison
+      // has both to tell apart.
+      EXPECT_NE(Text(down).find(','), std::string::npos) << Text(down);
+      EXPECT_NE((Text(down) + " ").find(" 5: "), std::string::npos) << "NULL parts: " << Text(down);
+      EXPECT_NE((Text(up) + " ").find(" 5: "), std::string::npos) << Text(up);
+      EXPECT_EQ(link->CountLinkedFrom1ToMany(1),
+                byFields->CountLinked(1, &tables.keys(), &tables.ptrs(), kFromParentToChild));
+      if (round > 0) break;
+      tables.AddKey2(4, 40);
+      tables.AddPtr2(5, 50);
+      ValueLinkTables::Delete(tables.keys(), 2);
+      ValueLinkTables::Delete(tables.ptrs(), 1);
+      ASSERT_TRUE(tables.ptrs().put_RecID(3));
+      ValueLinkTables::Ex(tables.PtrField(0)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(5);
+      if (pairs == 2)
+        ValueLinkTables::Ex(tables.PtrField(1)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(50);
+      tables.ptrs().UpdateRecord();
+    }
+    link->Close();
+  }
+}
+
+// Each walk goes through its side's compound index: every record with no
+// NULL part once, in the order of the first part, then the second.
+TEST(LinkOnValues2Walks, EachSideWalksItsCompoundIndex) {
+  ValueLinkTables tables(TableShape{true, false, false, false});
+  FillDuplicatesAndNulls(tables);
+  smart_ptr<Link_On_Values_2> link = MakeTemporaryLinkOnValues(
+      &tables.database(), &tables.keys(), &tables.ptrs(), tables.KeyFields(2), tables.PtrFields(2));
+  EXPECT_EQ(link->MakeLinkIterator(&tables.keys(), 1), nullptr) << "closed";
+  link->Open();
+  struct Side {
+    char const* name;
+    Table& table;
+    std::vector<I_Field*> fields;
+    smart_ptr<I_Index> index;
+  };
+  Side const sides[] = {
+      {"key side", tables.keys(), {&tables.KeyField(0), &tables.KeyField(1)}, link->get_KeyIndex()},
+      {"pointer side", tables.ptrs(), {&tables.PtrField(0), &tables.PtrField(1)}, link->get_PointerIndex()}};
+  for (Side const& side : sides) {
+    SCOPED_TRACE(side.name);
+    smart_ptr<I_IndexIterator> walk = link->MakeLinkIterator(&side.table, 2);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->get_Index(), dynamic_cast<Index_Imp*>(side.index.get()));
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    std::multiset<uint32_t> records;
+    for (uint32_t record = walk->First(); record != 0; record = walk->Next(nullptr)) {
+      Part const first = ValueLinkTables::Stored(*side.fields[0], record);
+      Part const second = ValueLinkTables::Stored(*side.fields[1], record);
+      records.insert(record);
+      if (first && second) keys.emplace_back(*first, *second);
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    for (uint32_t record = 1; record <= side.table.get_PhysicalRecordCount(); ++record) {
+      const bool complete = ValueLinkTables::Stored(*side.fields[0], record) &&
+                            ValueLinkTables::Stored(*side.fields[1], record);
+      if (complete) {
+        EXPECT_EQ(records.count(record), 1u) << "record " << record;
+      }
+    }
+  }
+  ValueLinkTables others;
+  EXPECT_EQ(link->MakeLinkIterator(&others.keys(), 1), nullptr);
+  link->Close();
+  EXPECT_EQ(link->MakeLinkIterator(&tables.ptrs(), 2), nullptr);
+}
+
+// In a link of a table to itself the side says which index is walked.
+TEST(LinkOnValues2Walks, OneTableWalksTheSideItIsAsked) {
+  ValueLinkTables tables(TableShape{true, true, true, false});
+  tables.AddNode(1, Part());
+  tables.AddNode(2, 1);
+  smart_ptr<Link_On_Values_2> link = MakeTemporaryLinkOnValues(
+      &tables.database(), &tables.keys(), &tables.keys(), tables.KeyFields(2), tables.PtrFields(2));
+  link->Open();
+  EXPECT_EQ(tables.keys().get_CompoundIndexCount(), 2u);
+  EXPECT_EQ(link->MakeLinkIterator(&tables.keys(), 1)->get_Index(),
+            dynamic_cast<Index_Imp*>(link->get_KeyIndex().get()));
+  EXPECT_EQ(link->MakeLinkIterator(&tables.keys(), 2)->get_Index(),
+            dynamic_cast<Index_Imp*>(link->get_PointerIndex().get()));
+  EXPECT_EQ(Members(link->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(Members(link->FindLinkedFromManyTo1(2)), (std::vector<uint32_t>{1}));
+  link->Close();
+  EXPECT_EQ(tables.keys().get_CompoundIndexCount(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Two tables of a database on disk for the links on values: "Keys" with the
 // key fields "id" and "id2" (indexed, unique) and "Ptrs" with the pointer
 // fields "ref" and "ref2" (indexed), all Long and nullable unless a test says
-// otherwise. A link over one pair joins id and ref; over two pairs also id2
+// otherwise (TableShape). A link over one pair joins id and ref; over two pairs also id2
 // and ref2 (whose values are ten times the first part's).
 //
 // The tables do not keep the field indexes themselves yet: every record
@@ -31,17 +31,31 @@ namespace tqr::test {
 // A key or pointer of one or two parts; nullopt is NULL.
 using Part = std::optional<int32_t>;
 
+// How the fields are declared; `recursive` puts the pointer fields into the
+// key table.
+struct TableShape {
+  bool pointersNullable = true;
+  bool recursive = false;
+  bool keysUnique = true;
+  bool pointersUnique = false;
+};
+
 class ValueLinkTables {
  public:
   // `pointersNullable` false makes ref and ref2 NOT NULL.
-  explicit ValueLinkTables(bool pointersNullable = true, bool recursive = false) {
+  explicit ValueLinkTables(bool pointersNullable = true, bool recursive = false)
+      : ValueLinkTables(TableShape{pointersNullable, recursive}) {}
+  explicit ValueLinkTables(TableShape shape) {
+    const bool pointersNullable = shape.pointersNullable;
+    const bool recursive = shape.recursive;
     mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
     mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "links.zdb").c_str())));
     mDatabase->put_SegmentSize(4096);
     mDatabase->Create();
     mKeys = MakeTable(u"Keys");
-    constexpr uint16_t kKey = kFieldFlagIndexed | kFieldFlagUnique | kFieldFlagNullable;
-    const uint16_t pointer = kFieldFlagIndexed | (pointersNullable ? kFieldFlagNullable : 0);
+    const uint16_t kKey = kFieldFlagIndexed | (shape.keysUnique ? kFieldFlagUnique : 0) | kFieldFlagNullable;
+    const uint16_t pointer = kFieldFlagIndexed | (pointersNullable ? kFieldFlagNullable : 0) |
+                             (shape.pointersUnique ? kFieldFlagUnique : 0);
     mKeyFields = {AddField(mKeys, u"id", kKey), AddField(mKeys, u"id2", kKey)};
     mPtrs = recursive ? mKeys : MakeTable(u"Ptrs");
     mPtrFields = {AddField(mPtrs, u"ref", pointer), AddField(mPtrs, u"ref2", pointer)};
@@ -71,6 +85,8 @@ class ValueLinkTables {
 
   // Adds a record of the key table: key (k, 10 k); both NULL for nullopt.
   uint32_t AddKey(Part key) { return Add(*mKeys, mKeyFields, key, key ? Part(*key * 10) : Part()); }
+  // A key record whose two parts are given separately.
+  uint32_t AddKey2(Part first, Part second) { return Add(*mKeys, mKeyFields, first, second); }
   // Adds a record of the pointer table pointing at (p, 10 p), or NULL.
   uint32_t AddPtr(Part ptr) { return Add(*mPtrs, mPtrFields, ptr, ptr ? Part(*ptr * 10) : Part()); }
   // A pointer record whose two parts are given separately.
@@ -85,6 +101,9 @@ class ValueLinkTables {
     Reindex();
     return record;
   }
+
+  // Deletes a record as a statement would.
+  static void Delete(Table& table, uint32_t record) { table.DeleteRecord(record); }
 
   // The stored value of a field, nullopt for NULL.
   static Part Stored(I_Field& field, uint32_t record) {
