@@ -503,27 +503,10 @@ void Binary_Link_Imp::CopyLinksFrom(I_Link* link) {
 
 void Binary_Link_Imp::CopyLinksFrom(I_Link* first, I_Link* second) {
   StGlobalEngineLock engine;
-  I_LinkEx* toMiddle = LinkExOf(first);
-  I_LinkEx* fromMiddle = LinkExOf(second);
-  if (!toMiddle || !fromMiddle) throw xLinkError(ERR_LINK_CONVERT);
-  if (DetectRelationType(mLeftType, mRightType) != 2) throw xLinkError(ERR_LINK_CONVERT_TARGET_MUSTBE_MM);
-  smart_ptr<I_Table> left(mLeftTable);
-  smart_ptr<I_Table> right(mRightTable);
-  smart_ptr<I_Table> middle = toMiddle->get_Table(1).get() == left.get()   ? toMiddle->get_Table(2)
-                              : toMiddle->get_Table(2).get() == left.get() ? toMiddle->get_Table(1)
-                                                                           : nullptr;
-  if (!middle || !fromMiddle->get_IsBetween(middle.get(), right.get()))
-    throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  if (!LinkExOf(first) || !LinkExOf(second)) throw xLinkError(ERR_LINK_CONVERT);
+  CheckLinkConcatenation(*first, *second, *this);
   CheckOpen();
-  if (get_Count() != 0) throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
-  uint32_t const last = mLeftTable->get_PhysicalRecordCount();
-  for (uint32_t l = 1; l <= last; ++l) {
-    if (!mLeftTable->get_RecordExists(l)) continue;
-    smart_ptr<I_RowSet> middles = toMiddle->FindLinked(l, left.get(), middle.get(), kFromParentToChild);
-    smart_ptr<I_RowSet> rights =
-        fromMiddle->FindLinkedAsBitSet(middles, middle.get(), right.get(), kFromParentToChild);
-    for (uint32_t r : ItemsOf(rights.get())) LinkRecords({l, r});
-  }
+  ConcatenateLinks(*first, *second, *this);
 }
 
 // ---- deletion rules

@@ -651,33 +651,53 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
 TEST_F(BinaryLinkTest, PairsAreComposedThroughAMiddleTable) {
   smart_ptr<I_Table> middles = mDatabase->CreateTable(String(u"middles"), kTblPermanent, kStorage_Default, 0);
   for (int i = 0; i < 3; ++i) middles->AddRecord();
-  BinaryLinkSettings toMiddle = Settings(kMany, kMany, kOnDelete_SetNull);
+  // Two one-to-many links that meet in the middle table, and one
+  // many-to-many link that is not a source a middle table can be read from.
+  BinaryLinkSettings toMiddle = Settings(kOne, kMany, kOnDelete_SetNull);
   toMiddle.mRight = middles.get();
-  BinaryLinkSettings fromMiddle = Settings(kMany, kMany, kOnDelete_SetNull);
+  BinaryLinkSettings fromMiddle = Settings(kOne, kMany, kOnDelete_SetNull);
   fromMiddle.mLeft = mRight.get();
   fromMiddle.mRight = middles.get();
-  for (BinaryLinkSettings const& settings : {toMiddle, fromMiddle}) {
+  BinaryLinkSettings manyToMiddle = Settings(kMany, kMany, kOnDelete_SetNull);
+  manyToMiddle.mRight = middles.get();
+  BinaryLinkSettings elsewhere = Settings(kMany, kMany, kOnDelete_SetNull);
+  elsewhere.mRight = middles.get();
+  for (BinaryLinkSettings const& settings : {toMiddle, fromMiddle, manyToMiddle, elsewhere}) {
     mLinks.push_back(MakeBinaryLinkObject(settings));
     mLinks.back()->Create();
   }
   Binary_Link_Imp& first = *mLinks[0];
   Binary_Link_Imp& second = *mLinks[1];
-  for (LinkPair const& pair : {LinkPair{5, 1}, LinkPair{6, 1}, LinkPair{6, 2}}) first.LinkRecords(pair);
-  for (LinkPair const& pair : {LinkPair{9, 1}, LinkPair{10, 2}}) second.LinkRecords(pair);
+  for (LinkPair const& pair : {LinkPair{5, 1}, LinkPair{6, 2}, LinkPair{6, 3}}) first.LinkRecords(pair);
+  for (LinkPair const& pair : {LinkPair{9, 1}, LinkPair{10, 2}, LinkPair{9, 3}}) second.LinkRecords(pair);
   I_Link* firstFace = static_cast<I_ReferentialLink*>(&first);
   I_Link* secondFace = static_cast<I_ReferentialLink*>(&second);
+  I_Link* manyFace = static_cast<I_ReferentialLink*>(mLinks[2].get());
 
-  Binary_Link_Imp& composed = Make(kMany, kMany);
-  composed.CopyLinksFrom(firstFace, secondFace);
-  EXPECT_EQ(composed.get_Count(), 3u);
-  for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{6, 9}, LinkPair{6, 10}})
-    EXPECT_TRUE(composed.get_IsLinked(pair)) << pair[0] << "," << pair[1];
-  EXPECT_EQ(ErrorOf([&] { composed.CopyLinksFrom(firstFace, secondFace); }),
-            ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  // The sources in either order give the same pairs, left record first.
+  for (bool const inOrder : {true, false}) {
+    SCOPED_TRACE(inOrder ? "first link from the left table" : "first link from the right table");
+    Binary_Link_Imp& composed = Make(kMany, kMany);
+    if (inOrder)
+      composed.CopyLinksFrom(firstFace, secondFace);
+    else
+      composed.CopyLinksFrom(secondFace, firstFace);
+    EXPECT_EQ(composed.get_Count(), 3u);
+    for (LinkPair const& pair : {LinkPair{5, 9}, LinkPair{6, 9}, LinkPair{6, 10}})
+      EXPECT_TRUE(composed.get_IsLinked(pair)) << pair[0] << "," << pair[1];
+    EXPECT_EQ(ErrorOf([&] { composed.CopyLinksFrom(firstFace, secondFace); }),
+              ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  }
   EXPECT_EQ(ErrorOf([&] { Make(kOne, kMany).CopyLinksFrom(firstFace, secondFace); }),
             ERR_LINK_CONVERT_TARGET_MUSTBE_MM);
-  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(secondFace, firstFace); }),
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, firstFace); }), ERR_LINK_CONVERT);
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(manyFace, secondFace); }),
+            ERR_LINK_CONVERT_SOURCE_LINK_TYPE);
+  EXPECT_EQ(ErrorOf([&] { mLinks[3]->CopyLinksFrom(firstFace, secondFace); }),
             ERR_LINK_CONVERT_DIFFERENT_TABLES);
+  I_Link* direct = static_cast<I_ReferentialLink*>(&Make(kOne, kMany));
+  EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, direct); }),
+            ERR_LINK_CONVERT_SOURCE_LINKS_NOT_CORRESPONDED);
   EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, nullptr); }), ERR_LINK_CONVERT);
 }
 
