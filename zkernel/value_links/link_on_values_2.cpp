@@ -66,7 +66,7 @@ void Link_On_Values_2::Open() {
   }
   mKeyIndexName = std::move(keyIndex);
   mOpen = true;
-  // The indexes live in the tables: both stay while the link can drop them.
+  mHeldDatabase = get_Database();
   mHeldTables = {smart_ptr<I_Table>(mKeyTable), smart_ptr<I_Table>(mPointerTable)};
 }
 
@@ -85,6 +85,7 @@ void Link_On_Values_2::Close() {
     if (!failure) failure = std::current_exception();
   }
   mHeldTables.clear();
+  mHeldDatabase = nullptr;
   if (failure) std::rethrow_exception(failure);
 }
 

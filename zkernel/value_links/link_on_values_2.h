@@ -121,7 +121,10 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
   String mKeyIndexName;
   String mPointerIndexName;
   bool mOpen = false;
-  std::vector<smart_ptr<I_Table>> mHeldTables;  // while the indexes exist
+  // While the indexes exist the link keeps their tables and the database
+  // the tables point back to, so that it can always drop them.
+  std::vector<smart_ptr<I_Table>> mHeldTables;
+  smart_ptr<I_Database> mHeldDatabase;
 };
 
 // A new temporary link for the SQL layer: its id is the database's next

@@ -319,5 +319,21 @@ TEST(LinkOnValues2Walks, OneTableWalksTheSideItIsAsked) {
   EXPECT_EQ(tables.keys().get_CompoundIndexCount(), 0u);
 }
 
+// A link still open when its database closes is let go safely afterwards.
+TEST(LinkOnValues2Life, ALinkOutlivingItsDatabaseIsLetGoSafely) {
+  smart_ptr<Link_On_Values_2> link;
+  {
+    ValueLinkTables tables;
+    tables.AddKey(1);
+    tables.AddPtr(1);
+    link = MakeTemporaryLinkOnValues(&tables.database(), &tables.keys(), &tables.ptrs(), tables.KeyFields(2),
+                                     tables.PtrFields(2));
+    link->Open();
+    EXPECT_EQ(Members(link->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1}));
+  }
+  EXPECT_TRUE(link->get_IsOpen());
+  link = nullptr;
+}
+
 }  // namespace
 }  // namespace tqr
