@@ -69,6 +69,34 @@ Pairs Merged(Walk const& keys, Walk const& pointers) {
   return pairs;
 }
 
+// What a merge join reads: for each key of the key walk, the pointer walk
+// is sought forward to it, and the run of equal keys there holds the
+// records linked to the key record (read through a copy of the walk, so
+// that a repeated key finds the run again).
+Pairs Sought(smart_ptr<I_IndexIterator> const& keys, smart_ptr<I_IndexIterator> const& pointers,
+             I_Field& keyField, I_Field& pointerField) {
+  Pairs pairs;
+  if (!keys || !pointers || pointers->First() == 0) return pairs;
+  smart_ptr<I_Value> key = keyField.get_Value()->Clone(false);
+  smart_ptr<I_Value> there = pointerField.get_Value()->Clone(false);
+  for (uint32_t record = keys->First(); record != 0; record = keys->Next(nullptr)) {
+    keys->ReadValue(*key);
+    if (key->get_IsNull()) continue;
+    bool atEnd = false;
+    if (pointers->SeekForward(*key, &atEnd) == 0) {
+      if (atEnd) break;
+      continue;
+    }
+    smart_ptr<I_IndexIterator> run = pointers->Clone();
+    for (uint32_t pointer = run->get_RecID(); pointer != 0; pointer = run->Next(nullptr)) {
+      run->ReadValue(*there);
+      if (there->Compare(*key) != 0) break;
+      pairs.insert({record, pointer});
+    }
+  }
+  return pairs;
+}
+
 // The walk visits, in ascending key order, each existing record of the table
 // whose key is not NULL once, under its stored key, and no other record: an
 // index keeps no NULL keys.
@@ -147,6 +175,9 @@ TEST(LinkOnValuesIterator, MergingTheTwoWalksGivesTheLinkedPairs) {
       Pairs const found = FoundFromKeys(*link, tables.keys(), tables.ptrs());
       EXPECT_FALSE(found.empty());
       EXPECT_EQ(Merged(keys, pointers), found);
+      EXPECT_EQ(Sought(link->MakeLinkIterator(&tables.keys(), 1), link->MakeLinkIterator(&tables.ptrs(), 2),
+                       tables.KeyField(0), tables.PtrField(0)),
+                found);
       EXPECT_EQ(FoundFromPointers(*link, tables.keys(), tables.ptrs()), found);
       if (round > 0) break;
       ValueLinkTables::Delete(tables.keys(), c.deletedKey);
