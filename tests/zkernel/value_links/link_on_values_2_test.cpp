@@ -14,7 +14,9 @@
 #include "value_link_tables.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/value_links/link_on_values.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 namespace {
@@ -298,6 +300,54 @@ TEST(LinkOnValues2Walks, EachSideWalksItsCompoundIndex) {
   EXPECT_EQ(link->MakeLinkIterator(&others.keys(), 1), nullptr);
   link->Close();
   EXPECT_EQ(link->MakeLinkIterator(&tables.ptrs(), 2), nullptr);
+}
+
+// Whether a compound key read from a walk has a NULL part.
+bool HasNullPart(I_Value& key) {
+  auto* compound = static_cast<I_ValueCompound*>(key.QueryInterface(kIID_I_ValueCompound));
+  if (!compound) return true;
+  for (uint16_t i = 1; i <= compound->get_SubValueCount(); ++i)
+    if (compound->get_SubValue(i)->get_IsNull()) return true;
+  return false;
+}
+
+// A merge join over the two walks: the pointer walk sought forward to each
+// complete key of the key walk, the run of equal keys read through a copy.
+TEST(LinkOnValues2Walks, AMergeOfTheTwoWalksGivesTheLinkedPairs) {
+  ValueLinkTables tables(TableShape{true, false, false, false});
+  FillDuplicatesAndNulls(tables);
+  smart_ptr<Link_On_Values_2> link = MakeTemporaryLinkOnValues(
+      &tables.database(), &tables.keys(), &tables.ptrs(), tables.KeyFields(2), tables.PtrFields(2));
+  link->Open();
+  std::set<std::pair<uint32_t, uint32_t>> expected;
+  for (uint32_t key = 1; key <= tables.keys().get_PhysicalRecordCount(); ++key)
+    for (uint32_t pointer : Members(link->FindLinkedFrom1ToMany(key))) expected.insert({key, pointer});
+  ASSERT_EQ(expected.size(), 7u) << "(1, 10) twice on each side, (1, 20) once, (3, 30) once and twice";
+
+  smart_ptr<I_IndexIterator> keys = link->MakeLinkIterator(&tables.keys(), 1);
+  smart_ptr<I_IndexIterator> pointers = link->MakeLinkIterator(&tables.ptrs(), 2);
+  ASSERT_TRUE(keys && pointers);
+  std::set<std::pair<uint32_t, uint32_t>> merged;
+  smart_ptr<I_Value> key = keys->get_Value()->Clone(false);
+  smart_ptr<I_Value> there = pointers->get_Value()->Clone(false);
+  ASSERT_NE(pointers->First(), 0u);
+  for (uint32_t record = keys->First(); record != 0; record = keys->Next(nullptr)) {
+    keys->ReadValue(*key);
+    if (HasNullPart(*key)) continue;
+    bool atEnd = false;
+    if (pointers->SeekForward(*key, &atEnd) == 0) {
+      if (atEnd) break;
+      continue;
+    }
+    smart_ptr<I_IndexIterator> run = pointers->Clone();
+    for (uint32_t pointer = run->get_RecID(); pointer != 0; pointer = run->Next(nullptr)) {
+      run->ReadValue(*there);
+      if (there->Compare(*key) != 0) break;
+      merged.insert({record, pointer});
+    }
+  }
+  EXPECT_EQ(merged, expected);
+  link->Close();
 }
 
 // In a link of a table to itself the side says which index is walked.
