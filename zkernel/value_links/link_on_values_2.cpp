@@ -94,8 +94,8 @@ Link_On_Values_2::~Link_On_Values_2() {
   try {
     Close();
   } catch (xException const&) {
-    // A destructor has no caller to tell; the tables' own diagnose reports
-    // an index that is left over.
+    // A destructor has no caller to report to: an index that could not be
+    // dropped stays in its table as an ordinary compound index.
   }
 }
 
