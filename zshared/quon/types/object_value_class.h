@@ -5,7 +5,8 @@
 // while a class is built, extended or patched (init_from, update_from_parent,
 // the _unsafe members) and read without locks afterwards; the annotations,
 // the field types, and the children, instantiations and type mask (under the
-// object's own lock) are guarded separately.
+// object's own lock) are guarded separately, and the class of the class is
+// published once through an atomic pointer.
 #pragma once
 
 #include <atomic>
