@@ -114,6 +114,11 @@ struct builtin_table {
       f.defining_class = error;
       classes[i]->add_field_unsafe(std::move(f));
     }
+    // Set before the class is reachable: the one-time binding of its members
+    // runs while other threads may already read the class, and an extension
+    // keeps the documentation as it is.
+    classes[std::size_t(builtin::CLASS)]->set_doc_unsafe(
+        String("Instances of the 'Class' represent classes and interfaces in a running application."));
     auto* property = classes[std::size_t(builtin::PROPERTY)];
     property->add_field_unsafe(field_info(property_getter_field()));
     property->add_field_unsafe(field_info(property_setter_field()));
@@ -202,6 +207,28 @@ void ensure_class_and_generic_members(object_value* cls) {
     ensure_generic_class();
 }
 
+Class_Generic class_of_class(object_value_class* cls) {
+  if (object_value_class* kept = cls->class_of_class()) {
+    kept->add_strong();
+    return Class_Generic(Any(instance_ptr{kept}));
+  }
+  // An instantiation made before the class of classes took its members
+  // would miss them for good: until then (while this thread binds them),
+  // the definition itself answers and nothing is kept.
+  ensure_class_members();
+  if (!class_members_bound()) return builtin_class_handle(builtin::CLASS);
+  cls->add_strong();
+  Type instances{Class_Generic(Any(instance_ptr{cls}))};
+  object_value_class::type_arguments arguments;
+  arguments.push_back(std::move(instances));
+  Class_Generic made = builtin_class(builtin::CLASS)->instantiate_unsafe(std::move(arguments));
+  if (made.empty()) return builtin_class_handle(builtin::CLASS);
+  made.object()->add_strong();  // the reference the class keeps
+  object_value_class* kept = cls->keep_class_of_class(made.object());
+  kept->add_strong();
+  return Class_Generic(Any(instance_ptr{kept}));
+}
+
 Class_Generic get_placeholder_class(String const& name) {
   class_registry& r = registry();
   std::string key(name.u8());
@@ -258,14 +285,18 @@ Class_Generic class_of(Any const& value) {
       return of(builtin::NONE);
     case ObjectType::LIST:
       return of(builtin::LIST);
-    case ObjectType::CLASS:
+    case ObjectType::CLASS: {
+      auto* cls = static_cast<internal::object_value_class*>(p);
       // A generic definition is a value of "Generic<R>", once that exists.
-      if (static_cast<internal::object_value_class*>(p)->parameter_count() != 0)
+      if (cls->parameter_count() != 0) {
         if (internal::object_value_class* generic = internal::generic_class_if_built()) {
           generic->add_strong();
           return Class_Generic(Any(internal::instance_ptr{generic}));
         }
-      return of(builtin::CLASS);
+        return of(builtin::CLASS);
+      }
+      return internal::class_of_class(cls);
+    }
     case ObjectType::UNDEFINED:
       return of(builtin::UNDEFINED);
     case ObjectType::BYTE_ARRAY:

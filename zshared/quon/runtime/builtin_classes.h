@@ -98,6 +98,10 @@ bool class_members_bound() noexcept;
 // The same, and for a generic definition the members of "Generic<R>",
 // which extends the class of classes and so waits for its members.
 void ensure_class_and_generic_members(object_value* cls);
+// The class of an ordinary class object: the class of classes instantiated
+// for the type of its instances, made on the first request and kept by the
+// class, so later requests take no lock and allocate nothing.
+Class_Generic class_of_class(object_value_class* cls);
 
 }  // namespace internal
 }  // namespace quon

@@ -178,7 +178,10 @@ void object_value_class::init_from(class_info& info) {
     m_parameter_count = info.parameter_count;
     m_parameter_names.swap(info.parameter_names);
   } else {
-    m_tables_owner = nullptr;
+    // Written only when set: a class with tables of its own may be read
+    // meanwhile (the built-in class of classes takes its members this way
+    // while its name and documentation are read through this pointer).
+    if (m_tables_owner) m_tables_owner = nullptr;
     for (Any const& parent : info.parent_classes) {
       bool known = std::any_of(m_parent_classes.begin(), m_parent_classes.end(),
                                [&](Any const& p) { return p.same_object(parent); });

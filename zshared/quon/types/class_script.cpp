@@ -435,9 +435,8 @@ void bind_class_members() {
        entry_of(DefClassEntries::properties, Any(), own_properties())})));
   // The library's own description: a refusal is a fault of the library.
   if (extended.isError()) throw Error::cast(extended);
-  // An extension leaves the documentation as it was.
-  cls.object()->set_doc_unsafe(
-      String("Instances of the 'Class' represent classes and interfaces in a running application."));
+  // The documentation came with the class object itself (builtin_classes):
+  // the extension keeps it, and nothing here writes what readers may see.
 }
 
 std::atomic<bool> g_bound{false};

@@ -20,6 +20,7 @@ namespace quon::internal {
 object_value_class::object_value_class(String name) : m_name(std::move(name)) {}
 
 object_value_class::~object_value_class() {
+  if (object_value_class* kept = m_class_of_class.load(std::memory_order_acquire)) kept->release_strong();
   // Leave the children lists of the parents.
   for (Any const& parent_handle : m_parent_classes) {
     auto* parent = static_cast<object_value_class*>(parent_handle.get());
@@ -125,6 +126,15 @@ Any object_value_class::set_typemask_if_empty(Any value) {
   data_lock_guard guard(data_spinlock());
   if (m_typemask.empty()) m_typemask = std::move(value);
   return m_typemask;
+}
+
+object_value_class* object_value_class::keep_class_of_class(object_value_class* made) noexcept {
+  object_value_class* kept = nullptr;
+  if (m_class_of_class.compare_exchange_strong(kept, made, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+    return made;
+  made->release_strong();
+  return kept;
 }
 
 void object_value_class::set_typemask(Any value) {

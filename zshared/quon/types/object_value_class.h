@@ -5,7 +5,8 @@
 // while a class is built, extended or patched (init_from, update_from_parent,
 // the _unsafe members) and read without locks afterwards; the annotations,
 // the field types, and the children, instantiations and type mask (under the
-// object's own lock) are guarded separately.
+// object's own lock) are guarded separately, and the class of the class is
+// published once through an atomic pointer.
 #pragma once
 
 #include <atomic>
@@ -209,6 +210,15 @@ class object_value_class : public object_value {
   void set_typemask(Any value);
   // Stores the mask unless one is stored already; gives the stored one.
   Any set_typemask_if_empty(Any value);
+  // The class of this class object (the class of classes instantiated for
+  // the type of its instances) once kept, else null: read on every class_of
+  // of a class, so it is one atomic load.
+  object_value_class* class_of_class() const noexcept {
+    return m_class_of_class.load(std::memory_order_acquire);
+  }
+  // Keeps `made`, taking over one strong reference to it, unless a class was
+  // kept first (the reference is then dropped); gives the kept class.
+  object_value_class* keep_class_of_class(object_value_class* made) noexcept;
 
   // ---- fields
   std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
@@ -368,6 +378,7 @@ class object_value_class : public object_value {
   std::optional<I_Immutable> m_initial_value;
   std::vector<Any> m_instantiations;
   Any m_typemask;
+  std::atomic<object_value_class*> m_class_of_class{nullptr};  // one strong reference
   std::vector<Any> m_ancestors;
   std::unordered_set<object_value_class const*> m_ancestor_set;
   alignas(object_alignment) mutable spinlock m_annotations_lock;

@@ -245,24 +245,33 @@ TEST(ClassScript, PropertiesAnswerAsTheHandleDoes) {
 namespace {
 
 // A generic definition is a value of "Generic<R>", whose members answer for
-// it; an instantiation and a plain class are values of the class of classes.
+// it; an instantiation and a plain class are values of the class of classes
+// instantiated for their instances.
 TEST(ClassScript, GenericDefinitionsAnswerThroughTheirOwnClass) {
   Any list = List_Generic::getClass();
   struct row {
     char const* name;
     Any value;
-    Any expected_class;
+    Any expected_class;  // empty: Class<the value's instances>
   };
   row const rows[] = {
       {"Definition", list, Generic_Generic::getClass()},
-      {"Instantiation", List<String>::getClass(), Class_Generic::getClass()},
-      {"Plain", classes().base, Class_Generic::getClass()},
+      {"Instantiation", List<String>::getClass(), Any()},
+      {"Plain", classes().base, Any()},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     // Looking a member up makes sure both classes have theirs.
     read_property(r.value, "name");
-    EXPECT_TRUE(class_of(r.value).same_object(r.expected_class));
+    Class_Generic own = class_of(r.value);
+    if (!r.expected_class.empty()) {
+      EXPECT_TRUE(own.same_object(r.expected_class));
+    } else {
+      ASSERT_FALSE(own.empty());
+      EXPECT_EQ(own.object()->parent_generic(), Class_Generic::getClass().object());
+      ASSERT_EQ(own.object()->parameter_values().size(), 1u);
+      EXPECT_TRUE(own.object()->parameter_values()[0].same_object(Type(Class_Generic(r.value))));
+    }
     EXPECT_TRUE(Class_Generic::getType().matches(r.value));
   }
   EXPECT_EQ(String(read_property(list, "nameWithParameters")).u8(), "List<T>");
