@@ -6,6 +6,9 @@
 //   [indent]["FOR " subject " "]["[" kind "] "][" DO " action " : "]
 //   [" USES INDEX = " TRUE|FALSE " : "]["ROWS TO SCAN = " n " : "]
 //   "TIME = " (end - start) "ms : "["ROWS = " n] line feed
+// A step opens its entry when it starts (AddEntry, AddTimedEntry: the start
+// time is stamped then) and stamps the end time and its action when it ends;
+// an entry whose end was never stamped shows 0 ms.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,15 @@ class Node_Explain final : public Node {
 
   // A new empty entry appended to the children.
   smart_ptr<Node_Explain> AddChild();
+  // A new child of `parent` with the kind and the subject (the name of what
+  // the step works on), its start time stamped now; null for a null parent.
+  static smart_ptr<Node_Explain> AddEntry(Node_Explain* parent, String const& kind, String const& name);
+  // The same without texts, for a step that knows them only at its end.
+  static smart_ptr<Node_Explain> AddTimedEntry(Node_Explain* parent);
+
+  void put_Action(String const& action) { mAction = action; }
+  // The step has ended: the end time is stamped now and the action set.
+  void Finish(String const& action);
 
   void Print(I_OStream& stream) override;
   // The texts, times, counts and flags; the children through the clone
