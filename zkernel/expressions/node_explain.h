@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zkernel/expressions/node.h"
@@ -61,6 +62,26 @@ class Node_Explain final : public Node {
   Node_Explain(Node_Explain const& other);
 
   std::vector<smart_ptr<Node_Explain>> mChildren;
+};
+
+// An entry that a step opens when it starts and finishes with its action
+// however the step ends; nothing at all without a parent.
+class StExplainStep {
+ public:
+  StExplainStep(Node_Explain* parent, String const& kind, String const& name, String action)
+      : mEntry(Node_Explain::AddEntry(parent, kind, name)), mAction(std::move(action)) {}
+  ~StExplainStep() {
+    if (mEntry) mEntry->Finish(mAction);
+  }
+  StExplainStep(StExplainStep const&) = delete;
+  StExplainStep& operator=(StExplainStep const&) = delete;
+
+  // The entry, the parent of the step's own steps; null without a parent.
+  Node_Explain* get() const { return mEntry.get(); }
+
+ private:
+  smart_ptr<Node_Explain> mEntry;
+  String mAction;
 };
 
 }  // namespace tqr
