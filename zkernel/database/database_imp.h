@@ -30,6 +30,8 @@
 
 namespace tqr {
 
+class Node_Explain;
+
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the database, so that it goes last.
 class DatabaseDestructionLock {
@@ -551,6 +553,19 @@ class Database_imp : private DatabaseDestructionLock,
   // ---- rewriting the tables when the data key changes
  protected:
   void CommitKeyChange() override;
+
+  // ---- diagnose with EXPLAIN entries, and of the user tables through a task
+ public:
+  // As Diagnose and DiagnoseToFile, with the database's entry and those of
+  // its objects added below `explain` (which may be null).
+  bool DiagnoseToStream(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* explain);
+  bool DiagnoseToFile(smart_ptr<I_Location> location, EVerboseLevel level, Node_Explain* explain);
+
+ private:
+  bool DoDiagnose(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* explain);
+  // The user tables checked in parallel by one database task; false when
+  // the task's monitor holds an error.
+  bool DiagnoseUserTablesByTask_();
 };
 
 }  // namespace tqr

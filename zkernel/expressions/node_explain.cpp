@@ -4,6 +4,7 @@
 
 #include "zkernel/expressions/node_registry.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/foundation/system/clocks.h"
 
 namespace tqr {
 
@@ -44,6 +45,26 @@ smart_ptr<Node_Explain> Node_Explain::AddChild() {
   return child;
 }
 
+smart_ptr<Node_Explain> Node_Explain::AddTimedEntry(Node_Explain* parent) {
+  if (!parent) return nullptr;
+  smart_ptr<Node_Explain> entry = parent->AddChild();
+  entry->mStartTime = GetTimeStamp_Milliseconds();
+  return entry;
+}
+
+smart_ptr<Node_Explain> Node_Explain::AddEntry(Node_Explain* parent, String const& kind, String const& name) {
+  smart_ptr<Node_Explain> entry = AddTimedEntry(parent);
+  if (!entry) return nullptr;
+  entry->mKind = kind;
+  entry->mSubject = name;
+  return entry;
+}
+
+void Node_Explain::Finish(String const& action) {
+  mEndTime = GetTimeStamp_Milliseconds();
+  mAction = action;
+}
+
 Node_Explain* Node_Explain::get_Child(uint32_t position) const {
   return position >= 1 && position <= mChildren.size() ? mChildren[position - 1].get() : nullptr;
 }
@@ -82,7 +103,8 @@ void Node_Explain::Print(I_OStream& stream) {
     stream.put(" : ");
   }
   stream.put("TIME = ");
-  stream.put(static_cast<int64_t>(mEndTime - mStartTime));
+  // An end never stamped (a step left early) would print as minus the clock.
+  stream.put(mEndTime >= mStartTime ? static_cast<int64_t>(mEndTime - mStartTime) : int64_t{0});
   stream.put("ms : ");
   if (mHasRows) {
     stream.put("ROWS = ");

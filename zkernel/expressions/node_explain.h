@@ -6,9 +6,13 @@
 //   [indent]["FOR " subject " "]["[" kind "] "][" DO " action " : "]
 //   [" USES INDEX = " TRUE|FALSE " : "]["ROWS TO SCAN = " n " : "]
 //   "TIME = " (end - start) "ms : "["ROWS = " n] line feed
+// A step opens its entry when it starts (AddEntry, AddTimedEntry: the start
+// time is stamped then) and stamps the end time and its action when it ends;
+// an entry whose end was never stamped shows 0 ms.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zkernel/expressions/node.h"
@@ -23,6 +27,15 @@ class Node_Explain final : public Node {
 
   // A new empty entry appended to the children.
   smart_ptr<Node_Explain> AddChild();
+  // A new child of `parent` with the kind and the subject (the name of what
+  // the step works on), its start time stamped now; null for a null parent.
+  static smart_ptr<Node_Explain> AddEntry(Node_Explain* parent, String const& kind, String const& name);
+  // The same without texts, for a step that knows them only at its end.
+  static smart_ptr<Node_Explain> AddTimedEntry(Node_Explain* parent);
+
+  void put_Action(String const& action) { mAction = action; }
+  // The step has ended: the end time is stamped now and the action set.
+  void Finish(String const& action);
 
   void Print(I_OStream& stream) override;
   // The texts, times, counts and flags; the children through the clone
@@ -49,6 +62,26 @@ class Node_Explain final : public Node {
   Node_Explain(Node_Explain const& other);
 
   std::vector<smart_ptr<Node_Explain>> mChildren;
+};
+
+// An entry that a step opens when it starts and finishes with its action
+// however the step ends; nothing at all without a parent.
+class StExplainStep {
+ public:
+  StExplainStep(Node_Explain* parent, String const& kind, String const& name, String action)
+      : mEntry(Node_Explain::AddEntry(parent, kind, name)), mAction(std::move(action)) {}
+  ~StExplainStep() {
+    if (mEntry) mEntry->Finish(mAction);
+  }
+  StExplainStep(StExplainStep const&) = delete;
+  StExplainStep& operator=(StExplainStep const&) = delete;
+
+  // The entry, the parent of the step's own steps; null without a parent.
+  Node_Explain* get() const { return mEntry.get(); }
+
+ private:
+  smart_ptr<Node_Explain> mEntry;
+  String mAction;
 };
 
 }  // namespace tqr

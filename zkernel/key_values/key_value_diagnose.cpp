@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/fld_binary_ex.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
@@ -40,6 +41,12 @@ void SayFailure(I_OStream* stream, char const* step, xException const& error) {
   stream->put(text.c_str());
 }
 
+// The action of every EXPLAIN entry the diagnose closes.
+String const& DiagnoseAction() {
+  static String const action(u"Diagnose");
+  return action;
+}
+
 }  // namespace
 
 bool KeyValue_OnIndex_imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) {
@@ -69,7 +76,8 @@ bool KeyValue_OnIndex_imp::Diagnose(smart_ptr<I_Location> location, EVerboseLeve
   return result;
 }
 
-bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node_Explain*) {
+bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node_Explain* explain) {
+  StExplainStep step(explain, String(u"KeyValue"), mName, DiagnoseAction());
   String title(u"KeyValue: ");
   title += mName;
   DiagnoseReport report(smart_ptr<I_OStream>(stream), level, 2, title);
@@ -81,12 +89,14 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node
     return false;
   }
   try {
+    StExplainStep indexStep(step.get(), String(u"KeyValue.Index"), mName, DiagnoseAction());
     indexSound = mIndex->Diagnose(stream, level);
   } catch (xException const& error) {
     SayFailure(stream, "The key index", error);
     indexSound = false;
   }
   try {
+    StExplainStep varCharStep(step.get(), String(u"KeyValue.VarCharFile"), mName, DiagnoseAction());
     // A header that cannot describe the file would send the file's own walk
     // through pages it does not have.
     if (!VarCharHeaderFits(*mVarChar)) {
@@ -107,6 +117,7 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, EVerboseLevel level, Node
   }
   bool segmentsSound = false;
   try {
+    StExplainStep segmentStep(step.get(), String(u"KeyValue.SegmentFile"), mName, DiagnoseAction());
     segmentsSound = DiagnoseSegments(stream, level);
   } catch (xException const& error) {
     SayFailure(stream, "The segment file", error);

@@ -704,8 +704,9 @@ class Table : private TableDestructionLock,
   bool DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
   // The field index at the user position; false also ends the walk over
   // the fields (`stop`) where the report cannot say more.
-  bool DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop);
-  bool DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity);
+  bool DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop,
+                          Node_Explain* explain);
+  bool DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
   bool DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity);
   // ---- reloading constraints and compound indexes at open
  private:

@@ -10,6 +10,7 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/i_constraint.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_imp.h"
@@ -31,6 +32,12 @@ namespace {
 
 // The section of the table in the report.
 constexpr int32_t kTableSection = 2;
+
+// The action of every EXPLAIN entry the diagnose closes.
+String const& DiagnoseAction() {
+  static String const action(u"Diagnose");
+  return action;
+}
 
 Table::FtsDiagnose& FtsCheck() {
   static Table::FtsDiagnose check;
@@ -129,6 +136,9 @@ bool Table::DiagnoseWithExplain(smart_ptr<I_Location> location, EVerboseLevel ve
 
 bool Table::DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
   if (mKind == kTblResultTable) return true;
+  // The entries of the fields, indexes and constraints go below the table's.
+  StExplainStep step(explain, String(u"Table"), mName, DiagnoseAction());
+  Node_Explain* const entry = step.get();
   String title(u"Table: ");
   title += mName;
   DiagnoseReport report(smart_ptr<I_OStream>(stream), verbosity, kTableSection, title);
@@ -140,17 +150,17 @@ bool Table::DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity
     bool sound = DiagnoseTableHeader(stream);
     for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
       I_FieldEx* field = FieldEx(position);
-      if (field) sound = field->DiagnoseToStream(stream, verbosity, explain) && sound;
+      if (field) sound = field->DiagnoseToStream(stream, verbosity, entry) && sound;
       if (!sound && !stream) break;
     }
     return sound;
   });
   ok = Guarded(stream, [&] { return DiagnoseLinks(stream, verbosity); }) && ok;
-  if (ok || stream) ok = Guarded(stream, [&] { return DiagnoseIndexes(stream, verbosity, explain); }) && ok;
+  if (ok || stream) ok = Guarded(stream, [&] { return DiagnoseIndexes(stream, verbosity, entry); }) && ok;
   if (verbosity == kVerbose_VeryHigh && stream)
     for (smart_ptr<I_Constraint> const& constraint : std::vector<smart_ptr<I_Constraint>>(mConstraints)) {
       if (!ok) break;
-      ok = constraint->Diagnose(stream, kVerbose_VeryHigh, explain);
+      ok = constraint->Diagnose(stream, kVerbose_VeryHigh, entry);
     }
   report.mResult = ok ? 1 : 0;
   return ok;
@@ -179,6 +189,8 @@ bool Table::DiagnoseTableHeader(I_OStream* stream) {
     }
     sound = false;
   }
+  // The bit map's file must hold a bit for every physical record.
+  if (storage->get_IsOpen() && !storage->Diagnose(stream)) sound = false;
   return sound;
 }
 
@@ -198,18 +210,19 @@ bool Table::DiagnoseLinks(I_OStream* stream, EVerboseLevel verbosity) {
   return sound;
 }
 
-bool Table::DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain*) {
+bool Table::DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
   bool sound = true;
   for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
     bool stop = false;
-    sound = DiagnoseFieldIndex(position, stream, verbosity, stop) && sound;
+    sound = DiagnoseFieldIndex(position, stream, verbosity, stop, explain) && sound;
     if (stop) break;
   }
-  sound = DiagnoseCompoundIndexes(stream, verbosity) && sound;
+  sound = DiagnoseCompoundIndexes(stream, verbosity, explain) && sound;
   return DiagnoseFtsIndexes(stream, verbosity) && sound;
 }
 
-bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop) {
+bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop,
+                               Node_Explain* explain) {
   I_FieldEx* field = FieldEx(position);
   if (!field) return true;
   if (!KeyAvailable(*field)) {
@@ -221,6 +234,7 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
   I_Index* index = storage && field->get_Indexed() ? storage->get_Index(false) : nullptr;
   if (!index) return true;
   String const& name = field->get_Name();
+  StExplainStep step(explain, String(u"Table.Field.Index"), name, DiagnoseAction());
   bool sound = true;
   uint32_t const keys = index->get_KeyCount();
   uint32_t const records = get_RecordCount();
@@ -277,13 +291,14 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
   return sound;
 }
 
-bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity) {
+bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
   bool sound = true;
   uint32_t const records = get_RecordCount();
   bool const open = Prints(stream, verbosity, kVerbose_Low);
   for (smart_ptr<I_Index> const& index : std::vector<smart_ptr<I_Index>>(mCompoundIndexes)) {
     auto* paged = dynamic_cast<Index_Imp*>(index.get());
     String const name = paged ? paged->get_Name() : index->get_IndexFileName();
+    StExplainStep step(explain, String(u"Table.CompoundIndex"), name, DiagnoseAction());
     std::vector<String> fieldNames;
     bool keyed = true;
     for (uint32_t n = 1; paged && n <= paged->get_FieldCount(); ++n) {

@@ -5,6 +5,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_record_walk.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -236,17 +237,42 @@ I_Index* UseFormula::IndexForTest() const {
 void UseFormula::Walk() {
   ID_TYPE recID = mIterator ? mIterator->FirstItem() : 0;
   if (recID == 0) return;
-  if (I_Index* index = IndexForTest(); index && mTest.TestByIndex(*index, *mRecords, mLimit)) {
-    mDone = mTotal;
-    return;
-  }
   smart_ptr<I_Value> value = mBuffer ? mBuffer : mField->get_Value()->Clone(false);
+  if (I_Index* index = IndexForTest()) {
+    if (mTest.TestByIndex(*index, *mRecords, mLimit)) {
+      mDone = mTotal;
+      return;
+    }
+    if (mTest.get_TakesKeyOrder() && WalkByIndex(*index, *value)) return;
+  }
   for (; recID != 0; recID = mIterator->NextItem()) {
     mField->ReadValueInto(recID, *value);
     if (mTest.Test(recID, *value)) ++mAccepted;
     ++mDone;
-    if ((mLimit != 0 && mAccepted >= mLimit) || Stopped(*this)) break;
+    if (LimitReached() || Stopped(*this)) break;
   }
+}
+
+bool UseFormula::WalkByIndex(I_Index& index, I_Value& value) {
+  smart_ptr<I_Set> records = mRecords->get_Set();
+  if (!records) return false;
+  smart_ptr<BitSet> visited =
+      WalkIndexedRecords(index, *records, value, [&](uint32_t recID, I_Value const& key) {
+        if (mTest.Test(recID, key)) ++mAccepted;
+        ++mDone;
+        return !LimitReached() && !Stopped(*this);
+      });
+  if (!visited) return false;
+  if (LimitReached() || Stopped(*this)) return true;
+  // The records without a key: NULLs, which an index does not keep.
+  for (ID_TYPE recID = mIterator->FirstItem(); recID != 0; recID = mIterator->NextItem()) {
+    if (visited->Include(recID)) continue;
+    mField->ReadValueInto(recID, value);
+    if (mTest.Test(recID, value)) ++mAccepted;
+    ++mDone;
+    if (LimitReached() || Stopped(*this)) break;
+  }
+  return true;
 }
 
 }  // namespace tqr

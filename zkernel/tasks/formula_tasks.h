@@ -54,6 +54,11 @@ class I_RecordTest {
   virtual bool TestByIndex(I_Index& /*index*/, I_RowSet const& /*records*/, uint32_t /*limit*/) {
     return false;
   }
+  // Whether the test may take the records in the key order of the field's
+  // index instead of in record order (its answers depend on each record's
+  // value alone): the index then drives the walk and reads every distinct
+  // value once; the records it holds no key for follow in record order.
+  virtual bool get_TakesKeyOrder() const { return false; }
 
  protected:
   I_RecordTest() = default;
@@ -112,6 +117,9 @@ class UseFormula final : public Task {
 
  private:
   void Walk();
+  // The walk driven by the index; false when the index cannot drive it.
+  bool WalkByIndex(I_Index& index, I_Value& value);
+  bool LimitReached() const { return mLimit != 0 && mAccepted >= mLimit; }
   // The field's index when it can answer the test; null otherwise.
   I_Index* IndexForTest() const;
 
