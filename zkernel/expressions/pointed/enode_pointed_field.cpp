@@ -90,13 +90,16 @@ I_Field const* PointerFieldOf(I_Link& link) {
   return nullptr;
 }
 
-// The compiled formula of a calculated field, or null.
-I_ENode* FormulaOf(I_Field* field) {
-  auto* fieldEx = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
-  if (!fieldEx || !fieldEx->get_IsMethod()) return nullptr;
+// Whether the compiled formula of a calculated field reads `field`, through
+// the other calculated fields of its table too.
+bool CalculatedFieldReads(I_Field* calculated, I_Field const* field) {
+  auto* fieldEx = calculated ? static_cast<I_FieldEx*>(calculated->QueryInterface(kIID_FieldEx)) : nullptr;
+  if (!fieldEx || !fieldEx->get_IsMethod()) return false;
   smart_ptr<I_Method> method = fieldEx->get_Method();
   auto* formula = dynamic_cast<Method_SQL*>(method.get());
-  return formula ? formula->get_Expression() : nullptr;
+  I_ENode* tree = formula ? formula->get_Expression() : nullptr;
+  I_Table* table = fieldEx->get_TablePtr();
+  return tree && table && FormulaReadsField(*tree, field, *table);
 }
 
 // The pointed nodes whose target's formula the calling thread is asking:
@@ -253,10 +256,9 @@ bool ENode_Pointed_Field::UsesField(I_Field const* field) const {
     I_Link* link = mLinks->get_ItemAt(step).get();
     if (link && PointerFieldOf(*link) == field) return true;
   }
-  I_ENode* formula = mTarget ? FormulaOf(mTarget->FindField()) : nullptr;
-  if (!formula || std::find(tAsking.begin(), tAsking.end(), this) != tAsking.end()) return false;
+  if (!mTarget || std::find(tAsking.begin(), tAsking.end(), this) != tAsking.end()) return false;
   StAsking asking(*this);
-  return formula->UsesField(field);
+  return CalculatedFieldReads(mTarget->FindField(), field);
 }
 
 I_Localizable* ENode_Pointed_Field::get_Localizable() {

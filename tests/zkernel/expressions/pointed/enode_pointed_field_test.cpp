@@ -469,11 +469,6 @@ TEST_F(PointedFields, AFormulaOverAPathReadsTheLinkedValueAndARingIsRefused) {
       << "closing the ring: " << closed << ", reading it: " << readLoop;
 }
 
-// Tables 0..n-1, each with one record whose pointer "next" leads to the
-// record of the next table (the last to the first), a number n = 10 * (i + 1)
-// and a formula v. Every v but the last reads the next table's v; closing the
-// ring with the last one is refused when the formula is set, and the last
-// formula stays what it was.
 // Formulas of this test compile from paths; the former makers come back however the test ends.
 class StPathFormulas {
  public:
@@ -491,13 +486,22 @@ class StPathFormulas {
   FieldMethodFactory mFactory;
 };
 
+// Tables 0..n-1, each with one record whose pointer "next" leads to the
+// record of the next table (the last to the first), a number n = 10 * (i + 1)
+// and a formula v. Every table but the last reads the next table's v, and
+// closing the ring in the last one is refused when the formula is set; the
+// refused formula stays what it was. Through a formula w, v reads w and w
+// reads the next table's v.
 TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
   StPathFormulas formulas;
   struct Case {
     char const* name;
     size_t tables;
+    bool throughW;
   };
-  Case const cases[] = {{"OneTable", 1}, {"TwoTables", 2}, {"ThreeTables", 3}};
+  Case const cases[] = {{"OneTable", 1, false},         {"TwoTables", 2, false},
+                        {"ThreeTables", 3, false},      {"OneTableThroughW", 1, true},
+                        {"TwoTablesThroughW", 2, true}, {"ThreeTablesThroughW", 3, true}};
   int round = 0;
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -508,7 +512,7 @@ TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
           u"ring" + std::u16string(1, u'0' + char16_t(round)) + u"_" + std::u16string(1, u'0' + char16_t(i));
       ring.push_back(NewTable(tableName.c_str()));
     }
-    std::vector<I_FieldEx*> next, number, formula;
+    std::vector<I_FieldEx*> next, number, closing, read;
     for (size_t i = 0; i < c.tables; ++i) {
       smart_ptr<I_PropertyContainer> target(new PropertyContainer());
       target->Add(
@@ -518,7 +522,14 @@ TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
       number.push_back(AddField(*ring[i], u"n", kTypeLong));
       smart_ptr<I_PropertyContainer> plain(new PropertyContainer());
       plain->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"n")));
-      formula.push_back(AddField(*ring[i], u"v", kTypeLong, plain));
+      closing.push_back(AddField(*ring[i], c.throughW ? u"w" : u"v", kTypeLong, plain));
+      if (c.throughW) {
+        smart_ptr<I_PropertyContainer> overW(new PropertyContainer());
+        overW->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"w")));
+        read.push_back(AddField(*ring[i], u"v", kTypeLong, overW));
+      } else {
+        read.push_back(closing.back());
+      }
       ring[i]->SetBlank(kValueAccess_ForAdd);
       number[i]->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(10 * static_cast<int32_t>(i + 1));
       next[i]->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
@@ -530,14 +541,14 @@ TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
       test::FieldTablesTest::Ex(*ring[i]).UpdateRecord();
     }
     for (size_t i = 0; i + 1 < c.tables; ++i)
-      EXPECT_EQ(ErrorOf([&] { formula[i]->get_Method()->put_Text(String(u"next->v")); }), 0u) << i;
-    I_FieldEx* last = formula.back();
+      EXPECT_EQ(ErrorOf([&] { closing[i]->get_Method()->put_Text(String(u"next->v")); }), 0u) << i;
+    I_FieldEx* last = closing.back();
     EXPECT_EQ(ErrorOf([&] { last->get_Method()->put_Text(String(u"next->v")); }),
               uint32_t{ERR_METHOD_BAD_EXPRESSION});
     EXPECT_EQ(Utf8(last->get_Method()->get_Text()), "n");
-    // The first formula reads along the chain to the last table's own number.
-    smart_ptr<I_Value> value = formula.front()->get_Value()->Clone(false);
-    EXPECT_EQ(ErrorOf([&] { formula.front()->ReadValueInto(1, *value); }), 0u);
+    // The first table's v reads along the chain to the last table's own number.
+    smart_ptr<I_Value> value = read.front()->get_Value()->Clone(false);
+    EXPECT_EQ(ErrorOf([&] { read.front()->ReadValueInto(1, *value); }), 0u);
     EXPECT_EQ(value->get_Long(), 10 * static_cast<int32_t>(c.tables));
   }
 }
