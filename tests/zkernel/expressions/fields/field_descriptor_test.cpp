@@ -436,6 +436,47 @@ TEST_F(FieldDescriptors, ATriggerKeepsEachFieldItsBodyReadsOncePerKind) {
   EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_New).size(), 2u);
 }
 
+TEST_F(FieldDescriptors, NewAndOldOfALinkTriggerReadTheTableTheLinkLeadsTo) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(t1.get()))));
+  properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"holder"))));
+  ASSERT_TRUE(AddField(*t2, u"holder", kTypeObjectPtr, properties));
+  struct Case {
+    char const* name;
+    TriggeringObjectType object;
+    uint32_t error;
+  };
+  Case const cases[] = {
+      {"Link", kTriggeringObject_Link, 0},
+      // Only tables and links have records whose fields a body reads.
+      {"View", kTriggeringObject_View, ERR_DB_IDENTIFIER_NOT_FOUND},
+      {"Database", kTriggeringObject_Database, ERR_DB_IDENTIFIER_NOT_FOUND},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The body's statement names a table without the field.
+    Environment& environment = StatementOver({other});
+    smart_ptr<TestTrigger> trigger(new TestTrigger());
+    trigger->mObject = c.object;
+    trigger->mEvents = kTriggerEvent_Update;
+    trigger->mDatabase = smart_ptr<I_Database>(mDatabase.get());
+    trigger->mLinkName = String(u"holder");
+    environment.put_RunningTrigger(trigger.get());
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"a"), kTriggerReferencing_Old));
+    smart_ptr<I_ENode> node;
+    EXPECT_EQ(ErrorOf([&] { node = Resolve(*descriptor, environment); }), c.error);
+    if (c.error != 0) {
+      EXPECT_TRUE(trigger->FieldsOf(kTriggerReferencing_Old).empty());
+      continue;
+    }
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->UsesField(a)) << "the field of the table the pointer leads to";
+    EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_Old), std::vector<uint16_t>{a->get_ID()});
+  }
+  mDatabase->DropTable(t2);
+  t2 = nullptr;
+}
+
 // A trigger that keeps no NEW or OLD sets: its body cannot read them.
 class TriggerWithoutFieldSets final : public UnknownImpl<I_Trigger> {
  public:

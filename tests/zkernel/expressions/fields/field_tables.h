@@ -91,9 +91,9 @@ class TestTrigger final : public UnknownImpl<I_Trigger> {
   uint16_t get_TriggeredEvents() const override { return mEvents; }
   TriggeringObjectType get_TriggeringObjectType() const override { return mObject; }
   smart_ptr<I_Table> get_Table() const override { return mTable; }
-  smart_ptr<I_Database> get_Database() const override { return nullptr; }
+  smart_ptr<I_Database> get_Database() const override { return mDatabase; }
   String get_ViewName() const override { return String(); }
-  String get_LinkName() const override { return String(); }
+  String get_LinkName() const override { return mLinkName; }
   bool get_IsForEachRow() const override { return mForEachRow; }
   void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override { mFields.Add(fieldId, kind); }
   ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override {
@@ -110,6 +110,9 @@ class TestTrigger final : public UnknownImpl<I_Trigger> {
   uint16_t mEvents = kTriggerEvent_Update;
   TriggeringObjectType mObject = kTriggeringObject_Table;
   smart_ptr<I_Table> mTable;
+  // Of a link trigger.
+  smart_ptr<I_Database> mDatabase;
+  String mLinkName;
   bool mForEachRow = true;
   TriggerFieldReferences mFields;
 };
