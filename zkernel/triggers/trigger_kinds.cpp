@@ -84,6 +84,24 @@ String TriggeringObjectName(smart_ptr<I_Trigger> const& trigger) {
   return String();
 }
 
+void TriggerFieldReferences::Add(uint16_t fieldId, ETriggerReferencing kind) {
+  if (kind != kTriggerReferencing_New && kind != kTriggerReferencing_Old)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "a field reference is NEW or OLD");
+  ArraySet& set = kind == kTriggerReferencing_New ? mNew : mOld;
+  if (!set.Include(fieldId)) set.Append(fieldId);
+}
+
+ArraySet const* TriggerFieldReferences::get_Set(ETriggerReferencing kind) const {
+  if (kind == kTriggerReferencing_New) return &mNew;
+  if (kind == kTriggerReferencing_Old) return &mOld;
+  return nullptr;
+}
+
+void TriggerFieldReferences::Clear() {
+  mNew.Clear();
+  mOld.Clear();
+}
+
 uint16_t CheckTriggerEvents(uint16_t events, uint16_t unsupported, String const& triggerName) {
   uint16_t const refused = events & unsupported;
   for (EventText const& entry : kEventTexts)

@@ -1,7 +1,9 @@
 // The three small enumerations that describe a trigger (the events that fire
 // it, when it runs relative to the event, the kind of object it is defined
 // on), the texts that the catalogue statements print for them, and the check
-// that refuses events an object kind does not support.
+// that refuses events an object kind does not support; how a column reference
+// of a trigger body reads (NEW or OLD), and the sets of fields a body reads
+// so, which a trigger keeps for the object that fires it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 
@@ -52,6 +55,13 @@ enum TriggeringObjectType : int32_t {
   kTriggeringObject_Link = 4,
 };
 
+// How a column reference reads inside a trigger body.
+enum ETriggerReferencing : int32_t {
+  kTriggerReferencing_None = 0,
+  kTriggerReferencing_New = 1,
+  kTriggerReferencing_Old = 2,
+};
+
 // What the trigger texts read of a trigger, and what the objects it is
 // defined on ask of it when they fire it.
 class I_Trigger : public I_Unknown {
@@ -83,6 +93,31 @@ class I_Trigger : public I_Unknown {
   virtual void put_IsActive(bool /*active*/) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "put_IsActive of this trigger");
   }
+
+  // ---- the fields the body reads as NEW or OLD, by their 16-bit numbers,
+  // told while the body is prepared, so that their values are kept for it
+  // (TriggerFieldReferences keeps the two sets). A trigger that keeps none
+  // refuses: its body would read values nobody kept.
+  virtual void AddFieldReference(uint16_t /*fieldId*/, ETriggerReferencing /*kind*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "NEW or OLD fields of this trigger");
+  }
+  // The set of the kind; null for other kinds and for a trigger that keeps none.
+  virtual ArraySet const* get_FieldReferences(ETriggerReferencing /*kind*/) const { return nullptr; }
+};
+
+// The NEW and OLD field sets of a trigger: each number once, in the order
+// first told. A trigger clears them when it drops its compiled body.
+class TriggerFieldReferences {
+ public:
+  // A kind other than NEW or OLD is a fault of the caller: xInternalError.
+  void Add(uint16_t fieldId, ETriggerReferencing kind);
+  // The set of NEW or OLD fields, maybe empty; null for any other kind.
+  ArraySet const* get_Set(ETriggerReferencing kind) const;
+  void Clear();
+
+ private:
+  ArraySet mNew;
+  ArraySet mOld;
 };
 
 // One event bit's text, with its trailing space; "Unknown" for 0 and the

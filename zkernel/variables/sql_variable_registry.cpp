@@ -1,5 +1,6 @@
 #include "zkernel/variables/sql_variable_registry.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,7 @@ namespace tqr {
 namespace {
 
 std::unique_ptr<SqlVariableRegistry> gRegistry;
+std::atomic<SqlVariableMaker> gMaker{nullptr};
 
 SqlVariableRegistry& RequireRegistry() {
   if (!gRegistry) throw xInternalError(ERR_INTERNAL_ERROR, u"The kernel is not started.");
@@ -38,7 +40,10 @@ smart_ptr<I_ENode> FindOrCreate(std::vector<smart_ptr<ENode_ParameterDef>>& list
                                          : smart_ptr<I_ENode>(variable->get_CurrentValueNode());
     }
   }
-  smart_ptr<ENode_ParameterDef> made(new ENode_ParameterDef(name));
+  SqlVariableMaker const maker = gMaker.load();
+  smart_ptr<ENode_ParameterDef> made =
+      maker ? maker(name) : smart_ptr<ENode_ParameterDef>(new ENode_ParameterDef(name));
+  if (!made) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "the variable maker made no variable");
   smart_ptr<I_ENode> replacement = made->Preprocess(environment);
   // Preprocessing may have reached the registry again on this thread.
   for (smart_ptr<ENode_ParameterDef> const& variable : list) {
@@ -50,6 +55,10 @@ smart_ptr<I_ENode> FindOrCreate(std::vector<smart_ptr<ENode_ParameterDef>>& list
 }
 
 }  // namespace
+
+SqlVariableMaker SetSqlVariableMaker(SqlVariableMaker maker) {
+  return gMaker.exchange(maker);
+}
 
 SqlVariableRegistry::SqlVariableRegistry() {
   mUserVariables.reserve(10);

@@ -35,6 +35,12 @@ void DestroySqlVariableRegistry();
 // Null while the kernel is stopped.
 SqlVariableRegistry* GetSqlVariableRegistry();
 
+// Makes the variable of a name the registry does not hold yet; by default a
+// plain variable of that name. Answers the maker it replaces (null: the
+// default).
+using SqlVariableMaker = smart_ptr<ENode_ParameterDef> (*)(String const& name);
+SqlVariableMaker SetSqlVariableMaker(SqlVariableMaker maker);
+
 // The node of the variable of that name, with the calling thread's
 // connection current in it. A missing variable is made and preprocessed in
 // the environment (may be null); the node its preprocessing answers, if any,

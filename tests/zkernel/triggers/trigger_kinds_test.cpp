@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/error_of.h"
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -109,6 +111,51 @@ TEST(TriggerEvents, SupportedEventsPass) {
             0);
   EXPECT_EQ(CheckTriggerEvents(0x6000, 0xE000, String(u"high")), 0x6000)
       << "bits past the events pass through";
+}
+
+std::vector<uint32_t> Numbers(ArraySet const* set) {
+  return set ? std::vector<uint32_t>(set->begin(), set->end()) : std::vector<uint32_t>();
+}
+
+TEST(TriggerFieldSets, EachFieldIsKeptOncePerKindInTheOrderTold) {
+  TriggerFieldReferences fields;
+  struct Told {
+    uint16_t field;
+    ETriggerReferencing kind;
+  };
+  for (Told const told :
+       {Told{7, kTriggerReferencing_New}, Told{3, kTriggerReferencing_Old}, Told{2, kTriggerReferencing_New},
+        Told{7, kTriggerReferencing_New}, Told{7, kTriggerReferencing_Old}, Told{3, kTriggerReferencing_Old}})
+    fields.Add(told.field, told.kind);
+  EXPECT_EQ(Numbers(fields.get_Set(kTriggerReferencing_New)), (std::vector<uint32_t>{7, 2}));
+  EXPECT_EQ(Numbers(fields.get_Set(kTriggerReferencing_Old)), (std::vector<uint32_t>{3, 7}));
+  EXPECT_FALSE(fields.get_Set(kTriggerReferencing_None));
+  EXPECT_FALSE(fields.get_Set(static_cast<ETriggerReferencing>(3)));
+  fields.Clear();
+  ASSERT_TRUE(fields.get_Set(kTriggerReferencing_New));
+  EXPECT_TRUE(fields.get_Set(kTriggerReferencing_New)->get_IsEmpty());
+  EXPECT_TRUE(fields.get_Set(kTriggerReferencing_Old)->get_IsEmpty());
+  fields.Add(0xFFFF, kTriggerReferencing_Old);
+  EXPECT_EQ(Numbers(fields.get_Set(kTriggerReferencing_Old)), std::vector<uint32_t>{0xFFFF})
+      << "the whole 16-bit range";
+}
+
+TEST(TriggerFieldSets, OnlyNewOrOldIsAKindOfUse) {
+  TriggerFieldReferences fields;
+  for (ETriggerReferencing kind : {kTriggerReferencing_None, static_cast<ETriggerReferencing>(3)}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(test::ErrorOf([&] { fields.Add(1, kind); }), uint32_t{ERR_INTERNAL_INVALID_PARAMETER});
+  }
+  EXPECT_TRUE(fields.get_Set(kTriggerReferencing_New)->get_IsEmpty());
+  EXPECT_TRUE(fields.get_Set(kTriggerReferencing_Old)->get_IsEmpty());
+}
+
+TEST(TriggerFieldSets, ATriggerThatKeepsNoneRefusesAUse) {
+  smart_ptr<FakeTrigger> trigger(new FakeTrigger);
+  EXPECT_EQ(test::ErrorOf([&] { trigger->AddFieldReference(1, kTriggerReferencing_New); }),
+            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  EXPECT_FALSE(trigger->get_FieldReferences(kTriggerReferencing_New));
+  EXPECT_FALSE(trigger->get_FieldReferences(kTriggerReferencing_Old));
 }
 
 }  // namespace

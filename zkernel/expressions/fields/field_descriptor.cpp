@@ -4,8 +4,8 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/environment/environment.h"
-#include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/expressions/variables/variable_lookup.h"
@@ -123,7 +123,7 @@ ENode_Field_Desc::ENode_Field_Desc(ENode_Field_Desc const& other)
     mPath = smart_ptr<ArrayOfPathNames>(new ArrayOfPathNames(other.mPath->get_Count()));
     for (uint32_t i = 1; i <= other.mPath->get_Count(); ++i) mPath->Append(other.mPath->get_ItemAt(i));
   }
-  if (other.mElement) mElement = other.mElement->CloneENode();
+  GetNodeCloneRegistries().CloneNode(mElement, other.mElement.get());
 }
 
 smart_ptr<I_Node> ENode_Field_Desc::Clone() const {
@@ -173,7 +173,7 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
   }
   if (get_HasPath()) {
     CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
-    return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), 0);
+    return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), resolved.joinPosition);
   }
   FieldDescriptorHooks const hooks = CurrentHooks();
   if (!hooks.makeLinkNode) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a link as a value");
@@ -188,6 +188,7 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
     // Both tables of a link list it: the one the link points from is the
     // one a path over it leaves.
     bool fromPointingSide = false;
+    uint32_t linkPosition = 0;
     for (uint32_t i = 1; i <= tables.get_Count() && !fromPointingSide; ++i) {
       TableOrAlias const* entry = tables.get_ItemAt(i).get();
       I_Table* table = entry ? entry->get_Table().get() : nullptr;
@@ -197,6 +198,7 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
       if (resolved.link && !pointing) continue;
       resolved.link = link;
       resolved.linkTable = table;
+      linkPosition = i;
       fromPointingSide = pointing;
     }
     if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
@@ -204,6 +206,9 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
     if (resolved.field && resolved.link)
       throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
                          TableNameOf(*resolved.field).c_str());
+    // A path over the link starts at the records of the table it was found
+    // in: in a join, the row's record of that table.
+    if (!resolved.field && resolved.link) resolved.joinPosition = linkPosition;
   } else {
     // Only the tables the statement names: a qualifier never reaches another
     // table of the database.
@@ -291,8 +296,8 @@ I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
       break;
   }
   I_FieldEx* field = table ? FindFieldIn(table.get(), mName) : nullptr;
-  if (field)
-    if (auto* use = dynamic_cast<I_TriggerFieldUse*>(trigger)) use->UseField(field->get_ID(), mReferencing);
+  // The trigger keeps the NEW or OLD values of the fields its body reads.
+  if (field) trigger->AddFieldReference(field->get_ID(), mReferencing);
   return field;
 }
 

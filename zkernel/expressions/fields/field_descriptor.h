@@ -94,6 +94,8 @@ class ENode_Field_Desc final : public ENode_Field {
     smart_ptr<I_ENode> node;
     I_FieldEx* field = nullptr;
     smart_ptr<I_Link> link;
+    // The position of the field's table, or of the table the link was
+    // found in, among the statement's tables.
     uint32_t joinPosition = 0;
     // The statement's table the link was found in (borrowed).
     I_Table* linkTable = nullptr;

@@ -8,6 +8,7 @@
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/expressions/node_print.h"
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/fields/fld_array.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/triggers/trigger_kinds.h"
@@ -119,10 +120,8 @@ ENode_Field::ENode_Field(ENode_Field const& other)
       mReferencing(other.mReferencing),
       mValueLoaded(other.mValueLoaded),
       mRollupIndex(other.mRollupIndex) {
-  if (other.mDescriptor) {
-    smart_ptr<I_Node> copy = other.mDescriptor->Clone();
-    mDescriptor = smart_ptr<ENode_Field_Desc>(dynamic_cast<ENode_Field_Desc*>(copy.get()));
-  }
+  // A descriptor shared inside the tree stays shared in the clone.
+  GetNodeCloneRegistries().CloneENode(mDescriptor, other.mDescriptor.get());
 }
 
 ENode_Field::~ENode_Field() = default;

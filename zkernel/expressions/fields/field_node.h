@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "zkernel/expressions/enode.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -23,13 +24,6 @@ class Environment;
 class ENode_Field_Desc;
 class I_FieldEx;
 class I_Value;
-
-// How a column reference reads inside a trigger body.
-enum ETriggerReferencing : int32_t {
-  kTriggerReferencing_None = 0,
-  kTriggerReferencing_New = 1,
-  kTriggerReferencing_Old = 2,
-};
 
 // The result type a field of the value type yields; NULL for types that have
 // none (BLOB, Picture, JSON, serials and the rest).

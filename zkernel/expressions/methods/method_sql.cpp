@@ -25,14 +25,16 @@ bool WarningsOn() {
   return gWarningsMode.Get() != 0;
 }
 
-// True when the tree reads `field`, itself or through the compiled formulas
-// of other calculated fields of the table.
-bool ReadsField(I_ENode& tree, I_Field const* field, I_Table const& table) {
+}  // namespace
+
+bool FormulaReadsField(I_ENode& tree, I_Field const* field, I_Table const& table) {
   std::vector<I_ENode*> pending{&tree};
   std::vector<I_Field const*> seen;
   while (!pending.empty()) {
     I_ENode* node = pending.back();
     pending.pop_back();
+    // A field of another table is read through a path.
+    if (node->UsesField(field)) return true;
     for (uint16_t position = 1; position <= table.get_FieldCount(); ++position) {
       smart_ptr<I_Field> other = table.get_Field(position);
       if (!other || !node->UsesField(other.get())) continue;
@@ -47,6 +49,8 @@ bool ReadsField(I_ENode& tree, I_Field const* field, I_Table const& table) {
   }
   return false;
 }
+
+namespace {
 
 [[noreturn]] void ThrowReadsItself(Method_SQL const& method) {
   String name;
@@ -108,7 +112,7 @@ bool Method_SQL::Compile() {
     if (!mTable) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mText.c_str());
     compiled = CompileTableExpression(*mTable, used, mText);
     // A formula that comes back to its own field is refused before it is kept.
-    if (compiled && mField && ReadsField(*compiled, mField, *mTable)) ThrowReadsItself(*this);
+    if (compiled && mField && FormulaReadsField(*compiled, mField, *mTable)) ThrowReadsItself(*this);
   } catch (...) {
     WarnIfNotCompiled();
     throw;

@@ -115,4 +115,8 @@ class Method_SQL final : public Method_Imp {
 // (a failure leaves it uncompiled); fits SetFieldMethodFactory.
 smart_ptr<I_Method> MakeSqlMethod(I_Table* table, String const& text);
 
+// True when the tree reads `field`, itself or through the compiled formulas
+// of the calculated fields of `table` that it reads.
+bool FormulaReadsField(I_ENode& tree, I_Field const* field, I_Table const& table);
+
 }  // namespace tqr

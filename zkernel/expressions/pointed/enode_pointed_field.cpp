@@ -1,11 +1,17 @@
 #include "zkernel/expressions/pointed/enode_pointed_field.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "zkernel/expressions/i_method.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/fields/i_field_ex.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/value_links/i_link_on_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/rowsets/row_set.h"
@@ -74,6 +80,39 @@ smart_ptr<I_Set> LinkedToSet(I_Link& link, smart_ptr<I_Set> const& set, Sides si
   }
   return reached;
 }
+
+// The field a step over the link reads in the records it leaves; none for
+// a link that keeps its pairs apart from the records.
+I_Field const* PointerFieldOf(I_Link& link) {
+  if (auto* field = static_cast<I_Field*>(link.QueryInterface(kIID_Field))) return field;
+  if (auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(kIID_LinkOnValues)))
+    return values->get_PtrField(1).get();
+  return nullptr;
+}
+
+// Whether the compiled formula of a calculated field reads `field`, through
+// the other calculated fields of its table too.
+bool CalculatedFieldReads(I_Field* calculated, I_Field const* field) {
+  auto* fieldEx = calculated ? static_cast<I_FieldEx*>(calculated->QueryInterface(kIID_FieldEx)) : nullptr;
+  if (!fieldEx || !fieldEx->get_IsMethod()) return false;
+  smart_ptr<I_Method> method = fieldEx->get_Method();
+  auto* formula = dynamic_cast<Method_SQL*>(method.get());
+  I_ENode* tree = formula ? formula->get_Expression() : nullptr;
+  I_Table* table = fieldEx->get_TablePtr();
+  return tree && table && FormulaReadsField(*tree, field, *table);
+}
+
+// The pointed nodes whose target's formula the calling thread is asking:
+// a ring of formulas already stored must not make the question endless.
+thread_local std::vector<ENode_Pointed_Field const*> tAsking;
+
+class StAsking {
+ public:
+  explicit StAsking(ENode_Pointed_Field const& node) { tAsking.push_back(&node); }
+  ~StAsking() { tAsking.pop_back(); }
+  StAsking(StAsking const&) = delete;
+  StAsking& operator=(StAsking const&) = delete;
+};
 
 I_TableEx* TableExOf(smart_ptr<I_Table> const& table) {
   return table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
@@ -208,6 +247,18 @@ int32_t ENode_Pointed_Field::CalcStringLength(uint32_t record) {
 
 I_Field* ENode_Pointed_Field::FindField() {
   return mTarget ? mTarget->FindField() : nullptr;
+}
+
+bool ENode_Pointed_Field::UsesField(I_Field const* field) const {
+  if (!field) return false;
+  if (mTarget && mTarget->UsesField(field)) return true;
+  for (uint32_t step = 1, count = mLinks ? mLinks->get_Count() : 0; step <= count; ++step) {
+    I_Link* link = mLinks->get_ItemAt(step).get();
+    if (link && PointerFieldOf(*link) == field) return true;
+  }
+  if (!mTarget || std::find(tAsking.begin(), tAsking.end(), this) != tAsking.end()) return false;
+  StAsking asking(*this);
+  return CalculatedFieldReads(mTarget->FindField(), field);
 }
 
 I_Localizable* ENode_Pointed_Field::get_Localizable() {

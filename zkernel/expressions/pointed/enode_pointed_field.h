@@ -82,6 +82,11 @@ class ENode_Pointed_Field final : public ENode {
   I_Field* FindField() override;
   I_Field* get_Field() override { return FindField(); }
   I_Localizable* get_Localizable() override;
+  // Whether a read takes the field's value: the target field, the pointer
+  // field of each step, and, for a calculated target, what its formula
+  // reads. A formula over the path is thus seen to come back to its own
+  // field when it is set, also through a ring of formulas of other tables.
+  bool UsesField(I_Field const* field) const override;
 
   // Lock and unlock the records of the table at the end that the set reaches.
   std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override;

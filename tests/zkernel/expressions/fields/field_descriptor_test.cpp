@@ -13,6 +13,7 @@
 #include "support/error_of.h"
 #include "support/test_link.h"
 #include "zkernel/expressions/fields/upsert_data_provider.h"
+#include "zkernel/expressions/node_registry.h"
 #include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
 #include "zkernel/tables/table.h"
@@ -99,7 +100,7 @@ class FieldDescriptors : public test::FieldTablesTest {
     t2 = NewTable(u"t2");
     other = NewTable(u"other");
     a = AddField(*t1, u"a", kTypeLong);
-    AddField(*t1, u"x", kTypeLong);
+    x = AddField(*t1, u"x", kTypeLong);
     b = AddField(*t2, u"b", kTypeDouble);
     AddField(*t2, u"x", kTypeLong);
     AddField(*other, u"o", kTypeLong);
@@ -112,6 +113,7 @@ class FieldDescriptors : public test::FieldTablesTest {
 
   smart_ptr<I_Table> t1, t2, other;
   I_FieldEx* a = nullptr;
+  I_FieldEx* x = nullptr;
   I_FieldEx* b = nullptr;
 };
 
@@ -292,7 +294,7 @@ TEST_F(FieldDescriptors, LinksResolveAndPathsWalkThem) {
       EXPECT_EQ(node->get_LLong(0), 4);
       EXPECT_EQ(gLog.pointedField, "b");
       EXPECT_EQ(gLog.operations, c.operations);
-      EXPECT_EQ(gLog.joinPosition, 0u);
+      EXPECT_EQ(gLog.joinPosition, 1u) << "the position of the table the link was found in";
     }
   }
   Ex(*t1).RemoveLink(link.get());
@@ -389,8 +391,10 @@ TEST_F(FieldDescriptors, NewAndOldResolveInRowTriggersWhereTheRecordExists) {
     smart_ptr<I_ENode> node;
     EXPECT_EQ(ErrorOf([&] { node = Resolve(*descriptor, environment); }), c.error);
     EXPECT_EQ(descriptor->get_OldOnDelete(), c.oldOnDelete);
+    ETriggerReferencing const otherKind =
+        c.mode == kTriggerReferencing_New ? kTriggerReferencing_Old : kTriggerReferencing_New;
     if (c.error != 0) {
-      EXPECT_TRUE(trigger->mUsed.empty());
+      EXPECT_TRUE(trigger->FieldsOf(c.mode).empty());
       continue;
     }
     smart_ptr<ENode_Field> field = AsFieldNode(node.get());
@@ -398,9 +402,114 @@ TEST_F(FieldDescriptors, NewAndOldResolveInRowTriggersWhereTheRecordExists) {
     EXPECT_TRUE(field->UsesField(a));
     EXPECT_EQ(field->get_Referencing(), c.mode);
     EXPECT_EQ(field->get_JoinPosition(), 0u);
-    EXPECT_EQ(trigger->mUsed, (std::vector<TestTrigger::Use>{{a->get_ID(), c.mode}}))
+    EXPECT_EQ(trigger->FieldsOf(c.mode), std::vector<uint16_t>{a->get_ID()})
         << "the trigger keeps the values of the field";
+    EXPECT_TRUE(trigger->FieldsOf(otherKind).empty());
   }
+}
+
+TEST_F(FieldDescriptors, ATriggerKeepsEachFieldItsBodyReadsOncePerKind) {
+  Environment& environment = StatementOver({t1});
+  smart_ptr<TestTrigger> trigger(new TestTrigger());
+  trigger->mEvents = kTriggerEvent_Update;
+  trigger->mTable = t1;
+  environment.put_RunningTrigger(trigger.get());
+  struct Read {
+    char16_t const* name;
+    ETriggerReferencing mode;
+  };
+  // A body that reads NEW.x, OLD.a, NEW.a, NEW.x again and OLD.a again.
+  Read const reads[] = {{u"x", kTriggerReferencing_New},
+                        {u"a", kTriggerReferencing_Old},
+                        {u"a", kTriggerReferencing_New},
+                        {u"x", kTriggerReferencing_New},
+                        {u"a", kTriggerReferencing_Old}};
+  for (Read const& read : reads) {
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(read.name), read.mode));
+    ASSERT_TRUE(Resolve(*descriptor, environment)) << Utf8(String(read.name));
+  }
+  EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_New), (std::vector<uint16_t>{x->get_ID(), a->get_ID()}));
+  EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_Old), std::vector<uint16_t>{a->get_ID()});
+  // A plain name in the same body is no NEW or OLD use.
+  smart_ptr<ENode_Field_Desc> plain(new ENode_Field_Desc(String(u"x")));
+  ASSERT_TRUE(Resolve(*plain, environment));
+  EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_New).size(), 2u);
+}
+
+TEST_F(FieldDescriptors, NewAndOldOfALinkTriggerReadTheTableTheLinkLeadsTo) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(t1.get()))));
+  properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"holder"))));
+  ASSERT_TRUE(AddField(*t2, u"holder", kTypeObjectPtr, properties));
+  struct Case {
+    char const* name;
+    TriggeringObjectType object;
+    uint32_t error;
+  };
+  Case const cases[] = {
+      {"Link", kTriggeringObject_Link, 0},
+      // Only tables and links have records whose fields a body reads.
+      {"View", kTriggeringObject_View, ERR_DB_IDENTIFIER_NOT_FOUND},
+      {"Database", kTriggeringObject_Database, ERR_DB_IDENTIFIER_NOT_FOUND},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The body's statement names a table without the field.
+    Environment& environment = StatementOver({other});
+    smart_ptr<TestTrigger> trigger(new TestTrigger());
+    trigger->mObject = c.object;
+    trigger->mEvents = kTriggerEvent_Update;
+    trigger->mDatabase = smart_ptr<I_Database>(mDatabase.get());
+    trigger->mLinkName = String(u"holder");
+    environment.put_RunningTrigger(trigger.get());
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"a"), kTriggerReferencing_Old));
+    smart_ptr<I_ENode> node;
+    EXPECT_EQ(ErrorOf([&] { node = Resolve(*descriptor, environment); }), c.error);
+    if (c.error != 0) {
+      EXPECT_TRUE(trigger->FieldsOf(kTriggerReferencing_Old).empty());
+      continue;
+    }
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->UsesField(a)) << "the field of the table the pointer leads to";
+    EXPECT_EQ(trigger->FieldsOf(kTriggerReferencing_Old), std::vector<uint16_t>{a->get_ID()});
+  }
+  mDatabase->DropTable(t2);
+  t2 = nullptr;
+}
+
+// A trigger that keeps no NEW or OLD sets: its body cannot read them.
+class TriggerWithoutFieldSets final : public UnknownImpl<I_Trigger> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)}, {0, 0}};
+    return kTable;
+  }
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_Before; }
+  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_Update; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Table; }
+  smart_ptr<I_Table> get_Table() const override { return mTable; }
+  smart_ptr<I_Database> get_Database() const override { return nullptr; }
+  String get_ViewName() const override { return String(); }
+  String get_LinkName() const override { return String(); }
+  bool get_IsForEachRow() const override { return true; }
+
+  String mName{u"bare"};
+  smart_ptr<I_Table> mTable;
+};
+
+TEST_F(FieldDescriptors, NewOrOldInATriggerThatKeepsNoFieldsIsRefused) {
+  Environment& environment = StatementOver({t1});
+  smart_ptr<TriggerWithoutFieldSets> trigger(new TriggerWithoutFieldSets());
+  trigger->mTable = t1;
+  environment.put_RunningTrigger(trigger.get());
+  for (ETriggerReferencing mode : {kTriggerReferencing_New, kTriggerReferencing_Old}) {
+    SCOPED_TRACE(mode);
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"a"), mode));
+    EXPECT_EQ(ErrorOf([&] { Resolve(*descriptor, environment); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED})
+        << "a value nobody keeps would read wrong";
+  }
+  EXPECT_FALSE(trigger->get_FieldReferences(kTriggerReferencing_New));
 }
 
 TEST_F(FieldDescriptors, PrintingShowsTheNameAsWritten) {
@@ -454,6 +563,54 @@ TEST_F(FieldDescriptors, AClonedDescriptorIsUnresolvedWithItsOwnPathAndElement) 
   path->Append(String(u"d"));
   EXPECT_EQ(clone->get_Path()->get_Count(), 1u) << "the path is the clone's own";
   EXPECT_FALSE(clone->get_BoundField());
+}
+
+// A field node that is copied as a descriptor's field part is.
+class CopiedFieldNode final : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+  CopiedFieldNode(CopiedFieldNode const& other) : I_Unknown(other), ENode_Field(other) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new CopiedFieldNode(*this)); }
+};
+
+TEST_F(FieldDescriptors, ClonesOfOnePassShareWhatTheSourcesShare) {
+  smart_ptr<I_ENode> index = Marker(6);
+  smart_ptr<ENode_Field_Desc> first(new ENode_Field_Desc(String(u"a")));
+  smart_ptr<ENode_Field_Desc> second(new ENode_Field_Desc(String(u"x")));
+  first->put_Element(index);
+  second->put_Element(index);
+  smart_ptr<CopiedFieldNode> field(new CopiedFieldNode(first.get(), a, kTriggerReferencing_None));
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  smart_ptr<ENode_Field_Desc> firstCopy, secondCopy;
+  smart_ptr<I_Node> fieldCopy;
+  {
+    StClonePass pass(registries);
+    registries.CloneENode(firstCopy, first.get());
+    registries.CloneENode(secondCopy, second.get());
+    fieldCopy = field->Clone();
+  }
+  ASSERT_TRUE(firstCopy && secondCopy && fieldCopy);
+  ASSERT_TRUE(firstCopy->get_Element());
+  EXPECT_NE(firstCopy->get_Element(), index.get());
+  EXPECT_EQ(firstCopy->get_Element(), secondCopy->get_Element()) << "one element node, cloned once";
+  EXPECT_EQ(firstCopy->get_Element()->get_LLong(0), 6);
+  auto* copiedField = dynamic_cast<ENode_Field*>(fieldCopy.get());
+  ASSERT_TRUE(copiedField);
+  EXPECT_EQ(copiedField->get_Descriptor(), firstCopy.get()) << "the descriptor's clone of the same pass";
+  EXPECT_FALSE(copiedField->get_BoundField());
+
+  // Clones of separate passes share nothing.
+  smart_ptr<I_Node> alone = first->Clone();
+  smart_ptr<I_Node> fieldAlone = field->Clone();
+  auto* aloneDescriptor = dynamic_cast<ENode_Field_Desc*>(alone.get());
+  auto* aloneField = dynamic_cast<ENode_Field*>(fieldAlone.get());
+  ASSERT_TRUE(aloneDescriptor && aloneField);
+  EXPECT_NE(aloneDescriptor->get_Element(), firstCopy->get_Element());
+  EXPECT_NE(aloneDescriptor->get_Element(), index.get());
+  ASSERT_TRUE(aloneField->get_Descriptor());
+  EXPECT_NE(aloneField->get_Descriptor(), first.get());
+  EXPECT_NE(aloneField->get_Descriptor(), firstCopy.get());
+  EXPECT_EQ(Printed(*aloneField->get_Descriptor()), Printed(*first));
 }
 
 TEST_F(FieldDescriptors, ColumnListsResolveInTheTargetAndRefuseAColumnTwice) {

@@ -13,7 +13,6 @@
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/field_node.h"
-#include "zkernel/expressions/fields/trigger_field_use.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/schema_helpers/table_lookup.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -80,8 +79,8 @@ class FieldTablesTest : public ::testing::Test {
   std::unique_ptr<Environment> mEnvironment;
 };
 
-// A trigger that a test describes; it notes the fields its body reads as NEW or OLD.
-class TestTrigger final : public UnknownImpl<I_Trigger>, public I_TriggerFieldUse {
+// A trigger that a test describes; it keeps the fields its body reads as NEW or OLD.
+class TestTrigger final : public UnknownImpl<I_Trigger> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)}, {0, 0}};
@@ -92,25 +91,30 @@ class TestTrigger final : public UnknownImpl<I_Trigger>, public I_TriggerFieldUs
   uint16_t get_TriggeredEvents() const override { return mEvents; }
   TriggeringObjectType get_TriggeringObjectType() const override { return mObject; }
   smart_ptr<I_Table> get_Table() const override { return mTable; }
-  smart_ptr<I_Database> get_Database() const override { return nullptr; }
+  smart_ptr<I_Database> get_Database() const override { return mDatabase; }
   String get_ViewName() const override { return String(); }
-  String get_LinkName() const override { return String(); }
+  String get_LinkName() const override { return mLinkName; }
   bool get_IsForEachRow() const override { return mForEachRow; }
-  void UseField(uint16_t fieldId, ETriggerReferencing mode) override { mUsed.push_back({fieldId, mode}); }
-
-  struct Use {
-    uint16_t fieldId;
-    ETriggerReferencing mode;
-    bool operator==(Use const&) const = default;
-  };
+  void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override { mFields.Add(fieldId, kind); }
+  ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override {
+    return mFields.get_Set(kind);
+  }
+  // The numbers of one kind, in the order told.
+  std::vector<uint16_t> FieldsOf(ETriggerReferencing kind) const {
+    ArraySet const* set = mFields.get_Set(kind);
+    return set ? std::vector<uint16_t>(set->begin(), set->end()) : std::vector<uint16_t>();
+  }
 
   String mName{u"trg"};
   TriggeredTime mTime = kTriggeredTime_Before;
   uint16_t mEvents = kTriggerEvent_Update;
   TriggeringObjectType mObject = kTriggeringObject_Table;
   smart_ptr<I_Table> mTable;
+  // Of a link trigger.
+  smart_ptr<I_Database> mDatabase;
+  String mLinkName;
   bool mForEachRow = true;
-  std::vector<Use> mUsed;
+  TriggerFieldReferences mFields;
 };
 
 }  // namespace tqr::test

@@ -345,6 +345,67 @@ TEST_F(PointedFields, ALinkNamedInAJoinIsWalkedFromItsPointingTable) {
   EXPECT_EQ(Utf8(node->get_String(5, -1)), "cy") << "child 5's parent, not parent 5's";
 }
 
+TEST_F(PointedFields, APathFromALinkNameReadsTheRowsRecordOfTheTableItWasFoundIn) {
+  struct Case {
+    char const* name;
+    std::vector<smart_ptr<I_Table>> tables;
+    uint32_t position;
+  };
+  Case const cases[] = {
+      {"Alone", {children}, 1},
+      {"PointingTableFirst", {children, parents}, 1},
+      // The parents list the link too, but a path leaves it from the children.
+      {"PointingTableSecond", {parents, children}, 2},
+      {"ThirdOfThree", {grands, parents, children}, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment& environment = StatementOver(c.tables);
+    smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(u"fk")));
+    smart_ptr<ArrayOfPathNames> names(new ArrayOfPathNames());
+    names->Append(String(u"name"));
+    descriptor->put_Path(names);
+    smart_ptr<I_ENode> node = descriptor->Preprocess(&environment);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Pointed(node).get_JoinPosition(), c.position);
+    JoinIndex const joined = node->get_JoinIndex();
+    EXPECT_EQ(joined.mKind, JoinIndex::kOneTable);
+    EXPECT_EQ(joined.mPosition, c.position);
+    // A row whose children entry is child 5 (parent 3, "cy"), the others 1.
+    std::vector<uint32_t> row(c.tables.size(), 1);
+    row[c.position - 1] = 5;
+    node->BindJoinRow(row);
+    EXPECT_EQ(Utf8(node->get_String(0, -1)), "cy");
+    // The statement layer's own path node takes the same position.
+    smart_ptr<ArrayOfPointedOperations> operations = descriptor->get_PathOperations(&environment);
+    smart_ptr<I_ENode> listed = descriptor->MakePointedFieldNode(name, operations);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(Pointed(listed).get_JoinPosition(), c.position);
+  }
+}
+
+TEST_F(PointedFields, APathUsesItsTargetAndThePointerFieldsItStepsOver) {
+  struct Case {
+    char const* name;
+    smart_ptr<I_ENode> node;
+    std::vector<I_FieldEx*> used;
+    std::vector<I_FieldEx*> unused;
+  };
+  Case const cases[] = {
+      {"OverAPointerKey", Path(u"pid", {u"name"}), {name, pid}, {id, grand, g}},
+      {"OverALinkOnValues", Path(u"fk", {u"name"}), {name, pid}, {id, g}},
+      {"OverTwoSteps", Path(u"pid", {u"grand", u"g"}), {pid, grand, g}, {name, id}},
+      {"OverABinaryLink", Path(u"bl", {u"name"}), {name}, {pid, id}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.node);
+    for (I_FieldEx* field : c.used) EXPECT_TRUE(c.node->UsesField(field)) << Utf8(field->get_Name());
+    for (I_FieldEx* field : c.unused) EXPECT_FALSE(c.node->UsesField(field)) << Utf8(field->get_Name());
+    EXPECT_FALSE(c.node->UsesField(nullptr));
+  }
+}
+
 // A formula text is a column name, or a path "a->b->c".
 smart_ptr<I_ENode> ParsePath(I_Database*, String const& text) {
   std::u16string const whole(text.c_str());
@@ -406,6 +467,90 @@ TEST_F(PointedFields, AFormulaOverAPathReadsTheLinkedValueAndARingIsRefused) {
   EXPECT_EQ(Utf8(text->get_String(-1)), "cy") << "child 5's parent's name";
   EXPECT_TRUE(closed == ERR_METHOD_BAD_EXPRESSION || readLoop == ERR_METHOD_BAD_EXPRESSION)
       << "closing the ring: " << closed << ", reading it: " << readLoop;
+}
+
+// Formulas of this test compile from paths; the former makers come back however the test ends.
+class StPathFormulas {
+ public:
+  StPathFormulas()
+      : mParser(SetExpressionTextParser(&ParsePath)), mFactory(SetFieldMethodFactory(&MakeSqlMethod)) {}
+  ~StPathFormulas() {
+    SetExpressionTextParser(mParser);
+    SetFieldMethodFactory(mFactory);
+  }
+  StPathFormulas(StPathFormulas const&) = delete;
+  StPathFormulas& operator=(StPathFormulas const&) = delete;
+
+ private:
+  ExpressionTextParser mParser;
+  FieldMethodFactory mFactory;
+};
+
+// Tables 0..n-1, each with one record whose pointer "next" leads to the
+// record of the next table (the last to the first), a number n = 10 * (i + 1)
+// and a formula v. Every table but the last reads the next table's v, and
+// closing the ring in the last one is refused when the formula is set; the
+// refused formula stays what it was. Through a formula w, v reads w and w
+// reads the next table's v.
+TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
+  StPathFormulas formulas;
+  struct Case {
+    char const* name;
+    size_t tables;
+    bool throughW;
+  };
+  Case const cases[] = {{"OneTable", 1, false},         {"TwoTables", 2, false},
+                        {"ThreeTables", 3, false},      {"OneTableThroughW", 1, true},
+                        {"TwoTablesThroughW", 2, true}, {"ThreeTablesThroughW", 3, true}};
+  int round = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++round;
+    std::vector<smart_ptr<I_Table>> ring;
+    for (size_t i = 0; i < c.tables; ++i) {
+      std::u16string const tableName =
+          u"ring" + std::u16string(1, u'0' + char16_t(round)) + u"_" + std::u16string(1, u'0' + char16_t(i));
+      ring.push_back(NewTable(tableName.c_str()));
+    }
+    std::vector<I_FieldEx*> next, number, closing, read;
+    for (size_t i = 0; i < c.tables; ++i) {
+      smart_ptr<I_PropertyContainer> target(new PropertyContainer());
+      target->Add(
+          smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(ring[(i + 1) % c.tables].get()))));
+      target->Add(smart_ptr<I_Property>(new Prop_LinkName(ring[i]->get_Name() + String(u"_next"))));
+      next.push_back(AddField(*ring[i], u"next", kTypeObjectPtr, target));
+      number.push_back(AddField(*ring[i], u"n", kTypeLong));
+      smart_ptr<I_PropertyContainer> plain(new PropertyContainer());
+      plain->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"n")));
+      closing.push_back(AddField(*ring[i], c.throughW ? u"w" : u"v", kTypeLong, plain));
+      if (c.throughW) {
+        smart_ptr<I_PropertyContainer> overW(new PropertyContainer());
+        overW->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"w")));
+        read.push_back(AddField(*ring[i], u"v", kTypeLong, overW));
+      } else {
+        read.push_back(closing.back());
+      }
+      ring[i]->SetBlank(kValueAccess_ForAdd);
+      number[i]->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(10 * static_cast<int32_t>(i + 1));
+      next[i]->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+      ring[i]->AddRecord();
+    }
+    for (size_t i = 0; i < c.tables; ++i) {
+      ASSERT_TRUE(test::FieldTablesTest::Ex(*ring[i]).put_RecID(1));
+      next[i]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+      test::FieldTablesTest::Ex(*ring[i]).UpdateRecord();
+    }
+    for (size_t i = 0; i + 1 < c.tables; ++i)
+      EXPECT_EQ(ErrorOf([&] { closing[i]->get_Method()->put_Text(String(u"next->v")); }), 0u) << i;
+    I_FieldEx* last = closing.back();
+    EXPECT_EQ(ErrorOf([&] { last->get_Method()->put_Text(String(u"next->v")); }),
+              uint32_t{ERR_METHOD_BAD_EXPRESSION});
+    EXPECT_EQ(Utf8(last->get_Method()->get_Text()), "n");
+    // The first table's v reads along the chain to the last table's own number.
+    smart_ptr<I_Value> value = read.front()->get_Value()->Clone(false);
+    EXPECT_EQ(ErrorOf([&] { read.front()->ReadValueInto(1, *value); }), 0u);
+    EXPECT_EQ(value->get_Long(), 10 * static_cast<int32_t>(c.tables));
+  }
 }
 
 TEST_F(PointedFields, AStepThatReachesSeveralRecordsIsRefused) {

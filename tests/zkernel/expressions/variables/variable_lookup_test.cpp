@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/variables/enode_parameter_def.h"
+#include "zkernel/variables/sql_variable_registry.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -93,6 +95,77 @@ TEST_F(VariableLookup, FindVariablesNamesTheFirstUnknownName) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_DB_IDENTIFIER_NOT_FOUND);
     EXPECT_EQ(test::Utf8(error.get_Param(1)), "unknown");
   }
+}
+
+// A declared type whose preparation looks its own variable's name up, as a
+// declaration that reaches its own name would: the registry is entered again
+// while it prepares the variable it is about to add. Only the first
+// preparation does so.
+bool gReentered = false;
+smart_ptr<I_ENode> gInner;
+
+class ReenteringType final : public ENode {
+ public:
+  explicit ReenteringType(String name) : ENode(kENode_Plain), mName(std::move(name)) {}
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ReenteringType(mName)); }
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override {
+    if (!gReentered && environment) {
+      gReentered = true;
+      gInner = FindVariable(*environment, mName);
+    }
+    return nullptr;
+  }
+
+ private:
+  String mName;
+};
+
+smart_ptr<ENode_ParameterDef> MakeReentering(String const& name) {
+  return smart_ptr<ENode_ParameterDef>(
+      new ENode_ParameterDef(name, smart_ptr<I_ENode>(new ReenteringType(name))));
+}
+
+class StVariableMaker {
+ public:
+  explicit StVariableMaker(SqlVariableMaker maker) : mPrevious(SetSqlVariableMaker(maker)) {}
+  ~StVariableMaker() { SetSqlVariableMaker(mPrevious); }
+  StVariableMaker(StVariableMaker const&) = delete;
+  StVariableMaker& operator=(StVariableMaker const&) = delete;
+
+ private:
+  SqlVariableMaker mPrevious;
+};
+
+TEST_F(VariableLookup, AVariableMadeAgainWhileItIsPreparedIsRefusedAndTheFirstOneStays) {
+  // Variables live as long as the kernel: each run names its own.
+  static std::atomic<int> runs{0};
+  std::string const run = std::to_string(++runs);
+  for (std::string const prefix : {"@reentered_user", "@@reentered_system"}) {
+    std::string const name = prefix + run;
+    SCOPED_TRACE(name);
+    gReentered = false;
+    gInner = nullptr;
+    uint32_t code = 0;
+    String parameter;
+    {
+      StVariableMaker maker(&MakeReentering);
+      try {
+        FindVariable(mOuter, String(name.c_str()));
+      } catch (xZarquineError const& error) {
+        code = error.get_ErrorCode();
+        parameter = error.get_Param(1);
+      }
+    }
+    EXPECT_EQ(code, uint32_t{ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS});
+    EXPECT_EQ(test::Utf8(parameter), name);
+    ASSERT_TRUE(gInner) << "the preparation found the name again";
+    smart_ptr<I_ENode> found = FindVariable(mOuter, String(name.c_str()));
+    EXPECT_EQ(found.get(), gInner.get()) << "the variable made inside is the one the registry keeps";
+    found->Assign(smart_ptr<I_ENode>(new ENode_Int(5)));
+    EXPECT_EQ(gInner->get_LLong(0), 5);
+    EXPECT_FALSE(gInner->get_IsNull());
+  }
+  gInner = nullptr;
 }
 
 }  // namespace
