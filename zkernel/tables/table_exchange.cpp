@@ -694,6 +694,9 @@ smart_ptr<ImportResult> Table::Import(uint16_t options, uint32_t format, smart_p
                    ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
                    : nullptr;
   if (!disk) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Import: no disk location");
+  // A path outside the caller's folders is refused before anything says
+  // whether it exists.
+  CheckCallerPath(location.get());
   CheckLocationExists(disk);
   // The caller's container stays as it was: the limit goes into a copy.
   smart_ptr<PropertyContainer> options2(new PropertyContainer());

@@ -27,6 +27,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -487,6 +488,25 @@ TEST_F(TableExchange, TruncatedAndGarbledTextNeverBreaksTheReader) {
     EXPECT_EQ(table->get_RecordCount(), added);
     mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
   }
+}
+
+TEST_F(TableExchange, PathsOutsideTheCallersFoldersAreRefused) {
+  smart_ptr<Table> table = NumberAndText();
+  Add(*table, {u"1", u"a"});
+  test::TempFolder allowed;
+  std::vector<std::string> const saved = GetAllowedCallerFolders();
+  SetAllowedCallerFolders({allowed / ""});
+  test::WriteBytes(mFolder / "in.txt", "2,\"b\"\n");
+  uint32_t const exportCode = ErrorOf([&] { table->Export(kExchangeText, Location("out.txt"), nullptr); });
+  uint32_t const importCode = ErrorOf([&] { table->Import(kExchangeText, Location("in.txt"), nullptr, 0); });
+  uint32_t const absentCode =
+      ErrorOf([&] { table->Import(kExchangeText, Location("absent.txt"), nullptr, 0); });
+  SetAllowedCallerFolders(saved);
+  EXPECT_EQ(exportCode, static_cast<uint32_t>(ERR_INVALID_PATH));
+  EXPECT_EQ(importCode, static_cast<uint32_t>(ERR_INVALID_PATH));
+  EXPECT_EQ(absentCode, static_cast<uint32_t>(ERR_INVALID_PATH)) << "refused before its existence is told";
+  EXPECT_FALSE(std::filesystem::exists(mFolder / "out.txt"));
+  EXPECT_EQ(table->get_RecordCount(), 1u);
 }
 
 // ---- triggers stay silent, and keep their own state
