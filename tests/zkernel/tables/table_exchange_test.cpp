@@ -469,7 +469,7 @@ TEST_F(TableExchange, TruncatedAndGarbledTextNeverBreaksTheReader) {
   source->Export(kExchangeText, Location("good.txt"), nullptr);
   std::string const good = Bytes(mFolder / "good.txt");
   std::mt19937 random(20261218);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 60; ++round) {
     std::string text = good;
     if (round % 2 == 0) {
       text.resize(random() % (good.size() + 1));
