@@ -213,6 +213,7 @@ uint32_t Exporter_Text::Run(I_File& file) {
   for (uint16_t i = 1; i <= count; ++i) fields.push_back(mTable.get_Field(i));
   std::u16string_view const fieldDelimiter(mFieldDelimiter.c_str(), mFieldDelimiter.length());
   std::u16string_view const recordDelimiter(mRecordDelimiter.c_str(), mRecordDelimiter.length());
+  std::u16string const special = {kQuote, u'\r', u'\n', fieldDelimiter[0], recordDelimiter[0]};
   auto putQuoted = [&](std::u16string_view text, I_Field const* field) {
     std::u16string line(1, kQuote);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -259,9 +260,10 @@ uint32_t Exporter_Text::Run(I_File& file) {
         text = value->get_String();
         view = std::u16string_view(text.c_str(), text.length());
       }
+      // A value holding the first unit of a delimiter is quoted too: its end
+      // and the delimiter after it could read as an earlier delimiter.
       bool const quoted = IsTextField(fields[i]->get_Type()) || view.empty() || view == u"NULL" ||
-                          view.find(kQuote) != view.npos || view.find(fieldDelimiter) != view.npos ||
-                          view.find(recordDelimiter) != view.npos;
+                          view.find_first_of(special) != view.npos;
       if (quoted)
         putQuoted(view, fields[i].get());
       else

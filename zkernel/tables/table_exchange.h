@@ -16,8 +16,8 @@
 //               CR LF counts as one delimiter too).
 //   value       NULL: nothing (the importer also takes the unquoted text NULL).
 //               A text field (String, VarChar, Text), and any value whose
-//               text is empty, holds a double quote or a delimiter, or reads
-//               NULL: between double quotes, a double quote inside written
+//               text is empty, reads NULL, or holds a double quote, a CR, a
+//               LF or the first unit of a delimiter: between double quotes, a double quote inside written
 //               as \" or, where \" would stand before a delimiter, as "".
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
 //               Sound, Movie): its bytes as two lowercase hex digits each

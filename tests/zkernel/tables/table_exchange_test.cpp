@@ -250,6 +250,26 @@ TEST_F(TableExchange, RefusalsComeBeforeTheFileIsMade) {
             static_cast<uint32_t>(ERR_FIELD_VALUE_NOT_CONVERTED));
 }
 
+// A number whose end and the delimiter after it would read as an earlier
+// delimiter is quoted.
+TEST_F(TableExchange, AValueThatCouldJoinADelimiterIsQuoted) {
+  smart_ptr<Table> table = MakeTable(u"numbers");
+  table->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
+  table->CreateField(String(u"b"), kTypeLong, kFieldFlagNullable, nullptr);
+  Add(*table, {u"1", u"2"});
+  smart_ptr<I_PropertyContainer> options = Options({smart_ptr<I_Property>(new Prop_FieldDelimiter(u"11")),
+                                                    smart_ptr<I_Property>(new Prop_RecordDelimiter(u"9"))});
+  table->Export(kExchangeText, Location("digits.txt"), options);
+  EXPECT_EQ(Bytes(mFolder / "digits.txt"),
+            "\xEF\xBB\xBF\"1\"112"
+            "9");
+  smart_ptr<Table> back = MakeTable(u"back");
+  back->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
+  back->CreateField(String(u"b"), kTypeLong, kFieldFlagNullable, nullptr);
+  EXPECT_EQ(ImportTable(*back, Location("digits.txt"), kExchangeText, options.get()), 1u);
+  EXPECT_EQ(Rows(*back), std::vector<std::string>{"1|2"});
+}
+
 // ---- written and read back
 
 struct KindCase {
