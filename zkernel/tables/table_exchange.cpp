@@ -700,6 +700,8 @@ smart_ptr<ImportResult> Table::Import(uint16_t options, uint32_t format, smart_p
   // whether it exists.
   CheckCallerPath(location.get());
   CheckLocationExists(disk);
+  // Refused whole rather than line by line.
+  CheckChangePreconditions();
   // The caller's container stays as it was: the limit goes into a copy.
   smart_ptr<PropertyContainer> options2(new PropertyContainer());
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i)

@@ -439,8 +439,16 @@ TEST_F(TableExchange, AFailedLineIsReportedWithItsNumberAndTheOthersGoOn) {
   EXPECT_EQ(options->get_Count(), 1u);
 }
 
-TEST_F(TableExchange, ImportOfAMissingFileChangesNothing) {
+TEST_F(TableExchange, ImportOfAMissingFileOrIntoAReadOnlyTableChangesNothing) {
   smart_ptr<Table> table = NumberAndText();
+  test::WriteBytes(mFolder / "in.txt", "1,\"a\"\n2,\"b\"\n");
+  mDatabase->put_IsReadOnly(true);
+  smart_ptr<ImportResult> result;
+  uint32_t const readOnly = ErrorOf(
+      [&] { result = table->Import(kResultCollectWarnings, kExchangeText, Location("in.txt"), nullptr, 0); });
+  mDatabase->put_IsReadOnly(false);
+  EXPECT_EQ(readOnly, static_cast<uint32_t>(ERR_DB_READ_ONLY)) << "one refusal, not one per line";
+  EXPECT_EQ(table->get_RecordCount(), 0u);
   EXPECT_EQ(ErrorOf([&] { table->Import(kExchangeText, Location("absent.txt"), nullptr, 0); }),
             static_cast<uint32_t>(ERR_OS_FILE_NOT_FOUND));
   EXPECT_EQ(table->get_RecordCount(), 0u);
