@@ -14,11 +14,16 @@
 //               field delimiter (default ","), then the record delimiter
 //               (default CR LF; the importer's default is LF, and there a
 //               CR LF counts as one delimiter too).
-//   value       NULL: nothing (the importer also takes the unquoted text NULL).
+//   value       NULL: nothing; the importer leaves an empty place blank
+//               (NULL for a nullable field) and reads the unquoted text NULL
+//               as NULL.
 //               A text field (String, VarChar, Text), and any value whose
 //               text is empty, reads NULL, or holds a double quote, a CR, a
-//               LF or the first unit of a delimiter: between double quotes, a double quote inside written
-//               as \" or, where \" would stand before a delimiter, as "".
+//               LF or the first unit of a delimiter: between double quotes,
+//               a double quote inside written as \" or, where \" would
+//               stand before a delimiter, as "". A backslash, a double quote
+//               and a delimiter in a row have no written form: the export
+//               fails.
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
 //               Sound, Movie): its bytes as two lowercase hex digits each
 //               (the importer takes either case).

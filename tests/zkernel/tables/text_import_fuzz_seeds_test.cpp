@@ -56,15 +56,30 @@ TEST(TextImportFuzzSeeds, HostileFilesAreReadOrRefused) {
   }
 }
 
-// Cut and garbled copies of a sound text under every option: each import
-// ends, adds what it can or fails with the kernel's error, and never reads
-// past the file.
+// The sound text in UTF-16 with its signature, as the exporter writes it.
+std::string SoundUtf16() {
+  std::string const utf8 = kSound.substr(3);
+  String const text(utf8.c_str(), static_cast<int>(utf8.size()), "UTF-8");
+  std::string bytes = "\xFF\xFE";
+  for (int i = 0; i < text.length(); ++i) {
+    bytes += static_cast<char>(text.c_str()[i] & 0xFF);
+    bytes += static_cast<char>(text.c_str()[i] >> 8);
+  }
+  return bytes;
+}
+
+// Cut and garbled copies of a sound text in both encodings under every
+// option: each import ends, adds what it can or fails with the kernel's
+// error, and never reads past the file.
 TEST(TextImportFuzzSeeds, CutAndGarbledCopiesAreReadOrRefused) {
+  std::string const sounds[] = {kSound, SoundUtf16()};
+  EXPECT_EQ(Feed(1, sounds[1]), 0);
   std::mt19937 random(20261218);
   for (int round = 0; round < 400; ++round) {
-    std::string text = kSound;
+    std::string const& sound = sounds[(round / 2) % 2];
+    std::string text = sound;
     if (round % 2 == 0) {
-      text.resize(random() % (kSound.size() + 1));
+      text.resize(random() % (sound.size() + 1));
     } else {
       for (int k = 0; k < 4; ++k) text[random() % text.size()] = static_cast<char>(random() % 256);
     }
