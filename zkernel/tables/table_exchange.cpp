@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -564,15 +565,7 @@ uint32_t ExportTable(I_Table& table, smart_ptr<I_Location> const& location, uint
   CheckCallerPath(location.get());
   smart_ptr<I_File> file(CreateFile(location));
   file->Create();
-  uint32_t written = 0;
-  try {
-    written = exporter.Run(*file);
-  } catch (...) {
-    file->Close();
-    throw;
-  }
-  file->Close();
-  return written;
+  return CloseAfter(*file, [&] { return exporter.Run(*file); });
 }
 
 uint32_t ImportTable(I_Table& table, smart_ptr<I_Location> const& location, uint32_t kind,
@@ -584,17 +577,15 @@ uint32_t ImportTable(I_Table& table, smart_ptr<I_Location> const& location, uint
   CheckCallerPath(location.get());
   smart_ptr<I_File> file(CreateFile(location));
   file->Open();
-  uint32_t added = 0;
   try {
-    added = importer.Run(*file);
-  } catch (...) {
-    file->Close();
+    uint32_t const added = CloseAfter(*file, [&] { return importer.Run(*file); });
+    if (failedLines) *failedLines = importer.get_FailedLines();
+    return added;
+  } catch (xException const&) {
+    // The lines that failed before the error are told all the same.
     if (failedLines) *failedLines = importer.get_FailedLines();
     throw;
   }
-  file->Close();
-  if (failedLines) *failedLines = importer.get_FailedLines();
-  return added;
 }
 
 // ---- the table's operations
