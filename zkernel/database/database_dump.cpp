@@ -31,14 +31,10 @@ void ThrowIfMissing(I_Table const* table, I_Location const* location, char const
 // Runs the work over an iterator of the file and closes the file whatever happens.
 template <class Work>
 void OverFile(smart_ptr<I_File> const& file, Work work) {
-  try {
+  CloseAfter(*file, [&] {
     smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
     work(*iterator);
-  } catch (...) {
-    file->Close();
-    throw;
-  }
-  file->Close();
+  });
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "zshared/foundation/files/i_file.h"
 
 namespace tqr {
 
@@ -15,5 +18,25 @@ inline constexpr uint8_t kDumpXml = 2;
 enum EDumpData : int32_t { kDumpStructureOnly = 1, kDumpStructureAndRecords = 2, kDumpRecordsOnly = 3 };
 
 enum OS_Type : int32_t { kOS_Default = 0, kOS_Mac = 1, kOS_Windows = 2, kOS_Unix = 3 };
+
+// Runs the work over the open file of a dump, an export or an import and
+// closes the file whatever happens; what the work answers comes back.
+template <class Work>
+auto CloseAfter(I_File& file, Work work) -> decltype(work()) {
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      file.Close();
+      return;
+    } else {
+      auto result = work();
+      file.Close();
+      return result;
+    }
+  } catch (...) {
+    file.Close();
+    throw;
+  }
+}
 
 }  // namespace tqr

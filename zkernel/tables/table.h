@@ -25,6 +25,7 @@
 
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/context/rec_id_value.h"
+#include "zkernel/database/database_dump.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/names/hash_map.h"
 #include "zkernel/reporting/statistics.h"
@@ -39,6 +40,7 @@
 #include "zkernel/tables/record.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
+#include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -812,6 +814,30 @@ class Table : private TableDestructionLock,
   // At open: each field whose Unique or Indexed flag no loaded constraint
   // stands for yet gets its flag constraint again.
   void CreateFlagConstraintsOfFields();
+
+  // ---- selection with EXPLAIN, dumps and text exchange (table_exchange.cpp)
+ public:
+  // InvertSelection, with an entry of kind "Table" added to the tree when one
+  // is given: the table's name, the times, "InvertSelection" and the count.
+  smart_ptr<I_RowSet> InvertSelectionExplained(smart_ptr<I_Set> const& set, Node_Explain* explain) const;
+  // Through the database's DumpTable and LoadTableDump; a table of no
+  // database refuses. The load runs with the triggers silent.
+  void Dump(smart_ptr<I_Location> location, uint8_t format, EDumpData content, bool formatFlag,
+            OS_Type lineEnds, char const* encoding);
+  void LoadDump(smart_ptr<I_Location> location, uint8_t format, char const* encoding);
+  // The records as delimited text (table_exchange.h); the number written.
+  uint32_t Export(uint32_t format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> properties);
+  // Delimited text into the table, with the triggers silent and the result's
+  // lists installed for the warnings; the location must exist. At most
+  // `maxRecords` records (0: no limit). The caller's properties stay as given.
+  smart_ptr<ImportResult> Import(uint16_t options, uint32_t format, smart_ptr<I_Location> location,
+                                 smart_ptr<I_PropertyContainer> properties, uint32_t maxRecords);
+  uint32_t Import(uint32_t format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> properties,
+                  uint32_t maxRecords);
+
+ private:
+  // Each trigger of the slots once.
+  std::vector<smart_ptr<I_Trigger>> TriggersOfSlots() const;
 };
 
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/database/database_dump.h"
 #include "zkernel/expressions/i_enode.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/reporting/statistics.h"
@@ -25,6 +26,7 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -37,6 +39,7 @@ namespace tqr {
 
 class I_Location;
 class I_PropertyContainer;
+class Node_Explain;
 
 // The common part. Concrete classes give the count, the interface table and
 // the two operations that know their rows.
@@ -151,6 +154,28 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   smart_ptr<I_KeyValue> GetKeyValueByID(int32_t /*id*/) const { return {}; }
   ArrayOfLinks const* get_Links() const { return nullptr; }
   smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_RowSet> /*selection*/) const { return {}; }
+  smart_ptr<I_RowSet> InvertSelectionExplained(smart_ptr<I_Set> const& /*set*/,
+                                               Node_Explain* /*explain*/) const {
+    return {};
+  }
+  // Rows in memory are neither dumped nor exported, and take no records:
+  // nothing happens, no file is touched, and no record counts.
+  void Dump(smart_ptr<I_Location> /*location*/, uint8_t /*format*/, EDumpData /*content*/,
+            bool /*formatFlag*/, OS_Type /*lineEnds*/, char const* /*encoding*/) {}
+  void LoadDump(smart_ptr<I_Location> /*location*/, uint8_t /*format*/, char const* /*encoding*/) {}
+  uint32_t Export(uint32_t /*format*/, smart_ptr<I_Location> /*location*/,
+                  smart_ptr<I_PropertyContainer> /*properties*/) {
+    return 0;
+  }
+  smart_ptr<ImportResult> Import(uint16_t /*options*/, uint32_t /*format*/,
+                                 smart_ptr<I_Location> /*location*/,
+                                 smart_ptr<I_PropertyContainer> /*properties*/, uint32_t /*maxRecords*/) {
+    return {};
+  }
+  uint32_t Import(uint32_t /*format*/, smart_ptr<I_Location> /*location*/,
+                  smart_ptr<I_PropertyContainer> /*properties*/, uint32_t /*maxRecords*/) {
+    return 0;
+  }
   // No sort: the rows keep their order.
   smart_ptr<I_RowSet> Sort(smart_ptr<I_RowSet> /*selection*/, smart_ptr<SortOrder> /*order*/) const {
     return {};

@@ -1,0 +1,60 @@
+// Fuzz entry of the text importer of tables, shared by the libFuzzer target
+// and the test that runs it over hostile seeds; the caller has started the
+// kernel. Byte 0 picks the options: bit 0 a header line, bits 1 and 2 the
+// encoding named (none, "UTF-8", "UTF-16", "UTF-16BE"), bit 3 the delimiters
+// ";" and "|" with a line feed instead of the defaults. The remaining bytes
+// are the file. A table of no database with the nullable fields Long,
+// VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0
+// when the import ended in records or in the kernel's own error, and the
+// table holds exactly the records the importer counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/tables/table_exchange.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr::fuzz {
+
+inline int FuzzTextImport(uint8_t const* data, size_t size) {
+  if (size < 1) return 0;
+  smart_ptr<Table> table(new Table(nullptr, String(u"fuzz"), 1, kTableStorage_Separate));
+  auto maxLength = [](uint32_t length) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+    return properties;
+  };
+  table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  table->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, maxLength(40));
+  table->CreateField(String(u"d"), kTypeDate, kFieldFlagNullable, nullptr);
+  table->CreateField(String(u"b"), kTypeVarBinary, kFieldFlagNullable, maxLength(8));
+  table->CreateField(String(u"x"), kTypeDouble, kFieldFlagNullable, nullptr);
+  table->get_TableStorage()->Create();
+
+  smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+  options->Add(smart_ptr<I_Property>(new Prop_HasColumnHeader((data[0] & 1) != 0)));
+  char16_t const* const encodings[] = {u"", u"UTF-8", u"UTF-16", u"UTF-16BE"};
+  options->Add(smart_ptr<I_Property>(new Prop_Encoding(encodings[(data[0] >> 1) & 3])));
+  if (data[0] & 8) {
+    options->Add(smart_ptr<I_Property>(new Prop_FieldDelimiter(u";")));
+    options->Add(smart_ptr<I_Property>(new Prop_RecordDelimiter(u"|\n")));
+  }
+  smart_ptr<I_File> file = RamFileOf(data + 1, size - 1, 1 << 16);
+  file->Open();
+  Importer_Text importer(*table, options.get());
+  try {
+    importer.Run(*file);
+  } catch (xException const&) {
+    // Damaged text ends the import with the kernel's error: a result.
+  }
+  file->Close();
+  return table->get_RecordCount() == importer.get_AddedRecords().size() ? 0 : 1;
+}
+
+}  // namespace tqr::fuzz
