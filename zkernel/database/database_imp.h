@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
@@ -551,6 +552,22 @@ class Database_imp : private DatabaseDestructionLock,
   // ---- rewriting the tables when the data key changes
  protected:
   void CommitKeyChange() override;
+
+  // ---- key-value stores at close, open and compaction; parallel reindex; release
+ public:
+  // Lets go of the objects the stored schema made (links and tables not
+  // declared in code), telling each table that its database goes.
+  void ReleaseDynamicObjects();
+
+ private:
+  // The stores of the database, then those of its tables and its links.
+  std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
+  // Closes every store; the database's temporary stores go with their files.
+  void CloseKeyValues_();
+  void FlushKeyValues_();
+  void CompactKeyValues_();
+  // The fields of the user tables reindexed on the task manager's threads.
+  void ReindexUserTablesInParallel_();
 };
 
 }  // namespace tqr

@@ -109,10 +109,10 @@ void Database_imp::Close() {
     mTypes.Clear();
     mViews.Clear();
     mAggregates.Clear();
-    // The tables outlive the closing; their key-value stores write what
-    // they keep before their files go.
-    for (uint32_t i = 1; i <= mTables.size(); ++i)
-      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->CloseKeyValues();
+    // The tables and links outlive the closing; the key-value stores of the
+    // database, its tables and its links write what they keep before their
+    // files go, and open again with the database.
+    CloseKeyValues_();
     Flush();
     if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
     OnDatabaseClosed();
@@ -140,6 +140,8 @@ void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
   if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
+  // A store keeps its current VarChar page and its header in memory.
+  FlushKeyValues_();
   // Compound indexes keep pages of their own: written before the volumes,
   // or a reopened table finds them empty.
   for (uint32_t i = 1; i <= mTables.size(); ++i)
@@ -279,6 +281,9 @@ void Database_imp::CloneDB(smart_ptr<I_Database> target, bool flag) {
 void Database_imp::Compact() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen()) return;
+  // The stores give back the free segments at the ends of their segment
+  // files before the volumes are compacted.
+  if (!mStorage->get_IsReadOnly()) CompactKeyValues_();
   Flush();
   mStorage->CompactVolumes();
 }
