@@ -3,11 +3,16 @@
 // check and the conversion of an older file, the database's own settings
 // and the stored schema. An open that fails at any step after the storage
 // opened closes it again, so that a database is either open with its whole
-// schema or closed. Also the reindex and the diagnose of the whole database.
+// schema or closed. Also the reindex and the diagnose of the whole database:
+// with their switches on, the fields of the user tables are reindexed, and
+// the user tables checked when no report is written, on the task manager's
+// threads, with the result of the same work done on the calling thread.
 #include "zkernel/database/database_open.h"
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/context/client_context.h"
@@ -24,12 +29,16 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/tasks/diagnose_tasks.h"
+#include "zkernel/tasks/task_manager.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/streams/file_stream.h"
+#include "zshared/foundation/threads/resource_monitor.h"
+#include "zshared/foundation/threads/thread_init.h"
 
 namespace tqr {
 namespace {
@@ -43,6 +52,9 @@ std::atomic<bool (*)(I_KeyValue&, I_OStream*, EVerboseLevel)> gKeyValueDiagnoser
 
 bool DiagnoseTable(I_Table& table, I_OStream* stream, EVerboseLevel level) {
   if (auto* diagnose = gTableDiagnoser.load()) return diagnose(table, stream, level);
+  // The table's own check: its header, fields, links and indexes, the same
+  // checks the parallel run makes.
+  if (auto* native = dynamic_cast<Table*>(&table)) return native->DiagnoseStream(stream, level);
   auto* kernel = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
   smart_ptr<I_Storage> storage = kernel ? kernel->get_TableStorage() : nullptr;
   auto* records = dynamic_cast<TableStorage_Separate*>(storage.get());
@@ -62,6 +74,52 @@ void FireDatabaseTrigger(I_Trigger* trigger, I_Database& database) {
 bool IsTemporaryTable(I_Table& table) {
   auto* kernel = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
   return kernel && kernel->get_IsTemporary();
+}
+
+// Marks the thread as a diagnose thread for a task's run: its kernel calls
+// take no engine lock (the caller holds it and waits), and the column and
+// index code serialise on the diagnose lock instead.
+class DiagnoseThreadScope {
+ public:
+  explicit DiagnoseThreadScope(Task_MT const& task) : mPrevious(gIsThisDiagnoseMTThread.Get()) {
+    task.SetClientContext();
+    gIsThisDiagnoseMTThread.Set(true);
+  }
+  ~DiagnoseThreadScope() {
+    gIsThisDiagnoseMTThread.Set(mPrevious);
+    ClearCurrentClientContext();
+  }
+  DiagnoseThreadScope(DiagnoseThreadScope const&) = delete;
+  DiagnoseThreadScope& operator=(DiagnoseThreadScope const&) = delete;
+
+ private:
+  bool mPrevious;
+};
+
+// Rebuilds the index of one field; a field that fails keeps no index and
+// builds it again on its next use, as a reindex on the calling thread does.
+class Task_Reindex_Field final : public Task_MT {
+ public:
+  Task_Reindex_Field(smart_ptr<I_Field> field, smart_ptr<ResourceMonitor> monitor)
+      : Task_MT(String(u"Task_Reindex_Field"), std::move(monitor)), mField(std::move(field)) {}
+
+  void Run() override {
+    DiagnoseThreadScope const scope(*this);
+    if (mField) mField->Reindex();
+  }
+
+ private:
+  smart_ptr<I_Field> mField;
+};
+
+// The user tables checked by one task on the task manager; false when any
+// of its checks failed.
+bool DiagnoseUserTablesInParallel(I_Database& database, I_TaskManager& manager) {
+  smart_ptr<ResourceMonitor> monitor(new ResourceMonitor());
+  manager.AddTask(
+      smart_ptr<I_Task_MT>(new Task_Diagnose_Database(smart_ptr<I_Database>(&database), monitor)));
+  monitor->Wait();
+  return monitor->get_ErrorCount() == 0;
 }
 
 }  // namespace
@@ -199,10 +257,50 @@ void Database_imp::ReindexTables_() {
     Warn_("Can not reindex closed database", get_Name());
     return;
   }
-  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
-    for (uint32_t i = 1; i <= tables->size(); ++i)
-      if (auto* table = dynamic_cast<Table*>(tables->At(i).get())) table->Reindex();
+  for (uint32_t i = 1; i <= mSpecialTables.size(); ++i)
+    if (auto* table = dynamic_cast<Table*>(mSpecialTables.At(i).get())) table->Reindex();
+  if (mReindexMTFlag && gTaskManager) {
+    ReindexUserTablesInParallel_();
+  } else {
+    for (uint32_t i = 1; i <= mTables.size(); ++i)
+      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->Reindex();
+  }
   Flush();
+}
+
+void Database_imp::ReindexUserTablesInParallel_() {
+  smart_ptr<I_TaskManager> manager = gTaskManager;
+  smart_ptr<ResourceMonitor> monitor(new ResourceMonitor());
+  uint32_t const perWait = Task_Diagnose_Database::FieldTasksPerWait(GetProcessorCount());
+  uint32_t submitted = 0;
+  std::vector<Table*> filled;
+  // The tasks in flight are waited for whichever way this ends.
+  struct WaitForFields {
+    ResourceMonitor& monitor;
+    ~WaitForFields() { monitor.Wait(); }
+  } waitAtEnd{*monitor};
+  for (uint32_t i = 1; i <= mTables.size(); ++i) {
+    auto* table = dynamic_cast<Table*>(mTables.At(i).get());
+    if (!table) continue;
+    // Without its key a table's values cannot be read: its own reindex
+    // drops its indexes and says so.
+    if (!table->get_IsKeyValid()) {
+      table->Reindex();
+      continue;
+    }
+    for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
+      smart_ptr<I_Field> field(table->get_FieldPtr(position));
+      if (!field) continue;
+      manager->AddTask(smart_ptr<I_Task_MT>(new Task_Reindex_Field(field, monitor)));
+      if (++submitted % perWait == 0) monitor->Wait();
+    }
+    filled.push_back(table);
+  }
+  monitor->Wait();
+  if (monitor->get_ErrorCount() != 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "the fields of the database could not be reindexed");
+  // A compound index reads several fields at once: built once they are done.
+  for (Table* table : filled) table->ReindexCompoundIndexes();
 }
 
 bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
@@ -250,10 +348,18 @@ bool Database_imp::DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel
   // Without a stream the first failure ends the check; with one, every
   // object is reported.
   auto goOn = [&] { return sound || stream; };
-  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
-    for (uint32_t i = 1; goOn() && i <= tables->size(); ++i)
-      if (smart_ptr<I_Table> table = tables->At(i); table && !IsTemporaryTable(*table))
+  for (uint32_t i = 1; goOn() && i <= mSpecialTables.size(); ++i)
+    if (smart_ptr<I_Table> table = mSpecialTables.At(i); table && !IsTemporaryTable(*table))
+      sound = DiagnoseTable(*table, stream.get(), level) && sound;
+  // A report goes to its stream in order: only a check without one runs
+  // the user tables in parallel.
+  if (smart_ptr<I_TaskManager> manager = gTaskManager; goOn() && !stream && mDiagnoseMTFlag && manager) {
+    sound = DiagnoseUserTablesInParallel(static_cast<I_DatabaseEx&>(*this), *manager) && sound;
+  } else {
+    for (uint32_t i = 1; goOn() && i <= mTables.size(); ++i)
+      if (smart_ptr<I_Table> table = mTables.At(i); table && !IsTemporaryTable(*table))
         sound = DiagnoseTable(*table, stream.get(), level) && sound;
+  }
   for (uint32_t i = 1; goOn() && i <= mLinks.size(); ++i)
     if (auto* link = dynamic_cast<I_LinkEx*>(mLinks.At(i).get()); link && !link->get_IsTemporary())
       sound = link->DiagnoseToStream(stream.get(), level) && sound;
