@@ -553,12 +553,7 @@ class Database_imp : private DatabaseDestructionLock,
  protected:
   void CommitKeyChange() override;
 
-  // ---- key-value stores at close, open and compaction; parallel reindex; release
- public:
-  // Lets go of the objects the stored schema made (links and tables not
-  // declared in code), telling each table that its database goes.
-  void ReleaseDynamicObjects();
-
+  // ---- key-value stores at close, open and compaction; parallel reindex
  private:
   // The stores of the database, then those of its tables and its links.
   std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
