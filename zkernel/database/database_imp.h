@@ -553,8 +553,18 @@ class Database_imp : private DatabaseDestructionLock,
  protected:
   void CommitKeyChange() override;
 
-  // ---- key-value stores at close, open and compaction; parallel reindex
+  // ---- key-value stores at close, open and compaction; parallel reindex;
+  // release of the objects the stored schema made
+ public:
+  // Called by the destructor: lets go of the links and user tables that
+  // were not declared in code before the database was first created or
+  // opened, telling each such table that its database goes.
+  void ReleaseDynamicObjects();
+
  private:
+  // Remembers the tables declared in code: those listed before first use.
+  void NoteDeclaredTables_();
+  std::vector<smart_ptr<I_Table>> mDeclaredTables;
   // The stores of the database, then those of its tables and its links.
   std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
   // Closes every store; the database's temporary stores go with their files.
