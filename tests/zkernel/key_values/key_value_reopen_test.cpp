@@ -323,6 +323,26 @@ TEST_P(KeyValueMaintenance, EveryKeyIndexTakesItsOwnIDFromTheDatabase) {
   database->Close();
 }
 
+TEST_P(KeyValueMaintenance, AStoreIsFoundByNameAndIDUntilItLeavesTheDatabase) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_KeyValue> store = database->CreateKeyValue(String(u"gone"), 0);
+  smart_ptr<I_KeyValue> other = database->CreateKeyValue(String(u"kept"), 0);
+  int32_t const id = Ex(store).get_ID();
+  EXPECT_EQ(database->GetKeyValueByID(id).get(), store.get());
+  EXPECT_EQ(database->GetKeyValueByID(Ex(other).get_ID()).get(), other.get());
+  Ex(store).ThrowOut();
+  database->RemoveKeyValue(store.get());
+  store = nullptr;
+  {
+    StWarningsModeSaver const quiet;
+    EXPECT_FALSE(database->get_KeyValue(String(u"gone"))) << "the name leaves with the store";
+    EXPECT_FALSE(database->GetKeyValueByID(id));
+  }
+  EXPECT_EQ(database->get_KeyValue(String(u"kept")).get(), other.get());
+  database->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, KeyValueMaintenance,
                          ::testing::Values(Case{Reopen::kSameObject, false}, Case{Reopen::kSameObject, true}),
                          CaseName);
