@@ -162,6 +162,10 @@ void Binary_Link_Imp::Create() {
 
 void Binary_Link_Imp::Open() {
   StGlobalEngineLock engine;
+  // A side closed with its database named files of the volume as it was
+  // then: it is made again over the files of the open volume.
+  if (mLeftSide && !mLeftSide->get_IsOpen()) mLeftSide = MakeSide(Side::kLeft);
+  if (mRightSide && !mRightSide->get_IsOpen()) mRightSide = MakeSide(Side::kRight);
   if (!mLeftSide && !mRightSide) InitStorage();
   for (BinaryLinkSide* side : {mLeftSide.get(), mRightSide.get()}) {
     if (!side || side->get_IsOpen()) continue;

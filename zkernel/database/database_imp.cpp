@@ -88,10 +88,10 @@ Database_imp::~Database_imp() {
     ~Detach() { self.DetachSchema_(); }
   } detach{*this};
   try {
-    if (mStorage && mStorage->get_IsOpen())
-      Close();
-    else
-      Reset_();
+    bool const open = mStorage && mStorage->get_IsOpen();
+    if (open) Close();
+    ReleaseDynamicObjects();
+    if (!open) Reset_();
   } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
   }
   // Closing may have stopped before it let the manager go of this database.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
@@ -566,6 +567,27 @@ class Database_imp : private DatabaseDestructionLock,
   // The user tables checked in parallel by one database task; false when
   // the task's monitor holds an error.
   bool DiagnoseUserTablesByTask_();
+
+  // ---- key-value stores at close, open and compaction; parallel reindex;
+  // release of the objects the stored schema made
+ public:
+  // Called by the destructor: lets go of the links and user tables that
+  // were not declared in code before the database was first created or
+  // opened, telling each such table that its database goes.
+  void ReleaseDynamicObjects();
+
+ private:
+  // Remembers the tables declared in code: those listed before first use.
+  void NoteDeclaredTables_();
+  std::vector<smart_ptr<I_Table>> mDeclaredTables;
+  // The stores of the database, then those of its tables and its links.
+  std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
+  // Closes every store; the database's temporary stores go with their files.
+  void CloseKeyValues_();
+  void FlushKeyValues_();
+  void CompactKeyValues_();
+  // The fields of the user tables reindexed on the task manager's threads.
+  void ReindexUserTablesInParallel_();
 };
 
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
+#include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
@@ -73,7 +74,10 @@ void Database_imp::Create() {
   StGlobalEngineLock lock;
   // An open database keeps its identifier, types and files.
   if (mStorage->get_IsOpen()) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, "tqr::Database_imp::Create");
-  if (mWasUsed) Reset_();
+  if (mWasUsed)
+    Reset_();
+  else
+    NoteDeclaredTables_();
   UUID uuid;
   mID = uuid.get_String();
   MakeBuiltInTypes_();
@@ -109,10 +113,10 @@ void Database_imp::Close() {
     mTypes.Clear();
     mViews.Clear();
     mAggregates.Clear();
-    // The tables outlive the closing; their key-value stores write what
-    // they keep before their files go.
-    for (uint32_t i = 1; i <= mTables.size(); ++i)
-      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->CloseKeyValues();
+    // The tables and links outlive the closing; the key-value stores of the
+    // database, its tables and its links write what they keep before their
+    // files go, and open again with the database.
+    CloseKeyValues_();
     Flush();
     if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
     OnDatabaseClosed();
@@ -140,6 +144,8 @@ void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
   if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
+  // A store keeps its current VarChar page and its header in memory.
+  FlushKeyValues_();
   // Compound indexes keep pages of their own: written before the volumes,
   // or a reopened table finds them empty.
   for (uint32_t i = 1; i <= mTables.size(); ++i)
@@ -157,6 +163,35 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
   StGlobalEngineLock lock;
   if (readOnly) Flush();
   if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
+}
+
+// ---- the objects of the stored schema at destruction ----
+
+void Database_imp::NoteDeclaredTables_() {
+  mDeclaredTables.clear();
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (smart_ptr<I_Table> table = mTables.At(i)) mDeclaredTables.push_back(table);
+}
+
+void Database_imp::ReleaseDynamicObjects() {
+  // Links first: they point at the tables.
+  for (uint32_t i = 1; i <= mLinks.size();) {
+    smart_ptr<I_Link> link = mLinks.At(i);
+    auto* kernel = dynamic_cast<I_LinkEx*>(link.get());
+    if (kernel && !kernel->get_IsStatic())
+      mLinks.Remove(link.get());
+    else
+      ++i;
+  }
+  // A table someone still holds must not reach the database once it is gone.
+  for (uint32_t i = mTables.size(); i >= 1; --i) {
+    smart_ptr<I_Table> table = mTables.At(i);
+    if (!table || std::find(mDeclaredTables.begin(), mDeclaredTables.end(), table) != mDeclaredTables.end())
+      continue;
+    mTables.Remove(table.get());
+    if (auto* kernel = dynamic_cast<I_TableEx*>(table.get())) kernel->OnDatabaseDestroy();
+  }
+  mDeclaredTables.clear();
 }
 
 // ---- journal ----
@@ -279,6 +314,9 @@ void Database_imp::CloneDB(smart_ptr<I_Database> target, bool flag) {
 void Database_imp::Compact() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen()) return;
+  // The stores give back the free segments at the ends of their segment
+  // files before the volumes are compacted.
+  if (!mStorage->get_IsReadOnly()) CompactKeyValues_();
   Flush();
   mStorage->CompactVolumes();
 }

@@ -3,11 +3,16 @@
 // check and the conversion of an older file, the database's own settings
 // and the stored schema. An open that fails at any step after the storage
 // opened closes it again, so that a database is either open with its whole
-// schema or closed. Also the reindex of the whole database.
+// schema or closed. Also the reindex of the whole database: with its
+// switch on, the fields of the user tables are reindexed on the task
+// manager's threads, with the result of the same work done on the calling
+// thread.
 #include "zkernel/database/database_open.h"
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/context/client_context.h"
@@ -22,10 +27,14 @@
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/tasks/diagnose_tasks.h"
+#include "zkernel/tasks/task_manager.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/threads/resource_monitor.h"
+#include "zshared/foundation/threads/thread_init.h"
 
 namespace tqr {
 namespace {
@@ -44,6 +53,42 @@ void FireDatabaseTrigger(I_Trigger* trigger, I_Database& database) {
   if (DatabaseTriggerFirer fire = gTriggerFirer.load(); trigger && fire) fire(*trigger, database);
 }
 
+// Marks the thread as a diagnose thread for a task's run: its kernel calls
+// take no engine lock (the caller holds it and waits), and the column and
+// index code serialise on the diagnose lock instead.
+class DiagnoseThreadScope {
+ public:
+  explicit DiagnoseThreadScope(Task_MT const& task) : mPrevious(gIsThisDiagnoseMTThread.Get()) {
+    task.SetClientContext();
+    gIsThisDiagnoseMTThread.Set(true);
+  }
+  ~DiagnoseThreadScope() {
+    gIsThisDiagnoseMTThread.Set(mPrevious);
+    ClearCurrentClientContext();
+  }
+  DiagnoseThreadScope(DiagnoseThreadScope const&) = delete;
+  DiagnoseThreadScope& operator=(DiagnoseThreadScope const&) = delete;
+
+ private:
+  bool mPrevious;
+};
+
+// Rebuilds the index of one field; a field that fails keeps no index and
+// builds it again on its next use, as a reindex on the calling thread does.
+class Task_Reindex_Field final : public Task_MT {
+ public:
+  Task_Reindex_Field(smart_ptr<I_Field> field, smart_ptr<ResourceMonitor> monitor)
+      : Task_MT(String(u"Task_Reindex_Field"), std::move(monitor)), mField(std::move(field)) {}
+
+  void Run() override {
+    DiagnoseThreadScope const scope(*this);
+    if (mField) mField->Reindex();
+  }
+
+ private:
+  smart_ptr<I_Field> mField;
+};
+
 }  // namespace
 
 DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer) {
@@ -53,6 +98,7 @@ DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer) {
 void Database_imp::Open() {
   StGlobalEngineLock lock;
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
+  if (!mWasUsed) NoteDeclaredTables_();
   mMonitoredState = 0;
   if (!mStorage->get_IsOpen()) MakeBuiltInTypes_();
   ConfigureStorage_();
@@ -172,10 +218,50 @@ void Database_imp::ReindexTables_() {
     Warn_("Can not reindex closed database", get_Name());
     return;
   }
-  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
-    for (uint32_t i = 1; i <= tables->size(); ++i)
-      if (auto* table = dynamic_cast<Table*>(tables->At(i).get())) table->Reindex();
+  for (uint32_t i = 1; i <= mSpecialTables.size(); ++i)
+    if (auto* table = dynamic_cast<Table*>(mSpecialTables.At(i).get())) table->Reindex();
+  if (mReindexMTFlag && gTaskManager) {
+    ReindexUserTablesInParallel_();
+  } else {
+    for (uint32_t i = 1; i <= mTables.size(); ++i)
+      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->Reindex();
+  }
   Flush();
+}
+
+void Database_imp::ReindexUserTablesInParallel_() {
+  smart_ptr<I_TaskManager> manager = gTaskManager;
+  smart_ptr<ResourceMonitor> monitor(new ResourceMonitor());
+  uint32_t const perWait = Task_Diagnose_Database::FieldTasksPerWait(GetProcessorCount());
+  uint32_t submitted = 0;
+  std::vector<Table*> filled;
+  // The tasks in flight are waited for whichever way this ends.
+  struct WaitForFields {
+    ResourceMonitor& monitor;
+    ~WaitForFields() { monitor.Wait(); }
+  } waitAtEnd{*monitor};
+  for (uint32_t i = 1; i <= mTables.size(); ++i) {
+    auto* table = dynamic_cast<Table*>(mTables.At(i).get());
+    if (!table) continue;
+    // Without its key a table's values cannot be read: its own reindex
+    // drops its indexes and says so.
+    if (!table->get_IsKeyValid()) {
+      table->Reindex();
+      continue;
+    }
+    for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
+      smart_ptr<I_Field> field(table->get_FieldPtr(position));
+      if (!field) continue;
+      manager->AddTask(smart_ptr<I_Task_MT>(new Task_Reindex_Field(field, monitor)));
+      if (++submitted % perWait == 0) monitor->Wait();
+    }
+    filled.push_back(table);
+  }
+  monitor->Wait();
+  if (monitor->get_ErrorCount() != 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "the fields of the database could not be reindexed");
+  // A compound index reads several fields at once: built once they are done.
+  for (Table* table : filled) table->ReindexCompoundIndexes();
 }
 
 }  // namespace tqr

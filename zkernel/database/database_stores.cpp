@@ -13,6 +13,8 @@
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_tables_schema.h"
+#include "zkernel/tables/i_link_ex.h"
+#include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/owned_key_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -144,10 +146,23 @@ void Database_imp::LoadStoredKeyValues_() {
         CheckKeyValueName(name);
         // A damaged item could name another store's files, or a name taken.
         if (id <= 0) throw xKeyValueError(ERR_KEYVALUE_ID_LIMIT, name.c_str());
+        smart_ptr<I_KeyValue> kept;
         {
           StWarningsModeSaver const quiet;
-          if (get_KeyValue(name) || get_KeyValue(id))
+          kept = get_KeyValue(name);
+          if (!kept && get_KeyValue(id)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
+        }
+        if (kept) {
+          // The same database closed and opened again: the store it kept is
+          // this item's, closed at the close, and opens anew.
+          auto* again = dynamic_cast<KeyValue_OnIndex_imp*>(KeyValueExOf(kept.get()));
+          if (!again || again->get_ID() != id || again->get_Kind() != kind || again->get_IsOpen())
             throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
+          again->put_SchemaParent(this);
+          again->put_SchemaID(static_cast<int32_t>(child));
+          again->LoadFromSchema();
+          again->FinishLoad();
+          return;
         }
         smart_ptr<I_KeyValue> made = MakeKeyValueOfKind(static_cast<I_DatabaseEx*>(this), name, kind, id);
         auto* loaded = dynamic_cast<KeyValue_OnIndex_imp*>(KeyValueExOf(made.get()));
@@ -164,6 +179,66 @@ void Database_imp::LoadStoredKeyValues_() {
       &ids, WarnSkippedItem);
   uint64_t const next = std::min<uint64_t>(ids.get_Next(), std::numeric_limits<int32_t>::max());
   mNextIds[kKeyValue] = std::max(mNextIds[kKeyValue], static_cast<int32_t>(next));
+}
+
+}  // namespace tqr
+
+namespace tqr {
+
+// ---- the stores of the whole database ----
+
+std::vector<smart_ptr<I_KeyValue>> Database_imp::AllKeyValues_() const {
+  std::vector<smart_ptr<I_KeyValue>> stores;
+  for (uint32_t i = 1; i <= mKeyValues.size(); ++i)
+    if (smart_ptr<I_KeyValue> store = mKeyValues.At(i)) stores.push_back(store);
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = dynamic_cast<I_TableEx*>(mTables.At(i).get()))
+      for (uint32_t n = 1; n <= table->get_KeyValueCount(); ++n)
+        if (smart_ptr<I_KeyValue> store = table->get_KeyValue(n)) stores.push_back(store);
+  for (uint32_t i = 1; i <= mLinks.size(); ++i)
+    if (auto* link = dynamic_cast<I_LinkEx*>(mLinks.At(i).get()))
+      for (uint32_t n = 1; n <= link->get_KeyValueCount(); ++n)
+        if (smart_ptr<I_KeyValue> store = link->get_KeyValue(n)) stores.push_back(store);
+  return stores;
+}
+
+void Database_imp::CloseKeyValues_() {
+  // A temporary store of the database lives for one open: its files go
+  // now, or they would stay in the volume with nothing naming them, and its
+  // name is free again. The others come back at the next open.
+  std::vector<smart_ptr<I_KeyValue>> temporary;
+  for (uint32_t i = 1; i <= mKeyValues.size(); ++i)
+    if (I_KeyValueEx* face = KeyValueExOf(mKeyValues.At(i).get()); face && face->get_IsTemporary())
+      temporary.push_back(mKeyValues.At(i));
+  for (smart_ptr<I_KeyValue> const& store : temporary) {
+    mKeyValues.Remove(store.get());
+    if (I_KeyValueEx* face = KeyValueExOf(store.get())) {
+      if (face->get_IsOpen()) face->Close();
+      face->ThrowOut();
+    }
+  }
+  // A binary link keeps files of its own beside its stores: both close, and
+  // the link opens them again when the schema loads it.
+  for (uint32_t i = 1; i <= mLinks.size(); ++i) {
+    smart_ptr<I_Link> link = mLinks.At(i);
+    auto* kernel = dynamic_cast<I_LinkEx*>(link.get());
+    auto* files = link ? static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId)) : nullptr;
+    if (kernel && files &&
+        (kernel->get_Kind() == kLink_BinaryLink || kernel->get_Kind() == kLink_BinaryWithOrderLink))
+      files->Close();
+  }
+  for (smart_ptr<I_KeyValue> const& store : AllKeyValues_())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Close();
+}
+
+void Database_imp::FlushKeyValues_() {
+  for (smart_ptr<I_KeyValue> const& store : AllKeyValues_())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Flush();
+}
+
+void Database_imp::CompactKeyValues_() {
+  for (smart_ptr<I_KeyValue> const& store : AllKeyValues_())
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Compact();
 }
 
 }  // namespace tqr

@@ -8,6 +8,7 @@
 #include "zkernel/fields/zip_stream.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_string.h"
 #include "zkernel/key_values/key_value_files.h"
 #include "zkernel/key_values/key_value_iterator.h"
 #include "zkernel/volumes/db_storage.h"
@@ -141,12 +142,16 @@ void KeyValue_OnIndex_imp::DropFiles() {
 // Keys are made under the system's locale, not the database's: a key value
 // keeps its locale counted, and the store's index and key holders living as
 // long as the store would keep the database that owns the store alive.
+//
+// The index takes its ID from the database's counter of index IDs, as every
+// index of the database does, so that no two of them share one.
 void KeyValue_OnIndex_imp::MakeKeyIndex(smart_ptr<I_File> file) {
   smart_ptr<I_Value> prototype(
       internal::CreateValue_String(internal::kValueNullable, kKeyHolderLength, nullptr));
-  mIndex = CreateIndex(kIndexKind_UniqueString, nullptr, prototype.get(), std::move(file), nullptr,
-                       String("KeyValue_UniqueIndex"), 0, nullptr);
-  if (!mIndex) throw xKeyValueError(ERR_KEYVALUE_ERROR);
+  I_DatabaseEx* database = get_DatabaseEx();
+  int32_t const id = database ? database->GetNextIndexID(get_IsTemporary()) : 0;
+  mIndex = smart_ptr<I_Index>(new Index_String(prototype.get(), nullptr, std::move(file), id,
+                                               String("KeyValue_UniqueIndex"), 0, true));
 }
 
 void KeyValue_OnIndex_imp::ReadMapHeader() {
@@ -584,8 +589,14 @@ uint32_t KeyValue_OnIndex_imp::GetRecIDByKey(I_Value const* key) {
 
 // ---- pairs
 
+void KeyValue_OnIndex_imp::RequireOpen() const {
+  if (!mIndex || !mIndex->get_IsOpen() || !mMap || !mMap->get_IsOpen())
+    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mName.c_str());
+}
+
 void KeyValue_OnIndex_imp::InsertPair(I_Value const* key, Value_Variant const& holder) {
   if (!key || key->get_IsNull()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "NULL as key");
+  RequireOpen();
   bool isNew = false;
   uint32_t const recID = AllocRecIDForKey(*key, isNew);
   if (!isNew) throw xKeyValueError(ERR_KEYVALUE_NOT_UNIQUE_KEY, mName.c_str(), KeyToString(key).c_str());
@@ -604,12 +615,14 @@ void KeyValue_OnIndex_imp::InsertPair(I_Value const* key, Value_Variant const& h
 }
 
 void KeyValue_OnIndex_imp::UpdatePair(I_Value const* key, Value_Variant const& holder) {
+  RequireOpen();
   uint32_t const recID = GetRecIDByKey(key);
   if (recID == 0) throw xKeyValueError(ERR_KEYVALUE_KEY_NOT_FOUND, mName.c_str(), KeyToString(key).c_str());
   WriteValue(recID, holder);
 }
 
 void KeyValue_OnIndex_imp::UpsertPair(I_Value const* key, Value_Variant const& holder) {
+  RequireOpen();
   if (uint32_t const recID = GetRecIDByKey(key))
     WriteValue(recID, holder);
   else
@@ -789,6 +802,11 @@ void KeyValue_OnIndex_imp::LoadOwnProperties() {
     }
     mKeyStructure = structure;
   }
+  // The kinds of fixed key keep their own structure whatever their item
+  // says: an older item may name a part type no key can have.
+  if (get_Kind() == kKeyValue_ForTables || get_Kind() == kKeyValue_ForTable ||
+      get_Kind() == kKeyValue_ForLink)
+    InitDefaultKeyStructure();
   bool found = false;
   if (ReadSchemaInt(kKeyValueCompressedRow, &found) != 0 && !mCompressor) mCompressor = NewCompressor();
 }

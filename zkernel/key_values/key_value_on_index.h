@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/database/schema_objects.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/files/logical_file.h"
 #include "zkernel/indexes/i_index.h"
@@ -63,7 +64,13 @@ inline constexpr int32_t kKeyValueRegExTimeLimit = 1000;
 // Abstract: the concrete classes add the attachment base and the interface
 // table. The reference count lives here, so a concrete class joins this one
 // with its further faces: UnknownJoined<KeyValue_OnIndex_imp, ForeignPlugin_imp>.
-class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public I_SchemaStorable_Impl {
+//
+// The database finds its stores by name and ID through their identity face,
+// as its other schema objects; a store without it would keep its entry in
+// the name map after it has gone.
+class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>,
+                             public I_SchemaStorable_Impl,
+                             public I_SchemaObjectIdentity {
  public:
   static constexpr uint32_t kMaxKeyLength = 127;
   static constexpr uint32_t kMaxInlineValue = 4088;
@@ -90,6 +97,10 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   void Close() override;
   void Flush() override;
   void ThrowOut() override;
+
+  // ---- the store's identity in its database's collections
+  String get_ObjectName() const override { return mName; }
+  int32_t get_ObjectID() const override { return mID; }
 
   // ---- the store
   I_Database* get_Database() const override { return mDatabase; }
@@ -199,8 +210,10 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>, public
   void DropFiles();
   void ReadMapHeader();
   void WriteMapHeader();
-  // The number of segments a chain may name.
   [[noreturn]] void ThrowCorrupted(char const* function) const;
+  // A closed store has no files to write to: xOSFileError
+  // ERR_OS_FILE_NOT_OPEN with the store's name.
+  void RequireOpen() const;
 
   I_Database* mDatabase;
   String mName;

@@ -6,6 +6,7 @@
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
+#include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -144,11 +145,14 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
         part->put_String(piece);
         break;
       case VALUE_CATEGORY::Binary: {
-        char const* bytes = piece.getBufferUtf8();
-        auto const size = static_cast<uint32_t>(std::char_traits<char>::length(bytes));
+        // The bytes of a binary part are the text in the system's encoding
+        // (the I/O converter of the system's locale), as every other text
+        // the system turns into bytes without being told an encoding.
+        StFromUTF16 const bytes(piece, static_cast<char const*>(nullptr));
+        auto const size = static_cast<uint32_t>(bytes.length());
         part->put_Allocated(size);
         if (auto* binary = static_cast<I_ValueBinary*>(part->QueryInterface(kIID_I_ValueBinary)))
-          binary->put_Data(reinterpret_cast<uint8_t const*>(bytes), size);
+          binary->put_Data(reinterpret_cast<uint8_t const*>(bytes.c_str()), size);
         break;
       }
       default:

@@ -12,6 +12,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/factories/quick_values.h"
@@ -186,6 +187,47 @@ TEST(KeyStructures, TextsAndTypesOfKeyParts) {
   smart_ptr<KeyStructure> named = StringToKeyStructure(KeyStructureToString(*structure, true), true, true);
   ASSERT_TRUE(named);
   EXPECT_EQ(Utf8(KeyStructureToString(*named, false)), "9,20") << "names read back to their codes";
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+// The I/O encoding of the system's locale for one test, put back afterwards.
+class SystemEncoding {
+ public:
+  explicit SystemEncoding(char const* name)
+      : mSystem(GetLocalizableSys_Exclusive()), mFormer(mSystem->get_IOEncoding()) {
+    mSystem->put_IOEncoding(name);
+  }
+  ~SystemEncoding() { mSystem->put_IOEncoding(mFormer); }
+  SystemEncoding(SystemEncoding const&) = delete;
+  SystemEncoding& operator=(SystemEncoding const&) = delete;
+
+ private:
+  smart_ptr<I_Localizable> mSystem;
+  String mFormer;
+};
+
+TEST(KeyValueBinaryParts, TextBecomesTheBytesOfTheSystemsEncoding) {
+  struct Case {
+    char const* encoding;
+    std::vector<uint8_t> bytes;
+  };
+  // "é1": one byte for the accented letter in Latin-1, two in UTF-8.
+  for (Case const& each : {Case{"ISO-8859-1", {0xE9, 0x31}}, Case{"UTF-8", {0xC3, 0xA9, 0x31}}}) {
+    SCOPED_TRACE(each.encoding);
+    SystemEncoding const encoding(each.encoding);
+    smart_ptr<I_Value> key = MakeKeyByStructure(*Structure({kTypeULong, kTypeVarBinary}), nullptr, false);
+    EXPECT_EQ(FillCompoundFromString(*key, String(u"4:\u00e91"), u':'), 2u);
+    auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+    smart_ptr<I_Value> part = parts->get_SubValue(2);
+    ASSERT_EQ(part->get_ByteLength(), each.bytes.size());
+    auto const* stored = reinterpret_cast<uint8_t const*>(part->begin());
+    EXPECT_EQ(std::vector<uint8_t>(stored, stored + each.bytes.size()), each.bytes);
+  }
 }
 
 }  // namespace
