@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -59,6 +62,14 @@ class I_Schema : public I_Unknown {
   virtual void DeleteStoredProperty(I_SchemaStorable_Impl& object, String const& property) = 0;
   // Removes the object's whole record and clears its schema id.
   virtual void RemoveDefinition(I_SchemaStorable_Impl& object) = 0;
+
+  // The object's own named properties as stored (those of no attribute of
+  // its kind), in stored order. A store that keeps every property by name
+  // alone tells none apart and answers none.
+  virtual std::vector<smart_ptr<I_Property>> ReadStoredProperties(I_SchemaStorable_Impl const& object) const {
+    (void)object;
+    return {};
+  }
 };
 
 }  // namespace tqr
