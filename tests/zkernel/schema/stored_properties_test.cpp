@@ -123,7 +123,8 @@ TEST_P(StoredProperties, ComeBackIntoTheContainerAfterReopening) {
 TEST_P(StoredProperties, LoadingReplacesWhatTheContainerHeldAndWritesNothing) {
   String const note(u"stored");
   schema->WriteString(table, String(u"Note"), &note);
-  table.get_SchemaProperties()->Add(smart_ptr<I_Property>(new PropertyString(String(u"Stale"), String(u"x"))));
+  table.get_SchemaProperties()->Add(
+      smart_ptr<I_Property>(new PropertyString(String(u"Stale"), String(u"x"))));
   Reopen();
   size_t const records = tables.item.get_RecordCount();
   uint64_t const changes = store->get_ChangeCount();

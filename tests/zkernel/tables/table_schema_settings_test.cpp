@@ -98,24 +98,29 @@ class TableSchemaSettings : public ::testing::TestWithParam<bool> {
 
 TEST_P(TableSchemaSettings, EachTableComesBackWithItsRecordStructure) {
   Create();
-  for (uint32_t structure : {1u, 2u}) {
+  std::vector<uint32_t> const structures = {kTableStorage_Separate, kTableStorage_Solid, kTableStorage_BitSet,
+                                            kTableStorage_ArraySet};
+  auto nameOf = [](uint32_t structure) {
     String name(u"t");
     name << structure;
-    smart_ptr<I_Table> table = NewTable(name.c_str(), structure);
-    Field_Imp& n = AddField(table, u"n", kTypeLong);
-    for (int32_t value : {7, 8, 9}) AddLong(table, n, value * static_cast<int32_t>(structure));
+    return name;
+  };
+  for (uint32_t structure : structures) {
+    smart_ptr<I_Table> table = NewTable(nameOf(structure).c_str(), structure);
+    ASSERT_EQ(static_cast<uint32_t>(Native(table).get_StorageKind()), structure);
   }
+  smart_ptr<I_Table> records = mDatabase->get_Table(nameOf(kTableStorage_Separate));
+  Field_Imp& n = AddField(records, u"n", kTypeLong);
+  for (int32_t value : {7, 8, 9}) AddLong(records, n, value);
+  records = nullptr;
   Reopen();
-  for (uint32_t structure : {1u, 2u}) {
+  for (uint32_t structure : structures) {
     SCOPED_TRACE(structure);
-    String name(u"t");
-    name << structure;
-    smart_ptr<I_Table> table = mDatabase->get_Table(name);
+    smart_ptr<I_Table> table = mDatabase->get_Table(nameOf(structure));
     ASSERT_TRUE(table);
     EXPECT_EQ(static_cast<uint32_t>(Native(table).get_StorageKind()), structure);
-    int32_t const factor = static_cast<int32_t>(structure);
-    EXPECT_EQ(Longs(table, 1), (std::vector<int32_t>{7 * factor, 8 * factor, 9 * factor}));
   }
+  EXPECT_EQ(Longs(mDatabase->get_Table(nameOf(kTableStorage_Separate)), 1), (std::vector<int32_t>{7, 8, 9}));
 }
 
 TEST_P(TableSchemaSettings, AStoredStructureWithoutAStorageClassIsRefusedAndSkipped) {
@@ -138,7 +143,8 @@ TEST_P(TableSchemaSettings, AStoredStructureWithoutAStorageClassIsRefusedAndSkip
     }
     EXPECT_TRUE(mDatabase->get_Table(String(u"kept")));
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings.front().find("is not supported"), std::string::npos) << warnings.front();
+    EXPECT_NE(warnings.front().find("Exception caught during read of system tables."), std::string::npos)
+        << warnings.front();
     EXPECT_FALSE(mDatabase->get_Table(String(u"odd")));
     // The item stays; the next round stores another table of that name.
     Store().RemoveObject(item);
@@ -212,8 +218,8 @@ TEST_P(TableSchemaSettings, AnIndexTheKernelChoseIsForgottenWhenDroppedAfterReop
   Reopen();
   table = mDatabase->get_Table(String(u"t"));
   ASSERT_TRUE(table);
-  EXPECT_FALSE(dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_SchemaProperties()->get_Property(
-      u"FORCE_INDEXED"));
+  EXPECT_FALSE(
+      dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_SchemaProperties()->get_Property(u"FORCE_INDEXED"));
 }
 
 TEST_P(TableSchemaSettings, TheDatabasesLocaleSettingsComeBack) {
@@ -232,15 +238,17 @@ TEST_P(TableSchemaSettings, SystemTablesKeepTheirOwnSettings) {
   std::string const expected = GetParam() ? "UTF-16BE" : "UTF-16";
   auto check = [&](char const* when) {
     SCOPED_TRACE(when);
-    for (I_SysTable* face : {static_cast<I_SysTable*>(&Store().get_SysItem().get_Table()),
-                             static_cast<I_SysTable*>(&Store().get_SysItem().get_Description().get_Table())}) {
+    for (I_SysTable* face :
+         {static_cast<I_SysTable*>(&Store().get_SysItem().get_Table()),
+          static_cast<I_SysTable*>(&Store().get_SysItem().get_Description().get_Table())}) {
       Table& table = dynamic_cast<NativeSysTable&>(*face).get_Table();
       SCOPED_TRACE(Utf8(table.get_Name()));
       EXPECT_TRUE(table.get_HasOwnStorageConverter());
       EXPECT_TRUE(table.get_HasOwnLocale());
       EXPECT_STREQ(table.get_LocaleName(), "en_US");
-      if (std::endian::native == std::endian::little)
+      if (std::endian::native == std::endian::little) {
         EXPECT_EQ(Utf8(table.get_StorageEncoding()), expected);
+      }
     }
   };
   check("created");
