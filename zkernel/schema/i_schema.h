@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -65,10 +66,12 @@ class I_Schema : public I_Unknown {
 
   // The object's own named properties as stored (those of no attribute of
   // its kind), in stored order. A store that keeps every property by name
-  // alone tells none apart and answers none.
-  virtual std::vector<smart_ptr<I_Property>> ReadStoredProperties(I_SchemaStorable_Impl const& object) const {
+  // alone tells none apart: it answers nothing, and the object keeps the
+  // properties it holds.
+  virtual std::optional<std::vector<smart_ptr<I_Property>>> ReadStoredProperties(
+      I_SchemaStorable_Impl const& object) const {
     (void)object;
-    return {};
+    return std::nullopt;
   }
 };
 

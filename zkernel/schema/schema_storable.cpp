@@ -79,9 +79,11 @@ void I_SchemaStorable_Impl::LoadFromSchema() {
 void I_SchemaStorable_Impl::LoadStoredProperties() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema || mSchemaId <= 0) return;
+  std::optional<std::vector<smart_ptr<I_Property>>> stored = schema->ReadStoredProperties(*this);
+  if (!stored) return;
   smart_ptr<I_PropertyContainer> container = get_SchemaProperties();
   container->Clear();
-  for (smart_ptr<I_Property> const& property : schema->ReadStoredProperties(*this)) container->Add(property);
+  for (smart_ptr<I_Property> const& property : *stored) container->Add(property);
 }
 
 void I_SchemaStorable_Impl::SaveStoredProperties() {

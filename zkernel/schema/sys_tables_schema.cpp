@@ -225,7 +225,7 @@ void SysTablesSchema::DeleteStoredProperty(I_SchemaStorable_Impl& object, String
     mStore->RemoveObject(place->item);
 }
 
-std::vector<smart_ptr<I_Property>> SysTablesSchema::ReadStoredProperties(
+std::optional<std::vector<smart_ptr<I_Property>>> SysTablesSchema::ReadStoredProperties(
     I_SchemaStorable_Impl const& object) const {
   std::vector<smart_ptr<I_Property>> properties;
   uint32_t const id = IdOf(object);

@@ -65,7 +65,8 @@ class SysTablesSchema final : public UnknownImpl<I_Schema> {
   // Each "Property" child of the object's record as a stored property
   // that keeps its record as its schema id. A child without a name is
   // skipped with the warning of a skipped item.
-  std::vector<smart_ptr<I_Property>> ReadStoredProperties(I_SchemaStorable_Impl const& object) const override;
+  std::optional<std::vector<smart_ptr<I_Property>>> ReadStoredProperties(
+      I_SchemaStorable_Impl const& object) const override;
 
  private:
   // Where a named property lives: an attribute row of the object itself, or

@@ -11,6 +11,7 @@
 #include "support/warnings_collector.h"
 #include "sys_schema_fixture.h"
 #include "zkernel/properties/stored_property.h"
+#include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/schema/schema_storable.h"
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -205,6 +206,33 @@ TEST_P(StoredProperties, AChildWithoutANameIsSkippedWithOneWarning) {
       << entries.front();
 }
 
+TEST_P(StoredProperties, DamagedValueBytesSkipThatPropertyWithATypedError) {
+  String const value(u"fine");
+  schema->WriteString(table, String(u"Good"), &value);
+  schema->WriteString(table, String(u"Damaged"), &value);
+  std::vector<uint32_t> const items = PropertyItems(table);
+  ASSERT_EQ(items.size(), 2u);
+  std::vector<uint32_t> const records =
+      store->get_SysItem().FindItems(items[1], CatalogueRowAt(kPropertyValueRow).id);
+  ASSERT_EQ(records.size(), 1u);
+  // Half a UTF-16 unit is no text.
+  tables.item.PlantRawValue(records.front(), kValueColumn, testing::SysTableDouble::Bytes{0x41, 0x00, 0x42});
+  Reopen();
+  try {
+    store->GetString(items[1], kPropertyValueRow);
+    ADD_FAILURE() << "damaged bytes read as a value";
+  } catch (xInternalError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_INTERNAL_DATA_CORRUPTED});
+  }
+  test::WarningsCollector warnings;
+  table.LoadStoredProperties();
+  smart_ptr<I_PropertyContainer> container = table.get_SchemaProperties();
+  EXPECT_EQ(container->get_Count(), 1u);
+  EXPECT_TRUE(container->get_Property(u"Good"));
+  EXPECT_FALSE(container->get_Property(u"Damaged"));
+  EXPECT_EQ(warnings.Entries().size(), 1u);
+}
+
 TEST_P(StoredProperties, ALoadedPropertyOfAReadOnlyDatabaseKeepsItsValue) {
   String const note(u"original");
   schema->WriteString(table, String(u"Note"), &note);
@@ -234,6 +262,19 @@ TEST_P(StoredProperties, AnObjectWithoutARecordOrStoreLoadsNone) {
   unstored.get_SchemaProperties()->Add(smart_ptr<I_Property>(new PropertyLong(String(u"Kept"), 1)));
   unstored.LoadStoredProperties();
   EXPECT_EQ(unstored.get_SchemaProperties()->get_Count(), 1u) << "no record: the container stays";
+}
+
+TEST(StoredPropertiesInMemory, AStoreThatKeepsNoneApartLeavesTheContainer) {
+  smart_ptr<Schema_InMemory> memory(new Schema_InMemory());
+  memory->put_IsActive(true);
+  Object object{nullptr, ESchemaKind::kTable};
+  object.put_SchemaContainer(smart_ptr<I_Schema>(memory.get()));
+  object.put_SchemaID(1);
+  object.get_SchemaProperties()->Add(
+      smart_ptr<I_Property>(new PropertyBoolean(String(u"FORCE_INDEXED"), true)));
+  object.LoadFromSchema();
+  EXPECT_EQ(object.loads, 1);
+  EXPECT_TRUE(object.get_SchemaProperties()->get_Property(u"FORCE_INDEXED"));
 }
 
 std::string ByteOrderName(::testing::TestParamInfo<std::tuple<bool, bool>> const& info) {
