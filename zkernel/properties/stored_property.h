@@ -2,7 +2,7 @@
 // field, view or the database): a text value that behaves as a string
 // property and persists with the schema. Its definition, by property id:
 //   168  the name, as a string
-//   169  the value type, always 19 (String)
+//   169  the value type: 19 (String) for a property made here
 //   170  the value: a string up to 503 characters, long text beyond
 // Setting a value of an object whose database is read-only throws xDBError
 // ERR_DB_READ_ONLY and keeps the value. A property read back from a
