@@ -152,8 +152,8 @@ uint32_t StoredStructure(I_DatabaseEx* database, uint32_t schemaId) {
   if (!found) return kTableStorage_Separate;
   if (structure < static_cast<int32_t>(kTableStorage_Separate) ||
       structure > static_cast<int32_t>(kTableStorage_ArraySet)) {
-    std::string text = "stored table structure " + std::to_string(structure) + " is not supported";
-    throw xTableError(ERR_TABLE_ERROR, text.c_str());
+    std::string const what = "Table structure " + std::to_string(structure);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
   }
   return static_cast<uint32_t>(structure);
 }

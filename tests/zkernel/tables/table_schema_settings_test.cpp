@@ -145,6 +145,8 @@ TEST_P(TableSchemaSettings, AStoredStructureWithoutAStorageClassIsRefusedAndSkip
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings.front().find("Exception caught during read of system tables."), std::string::npos)
         << warnings.front();
+    std::string const refusal = "\"Table structure " + std::to_string(stored) + "\" is not supported.";
+    EXPECT_NE(warnings.front().find(refusal), std::string::npos) << warnings.front();
     EXPECT_FALSE(mDatabase->get_Table(String(u"odd")));
     // The item stays; the next round stores another table of that name.
     Store().RemoveObject(item);
