@@ -294,9 +294,25 @@ struct Notices {
   }
 };
 
+// Puts the hooks back as they were, also when a test stops early.
+struct HooksRestorer {
+  SchemaChangeListener listener = SetSchemaChangeListener(nullptr);
+  ExpressionTextParser parser = SetExpressionTextParser(nullptr);
+  FieldMethodFactory factory = SetFieldMethodFactory(nullptr);
+  HooksRestorer() = default;
+  HooksRestorer(HooksRestorer const&) = delete;
+  HooksRestorer& operator=(HooksRestorer const&) = delete;
+  ~HooksRestorer() {
+    SetSchemaChangeListener(listener);
+    SetExpressionTextParser(parser);
+    SetFieldMethodFactory(factory);
+  }
+};
+
 TEST_P(TableSchemaSettings, SchemaChangesReachTheInstalledListener) {
+  HooksRestorer const restorer;
   Create();
-  SchemaChangeListener const previous = SetSchemaChangeListener(&Notices::Count);
+  SetSchemaChangeListener(&Notices::Count);
   Notices::count = 0;
   Notices::last = nullptr;
   smart_ptr<I_Table> table = NewTable(u"t");
@@ -307,7 +323,6 @@ TEST_P(TableSchemaSettings, SchemaChangesReachTheInstalledListener) {
   int const seen = Notices::count;
   AddField(table, u"m", kTypeLong);
   EXPECT_EQ(Notices::count, seen) << "no listener, no call";
-  SetSchemaChangeListener(previous);
 }
 
 // A formula text is one column name; every parse is counted.
@@ -320,8 +335,9 @@ struct CountingParser {
 };
 
 TEST_P(TableSchemaSettings, CalculatedFieldsCompileAgainOnALocaleChange) {
-  ExpressionTextParser const parser = SetExpressionTextParser(&CountingParser::Parse);
-  FieldMethodFactory const factory = SetFieldMethodFactory(&MakeSqlMethod);
+  HooksRestorer const restorer;
+  SetExpressionTextParser(&CountingParser::Parse);
+  SetFieldMethodFactory(&MakeSqlMethod);
   Create();
   smart_ptr<I_Table> table = NewTable(u"t");
   Field_Imp& n = AddField(table, u"n", kTypeLong);
@@ -358,8 +374,6 @@ TEST_P(TableSchemaSettings, CalculatedFieldsCompileAgainOnALocaleChange) {
   EXPECT_EQ(Longs(table, 2), std::vector<int32_t>{4});
   table = nullptr;
   mDatabase->Close();
-  SetExpressionTextParser(parser);
-  SetFieldMethodFactory(factory);
 }
 
 std::string ByteOrderName(::testing::TestParamInfo<bool> const& info) {
