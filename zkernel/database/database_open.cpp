@@ -176,6 +176,9 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   {
     // Loading writes nothing back.
     StSchemaWriteSuspender const loading(*this);
+    // ---- schema storage: the database's own locale settings and stored properties
+    LoadLocalizableSettings(mSchema);
+    I_SchemaStorable_Impl::LoadStoredProperties();
     LoadStoredProperties_();
   }
   if (step == EFormatStep::kConvert) {

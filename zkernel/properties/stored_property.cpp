@@ -47,7 +47,7 @@ void StoredProperty::WriteDefinition() {
   I_SchemaStorage* storage = get_SchemaStorage();
   if (!storage) return;
   storage->PutString(kNameId, mName);
-  storage->PutLong(kValueTypeId, kValueTypeString);
+  storage->PutLong(kValueTypeId, mValueType);
   if (mValue.length() <= kMaxShortValue)
     storage->PutString(kValueId, mValue);
   else
@@ -60,6 +60,12 @@ void StoredProperty::ReadDefinition() {
   mName = storage->GetString(kNameId);
   mValue = storage->GetString(kValueId);
   if (mValue.isEmpty()) mValue = storage->GetLongText(kValueId);
+  if (String const type = storage->GetString(kValueTypeId); !type.isEmpty()) mValueType = type.parseInt();
+}
+
+void StoredProperty::put_OwnedSchemaStorage(std::unique_ptr<I_SchemaStorage> storage) {
+  mOwnStorage = std::move(storage);
+  put_SchemaStorage(mOwnStorage.get());
 }
 
 }  // namespace tqr

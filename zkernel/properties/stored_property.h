@@ -2,11 +2,15 @@
 // field, view or the database): a text value that behaves as a string
 // property and persists with the schema. Its definition, by property id:
 //   168  the name, as a string
-//   169  the value type, always 19 (String)
+//   169  the value type: 19 (String) for a property made here
 //   170  the value: a string up to 503 characters, long text beyond
 // Setting a value of an object whose database is read-only throws xDBError
-// ERR_DB_READ_ONLY and keeps the value.
+// ERR_DB_READ_ONLY and keeps the value. A property read back from a
+// database keeps the value type it was stored with, so that writing it
+// again changes only its value.
 #pragma once
+
+#include <memory>
 
 #include "zkernel/properties/schema_storable.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -41,13 +45,23 @@ class StoredProperty final : public UnknownImpl<I_Property>, public I_SchemaStor
   void put_Collection(smart_ptr<I_PropertyContainer>) override {}
 
   void WriteDefinition() override;
+  // Reads the name, the value (the short form, else the long one) and the
+  // value type when one is stored.
   void ReadDefinition() override;
+
+  // The value type written with the definition.
+  int32_t get_ValueType() const { return mValueType; }
+  // The property keeps its own store (a property read back from its
+  // database), which then answers whether the database is read-only.
+  void put_OwnedSchemaStorage(std::unique_ptr<I_SchemaStorage> storage);
 
  private:
   void CheckWritable_() const;
 
   String mName;
   String mValue;
+  int32_t mValueType = kValueTypeString;
+  std::unique_ptr<I_SchemaStorage> mOwnStorage;
 };
 
 }  // namespace tqr

@@ -7,8 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -59,6 +63,16 @@ class I_Schema : public I_Unknown {
   virtual void DeleteStoredProperty(I_SchemaStorable_Impl& object, String const& property) = 0;
   // Removes the object's whole record and clears its schema id.
   virtual void RemoveDefinition(I_SchemaStorable_Impl& object) = 0;
+
+  // The object's own named properties as stored (those of no attribute of
+  // its kind), in stored order. A store that keeps every property by name
+  // alone tells none apart: it answers nothing, and the object keeps the
+  // properties it holds.
+  virtual std::optional<std::vector<smart_ptr<I_Property>>> ReadStoredProperties(
+      I_SchemaStorable_Impl const& object) const {
+    (void)object;
+    return std::nullopt;
+  }
 };
 
 }  // namespace tqr

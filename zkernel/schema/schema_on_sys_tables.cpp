@@ -1,6 +1,7 @@
 #include "zkernel/schema/schema_on_sys_tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -23,7 +24,18 @@ int32_t RowId(uint32_t row) {
   return CatalogueRowAt(row).id;
 }
 
+// Installed once by the layer above, read by any thread afterwards.
+std::atomic<SchemaChangeListener> gSchemaChangeListener{nullptr};
+
 }  // namespace
+
+SchemaChangeListener SetSchemaChangeListener(SchemaChangeListener listener) {
+  return gSchemaChangeListener.exchange(listener);
+}
+
+void NotifySchemaChanged(I_Database& database) {
+  if (SchemaChangeListener listener = gSchemaChangeListener.load()) listener(database);
+}
 
 Schema_OnSysTables::Schema_OnSysTables(std::shared_ptr<SysItem> sysItem, I_SchemaHost& host)
     : mHost(&host), mSysItem(std::move(sysItem)) {

@@ -20,6 +20,16 @@
 
 namespace tqr {
 
+class I_Database;
+
+// Whoever keeps what it derived from a database's schema (the SQL layer's
+// compiled function trees) and must drop it when the schema changes.
+using SchemaChangeListener = void (*)(I_Database& database);
+// Installs the listener (none: nothing listens); answers the one before.
+SchemaChangeListener SetSchemaChangeListener(SchemaChangeListener listener);
+// Tells the listener, if one is installed, that the database's schema changed.
+void NotifySchemaChanged(I_Database& database);
+
 // What the store asks of its database.
 class I_SchemaHost {
  public:

@@ -1,6 +1,7 @@
 #include "zkernel/schema/schema_storable.h"
 
 #include "zkernel/properties/schema_storable.h"
+#include "zkernel/properties/stored_property.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_container.h"
 
@@ -63,13 +64,53 @@ void I_SchemaStorable_Impl::ThrowIfSchemaReadOnly() const {
 }
 
 void I_SchemaStorable_Impl::SaveToSchema(int32_t, int32_t) {
-  if (get_IsStored()) StoreDefinition();
+  if (!get_IsStored()) return;
+  StoreDefinition();
+  SaveStoredProperties();
 }
 
 void I_SchemaStorable_Impl::LoadFromSchema() {
   if (!get_SchemaContainer()) return;
   StSchemaWriteSuspender loading(*this);
   LoadDefinition();
+  LoadStoredProperties();
+}
+
+void I_SchemaStorable_Impl::LoadStoredProperties() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || mSchemaId <= 0) return;
+  std::optional<std::vector<smart_ptr<I_Property>>> stored = schema->ReadStoredProperties(*this);
+  if (!stored) return;
+  smart_ptr<I_PropertyContainer> container = get_SchemaProperties();
+  container->Clear();
+  for (smart_ptr<I_Property> const& property : *stored) container->Add(property);
+}
+
+void I_SchemaStorable_Impl::SaveStoredProperties() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !mProperties || !get_IsStored() || !get_IsPersistent()) return;
+  for (uint32_t position = 1; position <= mProperties->get_Count(); ++position) {
+    smart_ptr<I_Property> property = mProperties->get_Property(position);
+    if (!property) continue;
+    String const& name = property->get_Name();
+    switch (property->get_Type()) {
+      case kPropBoolean:
+        schema->WriteInt(*this, name, property->get_Boolean() ? 1 : 0);
+        break;
+      case kPropLong:
+        schema->WriteInt(*this, name, property->get_Long());
+        break;
+      case kPropString:
+        if (static_cast<size_t>(property->get_String().length()) > StoredProperty::kMaxShortValue)
+          schema->WriteLongText(*this, name, property->get_String());
+        else
+          schema->WriteString(*this, name, &property->get_String());
+        break;
+      default:
+        // Objects and collections have no text form: they are not kept.
+        break;
+    }
+  }
 }
 
 bool I_SchemaStorable_Impl::get_IsStoredWithReadOnlyDatabase() const {

@@ -85,6 +85,15 @@ class I_SchemaStorable_Impl : public I_SchemaStorable {
 
   // Stored properties of the object such as "FORCE_INDEXED"; made on first use.
   smart_ptr<I_PropertyContainer> get_SchemaProperties() const;
+  // Replaces the container's properties by those stored for the object
+  // (nothing without a store or a schema id, or with a store that keeps
+  // no stored properties apart); LoadFromSchema calls it after the
+  // object's own definition.
+  void LoadStoredProperties();
+  // Writes every property of the container (booleans and integers as
+  // decimal text, texts as they are); SaveToSchema calls it after the
+  // object's own definition.
+  void SaveStoredProperties();
 
   // Reads and writes by property code; reads answer 0 or the empty text and
   // writes do nothing without a store.

@@ -1,8 +1,10 @@
 #include "zkernel/schema/sys_tables_schema.h"
 
 #include <limits>
+#include <memory>
 #include <utility>
 
+#include "zkernel/properties/stored_property.h"
 #include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -18,6 +20,41 @@ constexpr uint32_t kPropertyValueRow = 170;
 uint32_t IdOf(I_SchemaStorable_Impl const& object) {
   return object.get_SchemaID() > 0 ? static_cast<uint32_t>(object.get_SchemaID()) : 0;
 }
+
+// One stored property's record, as the property reads and writes it: its
+// ids are the rows of "Name", "Type" and "Value". The store is not kept
+// alive by the properties of its objects.
+class PropertyItemStorage final : public I_SchemaStorage {
+ public:
+  PropertyItemStorage(std::weak_ptr<Schema_OnSysTables> store, uint32_t item)
+      : mStore(std::move(store)), mItem(item) {}
+  void PutString(uint32_t id, String const& value) override {
+    if (auto store = mStore.lock()) store->PutString(mItem, id, &value, true);
+  }
+  void PutLong(uint32_t id, int32_t value) override {
+    if (auto store = mStore.lock()) store->PutLong(mItem, id, value, true);
+  }
+  void PutLongText(uint32_t id, String const& value) override {
+    if (auto store = mStore.lock()) store->PutText(mItem, id, &value, true);
+  }
+  String GetString(uint32_t id) const override {
+    auto store = mStore.lock();
+    return store ? store->GetString(mItem, id) : String();
+  }
+  String GetLongText(uint32_t id) const override {
+    auto store = mStore.lock();
+    return store ? store->GetText(mItem, id) : String();
+  }
+  // A closed store takes no writes at all; only an open one can refuse them.
+  bool get_IsReadOnly() const override {
+    auto store = mStore.lock();
+    return store && store->get_IsOpen() && store->get_IsReadOnly();
+  }
+
+ private:
+  std::weak_ptr<Schema_OnSysTables> mStore;
+  uint32_t mItem;
+};
 
 uint32_t CountColumns(auto&& matches) {
   uint32_t count = 0;
@@ -186,6 +223,27 @@ void SysTablesSchema::DeleteStoredProperty(I_SchemaStorable_Impl& object, String
     mStore->RemoveAttribute(id, place->row);
   else
     mStore->RemoveObject(place->item);
+}
+
+std::optional<std::vector<smart_ptr<I_Property>>> SysTablesSchema::ReadStoredProperties(
+    I_SchemaStorable_Impl const& object) const {
+  std::vector<smart_ptr<I_Property>> properties;
+  uint32_t const id = IdOf(object);
+  if (id == 0) return properties;
+  LoadChildrenOfKind(
+      *mStore, id, ESchemaKind::kProperty,
+      [&](uint32_t child) {
+        smart_ptr<StoredProperty> property(new StoredProperty(String()));
+        property->put_OwnedSchemaStorage(std::make_unique<PropertyItemStorage>(mStore, child));
+        property->ReadDefinition();
+        // A damaged record would give a property nobody can name or drop.
+        if (property->get_Name().isEmpty())
+          TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "stored property without a name");
+        property->put_SchemaID(static_cast<int32_t>(child));
+        properties.push_back(smart_ptr<I_Property>(property.get()));
+      },
+      nullptr, WarnSkippedItem);
+  return properties;
 }
 
 void SysTablesSchema::RemoveDefinition(I_SchemaStorable_Impl& object) {

@@ -62,6 +62,11 @@ class SysTablesSchema final : public UnknownImpl<I_Schema> {
 
   void DeleteStoredProperty(I_SchemaStorable_Impl& object, String const& property) override;
   void RemoveDefinition(I_SchemaStorable_Impl& object) override;
+  // Each "Property" child of the object's record as a stored property
+  // that keeps its record as its schema id. A child without a name is
+  // skipped with the warning of a skipped item.
+  std::optional<std::vector<smart_ptr<I_Property>>> ReadStoredProperties(
+      I_SchemaStorable_Impl const& object) const override;
 
  private:
   // Where a named property lives: an attribute row of the object itself, or

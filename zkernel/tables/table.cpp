@@ -34,6 +34,7 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
   if (storageKind < kTableStorage_Separate || storageKind > kTableStorage_Join)
     throw xTableError(ERR_TABLE_ERROR, "unknown table storage kind");
   put_SchemaKind(ESchemaKind::kTable);
+  mIsStatic = !database || !database->get_IsOpen();
   // No step may take a counted reference to the table: it has no count yet.
   InitLocale();
   InitStorage(storageKind);

@@ -838,6 +838,21 @@ class Table : private TableDestructionLock,
  private:
   // Each trigger of the slots once.
   std::vector<smart_ptr<I_Trigger>> TriggersOfSlots() const;
+
+  // ---- the static flag and the locale of the calculated fields
+ public:
+  // Made while its database was not open (declared in code before the
+  // open), or marked so by the loader; a table of no database is static.
+  bool get_IsStatic() const { return mIsStatic; }
+  void put_IsStatic(bool isStatic) { mIsStatic = isStatic; }
+
+ protected:
+  // The calculated fields compile their formulas again under the new
+  // locale and collation settings.
+  void OnLocaleChanged() override;
+
+ private:
+  bool mIsStatic = true;
 };
 
 }  // namespace tqr

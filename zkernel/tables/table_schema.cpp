@@ -9,6 +9,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
@@ -99,10 +100,10 @@ class DatabaseSchemaHost final : public I_SchemaHost {
  public:
   explicit DatabaseSchemaHost(I_DatabaseEx& database) : mDatabase(database) {}
   bool get_IsReadOnly() const override { return mDatabase.get_IsReadOnly(); }
-  // The journal puts back the index volume's pages with the records' pages,
-  // so a rollback leaves indexes that match the records: no rebuild.
-  bool get_NeedsReindex() const override { return false; }
-  void OnSchemaChanged() override {}
+  // After a rollback from the journal the system tables' indexes are made
+  // again before the schema is read through them.
+  bool get_NeedsReindex() const override { return mDatabase.get_RolledBack(); }
+  void OnSchemaChanged() override { NotifySchemaChanged(mDatabase); }
 
  private:
   I_DatabaseEx& mDatabase;
@@ -136,6 +137,25 @@ Schema_OnSysTables* StoreOf(I_Schema* schema) {
 
 Field_Imp* AsFieldImp(I_Field* field) {
   return dynamic_cast<Field_Imp*>(field);
+}
+
+// The structure stored in a table's item: an item of an older build that
+// stored none holds a table of separate records. Join tables are never
+// stored, and no other structure has a storage class: such an item is
+// refused (and skipped by the loader) rather than read in a wrong layout.
+uint32_t StoredStructure(I_DatabaseEx* database, uint32_t schemaId) {
+  smart_ptr<I_Schema> schema = database ? database->get_Schema() : nullptr;
+  Schema_OnSysTables* store = StoreOf(schema.get());
+  if (!store) return kTableStorage_Separate;
+  bool found = false;
+  int32_t const structure = store->GetLong(schemaId, kTableStructureRow, &found);
+  if (!found) return kTableStorage_Separate;
+  if (structure < static_cast<int32_t>(kTableStorage_Separate) ||
+      structure > static_cast<int32_t>(kTableStorage_ArraySet)) {
+    std::string const what = "Table structure " + std::to_string(structure);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
+  }
+  return static_cast<uint32_t>(structure);
 }
 
 // A stored item that could not be loaded is skipped; the rest loads.
@@ -189,6 +209,16 @@ void NativeSysTable::DefineColumns(std::span<SysColumn const> columns) {
     mColumns.push_back(made);
     mKinds.push_back(column.kind);
   }
+}
+
+void NativeSysTable::put_StorageEncoding(char16_t const* encoding) {
+  StSchemaWriteSuspender const quiet(*mTable);
+  mTable->Localizable_Imp::put_StorageEncoding(String(encoding));
+}
+
+void NativeSysTable::put_LocaleName(char16_t const* locale) {
+  StSchemaWriteSuspender const quiet(*mTable);
+  mTable->Localizable_Imp::put_LocaleName(String(locale));
 }
 
 bool NativeSysTable::get_NeedByteSwap() const {
@@ -382,8 +412,8 @@ void Table::StoreDefinition() {
   WriteSchemaInt(kTableIdRow, mId);
   WriteSchemaString(kTableNameRow, mName);
   WriteSchemaInt(kTableKindRow, get_IsSystem() ? kTblSystem : kTblPermanent);
-  // Every table is stored with structure 1, whatever its record structure.
-  WriteSchemaInt(kTableStructureRow, 1);
+  // The structure chooses the storage class that reads the table's files.
+  WriteSchemaInt(kTableStructureRow, static_cast<int64_t>(get_StorageKind()));
   SaveLocalizableSettings(schema);
   for (uint16_t position = 1; position <= get_FieldCount(); ++position)
     if (I_Field* field = get_FieldPtr(position)) SaveFieldToSchema(*field);
@@ -414,6 +444,7 @@ void Table::LoadDefinition() {
           if (Field_Imp* known = AsFieldImp(get_FieldPtr(position)); known && known->get_Name() == name) {
             known->put_SchemaKind(ESchemaKind::kField);
             known->put_SchemaID(static_cast<int32_t>(child));
+            known->LoadStoredProperties();
             fieldIds.Reserve(known->get_ID());
             return;
           }
@@ -485,8 +516,11 @@ void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t ite
 }
 
 smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id) {
-  // The storage names its files by the table ID from the start.
-  smart_ptr<Table> table(new Table(database, String(), id, kTableStorage_Separate));
+  // The storage names its files by the table ID from the start, and its
+  // class follows the stored structure.
+  smart_ptr<Table> table(new Table(database, String(), id, StoredStructure(database, schemaId)));
+  // Made by the open from its item, not declared in code.
+  table->put_IsStatic(false);
   table->put_SchemaID(static_cast<int32_t>(schemaId));
   table->LoadFromSchema();
   return table;
@@ -523,6 +557,30 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
       },
       &tableIds, WarnSkippedItem);
   return tableIds.get_Next();
+}
+
+void Table::OnLocaleChanged() {
+  for (smart_ptr<I_Field> const& field : mCalculated) {
+    auto* stored = dynamic_cast<Field_Imp*>(field.get());
+    smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
+    auto* sql = dynamic_cast<Method_SQL*>(method.get());
+    if (!sql) continue;
+    // Values loaded under the old collation are not reused.
+    sql->ResetLoaded();
+    // A tree handed over without a text has nothing to compile again; while
+    // the schema loads, the formulas compile on their first use.
+    if (sql->get_Text().isEmpty() || get_IsSchemaWriteSuspended()) continue;
+    try {
+      sql->Compile();
+    } catch (xFeatureError const&) {
+      // Without the SQL layer a text cannot compile again: the tree
+      // compiled before stays in use.
+    } catch (xException const&) {
+      // The failure is logged; like a formula that never compiled, the
+      // next use tries again.
+      sql->DropExpression();
+    }
+  }
 }
 
 void Table::StoreName(String const& name) {

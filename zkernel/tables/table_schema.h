@@ -33,12 +33,11 @@ class NativeSysTable final : public I_SysTable {
   Table& get_Table() const { return *mTable; }
 
   void DefineColumns(std::span<SysColumn const> columns) override;
-  // The table keeps no locale settings of its own yet: the requests are
-  // kept and answered, and the text columns store as every field does.
-  void put_StorageEncoding(char16_t const* encoding) override { mEncoding = encoding; }
-  void put_LocaleName(char16_t const* locale) override { mLocale = locale; }
-  char16_t const* get_StorageEncoding() const { return mEncoding; }
-  char16_t const* get_LocaleName() const { return mLocale; }
+  // The settings become the table's own, as written to nothing: the system
+  // tables are no items of the schema they hold. The UTF-16 forms keep the
+  // stored units as they are, so the setting changes no stored byte.
+  void put_StorageEncoding(char16_t const* encoding) override;
+  void put_LocaleName(char16_t const* locale) override;
   bool get_NeedByteSwap() const override;
 
   void Create() override;
@@ -72,8 +71,6 @@ class NativeSysTable final : public I_SysTable {
   std::function<Table*(char16_t const*)> mOthers;
   std::vector<Field_Imp*> mColumns;  // held by the table's record
   std::vector<ESysColumnKind> mKinds;
-  char16_t const* mEncoding = u"UTF-16";
-  char16_t const* mLocale = u"en_US";
 };
 
 // The schema store of a database on disk, over its system tables, which are
