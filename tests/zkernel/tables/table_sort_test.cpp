@@ -47,8 +47,8 @@ struct SortTable {
       char16_t const* name;
       uint16_t flags;
     };
-    for (Made const& made : {Made{u"a", kFieldFlagIndexed | kFieldFlagNullable}, Made{u"b", kFieldFlagNullable},
-                             Made{u"c", kFieldFlagIndexed}, Made{u"d", 0}})
+    for (Made const& made : {Made{u"a", kFieldFlagIndexed | kFieldFlagNullable},
+                             Made{u"b", kFieldFlagNullable}, Made{u"c", kFieldFlagIndexed}, Made{u"d", 0}})
       fields.push_back(table->CreateField(String(made.name), kTypeLong, made.flags, nullptr));
     std::mt19937 random(records);
     std::uniform_int_distribution<int32_t> draw(-4, 4);
@@ -177,7 +177,10 @@ OrderCase const kOrderCases[] = {
      {{SortTable::kD, false}, {SortTable::kA, true}, {SortTable::kB, false}, {SortTable::kC, true}},
      {},
      4},
-    {"CompoundIndexMergesTwoItems", {{SortTable::kC, true}, {SortTable::kD, true}}, {SortTable::kC, SortTable::kD}, 1},
+    {"CompoundIndexMergesTwoItems",
+     {{SortTable::kC, true}, {SortTable::kD, true}},
+     {SortTable::kC, SortTable::kD},
+     1},
     {"CompoundIndexMergesDescendingRun",
      {{SortTable::kC, false}, {SortTable::kD, false}, {SortTable::kA, true}},
      {SortTable::kC, SortTable::kD},
