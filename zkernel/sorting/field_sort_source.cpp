@@ -216,7 +216,19 @@ void CompoundIndexSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
 }
 
 void CompoundIndexSortSource::Reindex() {
+  // A table rebuilds its own compound index: it knows the fields' keys, the
+  // index's place in its list and what a failed rebuild leaves.
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (table) {
+    for (uint32_t position = 1; position <= table->get_CompoundIndexCount(); ++position) {
+      if (table->get_CompoundIndex(position).get() != static_cast<I_Index*>(mIndex.get())) continue;
+      table->ReindexCompoundIndex(mIndex.get());
+      return;
+    }
+  }
   mIndex->Create();
+  // Half filled, the index would miss records: it is not used until full.
+  mIndex->put_IsValid(false);
   smart_ptr<I_Value> key = get_ValueModel();
   uint32_t const physical = get_PhysicalRecordCount();
   for (uint32_t recID = 1; recID <= physical; ++recID) {
@@ -225,6 +237,7 @@ void CompoundIndexSortSource::Reindex() {
     mIndex->Insert(key.get(), recID);
   }
   mIndex->Flush();
+  mIndex->put_IsValid(true);
 }
 
 smart_ptr<I_KeyWalk> CompoundIndexSortSource::MakeKeyWalk() {
@@ -245,7 +258,13 @@ void CompoundIndexSortSource::put_SortMap(smart_ptr<I_SM> map) {
 
 void TableSortSources::SwitchOffIndex(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
-  if (own && own->get_Indexed()) own->put_Indexed(false);
+  if (!own || !own->get_Indexed()) return;
+  // Only a column of the sorted result itself: the index of a stored
+  // table's field serves every search of that table and stays.
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!table || table->get_TableKind() != kTblResultTable) return;
+  if (own->get_TablePtr() != static_cast<I_Table*>(table)) return;
+  own->put_Indexed(false);
 }
 
 bool FieldSortSource::get_IsTemporary() const {

@@ -12,8 +12,10 @@
 
 #include "support/kernel_environment.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/sorting/table_sorter.h"
+#include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/sorting/sort_order.h"
@@ -238,6 +240,66 @@ TEST(RealTableSortAgainTest, ASortAfterUpdatesFollowsTheNewValues) {
       t.table->UpdateRecord(r);
     }
   }
+}
+
+// A join sort switches off only the indexes of the join result's own
+// columns: a stored table's field named in the order keeps its index.
+TEST(RealTableJoinSortTest, AStoredFieldKeepsItsIndex) {
+  SortTable t(60);
+  smart_ptr<Table_Join> join(new Table_Join(nullptr, String(u"j"), -7));
+  smart_ptr<TableStorage_Join_Array> rows = join->MakeJoinStorage({t.table, t.table});
+  for (uint32_t r = 1; r <= t.rows.size(); ++r)
+    if (!t.rows[r - 1].empty()) rows->AppendPair(r, r);
+  for (size_t field : {SortTable::kA, SortTable::kC}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>('a' + field)));
+    ASSERT_TRUE(t.fields[field]->get_Indexed());
+    smart_ptr<SortOrder> order = makeNewSortOrder();
+    SortItem item;
+    item.mpField = t.fields[field].get();
+    order->AddSortItem(item);
+    smart_ptr<I_TableSorter> sorter = MakeNewJoinSorter(
+        smart_ptr<I_TableEx>(join.get()),
+        [rows](uint32_t row, uint32_t table) {
+          return row < rows->get_RecordCount() && table < rows->get_TableCount()
+                     ? rows->get_RowItem(row, table)
+                     : 0;
+        },
+        order, false, join->get_SortSources());
+    sorter->Sort();
+    EXPECT_TRUE(t.fields[field]->get_Indexed()) << "the stored field lost its index";
+  }
+}
+
+// The sorter's retry rebuilds a compound index through the table: the
+// index holds every record again, and a sort through it is right.
+TEST(RealTableCompoundRebuildTest, ARebuiltCompoundIndexSortsEveryRecord) {
+  SortTable t(400);
+  std::vector<I_Field*> keyFields{t.fields[SortTable::kC].get(), t.fields[SortTable::kD].get()};
+  smart_ptr<I_Index> index = t.table->CreateCompoundIndex(String(u"cd"), keyFields, false);
+  ASSERT_TRUE(index);
+  smart_ptr<I_SortSources> sources = t.table->get_SortSources();
+  ASSERT_EQ(sources->get_CompoundIndexCount(), 1u);
+  smart_ptr<I_SortSource> compound = sources->CompoundIndexSource(1);
+  ASSERT_TRUE(compound);
+  uint64_t const before = compound->get_IndexChangeStamp();
+  compound->Reindex();
+  EXPECT_NE(compound->get_IndexChangeStamp(), before) << "nothing was rebuilt";
+  EXPECT_EQ(dynamic_cast<Index_Imp&>(*index).get_RecordCount(), t.table->get_RecordCount());
+  Items const items{{SortTable::kC, true}, {SortTable::kD, true}};
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  for (auto [field, ascending] : items) {
+    SortItem item;
+    item.mpField = t.fields[field].get();
+    item.mAscending = ascending;
+    order->AddSortItem(item);
+  }
+  smart_ptr<I_Set> all = t.Selection(true);
+  smart_ptr<ArraySet> sorted = t.table->Sort(all, order, false);
+  ASSERT_TRUE(sorted);
+  std::vector<uint32_t> const got(sorted->begin(), sorted->end());
+  ASSERT_EQ(got.size(), all->get_Count());
+  for (size_t i = 1; i < got.size(); ++i)
+    ASSERT_LE(CompareRows(t.rows[got[i - 1] - 1], t.rows[got[i] - 1], items), 0) << "position " << i + 1;
 }
 
 }  // namespace
