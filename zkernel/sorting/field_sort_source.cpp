@@ -1,10 +1,12 @@
 #include "zkernel/sorting/field_sort_source.h"
 
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/sort_map.h"
+#include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -269,6 +271,32 @@ void TableSortSources::SwitchOffIndex(I_Field* field) {
 
 bool FieldSortSource::get_IsTemporary() const {
   return mField->get_IsTemporary();
+}
+
+TableStorage_Imp* FieldSortSource::TableStorage() const {
+  auto* storage = dynamic_cast<FldStorage*>(mField->get_Storage().get());
+  return storage ? storage->get_TableStorage() : nullptr;
+}
+
+int32_t FieldSortSource::get_StorageMode() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_StorageType() == kStorage_Disk ? 1 : 0;
+}
+
+bool FieldSortSource::get_IsReadOnly() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_IsOpen() && storage->get_IsReadOnly();
+}
+
+smart_ptr<I_LogicalFile> FieldSortSource::MakeSortMapFile() {
+  TableStorage_Imp* storage = TableStorage();
+  if (!storage || get_IsReadOnly() || !PagedIndex(false)) return nullptr;
+  smart_ptr<I_File> file =
+      storage->MakeFile(kFileSortMap, mField->get_ID(), kStorage_Default, true, mField->get_IsTemporary());
+  if (!file) return nullptr;
+  // The ranks tell the order of the values: they are kept as secret as the values.
+  mField->ApplyEncryptionToFile(file.get());
+  return smart_ptr<I_LogicalFile>(new LogicalFile_Imp(file, 1));
 }
 
 }  // namespace tqr
