@@ -5,6 +5,7 @@
 
 #include "zkernel/columns/new_field_index.h"
 #include "zkernel/indexes/index_build.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
@@ -421,6 +422,16 @@ void FldStorage::DeleteIndex() {
   if (!mIndex) return;
   smart_ptr<I_Index> index = std::move(mIndex);
   index->ReleaseFieldView(mField ? mField->get_FieldFace() : nullptr);
+  // The rank map kept beside the index goes with it, and so does one that
+  // an earlier session left in the volume.
+  if (auto* paged = dynamic_cast<Index_Imp*>(index.get())) paged->DropSortMap(nullptr);
+  I_LogicalFile* const own = index->get_LogicalFile();
+  // Only while the index's volume is there to hold such a file.
+  if (IsStored() && mTableStorage && mField && own && own->get_Exists())
+    if (smart_ptr<I_File> map =
+            mTableStorage->MakeFile(kFileSortMap, mField->get_ID(), kStorage_Default, true, IsTemporary());
+        map && map->get_Exists())
+      map->ThrowOut();
   CloseAndThrowOut(index->get_LogicalFile());
   if (mField) mField->UnregisterIndex(index.get());
 }

@@ -1,10 +1,12 @@
 #include "zkernel/sorting/field_sort_source.h"
 
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/sorting/sort_map.h"
+#include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -216,7 +218,19 @@ void CompoundIndexSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
 }
 
 void CompoundIndexSortSource::Reindex() {
+  // A table rebuilds its own compound index: it knows the fields' keys, the
+  // index's place in its list and what a failed rebuild leaves.
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (table) {
+    for (uint32_t position = 1; position <= table->get_CompoundIndexCount(); ++position) {
+      if (table->get_CompoundIndex(position).get() != static_cast<I_Index*>(mIndex.get())) continue;
+      table->ReindexCompoundIndex(mIndex.get());
+      return;
+    }
+  }
   mIndex->Create();
+  // Half filled, the index would miss records: it is not used until full.
+  mIndex->put_IsValid(false);
   smart_ptr<I_Value> key = get_ValueModel();
   uint32_t const physical = get_PhysicalRecordCount();
   for (uint32_t recID = 1; recID <= physical; ++recID) {
@@ -225,6 +239,7 @@ void CompoundIndexSortSource::Reindex() {
     mIndex->Insert(key.get(), recID);
   }
   mIndex->Flush();
+  mIndex->put_IsValid(true);
 }
 
 smart_ptr<I_KeyWalk> CompoundIndexSortSource::MakeKeyWalk() {
@@ -245,11 +260,43 @@ void CompoundIndexSortSource::put_SortMap(smart_ptr<I_SM> map) {
 
 void TableSortSources::SwitchOffIndex(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
-  if (own && own->get_Indexed()) own->put_Indexed(false);
+  if (!own || !own->get_Indexed()) return;
+  // Only a column of the sorted result itself: the index of a stored
+  // table's field serves every search of that table and stays.
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!table || table->get_TableKind() != kTblResultTable) return;
+  if (own->get_TablePtr() != static_cast<I_Table*>(table)) return;
+  own->put_Indexed(false);
 }
 
 bool FieldSortSource::get_IsTemporary() const {
   return mField->get_IsTemporary();
+}
+
+TableStorage_Imp* FieldSortSource::TableStorage() const {
+  auto* storage = dynamic_cast<FldStorage*>(mField->get_Storage().get());
+  return storage ? storage->get_TableStorage() : nullptr;
+}
+
+int32_t FieldSortSource::get_StorageMode() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_StorageType() == kStorage_Disk ? 1 : 0;
+}
+
+bool FieldSortSource::get_IsReadOnly() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_IsOpen() && storage->get_IsReadOnly();
+}
+
+smart_ptr<I_LogicalFile> FieldSortSource::MakeSortMapFile() {
+  TableStorage_Imp* storage = TableStorage();
+  if (!storage || get_IsReadOnly() || !PagedIndex(false)) return nullptr;
+  smart_ptr<I_File> file =
+      storage->MakeFile(kFileSortMap, mField->get_ID(), kStorage_Default, true, mField->get_IsTemporary());
+  if (!file) return nullptr;
+  // The ranks tell the order of the values: they are kept as secret as the values.
+  mField->ApplyEncryptionToFile(file.get());
+  return smart_ptr<I_LogicalFile>(new LogicalFile_Imp(file, 1));
 }
 
 }  // namespace tqr

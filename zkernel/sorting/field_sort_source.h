@@ -17,6 +17,7 @@ namespace tqr {
 class Field_Imp;
 class Index_Imp;
 class IndexIterator_Imp;
+class TableStorage_Imp;
 
 // An index walked in key order through the kind's own iterator. The walk
 // holds the index; an index whose build has not completed is refused
@@ -52,21 +53,26 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   uint64_t get_IndexChangeStamp() const override;
   smart_ptr<I_SM> get_SortMap() const override;
   void put_SortMap(smart_ptr<I_SM> map) override;
-  // Sort maps of fields live in memory: the table storage has no file kind
-  // for them.
-  int32_t get_StorageMode() const override { return 0; }
+  // 1 for a table whose files live in the database's volumes on disk.
+  int32_t get_StorageMode() const override;
   bool get_IsTemporary() const override;
-  bool get_IsReadOnly() const override { return false; }
+  bool get_IsReadOnly() const override;
   // None: field maps read the values through the field, whatever its column
   // layout.
   smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+  // The rank-map file of the field's index, named by the field's id (every
+  // field index has the same id), under the field's cipher; none for a
+  // read-only storage, whose volume takes no new file, or without an index.
+  // The field storage throws the file out with the index.
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override;
 
   // The field's paged index, made when `create` and missing; null when the
   // field has none.
   Index_Imp* PagedIndex(bool create) const;
 
  private:
+  TableStorage_Imp* TableStorage() const;
+
   smart_ptr<Field_Imp> mField;
 };
 

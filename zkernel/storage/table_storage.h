@@ -52,6 +52,8 @@ enum ETableFileKind : uint16_t {
   kFileRecordLocks = 8,
   kFileNullMap = 10,
   kFileVarCharCompanion = 12,
+  // With the field's id: the rank map of the field's index.
+  kFileSortMap = 6,
 };
 
 // The internal name of a file of a table inside its volume.

@@ -9,6 +9,7 @@
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/tables/expression_column.h"
+#include "zkernel/tables/join_table.h"
 #include "zkernel/tables/memory_column.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
@@ -263,7 +264,11 @@ void Table_Indirect::CheckRecordExists(uint32_t recID) const {
 void Table_Indirect::LoadCurrentRecord() {
   uint32_t const current = get_Record()->get_RecID();
   if (current == 0) return;
+  // The rows are the base's records: without the base's key they are not
+  // read, whatever key this table was given.
+  if (mBase) mBase->ThrowIfNoValidKey();
   if (mJoin) {
+    ThrowIfNoValidKey();
     // A column of joined table c reads the record the row holds for c; a
     // row that holds none there reads NULL.
     for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
@@ -285,6 +290,7 @@ void Table_Indirect::LoadCurrentRecord() {
     return;
   }
   CheckRecordExists(current);
+  // The table's own check, then the columns read the base record.
   Table::LoadCurrentRecord();
 }
 
@@ -887,10 +893,14 @@ uint32_t Table_Indirect::get_RecordLockKind(uint32_t recID) {
 
 // ---- join helpers
 
-String Table_Indirect::get_JoinTableName(uint32_t) const {
-  // The operands of a join are known to the join table; this table answers
-  // with its own name until joins name theirs.
-  return get_Name();
+String Table_Indirect::get_JoinTableName(uint32_t table) const {
+  StGlobalEngineLock lock;
+  auto* join = mJoin ? dynamic_cast<Table_Join*>(mBase.get()) : nullptr;
+  Table* source = join ? join->get_SourceTable(table) : nullptr;
+  if (!source) return get_Name();
+  // A query names an operand by its alias when it gave one.
+  String alias = source->get_Alias();
+  return alias.isEmpty() ? source->get_Name() : alias;
 }
 
 uint32_t Table_Indirect::get_JoinRecID(uint32_t table) const {

@@ -251,6 +251,46 @@ TEST(CompoundIndexSortTest, ARunOfItemsSortsThroughTheCompoundIndex) {
   }
 }
 
+// A rebuild that fails part way leaves an index that misses records: it is
+// not walked until a rebuild completes.
+TEST(CompoundIndexSortTest, AFailedRebuildLeavesTheIndexUnused) {
+  FieldTable table;
+  smart_ptr<TestField> x = table.Add(u"x", kTypeLong, 0);
+  smart_ptr<TestField> y = table.Add(u"y", kTypeLong, 0);
+  x->get_Storage()->Create();
+  y->get_Storage()->Create();
+  for (int32_t v : {3, 1, 2}) {
+    x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+    y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(-v);
+    table.AppendRecord(*x, *y);
+    x->put_IsDirty(false);
+    y->put_IsDirty(false);
+  }
+  test::SwappedVolume volume(false);
+  std::vector<I_Field*> const fields{x.get(), y.get()};
+  smart_ptr<Index_Imp> index = CreateCompoundIndex(fields, volume.File(), String("xy"), false, 1);
+  ASSERT_TRUE(index);
+  smart_ptr<I_TableEx> tableEx(&table.table());
+  smart_ptr<CompoundIndexSortSource> good(new CompoundIndexSortSource(tableEx, index, fields));
+  good->Reindex();
+  ASSERT_EQ(index->get_RecordCount(), 3u);
+  // A source that reads a key of more parts than the index has fails on its
+  // first record.
+  smart_ptr<CompoundIndexSortSource> bad(
+      new CompoundIndexSortSource(tableEx, index, std::vector<I_Field*>{x.get(), y.get(), x.get()}));
+  EXPECT_THROW(bad->Reindex(), xIndexError);
+  EXPECT_FALSE(index->get_IsValid());
+  try {
+    bad->MakeKeyWalk();
+    FAIL() << "a half-built index was walked";
+  } catch (xIndexError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_INDEX_BUILD);
+  }
+  good->Reindex();
+  EXPECT_TRUE(index->get_IsValid());
+  EXPECT_EQ(index->get_RecordCount(), 3u);
+}
+
 TEST_F(RealIndexSortTest, RankMapIsRemadeAfterAnyChangeOfTheIndex) {
   Fill(200, 50);
   smart_ptr<I_SortSource> source(new FieldSortSource(mA));

@@ -1,0 +1,176 @@
+// The rank map of a field of a table stored on disk lives in a file of the
+// table beside the field's index: sorts through it match a model order, a
+// change of the index makes it be rebuilt, a map left by an earlier session
+// is not trusted, and the file goes with the index.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/kernel_environment.h"
+#include "zkernel/columns/fld_storage.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/sorting/sort_map.h"
+#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/sorting/sort_order.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr {
+namespace {
+
+using Cell = std::optional<int32_t>;
+
+class StoredSortMapTest : public ::testing::Test {
+ protected:
+  smart_ptr<Database> Make() {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_FileFactory(
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("sorted.zdb")));
+    database->put_SegmentSize(4096);
+    return database;
+  }
+  // Table t: a (indexed, nullable, every sixth NULL) and b, values with ties.
+  void CreateFilled(uint32_t records) {
+    mDatabase = Make();
+    mDatabase->Create();
+    smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed | kFieldFlagNullable, nullptr);
+    table->CreateField(String(u"b"), kTypeLong, 0, nullptr);
+    Take();
+    std::mt19937 random(records);
+    std::uniform_int_distribution<int32_t> draw(-20, 20);
+    for (uint32_t r = 1; r <= records; ++r) {
+      Cell const a = r % 6 == 0 ? Cell() : Cell(draw(random));
+      int32_t const b = draw(random);
+      if (a)
+        A().get_Value(kValueAccess_ForAdd)->put_Long(*a);
+      else
+        A().get_Value(kValueAccess_ForAdd)->put_IsNull(true);
+      B().get_Value(kValueAccess_ForAdd)->put_Long(b);
+      ASSERT_EQ(mTable->AddRecord(), r);
+      mRows.push_back({a, Cell(b)});
+    }
+  }
+  void Take() {
+    mTable = smart_ptr<Table>(dynamic_cast<Table*>(mDatabase->get_Table(String(u"t")).get()));
+    ASSERT_TRUE(mTable);
+  }
+  void Reopen() {
+    mTable = nullptr;
+    mDatabase->Close();
+    mDatabase = Make();
+    mDatabase->Open();
+    Take();
+  }
+  void TearDown() override {
+    mTable = nullptr;
+    if (mDatabase) mDatabase->Close();
+  }
+  Field_Imp& A() { return dynamic_cast<Field_Imp&>(*mTable->get_Field(uint16_t{1})); }
+  Field_Imp& B() { return dynamic_cast<Field_Imp&>(*mTable->get_Field(uint16_t{2})); }
+  Index_Imp* IndexOfA() { return dynamic_cast<Index_Imp*>(A().get_Storage()->get_Index(false)); }
+  // Whether the volume holds the rank-map file of field a.
+  bool MapFileExists() {
+    auto* storage = dynamic_cast<TableStorage_Imp*>(mTable->get_TableStorage().get());
+    smart_ptr<I_File> file = storage->MakeFile(kFileSortMap, A().get_ID(), kStorage_Default, true, false);
+    return file && file->get_Exists();
+  }
+  // Sorts all records by (a ascending, b descending) and checks the order.
+  void ExpectSortedByAThenB() {
+    smart_ptr<SortOrder> order = makeNewSortOrder();
+    for (auto [field, ascending] : {std::pair<uint16_t, bool>{1, true}, {2, false}}) {
+      SortItem item;
+      item.mpField = mTable->get_FieldPtr(field);
+      item.mAscending = ascending;
+      order->AddSortItem(item);
+    }
+    smart_ptr<ArraySet> sorted = mTable->Sort(nullptr, order, false);
+    ASSERT_TRUE(sorted);
+    std::vector<uint32_t> const got(sorted->begin(), sorted->end());
+    ASSERT_EQ(got.size(), mRows.size());
+    auto compare = [&](uint32_t x, uint32_t y) {
+      Cell const& ax = mRows[x - 1][0];
+      Cell const& ay = mRows[y - 1][0];
+      if (ax != ay) return !ax || (ay && *ax < *ay) ? -1 : 1;
+      int32_t const bx = *mRows[x - 1][1], by = *mRows[y - 1][1];
+      return bx == by ? 0 : (bx > by ? -1 : 1);
+    };
+    for (size_t i = 1; i < got.size(); ++i)
+      ASSERT_LE(compare(got[i - 1], got[i]), 0) << "records " << got[i - 1] << ", " << got[i];
+  }
+
+  test::CrashDisk mDisk;
+  smart_ptr<Database> mDatabase;
+  smart_ptr<Table> mTable;
+  std::vector<std::vector<Cell>> mRows;
+};
+
+TEST_F(StoredSortMapTest, ARankMapInAFileOrdersTheRecordsAndIsRebuiltAfterAChange) {
+  CreateFilled(300);
+  EXPECT_FALSE(MapFileExists());
+  ExpectSortedByAThenB();
+  ASSERT_TRUE(IndexOfA());
+  smart_ptr<I_SM> map = IndexOfA()->get_SortMap();
+  ASSERT_TRUE(map) << "the index keeps its rank map";
+  EXPECT_TRUE(dynamic_cast<SM_OnFile_4*>(map.get())) << "a Long field's ranks are 4 bytes wide, in a file";
+  EXPECT_TRUE(MapFileExists());
+  EXPECT_EQ(map->get_Count(), 300u);
+  EXPECT_EQ(map->get_Key(6), 0u) << "a NULL record ranks below every value";
+
+  // A changed value moves the index: the old ranks are not used again.
+  ASSERT_TRUE(mTable->put_RecID(5));
+  A().get_Value(kValueAccess_ForUpdate)->put_Long(-1000);
+  mTable->UpdateRecord(5);
+  mRows[4][0] = -1000;
+  ExpectSortedByAThenB();
+  smart_ptr<I_SM> again = IndexOfA()->get_SortMap();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get_Key(5), 1u) << "the smallest value ranks first";
+}
+
+TEST_F(StoredSortMapTest, AMapOfAnEarlierSessionIsRebuilt) {
+  CreateFilled(200);
+  ExpectSortedByAThenB();
+  ASSERT_TRUE(MapFileExists());
+  // Changed while the map is not looking: another session's work.
+  ASSERT_TRUE(mTable->put_RecID(7));
+  A().get_Value(kValueAccess_ForUpdate)->put_Long(5000);
+  mTable->UpdateRecord(7);
+  mRows[6][0] = 5000;
+  Reopen();
+  ExpectSortedByAThenB();
+  smart_ptr<I_SM> map = IndexOfA()->get_SortMap();
+  ASSERT_TRUE(map);
+  uint32_t top = 0;
+  for (uint32_t r = 1; r <= 200; ++r) top = std::max(top, map->get_Key(r));
+  EXPECT_EQ(map->get_Key(7), top) << "the largest value ranks last";
+}
+
+TEST_F(StoredSortMapTest, TheFileGoesWithTheIndex) {
+  for (bool const earlierSession : {false, true}) {
+    SCOPED_TRACE(earlierSession ? "a file left by an earlier session" : "the index's own map");
+    mRows.clear();
+    mDisk.Load({});
+    CreateFilled(120);
+    ExpectSortedByAThenB();
+    ASSERT_TRUE(MapFileExists());
+    if (earlierSession) Reopen();
+    A().put_Indexed(false);
+    EXPECT_FALSE(MapFileExists());
+    mTable = nullptr;
+    mDatabase->Close();
+    mDatabase = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace tqr
