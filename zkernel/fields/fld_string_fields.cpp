@@ -185,6 +185,11 @@ bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain*
   return sound && fileSound;
 }
 
+void ZVarChar::ClearDeletedValue(uint32_t recID) {
+  VarCharFile* file = get_VarCharFile();
+  if (file && recID != 0 && !HasFlags(kFieldFlagMethod)) file->WriteValue(recID, nullptr, 0);
+}
+
 void ZVarChar::RepairData(bool) {
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
   if (storage && storage->get_VarCharFile()) storage->ClearDeletedValues(get_MaxRecordBytes());

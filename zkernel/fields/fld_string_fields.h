@@ -58,6 +58,7 @@ class ZVarChar : public ZString {
   void WriteValueFrom(uint32_t recID, const I_Value& value) override;
   void WriteValue(uint32_t recID) override;
   void RepairData(bool force) override;
+  void ClearDeletedValue(uint32_t recID) override;
   // The common diagnosis, then the VarChar file's against the table.
   bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
 
