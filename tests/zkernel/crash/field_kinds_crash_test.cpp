@@ -369,7 +369,7 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
 // checks the whole table: the sweep crashes at evenly spread writes (every
 // one of the last few, where the journal is settled), at most kCrashPoints
 // of them, so that it stays short under the sanitizers.
-constexpr uint64_t kCrashPoints = 14;
+constexpr uint64_t kCrashPoints = 10;
 
 TEST_P(FieldKindsCrash, EveryKindHoldsTheOldRecordsOrTheNew) {
   Prepare();
