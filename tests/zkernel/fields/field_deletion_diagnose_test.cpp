@@ -1,6 +1,7 @@
 // Fields of a table that adds and deletes records stay sound: a deleted
 // record keeps no bytes in a VarChar or VarBinary file, and an index over
-// binary values keeps each key whole, so that the table's diagnosis passes.
+// binary values keeps each key whole, so that the table's diagnosis passes;
+// the diagnosis leaves the current record's values alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,13 +52,14 @@ TEST(FieldDeletionDiagnose, DeletedRecordsAndBinaryKeysLeaveTheTableSound) {
       table->AddRecord();
     }
     table->DeleteRecord(uint32_t{1});
+    ASSERT_TRUE(table->put_RecID(2));
     String report;
     smart_ptr<I_OStream> out(new String_Stream(report));
     EXPECT_TRUE(table->DiagnoseStream(out.get(), kVerbose_High)) << report.getBufferUtf8();
-    ASSERT_TRUE(table->put_RecID(3));
+    // The diagnosis leaves the current record's values as they were.
     if (c.mType != kTypeVarChar) {
       std::string const read(field->get_Value()->begin(), field->get_Value()->end());
-      EXPECT_EQ(read.substr(0, 4), "ab13");
+      EXPECT_EQ(read.substr(0, 4), "ab12");
     }
   }
 }
