@@ -12,6 +12,7 @@
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/record.h"
+#include "zkernel/value_links/value_side.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/i_property.h"
@@ -393,21 +394,16 @@ I_Index* ZObjectPtr::KeyIndex() {
   return mStorage && HasFlags(kFieldFlagIndexed) ? mStorage->get_Index(true) : nullptr;
 }
 
+ValueSide ZObjectPtr::OwnSide() {
+  return ValueSide(std::vector<smart_ptr<I_Field>>{smart_ptr<I_Field>(static_cast<I_Field*>(this))});
+}
+
 void ZObjectPtr::AssignToRecord(uint32_t recID, const I_Value& value) {
-  smart_ptr<I_Value> old = mValue->Clone(false);
-  ReadValueInto(recID, *old);
-  I_Index* index = KeyIndex();
-  if (index) index->RemoveKey(*old, recID);
-  WriteValueFrom(recID, value);
-  if (index) index->InsertKey(value, recID);
+  OwnSide().Write(recID, ValueTuple{value.Clone(true)});
 }
 
 void ZObjectPtr::AssignToRecords(const I_Set& records, const I_Value& value) {
-  smart_ptr<I_SetIterator> it = records.MakeNewIterator();
-  for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem())
-    AssignToRecord(record, value);
-  const uint32_t current = mRecord ? mRecord->get_RecID() : 0;
-  if (current != 0 && !mDirty && records.Include(current)) ReadValue(current);
+  OwnSide().Write(records, ValueTuple{value.Clone(true)});
 }
 
 smart_ptr<I_Set> ZObjectPtr::FindPointing(uint32_t left) {

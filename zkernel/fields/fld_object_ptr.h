@@ -5,10 +5,10 @@
 // linked exactly when record R stores L and L is not 0. A stored 0 or NULL
 // points nowhere.
 //
-// Every change of stored pointers that the link makes goes through one
-// record path that reads the old pointer, drops its index key, writes the
-// new one and enters its key, so the field's index always matches the
-// column. Cascading deletions queue the records they must delete and one
+// Every change of stored pointers that the link makes goes through the
+// record path that the links on values share (ValueSide): it reads the old
+// pointer, drops its index key, writes the new one and enters its key, so
+// the field's index always matches the column. Cascading deletions queue the records they must delete and one
 // loop deletes them, so a long chain of records pointing at each other never
 // deepens the stack.
 #pragma once
@@ -26,6 +26,7 @@ namespace tqr {
 
 class I_TableEx;
 class I_DatabaseEx;
+class ValueSide;
 
 // When set, changing a field's target makes every stored pointer NULL;
 // when clear, only those whose record the new target lacks.
@@ -207,7 +208,11 @@ class ZObjectPtr final : public Field_Imp,
   smart_ptr<I_Value> MakeCleared() const;
   uint32_t ReadPointer(uint32_t recID);
   I_Index* KeyIndex();
-  // The record path: the old key out, the value into the column, its key in.
+  // The field as the one-field side of a link on values.
+  ValueSide OwnSide();
+  // The record path of every value link: the old key out, the value into
+  // the column, its key in; a refused key puts the old value back. A record
+  // that is the current one and not being edited is read again.
   void AssignToRecord(uint32_t recID, const I_Value& value);
   void AssignToRecords(const I_Set& records, const I_Value& value);
   // Queues the records for deletion from the own table; the outermost call

@@ -5,6 +5,7 @@
 
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_fld_string.h"
+#include "zkernel/schema/localizable.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/properties/i_property.h"
 
@@ -40,10 +41,19 @@ class FldString_Imp : public I_FldString {
   smart_ptr<I_PropertyContainer> StringIndexOptions() const;
 };
 
-// A field class (Field_Imp or a class over it) with the text face; it
-// answers id 607 besides the common field's ids.
-template <class Base = Field_Imp>
-class FldStringField : public UnknownJoined<Base, FldString_Imp> {
+// The locale face of a text field: settings of its own come from the
+// creation properties; the rest follow the system's. The field takes no
+// counted parent, which would tie the table and its fields into a cycle.
+class FieldLocalizable : public Localizable_Imp {
+ protected:
+  FieldLocalizable() : Localizable_Imp(false, false, true) {}
+};
+
+// A field class (Field_Imp or a class over it) with the text face and any
+// further faces; it answers id 607 besides the common field's ids (a class
+// with further faces names them in a table of its own).
+template <class Base = Field_Imp, class... Faces>
+class FldStringField : public UnknownJoined<Base, FldString_Imp, Faces...> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {
@@ -60,7 +70,7 @@ class FldStringField : public UnknownJoined<Base, FldString_Imp> {
   }
 
  protected:
-  explicit FldStringField(String name) : UnknownJoined<Base, FldString_Imp>(std::move(name)) {}
+  explicit FldStringField(String name) : UnknownJoined<Base, FldString_Imp, Faces...>(std::move(name)) {}
 
   Field_Imp& get_TextField() override { return *this; }
   Field_Imp const& get_TextField() const override { return *this; }

@@ -1,10 +1,14 @@
 #include "zkernel/fields/fld_string_fields.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "zkernel/columns/var_char_storage.h"
+#include "zkernel/fields/stored_text.h"
 #include "zkernel/files/file_of_bits.h"
+#include "zkernel/records/var_char_file.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -12,15 +16,84 @@
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 
 // ------------------------------------------------------------------ String
 
+namespace {
+
+// A converter of its own for an encoding name that changes the units; null
+// for the UTF-16 forms and no name.
+std::unique_ptr<I_Converter> EncodingConverter(char const* name) {
+  if (name == nullptr || *name == 0) return nullptr;
+  std::unique_ptr<I_Converter> converter(CreateConverter(name));
+  if (!StoredTextConverter(converter.get())) return nullptr;
+  return converter;
+}
+
+}  // namespace
+
 ZString::ZString(String name, uint32_t maxLength) : FldStringField(std::move(name)), mMaxLength(maxLength) {}
+
+INTERFACE_ITEM const* ZString::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {
+      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
+      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
+      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
+      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
+      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
+      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
+      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+      {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
+      {kIID_Localizable, FaceOffset<I_Localizable>(this)},
+      {0, 0}};
+  return kTable;
+}
+
+void ZString::InitCloned(I_Field* source, I_Table* table) {
+  StGlobalEngineLock lock;
+  if (auto* other = dynamic_cast<ZString*>(source); other && other->get_HasOwnStorageConverter())
+    FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
+  FldStringField::InitCloned(source, table);
+}
+
+void ZString::put_StorageEncoding(char const* name) {
+  StGlobalEngineLock lock;
+  std::unique_ptr<I_Converter> const wanted = EncodingConverter(name);
+  if (wanted && !get_TakesEncoding())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                        std::string("Storage encoding ") + name + " of a String field");
+  // A field not stored yet, or being loaded, has no records to bring along.
+  if (!get_IsStored() || !get_IsDatabaseOpen() || get_IsSchemaWriteSuspended() || !mStorage) {
+    FieldLocalizable::put_StorageEncoding(name);
+    return;
+  }
+  CheckSchemaWritable();
+  // The face drops its converter on the change: the records are read with a copy.
+  I_Converter* const current = StoredTextConverter(get_StorageConverter());
+  String const oldName = current ? current->get_DisplayName() : String(u"UTF-16");
+  std::unique_ptr<I_Converter> const old = EncodingConverter(oldName.getBufferA());
+  if ((old == nullptr) == (wanted == nullptr) &&
+      (!old || old->get_DisplayName() == wanted->get_DisplayName()))
+    return;
+  FieldLocalizable::put_StorageEncoding(name);
+  try {
+    RewriteRecords(old.get());
+  } catch (xException const&) {
+    // Nothing was written: the records were checked before the first write.
+    FieldLocalizable::put_StorageEncoding(oldName.getBufferA());
+    throw;
+  }
+  String const encoding = get_StorageEncoding();
+  WriteSchemaText(u"Encoding", &encoding);
+  if (HasFlags(kFieldFlagIndexed)) Reindex();
+}
 
 smart_ptr<I_PropertyContainer> ZString::get_Properties() const {
   smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
@@ -38,12 +111,23 @@ void ZString::ApplyCreationProperties(uint32_t type, I_PropertyContainer* proper
   if (smart_ptr<I_Property> maxLength = properties ? properties->get_Property(u"maxlen") : nullptr)
     mMaxLength = static_cast<uint32_t>(std::max<int32_t>(1, maxLength->get_Long()));
   if (type == kTypeVarChar) mMaxLength = std::min(mMaxLength, ZVarChar::kMaxVarCharLength);
+  if (smart_ptr<I_Property> encoding = properties ? properties->get_Property(u"Encoding") : nullptr) {
+    String const name = encoding->get_String();
+    if (EncodingConverter(name.getBufferA()) && type != kTypeVarChar)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                          std::string("Storage encoding ") + name.getBufferA() + " of a String field");
+    // Before the field has records: nothing to rewrite.
+    FieldLocalizable::put_StorageEncoding(name.getBufferA());
+  }
 }
 
 void ZString::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
   ApplyCreationProperties(type, properties.get());
+  // The value follows the shared locale: the field's own face would tie the
+  // field and its values into a cycle of references. The storage encoding
+  // is applied where records are read and written.
   mValue = internal::CreateValue_String(static_cast<uint16_t>(flags & internal::kValueNullable),
-                                        static_cast<int32_t>(mMaxLength), get_Localizable());
+                                        static_cast<int32_t>(mMaxLength), nullptr);
   if (!mValue) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
   mPrevValue = mValue->Clone(false);
 }
@@ -61,6 +145,8 @@ void ZString::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properti
   bool found = false;
   const int32_t maxLength = schema->ReadInt(*this, String(u"MaxLength"), &found);
   if (found) properties.Add(smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(maxLength))));
+  if (String const encoding = schema->ReadString(*this, String(u"Encoding")); !encoding.isEmpty())
+    properties.Add(smart_ptr<I_Property>(new PropertyString(String(u"Encoding"), encoding)));
 }
 
 void ZString::CheckSchemaAttributes() const {
@@ -81,8 +167,13 @@ void ZString::SaveFlagsToSchema() {
 
 void ZString::StoreDefinition() {
   Field_Imp::StoreDefinition();
-  if (smart_ptr<I_Schema> schema = get_DefinitionSchema())
-    schema->WriteInt(*this, String(u"MaxLength"), static_cast<int32_t>(get_MaxLength()));
+  smart_ptr<I_Schema> schema = get_DefinitionSchema();
+  if (!schema) return;
+  schema->WriteInt(*this, String(u"MaxLength"), static_cast<int32_t>(get_MaxLength()));
+  if (get_HasOwnStorageConverter()) {
+    String const encoding = get_StorageEncoding();
+    schema->WriteString(*this, String(u"Encoding"), &encoding);
+  }
 }
 
 // ----------------------------------------------------------------- VarChar
@@ -120,8 +211,18 @@ VarCharFile* ZVarChar::get_VarCharFile() const {
 }
 
 uint32_t ZVarChar::get_MaxRecordBytes() const {
-  // The value holds UTF-16 units: two bytes a character.
-  return get_MaxLength() * 2;
+  // UTF-16 units take two bytes a character; an encoding its widest.
+  I_Converter* converter = StoredTextConverter(get_StorageConverter());
+  return get_MaxLength() * (converter ? static_cast<uint32_t>(std::max(1, converter->get_MaxCharSize())) : 2);
+}
+
+std::vector<char> ZVarChar::ReadBytes(uint32_t recID) {
+  // A damaged record longer than the field's values is cut to them.
+  std::vector<char> bytes(get_MaxRecordBytes());
+  VarCharFile* file = get_VarCharFile();
+  uint32_t const count = file ? file->ReadValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size())) : 0;
+  bytes.resize(std::min<size_t>(count, bytes.size()));
+  return bytes;
 }
 
 uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
@@ -132,18 +233,15 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
     value.put_IsNull(true);
     return 0;
   }
-  VarCharFile* file = get_VarCharFile();
-  if (recID == 0 || !file) {
+  if (recID == 0 || !get_VarCharFile()) {
     value.put_String(u"", nullptr);
     return 0;
   }
-  // A damaged record longer than the field's values is cut to them.
-  std::vector<char> bytes(get_MaxRecordBytes());
-  const uint32_t count = file->ReadValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  std::u16string text(count / 2, u'\0');
-  std::copy_n(bytes.data(), (count / 2) * 2, reinterpret_cast<char*>(text.data()));
+  std::vector<char> const bytes = ReadBytes(recID);
+  std::u16string const text =
+      DecodeStoredText(get_StorageConverter(), bytes.data(), bytes.size(), QualifiedName());
   value.put_String(text.data(), text.data() + text.size());
-  return count;
+  return static_cast<uint32_t>(bytes.size());
 }
 
 void ZVarChar::ReadValueInto(uint32_t recID, I_Value& value) {
@@ -162,9 +260,40 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
   if (HasFlags(kFieldFlagMethod)) return;
   VarCharFile* file = get_VarCharFile();
   if (!file || recID == 0) return;
-  const uint32_t length = value.get_IsNull() ? 0 : std::min(value.get_ByteLength(), get_MaxRecordBytes());
-  file->WriteValue(recID, value.begin(), length);
+  std::vector<char> bytes;
+  if (!value.get_IsNull()) {
+    String const text = value.get_String(-1);
+    auto const units = std::min(static_cast<uint32_t>(text.length()), get_MaxLength());
+    bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName());
+  }
+  file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
   mStatistics.Increment(kFieldCounter_Write);
+}
+
+void ZVarChar::RewriteRecords(I_Converter* old) {
+  VarCharFile* file = get_VarCharFile();
+  smart_ptr<BitSet> records = SelectAllTableRecords();
+  if (!file || !records || HasFlags(kFieldFlagMethod)) return;
+  FileOfBits* nullMap = mStorage ? mStorage->get_NullMap() : nullptr;
+  I_Converter* const now = get_StorageConverter();
+  String const owner = QualifiedName();
+  // Old records are as wide as the old encoding makes them.
+  uint32_t const oldWidth =
+      get_MaxLength() * (old ? static_cast<uint32_t>(std::max(2, old->get_MaxCharSize())) : 2);
+  uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+  // The first pass only converts, so that a text the new encoding cannot
+  // hold is refused before any record changes.
+  for (bool const write : {false, true}) {
+    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+      if (!records->Include(recID) || (nullMap && nullMap->get_Bit(recID))) continue;
+      std::vector<char> bytes(oldWidth);
+      bytes.resize(file->ReadValue(recID, bytes.data(), oldWidth));
+      std::u16string const text = DecodeStoredText(old, bytes.data(), bytes.size(), owner);
+      std::vector<char> const stored =
+          EncodeStoredText(now, text.data(), static_cast<uint32_t>(text.size()), owner);
+      if (write) file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
+    }
+  }
 }
 
 void ZVarChar::WriteValueFrom(uint32_t recID, const I_Value& value) {
@@ -183,6 +312,11 @@ bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain*
   bool const fileSound =
       !storage || storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxRecordBytes());
   return sound && fileSound;
+}
+
+void ZVarChar::ClearDeletedValue(uint32_t recID) {
+  VarCharFile* file = get_VarCharFile();
+  if (file && recID != 0 && !HasFlags(kFieldFlagMethod)) file->WriteValue(recID, nullptr, 0);
 }
 
 void ZVarChar::RepairData(bool) {

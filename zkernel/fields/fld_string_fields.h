@@ -3,9 +3,19 @@
 // text with its real length in a VarChar file (at most 2044 characters). Both
 // hold a UTF-16 String value of the maximal length and ask for the string
 // index kinds.
+//
+// A VarChar field may have a storage encoding of its own ("Encoding" at
+// creation, or put_StorageEncoding later): its records then hold the text in
+// that encoding (stored_text.h), and the encoding goes with the field's
+// definition. Changing the encoding of a field that holds records rewrites
+// every record in the new encoding in the same change as the definition, so
+// that a crash leaves the old encoding with the old bytes or the new with the
+// new. A String column keeps UTF-16 items of a fixed size and refuses any
+// other encoding.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/fields/fld_string.h"
 
@@ -13,18 +23,30 @@ namespace tqr {
 
 class VarCharFile;
 
-class ZString : public FldStringField<Field_Imp> {
+class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
  public:
   static constexpr uint32_t kDefaultMaxLength = 20;
 
   explicit ZString(String name, uint32_t maxLength = kDefaultMaxLength);
+
+  // The text face and the locale face (1004) besides the common field's.
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+  // A copy for a join reads the records as the field does.
+  void InitCloned(I_Field* source, I_Table* table) override;
+
+  // The encoding is the column's: a change rewrites the records in the new
+  // one (VarChar) or is refused with xFeatureError ERR_FEATURE_NOT_SUPPORTED
+  // (String). Throws xDBError ERR_DB_READ_ONLY on a read-only database.
+  using FieldLocalizable::put_StorageEncoding;
+  void put_StorageEncoding(char const* name) override;
 
   uint16_t get_FlagsAlwaysOFF() const override { return kFieldFlagIdentity; }
   smart_ptr<I_PropertyContainer> get_Properties() const override;
   void DropIndexing() override;
 
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
-  // "maxlen" becomes the maximal length (capped for VarChar).
+  // "maxlen" becomes the maximal length (capped for VarChar); "Encoding" the
+  // storage encoding.
   virtual void ApplyCreationProperties(uint32_t type, I_PropertyContainer* properties);
   smart_ptr<Field_Imp> MakeSameField() const override;
 
@@ -33,7 +55,14 @@ class ZString : public FldStringField<Field_Imp> {
   void SaveFlagsToSchema() override;
 
  protected:
+  // Besides the maximal length, an own storage encoding as "Encoding".
   void StoreDefinition() override;
+
+  // Whether the column takes a storage encoding other than UTF-16.
+  virtual bool get_TakesEncoding() const { return false; }
+  // Writes every record again, read under `old` and written under the
+  // field's present converter (null: UTF-16 units).
+  virtual void RewriteRecords(I_Converter* old) { (void)old; }
 
   uint32_t mMaxLength;
 };
@@ -58,13 +87,20 @@ class ZVarChar : public ZString {
   void WriteValueFrom(uint32_t recID, const I_Value& value) override;
   void WriteValue(uint32_t recID) override;
   void RepairData(bool force) override;
+  void ClearDeletedValue(uint32_t recID) override;
   // The common diagnosis, then the VarChar file's against the table.
   bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
+
+ protected:
+  bool get_TakesEncoding() const override { return true; }
+  void RewriteRecords(I_Converter* old) override;
 
  private:
   uint32_t ReadInto(uint32_t recID, I_Value& value);
   void WriteFrom(uint32_t recID, const I_Value& value);
-  // Bytes a record of the maximal length takes.
+  // The record's stored bytes, at most a record of the maximal length.
+  std::vector<char> ReadBytes(uint32_t recID);
+  // Bytes a record of the maximal length takes in the storage encoding.
   uint32_t get_MaxRecordBytes() const;
   VarCharFile* get_VarCharFile() const;
 };

@@ -8,6 +8,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/fld_json.h"
+#include "zkernel/fields/stored_text.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -43,10 +44,6 @@ void Calculate(I_Method& method, uint32_t recID, I_Value& value, bool previous) 
     Evaluating& operator=(Evaluating const&) = delete;
   } evaluating(method);
   method.CalculateValue(recID, value);
-}
-
-[[noreturn]] void ThrowConversion(String const& owner, char const* function, int line) {
-  ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, function, line, owner.c_str());
 }
 
 }  // namespace
@@ -135,38 +132,14 @@ void TextBlobField::OnStorageEncodingChanged() {
 // ---- stored form
 
 I_Converter* TextBlobField::StorageConverter() const {
-  I_Converter* converter = get_StorageConverter();
-  // The UTF-16 forms keep the units as they are.
-  return converter && converter->get_IsNotUTF16() ? converter : nullptr;
+  return StoredTextConverter(get_StorageConverter());
 }
 
 std::vector<char> TextBlobField::EncodeText(const I_Value& text) const {
   if (text.get_IsNull()) return {};
   String const units = text.get_String(-1);
-  auto const count = static_cast<uint32_t>(units.length());
-  if (count == 0) return {};
-  I_Converter* converter = StorageConverter();
-  if (!converter) {
-    std::vector<char> bytes(size_t{count} * 2);
-    std::memcpy(bytes.data(), units.getBuffer(), bytes.size());
-    return bytes;
-  }
-  // Sized by the encoding's bytes per character: a multi-byte character
-  // takes more than one byte of the stored form.
-  size_t const perChar = static_cast<size_t>(std::max(1, converter->get_MaxCharSize()));
-  std::vector<char> bytes(size_t{count} * perChar + 1);
-  int32_t status = 0;
-  int length = converter->FromUnicode(bytes.data(), static_cast<int>(bytes.size()), units.getBuffer(),
-                                      static_cast<int>(count), &status);
-  if (status == kStatusBufferOverflow && length > 0) {
-    bytes.resize(static_cast<size_t>(length) + 1);
-    status = 0;
-    length = converter->FromUnicode(bytes.data(), static_cast<int>(bytes.size()), units.getBuffer(),
-                                    static_cast<int>(count), &status);
-  }
-  if (status > 0 || length < 0) ThrowConversion(QualifiedName(), "tqr::TextBlobField::EncodeText", __LINE__);
-  bytes.resize(static_cast<size_t>(length));
-  return bytes;
+  return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
+                          QualifiedName());
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
@@ -175,21 +148,8 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
     return 0;
   }
   std::vector<char> const bytes = ReadDataAt(reference);
-  std::u16string units;
-  if (I_Converter* converter = StorageConverter()) {
-    // No encoding makes more UTF-16 units than bytes.
-    units.resize(bytes.size() + 1);
-    int32_t status = 0;
-    int const length = converter->ToUnicode(units.data(), static_cast<int>(units.size()), bytes.data(),
-                                            static_cast<int>(bytes.size()), &status);
-    if (status > 0 || length < 0 || static_cast<size_t>(length) > units.size())
-      ThrowConversion(QualifiedName(), "tqr::TextBlobField::DecodeInto", __LINE__);
-    units.resize(static_cast<size_t>(length));
-  } else {
-    // UTF-16 units; an odd last byte is no unit.
-    units.resize(bytes.size() / 2);
-    std::memcpy(units.data(), bytes.data(), units.size() * 2);
-  }
+  std::u16string const units =
+      DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), QualifiedName());
   if (value.get_Category() == VALUE_CATEGORY::String) {
     value.put_IsNull(false);
     value.put_String(units.data(), units.data() + units.size());

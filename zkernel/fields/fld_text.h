@@ -14,18 +14,9 @@
 
 #include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/fld_string.h"
-#include "zkernel/schema/localizable.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
-
-// The locale face of a text field: settings of its own come from the
-// creation properties; the rest follow the system's. The field takes no
-// counted parent, which would tie the table and its fields into a cycle.
-class FieldLocalizable : public Localizable_Imp {
- protected:
-  FieldLocalizable() : Localizable_Imp(false, false, true) {}
-};
 
 class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizable> {
  public:

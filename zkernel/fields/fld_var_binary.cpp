@@ -124,4 +124,9 @@ void ZVarBinary::WriteValue(uint32_t recID) {
   mStatistics.Increment(kFieldCounter_Write);
 }
 
+void ZVarBinary::ClearDeletedValue(uint32_t recID) {
+  VarCharFile* file = get_VarCharFile();
+  if (file && recID != 0 && !HasFlags(kFieldFlagMethod)) file->WriteValue(recID, nullptr, 0);
+}
+
 }  // namespace tqr

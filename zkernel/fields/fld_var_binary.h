@@ -36,6 +36,7 @@ class ZVarBinary final : public FldBinary_Imp {
   uint32_t ReadValue(uint32_t recID) override;
   void WriteValueFrom(uint32_t recID, const I_Value& value) override;
   void WriteValue(uint32_t recID) override;
+  void ClearDeletedValue(uint32_t recID) override;
 
  private:
   // The byte count read; record 0 reads as an empty, not-NULL value.

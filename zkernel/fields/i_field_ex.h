@@ -92,6 +92,9 @@ class I_FieldEx : public I_Field {
     return false;
   }
   virtual void RepairData(bool /*force*/) { NotSupported_("RepairData"); }
+  // A record being deleted gives up what its value holds beside the column
+  // (a variable-length item), so that a deleted record keeps no bytes.
+  virtual void ClearDeletedValue(uint32_t /*recID*/) {}
 
   // Record I/O; record ids count from 1.
   virtual I_Value* get_ValueForUpdate(EValueAccess /*access*/) { NotSupported_("get_ValueForUpdate"); }

@@ -18,11 +18,22 @@
 #include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/raw/raw_format.h"
+#include "zshared/values/raw/value_raw.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
 
 namespace {
+
+// The room of one key image: what CopyToIndex writes for the largest value.
+// A raw value's bytes follow their length, so its image is longer than the
+// bytes it holds.
+uint32_t KeyImageSize(I_Value const& value) {
+  uint32_t const allocated = value.get_Allocated();
+  if (dynamic_cast<Value_Raw_imp const*>(&value)) return allocated + rawformat::VarIntSize(allocated);
+  return allocated;
+}
 
 // One sequence for every index, so that no two states of any index share a
 // stamp (a map made at one index's stamp must not match a rebuilt index).
@@ -85,7 +96,7 @@ Index_Imp::Index_Imp(I_Value const* value, I_Field* field, smart_ptr<I_File> fil
       mField(field),
       mOption(option),
       mKeyValue(value ? value->Clone(true) : nullptr),
-      mKeySize(value ? value->get_Allocated() : 0),
+      mKeySize(value ? KeyImageSize(*value) : 0),
       mChangeStamp(NextChangeStamp()) {
   if (!mKeyValue) throw xIndexError(ERR_INDEX_ERROR);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/volumes/byte_order.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -143,7 +144,11 @@ smart_ptr<I_Value> Index_String::MakeConvertedKeyValue() const {
   smart_ptr<I_Value> copy = get_Value()->Clone(false);
   if (!mConverter) return copy;
   if (auto* text = dynamic_cast<Value_string*>(copy.get())) {
+    // Sized by the encoding's bytes per character, not one byte each: a
+    // multi-byte text cut short would make another key than its search.
+    uint32_t const chars = get_Value()->get_MaxChars();
     text->put_IsSingleByte(true);
+    text->put_Allocated(chars * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize())) + 1);
     copy->put_IsNull(false);
   }
   return copy;

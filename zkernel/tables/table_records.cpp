@@ -472,6 +472,8 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position)
+    if (I_FieldEx* field = FieldEx(position)) field->ClearDeletedValue(recID);
   uint32_t const next = MarkRecordDeleted(recID);
   TrimLockWords();
   DeleteRecordKeyValues(recID);

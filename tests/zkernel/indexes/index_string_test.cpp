@@ -327,6 +327,36 @@ TEST_P(StringPageTest, AStorageEncodingKeepsKeysInSingleBytes) {
   EXPECT_EQ(mIndex->FindAsBitSet(*Text(u"caf\u00E9", locale), 10), nullptr);
 }
 
+// Keys of a field of ten characters in a multi-byte encoding take up to
+// three bytes a character: two texts that differ only past the tenth byte
+// stay two keys.
+TEST_P(StringPageTest, MultiByteKeysOfTheMaximalLengthAreKeptWhole) {
+  mIndex->Close();
+  smart_ptr<OwnLocale> own(new OwnLocale());
+  smart_ptr<I_Localizable> locale(static_cast<I_Localizable*>(own.get()));
+  locale->put_StorageEncoding("UTF-8");
+  auto model = [&] {
+    return smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 10, locale));
+  };
+  mIndex = NewString(mVolume.File(), false, std::nullopt, model());
+  mIndex->Create();
+  std::u16string const texts[] = {u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac",
+                                  u"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20acxy"};
+  for (uint32_t r = 0; r < 2; ++r) {
+    smart_ptr<I_Value> key = model();
+    key->put_String(texts[r].data(), texts[r].data() + texts[r].size());
+    mIndex->Insert(key.get(), r + 1);
+  }
+  for (uint32_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    smart_ptr<I_Value> key = model();
+    key->put_String(texts[r].data(), texts[r].data() + texts[r].size());
+    EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*key, 10)), (std::vector<uint32_t>{r + 1}));
+  }
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 2u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StringPageTest, ::testing::Bool(), test::OrderName);
 
 // A sound string index file of varied keys and a run, in the fuzz entry's

@@ -1,0 +1,171 @@
+// Changing the storage encoding of a VarChar field rewrites its records on a
+// disk that loses every write not yet synced: whatever write the crash falls
+// on, the reopened field has the old encoding with every record in the old
+// bytes or the new encoding with every record in the new, each record reads
+// as it was written and the index finds it.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "support/kernel_environment.h"
+#include "zkernel/columns/var_char_storage.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/records/var_char_file.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/volumes/db_storage.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+namespace {
+
+struct Layout {
+  char const* mName;
+  DbMode mMode;
+  bool mSwapped = false;
+};
+
+void PrintTo(Layout const& layout, std::ostream* out) {
+  *out << layout.mName;
+}
+
+I_FieldEx& Ex(I_Field& field) {
+  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+}
+
+I_Localizable& Locale(I_Field& field) {
+  return *static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
+}
+
+struct Sample {
+  std::u16string mText;
+  std::string mUtf8;
+};
+
+std::vector<Sample> const& Samples() {
+  static std::vector<Sample> const samples = {
+      {u"plain", "plain"},
+      {u"Gr\u00fc\u00dfe",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
+      {u"\u20ac\u20ac\u20ac\u20ac", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+  };
+  return samples;
+}
+
+class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
+ protected:
+  smart_ptr<Database> MakeDatabase() {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_FileFactory(
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("encoding.zdb")));
+    database->put_Mode(GetParam().mMode);
+    database->put_SegmentSize(4096);
+    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
+    return database;
+  }
+
+  static Table& TableOf(Database& database) {
+    return dynamic_cast<Table&>(*database.get_Table(String(u"t")));
+  }
+
+  void Prepare() {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(8)));
+    table->CreateField(String(u"v"), kTypeVarChar, kFieldFlagNullable | kFieldFlagIndexed, properties);
+    Table& native = TableOf(*database);
+    for (Sample const& sample : Samples()) {
+      native.SetBlank(kValueAccess_ForAdd);
+      Ex(*native.get_Field(1))
+          .get_ValueForUpdate(kValueAccess_ForAdd)
+          ->put_String(sample.mText.data(), sample.mText.data() + sample.mText.size());
+      native.AddRecord();
+    }
+    table = nullptr;
+    database->Close();
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+  }
+
+  void Transaction() {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Open();
+    Locale(*TableOf(*database).get_Field(1)).put_StorageEncoding("UTF-8");
+    database->Flush();
+    database->Close();
+  }
+
+  std::string Check(uint64_t crashAt) {
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    smart_ptr<Database> database = MakeDatabase();
+    try {
+      database->Open();
+    } catch (xException const& error) {
+      return where + "does not open: " + error.what();
+    }
+    Table& table = TableOf(*database);
+    I_Field& field = *table.get_Field(1);
+    bool const utf8 = Locale(field).get_StorageConverter() != nullptr;
+    auto& storage = dynamic_cast<VarCharStorage&>(*Ex(field).get_Storage());
+    std::string problems;
+    for (uint32_t recID = 1; recID <= Samples().size(); ++recID) {
+      Sample const& sample = Samples()[recID - 1];
+      std::string stored(64, '\0');
+      stored.resize(storage.get_VarCharFile()->ReadValue(recID, stored.data(), 64));
+      std::string const wanted =
+          utf8 ? sample.mUtf8
+               : std::string(reinterpret_cast<char const*>(sample.mText.data()), sample.mText.size() * 2);
+      if (stored != wanted) problems += "record " + std::to_string(recID) + " holds other bytes; ";
+      table.put_RecID(recID);
+      String const text = field.get_Value()->get_String(-1);
+      if (std::u16string(text.getBuffer(), text.getBuffer() + text.length()) != sample.mText)
+        problems += "record " + std::to_string(recID) + " reads otherwise; ";
+      smart_ptr<I_Value> key = field.get_Value()->Clone(true);
+      smart_ptr<I_Set> found = field.FindValue(*key, nullptr, 0);
+      if (!found || !found->Include(recID)) problems += "record " + std::to_string(recID) + " not found; ";
+    }
+    bool const tableSound = table.DiagnoseStream(nullptr, kVerbose_None);
+    bool const volumesSound = database->get_Storage()->Diagnose(nullptr, kVerbose_None);
+    database->Close();
+    if (!tableSound || !volumesSound) problems += "the diagnosis fails; ";
+    if (!problems.empty()) return where + (utf8 ? "UTF-8: " : "UTF-16: ") + problems;
+    return utf8 ? "after" : "before";
+  }
+
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+};
+
+TEST_P(StringEncodingCrash, TheRecordsFollowTheEncodingTheFieldReopensWith) {
+  Prepare();
+  ASSERT_EQ(Check(0), "before");
+  mDisk.Load(mBase);
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, StringEncodingCrash,
+                         ::testing::Values(Layout{"FourFilesSwapped", kDsc_Dat_Blb_Ind, true}),
+                         [](::testing::TestParamInfo<Layout> const& row) {
+                           return std::string(row.param.mName);
+                         });
+
+}  // namespace
+}  // namespace tqr
