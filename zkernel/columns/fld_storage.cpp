@@ -5,6 +5,7 @@
 
 #include "zkernel/columns/new_field_index.h"
 #include "zkernel/indexes/index_build.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
@@ -128,6 +129,10 @@ void FldStorage::Open() {
     // rather than being deleted behind the caller's back.
     if (!mIndex->get_IsOpen()) mIndex->Open();
     if (mField) mIndex->AttachFieldView(mField->get_FieldFace());
+    // A build that broke off (a crash, say) left its mark in the file.
+    if (auto* paged = dynamic_cast<Index_Imp*>(mIndex.get());
+        paged && !paged->get_IsValid() && !indexFile->get_IsReadOnly())
+      Reindex();
   } else {
     Reindex();
   }

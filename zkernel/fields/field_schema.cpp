@@ -7,6 +7,7 @@
 //   characters), "Nullable", "Indexed", "Unique", "AutoInc" (identity),
 //   "IndexHashed", "MaxLength", "DefaultValue" text, "DefaultExpr" text,
 //   "IsEncrypted".
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
@@ -147,10 +148,15 @@ void Field_Imp::StoreDefinition() {
 }
 
 void Field_Imp::put_IndexStyle(I_IndexStyle* style) {
+  bool const changed = style != mIndexStyle.get();
   mIndexStyle = smart_ptr<I_IndexStyle>(style);
   smart_ptr<I_Schema> schema = get_DefinitionSchema();
   if (schema && get_IsStored() && get_SchemaID() > 0)
     schema->WriteInt(*this, String(u"IndexStyleID"), StyleIdOf(style));
+  // A by-words index takes its word rules from the style when it is made.
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get());
+      changed && storage && HasFlags(kFieldFlagIndexed) && HasFlags(kFieldFlagIndexByWords))
+    storage->RebuildIndex();
 }
 
 void Field_Imp::SaveFlagsToSchema() {
