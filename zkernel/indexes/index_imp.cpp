@@ -124,6 +124,9 @@ void Index_Imp::Touch() {
 }
 
 void Index_Imp::put_IsValid(bool valid) {
+  // The header is read first, so that reading it later does not overrule
+  // the mark given now, and so that the mark can be written into it.
+  (void)get_IsValid();
   mValid = valid;
   Touch();
   StoreValidity();
@@ -144,12 +147,25 @@ void Index_Imp::StoreValidity() {
 }
 
 void Index_Imp::TakeValidityFromHeader() {
-  if ((mHeader.mBuildState & IndexHeader::kBuildUnderway) != 0 || mHeader.mKeyRules != get_ExpectedKeyRules())
-    mValid = false;
+  // The file read is the truth about itself.
+  mValid =
+      (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && mHeader.mKeyRules == get_ExpectedKeyRules();
+}
+
+bool Index_Imp::get_IsValid() const {
+  if (get_IsOpen() && mInventoryPageCount == 0) {
+    try {
+      const_cast<Index_Imp*>(this)->InitOnOpen();
+    } catch (xException const&) {
+      // A header that cannot be read answers no question here: the first
+      // use that needs it reports the damage.
+    }
+  }
+  return mValid;
 }
 
 void Index_Imp::CheckValid() const {
-  if (!mValid) ThrowIndexError(ERR_INDEX_BUILD);
+  if (!get_IsValid()) ThrowIndexError(ERR_INDEX_BUILD);
 }
 
 uint64_t Index_Imp::get_Size() const {
@@ -249,14 +265,6 @@ void Index_Imp::Open() {
   mPhysicalPageCount = 0;
   mKeyPoints = nullptr;
   mPageValid = true;
-  // Only the two words that tell whether the file can be used are read now,
-  // so that the owner learns at once that it must rebuild; a file too short
-  // to hold them is refused at first use as before.
-  if (get_Length() >= IndexHeader::kOffset + IndexHeader::kSize) {
-    mHeader.mKeyRules = Read_ullong(IndexHeader::kOffset + 12);
-    mHeader.mBuildState = Read_ulong(IndexHeader::kOffset + 20);
-    TakeValidityFromHeader();
-  }
 }
 
 void Index_Imp::Close() {

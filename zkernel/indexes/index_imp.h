@@ -157,8 +157,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // build broke off misses records, so its searches refuse it
   // (ERR_INDEX_BUILD) until a build completes or Create empties it.
   // The mark is kept in the file too (BuildState) whenever the file is open
-  // and writable, so that it outlives the process; Open learns it again.
-  bool get_IsValid() const { return mValid; }
+  // and writable, so that it outlives the process; an open file whose header
+  // is not read yet is read to answer (a header that cannot be read leaves
+  // the answer as it was: its first real use reports the damage).
+  bool get_IsValid() const;
   void put_IsValid(bool valid);
   // Create for a build: the new file carries the build mark from its first
   // sync on, and the index is invalid until put_IsValid(true).
