@@ -1,8 +1,7 @@
 // A by-words field's index takes "IgnoreLength" and "IgnoreWords" from the
 // field's index style: short and listed words are not keys, searches find
-// what the index keeps, a new style rebuilds the index, and an index whose
-// file was made under other rules, or whose build never completed, is
-// rebuilt when the database opens.
+// what the index keeps, a new style or new options rebuild the index, and
+// an index whose build never completed is rebuilt when the database opens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -139,15 +138,21 @@ TEST_F(FieldIndexStyleWords, ANewStyleRebuildsTheIndexUnderItsRules) {
   ExpectFinds({{u"the", {}}, {u"cat", {1}}, {u"work", {2}}});
 }
 
-TEST_F(FieldIndexStyleWords, AStyleChangedSinceTheIndexWasBuiltRebuildsItAtOpen) {
+TEST_F(FieldIndexStyleWords, ChangedStyleOptionsRebuildTheIndexesOfItsFields) {
   CreateAll(u"short");
   Add(u"the cat and the hat");
   Add(u"go to work");
   auto& style = dynamic_cast<IndexStyle&>(*mDatabase->get_IndexStyle(String(u"short")));
   style.Add(smart_ptr<I_Property>(new Prop_IgnoreLength(3)));
+  ExpectFinds({{u"cat", {}}, {u"hat", {}}, {u"work", {2}}});
+  style.Remove(u"IgnoreWords");
+  ExpectFinds({{u"the", {}}, {u"work", {2}}});
+  style.Clear();
+  ExpectFinds({{u"the", {1}}, {u"to", {2}}});
+  style.Add(smart_ptr<I_Property>(new Prop_IgnoreLength(3)));
   Reopen();
   EXPECT_TRUE(PagedIndex().get_IsValid());
-  ExpectFinds({{u"cat", {}}, {u"hat", {}}, {u"work", {2}}});
+  ExpectFinds({{u"cat", {}}, {u"hat", {}}, {u"work", {2}}, {u"the", {}}});
   // No key of the old rules is left behind for a removal to miss.
   dynamic_cast<Table&>(*mTable).DeleteRecord(1);
   dynamic_cast<Table&>(*mTable).DeleteRecord(2);
