@@ -207,6 +207,13 @@ void Field_Imp::LoadDefinition() {
   mIndexName = schema->ReadString(*this, String(u"IndexName"));
   // A key of its own is checked against its stored example when it is given.
   LoadEncryptionState();
+  // The database loads its index styles before its tables; a style it lacks
+  // leaves none. Read before the flags, which make the index: a by-words
+  // index takes its word rules from the style when it is made.
+  int32_t const styleId = schema->ReadInt(*this, String(u"IndexStyleID"));
+  I_TableEx* owner = get_TableEx();
+  if (styleId > 0 && owner && owner->get_DatabaseEx())
+    mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
   if (get_StoredStructure() != 0) {
     if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");
@@ -222,11 +229,6 @@ void Field_Imp::LoadDefinition() {
   }
   LoadDefaultValue();
   LoadDefaultExpression();
-  // The database loads its index styles before its tables; a style it lacks leaves none.
-  int32_t const styleId = schema->ReadInt(*this, String(u"IndexStyleID"));
-  I_TableEx* owner = get_TableEx();
-  if (styleId > 0 && owner && owner->get_DatabaseEx())
-    mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
 }
 
 void Field_Imp::CheckSchemaAttributes() const {
