@@ -4,6 +4,7 @@
 // an index whose build never completed is rebuilt when the database opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/kernel_environment.h"
 #include "support/set_members.h"
 #include "support/temp_folder.h"
+#include "support/warnings_collector.h"
 #include "zkernel/database/database.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
@@ -53,12 +55,23 @@ class FieldIndexStyleWords : public ::testing::Test {
     mField->put_Indexed(true);
     if (byWords) Strings().put_IndexByWords(true);
   }
-  void Reopen() {
+  // Reopens the database; `reindexed` tells whether an index was rebuilt
+  // while it opened.
+  void Reopen(bool* reindexed = nullptr) {
     mField = nullptr;
     mTable = nullptr;
     mDatabase->Close();
     mDatabase = Make();
-    mDatabase->Open();
+    {
+      test::WarningsCollector collector;
+      mDatabase->Open();
+      if (reindexed) {
+        std::vector<std::string> const entries = collector.Entries();
+        *reindexed = std::any_of(entries.begin(), entries.end(), [](std::string const& entry) {
+          return entry.find("Reindex of") != std::string::npos;
+        });
+      }
+    }
     mTable = mDatabase->get_Table(String(u"t"));
     ASSERT_TRUE(mTable);
     mField = mTable->get_Field(1);
@@ -133,8 +146,11 @@ TEST_F(FieldIndexStyleWords, ANewStyleRebuildsTheIndexUnderItsRules) {
   mField->put_IndexStyle(mDatabase->get_IndexStyle(String(u"short")).get());
   ExpectFinds({{u"the", {}}, {u"to", {}}, {u"work", {2}}});
   EXPECT_EQ(PagedIndex().get_RecordCount(), 2u);
-  // The style is kept with the field and rules the index after reopening.
-  Reopen();
+  // The style is kept with the field and rules the index after reopening,
+  // which finds the index made under the same rules.
+  bool reindexed = true;
+  Reopen(&reindexed);
+  EXPECT_FALSE(reindexed);
   ExpectFinds({{u"the", {}}, {u"cat", {1}}, {u"work", {2}}});
 }
 
@@ -172,7 +188,9 @@ TEST_F(FieldIndexStyleWords, AnIndexLeftMarkedAsHalfBuiltIsRebuiltWhenTheDatabas
     green->put_String(String(u"green"));
     PagedIndex().RemoveKey(*green, 2);
     PagedIndex().put_IsValid(false);
-    Reopen();
+    bool reindexed = false;
+    Reopen(&reindexed);
+    EXPECT_TRUE(reindexed);
     EXPECT_TRUE(PagedIndex().get_IsValid());
     ExpectFinds({{u"green", {2}}, {u"red", {1}}});
     EXPECT_EQ(PagedIndex().get_RecordCount(), 2u);
