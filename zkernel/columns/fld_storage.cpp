@@ -129,6 +129,11 @@ void FldStorage::Open() {
     // rather than being deleted behind the caller's back.
     if (!mIndex->get_IsOpen()) mIndex->Open();
     if (mField) mIndex->AttachFieldView(mField->get_FieldFace());
+    // A build that broke off (a crash, say) left its mark in the file;
+    // without its key the header cannot be read yet.
+    if (auto* paged = dynamic_cast<Index_Imp*>(mIndex.get());
+        paged && mField && mField->get_IsKeyUsable() && !indexFile->get_IsReadOnly() && !paged->get_IsValid())
+      Reindex();
   } else {
     Reindex();
   }

@@ -7,6 +7,7 @@
 //   characters), "Nullable", "Indexed", "Unique", "AutoInc" (identity),
 //   "IndexHashed", "MaxLength", "DefaultValue" text, "DefaultExpr" text,
 //   "IsEncrypted".
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
@@ -147,10 +148,15 @@ void Field_Imp::StoreDefinition() {
 }
 
 void Field_Imp::put_IndexStyle(I_IndexStyle* style) {
+  bool const changed = style != mIndexStyle.get();
   mIndexStyle = smart_ptr<I_IndexStyle>(style);
   smart_ptr<I_Schema> schema = get_DefinitionSchema();
   if (schema && get_IsStored() && get_SchemaID() > 0)
     schema->WriteInt(*this, String(u"IndexStyleID"), StyleIdOf(style));
+  // A by-words index takes its word rules from the style when it is made.
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get());
+      changed && storage && HasFlags(kFieldFlagIndexed) && HasFlags(kFieldFlagIndexByWords))
+    storage->RebuildIndex();
 }
 
 void Field_Imp::SaveFlagsToSchema() {
@@ -201,6 +207,13 @@ void Field_Imp::LoadDefinition() {
   mIndexName = schema->ReadString(*this, String(u"IndexName"));
   // A key of its own is checked against its stored example when it is given.
   LoadEncryptionState();
+  // The database loads its index styles before its tables; a style it lacks
+  // leaves none. Read before the flags, which make the index: a by-words
+  // index takes its word rules from the style when it is made.
+  int32_t const styleId = schema->ReadInt(*this, String(u"IndexStyleID"));
+  I_TableEx* owner = get_TableEx();
+  if (styleId > 0 && owner && owner->get_DatabaseEx())
+    mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
   if (get_StoredStructure() != 0) {
     if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");
@@ -216,11 +229,6 @@ void Field_Imp::LoadDefinition() {
   }
   LoadDefaultValue();
   LoadDefaultExpression();
-  // The database loads its index styles before its tables; a style it lacks leaves none.
-  int32_t const styleId = schema->ReadInt(*this, String(u"IndexStyleID"));
-  I_TableEx* owner = get_TableEx();
-  if (styleId > 0 && owner && owner->get_DatabaseEx())
-    mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
 }
 
 void Field_Imp::CheckSchemaAttributes() const {

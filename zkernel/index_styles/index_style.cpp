@@ -1,6 +1,9 @@
 #include "zkernel/index_styles/index_style.h"
 
+#include "zkernel/columns/fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/i_fld_string.h"
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -72,27 +75,55 @@ void IndexStyle::WriteIndexStyleOptions_() {
 
 void IndexStyle::Add(smart_ptr<I_Property> property) {
   PropertyContainer::Add(property);
-  if (property && !get_IsSchemaWriteSuspended()) WriteIndexStyleOptions_();
+  // While the schema loads, no index has been made under the style yet.
+  if (property && !get_IsSchemaWriteSuspended()) {
+    WriteIndexStyleOptions_();
+    RebuildWordIndexes_();
+  }
 }
 
 void IndexStyle::Remove(const String& name) {
   PropertyContainer::Remove(name.c_str());
   WriteIndexStyleOptions_();
+  RebuildWordIndexes_();
 }
 
 void IndexStyle::Remove(const char16_t* name) {
   PropertyContainer::Remove(name);
   WriteIndexStyleOptions_();
+  RebuildWordIndexes_();
 }
 
 void IndexStyle::Remove(const smart_ptr<I_Property>& property) {
   PropertyContainer::Remove(property);
-  if (property) WriteIndexStyleOptions_();
+  if (property) {
+    WriteIndexStyleOptions_();
+    RebuildWordIndexes_();
+  }
 }
 
 void IndexStyle::Clear() {
   PropertyContainer::Clear();
   WriteIndexStyleOptions_();
+  RebuildWordIndexes_();
+}
+
+void IndexStyle::RebuildWordIndexes_() {
+  auto* database = dynamic_cast<I_DatabaseEx*>(get_SchemaParent());
+  if (!database) return;
+  for (uint32_t t = 1; t <= database->get_TableCount(); ++t) {
+    smart_ptr<I_Table> const table = database->get_Table(t);
+    if (!table) continue;
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f) {
+      smart_ptr<I_Field> const field = table->get_Field(f);
+      if (!field || field->get_IndexStyle() != this || !field->get_Indexed()) continue;
+      auto* strings = static_cast<I_FldString*>(field->QueryInterface(kIID_FldString));
+      if (!strings || !strings->get_IndexByWords()) continue;
+      auto* owner = dynamic_cast<Field_Imp*>(field.get());
+      if (auto* storage = owner ? dynamic_cast<FldStorage*>(owner->get_Storage().get()) : nullptr)
+        storage->RebuildIndex();
+    }
+  }
 }
 
 void IndexStyle::StoreDefinition() {

@@ -4,7 +4,8 @@
 // and "IgnoreWords" (a text). Any change of the container writes both at
 // once (0 and the empty text when absent), except while the schema loads. A
 // temporary style (ID 0) is never stored: its changes only count as schema
-// changes. A field names the style of its index by the style's ID.
+// changes. A field names the style of its index by the style's ID; a field's
+// by-words index follows the style's options, rebuilt when they change.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,8 @@ class IndexStyle final : public UnknownJoined<PropertyContainer, I_IndexStyle, F
 
   bool get_IsPersistent() const override { return !mTemporary; }
 
-  // The container's work, then the options are written.
+  // The container's work, then the options are written and the by-words
+  // indexes of the fields under the style are rebuilt under the new rules.
   void Add(smart_ptr<I_Property> property) override;
   void Remove(const String& name) override;
   void Remove(const char16_t* name) override;
@@ -74,6 +76,7 @@ class IndexStyle final : public UnknownJoined<PropertyContainer, I_IndexStyle, F
 
  private:
   void WriteIndexStyleOptions_();
+  void RebuildWordIndexes_();
 
   int32_t mID;
   String mName;

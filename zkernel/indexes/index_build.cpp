@@ -151,11 +151,11 @@ IndexBuildWay ChooseIndexBuildWay(uint32_t typeCode, uint64_t recordCount, uint6
 
 void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, Index_Imp& index) {
   if (!source) return;
-  index.Create();
   // Until the last record is in, searches would miss records: the index
-  // refuses them. A build that breaks off leaves it refusing until a later
+  // refuses them, and its file says so from its first sync on. A build that
+  // breaks off, by an error or a crash, leaves it refusing until a later
   // build completes.
-  index.put_IsValid(false);
+  index.CreateForBuild();
   uint32_t const count = source->get_PhysicalRecordCount();
   if (count != 0) {
     // Ids beyond the table's records are not records of it.

@@ -135,12 +135,48 @@ void Index_Imp::Touch() {
 }
 
 void Index_Imp::put_IsValid(bool valid) {
+  // The header is read first, so that reading it later does not overrule
+  // the mark given now, and so that the mark can be written into it.
+  (void)get_IsValid();
   mValid = valid;
   Touch();
+  StoreValidity();
+}
+
+void Index_Imp::StoreValidity() {
+  // A closed or thrown-out file has no header to mark: whoever opens or
+  // makes it again decides anew.
+  if (!get_IsOpen() || mInventoryPageCount == 0 || get_IsReadOnly()) return;
+  uint32_t const state = mValid ? mHeader.mBuildState & ~IndexHeader::kBuildUnderway
+                                : mHeader.mBuildState | IndexHeader::kBuildUnderway;
+  if (state == mHeader.mBuildState) return;
+  // The pages reach the file before the mark that vouches for them goes.
+  if (mValid) PageFile::Flush();
+  mHeader.mBuildState = state;
+  mHeaderChanged = true;
+  PageFile::Flush();
+}
+
+void Index_Imp::TakeValidityFromHeader() {
+  // The file read is the truth about itself.
+  mValid =
+      (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && mHeader.mKeyRules == get_ExpectedKeyRules();
+}
+
+bool Index_Imp::get_IsValid() const {
+  if (get_IsOpen() && mInventoryPageCount == 0) {
+    try {
+      const_cast<Index_Imp*>(this)->InitOnOpen();
+    } catch (xException const&) {
+      // A header that cannot be read answers no question here: the first
+      // use that needs it reports the damage.
+    }
+  }
+  return mValid;
 }
 
 void Index_Imp::CheckValid() const {
-  if (!mValid) ThrowIndexError(ERR_INDEX_BUILD);
+  if (!get_IsValid()) ThrowIndexError(ERR_INDEX_BUILD);
 }
 
 uint64_t Index_Imp::get_Size() const {
@@ -198,19 +234,32 @@ void Index_Imp::DestroyPages() {
 }
 
 void Index_Imp::Create() {
+  CreateFile(false);
+}
+
+void Index_Imp::CreateForBuild() {
+  CreateFile(true);
+}
+
+void Index_Imp::CreateFile(bool forBuild) {
   StDiagnoseLock lock;
   // Re-creating an open index: its file cannot be created over itself.
   if (get_IsOpen()) Close();
   mHeader = IndexHeader();
+  mHeader.mKeyRules = get_ExpectedKeyRules();
+  // The page file's first sync already carries the mark: no state of the
+  // file on disk shows an empty index as whole while the build runs.
+  if (forBuild) mHeader.mBuildState = IndexHeader::kBuildUnderway;
   if (mSortMap) mSortMap->Create();
   PageFile::Create();
   InitNewFile();
   mKeyPoints = MakeKeyPoints(mKeyValue.get(), get_NeedByteSwap());
   mPageValid = true;
-  // An empty index misses nothing.
-  mValid = true;
+  // An empty index misses nothing, unless a build is to fill it.
+  mValid = !forBuild;
   Touch();
   WriteHeader();
+  if (forBuild) PageFile::Flush();
 }
 
 void Index_Imp::InitNewFile() {
@@ -248,8 +297,8 @@ uint32_t Index_Imp::ReadHeader() {
   mHeader.mSpecialPageCount = Read_ulong(IndexHeader::kOffset);
   mHeader.mRecordCount = Read_ulong(IndexHeader::kOffset + 4);
   mHeader.mDistinctValueCount = Read_ulong(IndexHeader::kOffset + 8);
-  mHeader.mReserved1 = Read_ullong(IndexHeader::kOffset + 12);
-  mHeader.mReserved2 = Read_ulong(IndexHeader::kOffset + 20);
+  mHeader.mKeyRules = Read_ullong(IndexHeader::kOffset + 12);
+  mHeader.mBuildState = Read_ulong(IndexHeader::kOffset + 20);
   return static_cast<uint32_t>(IndexHeader::kOffset + IndexHeader::kSize);
 }
 
@@ -258,8 +307,8 @@ uint32_t Index_Imp::WriteHeader() {
   Write_ulong(IndexHeader::kOffset, mHeader.mSpecialPageCount);
   Write_ulong(IndexHeader::kOffset + 4, mHeader.mRecordCount);
   Write_ulong(IndexHeader::kOffset + 8, mHeader.mDistinctValueCount);
-  Write_ullong(IndexHeader::kOffset + 12, mHeader.mReserved1);
-  Write_ulong(IndexHeader::kOffset + 20, mHeader.mReserved2);
+  Write_ullong(IndexHeader::kOffset + 12, mHeader.mKeyRules);
+  Write_ulong(IndexHeader::kOffset + 20, mHeader.mBuildState);
   mHeaderChanged = false;
   return static_cast<uint32_t>(IndexHeader::kOffset + IndexHeader::kSize);
 }
@@ -289,6 +338,7 @@ void Index_Imp::InitOnOpen() {
   if (mKindPage) mKindPage->Clear();
   mKeyPoints = MakeKeyPoints(mKeyValue.get(), get_NeedByteSwap());
   mPageValid = true;
+  TakeValidityFromHeader();
 }
 
 void Index_Imp::EnsureRead() {
@@ -807,6 +857,10 @@ bool Index_Imp::Diagnose(I_OStream* stream, int32_t level) {
 bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   if (mInventoryPageCount == 0) {
     if (stream && level > kVerbose_None) stream->put("(!) Page file is not open (corrupted).\n");
+    return false;
+  }
+  if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
+    if (stream && level > kVerbose_None) stream->put("(!) Index keys were made by other word rules.\n");
     return false;
   }
   if (!mValid) {

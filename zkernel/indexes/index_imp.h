@@ -9,9 +9,19 @@
 //                   pages (1: the catalog page, which these kinds leave empty)
 //   offset 12  u32  RecordCount: (value, record id) pairs counted, NULLs too
 //   offset 16  u32  DistinctValueCount: distinct values stored in the pages
-//   offset 20  u64  reserved: zero at creation, read and written unchanged
-//   offset 28  u32  reserved: zero at creation, read and written unchanged
+//   offset 20  u64  KeyRules: what cut the stored keys beyond the value type;
+//                   0 for keys that are the values (every kind but a string
+//                   index by words with ignore options), else the string
+//                   index's fingerprint of its word rules (index_string.h)
+//   offset 28  u32  BuildState: bit 0 set while a build is under way; the
+//                   other bits are zero and kept as read
 //   offset 32  zero up to 4096
+// Files written before these two words had a meaning hold zeros there: keys
+// that are the values, no build under way.
+// A build sets BuildState bit 0 in the header of the new file before its
+// first sync, and clears it only after its pages were flushed, so a file
+// whose build broke off (by an error or a crash) says so when it is opened
+// again; its owner rebuilds it then (get_IsValid is false).
 // then the inventory pages (index_inventory.h) and the data pages.
 #pragma once
 
@@ -43,8 +53,11 @@ struct IndexHeader {
   uint32_t mSpecialPageCount = 0;
   uint32_t mRecordCount = 0;
   uint32_t mDistinctValueCount = 0;
-  uint64_t mReserved1 = 0;
-  uint32_t mReserved2 = 0;
+  uint64_t mKeyRules = 0;
+  uint32_t mBuildState = 0;
+
+  // BuildState bit 0.
+  static constexpr uint32_t kBuildUnderway = 1;
 };
 
 class Index_Imp : public UnknownJoined<PageFile, I_Index> {
@@ -143,8 +156,17 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // False from the start of a bulk build until it completes: an index whose
   // build broke off misses records, so its searches refuse it
   // (ERR_INDEX_BUILD) until a build completes or Create empties it.
-  bool get_IsValid() const { return mValid; }
+  // The mark is kept in the file too (BuildState) whenever the file is open
+  // and writable, so that it outlives the process; an open file whose header
+  // is not read yet is read to answer (a header that cannot be read leaves
+  // the answer as it was: its first real use reports the damage).
+  bool get_IsValid() const;
   void put_IsValid(bool valid);
+  // Create for a build: the new file carries the build mark from its first
+  // sync on, and the index is invalid until put_IsValid(true).
+  void CreateForBuild();
+  // The header's KeyRules word as read or to be written.
+  uint64_t get_KeyRules() const { return mHeader.mKeyRules; }
   // Moves on with every change of the keys or the counters (insert, remove,
   // create, open, bulk build, validity); stamps are never repeated in a
   // process, not even by another index, so a stamp names one state.
@@ -256,6 +278,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   }
   // The special pages a file of this kind has.
   virtual uint32_t get_ExpectedSpecialPageCount() const { return 1; }
+  // What this object would write as KeyRules: a file whose word differs
+  // holds keys cut by other rules and needs a rebuild.
+  virtual uint64_t get_ExpectedKeyRules() const { return 0; }
 
  private:
   bool FindRangeInto(Range const& range, RecIDSink& sink);
@@ -266,6 +291,12 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool DiagnoseFile(I_OStream* stream, int32_t level);
   // Refuses a search of an index whose build has not completed.
   void CheckValid() const;
+  void CreateFile(bool forBuild);
+  // Writes the validity mark into the header of an open, writable file and
+  // syncs it.
+  void StoreValidity();
+  // The validity a freshly read header gives.
+  void TakeValidityFromHeader();
   void Touch();
 
   int32_t mID;

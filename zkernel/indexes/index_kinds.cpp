@@ -31,9 +31,9 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
           creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption));
     case kIndexKind_String:
     case kIndexKind_UniqueString:
-      return smart_ptr<I_Index>(
-          new Index_String(creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName,
-                           creation.mOption, creation.mKind == kIndexKind_UniqueString, creation.mOptions));
+      return smart_ptr<I_Index>(new Index_String(
+          creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption,
+          creation.mKind == kIndexKind_UniqueString, creation.mOptions, creation.mStyle));
     default:
       return nullptr;
   }

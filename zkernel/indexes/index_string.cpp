@@ -15,6 +15,7 @@
 #include "zshared/foundation/locks/global_locks.h"
 #include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/varint.h"
@@ -104,7 +105,7 @@ class StDiagnoseGuard {
 
 Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
                            String const& name, uint32_t option, bool unique,
-                           I_PropertyContainer const* options)
+                           I_PropertyContainer const* options, I_IndexStyle* style)
     : Index_Imp(value, field, std::move(file), id, name, option), mUnique(unique) {
   I_Value* key = get_Value();
   auto* text = dynamic_cast<Value_string*>(key);
@@ -120,17 +121,46 @@ Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_Fil
     if (smart_ptr<I_Property> words = options->get_Property(u"bywords")) byWords = words->get_Boolean();
   }
   if (!byWords) return;
+  auto const* styled =
+      style ? static_cast<I_PropertyContainer const*>(style->QueryInterface(kIID_I_PropertyContainer))
+            : nullptr;
+  // The index's own options first, then its style's.
+  auto const lookUp = [&](char16_t const* optionName) {
+    smart_ptr<I_Property> found = options->get_Property(optionName);
+    if (!found && styled) found = styled->get_Property(optionName);
+    return found;
+  };
   uint32_t ignoreLength = 0;
   std::u16string ignoreWords;
-  if (smart_ptr<I_Property> length = options->get_Property(u"ignorelength"))
+  if (smart_ptr<I_Property> length = lookUp(u"ignorelength"))
     ignoreLength = static_cast<uint32_t>(std::max<int32_t>(0, length->get_Long()));
-  if (smart_ptr<I_Property> words = options->get_Property(u"ignorewords"))
+  if (smart_ptr<I_Property> words = lookUp(u"ignorewords"))
     ignoreWords = std::u16string(words->get_String().view());
   mSplitter =
       std::make_unique<WordSplitter>(text ? text->get_Localizable() : nullptr, ignoreLength, ignoreWords);
 }
 
 Index_String::~Index_String() = default;
+
+uint64_t Index_String::get_ExpectedKeyRules() const {
+  if (!mSplitter) return 0;
+  std::vector<std::u16string> const& words = mSplitter->get_IgnoreWords();
+  uint32_t const length = mSplitter->get_IgnoreLength();
+  if (length == 0 && words.empty()) return 0;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  auto const take = [&hash](uint32_t number, int bytes) {
+    for (int n = 0; n < bytes; ++n) {
+      hash ^= (number >> (8 * n)) & 0xFFu;
+      hash *= 0x100000001b3ull;
+    }
+  };
+  take(length, 4);
+  for (std::u16string const& word : words) {
+    for (char16_t const unit : word) take(unit, 2);
+    take(0xFFFFu, 2);
+  }
+  return hash == 0 ? 1 : hash;
+}
 
 smart_ptr<Index_Page_imp> Index_String::MakeIndexPage() {
   return smart_ptr<Index_Page_imp>(new Index_String_Page(this));

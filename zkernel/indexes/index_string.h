@@ -23,6 +23,13 @@
 // A key whose list does not fit one page fills a run of big pages of its own
 // (inventory flags, index_inventory.h): each big page holds that one entry
 // and a slice of at most (4096 - 4 - (key image + 4)) / 4 record ids.
+//
+// Word rules in the index header (KeyRules, index_imp.h): 0 unless the index
+// is by words with an ignore length or ignore words; then the 64-bit FNV-1a
+// hash, over little-endian bytes, of the u32 ignore length followed by each
+// ignore word's UTF-16 units (u16 each) and a u16 0xFFFF after each word, in
+// list order; a hash of 0 is written as 1. A file made under other rules
+// holds keys these rules would not make: it is rebuilt before use.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +47,7 @@
 namespace tqr {
 
 class I_Converter;
+class I_IndexStyle;
 class I_PropertyContainer;
 class Index_String_Page;
 
@@ -50,9 +58,12 @@ inline constexpr uint32_t kMaxStringKeyImage = 4096 - 4 - 4 - 4 * 16;
 class Index_String : public Index_Imp, public I_WordKeyedIndex {
  public:
   // Options (may be null): "bywords" (boolean), and in by-words mode
-  // "ignorelength" (integer) and "ignorewords" (text).
+  // "ignorelength" (integer) and "ignorewords" (text). In by-words mode an
+  // option the container does not give comes from the index style's
+  // properties ("IgnoreLength", "IgnoreWords"), when there is a style.
   Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id, String const& name,
-               uint32_t option, bool unique, I_PropertyContainer const* options = nullptr);
+               uint32_t option, bool unique, I_PropertyContainer const* options = nullptr,
+               I_IndexStyle* style = nullptr);
   ~Index_String() override;
 
   bool get_IsUnique() const override { return mUnique; }
@@ -86,6 +97,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
 
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+  uint64_t get_ExpectedKeyRules() const override;
 
  private:
   // The keys of a present value: its words, or the value itself.

@@ -1,0 +1,156 @@
+// Indexing a field of a database on a disk that loses every write not yet
+// synced: whatever write the crash falls on, the database opens again with
+// the field unindexed, or indexed by an index that agrees with the records
+// (rebuilt at the open when its build had not completed).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/kernel_environment.h"
+#include "support/set_members.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/field_imp.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+
+namespace tqr {
+namespace {
+
+struct Layout {
+  char const* mName;
+  DbMode mMode;
+};
+
+void PrintTo(Layout const& layout, std::ostream* out) {
+  *out << layout.mName;
+}
+
+constexpr uint32_t kRecords = 600;
+constexpr int32_t kDistinct = 40;
+
+int32_t ValueOf(uint32_t recID) {
+  return static_cast<int32_t>((recID * 37u) % kDistinct);
+}
+
+class IndexBuildDatabaseCrash : public ::testing::TestWithParam<Layout> {
+ protected:
+  smart_ptr<Database> Make() {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_FileFactory(
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
+    database->put_Mode(GetParam().mMode);
+    database->put_SegmentSize(4096);
+    return database;
+  }
+
+  void Prepare() {
+    smart_ptr<Database> database = Make();
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"n"), kTypeLong, 0, nullptr);
+    auto& native = dynamic_cast<Table&>(*table);
+    auto& field = dynamic_cast<Field_Imp&>(*table->get_Field(uint16_t{1}));
+    for (uint32_t recID = 1; recID <= kRecords; ++recID) {
+      native.SetBlank(kValueAccess_ForAdd);
+      field.get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(ValueOf(recID));
+      native.AddRecord();
+    }
+    table = nullptr;
+    database->Close();
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+  }
+
+  void Transaction() {
+    smart_ptr<Database> database = Make();
+    database->Open();
+    database->get_Table(String(u"t"))->get_Field(uint16_t{1})->put_Indexed(true);
+    database->Flush();
+    database->Close();
+  }
+
+  // "before" (not indexed), "after" (indexed, the index agrees with the
+  // records), or what was found instead.
+  std::string Check(uint64_t crashAt) {
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    smart_ptr<Database> database = Make();
+    try {
+      database->Open();
+    } catch (xException const& error) {
+      return where + "does not open: " + error.what();
+    }
+    std::string state = "before";
+    smart_ptr<I_Table> table = database->get_Table(String(u"t"));
+    auto& field = dynamic_cast<Field_Imp&>(*table->get_Field(uint16_t{1}));
+    if (field.get_Indexed()) {
+      state = "after";
+      auto* index = dynamic_cast<Index_Imp*>(field.get_Storage()->get_Index());
+      if (!index || !index->get_IsValid()) {
+        state = where + "the index is not usable";
+      } else if (index->get_RecordCount() != kRecords) {
+        state = where + "the index counts " + std::to_string(index->get_RecordCount()) + " records";
+      } else {
+        smart_ptr<I_Value> key = field.get_Value()->Clone(false);
+        for (int32_t value = 0; value < kDistinct && state == "after"; ++value) {
+          key->put_Long(value);
+          std::vector<uint32_t> expected;
+          for (uint32_t recID = 1; recID <= kRecords; ++recID)
+            if (ValueOf(recID) == value) expected.push_back(recID);
+          if (test::Members(index->FindValue(*key, kRecords)) != expected)
+            state = where + "the index disagrees with the records at " + std::to_string(value);
+        }
+      }
+    }
+    table = nullptr;
+    database->Close();
+    return state;
+  }
+
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+};
+
+TEST_P(IndexBuildDatabaseCrash, EveryCrashLeavesTheFieldUnindexedOrWithAnIndexThatAgrees) {
+  Prepare();
+  mDisk.PlanCrashAt(0);
+  Transaction();
+  uint64_t const writes = mDisk.get_WriteCount();
+  ASSERT_GT(writes, 3u);
+  mDisk.Restart();
+  EXPECT_EQ(Check(0), "after");
+  // Every write when there are few, else an even spread that takes the
+  // first and the last.
+  uint64_t const step = writes <= 60 ? 1 : (writes + 59) / 60;
+  std::vector<uint64_t> crashes;
+  for (uint64_t k = 1; k <= writes; k += step) crashes.push_back(k);
+  if (crashes.back() != writes) crashes.push_back(writes);
+  bool sawBefore = false;
+  for (uint64_t const k : crashes) {
+    mDisk.Load(mBase);
+    mDisk.PlanCrashAt(k);
+    Transaction();
+    mDisk.Restart();
+    std::string const state = Check(k);
+    ASSERT_TRUE(state == "before" || state == "after") << state;
+    sawBefore = sawBefore || state == "before";
+  }
+  EXPECT_TRUE(sawBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, IndexBuildDatabaseCrash,
+                         ::testing::Values(Layout{"OneFile", kDscDatBlbInd},
+                                           Layout{"FourFiles", kDsc_Dat_Blb_Ind}),
+                         [](::testing::TestParamInfo<Layout> const& row) {
+                           return std::string(row.param.mName);
+                         });
+
+}  // namespace
+}  // namespace tqr
