@@ -157,6 +157,46 @@ TEST(FieldDiagnoseExplainTest, AFieldWithoutAValidKeyClosesItsEntryWithoutChecki
             "Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"k\".\n");
 }
 
+// Every field class that checks more than the common part keeps the one
+// entry of the field, with its index check below it.
+TEST(FieldDiagnoseExplainTest, EveryFieldKindHasOneEntryWithItsIndexBelowIt) {
+  struct Case {
+    char const* label;
+    uint32_t type;
+    uint16_t flags;
+    uint32_t maxLength;
+  };
+  std::vector<Case> const cases{
+      {"VarChar", kTypeVarChar, kFieldFlagIndexed, 40},
+      {"VarChar unindexed", kTypeVarChar, 0, 40},
+      {"FixedBinary", kTypeFixedBinary, 0, 4},
+      {"VarBinary", kTypeVarBinary, 0, 16},
+      {"BLOB", kTypeBLOB, 0, 0},
+      {"Text", kTypeText, 0, 0},
+      {"String", kTypeString, kFieldFlagIndexed, 20},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    smart_ptr<Table> table(new Table(nullptr, String(u"V"), 9, kTableStorage_Separate));
+    table->get_TableStorage()->Create();
+    smart_ptr<I_PropertyContainer> options;
+    if (c.maxLength != 0) {
+      options = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+      options->Add(smart_ptr<I_Property>(new Prop_MaxLen(c.maxLength)));
+    }
+    smart_ptr<I_Field> field = table->CreateField(String(u"x"), c.type, c.flags, options);
+    table->AddRecord();
+    String report;
+    smart_ptr<String_Stream> stream(new String_Stream(report));
+    smart_ptr<Node_Explain> root(new Node_Explain());
+    EXPECT_TRUE(Ex(*field)->DiagnoseToStream(stream.get(), 2, root.get())) << report.getBufferUtf8();
+    std::string expected = kRoot + Line(1, "Field", "x");
+    if (c.flags & kFieldFlagIndexed) expected += Line(2, "Field.Index", "x");
+    EXPECT_EQ(Tree(*root), expected);
+    EXPECT_EQ(std::string(report.getBufferUtf8()).rfind("Field: x , type ", 0), 0u) << report.getBufferUtf8();
+  }
+}
+
 // Table U with the fixed binary b (4 bytes a value) before the indexed Long k;
 // records 1..2. Bytes appended to b's column make its check fail.
 struct DamagedFixture {
