@@ -6,6 +6,7 @@
 #include "zkernel/columns/fld_storage_master.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -577,8 +578,23 @@ bool Field_Imp::DiagnoseToLocation(smart_ptr<I_Location> location, uint32_t leve
 }
 
 bool Field_Imp::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  return DiagnoseCommon(stream, level, step.get());
+}
+
+bool Field_Imp::DiagnoseCommon(I_OStream* stream, uint32_t level, Node_Explain* entry) {
   if (!DiagnoseHeader(stream, mValue ? mValue->get_TypeString("en_US") : String())) return true;
-  return DiagnoseIndex(stream, level, explain);
+  return DiagnoseIndex(stream, level, entry);
+}
+
+String const& Field_Imp::DiagnoseEntryKind() {
+  static String const kind(u"Field");
+  return kind;
+}
+
+String const& Field_Imp::DiagnoseEntryAction() {
+  static String const action(u"Diagnose");
+  return action;
 }
 
 bool Field_Imp::DiagnoseHeader(I_OStream* stream, String const& typeName) {

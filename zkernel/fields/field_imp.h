@@ -319,6 +319,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // warning when the caller's key does not open the field. False in that
   // case: nothing more may be diagnosed.
   bool DiagnoseHeader(I_OStream* stream, String const& typeName);
+  // What every field class's diagnosis starts with: the header, then the
+  // index check when the key opens the field (one it does not open counts as
+  // sound). `entry` is the field's own explain entry, the parent of the
+  // index's.
+  bool DiagnoseCommon(I_OStream* stream, uint32_t level, Node_Explain* entry);
+  // The kind and the action of the field's explain entry of a diagnosis.
+  static String const& DiagnoseEntryKind();
+  static String const& DiagnoseEntryAction();
   // The "Segment" and "Compressed" entries of the fields that keep their data
   // in segment chains: written after the common ones, read back as a segment
   // size property and the compressed flag.

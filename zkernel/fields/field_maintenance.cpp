@@ -2,6 +2,7 @@
 // repairing, diagnosing, and letting go of the column when the database goes.
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/patterns/deterministic_level.h"
@@ -66,10 +67,11 @@ void Field_Imp::OnDatabaseDestroy() {
   mStorageMaster = nullptr;
 }
 
-bool Field_Imp::DiagnoseIndex(I_OStream* stream, uint32_t level, Node_Explain*) {
+bool Field_Imp::DiagnoseIndex(I_OStream* stream, uint32_t level, Node_Explain* explain) {
   if (!HasFlags(kFieldFlagIndexed) || !mStorage) return true;
   I_Index* index = mStorage->get_Index(false);
   if (!index) return true;
+  StExplainStep step(explain, String(u"Field.Index"), mName, DiagnoseEntryAction());
   constexpr uint32_t kVeryHigh = 4;
   if (level == kVeryHigh && stream && HasFlags(kFieldFlagMethod))
     if (smart_ptr<I_Method> method = get_Method()) {

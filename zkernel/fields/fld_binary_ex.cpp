@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/columns/var_char_storage.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/zip_stream.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/records/segment_file.h"
@@ -361,7 +362,8 @@ void FldBinaryEx_Imp::put_Compressed_(bool on) {
 // ---- diagnosis
 
 bool FldBinaryEx_Imp::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  bool sound = Field_Imp::DiagnoseToStream(stream, level, explain);
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  bool sound = DiagnoseCommon(stream, level, step.get());
   SegmentFile* file = get_SegmentFile();
   if (!get_IsKeyValid() || !file || !get_VarCharFile()) return sound;
   auto line = [stream](String const& text) {

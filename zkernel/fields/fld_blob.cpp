@@ -7,6 +7,7 @@
 
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/zip_stream.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/storage/table_storage.h"
@@ -714,8 +715,9 @@ void ZBlob::Compact() {
 }
 
 bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
   if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
-  bool sound = DiagnoseIndex(stream, level, explain);
+  bool sound = DiagnoseIndex(stream, level, step.get());
   auto line = [stream](String const& text) {
     if (!stream) return;
     stream->put(text.getBufferUtf8(), -1);

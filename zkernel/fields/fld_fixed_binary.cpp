@@ -1,6 +1,7 @@
 #include "zkernel/fields/fld_fixed_binary.h"
 
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/files/logical_file.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -85,7 +86,8 @@ smart_ptr<Field_Imp> ZFixedBinary::MakeSameField() const {
 }
 
 bool ZFixedBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  bool sound = Field_Imp::DiagnoseToStream(stream, level, explain);
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  bool sound = DiagnoseCommon(stream, level, step.get());
   if (!get_IsKeyValid()) return sound;
   auto* storage = dynamic_cast<FldStorage*>(mStorage.get());
   I_LogicalFile* file = storage ? storage->get_DataFile() : nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/columns/var_char_storage.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/stored_text.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/records/var_char_file.h"
@@ -306,8 +307,9 @@ void ZVarChar::WriteValue(uint32_t recID) {
 }
 
 bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
   if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
-  bool const sound = DiagnoseIndex(stream, level, explain);
+  bool const sound = DiagnoseIndex(stream, level, step.get());
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
   bool const fileSound =
       !storage || storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxRecordBytes());

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zkernel/columns/var_char_storage.h"
+#include "zkernel/expressions/node_explain.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/records/var_char_file.h"
 #include "zkernel/storage/table_storage.h"
@@ -53,7 +54,8 @@ smart_ptr<Field_Imp> ZVarBinary::MakeSameField() const {
 }
 
 bool ZVarBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  bool sound = Field_Imp::DiagnoseToStream(stream, level, explain);
+  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  bool sound = DiagnoseCommon(stream, level, step.get());
   if (!get_IsKeyValid()) return sound;
   if (auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get()); storage && storage->get_VarCharFile())
     sound = storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxLength()) && sound;

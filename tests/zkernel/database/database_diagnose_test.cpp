@@ -179,7 +179,7 @@ TEST_F(DatabaseDiagnose, TheDatabaseEntryHoldsThoseOfItsTables) {
   EXPECT_EQ(std::vector<std::string>(tables.end() - 2, tables.end()),
             (std::vector<std::string>{"Table t1", "Table t2"}));
   Node_Explain& t2 = *database.get_Child(database.get_ChildCount());
-  EXPECT_EQ(ChildrenOf(t2), std::vector<std::string>{"Table.Field.Index n"});
+  EXPECT_EQ(ChildrenOf(t2), (std::vector<std::string>{"Field n", "Field m", "Table.Field.Index n"}));
 }
 
 TEST_F(DatabaseDiagnose, ADiagnoseWithoutAnEntryOrAStreamOnlyAnswers) {

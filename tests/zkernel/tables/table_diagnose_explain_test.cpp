@@ -80,6 +80,11 @@ std::string IndexLine(char const* kind, char const* name) {
   return std::string("\t\tFOR ") + name + " [" + kind + "]  DO Diagnose : TIME = 0ms : \n";
 }
 
+// A field's own index check, one level below the field's entry.
+std::string FieldIndexLine(char const* name) {
+  return std::string("\t\t\tFOR ") + name + " [Field.Index]  DO Diagnose : TIME = 0ms : \n";
+}
+
 TEST(TableDiagnoseExplainTest, EachIndexCheckedHasAnEntryBelowTheTable) {
   Fixture t;
   std::vector<I_Field*> fields{t.k.get(), t.n.get()};
@@ -91,8 +96,10 @@ TEST(TableDiagnoseExplainTest, EachIndexCheckedHasAnEntryBelowTheTable) {
     smart_ptr<Node_Explain> root(new Node_Explain());
     EXPECT_TRUE(
         t.table->DiagnoseStreamWithExplain(withStream ? stream.get() : nullptr, kVerbose_Low, root.get()));
-    EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Table.Field.Index", "k") +
-                               IndexLine("Table.Field.Index", "n") + IndexLine("Table.CompoundIndex", "kn"))
+    EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Field", "k") + FieldIndexLine("k") +
+                               IndexLine("Field", "p") + IndexLine("Field", "n") + FieldIndexLine("n") +
+                               IndexLine("Table.Field.Index", "k") + IndexLine("Table.Field.Index", "n") +
+                               IndexLine("Table.CompoundIndex", "kn"))
         << "the plain field p has no index to check";
   }
 }
@@ -103,7 +110,9 @@ TEST(TableDiagnoseExplainTest, AFailedIndexCheckStillClosesItsEntry) {
   smart_ptr<Node_Explain> root(new Node_Explain());
   EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(nullptr, kVerbose_Low, root.get()));
   // Without a stream the first failed field index ends the walk.
-  EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Table.Field.Index", "k"));
+  EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Field", "k") + FieldIndexLine("k") +
+                             IndexLine("Field", "p") + IndexLine("Field", "n") + FieldIndexLine("n") +
+                             IndexLine("Table.Field.Index", "k"));
 }
 
 TEST(TableDiagnoseExplainTest, EntriesGoBelowTheGivenEntry) {
@@ -114,7 +123,7 @@ TEST(TableDiagnoseExplainTest, EntriesGoBelowTheGivenEntry) {
   ASSERT_EQ(root->get_ChildCount(), 1u);
   ASSERT_EQ(database->get_ChildCount(), 1u);
   EXPECT_EQ(database->get_Child(1)->mKind, String(u"Table"));
-  EXPECT_EQ(database->get_Child(1)->get_ChildCount(), 2u);
+  EXPECT_EQ(database->get_Child(1)->get_ChildCount(), 5u) << "three fields and two field indexes";
 }
 
 TEST(TableDiagnoseExplainTest, AResultTableAddsNoEntry) {
