@@ -107,7 +107,7 @@ bool Constraint_Compound_Imp::IndexReady() {
   if (!get_IsEnabled() || !index) return false;
   if (!index->get_IsValid()) {
     // Thrown out: its keys come back from the records before it answers.
-    index->Create();
+    index->CreateForBuild();
     Fill();
     index->put_IsValid(true);
   } else if (!index->get_IsOpen()) {
@@ -145,9 +145,11 @@ void Constraint_Compound_Imp::CheckExistingRecords() {
   Index_Imp* index = Paged();
   if (!index) return;
   try {
-    // Built from nothing: keys already there would be counted twice.
-    index->Create();
+    // Built from nothing: keys already there would be counted twice. The
+    // file carries the build mark until the fill is on disk.
+    index->CreateForBuild();
     Fill();
+    index->put_IsValid(true);
   } catch (xException const&) {
     // No index is left behind that the records do not fill: it leaves the
     // table, or, kept for another constraint, is rebuilt before its next use.

@@ -599,6 +599,10 @@ class Table : private TableDestructionLock,
   void MarkCompoundIndexesOfField(uint16_t position);
   uint32_t CompoundIndexPosition(I_Index const* index) const;
   void FillCompoundIndex(I_Index& index);
+  // Makes the index's file anew and fills it from the records; the file
+  // carries the build mark until the fill is on disk, so a crash part way
+  // leaves an index known to need this again, never one that looks whole.
+  void BuildCompoundIndex(Index_Imp& index);
   // A new compound index over the table's compound index file at the
   // position, neither created nor opened.
   smart_ptr<Index_Imp> MakeCompoundIndexAt(uint32_t filePosition, String const& name,

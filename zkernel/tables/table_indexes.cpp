@@ -440,6 +440,12 @@ void Table::FillCompoundIndex(I_Index& index) {
   paged->Flush();
 }
 
+void Table::BuildCompoundIndex(Index_Imp& index) {
+  index.CreateForBuild();
+  FillCompoundIndex(index);
+  index.put_IsValid(true);
+}
+
 }  // namespace tqr
 
 namespace tqr {
@@ -544,16 +550,18 @@ smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
   if (!mStorage || !mStorage->get_IsOpen()) return nullptr;
   int32_t const id = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
   smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
+  bool whole = false;
   try {
     index->Open();
     // The header is read on first use: a file that is not there fails here.
     static_cast<void>(index->get_KeyCount());
+    // A build that a crash broke off left its mark in the file.
+    whole = index->get_IsValid();
   } catch (xException const&) {
-    // A lost file is made again from the records, never left empty: an
-    // empty index would answer searches without the records' keys.
-    index->Create();
-    FillCompoundIndex(*index);
   }
+  // A lost or half-built file is made again from the records, never left
+  // as it is: it would answer searches without some records' keys.
+  if (!whole) BuildCompoundIndex(*index);
   if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable()))
     part->put_SchemaID(itemID);
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
@@ -610,8 +618,7 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
   for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) fields.push_back(paged->get_Field(n));
   smart_ptr<Index_Imp> index =
       MakeCompoundIndexAt(position, paged->get_Name(), fields, paged->get_IsUnique(), paged->get_ID());
-  index->Create();
-  FillCompoundIndex(*index);
+  BuildCompoundIndex(*index);
   auto* oldPart = dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable());
   auto* newPart = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable());
   if (oldPart && newPart) newPart->put_SchemaID(oldPart->get_SchemaID());
@@ -672,9 +679,8 @@ void Table::ReindexCompoundIndex(I_Index const* index) {
     }
   }
   // Made anew in its own file and place: the list keeps its order.
-  paged->Create();
   try {
-    FillCompoundIndex(*paged);
+    BuildCompoundIndex(*paged);
   } catch (xException const&) {
     paged->put_IsValid(false);
     throw;
