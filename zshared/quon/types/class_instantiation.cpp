@@ -48,11 +48,19 @@ object_value_class::object_value_class(object_value_class& generic, type_argumen
       m_parent_generic_handle(share(&generic)),
       m_tables_owner(&generic),
       m_fields_count(generic.m_fields_count),
-      m_fields_initializers(generic.m_fields_initializers),
-      m_properties(generic.m_properties),
-      m_properties_getters(generic.m_properties_getters),
-      m_properties_setters(generic.m_properties_setters),
-      m_properties_raw(generic.m_properties_raw) {
+      m_fields_initializers(generic.m_fields_initializers) {
+  // The properties are the class's own copies (taken from one set of the
+  // definition's, whichever is current); the methods are read through the
+  // tables owner.
+  member_tables const& from = generic.members();
+  auto own = std::make_unique<member_tables>();
+  own->properties = from.properties;
+  own->properties_getters = from.properties_getters;
+  own->properties_setters = from.properties_setters;
+  own->properties_raw = from.properties_raw;
+  publish_members(std::move(own));
+  data_lock_guard guard(m_fields_plan_lock);
+  publish_fields_locked(std::make_unique<std::vector<field_info>>());
   m_ancestors.push_back(share(&generic));
   m_ancestor_set.insert(&generic);
   m_parent_classes.push_back(share(&generic));

@@ -3,14 +3,21 @@
 // instantiation of a generic class reads most tables from its tables owner
 // (the generic definition) instead of holding copies. Tables are written only
 // while a class is built, extended or patched (init_from, update_from_parent,
-// the _unsafe members) and read without locks afterwards; the annotations,
-// the field types, and the children, instantiations and type mask (under the
-// object's own lock) are guarded separately, and the class of the class is
-// published once through an atomic pointer.
+// the _unsafe members) and read without locks afterwards. The method and
+// property tables with their caches are published as one set through an
+// atomic pointer, so that an extension of a class that others already read
+// (the built-in class of classes takes its members so) gives each reader
+// either the old set or the new one; a replaced set lives as long as the
+// class, since readers may hold references into it. The instance
+// initialisation plan is published the same way. The annotations, the field
+// types, and the children, instantiations and type mask (under the object's
+// own lock) are guarded separately, and the class of the class is published
+// once through an atomic pointer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -221,9 +228,13 @@ class object_value_class : public object_value {
   object_value_class* keep_class_of_class(object_value_class* made) noexcept;
 
   // ---- fields
-  std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
+  // The field records by slot: one acquiring load, since the first plan
+  // publishes a copy that holds the defaults it worked out.
+  std::vector<field_info> const& fields() const noexcept {
+    return *source()->m_fields.load(std::memory_order_acquire);
+  }
   std::vector<field_info>& fields_unsafe() noexcept {
-    return const_cast<object_value_class*>(source())->m_fields;
+    return *source()->m_fields.load(std::memory_order_relaxed);
   }
   unsigned fields_count() const noexcept { return m_fields_count; }
   key_map<meta_field_untyped, unsigned> const& fields_fixed() const noexcept {
@@ -245,11 +256,16 @@ class object_value_class : public object_value {
     return source()->m_fields_properties_getters;
   }
   fields_raw_t const& fields_raw() const noexcept { return source()->m_fields_raw; }
+  // The class's own initializers (an instantiation's take precedence over
+  // its definition's in the plan).
   std::vector<field_initializer> const& fields_initializers() const noexcept { return m_fields_initializers; }
   // How a new instance gets its field values: the initial values by slot
   // (all static objects when `initial_values_static`), then the
-  // initializers in order. Computed on first request, again after an
-  // extension; the lists stay valid until then.
+  // initializers in order; a field that declares neither gets the default
+  // its type gives here, while its record keeps what it declared. Computed
+  // on first request (by whichever thread comes first; one plan is kept),
+  // again after an extension or a field added; the lists stay valid while
+  // the class lives.
   struct fields_initialization_info_t {
     std::vector<field_initializer> const& initializers;
     bool initial_values_static;
@@ -279,32 +295,32 @@ class object_value_class : public object_value {
   stored_function const* find_property_setter(meta_property_untyped key) const;
   object_value_class* defining_class_of_method(meta_method_untyped key) const;
   object_value_class* defining_class_of_property(meta_property_untyped key) const;
-  bool is_method_final(meta_method_untyped key) const { return m_methods_final.count(key) != 0; }
+  bool is_method_final(meta_method_untyped key) const { return members().methods_final.count(key) != 0; }
   bool is_abstract() const noexcept;
   key_map<meta_method_untyped, I_Callable_Generic> const& methods() const noexcept {
-    return source()->m_methods;
+    return source()->members().methods;
   }
   key_map<meta_method_untyped, I_Callable_Generic> const& methods_abstract() const noexcept {
-    return source()->m_methods_abstract;
+    return source()->members().methods_abstract;
   }
   key_map<meta_method_untyped, object_value_class*> const& methods_origins() const noexcept {
-    return source()->m_methods_origins;
+    return source()->members().methods_origins;
   }
-  methods_raw_t const& methods_raw() const noexcept { return source()->m_methods_raw; }
-  methods_raw_t& methods_raw_unsafe() noexcept { return m_methods_raw; }
-  key_map<meta_property_untyped, Property> const& properties() const noexcept { return m_properties; }
-  properties_raw_t const& properties_raw() const noexcept { return m_properties_raw; }
+  methods_raw_t const& methods_raw() const noexcept { return source()->members().methods_raw; }
+  methods_raw_t& methods_raw_unsafe() noexcept { return members_unsafe().methods_raw; }
+  key_map<meta_property_untyped, Property> const& properties() const noexcept { return members().properties; }
+  properties_raw_t const& properties_raw() const noexcept { return members().properties_raw; }
   key_map<meta_property_untyped, Property> const& properties_abstract() const noexcept {
-    return source()->m_properties_abstract;
+    return source()->members().properties_abstract;
   }
   key_map<meta_property_untyped, stored_function> const& properties_getters() const noexcept {
-    return source()->m_properties_getters;
+    return source()->members().properties_getters;
   }
   key_map<meta_property_untyped, stored_function> const& properties_setters() const noexcept {
-    return source()->m_properties_setters;
+    return source()->members().properties_setters;
   }
   key_map<meta_property_untyped, object_value_class*> const& properties_origins() const noexcept {
-    return source()->m_properties_origins;
+    return source()->members().properties_origins;
   }
 
   void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
@@ -312,11 +328,34 @@ class object_value_class : public object_value {
   void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
   void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void add_abstract_property_unsafe(meta_property_untyped key, Property property);
-  void remove_abstract_method_unsafe(meta_method_untyped key) { m_methods_abstract.erase(key); }
-  void remove_abstract_property_unsafe(meta_property_untyped key) { m_properties_abstract.erase(key); }
-  void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
+  void remove_abstract_method_unsafe(meta_method_untyped key) {
+    members_unsafe().methods_abstract.erase(key);
+  }
+  void remove_abstract_property_unsafe(meta_property_untyped key) {
+    members_unsafe().properties_abstract.erase(key);
+  }
+  void add_final_method_unsafe(meta_method_untyped key) { members_unsafe().methods_final.insert(key); }
   void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void patch_property_unsafe(meta_property_untyped key, Property property);
+
+  // The method and property tables with their caches, published as one
+  // set: the cache entries point into the same set's tables.
+  struct member_tables {
+    key_map<meta_method_untyped, I_Callable_Generic> methods;
+    key_map<meta_method_untyped, I_Callable_Generic> methods_abstract;
+    std::unordered_set<meta_method_untyped> methods_final;
+    key_map<meta_method_untyped, object_value_class*> methods_origins;
+    methods_raw_t methods_raw;
+    key_map<meta_property_untyped, Property> properties;
+    key_map<meta_property_untyped, Property> properties_abstract;
+    key_map<meta_property_untyped, stored_function> properties_getters;
+    key_map<meta_property_untyped, stored_function> properties_setters;
+    key_map<meta_property_untyped, object_value_class*> properties_origins;
+    properties_raw_t properties_raw;
+  };
+  // The class's own current set (an instantiation reads the methods of its
+  // tables owner's): one acquiring load.
+  member_tables const& members() const noexcept { return *m_members.load(std::memory_order_acquire); }
 
   // ---- filling (while no other thread uses the class)
   // Takes over the description's tables (the description is left with the
@@ -370,8 +409,24 @@ class object_value_class : public object_value {
   // The class whose shared tables this class reads: the end of the owner chain.
   object_value_class const* source() const noexcept;
   object_value_class const* type_factory_class() const noexcept;
-  void refresh_method_entry(raw_method which);
-  void refresh_property_entry(raw_property which);
+  member_tables& members_unsafe() noexcept { return *m_members.load(std::memory_order_relaxed); }
+  static void refresh_method_entry(member_tables& tables, raw_method which);
+  static void refresh_property_entry(member_tables& tables, raw_property which);
+  static void cache_methods_of(member_tables& tables, meta_method_untyped key);
+  static void cache_properties_of(member_tables& tables, meta_property_untyped key);
+  // Publishes `next` as the current set; the replaced one is kept.
+  void publish_members(std::unique_ptr<member_tables> next);
+  // Publishes `next` as the current field records; the caller holds the
+  // plan's lock.
+  void publish_fields_locked(std::unique_ptr<std::vector<field_info>> next) const;
+  struct fields_plan {
+    std::vector<field_initializer> initializers;
+    bool initial_values_static = true;
+    std::vector<Any> initial_values;
+  };
+  // Works out a plan and publishes it unless another thread published a
+  // current one first; gives the published plan.
+  fields_plan const* make_fields_plan() const;
 
   uint64_t m_cast_mask = 0;
   Any m_declaring_context;
@@ -402,7 +457,10 @@ class object_value_class : public object_value {
   std::optional<I_Callable_Generic> m_type_factory;
   std::vector<I_Callable_Generic> m_validators;
   std::unordered_map<int64_t, Any> m_enum_items;
-  std::vector<field_info> m_fields;
+  // The current field records, the last of `m_field_sets` (changed under
+  // the plan's lock).
+  std::atomic<std::vector<field_info>*> m_fields{nullptr};
+  std::vector<std::unique_ptr<std::vector<field_info>>> m_field_sets;
   unsigned m_fields_count = 0;
   key_map<meta_field_untyped, unsigned> m_fields_fixed;
   std::vector<std::vector<String>> m_fields_methods_getters;
@@ -410,12 +468,13 @@ class object_value_class : public object_value {
   field_key_set m_fields_indexed;
   key_map<meta_field_untyped, unsigned> m_fields_indexes;
   std::vector<field_initializer> m_fields_initializers;
-  // The instance initialisation plan (class_filling.cpp).
-  mutable spinlock m_fields_plan_lock;
-  mutable std::atomic<bool> m_fields_initialization_ready{false};
-  mutable bool m_fields_initial_values_static = true;
-  mutable std::vector<Any> m_fields_initial_values;
-  mutable std::vector<field_initializer> m_fields_plan_initializers;
+  // The instance initialisation plan (class_filling.cpp): null until made
+  // and after an extension. Every plan made stays in `m_fields_plans`
+  // (guarded by the lock, which only the making takes) while the class
+  // lives, since instance creations may still be reading an older one.
+  mutable std::atomic<fields_plan const*> m_fields_plan{nullptr};
+  alignas(object_alignment) mutable spinlock m_fields_plan_lock;
+  mutable std::vector<std::unique_ptr<fields_plan const>> m_fields_plans;
   field_key_set m_fields_local;
   field_key_set m_fields_persistent;
   fields_raw_t m_fields_raw;
@@ -424,17 +483,10 @@ class object_value_class : public object_value {
   int m_parameter_count = 0;
   small_vector<Type, 2> m_parameter_defaults;
   std::vector<String> m_parameter_names;
-  key_map<meta_method_untyped, I_Callable_Generic> m_methods;
-  key_map<meta_method_untyped, I_Callable_Generic> m_methods_abstract;
-  std::unordered_set<meta_method_untyped> m_methods_final;
-  key_map<meta_method_untyped, object_value_class*> m_methods_origins;
-  methods_raw_t m_methods_raw;
-  key_map<meta_property_untyped, Property> m_properties;
-  key_map<meta_property_untyped, Property> m_properties_abstract;
-  key_map<meta_property_untyped, stored_function> m_properties_getters;
-  key_map<meta_property_untyped, stored_function> m_properties_setters;
-  key_map<meta_property_untyped, object_value_class*> m_properties_origins;
-  properties_raw_t m_properties_raw;
+  // The current member set, the last of `m_member_sets`; only the writers
+  // of a class (its filling) touch the list.
+  std::atomic<member_tables*> m_members{nullptr};
+  std::vector<std::unique_ptr<member_tables>> m_member_sets;
 };
 
 }  // namespace quon::internal
