@@ -156,7 +156,7 @@ object_value_class::fields_plan const* object_value_class::make_fields_plan() co
         f.initializer = std::move(d.initializer);
       }
     }
-    publish_fields_locked(std::move(records));
+    publish_fields_locked(tables(), std::move(records));
   }
   fields_plan const* published = made.get();
   m_fields_plans.push_back(std::move(made));
@@ -164,30 +164,36 @@ object_value_class::fields_plan const* object_value_class::make_fields_plan() co
   return published;
 }
 
+// Everything the description brings goes into a new set of tables, which is
+// published whole at the end: a reader of a class being extended (the
+// built-in class of classes takes its members so, while others read it)
+// keeps the set it holds.
 void object_value_class::init_from(class_info& info) {
   {
     data_lock_guard guard(m_annotations_lock);
     m_annotations.swap(info.annotations);
   }
-  m_ancestors.swap(info.ancestors);
-  m_is_extension = info.is_extension;
-  m_finalized = info.finalized;
-  m_importance = info.importance;
-  m_finalizers.swap(info.finalizers);
-  m_instantiation_data.swap(info.instantiation_data);
-  m_parameter_defaults = std::move(info.parameter_defaults);
-  m_post_initializers.swap(info.post_initializers);
-  m_static_watchers.swap(info.static_watchers);
-  if (info.type_factory)
-    m_type_factory = *info.type_factory;
-  else
-    m_type_factory.reset();
-  m_validators.swap(info.validators);
+  member_tables const& old = tables();
+  auto next = std::make_unique<member_tables>();
+  member_tables& n = *next;
+  n.cast_mask = old.cast_mask;
+  n.ancestor_set = old.ancestor_set;
+  n.ancestors.swap(info.ancestors);
+  n.is_extension = info.is_extension;
+  n.finalized = info.finalized;
+  n.importance = info.importance;
+  n.finalizers.swap(info.finalizers);
+  n.instantiation_data.swap(info.instantiation_data);
+  n.parameter_defaults = std::move(info.parameter_defaults);
+  n.post_initializers.swap(info.post_initializers);
+  n.static_watchers.swap(info.static_watchers);
+  if (info.type_factory) n.type_factory = *info.type_factory;
+  n.validators.swap(info.validators);
 
   if (!info.is_extension) {
     std::swap(m_doc, info.doc);
-    m_parent_classes.swap(info.parent_classes);
-    for (Any const& parent : m_parent_classes)
+    n.parent_classes.swap(info.parent_classes);
+    for (Any const& parent : n.parent_classes)
       static_cast<object_value_class*>(parent.get())->add_child(this);
     m_parameter_count = info.parameter_count;
     m_parameter_names.swap(info.parameter_names);
@@ -196,73 +202,69 @@ void object_value_class::init_from(class_info& info) {
     // meanwhile (the built-in class of classes takes its members this way
     // while its name and documentation are read through this pointer).
     if (m_tables_owner) m_tables_owner = nullptr;
+    n.parent_classes = old.parent_classes;
     for (Any const& parent : info.parent_classes) {
-      bool known = std::any_of(m_parent_classes.begin(), m_parent_classes.end(),
+      bool known = std::any_of(n.parent_classes.begin(), n.parent_classes.end(),
                                [&](Any const& p) { return p.same_object(parent); });
       if (known) continue;
-      m_parent_classes.push_back(parent);
+      n.parent_classes.push_back(parent);
       static_cast<object_value_class*>(parent.get())->add_child(this);
     }
   }
 
-  // A new set of member tables, published whole once its caches point into
-  // it: readers of a class being extended keep the set they hold.
-  auto next = std::make_unique<member_tables>();
-  member_tables& t = *next;
-  t.methods.swap(info.methods);
-  t.methods_abstract.swap(info.methods_abstract);
-  t.methods_final.swap(info.methods_final);
-  t.methods_origins.swap(info.methods_origins);
-  cache_methods_of(t, meta_method_untyped(""));
+  n.methods.swap(info.methods);
+  n.methods_abstract.swap(info.methods_abstract);
+  n.methods_final.swap(info.methods_final);
+  n.methods_origins.swap(info.methods_origins);
+  cache_methods_of(n, meta_method_untyped(""));
 
-  t.properties.swap(info.properties);
-  t.properties_abstract.swap(info.properties_abstract);
-  t.properties_origins.swap(info.properties_origins);
-  for (auto const& [key, property] : t.properties) {
-    t.properties_getters.emplace(key, stored(property.getter()));
+  n.properties.swap(info.properties);
+  n.properties_abstract.swap(info.properties_abstract);
+  n.properties_origins.swap(info.properties_origins);
+  for (auto const& [key, property] : n.properties) {
+    n.properties_getters.emplace(key, stored(property.getter()));
     I_Callable_Generic setter = property.setter();
-    if (!setter.empty()) t.properties_setters.emplace(key, stored(setter));
+    if (!setter.empty()) n.properties_setters.emplace(key, stored(setter));
   }
-  cache_properties_of(t, meta_property_untyped(""));
-  publish_members(std::move(next));
+  cache_properties_of(n, meta_property_untyped(""));
 
   if (info.is_extension) {
     m_fields_initializers.clear();
     m_fields_plan.store(nullptr, std::memory_order_release);
-    m_fields_methods_getters.clear();
-    m_fields_properties_getters.clear();
-    data_lock_guard guard(m_fields_raw.fields_types_lock);
-    m_fields_raw.fields_types.clear();
   }
 
-  m_fields_count = static_cast<unsigned>(info.fields.size());
+  n.fields_count = static_cast<unsigned>(info.fields.size());
   auto records = std::make_unique<std::vector<field_info>>();
   records->swap(info.fields);
   for (field_info& f : *records)
     if (!f.defining_class) f.defining_class = this;
+  std::vector<field_info> const& fields_of_set = *records;
   {
     data_lock_guard guard(m_fields_plan_lock);
-    publish_fields_locked(std::move(records));
+    publish_fields_locked(n, std::move(records));
   }
-  m_fields_fixed.swap(info.fields_fixed);
-  m_fields_indexed.swap(info.fields_indexed);
-  m_fields_indexes.swap(info.fields_indexes);
-  m_fields_local.swap(info.fields_local);
-  m_fields_persistent.swap(info.fields_persistent);
-  m_fields_versioned.swap(info.fields_versioned);
+  n.fields_fixed.swap(info.fields_fixed);
+  n.fields_indexed.swap(info.fields_indexed);
+  n.fields_indexes.swap(info.fields_indexes);
+  n.fields_local.swap(info.fields_local);
+  n.fields_persistent.swap(info.fields_persistent);
+  n.fields_versioned.swap(info.fields_versioned);
 
-  collect_field_types();
-  collect_getters();
-  cache_fields();
+  collect_field_types_of(n, fields_of_set);
+  collect_getters_of(n);
+  n.fields_raw.items_slot = old.fields_raw.items_slot;
+  auto items = n.fields_indexes.find(meta_field_untyped("_items"));
+  cache_fields_of(n, items == n.fields_indexes.end() ? -1 : static_cast<int>(items->second));
 
   // The fast type tests of an interface (a callable, an error, a type)
   // reach every class below it.
-  for (Any const& ancestor : m_ancestors) {
+  for (Any const& ancestor : n.ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
-    m_ancestor_set.insert(cls);
-    m_cast_mask |= cls->m_cast_mask;
-    if (cls->m_parent_generic) m_ancestor_set.insert(cls->m_parent_generic);
+    n.ancestor_set.insert(cls);
+    n.cast_mask |= cls->members().cast_mask;
+    if (cls->m_parent_generic) n.ancestor_set.insert(cls->m_parent_generic);
   }
+  publish_members(std::move(next));
 }
 
 bool object_value_class::update_from_parent(object_value_class* parent) {
@@ -270,14 +272,14 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
   bool changed = false;
   member_tables& t = members_unsafe();
   member_tables const& from = parent->members();
-  for (Any const& ancestor : parent->m_ancestors) {
+  for (Any const& ancestor : from.ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
-    if (!m_ancestor_set.insert(cls).second) continue;
-    m_ancestors.push_back(ancestor);
+    if (!t.ancestor_set.insert(cls).second) continue;
+    t.ancestors.push_back(ancestor);
     changed = true;
   }
-  if ((parent->m_cast_mask & ~m_cast_mask) != 0) {
-    m_cast_mask |= parent->m_cast_mask;
+  if ((from.cast_mask & ~t.cast_mask) != 0) {
+    t.cast_mask |= from.cast_mask;
     changed = true;
   }
 

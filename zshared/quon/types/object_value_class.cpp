@@ -18,15 +18,18 @@
 namespace quon::internal {
 
 object_value_class::object_value_class(String name) : m_name(std::move(name)) {
-  publish_members(std::make_unique<member_tables>());
-  data_lock_guard guard(m_fields_plan_lock);
-  publish_fields_locked(std::make_unique<std::vector<field_info>>());
+  auto first = std::make_unique<member_tables>();
+  {
+    data_lock_guard guard(m_fields_plan_lock);
+    publish_fields_locked(*first, std::make_unique<std::vector<field_info>>());
+  }
+  publish_members(std::move(first));
 }
 
-void object_value_class::publish_fields_locked(std::unique_ptr<std::vector<field_info>> next) const {
-  auto* self = const_cast<object_value_class*>(this);
-  self->m_fields.store(next.get(), std::memory_order_release);
-  self->m_field_sets.push_back(std::move(next));
+void object_value_class::publish_fields_locked(member_tables& into,
+                                               std::unique_ptr<std::vector<field_info>> next) const {
+  into.fields.store(next.get(), std::memory_order_release);
+  const_cast<object_value_class*>(this)->m_field_sets.push_back(std::move(next));
 }
 
 void object_value_class::publish_members(std::unique_ptr<member_tables> next) {
@@ -37,7 +40,7 @@ void object_value_class::publish_members(std::unique_ptr<member_tables> next) {
 object_value_class::~object_value_class() {
   if (object_value_class* kept = m_class_of_class.load(std::memory_order_acquire)) kept->release_strong();
   // Leave the children lists of the parents.
-  for (Any const& parent_handle : m_parent_classes) {
+  for (Any const& parent_handle : tables().parent_classes) {
     auto* parent = static_cast<object_value_class*>(parent_handle.get());
     Any removed;  // released after the parent's lock
     parent->lock_data();
@@ -66,9 +69,9 @@ object_value_class const* object_value_class::type_factory_class() const noexcep
 }
 
 int object_value_class::importance() const noexcept {
-  if (m_importance >= 0) return m_importance;
+  if (tables().importance >= 0) return tables().importance;
   if (m_tables_owner) {
-    int owner = source()->m_importance;
+    int owner = source()->tables().importance;
     if (owner >= 0) return owner;
   }
   return 30;
@@ -76,10 +79,10 @@ int object_value_class::importance() const noexcept {
 
 void object_value_class::add_parent_unsafe(Class_Generic parent) {
   auto* p = parent.object();
-  m_ancestors.push_back(parent);
-  m_ancestor_set.insert(p);
-  m_cast_mask |= p->m_cast_mask;
-  m_parent_classes.push_back(std::move(parent));
+  tables().ancestors.push_back(parent);
+  tables().ancestor_set.insert(p);
+  tables().cast_mask |= p->tables().cast_mask;
+  tables().parent_classes.push_back(std::move(parent));
 }
 
 // Exhausted memory registers an empty entry, which reads as a child that has
@@ -127,10 +130,10 @@ Any object_value_class::typemask() const {
     if (!m_typemask.empty()) return m_typemask;
   }
   object_value_class const* consulted = m_parent_generic ? m_parent_generic : this;
-  if (!consulted->m_type_factory) return Any();
+  if (!consulted->tables().type_factory) return Any();
   const_cast<object_value_class*>(this)->add_strong();
   Any self(instance_ptr{const_cast<object_value_class*>(this)});
-  Any made = (*consulted->m_type_factory)(self);
+  Any made = (*consulted->tables().type_factory)(self);
   if (made.empty() || is_error_result(made) || !is_type_value(made)) return Any();
   data_lock_guard guard(data_spinlock());
   if (m_typemask.empty()) const_cast<object_value_class*>(this)->m_typemask = made;
@@ -159,29 +162,29 @@ void object_value_class::set_typemask(Any value) {
 }
 
 int object_value_class::add_field_unsafe(field_info info, field_marks marks) {
-  if (m_fields_indexes.count(info.key)) return -1;
+  if (tables().fields_indexes.count(info.key)) return -1;
   std::vector<field_info>& records = fields_unsafe();
   unsigned slot = static_cast<unsigned>(records.size());
   meta_field_untyped key = info.key;
   if (!info.defining_class) info.defining_class = this;
   Any spec = info.type_spec();
   records.push_back(std::move(info));
-  m_fields_indexes.emplace(key, slot);
-  if (marks.indexed) m_fields_indexed.insert(key);
-  if (marks.local) m_fields_local.insert(key);
-  if (marks.persistent) m_fields_persistent.insert(key);
-  if (marks.versioned) m_fields_versioned.insert(key);
-  if (marks.fixed_index) m_fields_fixed.emplace(key, *marks.fixed_index);
-  m_fields_count = slot + 1;
-  m_fields_methods_getters.resize(m_fields_count);
-  m_fields_properties_getters.resize(m_fields_count);
-  data_lock_guard guard(m_fields_raw.fields_types_lock);
-  m_fields_raw.fields_types.push_back(std::move(spec));
+  tables().fields_indexes.emplace(key, slot);
+  if (marks.indexed) tables().fields_indexed.insert(key);
+  if (marks.local) tables().fields_local.insert(key);
+  if (marks.persistent) tables().fields_persistent.insert(key);
+  if (marks.versioned) tables().fields_versioned.insert(key);
+  if (marks.fixed_index) tables().fields_fixed.emplace(key, *marks.fixed_index);
+  tables().fields_count = slot + 1;
+  tables().fields_methods_getters.resize(tables().fields_count);
+  tables().fields_properties_getters.resize(tables().fields_count);
+  data_lock_guard guard(tables().fields_raw.fields_types_lock);
+  tables().fields_raw.fields_types.push_back(std::move(spec));
   return static_cast<int>(slot);
 }
 
 int object_value_class::find_field(meta_field_untyped key) const {
-  auto const& idx = source()->m_fields_indexes;
+  auto const& idx = source()->tables().fields_indexes;
   auto it = idx.find(key);
   return it == idx.end() ? -1 : static_cast<int>(it->second);
 }
@@ -192,7 +195,7 @@ object_value_class* object_value_class::defining_class_of_field(meta_field_untyp
 }
 
 Union<Type, None> object_value_class::field_type(unsigned slot) const {
-  fields_raw_t const& raw = source()->m_fields_raw;
+  fields_raw_t const& raw = source()->tables().fields_raw;
   Any spec;
   {
     data_lock_guard guard(raw.fields_types_lock);
@@ -456,37 +459,55 @@ void object_value_class::cache_properties_of(member_tables& t, meta_property_unt
   }
 }
 
-void object_value_class::cache_fields() {
-  methods_raw_t const& raw = members_unsafe().methods_raw;
-  if (raw[raw_method::FIELD_VALUE] || raw[raw_method::SET_FIELD_VALUE]) return;
+namespace {
+meta_field_untyped items_key() {
   static meta_field_untyped const items = helpers::create_literal_meta_field("_items", 6);
-  m_fields_raw.items_slot = find_field(items);
+  return items;
+}
+}  // namespace
+
+void object_value_class::cache_fields() {
+  cache_fields_of(tables(), find_field(items_key()));
+}
+
+void object_value_class::cache_fields_of(member_tables& into, int items_slot) {
+  methods_raw_t const& raw = into.methods_raw;
+  if (raw[raw_method::FIELD_VALUE] || raw[raw_method::SET_FIELD_VALUE]) return;
+  into.fields_raw.items_slot = items_slot;
 }
 
 void object_value_class::collect_field_types() {
+  collect_field_types_of(tables(), fields_unsafe());
+}
+
+void object_value_class::collect_field_types_of(member_tables& into, std::vector<field_info> const& records) {
   std::vector<Any> types;
-  types.reserve(m_fields_count);
-  for (field_info const& f : fields_unsafe()) types.push_back(f.type_spec());
-  data_lock_guard guard(m_fields_raw.fields_types_lock);
-  m_fields_raw.fields_types.swap(types);
+  types.reserve(into.fields_count);
+  for (field_info const& f : records) types.push_back(f.type_spec());
+  data_lock_guard guard(into.fields_raw.fields_types_lock);
+  into.fields_raw.fields_types.swap(types);
 }
 
 void object_value_class::collect_getters() {
-  std::vector<std::vector<String>> methods(m_fields_count), properties(m_fields_count);
-  auto slot_of = [this](Any const& callable) -> int {
+  collect_getters_of(tables());
+}
+
+void object_value_class::collect_getters_of(member_tables& into) {
+  unsigned count = into.fields_count;
+  std::vector<std::vector<String>> methods(count), properties(count);
+  auto slot_of = [&into, count](Any const& callable) -> int {
     if (!callable.is_kind(ObjectType::CALLABLE)) return -1;
     auto const* getter = dynamic_cast<object_value_getter_field_base const*>(callable.get());
     if (!getter) return -1;
-    auto it = m_fields_indexes.find(getter->field_key());
-    return it == m_fields_indexes.end() || it->second >= m_fields_count ? -1 : static_cast<int>(it->second);
+    auto it = into.fields_indexes.find(getter->field_key());
+    return it == into.fields_indexes.end() || it->second >= count ? -1 : static_cast<int>(it->second);
   };
-  member_tables const& t = members_unsafe();
-  for (auto const& [key, callable] : t.methods)
+  for (auto const& [key, callable] : into.methods)
     if (int slot = slot_of(callable); slot >= 0) methods[slot].push_back(key.name());
-  for (auto const& [key, property] : t.properties)
+  for (auto const& [key, property] : into.properties)
     if (int slot = slot_of(property.getter()); slot >= 0) properties[slot].push_back(key.name());
-  m_fields_methods_getters.swap(methods);
-  m_fields_properties_getters.swap(properties);
+  into.fields_methods_getters.swap(methods);
+  into.fields_properties_getters.swap(properties);
 }
 
 }  // namespace quon::internal

@@ -163,6 +163,15 @@ TEST_F(ClassOfDeathTest, TheDocumentationIsReadableWhileTheMembersAreBound) {
       std::size_t methods = cls->methods().size();
       Property const* named = cls->find_property(name);
       if (found && (!calling || !named || methods == 0)) wrong.fetch_add(1);
+      // What else the binding brings (ancestors, hooks, fields) is read the
+      // same way.
+      std::size_t parents = cls->parent_classes().size();
+      if (cls->ancestors().size() < parents) wrong.fetch_add(1);
+      for (Any const& parent : cls->parent_classes())
+        if (!cls->is_ancestor(static_cast<object_value_class const*>(parent.get()))) wrong.fetch_add(1);
+      if (cls->fields().size() != cls->fields_count() && cls->fields_count() != 0) wrong.fetch_add(1);
+      if (cls->finalized() && !cls->is_extension()) wrong.fetch_add(1);
+      if (cls->instantiation_data().size() > 8 || cls->validators().size() > 8) wrong.fetch_add(1);
       if (after && !found) wrong.fetch_add(1);
       bound = after;
     }
