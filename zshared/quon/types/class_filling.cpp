@@ -79,101 +79,121 @@ void field_default(object_value_class const* owner, object_value_class* cls, Any
 }  // namespace
 
 object_value_class::fields_initialization_info_t object_value_class::fields_initialization_info() const {
+  fields_plan const* plan = m_fields_plan.load(std::memory_order_acquire);
   // A field added since the plan was made (classes built by hand add fields
   // one by one) makes it stale.
-  if (m_fields_initialization_ready.load(std::memory_order_acquire) &&
-      m_fields_initial_values.size() != fields().size())
-    m_fields_initialization_ready.store(false, std::memory_order_release);
-  if (!m_fields_initialization_ready.load(std::memory_order_acquire)) {
-    // Made without a lock, since resolving a field's type may run script
-    // code; the first plan finished is the one kept.
-    std::vector<Any> initial_values;
-    std::vector<field_initializer> initializers = m_fields_initializers;
-    bool all_static = true;
-    // Defaults worked out from the fields' types, written back into the
-    // field records with the plan.
-    struct derived_default {
-      unsigned slot;
-      Any initial;
-      Any initializer;
-    };
-    std::vector<derived_default> derived;
-    auto has_entry = [&](unsigned slot) {
-      return std::any_of(initializers.begin(), initializers.end(),
-                         [&](field_initializer const& e) { return e.slot == slot; });
-    };
-    if (object_value_class const* owner = m_tables_owner) {
-      fields_initialization_info_t plan = owner->fields_initialization_info();
-      initial_values = plan.initial_values;
-      all_static = plan.initial_values_static;
-      for (field_initializer const& entry : plan.initializers)
-        if (!has_entry(entry.slot)) initializers.push_back(entry);
-    } else {
-      for (unsigned slot = 0; slot < m_fields.size(); ++slot) {
-        field_info const& f = m_fields[slot];
-        Any initial = f.initial_value;
-        Any initializer = f.initializer;
-        if (initializer.is_kind(ObjectType::NONE)) initializer = Any();
-        if (initial.empty() && initializer.empty()) {
-          Union<Type, None> type = f.type();
-          Union<Class_Generic, None> cls = type.empty() ? Union<Class_Generic, None>() : Type(type).toClass();
-          if (!cls.empty()) field_default(this, Class_Generic(cls).object(), initial, initializer);
-          if (!initial.empty() || !initializer.empty()) derived.push_back({slot, initial, initializer});
-        }
-        if (!initial.empty() && !initial.get()->is_static() && !initial.get()->is_immortal())
-          all_static = false;
-        initial_values.push_back(std::move(initial));
-        if (!initializer.empty() && !has_entry(slot))
-          initializers.push_back(field_initializer{accepts_no_arguments(I_Callable_Generic(initializer)),
-                                                   slot, I_Callable<Any>(I_Callable_Generic(initializer))});
-      }
-    }
-    std::sort(initializers.begin(), initializers.end(),
-              [](field_initializer const& a, field_initializer const& b) { return a.slot < b.slot; });
-    m_fields_plan_lock.lock();
-    if (!m_fields_initialization_ready.load(std::memory_order_relaxed)) {
-      // The displaced lists are released after the lock, with the locals.
-      m_fields_initial_values.swap(initial_values);
-      m_fields_plan_initializers.swap(initializers);
-      m_fields_initial_values_static = all_static;
-      std::vector<field_info>& records = const_cast<object_value_class*>(this)->m_fields;
-      for (derived_default& d : derived)
-        if (d.slot < records.size() && records[d.slot].initial_value.empty() &&
-            (records[d.slot].initializer.empty() || records[d.slot].initializer.is_kind(ObjectType::NONE))) {
-          std::swap(records[d.slot].initial_value, d.initial);
-          std::swap(records[d.slot].initializer, d.initializer);
-        }
-      m_fields_initialization_ready.store(true, std::memory_order_release);
-    }
-    m_fields_plan_lock.unlock();
-  }
-  return {m_fields_plan_initializers, m_fields_initial_values_static, m_fields_initial_values};
+  if (!plan || plan->initial_values.size() != fields().size()) plan = make_fields_plan();
+  return {plan->initializers, plan->initial_values_static, plan->initial_values};
 }
 
+// Made without a lock, since resolving a field's type may run script code.
+// The field records are read without a lock by other threads (a class
+// deriving from this one copies them): the defaults go into a copy of them,
+// published with the plan, and those in use are never written.
+object_value_class::fields_plan const* object_value_class::make_fields_plan() const {
+  auto made = std::make_unique<fields_plan>();
+  std::vector<Any>& initial_values = made->initial_values;
+  std::vector<field_initializer>& initializers = made->initializers;
+  initializers = m_fields_initializers;
+  bool all_static = true;
+  // Defaults worked out from the fields' types, written into a new copy of
+  // the field records published with the plan.
+  struct derived_default {
+    unsigned slot;
+    Any initial;
+    Any initializer;
+  };
+  std::vector<derived_default> derived;
+  auto has_entry = [&](unsigned slot) {
+    return std::any_of(initializers.begin(), initializers.end(),
+                       [&](field_initializer const& e) { return e.slot == slot; });
+  };
+  if (object_value_class const* owner = m_tables_owner) {
+    fields_initialization_info_t plan = owner->fields_initialization_info();
+    initial_values = plan.initial_values;
+    all_static = plan.initial_values_static;
+    for (field_initializer const& entry : plan.initializers)
+      if (!has_entry(entry.slot)) initializers.push_back(entry);
+  } else {
+    std::vector<field_info> const& records = fields();
+    for (unsigned slot = 0; slot < records.size(); ++slot) {
+      field_info const& f = records[slot];
+      Any initial = f.initial_value;
+      Any initializer = f.initializer;
+      if (initializer.is_kind(ObjectType::NONE)) initializer = Any();
+      if (initial.empty() && initializer.empty()) {
+        Union<Type, None> type = f.type();
+        Union<Class_Generic, None> cls = type.empty() ? Union<Class_Generic, None>() : Type(type).toClass();
+        if (!cls.empty()) field_default(this, Class_Generic(cls).object(), initial, initializer);
+        if (!initial.empty() || !initializer.empty()) derived.push_back({slot, initial, initializer});
+      }
+      if (!initial.empty() && !initial.get()->is_static() && !initial.get()->is_immortal())
+        all_static = false;
+      initial_values.push_back(std::move(initial));
+      if (!initializer.empty() && !has_entry(slot))
+        initializers.push_back(field_initializer{accepts_no_arguments(I_Callable_Generic(initializer)), slot,
+                                                 I_Callable<Any>(I_Callable_Generic(initializer))});
+    }
+  }
+  std::sort(initializers.begin(), initializers.end(),
+            [](field_initializer const& a, field_initializer const& b) { return a.slot < b.slot; });
+  made->initial_values_static = all_static;
+
+  std::unique_ptr<fields_plan const> discarded;  // a plan that lost, freed after the lock
+  data_lock_guard guard(m_fields_plan_lock);
+  fields_plan const* current = m_fields_plan.load(std::memory_order_relaxed);
+  if (current && current->initial_values.size() == fields().size()) {
+    discarded = std::move(made);
+    return current;
+  }
+  if (!derived.empty()) {
+    std::vector<field_info> const& current_records = fields();
+    auto records = std::make_unique<std::vector<field_info>>(current_records);
+    for (derived_default& d : derived) {
+      field_info& f = (*records)[d.slot];
+      if (f.initial_value.empty() && (f.initializer.empty() || f.initializer.is_kind(ObjectType::NONE))) {
+        f.initial_value = std::move(d.initial);
+        f.initializer = std::move(d.initializer);
+      }
+    }
+    publish_fields_locked(tables(), std::move(records));
+  }
+  fields_plan const* published = made.get();
+  m_fields_plans.push_back(std::move(made));
+  m_fields_plan.store(published, std::memory_order_release);
+  return published;
+}
+
+// Everything the description brings goes into a new set of tables, which is
+// published whole at the end: a reader of a class being extended (the
+// built-in class of classes takes its members so, while others read it)
+// keeps the set it holds.
 void object_value_class::init_from(class_info& info) {
   {
     data_lock_guard guard(m_annotations_lock);
     m_annotations.swap(info.annotations);
   }
-  m_ancestors.swap(info.ancestors);
-  m_is_extension = info.is_extension;
-  m_finalized = info.finalized;
-  m_importance = info.importance;
-  m_finalizers.swap(info.finalizers);
-  m_instantiation_data.swap(info.instantiation_data);
-  m_parameter_defaults = std::move(info.parameter_defaults);
-  m_post_initializers.swap(info.post_initializers);
-  m_static_watchers.swap(info.static_watchers);
-  if (info.type_factory)
-    m_type_factory = *info.type_factory;
-  else
-    m_type_factory.reset();
-  m_validators.swap(info.validators);
+  member_tables const& old = tables();
+  auto next = std::make_unique<member_tables>();
+  member_tables& n = *next;
+  n.cast_mask = old.cast_mask;
+  n.ancestor_set = old.ancestor_set;
+  n.ancestors.swap(info.ancestors);
+  n.is_extension = info.is_extension;
+  n.finalized = info.finalized;
+  n.importance = info.importance;
+  n.finalizers.swap(info.finalizers);
+  n.instantiation_data.swap(info.instantiation_data);
+  n.parameter_defaults = std::move(info.parameter_defaults);
+  n.post_initializers.swap(info.post_initializers);
+  n.static_watchers.swap(info.static_watchers);
+  if (info.type_factory) n.type_factory = *info.type_factory;
+  n.validators.swap(info.validators);
 
   if (!info.is_extension) {
     std::swap(m_doc, info.doc);
-    m_parent_classes.swap(info.parent_classes);
-    for (Any const& parent : m_parent_classes)
+    n.parent_classes.swap(info.parent_classes);
+    for (Any const& parent : n.parent_classes)
       static_cast<object_value_class*>(parent.get())->add_child(this);
     m_parameter_count = info.parameter_count;
     m_parameter_names.swap(info.parameter_names);
@@ -182,128 +202,131 @@ void object_value_class::init_from(class_info& info) {
     // meanwhile (the built-in class of classes takes its members this way
     // while its name and documentation are read through this pointer).
     if (m_tables_owner) m_tables_owner = nullptr;
+    n.parent_classes = old.parent_classes;
     for (Any const& parent : info.parent_classes) {
-      bool known = std::any_of(m_parent_classes.begin(), m_parent_classes.end(),
+      bool known = std::any_of(n.parent_classes.begin(), n.parent_classes.end(),
                                [&](Any const& p) { return p.same_object(parent); });
       if (known) continue;
-      m_parent_classes.push_back(parent);
+      n.parent_classes.push_back(parent);
       static_cast<object_value_class*>(parent.get())->add_child(this);
     }
   }
 
-  m_methods.swap(info.methods);
-  m_methods_abstract.swap(info.methods_abstract);
-  m_methods_final.swap(info.methods_final);
-  m_methods_origins.swap(info.methods_origins);
-  cache_methods(meta_method_untyped(""));
+  n.methods.swap(info.methods);
+  n.methods_abstract.swap(info.methods_abstract);
+  n.methods_final.swap(info.methods_final);
+  n.methods_origins.swap(info.methods_origins);
+  cache_methods_of(n, meta_method_untyped(""));
 
-  m_properties.swap(info.properties);
-  m_properties_abstract.swap(info.properties_abstract);
-  m_properties_origins.swap(info.properties_origins);
-  m_properties_getters.clear();
-  m_properties_setters.clear();
-  for (auto const& [key, property] : m_properties) {
-    m_properties_getters.emplace(key, stored(property.getter()));
+  n.properties.swap(info.properties);
+  n.properties_abstract.swap(info.properties_abstract);
+  n.properties_origins.swap(info.properties_origins);
+  for (auto const& [key, property] : n.properties) {
+    n.properties_getters.emplace(key, stored(property.getter()));
     I_Callable_Generic setter = property.setter();
-    if (!setter.empty()) m_properties_setters.emplace(key, stored(setter));
+    if (!setter.empty()) n.properties_setters.emplace(key, stored(setter));
   }
-  cache_properties(meta_property_untyped(""));
+  cache_properties_of(n, meta_property_untyped(""));
 
   if (info.is_extension) {
     m_fields_initializers.clear();
-    m_fields_initial_values.clear();
-    m_fields_plan_initializers.clear();
-    m_fields_initial_values_static = true;
-    m_fields_initialization_ready.store(false, std::memory_order_release);
-    m_fields_methods_getters.clear();
-    m_fields_properties_getters.clear();
-    data_lock_guard guard(m_fields_raw.fields_types_lock);
-    m_fields_raw.fields_types.clear();
+    m_fields_plan.store(nullptr, std::memory_order_release);
   }
 
-  m_fields_count = static_cast<unsigned>(info.fields.size());
-  m_fields.swap(info.fields);
-  m_fields_fixed.swap(info.fields_fixed);
-  m_fields_indexed.swap(info.fields_indexed);
-  m_fields_indexes.swap(info.fields_indexes);
-  m_fields_local.swap(info.fields_local);
-  m_fields_persistent.swap(info.fields_persistent);
-  m_fields_versioned.swap(info.fields_versioned);
-  for (field_info& f : m_fields)
+  n.fields_count = static_cast<unsigned>(info.fields.size());
+  auto records = std::make_unique<std::vector<field_info>>();
+  records->swap(info.fields);
+  for (field_info& f : *records)
     if (!f.defining_class) f.defining_class = this;
+  std::vector<field_info> const& fields_of_set = *records;
+  {
+    data_lock_guard guard(m_fields_plan_lock);
+    publish_fields_locked(n, std::move(records));
+  }
+  n.fields_fixed.swap(info.fields_fixed);
+  n.fields_indexed.swap(info.fields_indexed);
+  n.fields_indexes.swap(info.fields_indexes);
+  n.fields_local.swap(info.fields_local);
+  n.fields_persistent.swap(info.fields_persistent);
+  n.fields_versioned.swap(info.fields_versioned);
 
-  collect_field_types();
-  collect_getters();
-  cache_fields();
+  collect_field_types_of(n, fields_of_set);
+  collect_getters_of(n);
+  n.fields_raw.items_slot = old.fields_raw.items_slot;
+  auto items = n.fields_indexes.find(meta_field_untyped("_items"));
+  cache_fields_of(n, items == n.fields_indexes.end() ? -1 : static_cast<int>(items->second));
 
   // The fast type tests of an interface (a callable, an error, a type)
   // reach every class below it.
-  for (Any const& ancestor : m_ancestors) {
+  for (Any const& ancestor : n.ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
-    m_ancestor_set.insert(cls);
-    m_cast_mask |= cls->m_cast_mask;
-    if (cls->m_parent_generic) m_ancestor_set.insert(cls->m_parent_generic);
+    n.ancestor_set.insert(cls);
+    n.cast_mask |= cls->members().cast_mask;
+    if (cls->m_parent_generic) n.ancestor_set.insert(cls->m_parent_generic);
   }
+  publish_members(std::move(next));
 }
 
 bool object_value_class::update_from_parent(object_value_class* parent) {
   if (m_parent_generic) return true;
   bool changed = false;
-  for (Any const& ancestor : parent->m_ancestors) {
+  member_tables& t = members_unsafe();
+  member_tables const& from = parent->members();
+  for (Any const& ancestor : from.ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
-    if (!m_ancestor_set.insert(cls).second) continue;
-    m_ancestors.push_back(ancestor);
+    if (!t.ancestor_set.insert(cls).second) continue;
+    t.ancestors.push_back(ancestor);
     changed = true;
   }
-  if ((parent->m_cast_mask & ~m_cast_mask) != 0) {
-    m_cast_mask |= parent->m_cast_mask;
+  if ((from.cast_mask & ~t.cast_mask) != 0) {
+    t.cast_mask |= from.cast_mask;
     changed = true;
   }
 
   // Methods replaced in the parent reach the class where both recorded the
   // same origin for them.
-  for (auto const& [key, origin] : m_methods_origins) {
-    auto const* parent_origin = find_in(parent->m_methods_origins, key);
-    auto const* parent_method = find_in(parent->m_methods, key);
-    auto own = m_methods.find(key);
-    if (!parent_origin || *parent_origin != origin || !parent_method || own == m_methods.end()) continue;
+  for (auto const& [key, origin] : t.methods_origins) {
+    auto const* parent_origin = find_in(from.methods_origins, key);
+    auto const* parent_method = find_in(from.methods, key);
+    auto own = t.methods.find(key);
+    if (!parent_origin || *parent_origin != origin || !parent_method || own == t.methods.end()) continue;
     if (own->second.same_object(*parent_method)) continue;
     own->second = *parent_method;
     cache_methods(key);
     changed = true;
   }
-  for (auto const& [key, method] : parent->m_methods) {
-    if (m_methods.count(key)) continue;
-    m_methods.emplace(key, method);
-    m_methods_origins.try_emplace(key, parent);
-    if (parent->m_methods_final.count(key)) m_methods_final.insert(key);
+  for (auto const& [key, method] : from.methods) {
+    if (t.methods.count(key)) continue;
+    t.methods.emplace(key, method);
+    t.methods_origins.try_emplace(key, parent);
+    if (from.methods_final.count(key)) t.methods_final.insert(key);
     cache_methods(key);
     changed = true;
   }
 
-  auto take_property = [this](meta_property_untyped key, Property const& property) {
-    m_properties_getters[key] = stored(property.getter());
+  auto take_property = [this, &t](meta_property_untyped key, Property const& property) {
+    t.properties_getters[key] = stored(property.getter());
     I_Callable_Generic setter = property.setter();
     if (setter.empty())
-      m_properties_setters.erase(key);
+      t.properties_setters.erase(key);
     else
-      m_properties_setters[key] = stored(setter);
+      t.properties_setters[key] = stored(setter);
     cache_properties(key);
   };
-  for (auto const& [key, origin] : m_properties_origins) {
-    auto const* parent_origin = find_in(parent->m_properties_origins, key);
-    auto const* parent_property = find_in(parent->m_properties, key);
-    auto own = m_properties.find(key);
-    if (!parent_origin || *parent_origin != origin || !parent_property || own == m_properties.end()) continue;
+  for (auto const& [key, origin] : t.properties_origins) {
+    auto const* parent_origin = find_in(from.properties_origins, key);
+    auto const* parent_property = find_in(from.properties, key);
+    auto own = t.properties.find(key);
+    if (!parent_origin || *parent_origin != origin || !parent_property || own == t.properties.end()) continue;
     if (own->second.same_object(*parent_property)) continue;
     own->second = *parent_property;
     take_property(key, own->second);
     changed = true;
   }
-  for (auto const& [key, property] : parent->m_properties) {
-    if (m_properties.count(key)) continue;
-    m_properties.emplace(key, property);
-    m_properties_origins.try_emplace(key, parent);
+  for (auto const& [key, property] : from.properties) {
+    if (t.properties.count(key)) continue;
+    t.properties.emplace(key, property);
+    t.properties_origins.try_emplace(key, parent);
     take_property(key, property);
     changed = true;
   }

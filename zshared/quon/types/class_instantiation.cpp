@@ -36,26 +36,36 @@ Any share(object_value_class const* cls) {
 }  // namespace
 
 object_value_class::object_value_class(object_value_class& generic, type_arguments&& arguments, String name)
-    : m_cast_mask(generic.m_cast_mask),
-      m_ancestors(generic.m_ancestors),
-      m_ancestor_set(generic.m_ancestor_set),
-      m_factory(generic.m_factory),
-      m_finalized(generic.m_finalized),
+    : m_factory(generic.m_factory),
       m_name(std::move(name)),
       m_parameter_values(std::move(arguments)),
-      m_parent_classes(generic.m_parent_classes),
       m_parent_generic(&generic),
       m_parent_generic_handle(share(&generic)),
       m_tables_owner(&generic),
-      m_fields_count(generic.m_fields_count),
-      m_fields_initializers(generic.m_fields_initializers),
-      m_properties(generic.m_properties),
-      m_properties_getters(generic.m_properties_getters),
-      m_properties_setters(generic.m_properties_setters),
-      m_properties_raw(generic.m_properties_raw) {
-  m_ancestors.push_back(share(&generic));
-  m_ancestor_set.insert(&generic);
-  m_parent_classes.push_back(share(&generic));
+      m_fields_initializers(generic.m_fields_initializers) {
+  // The properties are the class's own copies (taken from one set of the
+  // definition's, whichever is current); the methods are read through the
+  // tables owner.
+  member_tables const& from = generic.members();
+  auto own = std::make_unique<member_tables>();
+  own->cast_mask = from.cast_mask;
+  own->ancestors = from.ancestors;
+  own->ancestor_set = from.ancestor_set;
+  own->finalized = from.finalized;
+  own->parent_classes = from.parent_classes;
+  own->fields_count = from.fields_count;
+  own->properties = from.properties;
+  own->properties_getters = from.properties_getters;
+  own->properties_setters = from.properties_setters;
+  own->properties_raw = from.properties_raw;
+  own->ancestors.push_back(share(&generic));
+  own->ancestor_set.insert(&generic);
+  own->parent_classes.push_back(share(&generic));
+  {
+    data_lock_guard guard(m_fields_plan_lock);
+    publish_fields_locked(*own, std::make_unique<std::vector<field_info>>());
+  }
+  publish_members(std::move(own));
   add_generic_parents();
 }
 
@@ -63,13 +73,13 @@ object_value_class::object_value_class(object_value_class& generic, type_argumen
 // the parent's mapping makes of them; the first failure is recorded.
 void object_value_class::add_generic_parents() {
   object_value_class const* generic = m_parent_generic;
-  if (generic->m_instantiation_data.empty()) return;
+  if (generic->tables().instantiation_data.empty()) return;
   depth_guard depth;
   if (t_instantiation_depth > max_instantiation_depth) {
     m_instantiation_error = Error(String("[{}] Cyclic generic parents.").arg(generic->m_name));
     return;
   }
-  for (auto const& [parent, mapping] : generic->m_instantiation_data) {
+  for (auto const& [parent, mapping] : generic->tables().instantiation_data) {
     type_arguments arguments;
     if (!mapping.empty()) {
       small_vector<Any, 6> items;
@@ -93,12 +103,12 @@ void object_value_class::add_generic_parents() {
       return;
     }
     auto* instantiated = static_cast<object_value_class*>(made.get());
-    m_ancestors.push_back(made);
-    m_ancestor_set.insert(instantiated);
-    m_parent_classes.push_back(made);
-    for (object_value_class const* ancestor : instantiated->m_ancestor_set)
-      if (ancestor->m_parent_generic && m_ancestor_set.insert(ancestor).second)
-        m_ancestors.push_back(share(ancestor));
+    tables().ancestors.push_back(made);
+    tables().ancestor_set.insert(instantiated);
+    tables().parent_classes.push_back(made);
+    for (object_value_class const* ancestor : instantiated->tables().ancestor_set)
+      if (ancestor->m_parent_generic && tables().ancestor_set.insert(ancestor).second)
+        tables().ancestors.push_back(share(ancestor));
     for (field_initializer const& entry : instantiated->m_fields_initializers)
       if (entry.slot < instantiated->fields().size())
         set_field_initializer_unsafe(instantiated->fields()[entry.slot].key, entry.initializer);
@@ -143,7 +153,7 @@ Any object_value_class::build_instantiation(type_arguments&& arguments, bool che
   if (!made) return checked ? Any(BadAlloc()) : Any();
   Any cls(instance_ptr{made});
   if (!made->m_instantiation_error.empty()) return checked ? made->m_instantiation_error : Any();
-  for (I_Callable_Generic const& validator : m_validators) {
+  for (I_Callable_Generic const& validator : tables().validators) {
     Any verdict = validator(cls);
     if (checked && is_error_result(verdict)) return verdict;
   }
@@ -159,8 +169,8 @@ Union<Class_Generic, Computed<Class_Generic>, Error> object_value_class::instant
   using result = Union<Class_Generic, Computed<Class_Generic>, Error>;
   if (m_parameter_count == 0)
     return result(Error(String("Must be called for generic classes only: {}.").arg(m_name)));
-  for (unsigned i = arguments.size(); i < m_parameter_defaults.size(); ++i)
-    arguments.push_back(m_parameter_defaults[i]);
+  for (unsigned i = arguments.size(); i < tables().parameter_defaults.size(); ++i)
+    arguments.push_back(tables().parameter_defaults[i]);
   if (m_parameter_count > 0 && arguments.size() != static_cast<unsigned>(m_parameter_count))
     return result(Error(String("Parameters count mismatch: {}.").arg(m_name)));
   return result(build_instantiation(std::move(arguments), true));

@@ -17,12 +17,30 @@
 
 namespace quon::internal {
 
-object_value_class::object_value_class(String name) : m_name(std::move(name)) {}
+object_value_class::object_value_class(String name) : m_name(std::move(name)) {
+  auto first = std::make_unique<member_tables>();
+  {
+    data_lock_guard guard(m_fields_plan_lock);
+    publish_fields_locked(*first, std::make_unique<std::vector<field_info>>());
+  }
+  publish_members(std::move(first));
+}
+
+void object_value_class::publish_fields_locked(member_tables& into,
+                                               std::unique_ptr<std::vector<field_info>> next) const {
+  into.fields.store(next.get(), std::memory_order_release);
+  const_cast<object_value_class*>(this)->m_field_sets.push_back(std::move(next));
+}
+
+void object_value_class::publish_members(std::unique_ptr<member_tables> next) {
+  m_members.store(next.get(), std::memory_order_release);
+  m_member_sets.push_back(std::move(next));
+}
 
 object_value_class::~object_value_class() {
   if (object_value_class* kept = m_class_of_class.load(std::memory_order_acquire)) kept->release_strong();
   // Leave the children lists of the parents.
-  for (Any const& parent_handle : m_parent_classes) {
+  for (Any const& parent_handle : tables().parent_classes) {
     auto* parent = static_cast<object_value_class*>(parent_handle.get());
     Any removed;  // released after the parent's lock
     parent->lock_data();
@@ -51,9 +69,9 @@ object_value_class const* object_value_class::type_factory_class() const noexcep
 }
 
 int object_value_class::importance() const noexcept {
-  if (m_importance >= 0) return m_importance;
+  if (tables().importance >= 0) return tables().importance;
   if (m_tables_owner) {
-    int owner = source()->m_importance;
+    int owner = source()->tables().importance;
     if (owner >= 0) return owner;
   }
   return 30;
@@ -61,10 +79,10 @@ int object_value_class::importance() const noexcept {
 
 void object_value_class::add_parent_unsafe(Class_Generic parent) {
   auto* p = parent.object();
-  m_ancestors.push_back(parent);
-  m_ancestor_set.insert(p);
-  m_cast_mask |= p->m_cast_mask;
-  m_parent_classes.push_back(std::move(parent));
+  tables().ancestors.push_back(parent);
+  tables().ancestor_set.insert(p);
+  tables().cast_mask |= p->tables().cast_mask;
+  tables().parent_classes.push_back(std::move(parent));
 }
 
 // Exhausted memory registers an empty entry, which reads as a child that has
@@ -112,10 +130,10 @@ Any object_value_class::typemask() const {
     if (!m_typemask.empty()) return m_typemask;
   }
   object_value_class const* consulted = m_parent_generic ? m_parent_generic : this;
-  if (!consulted->m_type_factory) return Any();
+  if (!consulted->tables().type_factory) return Any();
   const_cast<object_value_class*>(this)->add_strong();
   Any self(instance_ptr{const_cast<object_value_class*>(this)});
-  Any made = (*consulted->m_type_factory)(self);
+  Any made = (*consulted->tables().type_factory)(self);
   if (made.empty() || is_error_result(made) || !is_type_value(made)) return Any();
   data_lock_guard guard(data_spinlock());
   if (m_typemask.empty()) const_cast<object_value_class*>(this)->m_typemask = made;
@@ -144,39 +162,40 @@ void object_value_class::set_typemask(Any value) {
 }
 
 int object_value_class::add_field_unsafe(field_info info, field_marks marks) {
-  if (m_fields_indexes.count(info.key)) return -1;
-  unsigned slot = static_cast<unsigned>(m_fields.size());
+  if (tables().fields_indexes.count(info.key)) return -1;
+  std::vector<field_info>& records = fields_unsafe();
+  unsigned slot = static_cast<unsigned>(records.size());
   meta_field_untyped key = info.key;
   if (!info.defining_class) info.defining_class = this;
   Any spec = info.type_spec();
-  m_fields.push_back(std::move(info));
-  m_fields_indexes.emplace(key, slot);
-  if (marks.indexed) m_fields_indexed.insert(key);
-  if (marks.local) m_fields_local.insert(key);
-  if (marks.persistent) m_fields_persistent.insert(key);
-  if (marks.versioned) m_fields_versioned.insert(key);
-  if (marks.fixed_index) m_fields_fixed.emplace(key, *marks.fixed_index);
-  m_fields_count = slot + 1;
-  m_fields_methods_getters.resize(m_fields_count);
-  m_fields_properties_getters.resize(m_fields_count);
-  data_lock_guard guard(m_fields_raw.fields_types_lock);
-  m_fields_raw.fields_types.push_back(std::move(spec));
+  records.push_back(std::move(info));
+  tables().fields_indexes.emplace(key, slot);
+  if (marks.indexed) tables().fields_indexed.insert(key);
+  if (marks.local) tables().fields_local.insert(key);
+  if (marks.persistent) tables().fields_persistent.insert(key);
+  if (marks.versioned) tables().fields_versioned.insert(key);
+  if (marks.fixed_index) tables().fields_fixed.emplace(key, *marks.fixed_index);
+  tables().fields_count = slot + 1;
+  tables().fields_methods_getters.resize(tables().fields_count);
+  tables().fields_properties_getters.resize(tables().fields_count);
+  data_lock_guard guard(tables().fields_raw.fields_types_lock);
+  tables().fields_raw.fields_types.push_back(std::move(spec));
   return static_cast<int>(slot);
 }
 
 int object_value_class::find_field(meta_field_untyped key) const {
-  auto const& idx = source()->m_fields_indexes;
+  auto const& idx = source()->tables().fields_indexes;
   auto it = idx.find(key);
   return it == idx.end() ? -1 : static_cast<int>(it->second);
 }
 
 object_value_class* object_value_class::defining_class_of_field(meta_field_untyped key) const {
   int slot = find_field(key);
-  return slot < 0 ? nullptr : source()->m_fields[slot].defining_class;
+  return slot < 0 ? nullptr : fields()[slot].defining_class;
 }
 
 Union<Type, None> object_value_class::field_type(unsigned slot) const {
-  fields_raw_t const& raw = source()->m_fields_raw;
+  fields_raw_t const& raw = source()->tables().fields_raw;
   Any spec;
   {
     data_lock_guard guard(raw.fields_types_lock);
@@ -228,81 +247,88 @@ static auto const* find_in(Map const& map, Key key) {
 }
 
 I_Callable_Generic const* object_value_class::find_method(meta_method_untyped key) const {
-  return find_in(source()->m_methods, key);
+  return find_in(source()->members().methods, key);
 }
 I_Callable_Generic const* object_value_class::find_abstract_method(meta_method_untyped key) const {
-  return find_in(source()->m_methods_abstract, key);
+  return find_in(source()->members().methods_abstract, key);
 }
 Property const* object_value_class::find_property(meta_property_untyped key) const {
-  return find_in(source()->m_properties, key);
+  return find_in(source()->members().properties, key);
 }
 Property const* object_value_class::find_abstract_property(meta_property_untyped key) const {
-  return find_in(source()->m_properties_abstract, key);
+  return find_in(source()->members().properties_abstract, key);
 }
 object_value_class::stored_function const* object_value_class::find_property_getter(
     meta_property_untyped key) const {
-  return find_in(source()->m_properties_getters, key);
+  return find_in(source()->members().properties_getters, key);
 }
 object_value_class::stored_function const* object_value_class::find_property_setter(
     meta_property_untyped key) const {
-  return find_in(source()->m_properties_setters, key);
+  return find_in(source()->members().properties_setters, key);
 }
 object_value_class* object_value_class::defining_class_of_method(meta_method_untyped key) const {
-  auto const* p = find_in(source()->m_methods_origins, key);
+  auto const* p = find_in(source()->members().methods_origins, key);
   return p ? *p : nullptr;
 }
 object_value_class* object_value_class::defining_class_of_property(meta_property_untyped key) const {
-  auto const* p = find_in(source()->m_properties_origins, key);
+  auto const* p = find_in(source()->members().properties_origins, key);
   return p ? *p : nullptr;
 }
 
 bool object_value_class::is_abstract() const noexcept {
   auto const* s = source();
-  return !s->m_methods_abstract.empty() || !s->m_properties_abstract.empty();
+  member_tables const& t = s->members();
+  return !t.methods_abstract.empty() || !t.properties_abstract.empty();
 }
 
 void object_value_class::add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
                                                  I_Callable_Generic callable) {
-  m_methods.try_emplace(key, std::move(callable));
-  m_methods_origins.try_emplace(key, defining);
+  member_tables& t = members_unsafe();
+  t.methods.try_emplace(key, std::move(callable));
+  t.methods_origins.try_emplace(key, defining);
 }
 
 void object_value_class::add_class_property_unsafe(meta_property_untyped key, object_value_class* defining,
                                                    Property property) {
-  m_properties_origins.try_emplace(key, defining);
+  member_tables& t = members_unsafe();
+  t.properties_origins.try_emplace(key, defining);
   I_Callable_Generic getter = property.getter();
   bool getter_independent = !getter.empty() && getter.isIndependent();
-  m_properties_getters.try_emplace(key, stored_function{getter, getter_independent});
+  t.properties_getters.try_emplace(key, stored_function{getter, getter_independent});
   I_Callable_Generic setter = property.setter();
-  if (!setter.empty()) m_properties_setters.try_emplace(key, stored_function{setter, setter.isIndependent()});
-  m_properties.try_emplace(key, std::move(property));
+  if (!setter.empty()) t.properties_setters.try_emplace(key, stored_function{setter, setter.isIndependent()});
+  t.properties.try_emplace(key, std::move(property));
 }
 
 void object_value_class::add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable) {
-  m_methods_abstract.try_emplace(key, std::move(callable));
+  member_tables& t = members_unsafe();
+  t.methods_abstract.try_emplace(key, std::move(callable));
 }
 
 void object_value_class::add_abstract_property_unsafe(meta_property_untyped key, Property property) {
-  m_properties_abstract.try_emplace(key, std::move(property));
+  member_tables& t = members_unsafe();
+  t.properties_abstract.try_emplace(key, std::move(property));
 }
 
 void object_value_class::patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable) {
-  auto it = m_methods.find(key);
-  if (it == m_methods.end()) return;
+  member_tables& t = members_unsafe();
+  auto it = t.methods.find(key);
+  if (it == t.methods.end()) return;
   it->second = std::move(callable);
   cache_methods(key);
 }
 
 void object_value_class::patch_property_unsafe(meta_property_untyped key, Property property) {
-  auto it = m_properties.find(key);
-  if (it == m_properties.end()) return;
+  member_tables& t = members_unsafe();
+  auto it = t.properties.find(key);
+  if (it == t.properties.end()) return;
   I_Callable_Generic getter = property.getter();
-  m_properties_getters[key] = stored_function{getter, !getter.empty() && getter.isIndependent()};
+  t.properties_getters[key] = stored_function{getter, !getter.empty() && getter.isIndependent()};
   I_Callable_Generic setter = property.setter();
   if (setter.empty())
-    m_properties_setters.erase(key);
+    t.properties_setters.erase(key);
   else
-    m_properties_setters[key] = stored_function{setter, setter.isIndependent()};
+    t.properties_setters[key] = stored_function{setter, setter.isIndependent()};
   it->second = std::move(property);
   cache_properties(key);
 }
@@ -378,82 +404,110 @@ HashMap<String, Any> object_value_class::annotations() const {
 // An entry follows the table: it points at the stored implementation, and is
 // cleared when the name is absent or only abstract, so that it never refers
 // to a placeholder or to a table node that has gone.
-void object_value_class::refresh_method_entry(raw_method which) {
-  auto it = m_methods.find(raw_method_key(which));
-  bool usable = it != m_methods.end() && !is_abstract_callable(it->second);
-  m_methods_raw.entries[std::size_t(which)] = usable ? &it->second : nullptr;
+void object_value_class::refresh_method_entry(member_tables& t, raw_method which) {
+  auto it = t.methods.find(raw_method_key(which));
+  bool usable = it != t.methods.end() && !is_abstract_callable(it->second);
+  t.methods_raw.entries[std::size_t(which)] = usable ? &it->second : nullptr;
 }
 
-void object_value_class::refresh_property_entry(raw_property which) {
+void object_value_class::refresh_property_entry(member_tables& t, raw_property which) {
   I_Callable_Generic getter;
-  auto it = m_properties.find(raw_property_key(which));
-  if (it != m_properties.end()) getter = it->second.getter();
+  auto it = t.properties.find(raw_property_key(which));
+  if (it != t.properties.end()) getter = it->second.getter();
   if (is_abstract_callable(getter)) getter = I_Callable_Generic();
-  m_properties_raw.getters[std::size_t(which)] = std::move(getter);
+  t.properties_raw.getters[std::size_t(which)] = std::move(getter);
 }
 
 void object_value_class::cache_methods(meta_method_untyped key) {
-  bool all = key.name().u8().empty();
-  auto matches = [&](raw_method which) { return all || key == raw_method_key(which); };
-  for (std::size_t i = 0; i < raw_method_count; ++i)
-    if (is_protocol_method(raw_method(i)) && matches(raw_method(i))) refresh_method_entry(raw_method(i));
-  bool dynamic = m_methods_raw[raw_method::METHOD] != nullptr ||
-                 m_properties.count(raw_property_key(raw_property::CLASS)) != 0;
-  for (std::size_t i = 0; i < raw_method_count; ++i) {
-    if (is_protocol_method(raw_method(i))) continue;
-    if (dynamic)
-      m_methods_raw.entries[i] = nullptr;
-    else if (matches(raw_method(i)))
-      refresh_method_entry(raw_method(i));
-  }
+  cache_methods_of(members_unsafe(), key);
 }
 
 void object_value_class::cache_properties(meta_property_untyped key) {
+  cache_properties_of(members_unsafe(), key);
+}
+
+void object_value_class::cache_methods_of(member_tables& t, meta_method_untyped key) {
+  bool all = key.name().u8().empty();
+  auto matches = [&](raw_method which) { return all || key == raw_method_key(which); };
+  for (std::size_t i = 0; i < raw_method_count; ++i)
+    if (is_protocol_method(raw_method(i)) && matches(raw_method(i))) refresh_method_entry(t, raw_method(i));
+  bool dynamic = t.methods_raw[raw_method::METHOD] != nullptr ||
+                 t.properties.count(raw_property_key(raw_property::CLASS)) != 0;
+  for (std::size_t i = 0; i < raw_method_count; ++i) {
+    if (is_protocol_method(raw_method(i))) continue;
+    if (dynamic)
+      t.methods_raw.entries[i] = nullptr;
+    else if (matches(raw_method(i)))
+      refresh_method_entry(t, raw_method(i));
+  }
+}
+
+void object_value_class::cache_properties_of(member_tables& t, meta_property_untyped key) {
   bool all = key.name().u8().empty();
   auto matches = [&](raw_property which) { return all || key == raw_property_key(which); };
   for (std::size_t i = 0; i < raw_property_count; ++i)
     if (is_protocol_property(raw_property(i)) && matches(raw_property(i)))
-      refresh_property_entry(raw_property(i));
-  bool dynamic = m_methods.count(raw_method_key(raw_method::METHOD)) != 0 ||
-                 !m_properties_raw[raw_property::CLASS].empty();
+      refresh_property_entry(t, raw_property(i));
+  bool dynamic = t.methods.count(raw_method_key(raw_method::METHOD)) != 0 ||
+                 !t.properties_raw[raw_property::CLASS].empty();
   for (std::size_t i = 0; i < raw_property_count; ++i) {
     if (is_protocol_property(raw_property(i))) continue;
     if (dynamic)
-      m_properties_raw.getters[i] = I_Callable_Generic();
+      t.properties_raw.getters[i] = I_Callable_Generic();
     else if (matches(raw_property(i)))
-      refresh_property_entry(raw_property(i));
+      refresh_property_entry(t, raw_property(i));
   }
 }
 
-void object_value_class::cache_fields() {
-  if (m_methods_raw[raw_method::FIELD_VALUE] || m_methods_raw[raw_method::SET_FIELD_VALUE]) return;
+namespace {
+meta_field_untyped items_key() {
   static meta_field_untyped const items = helpers::create_literal_meta_field("_items", 6);
-  m_fields_raw.items_slot = find_field(items);
+  return items;
+}
+}  // namespace
+
+void object_value_class::cache_fields() {
+  cache_fields_of(tables(), find_field(items_key()));
+}
+
+void object_value_class::cache_fields_of(member_tables& into, int items_slot) {
+  methods_raw_t const& raw = into.methods_raw;
+  if (raw[raw_method::FIELD_VALUE] || raw[raw_method::SET_FIELD_VALUE]) return;
+  into.fields_raw.items_slot = items_slot;
 }
 
 void object_value_class::collect_field_types() {
+  collect_field_types_of(tables(), fields_unsafe());
+}
+
+void object_value_class::collect_field_types_of(member_tables& into, std::vector<field_info> const& records) {
   std::vector<Any> types;
-  types.reserve(m_fields_count);
-  for (field_info const& f : m_fields) types.push_back(f.type_spec());
-  data_lock_guard guard(m_fields_raw.fields_types_lock);
-  m_fields_raw.fields_types.swap(types);
+  types.reserve(into.fields_count);
+  for (field_info const& f : records) types.push_back(f.type_spec());
+  data_lock_guard guard(into.fields_raw.fields_types_lock);
+  into.fields_raw.fields_types.swap(types);
 }
 
 void object_value_class::collect_getters() {
-  std::vector<std::vector<String>> methods(m_fields_count), properties(m_fields_count);
-  auto slot_of = [this](Any const& callable) -> int {
+  collect_getters_of(tables());
+}
+
+void object_value_class::collect_getters_of(member_tables& into) {
+  unsigned count = into.fields_count;
+  std::vector<std::vector<String>> methods(count), properties(count);
+  auto slot_of = [&into, count](Any const& callable) -> int {
     if (!callable.is_kind(ObjectType::CALLABLE)) return -1;
     auto const* getter = dynamic_cast<object_value_getter_field_base const*>(callable.get());
     if (!getter) return -1;
-    auto it = m_fields_indexes.find(getter->field_key());
-    return it == m_fields_indexes.end() || it->second >= m_fields_count ? -1 : static_cast<int>(it->second);
+    auto it = into.fields_indexes.find(getter->field_key());
+    return it == into.fields_indexes.end() || it->second >= count ? -1 : static_cast<int>(it->second);
   };
-  for (auto const& [key, callable] : m_methods)
+  for (auto const& [key, callable] : into.methods)
     if (int slot = slot_of(callable); slot >= 0) methods[slot].push_back(key.name());
-  for (auto const& [key, property] : m_properties)
+  for (auto const& [key, property] : into.properties)
     if (int slot = slot_of(property.getter()); slot >= 0) properties[slot].push_back(key.name());
-  m_fields_methods_getters.swap(methods);
-  m_fields_properties_getters.swap(properties);
+  into.fields_methods_getters.swap(methods);
+  into.fields_properties_getters.swap(properties);
 }
 
 }  // namespace quon::internal
@@ -533,8 +587,12 @@ Field field_descriptor(object_value_class const* cls, meta_field_untyped key, un
   field.setLocal(cls->fields_local().count(key) != 0);
   field.setVersioned(cls->fields_versioned().count(key) != 0);
   field.setIndexed(cls->fields_indexed().count(key) != 0);
-  if (!info.initial_value.empty()) field.setInitialValue(info.initial_value);
-  for (auto const& init : cls->fields_initializers())
+  // What a new instance starts with: the declared value or initializer, or
+  // the default the field's type gives.
+  object_value_class::fields_initialization_info_t plan = cls->fields_initialization_info();
+  if (slot < plan.initial_values.size() && !plan.initial_values[slot].empty())
+    field.setInitialValue(plan.initial_values[slot]);
+  for (auto const& init : plan.initializers)
     if (init.slot == slot) {
       field.setInitializer(init.initializer);
       break;

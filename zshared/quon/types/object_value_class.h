@@ -3,14 +3,22 @@
 // instantiation of a generic class reads most tables from its tables owner
 // (the generic definition) instead of holding copies. Tables are written only
 // while a class is built, extended or patched (init_from, update_from_parent,
-// the _unsafe members) and read without locks afterwards; the annotations,
-// the field types, and the children, instantiations and type mask (under the
-// object's own lock) are guarded separately, and the class of the class is
-// published once through an atomic pointer.
+// the _unsafe members) and read without locks afterwards. Everything an
+// extension exchanges (members, caches, inheritance, hooks, field tables and
+// records) is published as one set through an atomic pointer, so that an
+// extension of a class that others already read (the built-in class of
+// classes takes its members so) gives each reader either the old set or the
+// new one; a replaced set lives as long as the class, since readers may hold
+// references into it. The instance initialisation plan, and the field
+// records holding the defaults it works out, are published the same way. The annotations, the field
+// types, and the children, instantiations and type mask (under the object's
+// own lock) are guarded separately, and the class of the class is published
+// once through an atomic pointer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,19 +129,19 @@ class object_value_class : public object_value {
   void set_name_unsafe(String name) { m_name = std::move(name); }
   String doc() const { return source()->m_doc; }
   void set_doc_unsafe(String doc) { m_doc = std::move(doc); }
-  uint64_t cast_mask() const noexcept { return m_cast_mask; }
-  void set_cast_mask_flag(uint64_t bits) noexcept { m_cast_mask |= bits; }
-  bool is_extension() const noexcept { return m_is_extension; }
-  bool finalized() const noexcept { return m_finalized; }
-  void set_finalized_unsafe(bool finalized) noexcept { m_finalized = finalized; }
+  uint64_t cast_mask() const noexcept { return tables().cast_mask; }
+  void set_cast_mask_flag(uint64_t bits) noexcept { tables().cast_mask |= bits; }
+  bool is_extension() const noexcept { return tables().is_extension; }
+  bool finalized() const noexcept { return tables().finalized; }
+  void set_finalized_unsafe(bool finalized) noexcept { tables().finalized = finalized; }
   // Own value when set, else the tables owner's, else 30.
   int importance() const noexcept;
-  void set_importance(int importance) noexcept { m_importance = importance; }
+  void set_importance(int importance) noexcept { tables().importance = importance; }
 
   // ---- inheritance
-  std::vector<Any> const& ancestors() const noexcept { return m_ancestors; }
-  std::vector<Any> const& parent_classes() const noexcept { return m_parent_classes; }
-  bool is_ancestor(object_value_class const* cls) const { return m_ancestor_set.count(cls) != 0; }
+  std::vector<Any> const& ancestors() const noexcept { return tables().ancestors; }
+  std::vector<Any> const& parent_classes() const noexcept { return tables().parent_classes; }
+  bool is_ancestor(object_value_class const* cls) const { return tables().ancestor_set.count(cls) != 0; }
   // Appends without checking duplicates and ORs the parent's cast mask.
   void add_parent_unsafe(Class_Generic parent);
   // Registers `child` among this class's children (weakly).
@@ -149,13 +157,13 @@ class object_value_class : public object_value {
   int parameter_count() const noexcept { return m_parameter_count; }
   std::vector<String> const& parameter_names() const noexcept { return source()->m_parameter_names; }
   void set_parameter_names_unsafe(std::vector<String>&& names);
-  small_vector<Type, 2> const& parameter_defaults() const noexcept { return m_parameter_defaults; }
+  small_vector<Type, 2> const& parameter_defaults() const noexcept { return tables().parameter_defaults; }
   void set_parameter_defaults(small_vector<Type, 2>&& defaults) {
-    m_parameter_defaults = std::move(defaults);
+    tables().parameter_defaults = std::move(defaults);
   }
   small_vector<Type, 2> const& parameter_values() const noexcept { return m_parameter_values; }
 
-  instantiation_map const& instantiation_data() const noexcept { return m_instantiation_data; }
+  instantiation_map const& instantiation_data() const noexcept { return tables().instantiation_data; }
 
   // ---- generic instantiation
   using type_arguments = small_vector<Type, 2>;
@@ -172,8 +180,10 @@ class object_value_class : public object_value {
   object_value_class* create_instance_unsafe(type_arguments&& arguments, String name);
   std::vector<Any> instantiations() const;
   Any instantiation_error() const { return m_instantiation_error; }
-  instantiation_map& instantiation_data_unsafe() noexcept { return m_instantiation_data; }
-  void add_validator_unsafe(I_Callable_Generic validator) { m_validators.push_back(std::move(validator)); }
+  instantiation_map& instantiation_data_unsafe() noexcept { return tables().instantiation_data; }
+  void add_validator_unsafe(I_Callable_Generic validator) {
+    tables().validators.push_back(std::move(validator));
+  }
 
   // ---- declaring context (held weakly)
   // Empty when unset or gone; wrappers are looked through.
@@ -183,16 +193,16 @@ class object_value_class : public object_value {
   // ---- instance hooks
   std::optional<I_Callable<Any>> const& factory() const noexcept { return m_factory; }
   void set_factory_unsafe(I_Callable<Any>&& factory) { m_factory = std::move(factory); }
-  std::vector<I_Callable_Generic> const& finalizers() const noexcept { return source()->m_finalizers; }
+  std::vector<I_Callable_Generic> const& finalizers() const noexcept { return source()->tables().finalizers; }
   std::vector<I_Callable_Generic> const& post_initializers() const noexcept {
-    return source()->m_post_initializers;
+    return source()->tables().post_initializers;
   }
   std::vector<I_Callable_Generic> const& static_watchers() const noexcept {
-    return source()->m_static_watchers;
+    return source()->tables().static_watchers;
   }
-  std::vector<I_Callable_Generic> const& validators() const noexcept { return source()->m_validators; }
+  std::vector<I_Callable_Generic> const& validators() const noexcept { return source()->tables().validators; }
   void add_static_watcher_unsafe(I_Callable_Generic watcher) {
-    m_static_watchers.push_back(std::move(watcher));
+    tables().static_watchers.push_back(std::move(watcher));
   }
   std::optional<I_Immutable> const& initial_value() const noexcept { return m_initial_value; }
   void set_initial_value_for_fields(I_Immutable value) { m_initial_value = std::move(value); }
@@ -201,10 +211,10 @@ class object_value_class : public object_value {
     if (&items != &m_enum_items) m_enum_items.swap(items);
   }
   std::optional<I_Callable_Generic> const& type_factory() const noexcept {
-    return type_factory_class()->m_type_factory;
+    return type_factory_class()->tables().type_factory;
   }
   bool has_type_factory() const noexcept { return type_factory().has_value(); }
-  void set_type_factory_unsafe(I_Callable_Generic factory) { m_type_factory = std::move(factory); }
+  void set_type_factory_unsafe(I_Callable_Generic factory) { tables().type_factory = std::move(factory); }
   // The cached type mask, made by the type factory on first request.
   Any typemask() const;
   void set_typemask(Any value);
@@ -221,35 +231,44 @@ class object_value_class : public object_value {
   object_value_class* keep_class_of_class(object_value_class* made) noexcept;
 
   // ---- fields
-  std::vector<field_info> const& fields() const noexcept { return source()->m_fields; }
-  std::vector<field_info>& fields_unsafe() noexcept {
-    return const_cast<object_value_class*>(source())->m_fields;
+  // The field records by slot: one acquiring load, since the first plan
+  // publishes a copy that holds the defaults it worked out.
+  std::vector<field_info> const& fields() const noexcept {
+    return *source()->members().fields.load(std::memory_order_acquire);
   }
-  unsigned fields_count() const noexcept { return m_fields_count; }
+  std::vector<field_info>& fields_unsafe() noexcept {
+    return *source()->tables().fields.load(std::memory_order_relaxed);
+  }
+  unsigned fields_count() const noexcept { return tables().fields_count; }
   key_map<meta_field_untyped, unsigned> const& fields_fixed() const noexcept {
-    return source()->m_fields_fixed;
+    return source()->tables().fields_fixed;
   }
   key_map<meta_field_untyped, unsigned> const& fields_indexes() const noexcept {
-    return source()->m_fields_indexes;
+    return source()->tables().fields_indexes;
   }
-  field_key_set const& fields_indexed() const noexcept { return source()->m_fields_indexed; }
-  field_key_set const& fields_local() const noexcept { return source()->m_fields_local; }
-  field_key_set const& fields_persistent() const noexcept { return source()->m_fields_persistent; }
-  field_key_set const& fields_versioned() const noexcept { return source()->m_fields_versioned; }
+  field_key_set const& fields_indexed() const noexcept { return source()->tables().fields_indexed; }
+  field_key_set const& fields_local() const noexcept { return source()->tables().fields_local; }
+  field_key_set const& fields_persistent() const noexcept { return source()->tables().fields_persistent; }
+  field_key_set const& fields_versioned() const noexcept { return source()->tables().fields_versioned; }
   // Per slot, the names of the methods and of the properties whose callable
   // is a plain getter of that slot's field.
   std::vector<std::vector<String>> const& fields_methods_getters() const noexcept {
-    return source()->m_fields_methods_getters;
+    return source()->tables().fields_methods_getters;
   }
   std::vector<std::vector<String>> const& fields_properties_getters() const noexcept {
-    return source()->m_fields_properties_getters;
+    return source()->tables().fields_properties_getters;
   }
-  fields_raw_t const& fields_raw() const noexcept { return source()->m_fields_raw; }
+  fields_raw_t const& fields_raw() const noexcept { return source()->tables().fields_raw; }
+  // The class's own initializers (an instantiation's take precedence over
+  // its definition's in the plan).
   std::vector<field_initializer> const& fields_initializers() const noexcept { return m_fields_initializers; }
   // How a new instance gets its field values: the initial values by slot
   // (all static objects when `initial_values_static`), then the
-  // initializers in order. Computed on first request, again after an
-  // extension; the lists stay valid until then.
+  // initializers in order; a field that declares neither gets the default
+  // its type gives here, while its record keeps what it declared. Computed
+  // on first request (by whichever thread comes first; one plan is kept),
+  // again after an extension or a field added; the lists stay valid while
+  // the class lives.
   struct fields_initialization_info_t {
     std::vector<field_initializer> const& initializers;
     bool initial_values_static;
@@ -279,32 +298,32 @@ class object_value_class : public object_value {
   stored_function const* find_property_setter(meta_property_untyped key) const;
   object_value_class* defining_class_of_method(meta_method_untyped key) const;
   object_value_class* defining_class_of_property(meta_property_untyped key) const;
-  bool is_method_final(meta_method_untyped key) const { return m_methods_final.count(key) != 0; }
+  bool is_method_final(meta_method_untyped key) const { return members().methods_final.count(key) != 0; }
   bool is_abstract() const noexcept;
   key_map<meta_method_untyped, I_Callable_Generic> const& methods() const noexcept {
-    return source()->m_methods;
+    return source()->members().methods;
   }
   key_map<meta_method_untyped, I_Callable_Generic> const& methods_abstract() const noexcept {
-    return source()->m_methods_abstract;
+    return source()->members().methods_abstract;
   }
   key_map<meta_method_untyped, object_value_class*> const& methods_origins() const noexcept {
-    return source()->m_methods_origins;
+    return source()->members().methods_origins;
   }
-  methods_raw_t const& methods_raw() const noexcept { return source()->m_methods_raw; }
-  methods_raw_t& methods_raw_unsafe() noexcept { return m_methods_raw; }
-  key_map<meta_property_untyped, Property> const& properties() const noexcept { return m_properties; }
-  properties_raw_t const& properties_raw() const noexcept { return m_properties_raw; }
+  methods_raw_t const& methods_raw() const noexcept { return source()->members().methods_raw; }
+  methods_raw_t& methods_raw_unsafe() noexcept { return members_unsafe().methods_raw; }
+  key_map<meta_property_untyped, Property> const& properties() const noexcept { return members().properties; }
+  properties_raw_t const& properties_raw() const noexcept { return members().properties_raw; }
   key_map<meta_property_untyped, Property> const& properties_abstract() const noexcept {
-    return source()->m_properties_abstract;
+    return source()->members().properties_abstract;
   }
   key_map<meta_property_untyped, stored_function> const& properties_getters() const noexcept {
-    return source()->m_properties_getters;
+    return source()->members().properties_getters;
   }
   key_map<meta_property_untyped, stored_function> const& properties_setters() const noexcept {
-    return source()->m_properties_setters;
+    return source()->members().properties_setters;
   }
   key_map<meta_property_untyped, object_value_class*> const& properties_origins() const noexcept {
-    return source()->m_properties_origins;
+    return source()->members().properties_origins;
   }
 
   void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
@@ -312,11 +331,62 @@ class object_value_class : public object_value {
   void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
   void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void add_abstract_property_unsafe(meta_property_untyped key, Property property);
-  void remove_abstract_method_unsafe(meta_method_untyped key) { m_methods_abstract.erase(key); }
-  void remove_abstract_property_unsafe(meta_property_untyped key) { m_properties_abstract.erase(key); }
-  void add_final_method_unsafe(meta_method_untyped key) { m_methods_final.insert(key); }
+  void remove_abstract_method_unsafe(meta_method_untyped key) {
+    members_unsafe().methods_abstract.erase(key);
+  }
+  void remove_abstract_property_unsafe(meta_property_untyped key) {
+    members_unsafe().properties_abstract.erase(key);
+  }
+  void add_final_method_unsafe(meta_method_untyped key) { members_unsafe().methods_final.insert(key); }
   void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void patch_property_unsafe(meta_property_untyped key, Property property);
+
+  // The tables an extension exchanges, published as one set: the cache
+  // entries point into the same set's tables.
+  struct member_tables {
+    key_map<meta_method_untyped, I_Callable_Generic> methods;
+    key_map<meta_method_untyped, I_Callable_Generic> methods_abstract;
+    std::unordered_set<meta_method_untyped> methods_final;
+    key_map<meta_method_untyped, object_value_class*> methods_origins;
+    methods_raw_t methods_raw;
+    key_map<meta_property_untyped, Property> properties;
+    key_map<meta_property_untyped, Property> properties_abstract;
+    key_map<meta_property_untyped, stored_function> properties_getters;
+    key_map<meta_property_untyped, stored_function> properties_setters;
+    key_map<meta_property_untyped, object_value_class*> properties_origins;
+    properties_raw_t properties_raw;
+    // Inheritance, hooks and the field tables.
+    uint64_t cast_mask = 0;
+    std::vector<Any> ancestors;
+    std::unordered_set<object_value_class const*> ancestor_set;
+    std::vector<Any> parent_classes;
+    bool is_extension = false;
+    bool finalized = false;
+    int importance = -1;
+    std::vector<I_Callable_Generic> finalizers;
+    std::vector<I_Callable_Generic> post_initializers;
+    std::vector<I_Callable_Generic> static_watchers;
+    std::vector<I_Callable_Generic> validators;
+    std::optional<I_Callable_Generic> type_factory;
+    instantiation_map instantiation_data;
+    small_vector<Type, 2> parameter_defaults;
+    // The field records of this set: replaced by a copy holding the
+    // defaults that the first plan works out (same slots).
+    std::atomic<std::vector<field_info>*> fields{nullptr};
+    unsigned fields_count = 0;
+    key_map<meta_field_untyped, unsigned> fields_fixed;
+    key_map<meta_field_untyped, unsigned> fields_indexes;
+    field_key_set fields_indexed;
+    field_key_set fields_local;
+    field_key_set fields_persistent;
+    field_key_set fields_versioned;
+    std::vector<std::vector<String>> fields_methods_getters;
+    std::vector<std::vector<String>> fields_properties_getters;
+    fields_raw_t fields_raw;
+  };
+  // The class's own current set (an instantiation reads the methods of its
+  // tables owner's): one acquiring load.
+  member_tables const& members() const noexcept { return *m_members.load(std::memory_order_acquire); }
 
   // ---- filling (while no other thread uses the class)
   // Takes over the description's tables (the description is left with the
@@ -370,71 +440,64 @@ class object_value_class : public object_value {
   // The class whose shared tables this class reads: the end of the owner chain.
   object_value_class const* source() const noexcept;
   object_value_class const* type_factory_class() const noexcept;
-  void refresh_method_entry(raw_method which);
-  void refresh_property_entry(raw_property which);
+  member_tables& members_unsafe() noexcept { return *m_members.load(std::memory_order_relaxed); }
+  // The current set of tables (written by the class's writers only).
+  member_tables& tables() const noexcept { return *m_members.load(std::memory_order_acquire); }
+  static void refresh_method_entry(member_tables& tables, raw_method which);
+  static void refresh_property_entry(member_tables& tables, raw_property which);
+  static void cache_methods_of(member_tables& tables, meta_method_untyped key);
+  static void cache_properties_of(member_tables& tables, meta_property_untyped key);
+  // Publishes `next` as the current set; the replaced one is kept.
+  void publish_members(std::unique_ptr<member_tables> next);
+  // Publishes `next` as the field records of `into`; the caller holds the
+  // plan's lock.
+  void publish_fields_locked(member_tables& into, std::unique_ptr<std::vector<field_info>> next) const;
+  static void collect_field_types_of(member_tables& into, std::vector<field_info> const& records);
+  static void collect_getters_of(member_tables& into);
+  static void cache_fields_of(member_tables& into, int items_slot);
+  struct fields_plan {
+    std::vector<field_initializer> initializers;
+    bool initial_values_static = true;
+    std::vector<Any> initial_values;
+  };
+  // Works out a plan and publishes it unless another thread published a
+  // current one first; gives the published plan.
+  fields_plan const* make_fields_plan() const;
 
-  uint64_t m_cast_mask = 0;
   Any m_declaring_context;
   std::optional<I_Immutable> m_initial_value;
   std::vector<Any> m_instantiations;
   Any m_typemask;
   std::atomic<object_value_class*> m_class_of_class{nullptr};  // one strong reference
-  std::vector<Any> m_ancestors;
-  std::unordered_set<object_value_class const*> m_ancestor_set;
   alignas(object_alignment) mutable spinlock m_annotations_lock;
   mutable annotation_map m_annotations;
   std::vector<Any> m_children;  // weak-reference objects
   String m_doc;
   Any m_instantiation_error;
-  bool m_is_extension = false;
   std::optional<I_Callable<Any>> m_factory;
-  bool m_finalized = false;
-  std::vector<I_Callable_Generic> m_finalizers;
-  int m_importance = -1;
   String m_name;
   small_vector<Type, 2> m_parameter_values;
-  std::vector<Any> m_parent_classes;
   object_value_class* m_parent_generic = nullptr;
   Any m_parent_generic_handle;
   object_value_class* m_tables_owner = nullptr;
-  std::vector<I_Callable_Generic> m_post_initializers;
-  std::vector<I_Callable_Generic> m_static_watchers;
-  std::optional<I_Callable_Generic> m_type_factory;
-  std::vector<I_Callable_Generic> m_validators;
   std::unordered_map<int64_t, Any> m_enum_items;
-  std::vector<field_info> m_fields;
-  unsigned m_fields_count = 0;
-  key_map<meta_field_untyped, unsigned> m_fields_fixed;
-  std::vector<std::vector<String>> m_fields_methods_getters;
-  std::vector<std::vector<String>> m_fields_properties_getters;
-  field_key_set m_fields_indexed;
-  key_map<meta_field_untyped, unsigned> m_fields_indexes;
+  // Every field record list made, kept while the class lives (changed
+  // under the plan's lock).
+  std::vector<std::unique_ptr<std::vector<field_info>>> m_field_sets;
   std::vector<field_initializer> m_fields_initializers;
-  // The instance initialisation plan (class_filling.cpp).
-  mutable spinlock m_fields_plan_lock;
-  mutable std::atomic<bool> m_fields_initialization_ready{false};
-  mutable bool m_fields_initial_values_static = true;
-  mutable std::vector<Any> m_fields_initial_values;
-  mutable std::vector<field_initializer> m_fields_plan_initializers;
-  field_key_set m_fields_local;
-  field_key_set m_fields_persistent;
-  fields_raw_t m_fields_raw;
-  field_key_set m_fields_versioned;
-  instantiation_map m_instantiation_data;
+  // The instance initialisation plan (class_filling.cpp): null until made
+  // and after an extension. Every plan made stays in `m_fields_plans`
+  // (guarded by the lock, which only the making takes) while the class
+  // lives, since instance creations may still be reading an older one.
+  mutable std::atomic<fields_plan const*> m_fields_plan{nullptr};
+  alignas(object_alignment) mutable spinlock m_fields_plan_lock;
+  mutable std::vector<std::unique_ptr<fields_plan const>> m_fields_plans;
   int m_parameter_count = 0;
-  small_vector<Type, 2> m_parameter_defaults;
   std::vector<String> m_parameter_names;
-  key_map<meta_method_untyped, I_Callable_Generic> m_methods;
-  key_map<meta_method_untyped, I_Callable_Generic> m_methods_abstract;
-  std::unordered_set<meta_method_untyped> m_methods_final;
-  key_map<meta_method_untyped, object_value_class*> m_methods_origins;
-  methods_raw_t m_methods_raw;
-  key_map<meta_property_untyped, Property> m_properties;
-  key_map<meta_property_untyped, Property> m_properties_abstract;
-  key_map<meta_property_untyped, stored_function> m_properties_getters;
-  key_map<meta_property_untyped, stored_function> m_properties_setters;
-  key_map<meta_property_untyped, object_value_class*> m_properties_origins;
-  properties_raw_t m_properties_raw;
+  // The current member set, the last of `m_member_sets`; only the writers
+  // of a class (its filling) touch the list.
+  std::atomic<member_tables*> m_members{nullptr};
+  std::vector<std::unique_ptr<member_tables>> m_member_sets;
 };
 
 }  // namespace quon::internal

@@ -143,6 +143,50 @@ TEST_F(ClassOfDeathTest, TheDocumentationIsReadableWhileTheMembersAreBound) {
   EXPECT_EXIT(read_doc_while_binding(), ::testing::ExitedWithCode(CHILD_OK), "");
 }
 
+// A reader of the class of classes' members that waits for nothing, while
+// the first request binds them: it sees the tables before the binding or
+// after it, never while they are exchanged.
+[[noreturn]] void read_members_while_binding() {
+  if (class_members_bound()) std::_Exit(CHILD_ALREADY_BOUND);
+  object_value_class* cls = builtin_class(builtin::CLASS);
+  meta_method_untyped const is_ancestor("isAncestor"), call("call");
+  meta_property_untyped const name("name");
+  std::atomic<bool> start{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    start.store(true);
+    // Until the reader has seen the bound members once.
+    for (bool bound = false; !bound;) {
+      bool after = class_members_bound();
+      I_Callable_Generic const* found = cls->find_method(is_ancestor);
+      I_Callable_Generic const* calling = cls->find_method(call);
+      std::size_t methods = cls->methods().size();
+      Property const* named = cls->find_property(name);
+      if (found && (!calling || !named || methods == 0)) wrong.fetch_add(1);
+      // What else the binding brings (ancestors, hooks, fields) is read the
+      // same way.
+      std::size_t parents = cls->parent_classes().size();
+      if (cls->ancestors().size() < parents) wrong.fetch_add(1);
+      for (Any const& parent : cls->parent_classes())
+        if (!cls->is_ancestor(static_cast<object_value_class const*>(parent.get()))) wrong.fetch_add(1);
+      if (cls->fields().size() != cls->fields_count() && cls->fields_count() != 0) wrong.fetch_add(1);
+      if (cls->finalized() && !cls->is_extension()) wrong.fetch_add(1);
+      if (cls->instantiation_data().size() > 8 || cls->validators().size() > 8) wrong.fetch_add(1);
+      if (after && !found) wrong.fetch_add(1);
+      bound = after;
+    }
+  });
+  while (!start.load()) std::this_thread::yield();
+  Class_Generic::getClass();
+  reader.join();
+  if (wrong.load() != 0 || !cls->find_method(is_ancestor)) std::_Exit(CHILD_WRONG_CLASS);
+  std::_Exit(CHILD_OK);
+}
+
+TEST_F(ClassOfDeathTest, TheMembersAreReadableWhileTheyAreBound) {
+  EXPECT_EXIT(read_members_while_binding(), ::testing::ExitedWithCode(CHILD_OK), "");
+}
+
 // Threads asking for the class of a class before the class of classes has
 // its members: the first binds them, the others wait, and all get the
 // instantiation made after the binding.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
@@ -298,5 +303,151 @@ TEST(ClassFilling, DefinedClassesTakeTheirAncestorsCastBits) {
     SCOPED_TRACE(r.name);
     ASSERT_FALSE(r.cls.empty());
     EXPECT_EQ((r.cls.object()->cast_mask() & cast_bits::ERROR) != 0, r.error);
+  }
+}
+
+namespace {
+
+// Starts `count` threads running `body(index)` once all of them are ready,
+// and joins them.
+template <class Body>
+void run_together(int count, Body body) {
+  std::atomic<int> waiting{count};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < count; ++t)
+    pool.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      body(t);
+    });
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
+// Threads reading a class's members directly, without waiting for anything,
+// while the class is extended: each read gives the old member or the new
+// one, never a table being exchanged or one that the discarded description
+// took away.
+TEST(ClassFilling, ReadersOfAClassBeingExtendedSeeTheOldOrTheNewTables) {
+  Class_Generic parent = new_class("Parent");
+  Class_Generic c = new_class("ExtendedWhileRead");
+  auto* cls = c.object();
+  class_info first = describe(parent, cls);
+  cls->init_from(first);
+  first = class_info();
+
+  meta_method_untyped const append("append"), clear("clear");
+  meta_property_untyped const name("name");
+  constexpr int readers = 4;
+  std::atomic<int> reading{readers};
+  std::atomic<bool> extended{false};
+  std::vector<std::string> wrong(readers);
+  std::vector<std::thread> pool;
+  for (int r = 0; r < readers; ++r)
+    pool.emplace_back([&, r] {
+      auto note = [&](char const* what, int got) {
+        if (wrong[r].empty()) wrong[r] = std::string(what) + " gave " + std::to_string(got);
+      };
+      bool started = false;
+      // Until this reader has seen the extension once after it was made.
+      for (bool done = false; !done;) {
+        bool after = extended.load();
+        int by_key = result_of(cls->find_method(append));
+        int cached = result_of(cls->methods_raw()[raw_method::APPEND]);
+        int cleared = result_of(cls->methods_raw()[raw_method::CLEAR]);
+        std::size_t methods = cls->methods().size();
+        Property const* property = cls->find_property(name);
+        int getter = property ? static_cast<int>(Integer(property->getter()()).value()) : -1;
+        int cached_getter = static_cast<int>(Integer(cls->properties_raw()[raw_property::NAME]()).value());
+        if (by_key != 1 && by_key != 11) note("append", by_key);
+        if (cached != 1 && cached != 11) note("cached append", cached);
+        if (cleared != -1 && cleared != 5) note("cached clear", cleared);
+        if (methods != 1 && methods != 2) note("method count", static_cast<int>(methods));
+        if (getter != 2 && getter != 12) note("name", getter);
+        if (cached_getter != 2 && cached_getter != 12) note("cached name", cached_getter);
+        if (!started) {
+          started = true;
+          reading.fetch_sub(1);
+        }
+        done = after && by_key == 11;
+      }
+    });
+  while (reading.load() > 0) std::this_thread::yield();
+
+  class_info extension;
+  extension.is_extension = true;
+  extension.parent_classes = {parent};
+  extension.ancestors = {parent};
+  extension.methods.emplace(append, returning(11));
+  extension.methods.emplace(clear, returning(5));
+  extension.methods_origins.emplace(append, cls);
+  extension.properties.emplace(name, Property::create(returning(12), returning(0)));
+  cls->init_from(extension);
+  // What the description took back goes, while readers may still be in it.
+  extension = class_info();
+  extended.store(true);
+  for (std::thread& t : pool) t.join();
+
+  for (int r = 0; r < readers; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(wrong[r], "");
+  }
+  EXPECT_EQ(result_of(cls->find_method(append)), 11);
+  EXPECT_EQ(result_of(cls->methods_raw()[raw_method::CLEAR]), 5);
+  EXPECT_EQ(Integer(cls->properties_raw()[raw_property::NAME]()).value(), 12);
+}
+
+// Threads making the first instances of a class while others read its field
+// records: every instance gets the defaults the fields' types give, one plan
+// is kept, and a record is read either as declared or with its default.
+TEST(InitialisationPlan, TheFirstPlanIsMadeOnceWhileTheRecordsAreRead) {
+  constexpr int threads = 8;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::string plain_name = "PlanRacedPart" + std::to_string(round);
+    std::string holder_name = "PlanRacedHolder" + std::to_string(round);
+    Class_Generic plain = class_with_fields(plain_name.c_str(), {});
+    Class_Generic error_type(builtin_class_handle(builtin::ERROR));
+    Class_Generic holder =
+        class_with_fields(holder_name.c_str(), {{"part", Type(plain)}, {"error", Type(error_type)}});
+    object_value_class* cls = holder.object();
+    std::vector<std::string> wrong(threads);
+    std::vector<void const*> plans(threads, nullptr);
+    run_together(threads, [&](int t) {
+      auto note = [&](std::string what) {
+        if (wrong[t].empty()) wrong[t] = std::move(what);
+      };
+      if (t % 2 == 0) {
+        Any made = new_instance(holder);
+        Any part = slot(made, 0);
+        if (!part.is_kind(ObjectType::INSTANCE) ||
+            static_cast<object_value_instance*>(part.get())->class_value() != plain.object())
+          note("the part slot holds no part");
+        if (!Error::cast(slot(made, 1)).hasError()) note("the error slot holds no error");
+        plans[t] = &cls->fields_initialization_info().initial_values;
+        return;
+      }
+      for (int i = 0; i < 50; ++i) {
+        std::vector<field_info> copied = cls->fields();
+        if (copied.size() != 2) {
+          note("the records count " + std::to_string(copied.size()));
+          return;
+        }
+        Any initializer = cls->fields()[0].initializer;
+        if (!initializer.empty() && !initializer.same_object(plain)) note("the part record's initializer");
+        Any initial = copied[1].initial_value;
+        if (!initial.empty() && !Error::cast(initial).hasError()) note("the error record's value");
+      }
+    });
+    for (int t = 0; t < threads; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(wrong[t], "");
+      if (plans[t]) {
+        EXPECT_EQ(plans[t], plans[0]);
+      }
+    }
+    EXPECT_TRUE(cls->fields()[0].initializer.same_object(plain));
+    EXPECT_TRUE(Error::cast(cls->fields()[1].initial_value).hasError());
   }
 }
