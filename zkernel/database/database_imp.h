@@ -572,14 +572,11 @@ class Database_imp : private DatabaseDestructionLock,
   // release of the objects the stored schema made
  public:
   // Called by the destructor: lets go of the links and user tables that
-  // were not declared in code before the database was first created or
-  // opened, telling each such table that its database goes.
+  // are not static (not declared in code while the database was closed),
+  // telling each such table that its database goes.
   void ReleaseDynamicObjects();
 
  private:
-  // Remembers the tables declared in code: those listed before first use.
-  void NoteDeclaredTables_();
-  std::vector<smart_ptr<I_Table>> mDeclaredTables;
   // The stores of the database, then those of its tables and its links.
   std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
   // Closes every store; the database's temporary stores go with their files.
@@ -588,6 +585,15 @@ class Database_imp : private DatabaseDestructionLock,
   void CompactKeyValues_();
   // The fields of the user tables reindexed on the task manager's threads.
   void ReindexUserTablesInParallel_();
+
+  // ---- the database's own localizable settings
+ public:
+  // Text stored as UTF-16 is byte-swapped when the main volume keeps the
+  // other byte order.
+  bool get_NeedSwap() const override;
+
+ protected:
+  bool get_IsDeclaredStatic() const override { return mIsStatic != 0; }
 };
 
 }  // namespace tqr

@@ -74,10 +74,7 @@ void Database_imp::Create() {
   StGlobalEngineLock lock;
   // An open database keeps its identifier, types and files.
   if (mStorage->get_IsOpen()) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, "tqr::Database_imp::Create");
-  if (mWasUsed)
-    Reset_();
-  else
-    NoteDeclaredTables_();
+  if (mWasUsed) Reset_();
   UUID uuid;
   mID = uuid.get_String();
   MakeBuiltInTypes_();
@@ -97,6 +94,9 @@ void Database_imp::Create() {
   VolumeOnFile* first = mStorage->get_Volume(0);
   if (first && first->get_NeedByteSwap() && get_StorageEncoding() == String(u"UTF-16"))
     put_StorageEncoding("UTF-16BE");
+  // The settings given before the files existed, the storage encoding among
+  // them, go to the database's own item: the next open reads them from there.
+  SaveLocalizableSettings(mSchema);
   Flush();
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
@@ -165,13 +165,13 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
   if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
 }
 
-// ---- the objects of the stored schema at destruction ----
-
-void Database_imp::NoteDeclaredTables_() {
-  mDeclaredTables.clear();
-  for (uint32_t i = 1; i <= mTables.size(); ++i)
-    if (smart_ptr<I_Table> table = mTables.At(i)) mDeclaredTables.push_back(table);
+bool Database_imp::get_NeedSwap() const {
+  StGlobalEngineLock lock;
+  VolumeOnFile const* first = mStorage ? mStorage->get_Volume(0) : nullptr;
+  return first && first->get_NeedByteSwap();
 }
+
+// ---- the objects of the stored schema at destruction ----
 
 void Database_imp::ReleaseDynamicObjects() {
   // Links first: they point at the tables.
@@ -184,14 +184,15 @@ void Database_imp::ReleaseDynamicObjects() {
       ++i;
   }
   // A table someone still holds must not reach the database once it is gone.
+  // The table's own static flag tells one declared in code (made while the
+  // database was not open) from one the stored schema or a running program made.
   for (uint32_t i = mTables.size(); i >= 1; --i) {
     smart_ptr<I_Table> table = mTables.At(i);
-    if (!table || std::find(mDeclaredTables.begin(), mDeclaredTables.end(), table) != mDeclaredTables.end())
-      continue;
+    if (!table) continue;
+    if (auto* native = dynamic_cast<Table*>(table.get()); native && native->get_IsStatic()) continue;
     mTables.Remove(table.get());
     if (auto* kernel = dynamic_cast<I_TableEx*>(table.get())) kernel->OnDatabaseDestroy();
   }
-  mDeclaredTables.clear();
 }
 
 // ---- journal ----

@@ -98,11 +98,13 @@ void Database_imp::LoadStoredTables_() {
 }
 
 void Database_imp::LoadStoredProperties_() {
-  // Declared before the open: persistent tables and links of their own
-  // (ObjectPtr fields come back with their tables).
+  // Declared in code: persistent static tables and links of their own
+  // (ObjectPtr fields come back with their tables). A table an earlier
+  // session of this object read from the schema or made is not static.
   std::vector<smart_ptr<I_Table>> declaredTables;
   for (uint32_t i = 1; i <= mTables.size(); ++i)
-    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get()); table && !table->get_IsTemporary())
+    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get());
+        table && !table->get_IsTemporary() && table->get_IsStatic())
       declaredTables.push_back(mTables.At(i));
   std::vector<smart_ptr<I_Link>> declaredLinks;
   for (uint32_t i = 1; i <= mLinks.size(); ++i)

@@ -98,7 +98,6 @@ DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer) {
 void Database_imp::Open() {
   StGlobalEngineLock lock;
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
-  if (!mWasUsed) NoteDeclaredTables_();
   mMonitoredState = 0;
   if (!mStorage->get_IsOpen()) MakeBuiltInTypes_();
   ConfigureStorage_();

@@ -248,6 +248,13 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
   mStorageConverter = std::move(wanted);
   // With a parent an explicit UTF-16 must stay, or the parent's converter would show through.
   mStorageEncodingSet = mStorageConverter != nullptr || static_cast<bool>(get_Parent());
+  // A schema object that loads its definition tells its descendants only when
+  // they were declared with it; others take the encoding as they load.
+  I_SchemaStorable_Impl const* storable = StorableFace(this);
+  if (storable && !get_IsDeclaredStatic() && storable->get_IsSchemaWriteSuspended()) {
+    OnStorageEncodingChanged();
+    return;
+  }
   StorageEncodingChanged_();
 }
 

@@ -84,6 +84,10 @@ class Localizable_Imp : public I_Localizable {
   // The owner's hooks: string fields recompute their calculated values.
   virtual void OnLocaleChanged() {}
   virtual void OnStorageEncodingChanged() {}
+  // Declared in code while its database was closed: its descendants exist
+  // before its definition loads, so they hear of a storage-encoding change
+  // even then.
+  virtual bool get_IsDeclaredStatic() const { return false; }
 
  private:
   // The parent, or the system object without one.

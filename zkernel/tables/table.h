@@ -854,6 +854,7 @@ class Table : private TableDestructionLock,
   // The calculated fields compile their formulas again under the new
   // locale and collation settings.
   void OnLocaleChanged() override;
+  bool get_IsDeclaredStatic() const override { return mIsStatic; }
 
  private:
   bool mIsStatic = true;

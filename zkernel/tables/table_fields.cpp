@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_copy.h"
 #include "zkernel/fields/field_imp.h"
@@ -37,6 +39,36 @@ bool WarningsOn() {
 
 void WarnMiss(char const* operation, String const& text) {
   if (WarningsOn()) LogWarning(operation, text.c_str(), true);
+}
+
+// The formula of a calculated field when the kernel compiles it; owned by the field.
+Method_SQL* FormulaOf(I_Field const* field) {
+  auto const* stored = dynamic_cast<Field_Imp const*>(field);
+  smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
+  return dynamic_cast<Method_SQL*>(method.get());
+}
+
+// The formulas that read a field that another one replaced are bound to the
+// table's fields again. A tree still holding the replaced field would read a
+// column that no longer exists: when its text cannot compile again (no text,
+// no SQL layer, or a text that no longer binds), the tree goes, and the
+// formula computes NULL and logs each failed compilation until it compiles.
+void RebindFormulasReading(std::vector<smart_ptr<I_Field>> const& calculated, I_Field const* replaced,
+                           I_Field const* replacement) {
+  for (smart_ptr<I_Field> const& field : calculated) {
+    Method_SQL* formula = field.get() == replacement ? nullptr : FormulaOf(field.get());
+    if (!formula || !formula->UsesField(replaced)) continue;
+    if (formula->get_Text().isEmpty()) {
+      formula->DropExpression();
+      continue;
+    }
+    try {
+      formula->Compile();
+    } catch (xException const&) {
+      // Compile logged the failure; the old tree must not stay.
+      formula->DropExpression();
+    }
+  }
 }
 
 // ---- conversion into an enumeration
@@ -200,11 +232,13 @@ void Table::RemoveCalculatedField(I_Field const* field) {
 }
 
 bool Table::IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const {
-  // A method tells which fields it reads only once its expression is
-  // compiled against the table; until methods can say so, no calculated
-  // field counts as a reader.
-  (void)field;
-  (void)onlyIndexed;
+  for (smart_ptr<I_Field> const& calculated : mCalculated) {
+    if (calculated.get() == field || (onlyIndexed && !calculated->get_Indexed())) continue;
+    // A formula tells which fields it reads once it is compiled against the
+    // table; one that cannot compile reads nothing.
+    Method_SQL* formula = FormulaOf(calculated.get());
+    if (formula && formula->get_IsCompiled() && formula->UsesField(field)) return true;
+  }
   return false;
 }
 
@@ -361,6 +395,7 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
   // The old field's constraints went with it; the new one's flags bring theirs.
   converted->CreateFlagConstraint(this);
+  RebindFormulasReading(mCalculated, field.get(), converted.get());
   return smart_ptr<I_Field>(converted.get());
 }
 

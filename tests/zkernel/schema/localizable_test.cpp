@@ -254,7 +254,38 @@ class Stored final : public UnknownJoined<UnknownImpl<I_Unknown>, Localizable_Im
                                            {0, 0}};
     return table;
   }
+  bool declaredStatic = false;
+  int encodingChanges = 0;
+
+ protected:
+  bool get_IsDeclaredStatic() const override { return declaredStatic; }
+  void OnStorageEncodingChanged() override { ++encodingChanges; }
 };
+
+TEST(Localizable, ALoadingObjectTellsItsChildrenOfANewEncodingOnlyWhenDeclaredStatic) {
+  struct Case {
+    char const* name;
+    bool declaredStatic;
+    bool loading;
+    int childHears;
+  };
+  for (Case const& c : {Case{"declared in code, loading", true, true, 1},
+                        Case{"read from the schema, loading", false, true, 0},
+                        Case{"read from the schema, loaded", false, false, 1},
+                        Case{"declared in code, loaded", true, false, 1}}) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Stored> parent(new Stored());
+    smart_ptr<Object> child(new Object());
+    child->put_Parent(smart_ptr<I_Localizable>(static_cast<I_Localizable*>(parent.get())), true);
+    parent->declaredStatic = c.declaredStatic;
+    parent->put_SchemaWriteSuspended(c.loading);
+    parent->put_StorageEncoding("windows-1252");
+    EXPECT_EQ(parent->encodingChanges, 1) << "the object itself always hears";
+    EXPECT_EQ(child->encodingChanges, c.childHears);
+    // Whether told or not, the child stores through the parent's converter.
+    EXPECT_EQ(child->get_StorageConverter(), parent->get_StorageConverter());
+  }
+}
 
 struct StoredFixture {
   StoredFixture() { object->put_SchemaContainer(keep); }

@@ -130,13 +130,16 @@ TEST_P(TableSchema, ANewDatabaseHoldsTheWholeCatalogueAndItsOwnItemFirst) {
   ASSERT_EQ(Rows(*description).size(), 201u);
 
   // The database's item (kind Database, record 1), the change counter its
-  // making counted, then its DbID, which counted once more.
+  // making counted, then its DbID, which counted once more; on volumes in
+  // the other byte order also its storage encoding, which counted again.
   std::string const id = database->get_ID().getBufferUtf8();
-  EXPECT_EQ(Rows(*items), (std::vector<std::vector<std::string>>{
-                              {"1", "1", "null", "null", "0"},
-                              {"2", "57", "'2'", "null", "1"},
-                              {"3", "56", Quoted(id.c_str()), "null", "1"},
-                          }));
+  std::vector<std::vector<std::string>> wanted = {
+      {"1", "1", "null", "null", "0"},
+      {"2", "57", GetParam() ? "'3'" : "'2'", "null", "1"},
+      {"3", "56", Quoted(id.c_str()), "null", "1"},
+  };
+  if (GetParam()) wanted.push_back({"4", "45", "'UTF-16BE'", "null", "1"});
+  EXPECT_EQ(Rows(*items), wanted);
   database->Close();
 }
 
@@ -252,7 +255,9 @@ TEST_P(TableSchema, DroppingATableRemovesItsItemWithItsFieldsItems) {
   database->DropTable(table);
   std::vector<std::string> left;
   for (auto const& row : Rows(*items)) left.push_back(row[0]);
-  EXPECT_EQ(left, (std::vector<std::string>{"1", "2", "3"})) << "the database's item, counter and DbID stay";
+  std::vector<std::string> stay = {"1", "2", "3"};
+  if (GetParam()) stay.push_back("4");
+  EXPECT_EQ(left, stay) << "the database's item, counter, DbID and (in the other byte order) encoding stay";
   database->Close();
   smart_ptr<Database> reopened = OnDisk();
   reopened->Open();
