@@ -249,6 +249,16 @@ void Database_imp::RewriteStructure_(smart_ptr<I_Encryptor> encryptor, smart_ptr
   }
 }
 
+void Database_imp::OnDatabaseNew() {
+  // The system tables hold only what Create wrote so far: rewritten under
+  // the pair, with the header naming it, before Create makes them durable.
+  if (!mStructureEncryptor || !mStructureDecryptor || mStorage->get_IsInMemory()) return;
+  Schema_OnSysTables* store = StoreOf(mSchema.get());
+  if (!store) return;
+  store->ChangeEncryptors(mStructureEncryptor, mStructureDecryptor);
+  PublishStructurePair_();
+}
+
 // ---- the open path
 
 void Database_imp::GiveUpOpen_() {
