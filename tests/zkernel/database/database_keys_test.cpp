@@ -231,5 +231,37 @@ TEST_F(DataKeyFailure, AFileErrorAtAnyWriteOfTheChangeLeavesTheOldKeyAndItsRecor
   }
 }
 
+class DataKeyAfterOpen : public DataKeyFailure {};
+
+// An encrypted database whose stored example is empty opens without its
+// key; the key given afterwards reaches the files its tables opened.
+TEST_F(DataKeyAfterOpen, ReachesTheFilesTheTablesOpenedWithoutIt) {
+  constexpr uint32_t kEncryptedExampleRow = 40;
+  Prepare("data key");
+  {
+    smart_ptr<Database> database = Open("data key");
+    database->WriteSchemaString(kEncryptedExampleRow, String());
+    database->Close();
+  }
+  smart_ptr<Database> database = Open(nullptr);
+  EXPECT_TRUE(database->get_IsEncrypted());
+  database->UseEncryptionKey(Key("data key"));
+  EXPECT_EQ(Mismatch(*database), "") << "the records read through the key";
+  smart_ptr<I_Table> table = database->get_Table(String(kTableName));
+  table->SetBlank(kValueAccess_ForAdd);
+  table->get_Field(1)->get_Value()->put_Long(0x4B1D05);
+  table->get_Field(2)->get_Value()->put_String(String(u"memo of the ledger"));
+  table->AddRecord();
+  table = nullptr;
+  database->Close();
+  std::string const little{'\x05', '\x1D', '\x4B', '\0'};
+  std::string const big{'\0', '\x4B', '\x1D', '\x05'};
+  for (auto const& [name, image] : mDisk.Durable()) {
+    std::string_view const bytes(reinterpret_cast<char const*>(image.mBytes.data()), image.mBytes.size());
+    EXPECT_EQ(bytes.find(little), std::string_view::npos) << name << ": the new record is written enciphered";
+    EXPECT_EQ(bytes.find(big), std::string_view::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tqr
