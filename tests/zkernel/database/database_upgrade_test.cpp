@@ -268,7 +268,8 @@ TEST_P(DatabaseUpgrade, AFileOlderThan624NamesItsTypeRowAfterItsUpgrade) {
       database->Create();
       smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
       table->get_Field(1)->put_Indexed(true);
-      AddLongs(table, {5, 6});
+      AddLongs(table, {5});
+      AddLongs(table, {6});
       // The row as the older format named it.
       SysItemDescription& description =
           dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store().get_SysItem().get_Description();
