@@ -3,7 +3,8 @@
 // file's present state durable. A crash planned at write k keeps, for every
 // file, the state of its last Flush before that write, and Restart brings
 // the files back to exactly that: every write not yet synced is lost.
-// Syncs count as writes, so a crash can also fall between two syncs.
+// Syncs count as writes, so a crash can also fall between two syncs. A
+// failure planned at write k makes that one write throw instead.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,20 @@ class CrashDisk {
     return it != mLive.end() && it->second.mExists;
   }
 
+  // The k-th write from now (from 1) fails with xOSFileError before it
+  // changes anything, once; the writes after it succeed. 0 plans none.
+  void PlanFailureAt(uint64_t k) {
+    mAttempts = 0;
+    mFailAt = k;
+  }
+  uint64_t get_Attempts() const { return mAttempts; }
+  void BeforeWrite(std::string const& name) {
+    ++mAttempts;
+    if (mFailAt == 0 || mAttempts != mFailAt) return;
+    mFailAt = 0;
+    throw xOSFileError(ERR_OS_FILE, name.c_str());
+  }
+
   Image& Live(std::string const& name) { return mLive[name]; }
   void Sync(std::string const& name) {
     if (!mCrashed) mDurable[name] = mLive[name];
@@ -75,6 +90,8 @@ class CrashDisk {
   uint64_t mWrites = 0;
   uint64_t mCrashAt = 0;
   bool mCrashed = false;
+  uint64_t mAttempts = 0;
+  uint64_t mFailAt = 0;
 };
 
 class CrashFile final : public File {
@@ -86,6 +103,7 @@ class CrashFile final : public File {
   bool get_IsOpenExternally() const override { return false; }
   // A sync is a crash point too: a crash there loses it.
   void Flush() override {
+    mDisk.BeforeWrite(mName);
     mDisk.CountWrite();
     mDisk.Sync(mName);
   }
@@ -106,6 +124,7 @@ class CrashFile final : public File {
     mOpen = true;
   }
   void DoPutLength(uint64_t length) override {
+    mDisk.BeforeWrite(mName);
     mDisk.Live(mName).mBytes.resize(static_cast<size_t>(length), 0);
     mDisk.CountWrite();
   }
@@ -125,6 +144,7 @@ class CrashFile final : public File {
     return n;
   }
   uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override {
+    mDisk.BeforeWrite(mName);
     std::vector<uint8_t>& bytes = mDisk.Bytes(mName);
     if (bytes.size() < position + count) bytes.resize(static_cast<size_t>(position + count), 0);
     std::copy_n(static_cast<uint8_t const*>(buffer), count,

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "zkernel/cipher/encryptor.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_tables_schema.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -68,7 +70,31 @@ uint32_t Database_imp::get_EncryptionAttributeRow(uint32_t which) const {
 void Database_imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   StGlobalEngineLock lock;
   if (mStorage->get_IsOpen()) {
-    Encryptable_Imp::UseEncryptionKey(std::move(key));
+    if (get_Encryptor(I_Encryptor::kEncrypt) && get_Encryptor(I_Encryptor::kDecrypt)) {
+      // The tables' files are enciphered with the pair already: this caller only proves it has the key.
+      Encryptable_Imp::UseEncryptionKey(std::move(key));
+      return;
+    }
+    // The tables that share the database's key opened their files without
+    // it: they are opened again with the pair, or as they were when the key is refused.
+    std::vector<smart_ptr<I_Storage>> reopened;
+    for (uint32_t i = 1; i <= mTables.size(); ++i) {
+      auto* table = dynamic_cast<Table*>(mTables.At(i).get());
+      if (!table || table->get_HasOwnKey() ||
+          table->get_EncryptionParent() != static_cast<I_EncryptableEx const*>(this))
+        continue;
+      smart_ptr<I_Storage> files = table->get_TableStorage();
+      if (!files || !files->get_IsOpen()) continue;
+      files->Close();
+      reopened.push_back(std::move(files));
+    }
+    try {
+      Encryptable_Imp::UseEncryptionKey(std::move(key));
+    } catch (xException const&) {
+      for (smart_ptr<I_Storage> const& files : reopened) files->Open();
+      throw;
+    }
+    for (smart_ptr<I_Storage> const& files : reopened) files->Open();
     return;
   }
   CipherPair pair = PairOf(key);
@@ -247,6 +273,16 @@ void Database_imp::RewriteStructure_(smart_ptr<I_Encryptor> encryptor, smart_ptr
     }
     throw;
   }
+}
+
+void Database_imp::OnDatabaseNew() {
+  // The system tables hold only what Create wrote so far: rewritten under
+  // the pair, with the header naming it, before Create makes them durable.
+  if (!mStructureEncryptor || !mStructureDecryptor || mStorage->get_IsInMemory()) return;
+  Schema_OnSysTables* store = StoreOf(mSchema.get());
+  if (!store) return;
+  store->ChangeEncryptors(mStructureEncryptor, mStructureDecryptor);
+  PublishStructurePair_();
 }
 
 // ---- the open path

@@ -594,6 +594,21 @@ class Database_imp : private DatabaseDestructionLock,
 
  protected:
   bool get_IsDeclaredStatic() const override { return mIsStatic != 0; }
+
+  // ---- query statistics switch; a structure key given before Create
+ public:
+  // Whether the statistics table is there in its exact form.
+  bool get_IsMonitored() const;
+  // Makes the statistics table afresh (on) or drops it (off); a table of
+  // that name in another form is left alone with a warning. A closed
+  // database only warns. Either way the monitored state is determined anew.
+  void put_IsMonitored(bool monitored);
+  // get_IsMonitored, asked once per open or change of the switch.
+  bool get_IsMonitoredCached();
+
+ protected:
+  // A structure key set before Create enciphers the new schema from its first page.
+  void OnDatabaseNew() override;
 };
 
 }  // namespace tqr

@@ -155,7 +155,10 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   DatabaseHeader& header = mStorage->Header();
   uint16_t const version = header.get_FormatVersion();
   EFormatStep const step = CheckFormatVersion(version, mStorage->get_IsReadOnly());
-  if (version == kOldestConvertedFormat) {
+  if (step == EFormatStep::kConvert && version < kTypeRowNamedFormat)
+    RenameTypeDescription(
+        dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem().get_Description());
+  if (version == kLowerTypeNumbersFormat) {
     // Before the schema is read, so that it loads the new numbers: the
     // IDs of user types and the fields' references to them.
     SysItem& items = dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem();

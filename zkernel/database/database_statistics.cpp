@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,11 @@ constexpr uint16_t kCount = 3;
 constexpr uint16_t kMinTime = 4;
 constexpr uint16_t kMaxTime = 5;
 constexpr uint16_t kSumTime = 6;
+
+// The cached answer of get_IsMonitored.
+constexpr int32_t kMonitoredUnknown = 0;
+constexpr int32_t kMonitoredYes = 1;
+constexpr int32_t kMonitoredNo = 2;
 
 }  // namespace
 
@@ -79,6 +85,47 @@ bool Database_imp::HasStatisticsTable() const {
       return false;
   }
   return true;
+}
+
+bool Database_imp::get_IsMonitored() const {
+  StGlobalEngineLock lock;
+  return mStorage->get_IsOpen() && HasStatisticsTable();
+}
+
+bool Database_imp::get_IsMonitoredCached() {
+  StGlobalEngineLock lock;
+  if (mMonitoredState == kMonitoredUnknown)
+    mMonitoredState = get_IsMonitored() ? kMonitoredYes : kMonitoredNo;
+  return mMonitoredState == kMonitoredYes;
+}
+
+void Database_imp::put_IsMonitored(bool monitored) {
+  StGlobalEngineLock lock;
+  mMonitoredState = kMonitoredUnknown;
+  if (!mStorage->get_IsOpen()) {
+    Warn_("Db is closed, put_IsMonitored() call ignored.", get_Name());
+    return;
+  }
+  smart_ptr<I_Table> table;
+  {
+    StWarningsModeSaver quiet;
+    table = smart_ptr<I_Table>(FindTable(String(gSysStatisticTableName)));
+  }
+  bool const valid = table && HasStatisticsTable();
+  if (table && !valid) {
+    // Someone else's table of that name: neither dropped nor used.
+    if (monitored && gWarningsMode.Get() != 0) {
+      std::string const category =
+          std::string("Table ") + String(gSysStatisticTableName).getBufferUtf8() +
+          " exists, but it's type or structure is unexpected. Monitored property is OFF.";
+      LogWarning(category.c_str(), get_Name().c_str(), true);
+    }
+    return;
+  }
+  // Switching on starts the counts afresh.
+  if (valid) DropTable(table);
+  table = nullptr;
+  if (monitored) CreateStatisticsTable();
 }
 
 void Database_imp::RecordQueryStatistics(String const& queryText, uint64_t microseconds) {

@@ -180,7 +180,9 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (mStorage->get_IsOpen()) {
     try {
       if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
-      if (kind == kTblPermanent && !inMemory) dynamic_cast<Table&>(*table).SaveToSchema(1, 0);
+      // A system table made once the schema exists is stored as the user's are.
+      if ((kind == kTblPermanent || kind == kTblSystem) && !inMemory)
+        dynamic_cast<Table&>(*table).SaveToSchema(1, 0);
     } catch (...) {
       // A table whose files could not be made is not left behind half made.
       mTables.Remove(table.get());

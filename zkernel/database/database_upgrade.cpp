@@ -5,6 +5,7 @@
 #include "zkernel/header/database_header.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/sys_item.h"
+#include "zkernel/schema/sys_item_description.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -12,6 +13,8 @@ namespace {
 
 // The numbers up to this one kept their places.
 constexpr int64_t kLastUnmovedNumber = 8;
+constexpr int32_t kTypeRowKind = -7;
+constexpr char16_t kTypeRowName[] = u"Type";
 
 }  // namespace
 
@@ -44,6 +47,16 @@ uint32_t RenumberPropertyValues(SysItem& items, int32_t kindId) {
     ++changed;
   }
   return changed;
+}
+
+bool RenameTypeDescription(SysItemDescription& description) {
+  uint32_t const row = description.FindRecID(kTypeRowKind);
+  if (row == 0) return false;
+  I_SysTable& table = description.get_Table();
+  SysValue const name = table.ReadValue(row, SysItemDescription::kColumnName);
+  if (auto const* text = std::get_if<std::u16string>(&name); text && *text == kTypeRowName) return false;
+  table.UpdateValue(row, SysItemDescription::kColumnName, SysValue(std::u16string(kTypeRowName)));
+  return true;
 }
 
 void RelinkSegmentChains(SegmentFile& file) {

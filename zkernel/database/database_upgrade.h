@@ -5,15 +5,19 @@
 // The current version is 800. A newer file is never opened. An older file is
 // converted once, by the open that meets it, and only by an open that may
 // write: a read-only open would read it in the wrong layout. This kernel
-// converts the files from version 624 on:
+// converts the files from version 593 on:
+//   below 624  the catalogue row of Kind -7 in "sysItemDescription" takes
+//              the ColumnName "Type" (RenameTypeDescription), which is the
+//              same again when repeated;
 //   624        the stored IDs of user types, and the fields' references to
 //              them, count one higher (RenumberPropertyValues); the header
 //              then says 625, so that a later failure never renumbers twice;
 //   below 768  every segment chain takes the current segment-header layout
 //              (RelinkSegmentChains), which is the same again when repeated;
 //   below 800  the indexes are made anew, then the header says 800.
-// Older files also need their field columns rewritten, which no conversion
-// here does: they are refused before anything changes.
+// Files of version 592 and older also need their binary links' storage and
+// some field columns rewritten, which no conversion here does: they are
+// refused before anything changes.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +26,13 @@ namespace tqr {
 
 class SegmentFile;
 class SysItem;
+class SysItemDescription;
 
-inline constexpr uint16_t kOldestConvertedFormat = 624;
+inline constexpr uint16_t kOldestConvertedFormat = 593;
+// The version whose type IDs count one lower.
+inline constexpr uint16_t kLowerTypeNumbersFormat = 624;
+// The first version whose catalogue names the row of Kind -7 "Type".
+inline constexpr uint16_t kTypeRowNamedFormat = 624;
 // A 624 file whose type IDs are renumbered already.
 inline constexpr uint16_t kRenumberedFormat = 625;
 // The first version whose segment chains are in the current layout.
@@ -45,6 +54,10 @@ EFormatStep CheckFormatVersion(uint16_t version, bool readOnly);
 // whose value is a number above 8 takes that number plus one. Nothing when
 // the description has no such row. Answers how many changed.
 uint32_t RenumberPropertyValues(SysItem& items, int32_t kindId);
+
+// The description row of Kind -7 takes the ColumnName "Type". Answers
+// whether it changed: not when the row is missing or named so already.
+bool RenameTypeDescription(SysItemDescription& description);
 
 // The older layout kept the chain's last segment in word 8 (byte 32) of
 // every segment after the first and 0 in the first one's; the current

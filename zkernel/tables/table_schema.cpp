@@ -426,6 +426,8 @@ void Table::LoadDefinition() {
   mName = ReadSchemaString(kTableNameRow);
   // A damaged item gives no table: its name would name nothing, or another table.
   if (!IsValidSchemaName(mName)) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
+  // A system table a database made for itself (its query statistics) stays one.
+  if (ReadSchemaInt(kTableKindRow) == kTblSystem) mKind = kTblSystem;
   LoadLocalizableSettings(schema);
   // Before the fields: a table with a key of its own does not give them its database's.
   LoadEncryptionState();

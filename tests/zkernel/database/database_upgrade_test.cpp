@@ -19,9 +19,10 @@ TEST(FormatVersion, IsReadConvertedOrRefused) {
     bool readOnly;
     uint32_t code;
   };
-  for (Case const& c : {Case{800, false, 0}, Case{800, true, 0}, Case{801, false, ERR_DB_VERSION},
-                        Case{799, false, 0}, Case{799, true, ERR_DB_VERSION}, Case{624, false, 0},
-                        Case{623, false, ERR_DB_VERSION}, Case{0, false, ERR_DB_VERSION}}) {
+  for (Case const& c :
+       {Case{800, false, 0}, Case{800, true, 0}, Case{801, false, ERR_DB_VERSION}, Case{799, false, 0},
+        Case{799, true, ERR_DB_VERSION}, Case{624, false, 0}, Case{623, false, 0}, Case{593, false, 0},
+        Case{593, true, ERR_DB_VERSION}, Case{592, false, ERR_DB_VERSION}, Case{0, false, ERR_DB_VERSION}}) {
     SCOPED_TRACE(std::to_string(c.version) + (c.readOnly ? " read-only" : ""));
     EXPECT_EQ(ErrorOf([&] { CheckFormatVersion(c.version, c.readOnly); }), c.code);
   }
@@ -77,7 +78,7 @@ TEST_P(DatabaseUpgrade, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConver
   for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
                         Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
                         Case{"older file, read-only", 790, true, ERR_DB_VERSION},
-                        Case{"file older than the converted ones", 623, false, ERR_DB_VERSION},
+                        Case{"file older than the converted ones", 592, false, ERR_DB_VERSION},
                         Case{"older file", 790, false, 0}}) {
     SCOPED_TRACE(c.name);
     WriteFormatVersion(file, c.version, GetParam());
@@ -245,6 +246,58 @@ TEST_P(DatabaseUpgrade, AConversionThatFailsLeavesTheFileClosedAndNeverRenumbers
                 .GetLong(static_cast<uint32_t>(item), kFieldTypeIdRow),
             21);
   database->Close();
+}
+
+// The ColumnName of the catalogue row of Kind -7 in "sysItemDescription".
+std::u16string TypeRowName(Database& database) {
+  SysItemDescription& description =
+      dynamic_cast<SysTablesSchema&>(*database.get_Schema()).get_Store().get_SysItem().get_Description();
+  SysValue const name =
+      description.get_Table().ReadValue(description.FindRecID(-7), SysItemDescription::kColumnName);
+  auto const* text = std::get_if<std::u16string>(&name);
+  return text ? *text : u"(not a text)";
+}
+
+TEST_P(DatabaseUpgrade, AFileOlderThan624NamesItsTypeRowAfterItsUpgrade) {
+  for (uint16_t const version : {uint16_t{593}, uint16_t{600}, uint16_t{623}}) {
+    SCOPED_TRACE(version);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
+      table->get_Field(1)->put_Indexed(true);
+      AddLongs(table, {5});
+      AddLongs(table, {6});
+      // The row as the older format named it.
+      SysItemDescription& description =
+          dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store().get_SysItem().get_Description();
+      description.get_Table().UpdateValue(description.FindRecID(-7), SysItemDescription::kColumnName,
+                                          SysValue(std::u16string(u"TypeOld")));
+      ASSERT_EQ(TypeRowName(*database), u"TypeOld");
+      database->Close();
+    }
+    std::filesystem::path const file = mFolder / "open.zdb";
+    WriteFormatVersion(file, version, GetParam());
+    smart_ptr<Database> database = OnDisk();
+    ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+    EXPECT_EQ(TypeRowName(*database), u"Type");
+    smart_ptr<I_Table> table = database->get_Table(String(u"kept"));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(Native(table).get_RecordCount(), 2u);
+    smart_ptr<I_Value> six = table->get_Field(1)->get_Value()->Clone(false);
+    six->put_Long(6);
+    EXPECT_EQ(Table::IDsOf(table->get_Field(1)->FindValue(*six, nullptr, 0)), std::vector<uint32_t>{2})
+        << "the index is made anew and finds its record";
+    table = nullptr;
+    database->Close();
+    EXPECT_EQ(ReadFormatVersion(file, GetParam()), 800);
+    smart_ptr<Database> again = OnDisk();
+    again->Open();
+    EXPECT_EQ(TypeRowName(*again), u"Type") << "kept by the next open";
+    again->Close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseUpgrade, ::testing::Bool(), test::ByteOrderName);
