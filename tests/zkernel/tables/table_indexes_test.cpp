@@ -416,6 +416,36 @@ TEST(TableCompoundIndexTest, OnDiskTheIndexesAfterARemovalLoadFromTheirOwnFiles)
   database->Close();
 }
 
+// A build broken off by a crash leaves its mark in the index's file; the
+// table that loads such an index builds it again from the records instead of
+// answering from a file that may miss some of their keys.
+TEST(TableCompoundIndexTest, OnDiskAHalfBuiltIndexIsBuiltAgainWhenLoaded) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
+  database->Create();
+  {
+    Fixture t({0, 0, 0},
+              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+    smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
+    uint32_t const r1 = t.Add({1, 2, 3});
+    uint32_t const r2 = t.Add({1, 2, 4});
+    auto& paged = dynamic_cast<Index_Imp&>(*ab);
+    int32_t const item = dynamic_cast<I_SchemaStorable_Impl*>(paged.get_SchemaStorable())->get_SchemaID();
+    // What a crash during a build leaves: the mark in the file's header.
+    paged.put_IsValid(false);
+    ab = nullptr;
+
+    t.table->DropCompoundIndexes();
+    smart_ptr<I_Index> loaded = t.table->LoadCompoundIndex(item);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(dynamic_cast<Index_Imp&>(*loaded).get_IsValid());
+    EXPECT_EQ(t.CompoundKeys(loaded.get(), {1, 2}), (Records{r1, r2}));
+    database->RemoveTable(t.table.get());
+  }
+  database->Close();
+}
+
 TEST(TableCompoundIndexTest, ItemsTextRoundTrips) {
   std::vector<String> const names{String(u"a"), String(u"bc")};
   String const items = JoinCompoundIndexItems(names);
