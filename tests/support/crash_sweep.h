@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/crash_disk.h"
 
@@ -14,18 +15,25 @@ namespace tqr::test {
 
 // `transaction()` runs the transaction from the disk's current images;
 // `check(k)` reopens after crash k (0: none) and answers "before", "after"
-// or what it found instead.
+// or what it found instead. With `mostCrashes` (0: no limit) a transaction
+// of more writes is crashed at an even spread of about that many that
+// takes the first and the last.
 template <class Transaction, class Check>
 void ExpectEveryCrashLeavesOldOrNewState(CrashDisk& disk, CrashDisk::Images const& base,
-                                         Transaction transaction, Check check) {
+                                         Transaction transaction, Check check, uint64_t mostCrashes = 0) {
   disk.PlanCrashAt(0);
   transaction();
   uint64_t const writes = disk.get_WriteCount();
   ASSERT_GT(writes, 3u);
   disk.Restart();
   EXPECT_EQ(check(0), "after");
+  uint64_t const step =
+      mostCrashes == 0 || writes <= mostCrashes ? 1 : (writes + mostCrashes - 1) / mostCrashes;
+  std::vector<uint64_t> crashes;
+  for (uint64_t k = 1; k <= writes; k += step) crashes.push_back(k);
+  if (crashes.back() != writes) crashes.push_back(writes);
   bool sawBefore = false;
-  for (uint64_t k = 1; k <= writes; ++k) {
+  for (uint64_t const k : crashes) {
     disk.Load(base);
     disk.PlanCrashAt(k);
     transaction();

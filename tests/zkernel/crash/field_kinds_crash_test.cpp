@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/kernel_environment.h"
 #include "zkernel/columns/i_fld_storage.h"
@@ -24,8 +24,6 @@
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/enum_type_factory.h"
 #include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -39,23 +37,7 @@
 namespace tqr {
 namespace {
 
-struct Layout {
-  char const* mName;
-  DbMode mMode;
-  bool mSwapped = false;
-};
-
-void PrintTo(Layout const& layout, std::ostream* out) {
-  *out << layout.mName;
-}
-
-I_FieldEx& Ex(I_Field& field) {
-  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
-}
-
-Table& Native(smart_ptr<I_Table> const& table) {
-  return dynamic_cast<Table&>(*table);
-}
+using Layout = test::CrashLayout;
 
 // How a column gets its value for a seed, and how it is read back.
 enum class Access { kText, kBinary, kBytes, kArray };
@@ -148,14 +130,7 @@ constexpr int32_t kNullSeed = 4;
 class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("kinds.zdb")));
-    database->put_Mode(GetParam().mMode);
-    database->put_SegmentSize(4096);
-    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
-    return database;
+    return test::MakeCrashDatabase(mDisk, "kinds.zdb", GetParam().mMode, GetParam().mSwapped);
   }
 
   static void Put(Table& table, Kind const& kind, int32_t seed, EValueAccess access) {
@@ -163,7 +138,7 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
     std::string const value = kind.mValue(seed);
     bool const null = seed == kNullSeed && kind.mName != std::string("id");
     if (null) {
-      Ex(field).put_IsNull(true, access);
+      test::FieldEx(field).put_IsNull(true, access);
       return;
     }
     switch (kind.mAccess) {
@@ -171,7 +146,7 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
         dynamic_cast<I_FldBlob&>(field).WriteData(value.data(), static_cast<uint32_t>(value.size()));
         return;
       case Access::kArray: {
-        I_Value& array = *Ex(field).get_ValueForUpdate(access);
+        I_Value& array = *test::FieldEx(field).get_ValueForUpdate(access);
         auto* items = static_cast<I_ValueArray*>(array.QueryInterface(kIID_ValueArray));
         for (uint32_t i = 1; i <= 3; ++i) {
           smart_ptr<I_Value> item(internal::CreateValue(kTypeLong, 0));
@@ -181,10 +156,11 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
         return;
       }
       case Access::kBinary:
-        Ex(field).get_ValueForUpdate(access)->put_String(value.data(), value.data() + value.size());
+        test::FieldEx(field).get_ValueForUpdate(access)->put_String(value.data(),
+                                                                    value.data() + value.size());
         return;
       case Access::kText:
-        Ex(field).get_ValueForUpdate(access)->put_String(String(value.c_str()));
+        test::FieldEx(field).get_ValueForUpdate(access)->put_String(String(value.c_str()));
         return;
     }
   }
@@ -269,29 +245,25 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
     }
     for (int32_t t : {7, 8, 9}) {
       targets->SetBlank(kValueAccess_ForAdd);
-      Ex(*targets->get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(t);
+      test::FieldEx(*targets->get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(t);
       targets->AddRecord();
     }
-    for (int32_t seed : {1, 2, 3}) AddRecord(Native(kinds), seed);
+    for (int32_t seed : {1, 2, 3}) AddRecord(test::NativeTable(kinds), seed);
     targets = nullptr;
     kinds = nullptr;
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   // Adds two records (one of NULLs), changes every column of another and
   // deletes a fourth.
   void Transaction() {
-    smart_ptr<Database> database = MakeDatabase();
-    database->Open();
-    Table& kinds = Native(database->get_Table(String(u"kinds")));
-    AddRecord(kinds, kNullSeed);
-    AddRecord(kinds, 5);
-    UpdateRecord(kinds, 2, 6);
-    kinds.DeleteRecord(1);
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      Table& kinds = test::NativeTable(database.get_Table(String(u"kinds")));
+      AddRecord(kinds, kNullSeed);
+      AddRecord(kinds, 5);
+      UpdateRecord(kinds, 2, 6);
+      kinds.DeleteRecord(1);
+    });
   }
 
   // Each record as "RecID=seed", the seed read from the id; a column whose
@@ -319,7 +291,7 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
       I_Field& field = *FieldOf(table, kind);
       // A Boolean column is its own index: only the kinds asked to be indexed are checked.
       if (!(kind.mFlags & kFieldFlagIndexed)) continue;
-      I_Index* index = Ex(field).get_Storage()->get_Index(true);
+      I_Index* index = test::FieldEx(field).get_Storage()->get_Index(true);
       if (!index) {
         mismatch += std::string(kind.mName) + ": no index; ";
         continue;
@@ -343,12 +315,8 @@ class FieldKindsCrash : public ::testing::TestWithParam<Layout> {
   std::string Check(uint64_t crashAt) {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = MakeDatabase();
-    try {
-      database->Open();
-    } catch (xException const& error) {
-      return where + "does not open: " + error.what();
-    }
-    Table& kinds = Native(database->get_Table(String(u"kinds")));
+    if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return where + problem;
+    Table& kinds = test::NativeTable(database->get_Table(String(u"kinds")));
     std::string const state = Rows(kinds);
     std::string const mismatch = IndexMismatch(kinds);
     String report;

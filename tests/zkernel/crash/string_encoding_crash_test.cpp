@@ -5,12 +5,11 @@
 // as it was written and the index finds it.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
@@ -21,9 +20,7 @@
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
@@ -32,19 +29,7 @@
 namespace tqr {
 namespace {
 
-struct Layout {
-  char const* mName;
-  DbMode mMode;
-  bool mSwapped = false;
-};
-
-void PrintTo(Layout const& layout, std::ostream* out) {
-  *out << layout.mName;
-}
-
-I_FieldEx& Ex(I_Field& field) {
-  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
-}
+using Layout = test::CrashLayout;
 
 I_Localizable& Locale(I_Field& field) {
   return *static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
@@ -69,14 +54,7 @@ std::vector<Sample> const& Samples() {
 class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("encoding.zdb")));
-    database->put_Mode(GetParam().mMode);
-    database->put_SegmentSize(4096);
-    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
-    return database;
+    return test::MakeCrashDatabase(mDisk, "encoding.zdb", GetParam().mMode, GetParam().mSwapped);
   }
 
   static Table& TableOf(Database& database) {
@@ -93,37 +71,29 @@ class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
     Table& native = TableOf(*database);
     for (Sample const& sample : Samples()) {
       native.SetBlank(kValueAccess_ForAdd);
-      Ex(*native.get_Field(1))
+      test::FieldEx(*native.get_Field(1))
           .get_ValueForUpdate(kValueAccess_ForAdd)
           ->put_String(sample.mText.data(), sample.mText.data() + sample.mText.size());
       native.AddRecord();
     }
     table = nullptr;
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   void Transaction() {
-    smart_ptr<Database> database = MakeDatabase();
-    database->Open();
-    Locale(*TableOf(*database).get_Field(1)).put_StorageEncoding("UTF-8");
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      Locale(*TableOf(database).get_Field(1)).put_StorageEncoding("UTF-8");
+    });
   }
 
   std::string Check(uint64_t crashAt) {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = MakeDatabase();
-    try {
-      database->Open();
-    } catch (xException const& error) {
-      return where + "does not open: " + error.what();
-    }
+    if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return where + problem;
     Table& table = TableOf(*database);
     I_Field& field = *table.get_Field(1);
     bool const utf8 = Locale(field).get_StorageConverter() != nullptr;
-    auto& storage = dynamic_cast<VarCharStorage&>(*Ex(field).get_Storage());
+    auto& storage = dynamic_cast<VarCharStorage&>(*test::FieldEx(field).get_Storage());
     std::string problems;
     for (uint32_t recID = 1; recID <= Samples().size(); ++recID) {
       Sample const& sample = Samples()[recID - 1];

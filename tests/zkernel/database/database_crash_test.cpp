@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
@@ -52,14 +52,7 @@ void PrintTo(Change const& change, std::ostream* out) {
 class DatabaseCrash : public ::testing::TestWithParam<Change> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
-    database->put_Mode(GetParam().mMode);
-    database->put_SegmentSize(4096);
-    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
-    return database;
+    return test::MakeCrashDatabase(mDisk, "crash.zdb", GetParam().mMode, GetParam().mSwapped);
   }
 
   // Whether the files of the table with the identifier exist.
@@ -74,21 +67,17 @@ class DatabaseCrash : public ::testing::TestWithParam<Change> {
     database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
     if (!GetParam().mCreates) database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
     database->put_SchemaVersion(kOldVersion);
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   void Transaction() {
-    smart_ptr<Database> database = MakeDatabase();
-    database->Open();
-    if (GetParam().mCreates)
-      database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
-    else
-      database->DropTable(database->get_Table(String(u"second")));
-    database->put_SchemaVersion(kNewVersion);
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      if (GetParam().mCreates)
+        database.CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+      else
+        database.DropTable(database.get_Table(String(u"second")));
+      database.put_SchemaVersion(kNewVersion);
+    });
   }
 
   std::string Check(uint64_t crashAt) {

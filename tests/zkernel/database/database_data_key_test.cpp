@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/error_of.h"
@@ -27,7 +28,6 @@
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -84,15 +84,7 @@ class DataKey : public ::testing::Test {
   }
   void TearDown() override { SetWrongKeyPause(mPause); }
 
-  smart_ptr<Database> Make() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("people.zdb")));
-    database->put_Mode(kDsc_Dat_Blb_Ind);
-    database->put_SegmentSize(4096);
-    return database;
-  }
+  smart_ptr<Database> Make() { return test::MakeCrashDatabase(mDisk, "people.zdb", kDsc_Dat_Blb_Ind); }
 
   // The object of the level: the database, "people" or its "name" field.
   static I_Encryptable& Object(Database& database, Level level) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
@@ -100,15 +101,7 @@ class DataKeyFailure : public ::testing::Test {
   }
   void TearDown() override { SetWrongKeyPause(mPause); }
 
-  smart_ptr<Database> Make() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("keyed.zdb")));
-    database->put_Mode(kDsc_Dat_Blb_Ind);
-    database->put_SegmentSize(4096);
-    return database;
-  }
+  smart_ptr<Database> Make() { return test::MakeCrashDatabase(mDisk, "keyed.zdb", kDsc_Dat_Blb_Ind); }
 
   // The database with its records, under `key` when one is given.
   void Prepare(char const* key) {

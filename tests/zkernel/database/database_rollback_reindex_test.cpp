@@ -5,10 +5,10 @@
 // fields or the new ones, its indexed values found through the rebuilt index.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
@@ -17,7 +17,6 @@
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -26,14 +25,7 @@ namespace {
 class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("rollback.zdb")));
-    database->put_Mode(kDsc_Dat_Blb_Ind);
-    database->put_SegmentSize(4096);
-    if (GetParam()) database->put_BigEndian(std::endian::native == std::endian::little);
-    return database;
+    return test::MakeCrashDatabase(mDisk, "rollback.zdb", kDsc_Dat_Blb_Ind, GetParam());
   }
 
   // The table "t" with an indexed Long "n" holding 1 to 5.
@@ -48,19 +40,15 @@ class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
       dynamic_cast<Field_Imp&>(*n).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(value);
       table->AddRecord();
     }
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   // Adds the indexed field "m" to "t".
   void Transaction() {
-    smart_ptr<Database> database = MakeDatabase();
-    database->Open();
-    database->get_Table(String(u"t"))
-        ->CreateField(String(u"m"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      database.get_Table(String(u"t"))
+          ->CreateField(String(u"m"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+    });
   }
 
   std::string Check(uint64_t crashAt) {

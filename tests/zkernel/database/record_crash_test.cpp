@@ -4,12 +4,11 @@
 // with the records it stands for.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
@@ -20,31 +19,13 @@
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 namespace {
 
-struct Layout {
-  char const* mName;
-  DbMode mMode;
-  bool mSwapped = false;
-};
-
-void PrintTo(Layout const& layout, std::ostream* out) {
-  *out << layout.mName;
-}
-
-I_FieldEx& Ex(I_Field& field) {
-  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
-}
-
-Table& Native(smart_ptr<I_Table> const& table) {
-  return dynamic_cast<Table&>(*table);
-}
+using Layout = test::CrashLayout;
 
 // "parents" (id: Long, indexed and unique) and "children" (parent: Long,
 // indexed; note: BLOB). A child's note is its parent id repeated, long
@@ -52,33 +33,26 @@ Table& Native(smart_ptr<I_Table> const& table) {
 class RecordCrash : public ::testing::TestWithParam<Layout> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("records.zdb")));
-    database->put_Mode(GetParam().mMode);
-    database->put_SegmentSize(4096);
-    if (GetParam().mSwapped) database->put_BigEndian(std::endian::native == std::endian::little);
-    return database;
+    return test::MakeCrashDatabase(mDisk, "records.zdb", GetParam().mMode, GetParam().mSwapped);
   }
 
   static std::string Note(int32_t parent) { return std::string(900, static_cast<char>('a' + parent % 26)); }
 
   static uint32_t AddParent(Table& parents, int32_t id) {
     parents.SetBlank(kValueAccess_ForAdd);
-    Ex(*parents.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
+    test::FieldEx(*parents.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
     return parents.AddRecord();
   }
   static uint32_t AddChild(Table& children, int32_t parent) {
     children.SetBlank(kValueAccess_ForAdd);
-    Ex(*children.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(parent);
+    test::FieldEx(*children.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(parent);
     std::string const note = Note(parent);
     dynamic_cast<ZBlob&>(*children.get_Field(2)).WriteData(note.data(), static_cast<uint32_t>(note.size()));
     return children.AddRecord();
   }
   static void MoveChild(Table& children, uint32_t record, int32_t parent) {
     ASSERT_TRUE(children.put_RecID(record));
-    Ex(*children.get_Field(1)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(parent);
+    test::FieldEx(*children.get_Field(1)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(parent);
     std::string const note = Note(parent);
     dynamic_cast<ZBlob&>(*children.get_Field(2)).WriteData(note.data(), static_cast<uint32_t>(note.size()));
     children.UpdateRecord(record);
@@ -94,31 +68,27 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
         database->CreateTable(String(u"children"), kTblPermanent, kStorage_Default, 0);
     children->CreateField(String(u"parent"), kTypeLong, kFieldFlagIndexed | kFieldFlagNullable, nullptr);
     children->CreateField(String(u"note"), kTypeBLOB, kFieldFlagNullable, nullptr);
-    for (int32_t id : {1, 2, 3}) AddParent(Native(parents), id);
-    for (int32_t parent : {1, 1, 2, 3}) AddChild(Native(children), parent);
+    for (int32_t id : {1, 2, 3}) AddParent(test::NativeTable(parents), id);
+    for (int32_t parent : {1, 1, 2, 3}) AddChild(test::NativeTable(children), parent);
     parents = nullptr;
     children = nullptr;
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   // Adds a parent and two children, moves one child (a new note with it),
   // deletes another and a parent: inserts, an update and deletes over both
   // tables and their indexes and BLOB chains.
   void Transaction() {
-    smart_ptr<Database> database = MakeDatabase();
-    database->Open();
-    Table& parents = Native(database->get_Table(String(u"parents")));
-    Table& children = Native(database->get_Table(String(u"children")));
-    AddParent(parents, 4);
-    AddChild(children, 4);
-    AddChild(children, 4);
-    MoveChild(children, 3, 4);
-    children.DeleteRecord(1);
-    parents.DeleteRecord(1);
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      Table& parents = test::NativeTable(database.get_Table(String(u"parents")));
+      Table& children = test::NativeTable(database.get_Table(String(u"children")));
+      AddParent(parents, 4);
+      AddChild(children, 4);
+      AddChild(children, 4);
+      MoveChild(children, 3, 4);
+      children.DeleteRecord(1);
+      parents.DeleteRecord(1);
+    });
   }
 
   // Each table's records as "RecID=value" in RecID order; a child also
@@ -128,7 +98,7 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
     smart_ptr<I_Set> all = table.SelectAllRecordIDs();
     for (uint32_t record : Table::IDsOf(all)) {
       smart_ptr<I_Value> value = table.get_Field(1)->get_Value()->Clone(false);
-      Ex(*table.get_Field(1)).ReadValueInto(record, *value);
+      test::FieldEx(*table.get_Field(1)).ReadValueInto(record, *value);
       int32_t const id = value->get_Long();
       rows += std::to_string(record) + "=" + std::to_string(id);
       if (children) {
@@ -147,12 +117,12 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
   // more keys than records.
   static std::string IndexMismatch(Table& table) {
     I_Field& field = *table.get_Field(1);
-    I_Index* index = Ex(field).get_Storage()->get_Index(true);
+    I_Index* index = test::FieldEx(field).get_Storage()->get_Index(true);
     if (!index) return "no index";
     std::vector<uint32_t> const records = Table::IDsOf(table.SelectAllRecordIDs());
     for (uint32_t record : records) {
       smart_ptr<I_Value> value = field.get_Value()->Clone(false);
-      Ex(field).ReadValueInto(record, *value);
+      test::FieldEx(field).ReadValueInto(record, *value);
       smart_ptr<BitSet> found = index->FindValue(*value, table.get_PhysicalRecordCount());
       if (!found || !found->Include(record))
         return "record " + std::to_string(record) + " is not under its key";
@@ -166,13 +136,9 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
   std::string Check(uint64_t crashAt) {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = MakeDatabase();
-    try {
-      database->Open();
-    } catch (xException const& error) {
-      return where + "does not open: " + error.what();
-    }
-    Table& parents = Native(database->get_Table(String(u"parents")));
-    Table& children = Native(database->get_Table(String(u"children")));
+    if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return where + problem;
+    Table& parents = test::NativeTable(database->get_Table(String(u"parents")));
+    Table& children = test::NativeTable(database->get_Table(String(u"children")));
     std::string const state = Rows(parents, false) + "| " + Rows(children, true);
     std::string mismatch;
     for (Table* table : {&parents, &children})

@@ -40,43 +40,6 @@ constexpr char kFileName[] = "column.ind";
 
 using Pairs = std::vector<std::pair<double, uint32_t>>;
 
-// The column of a process that dies at the given read: the build stops
-// there, and the file keeps every byte written so far, synced or not.
-class DyingSource final : public UnknownImpl<I_SortSource> {
- public:
-  DyingSource(smart_ptr<SortSourceFake> inner, uint32_t dieAtRead)
-      : mInner(std::move(inner)), mDieAt(dieAtRead) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-    return kTable;
-  }
-  smart_ptr<I_Value> get_ValueModel() const override { return mInner->get_ValueModel(); }
-  bool get_Nullable() const override { return mInner->get_Nullable(); }
-  uint32_t get_PhysicalRecordCount() const override { return mInner->get_PhysicalRecordCount(); }
-  void ReadRecordValue(uint32_t recID, I_Value& value) override {
-    if (++mReads >= mDieAt) throw xDBError(ERR_INDEX_ERROR, "the process dies");
-    mInner->ReadRecordValue(recID, value);
-  }
-  smart_ptr<BitSet> FindNulls() override { return mInner->FindNulls(); }
-  bool get_Indexed() const override { return true; }
-  bool EnsureIndex() override { return true; }
-  void Reindex() override {}
-  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
-  uint64_t get_IndexChangeStamp() const override { return 0; }
-  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
-  void put_SortMap(smart_ptr<I_SM>) override {}
-  int32_t get_StorageMode() const override { return 0; }
-  bool get_IsTemporary() const override { return false; }
-  bool get_IsReadOnly() const override { return false; }
-  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
-
- private:
-  smart_ptr<SortSourceFake> mInner;
-  uint32_t mDieAt;
-  uint32_t mReads = 0;
-};
-
 class IndexBuildCrashTest : public ::testing::TestWithParam<CrashCase> {
  protected:
   void SetUp() override {
@@ -186,7 +149,9 @@ TEST_P(IndexBuildCrashTest, AProcessDyingMidBuildLeavesAFileThatIsNotTakenForWho
     mDisk.Load(base);
     {
       smart_ptr<Index_Imp> index = OnDisk();
-      smart_ptr<DyingSource> dying(new DyingSource(mSource, dieAt));
+      // The process dies at that read: the build stops there, and the file
+      // keeps every byte written so far, synced or not.
+      smart_ptr<FailingSortSource> dying(new FailingSortSource(mSource, dieAt, "the process dies"));
       EXPECT_EQ(ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(dying.get()), nullptr, *index); }),
                 ERR_INDEX_ERROR);
       // The process is gone: its index object is never closed or flushed.

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
+#include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
 #include "support/set_members.h"
 #include "zkernel/database/database.h"
@@ -17,20 +18,11 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
 namespace {
 
-struct Layout {
-  char const* mName;
-  DbMode mMode;
-};
-
-void PrintTo(Layout const& layout, std::ostream* out) {
-  *out << layout.mName;
-}
+using Layout = test::CrashLayout;
 
 constexpr uint32_t kRecords = 600;
 constexpr int32_t kDistinct = 40;
@@ -41,15 +33,7 @@ int32_t ValueOf(uint32_t recID) {
 
 class IndexBuildDatabaseCrash : public ::testing::TestWithParam<Layout> {
  protected:
-  smart_ptr<Database> Make() {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
-    database->put_Mode(GetParam().mMode);
-    database->put_SegmentSize(4096);
-    return database;
-  }
+  smart_ptr<Database> Make() { return test::MakeCrashDatabase(mDisk, "crash.zdb", GetParam().mMode); }
 
   void Prepare() {
     smart_ptr<Database> database = Make();
@@ -64,17 +48,13 @@ class IndexBuildDatabaseCrash : public ::testing::TestWithParam<Layout> {
       native.AddRecord();
     }
     table = nullptr;
-    database->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
   void Transaction() {
-    smart_ptr<Database> database = Make();
-    database->Open();
-    database->get_Table(String(u"t"))->get_Field(uint16_t{1})->put_Indexed(true);
-    database->Flush();
-    database->Close();
+    test::RunCrashTransaction(Make(), [&](Database& database) {
+      database.get_Table(String(u"t"))->get_Field(uint16_t{1})->put_Indexed(true);
+    });
   }
 
   // "before" (not indexed), "after" (indexed, the index agrees with the
@@ -82,11 +62,7 @@ class IndexBuildDatabaseCrash : public ::testing::TestWithParam<Layout> {
   std::string Check(uint64_t crashAt) {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = Make();
-    try {
-      database->Open();
-    } catch (xException const& error) {
-      return where + "does not open: " + error.what();
-    }
+    if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return where + problem;
     std::string state = "before";
     smart_ptr<I_Table> table = database->get_Table(String(u"t"));
     auto& field = dynamic_cast<Field_Imp&>(*table->get_Field(uint16_t{1}));
@@ -120,29 +96,9 @@ class IndexBuildDatabaseCrash : public ::testing::TestWithParam<Layout> {
 
 TEST_P(IndexBuildDatabaseCrash, EveryCrashLeavesTheFieldUnindexedOrWithAnIndexThatAgrees) {
   Prepare();
-  mDisk.PlanCrashAt(0);
-  Transaction();
-  uint64_t const writes = mDisk.get_WriteCount();
-  ASSERT_GT(writes, 3u);
-  mDisk.Restart();
-  EXPECT_EQ(Check(0), "after");
-  // Every write when there are few, else an even spread that takes the
-  // first and the last.
-  uint64_t const step = writes <= 60 ? 1 : (writes + 59) / 60;
-  std::vector<uint64_t> crashes;
-  for (uint64_t k = 1; k <= writes; k += step) crashes.push_back(k);
-  if (crashes.back() != writes) crashes.push_back(writes);
-  bool sawBefore = false;
-  for (uint64_t const k : crashes) {
-    mDisk.Load(mBase);
-    mDisk.PlanCrashAt(k);
-    Transaction();
-    mDisk.Restart();
-    std::string const state = Check(k);
-    ASSERT_TRUE(state == "before" || state == "after") << state;
-    sawBefore = sawBefore || state == "before";
-  }
-  EXPECT_TRUE(sawBefore);
+  // Every write when there are few, else an even spread.
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); }, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, IndexBuildDatabaseCrash,

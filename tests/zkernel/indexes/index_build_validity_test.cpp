@@ -20,45 +20,6 @@
 namespace tqr::test {
 namespace {
 
-// A column whose reads fail from a chosen read on, as a damaged column
-// file or a cancelled statement would fail a build half-way.
-class BreakingSource final : public UnknownImpl<I_SortSource> {
- public:
-  BreakingSource(smart_ptr<SortSourceFake> inner, uint32_t failAtRead)
-      : mInner(std::move(inner)), mFailAt(failAtRead) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-    return kTable;
-  }
-  smart_ptr<I_Value> get_ValueModel() const override { return mInner->get_ValueModel(); }
-  bool get_Nullable() const override { return mInner->get_Nullable(); }
-  uint32_t get_PhysicalRecordCount() const override { return mInner->get_PhysicalRecordCount(); }
-  void ReadRecordValue(uint32_t recID, I_Value& value) override {
-    if (mFailAt != 0 && ++mReads >= mFailAt) throw xDBError(ERR_INDEX_ERROR, "the column cannot be read");
-    mInner->ReadRecordValue(recID, value);
-  }
-  smart_ptr<BitSet> FindNulls() override { return mInner->FindNulls(); }
-  bool get_Indexed() const override { return true; }
-  bool EnsureIndex() override { return true; }
-  void Reindex() override {}
-  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
-  uint64_t get_IndexChangeStamp() const override { return 0; }
-  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
-  void put_SortMap(smart_ptr<I_SM>) override {}
-  int32_t get_StorageMode() const override { return 0; }
-  bool get_IsTemporary() const override { return false; }
-  bool get_IsReadOnly() const override { return false; }
-  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
-
-  void Heal() { mFailAt = 0; }
-
- private:
-  smart_ptr<SortSourceFake> mInner;
-  uint32_t mFailAt;
-  uint32_t mReads = 0;
-};
-
 struct BreakCase {
   char const* mName;
   uint32_t mType;
@@ -94,7 +55,8 @@ TEST_P(IndexBuildBreakTest, SearchesRefuseUntilABuildCompletes) {
   gIndex_Opt3_Allowed = row.mSorters;
   IndexVolume volume(swapped);
   smart_ptr<Index_Imp> index(NewNotUnique(volume.File(), row.mType).get());
-  smart_ptr<BreakingSource> source(new BreakingSource(Column(row.mType), row.mFailAtRead));
+  smart_ptr<FailingSortSource> source(
+      new FailingSortSource(Column(row.mType), row.mFailAtRead, "the column cannot be read"));
   EXPECT_EQ(ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *index); }),
             ERR_INDEX_ERROR);
   EXPECT_FALSE(index->get_IsValid());

@@ -151,4 +151,46 @@ class SortSourceFake final : public UnknownImpl<I_SortSource> {
   uint32_t mWalks = 0;
 };
 
+// A column whose reads fail with ERR_INDEX_ERROR from a chosen read on (0:
+// never), as a process that dies or a column file that cannot be read stops
+// a build half-way.
+class FailingSortSource final : public UnknownImpl<I_SortSource> {
+ public:
+  FailingSortSource(smart_ptr<SortSourceFake> inner, uint32_t failAtRead, char const* message)
+      : mInner(std::move(inner)), mFailAt(failAtRead), mMessage(message) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
+    return kTable;
+  }
+  smart_ptr<I_Value> get_ValueModel() const override { return mInner->get_ValueModel(); }
+  bool get_Nullable() const override { return mInner->get_Nullable(); }
+  uint32_t get_PhysicalRecordCount() const override { return mInner->get_PhysicalRecordCount(); }
+  void ReadRecordValue(uint32_t recID, I_Value& value) override {
+    if (mFailAt != 0 && ++mReads >= mFailAt) throw xDBError(ERR_INDEX_ERROR, mMessage);
+    mInner->ReadRecordValue(recID, value);
+  }
+  smart_ptr<BitSet> FindNulls() override { return mInner->FindNulls(); }
+  bool get_Indexed() const override { return true; }
+  bool EnsureIndex() override { return true; }
+  void Reindex() override {}
+  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
+  uint64_t get_IndexChangeStamp() const override { return 0; }
+  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
+  void put_SortMap(smart_ptr<I_SM>) override {}
+  int32_t get_StorageMode() const override { return 0; }
+  bool get_IsTemporary() const override { return false; }
+  bool get_IsReadOnly() const override { return false; }
+  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+
+  // The reads from now on succeed.
+  void Heal() { mFailAt = 0; }
+
+ private:
+  smart_ptr<SortSourceFake> mInner;
+  uint32_t mFailAt;
+  char const* mMessage;
+  uint32_t mReads = 0;
+};
+
 }  // namespace tqr::test

@@ -1,0 +1,80 @@
+// Test support: a disk database whose files live on a CrashDisk, so that a
+// crash sweep can reopen it after a crash at any write.
+#pragma once
+
+#include <bit>
+#include <ostream>
+#include <string>
+
+#include "support/crash_disk.h"
+#include "zkernel/database/database.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+
+namespace tqr::test {
+
+// A row of a sweep over file layouts; `mSwapped` puts the volumes in the
+// byte order of the other kind of machine.
+struct CrashLayout {
+  char const* mName;
+  DbMode mMode;
+  bool mSwapped = false;
+};
+
+inline void PrintTo(CrashLayout const& layout, std::ostream* out) {
+  *out << layout.mName;
+}
+
+// A database (not yet created or opened) named `name` on the disk, with
+// segments of 4096 bytes.
+inline smart_ptr<Database> MakeCrashDatabase(CrashDisk& disk, char const* name, DbMode mode,
+                                             bool swapped = false) {
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_FileFactory(
+      [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); });
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(name)));
+  database->put_Mode(mode);
+  database->put_SegmentSize(4096);
+  if (swapped) database->put_BigEndian(std::endian::native == std::endian::little);
+  return database;
+}
+
+// Closes the database and restarts the disk; what the disk then holds is
+// the state every crash of a sweep starts from.
+inline CrashDisk::Images CloseAndKeepBase(Database& database, CrashDisk& disk) {
+  database.Close();
+  disk.Restart();
+  return disk.Durable();
+}
+
+// Opens the database, runs `change(database)` and commits it with a flush
+// and a close: the transaction of a sweep.
+template <class Change>
+void RunCrashTransaction(smart_ptr<Database> const& database, Change change) {
+  database->Open();
+  change(*database);
+  database->Flush();
+  database->Close();
+}
+
+// Opens the database after a crash: empty when it opens, else why not.
+inline std::string OpenAfterCrash(Database& database) {
+  try {
+    database.Open();
+  } catch (xException const& error) {
+    return std::string("does not open: ") + error.what();
+  }
+  return "";
+}
+
+inline I_FieldEx& FieldEx(I_Field& field) {
+  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+}
+
+inline Table& NativeTable(smart_ptr<I_Table> const& table) {
+  return dynamic_cast<Table&>(*table);
+}
+
+}  // namespace tqr::test
