@@ -7,6 +7,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/expressions/node_explain.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -36,16 +37,8 @@ Field_Imp::~Field_Imp() {
 }
 
 INTERFACE_ITEM const* Field_Imp::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable = FieldInterfaceItems(this);
+  return kTable.data();
 }
 
 // ---- completion

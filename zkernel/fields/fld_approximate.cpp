@@ -1,5 +1,6 @@
 #include "zkernel/fields/fld_approximate.h"
 
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -25,17 +26,9 @@ I_ValueApproximate* ApproximateFaceOf(I_Value* value) {
 }  // namespace
 
 INTERFACE_ITEM const* FldApproximate_Imp::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldApproximate::kInterfaceId, FaceOffset<I_FldApproximate>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldApproximate::kInterfaceId, FaceOffset<I_FldApproximate>(this)}});
+  return kTable.data();
 }
 
 uint16_t FldApproximate_Imp::get_Precision() const {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -38,17 +39,9 @@ uint32_t LongOr(I_PropertyContainer* properties, char16_t const* name, uint32_t 
 }  // namespace
 
 INTERFACE_ITEM const* FldArray_Imp::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldArray::kInterfaceId, FaceOffset<I_FldArray>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldArray::kInterfaceId, FaceOffset<I_FldArray>(this)}});
+  return kTable.data();
 }
 
 smart_ptr<FldArray_Imp> ZArray::MakeArrayField() const {

@@ -8,6 +8,7 @@
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
 #include "zkernel/expressions/node_explain.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/fields/zip_stream.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/storage/table_storage.h"
@@ -88,18 +89,10 @@ ZBlob::~ZBlob() {
 }
 
 INTERFACE_ITEM const* ZBlob::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+                                 {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)}});
+  return kTable.data();
 }
 
 // ---- completion

@@ -6,6 +6,7 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/diagnose_report.h"
@@ -51,18 +52,10 @@ bool IsIdentifierStart(char16_t c) {
 }  // namespace
 
 INTERFACE_ITEM const* ZObjectPtr::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldObjectPtr::kInterfaceId, FaceOffset<I_FldObjectPtr>(this)},
-      {I_Link::kInterfaceId, FaceOffset<I_Link>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldObjectPtr::kInterfaceId, FaceOffset<I_FldObjectPtr>(this)},
+                                 {I_Link::kInterfaceId, FaceOffset<I_Link>(this)}});
+  return kTable.data();
 }
 
 // ---- the field

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "zkernel/fields/field_faces.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
@@ -37,19 +38,11 @@ struct DibBlock {
 }  // namespace
 
 INTERFACE_ITEM const* ZPicture::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {I_FldPicture::kInterfaceId, FaceOffset<I_FldPicture>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+                                 {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+                                 {I_FldPicture::kInterfaceId, FaceOffset<I_FldPicture>(this)}});
+  return kTable.data();
 }
 
 uint16_t ZPicture::get_DefQuality() const {

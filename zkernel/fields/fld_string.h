@@ -3,6 +3,7 @@
 // FldStringField joins it to a field class.
 #pragma once
 
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zkernel/schema/localizable.h"
@@ -56,17 +57,9 @@ template <class Base = Field_Imp, class... Faces>
 class FldStringField : public UnknownJoined<Base, FldString_Imp, Faces...> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {
-        {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-        {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-        {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-        {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-        {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-        {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-        {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
-        {0, 0}};
-    return kTable;
+    static auto const kTable =
+        FieldInterfaceItems(this, {{I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)}});
+    return kTable.data();
   }
 
  protected:

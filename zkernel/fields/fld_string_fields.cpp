@@ -7,6 +7,7 @@
 
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/expressions/node_explain.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/fields/stored_text.h"
 #include "zkernel/files/file_of_bits.h"
 #include "zkernel/records/var_char_file.h"
@@ -43,18 +44,10 @@ std::unique_ptr<I_Converter> EncodingConverter(char const* name) {
 ZString::ZString(String name, uint32_t maxLength) : FldStringField(std::move(name)), mMaxLength(maxLength) {}
 
 INTERFACE_ITEM const* ZString::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
-      {kIID_Localizable, FaceOffset<I_Localizable>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
+                                 {kIID_Localizable, FaceOffset<I_Localizable>(this)}});
+  return kTable.data();
 }
 
 void ZString::InitCloned(I_Field* source, I_Table* table) {

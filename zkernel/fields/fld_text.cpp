@@ -7,6 +7,7 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/fields/field_faces.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/fields/stored_text.h"
 #include "zkernel/indexes/i_index.h"
@@ -49,20 +50,12 @@ void Calculate(I_Method& method, uint32_t recID, I_Value& value, bool previous) 
 }  // namespace
 
 INTERFACE_ITEM const* TextBlobField::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
-      {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
-      {kIID_Localizable, FaceOffset<I_Localizable>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldBlob::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+                                 {I_FldBlobEx::kInterfaceId, FaceOffset<I_FldBlobEx>(this)},
+                                 {I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
+                                 {kIID_Localizable, FaceOffset<I_Localizable>(this)}});
+  return kTable.data();
 }
 
 // ---- completion

@@ -1,5 +1,6 @@
 #include "zkernel/fields/fld_variant.h"
 
+#include "zkernel/fields/field_faces.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -18,17 +19,9 @@ I_ValueVariant* VariantFaceOf(I_Value const& value) {
 }  // namespace
 
 INTERFACE_ITEM const* FldVariant_Imp::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {
-      {I_Field::kInterfaceId, FaceOffset<I_Field>(this)},
-      {I_FieldEx::kInterfaceId, FaceOffset<I_FieldEx>(this)},
-      {I_Encryptable::kInterfaceId, FaceOffset<I_Encryptable>(this)},
-      {I_EncryptableEx::kInterfaceId, FaceOffset<I_EncryptableEx>(this)},
-      {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-      {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
-      {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
-      {I_FldVariant::kInterfaceId, FaceOffset<I_FldVariant>(this)},
-      {0, 0}};
-  return kTable;
+  static auto const kTable =
+      FieldInterfaceItems(this, {{I_FldVariant::kInterfaceId, FaceOffset<I_FldVariant>(this)}});
+  return kTable.data();
 }
 
 bool FldVariant_Imp::get_Compressed() const {

@@ -9,6 +9,7 @@
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/sorting/sort_source.h"
 #include "zkernel/sorting/value_sorter.h"
+#include "zkernel/sorting/values_only_sort_source.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
@@ -69,15 +70,10 @@ void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index,
 
 // A field's column seen by the builder: its values read through the field,
 // its NULL records found among the records being built.
-class ColumnBuildSource final : public UnknownImpl<I_SortSource> {
+class ColumnBuildSource final : public ValuesOnlySortSource {
  public:
   ColumnBuildSource(I_FldStorageOwner& field, smart_ptr<BitSet> records)
       : mField(field), mModel(field.get_Value()), mRecords(std::move(records)) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-    return kTable;
-  }
-
   smart_ptr<I_Value> get_ValueModel() const override { return mModel; }
   bool get_Nullable() const override { return mModel->get_IsNullable(); }
   uint32_t get_PhysicalRecordCount() const override { return mField.get_TablePhysicalRecordCount(); }
@@ -94,19 +90,8 @@ class ColumnBuildSource final : public UnknownImpl<I_SortSource> {
     }
     return nulls;
   }
-  // Only what a build asks: the values, never an index walk or a map.
-  bool get_Indexed() const override { return false; }
-  bool EnsureIndex() override { return false; }
-  void Reindex() override {}
-  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
-  uint64_t get_IndexChangeStamp() const override { return 0; }
-  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
-  void put_SortMap(smart_ptr<I_SM>) override {}
-  int32_t get_StorageMode() const override { return 0; }
+  // The field's own column, not a copy made for the build.
   bool get_IsTemporary() const override { return false; }
-  bool get_IsReadOnly() const override { return true; }
-  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
 
  private:
   I_FldStorageOwner& mField;

@@ -24,11 +24,6 @@ JoinColumnSortSource::JoinColumnSortSource(smart_ptr<TableStorage_Join_Array> ro
     throw xTableError(ERR_TABLE_ERROR, "a join column of a table the join does not hold");
 }
 
-INTERFACE_ITEM const* JoinColumnSortSource::GetInterfaceTable() const {
-  static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
-  return kTable;
-}
-
 smart_ptr<I_Value> JoinColumnSortSource::get_ValueModel() const {
   return mColumn->get_Value();
 }

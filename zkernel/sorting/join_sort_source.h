@@ -14,6 +14,7 @@
 
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/sorting/sort_source.h"
+#include "zkernel/sorting/values_only_sort_source.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -27,13 +28,12 @@ class Index_Imp;
 // The value of a calculated join column for a row.
 using JoinRowCalculator = std::function<void(uint32_t row, I_Value& value)>;
 
-class JoinColumnSortSource final : public UnknownImpl<I_SortSource> {
+class JoinColumnSortSource final : public ValuesOnlySortSource {
  public:
   // `joinColumn` is the position (from 1) of the joined table whose records
   // `column` reads; 0 for a calculated column.
   JoinColumnSortSource(smart_ptr<TableStorage_Join_Array> rows, smart_ptr<Field_Imp> column,
                        uint32_t joinColumn, JoinRowCalculator calculator = nullptr);
-  INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   smart_ptr<I_Value> get_ValueModel() const override;
   // A row may hold no record of the column's table.
@@ -44,19 +44,8 @@ class JoinColumnSortSource final : public UnknownImpl<I_SortSource> {
   // column without its calculator ERR_FEATURE_NOT_SUPPORTED.
   void ReadRecordValue(uint32_t row, I_Value& value) override;
   smart_ptr<BitSet> FindNulls() override;
-  // Only values: a join result keeps no index, walk or map of its own.
-  bool get_Indexed() const override { return false; }
-  bool EnsureIndex() override { return false; }
-  void Reindex() override {}
-  smart_ptr<I_KeyWalk> MakeKeyWalk() override { return nullptr; }
-  uint64_t get_IndexChangeStamp() const override { return 0; }
-  smart_ptr<I_SM> get_SortMap() const override { return nullptr; }
-  void put_SortMap(smart_ptr<I_SM>) override {}
-  int32_t get_StorageMode() const override { return 0; }
+  // A join result lives only as long as its query.
   bool get_IsTemporary() const override { return true; }
-  bool get_IsReadOnly() const override { return true; }
-  smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
 
  private:
   smart_ptr<TableStorage_Join_Array> mRows;
