@@ -89,6 +89,17 @@ class FieldCopyTest : public ::testing::Test {
     mDatabase->Close();
   }
 
+  // Closes the database (the caller has let go of its fields and tables)
+  // and opens it again from its files; mTable is table "t" as loaded.
+  void Reopen() {
+    mTable = nullptr;
+    mDatabase->Close();
+    mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
+    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
+    mDatabase->Open();
+    mTable = smart_ptr<Table>(dynamic_cast<Table*>(mDatabase->get_Table(String(u"t")).get()));
+  }
+
   smart_ptr<Table> NewTable(char16_t const* name) {
     smart_ptr<I_Table> made = mDatabase->CreateTable(String(name), kTblPermanent, kStorage_Default, 0);
     return smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
@@ -463,14 +474,8 @@ TEST_F(FieldCopyTest, AChangedTypeComesBackWithTheDatabase) {
   mTable->ConvertField(field, kTypeDouble, kFieldFlagNullable, nullptr);
   after = nullptr;
   field = nullptr;
-  mTable = nullptr;
-  mDatabase->Close();
-  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
-  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
-  mDatabase->Open();
-  smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
-  ASSERT_TRUE(reopened);
-  mTable = smart_ptr<Table>(dynamic_cast<Table*>(reopened.get()));
+  Reopen();
+  ASSERT_TRUE(mTable);
   ASSERT_EQ(Field(u"v").get_Type(), kTypeDouble);
   EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2.000000", "5.000000", "1.000000"}));
   EXPECT_EQ(Show(Read(Field(u"w"))), Show({"2", "5", "1"}));
@@ -486,14 +491,8 @@ TEST_F(FieldCopyTest, APointerMadeByAChangeOfTypeComesBackWithTheDatabase) {
   mTable->ConvertField(field, kTypeObjectPtr, kFieldFlagNullable, PointerOptions(*parents));
   field = nullptr;
   parents = nullptr;
-  mTable = nullptr;
-  mDatabase->Close();
-  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
-  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
-  mDatabase->Open();
-  smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
-  ASSERT_TRUE(reopened);
-  mTable = smart_ptr<Table>(dynamic_cast<Table*>(reopened.get()));
+  Reopen();
+  ASSERT_TRUE(mTable);
   ASSERT_EQ(Field(u"v").get_Type(), kTypeObjectPtr);
   EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
 }
@@ -510,13 +509,8 @@ TEST_F(FieldCopyTest, APointerChangedIntoANumberLeavesNoLinkBehind) {
   EXPECT_EQ(mDatabase->get_LinkCount(), links - 1) << "the pointer's link went with it";
   field = nullptr;
   parents = nullptr;
-  mTable = nullptr;
-  mDatabase->Close();
-  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
-  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
-  mDatabase->Open();
+  Reopen();
   EXPECT_EQ(mDatabase->get_LinkCount(), links - 1);
-  mTable = smart_ptr<Table>(dynamic_cast<Table*>(mDatabase->get_Table(String(u"t")).get()));
   ASSERT_TRUE(mTable);
   ASSERT_EQ(Field(u"v").get_Type(), kTypeLong);
   EXPECT_EQ(Show(Read(Field(u"v"))), Show({"2", std::nullopt, "1"}));
@@ -538,11 +532,7 @@ TEST_F(FieldCopyTest, AFailedChangeIntoAPointerLeavesNoLinkBehind) {
   EXPECT_EQ(&Field(u"v"), field.get());
   field = nullptr;
   parents = nullptr;
-  mTable = nullptr;
-  mDatabase->Close();
-  mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
-  mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "copy.zdb").c_str())));
-  mDatabase->Open();
+  Reopen();
   EXPECT_EQ(mDatabase->get_LinkCount(), links) << "a link item was left in the schema";
 }
 
