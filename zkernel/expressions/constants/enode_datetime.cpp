@@ -1,6 +1,7 @@
 #include "zkernel/expressions/constants/enode_datetime.h"
 
 #include "zkernel/context/client_context.h"
+#include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/expressions/node_registry.h"
@@ -356,6 +357,21 @@ smart_ptr<I_Value> ENode_DateTime::get_Value() {
 }
 
 // ---- CURRENT_TIMESTAMP
+
+namespace {
+
+// The NOW node, when the kernel has its class.
+smart_ptr<I_ENode> MakeNowNode() {
+  ENodeMaker const maker = FindENodeMaker("ENode_Func_Now");
+  if (!maker) return nullptr;
+  ENodeMakeRequest request;
+  return maker(request);
+}
+
+}  // namespace
+
+ENode_Current_TimeStamp::ENode_Current_TimeStamp()
+    : ENode_Current_TimeStamp(MakeNowNode()) {}
 
 ENode_Current_TimeStamp::ENode_Current_TimeStamp(smart_ptr<I_ENode> now)
     : ENode_Const(kENode_Plain), mNow(std::move(now)) {

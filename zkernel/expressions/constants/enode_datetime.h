@@ -143,7 +143,10 @@ class ENode_DateTime final : public ENode_DateTime_Imp {
 // layer reads it through, cloned with the tree.
 class ENode_Current_TimeStamp final : public ENode_Const {
  public:
-  explicit ENode_Current_TimeStamp(smart_ptr<I_ENode> now = nullptr);
+  // Makes its NOW node through the node makers; while the kernel has no NOW
+  // class the constant holds none and still gives the time.
+  ENode_Current_TimeStamp();
+  explicit ENode_Current_TimeStamp(smart_ptr<I_ENode> now);
   smart_ptr<I_Node> Clone() const override;
 
   // Leaves the is-NULL flag as it was.
