@@ -370,8 +370,7 @@ smart_ptr<I_ENode> MakeNowNode() {
 
 }  // namespace
 
-ENode_Current_TimeStamp::ENode_Current_TimeStamp()
-    : ENode_Current_TimeStamp(MakeNowNode()) {}
+ENode_Current_TimeStamp::ENode_Current_TimeStamp() : ENode_Current_TimeStamp(MakeNowNode()) {}
 
 ENode_Current_TimeStamp::ENode_Current_TimeStamp(smart_ptr<I_ENode> now)
     : ENode_Const(kENode_Plain), mNow(std::move(now)) {

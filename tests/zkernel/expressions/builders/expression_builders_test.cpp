@@ -105,12 +105,14 @@ TEST(ExpressionBuilders, EachCodeMakesItsClassFromItsOwnBuilderOnly) {
     }
     ASSERT_TRUE(Made(made));
     EXPECT_EQ(Made(made)->mClassName, c.className);
-    std::vector<int64_t> const expected = c.arity == kOne ? std::vector<int64_t>{1} : std::vector<int64_t>{1, 2};
+    std::vector<int64_t> const expected =
+        c.arity == kOne ? std::vector<int64_t>{1} : std::vector<int64_t>{1, 2};
     EXPECT_EQ(NumbersOf(*Made(made)), expected) << "operands in argument order";
     unary = nullptr;
     binary = nullptr;
     made = nullptr;
-    EXPECT_EQ(HeldElsewhere(operands), (std::vector<uint32_t>{0, 0})) << "the node held the only other reference";
+    EXPECT_EQ(HeldElsewhere(operands), (std::vector<uint32_t>{0, 0}))
+        << "the node held the only other reference";
   }
 }
 
@@ -128,7 +130,8 @@ TEST(ExpressionBuilders, WithoutTheClassAValidCodeFailsNamingItAndReleasesItsOpe
       {"SubStr", [](auto const& o) { return MakeSubStrNode(o[0], o[1], o[2]); }, "ENode_Func_SubStr"},
       {"PredExpr", [](auto const& o) { return MakePredExpr(o[0]); }, "ENode_Pred_Expr"},
       {"Cmp", [](auto const& o) { return MakeCmpPredicateNode(6, o[0], o[1]); }, "MakeCmpPredicate"},
-      {"Between", [](auto const& o) { return MakeBetweenPredicate(1, o[0], o[1], o[2]); }, "ENode_Pred_Between"},
+      {"Between", [](auto const& o) { return MakeBetweenPredicate(1, o[0], o[1], o[2]); },
+       "ENode_Pred_Between"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,13 +212,28 @@ TEST(ExpressionBuilders, SubstringPredicatesAndComparisonsPassTheirOperandsInOrd
     uint32_t code;
   };
   Case const cases[] = {
-      {"SubStrWithLength", MakeSubStrNode(Operand(1), Operand(2), Operand(3)), "ENode_Func_SubStr", {1, 2, 3}, 0},
-      {"SubStrWithoutLength", MakeSubStrNode(Operand(1), Operand(2), nullptr), "ENode_Func_SubStr", {1, 2}, 0},
+      {"SubStrWithLength",
+       MakeSubStrNode(Operand(1), Operand(2), Operand(3)),
+       "ENode_Func_SubStr",
+       {1, 2, 3},
+       0},
+      {"SubStrWithoutLength",
+       MakeSubStrNode(Operand(1), Operand(2), nullptr),
+       "ENode_Func_SubStr",
+       {1, 2},
+       0},
       {"PredExpr", MakePredExpr(Operand(5)), "ENode_Pred_Expr", {5}, 0},
       {"Less", MakeCmpPredicateNode(1, Operand(1), Operand(2)), "MakeCmpPredicate", {1, 2}, 1},
       {"StarEqualStar", MakeCmpPredicateNode(9, Operand(2), Operand(1)), "MakeCmpPredicate", {2, 1}, 9},
-      {"Between", MakeBetweenPredicate(0, Operand(4), Operand(1), Operand(9)), "ENode_Pred_Between", {4, 1, 9}, 0},
-      {"NotBetween", MakeBetweenPredicate(1, Operand(4), Operand(1), Operand(9)), "ENode_Pred_Between", {4, 1, 9},
+      {"Between",
+       MakeBetweenPredicate(0, Operand(4), Operand(1), Operand(9)),
+       "ENode_Pred_Between",
+       {4, 1, 9},
+       0},
+      {"NotBetween",
+       MakeBetweenPredicate(1, Operand(4), Operand(1), Operand(9)),
+       "ENode_Pred_Between",
+       {4, 1, 9},
        1},
   };
   for (Case const& c : cases) {

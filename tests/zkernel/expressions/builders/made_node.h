@@ -40,11 +40,11 @@ class MadeNode final : public ENode {
 
 // The classes the function layer registers makers for.
 inline constexpr auto kMadeClasses = std::to_array<std::string_view>({
-    "ENode_Func_ShiftLeft", "ENode_Func_ShiftRight", "ENode_Func_Plus",     "ENode_Func_Minus",
-    "ENode_Func_Concat",    "ENode_Func_Mult",       "ENode_Func_Div",      "ENode_Func_Mod",
-    "ENode_Func_Neg",       "ENode_Func_Locate",     "ENode_Func_Length",   "ENode_Func_OctetLength",
-    "ENode_Func_BitLength", "ENode_Func_Upper",      "ENode_Func_Lower",    "ENode_Func_Trim",
-    "ENode_Func_LTrim",     "ENode_Func_RTrim",      "ENode_Func_SubStr",   "ENode_Pred_Expr",
+    "ENode_Func_ShiftLeft", "ENode_Func_ShiftRight", "ENode_Func_Plus",   "ENode_Func_Minus",
+    "ENode_Func_Concat",    "ENode_Func_Mult",       "ENode_Func_Div",    "ENode_Func_Mod",
+    "ENode_Func_Neg",       "ENode_Func_Locate",     "ENode_Func_Length", "ENode_Func_OctetLength",
+    "ENode_Func_BitLength", "ENode_Func_Upper",      "ENode_Func_Lower",  "ENode_Func_Trim",
+    "ENode_Func_LTrim",     "ENode_Func_RTrim",      "ENode_Func_SubStr", "ENode_Pred_Expr",
     "ENode_Pred_Between",   "MakeCmpPredicate",      "ENode_Func_Now",
 });
 
@@ -58,9 +58,7 @@ smart_ptr<I_ENode> MakeRecorded(ENodeMakeRequest& request) {
 class MakersScope {
  public:
   enum Mode { kInstall, kRemove };
-  explicit MakersScope(Mode mode) {
-    Set(mode, std::make_index_sequence<kMadeClasses.size()>());
-  }
+  explicit MakersScope(Mode mode) { Set(mode, std::make_index_sequence<kMadeClasses.size()>()); }
   ~MakersScope() {
     for (auto const& [name, maker] : mPrevious) SetENodeMaker(name, maker);
   }
@@ -70,8 +68,9 @@ class MakersScope {
  private:
   template <size_t... kIndex>
   void Set(Mode mode, std::index_sequence<kIndex...>) {
-    (mPrevious.emplace_back(kMadeClasses[kIndex],
-                            SetENodeMaker(kMadeClasses[kIndex], mode == kInstall ? &MakeRecorded<kIndex> : nullptr)),
+    (mPrevious.emplace_back(
+         kMadeClasses[kIndex],
+         SetENodeMaker(kMadeClasses[kIndex], mode == kInstall ? &MakeRecorded<kIndex> : nullptr)),
      ...);
   }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "../builders/made_node.h"
 #include "constant_support.h"
 #include "support/error_of.h"
 #include "support/fake_schema.h"
@@ -328,6 +329,28 @@ TEST(CurrentTimeStamp, ANowNodeSharedInATreeIsClonedOnce) {
   // Without a NOW node there is nothing to clone.
   smart_ptr<I_Node> bare = smart_ptr<ENode_Current_TimeStamp>(new ENode_Current_TimeStamp())->Clone();
   EXPECT_EQ(dynamic_cast<ENode_Current_TimeStamp*>(bare.get())->get_NowNode(), nullptr);
+}
+
+TEST(CurrentTimeStamp, ItMakesItsNowNodeWhenTheKernelHasTheClass) {
+  {
+    test::MakersScope none(test::MakersScope::kRemove);
+    smart_ptr<ENode_Current_TimeStamp> bare(new ENode_Current_TimeStamp());
+    EXPECT_EQ(bare->get_NowNode(), nullptr);
+    EXPECT_GE(DateTimeEncoded{bare->get_LLong(0)}.date().year(), 2020) << "the time needs no NOW node";
+  }
+  test::MakersScope makers(test::MakersScope::kInstall);
+  smart_ptr<ENode_Current_TimeStamp> node(new ENode_Current_TimeStamp());
+  auto* now = dynamic_cast<test::MadeNode*>(node->get_NowNode());
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->mClassName, "ENode_Func_Now");
+  EXPECT_TRUE(now->mOperands.empty());
+  EXPECT_EQ(now->get_RefsCount(), 1u) << "held by the constant alone";
+  smart_ptr<I_Node> copy = node->Clone();
+  auto* clone = dynamic_cast<ENode_Current_TimeStamp*>(copy.get());
+  ASSERT_NE(clone, nullptr);
+  auto* clonedNow = dynamic_cast<test::MadeNode*>(clone->get_NowNode());
+  ASSERT_NE(clonedNow, nullptr);
+  EXPECT_NE(clonedNow, now) << "the clone holds a NOW node of its own";
 }
 
 }  // namespace
