@@ -83,9 +83,13 @@ bool IsExtensionAggregate(FuncMap const& map, String const& key) {
 
 // Built-in registrations go through here so that they stay out of the log:
 // every start makes them again.
-bool RegisterBuiltinEntry(String const& name, MakeFuncDesc entry) {
+bool RegisterBuiltinEntry(String const& name, MakeFuncDesc entry, FuncMap& map) {
   StReplaying const quiet;
-  return Insert(name, std::move(entry), gFuncMap);
+  return Insert(name, std::move(entry), map);
+}
+
+bool RegisterAggrFunc(String const& name, FuncCreator creator, FuncMap& map, FuncInfo const& description) {
+  return RegisterFuncWithDesc(name, std::move(creator), map, description);
 }
 
 bool RegisterFunc(String const& name, FuncNodeMaker maker, FuncMap& map,

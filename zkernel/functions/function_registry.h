@@ -31,9 +31,15 @@ bool RegisterFunc(String const& name, FuncNodeMaker maker, FuncMap& map,
                   I_ENode::ResultType elementResultType = I_ENode::kResult_NULL, uint32_t elementCount = 0);
 bool RegisterFuncWithDesc(String const& name, FuncCreator creator, FuncMap& map, FuncInfo const& description);
 
-// For the built-in catalogue, which every start registers again: as
-// RegisterFuncWithDesc into gFuncMap, without entering the replay log.
-bool RegisterBuiltinEntry(String const& name, MakeFuncDesc entry);
+// For the built-in catalogues (functions, and the standard aggregates in
+// gAggrFuncMap), which every start registers again: as RegisterFuncWithDesc,
+// without entering the replay log.
+bool RegisterBuiltinEntry(String const& name, MakeFuncDesc entry, FuncMap& map = gFuncMap);
+
+// Registers an aggregate under its lower-cased name; false, leaving the entry
+// in place, when the name is taken (a standard name always is while the
+// kernel runs).
+bool RegisterAggrFunc(String const& name, FuncCreator creator, FuncMap& map, FuncInfo const& description);
 
 // A new node named by the key, or null when the map has no entry for the
 // already lower-cased name.

@@ -15,6 +15,7 @@
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/function_registry.h"
+#include "zkernel/functions/standard_aggregates.h"
 #include "zkernel/key_values/install_key_values.h"
 #include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -22,6 +23,7 @@
 #include "zkernel/startup/icu_defaults.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zkernel/startup/object_system_setup.h"
+#include "zkernel/startup/script_module_functions.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zkernel/startup/startup_extensions.h"
 #include "zkernel/strings/init_backpointers.h"
@@ -115,7 +117,10 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     // The kernel brings its own ICU on every platform it runs on.
     std::call_once(gIcuDecisionOnce, [] { gMustSetIcuDefaults = true; });
     if (gMustSetIcuDefaults) InitIcuDefaultsFromSystem();
-    std::call_once(gObjectSystemOnce, SetUpObjectSystem);
+    std::call_once(gObjectSystemOnce, [] {
+      SetUpObjectSystem();
+      zsql::AddScriptModuleFunctions();
+    });
 
     zsql::gpIsLocalSqlCall_PTR = &IsLocalSqlCall;
     internal::RegisterStandardValues();

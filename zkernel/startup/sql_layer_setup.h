@@ -1,5 +1,5 @@
 // The registrations and hooks of the SQL layer that the kernel start makes:
-// the standard aggregate names, the text exporter and importer, the factory of
+// the text exporter and importer, the factory of
 // local SQL databases and the SQL layer's shutdown.
 #pragma once
 
@@ -13,8 +13,6 @@ smart_ptr<I_Unknown> CreateTextExporter();
 smart_ptr<I_Unknown> CreateTextImporter();
 
 namespace zsql {
-// Fills the aggregate map (gAggrFuncMap).
-void register_standart_aggr_funcs();
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
 void ZSQL_OnZarquineShutDown();
 }  // namespace zsql

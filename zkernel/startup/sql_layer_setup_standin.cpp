@@ -1,9 +1,8 @@
-// STAND-IN, to be replaced piece by piece as the aggregates, the text export
-// and import and the SQL sessions join the kernel: the start already
-// registers and installs these at their places. The aggregates and the text
-// exporter and importer add nothing yet, and the SQL layer's shutdown has no
-// local connection to shut down. Local SQL databases are the native database with the one SQL
-// operation the foundation knows: the way to the native database.
+// STAND-IN, to be replaced piece by piece as the text export and import and
+// the SQL sessions join the kernel: the start already registers and installs
+// these at their places. The text exporter and importer add nothing yet, and
+// the SQL layer's shutdown has no local connection to shut down. Local SQL databases are the native database
+// with the one SQL operation the foundation knows: the way to the native database.
 #include "zkernel/database/database_imp.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/values/sql/i_sql_database.h"
@@ -49,8 +48,6 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabase> {
 };
 
 }  // namespace
-
-void register_standart_aggr_funcs() {}
 
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag) {
   return smart_ptr<I_SqlDatabase>(new SqlDatabase(storage, flag));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/startup/extension_loader.h"
 #include "zkernel/startup/object_system_setup.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -78,11 +79,24 @@ std::filesystem::path GetUserExtensionsFolder() {
 
 }  // namespace zsql
 
-bool IsAdminOwnedFolder(std::filesystem::path const& folder) {
+namespace {
+
+bool IsAdminOwned(std::filesystem::path const& path, bool folder) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
   if (info.st_uid != 0 && info.st_uid != ::geteuid()) return false;
   return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+bool IsAdminOwnedFolder(std::filesystem::path const& folder) {
+  return IsAdminOwned(folder, true);
+}
+
+bool IsAdminOwnedFile(std::filesystem::path const& file) {
+  return IsAdminOwned(file, false);
 }
 
 std::vector<std::filesystem::path> MakeStartupExtensionLoadList(
@@ -128,7 +142,7 @@ void LoadStartupExtensions() {
   if (!gKernelInServerMode) userFolder = zsql::GetUserExtensionsFolder();
   LoadExtensionFolders(
       MakeStartupExtensionLoadList(zsql::GetKernelExtensionsFolder(), userFolder, gKernelInServerMode),
-      [](std::filesystem::path const& folder) { zsql::LoadExtension(folder); });
+      [](std::filesystem::path const& folder) { zsql::LoadExtension(folder.string()); });
 }
 
 }  // namespace tqr

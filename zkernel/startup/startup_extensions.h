@@ -27,13 +27,13 @@ namespace zsql {
 // "zextensions" in the folder of the kernel library's file.
 std::filesystem::path GetKernelExtensionsFolder();
 std::filesystem::path GetUserExtensionsFolder();
-// Loads the extension in the folder; failures are thrown as xException.
-void LoadExtension(std::filesystem::path const& folder);
 }  // namespace zsql
 
 // True when the folder belongs to root or to this process's user and neither
 // its group nor others may write it.
 bool IsAdminOwnedFolder(std::filesystem::path const& folder);
+// The same for a regular file (links followed).
+bool IsAdminOwnedFile(std::filesystem::path const& file);
 
 // The folders to load in order. Without a user folder only the kernel's is
 // listed; with `serverMode` folders that are not admin-owned are left out.
@@ -47,7 +47,8 @@ std::vector<std::filesystem::path> MakeStartupExtensionLoadList(
 void LoadExtensionFolders(std::vector<std::filesystem::path> const& folders,
                           std::function<void(std::filesystem::path const&)> const& load);
 
-// Loads the folders of the load list with zsql::LoadExtension.
+// Loads the folders of the load list with zsql::LoadExtension (see
+// extension_loader.h for the extension a folder stands for).
 void LoadStartupExtensions();
 
 }  // namespace tqr
