@@ -10,14 +10,6 @@
 
 namespace tqr {
 
-smart_ptr<I_Unknown> CreateTextExporter() {
-  return {};
-}
-
-smart_ptr<I_Unknown> CreateTextImporter() {
-  return {};
-}
-
 namespace zsql {
 namespace {
 
