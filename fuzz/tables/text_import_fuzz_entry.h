@@ -3,18 +3,18 @@
 // kernel. Byte 0 picks the options: bit 0 a header line, bits 1 to 3 the
 // encoding named (none, "UTF-8", "UTF-16", "UTF-16BE", "ISO-8859-1",
 // "windows-1252", "Shift_JIS", "GB18030"), bit 4 the delimiters ";" and "|"
-// with a line feed instead of the defaults. The remaining bytes are the file. A table of no database with the nullable fields Long,
-// VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0
-// when the import ended in records or in the kernel's own error, and the
-// table holds exactly the records the importer counts.
+// with a line feed instead of the defaults. The remaining bytes are the file. A table of no database with the
+// nullable fields Long, VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0 when the
+// import ended in records or in the kernel's own error, and the table holds exactly the records the importer
+// counts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/tables/table.h"
 #include "zkernel/exchange/importer_text.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"

@@ -12,8 +12,8 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
-#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/locations/path_policy.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
@@ -82,8 +82,8 @@ void Task_Exporter::Run() {
   mCompletion = 1.0f;
 }
 
-uint32_t Export(smart_ptr<I_Table> table, smart_ptr<I_Location> location, I_PropertyContainer const* properties,
-                uint32_t kind) {
+uint32_t Export(smart_ptr<I_Table> table, smart_ptr<I_Location> location,
+                I_PropertyContainer const* properties, uint32_t kind) {
   StGlobalEngineLock lock;
   if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "tqr::Export");
   smart_ptr<I_Exporter> exporter = MakeExporter(kind);
@@ -130,8 +130,8 @@ void Task_Importer::Run() {
         databaseEx->Flush();
 }
 
-uint32_t Import(smart_ptr<I_Table> table, smart_ptr<I_Location> location, I_PropertyContainer const* properties,
-                uint32_t kind, smart_ptr<ArraySet>* failedLines) {
+uint32_t Import(smart_ptr<I_Table> table, smart_ptr<I_Location> location,
+                I_PropertyContainer const* properties, uint32_t kind, smart_ptr<ArraySet>* failedLines) {
   StGlobalEngineLock lock;
   if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "tqr::Import");
   smart_ptr<I_Importer> importer = MakeImporter(kind);

@@ -25,14 +25,15 @@ smart_ptr<I_Importer> MakeImporter(uint32_t kind);
 // location (an existing file is replaced); answers the number of records
 // written. The table is left on its last record. Refusals of the kind and
 // the options come before the file is made. Takes the engine lock.
-uint32_t Export(smart_ptr<I_Table> table, smart_ptr<I_Location> location, I_PropertyContainer const* properties,
-                uint32_t kind);
+uint32_t Export(smart_ptr<I_Table> table, smart_ptr<I_Location> location,
+                I_PropertyContainer const* properties, uint32_t kind);
 
 // The file at the location into the table; answers the number of records
 // added. The numbers of the lines that failed go to `failedLines` when given
 // (also when the import ends in an error). Takes the engine lock.
-uint32_t Import(smart_ptr<I_Table> table, smart_ptr<I_Location> location, I_PropertyContainer const* properties,
-                uint32_t kind, smart_ptr<ArraySet>* failedLines = nullptr);
+uint32_t Import(smart_ptr<I_Table> table, smart_ptr<I_Location> location,
+                I_PropertyContainer const* properties, uint32_t kind,
+                smart_ptr<ArraySet>* failedLines = nullptr);
 
 // The number of fields of the file's first line. Takes the engine lock.
 uint32_t ImportAnalyse(uint32_t kind, smart_ptr<I_Location> location, I_PropertyContainer const* properties);

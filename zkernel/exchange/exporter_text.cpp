@@ -50,7 +50,8 @@ void Exporter_Text::Setup(smart_ptr<I_Table> table, SequentialWriter& output,
   mRecordDelimiter = options.mRecordDelimiter;
   mHeader = options.mHeader;
   mFields.clear();
-  for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i) mFields.push_back(mTable->get_Field(i));
+  for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
+    mFields.push_back(mTable->get_Field(i));
   mSpecial = {kQuote, u'\r', u'\n', mFieldDelimiter.c_str()[0], mRecordDelimiter.c_str()[0]};
   mLineNumber = 0;
 }
@@ -87,7 +88,8 @@ void Exporter_Text::PutQuoted(std::u16string_view text, I_Field const* field) {
     if (!beforeDelimiter)
       quoted += u"\\\"";
     else if (i > 0 && text[i - 1] == kBackslash)
-      NotConverted(field, String(u"a backslash, a double quote and a delimiter in a row have no written form"));
+      NotConverted(field,
+                   String(u"a backslash, a double quote and a delimiter in a row have no written form"));
     else
       quoted += u"\"\"";
   }

@@ -24,7 +24,8 @@ class Exporter_Text final : public UnknownImpl<I_Exporter> {
   // "HasColumnHeader" (ReadTextOptions); an unknown encoding is refused with
   // ERR_INVALID_CHARACTER_SET, delimiters the encoding has no form for with
   // ERR_INTERNAL_INVALID_PARAMETER.
-  void Setup(smart_ptr<I_Table> table, SequentialWriter& output, I_PropertyContainer const* properties) override;
+  void Setup(smart_ptr<I_Table> table, SequentialWriter& output,
+             I_PropertyContainer const* properties) override;
   // The signature and, when asked, the header line.
   void Begin() override;
   // A text value the format cannot hold (a backslash, a double quote and a

@@ -22,7 +22,8 @@ class I_Exporter : public I_Unknown {
   // Takes the table, the writer (which must outlive the exporter's use) and
   // the options (may be null); options the format cannot take are refused
   // here, before anything is written.
-  virtual void Setup(smart_ptr<I_Table> table, SequentialWriter& output, I_PropertyContainer const* properties) = 0;
+  virtual void Setup(smart_ptr<I_Table> table, SequentialWriter& output,
+                     I_PropertyContainer const* properties) = 0;
   // Writes what precedes the records.
   virtual void Begin() = 0;
   // Writes the record the table stands on.

@@ -22,7 +22,8 @@ class I_Importer : public I_Unknown {
   // Takes the table (null for an analysis only), the open input file and the
   // options (may be null). Options the format cannot take are refused before
   // the file is read.
-  virtual void Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input, I_PropertyContainer const* properties) = 0;
+  virtual void Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input,
+                     I_PropertyContainer const* properties) = 0;
   virtual smart_ptr<I_Table> get_Table() const = 0;
   // The most records to add; -1 for no limit.
   virtual int32_t get_MaxRecords() const = 0;

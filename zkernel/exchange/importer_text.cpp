@@ -178,7 +178,8 @@ INTERFACE_ITEM const* Importer_Text::GetInterfaceTable() const {
   return table;
 }
 
-void Importer_Text::Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input, I_PropertyContainer const* properties) {
+void Importer_Text::Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input,
+                          I_PropertyContainer const* properties) {
   if (!input) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Importer_Text::Setup: no input");
   mOptions = ReadTextOptions(properties, false);
   // An unknown encoding is refused before the file is read.

@@ -26,7 +26,8 @@ class Importer_Text final : public UnknownImpl<I_Importer> {
 
   // Reads "MaxRecordsToImport" and the options of the exporter, with the
   // same refusals, then the file's signature.
-  void Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input, I_PropertyContainer const* properties) override;
+  void Setup(smart_ptr<I_Table> table, smart_ptr<I_File> input,
+             I_PropertyContainer const* properties) override;
   smart_ptr<I_Table> get_Table() const override { return mTable; }
   int32_t get_MaxRecords() const override { return mOptions.mMaxRecords; }
   // The field delimiters of the first line plus one when that line has any

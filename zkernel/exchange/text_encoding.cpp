@@ -224,7 +224,8 @@ std::optional<size_t> TextDecoder::Decode(std::string& pending, bool last, std::
   size_t const n = pending.size();
   size_t i = 0;
   bool const little = mForm == ETextForm::kUtf16LE;
-  for (; i + 1 < n; i += 2) units += static_cast<char16_t>(little ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
+  for (; i + 1 < n; i += 2)
+    units += static_cast<char16_t>(little ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
   pending.erase(0, i);
   if (last && !pending.empty()) return i;
   return std::nullopt;

@@ -139,7 +139,8 @@ class TableExchange : public ::testing::Test {
       if (failed) failed->assign(lines ? lines->begin() : nullptr, lines ? lines->end() : nullptr);
     };
     try {
-      uint32_t const added = Import(smart_ptr<I_Table>(&table), Location(name), options, kExchangeText, &lines);
+      uint32_t const added =
+          Import(smart_ptr<I_Table>(&table), Location(name), options, kExchangeText, &lines);
       tell();
       return added;
     } catch (xException const&) {
