@@ -10,6 +10,7 @@
 #include "zkernel/startup/kernel_globals.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/path_policy.h"
@@ -18,6 +19,10 @@
 
 namespace tqr {
 namespace {
+
+// The share of the table's size above which an input is imported with the
+// index changes switched off.
+constexpr double kIndexOffShare = 0.05;
 
 // What the kind's factory makes, asked for the face `Face`.
 template <class Face>
@@ -122,8 +127,21 @@ void Task_Importer::Run() {
     smart_ptr<ArraySet> const imported = mImporter->get_ImportedRecords();
     return limit >= 0 && imported && imported->get_Count() >= static_cast<uint32_t>(limit);
   };
-  while (!reached() && mImporter->ImportNextLine()) {
+  // An input that is large against the table is faster indexed once at the
+  // end: the indexes that need not refuse a record are rebuilt afterwards.
+  auto* const native = dynamic_cast<Table*>(mTable.get());
+  bool const indexesOff = native && native->get_IndexChanges() &&
+                          static_cast<double>(mImporter->get_InputLength()) >
+                              kIndexOffShare * static_cast<double>(native->get_Size());
+  if (indexesOff) native->put_IndexChanges(false);
+  try {
+    while (!reached() && mImporter->ImportNextLine()) {
+    }
+  } catch (...) {
+    if (indexesOff) native->put_IndexChanges(true);
+    throw;
   }
+  if (indexesOff) native->put_IndexChanges(true);
   if (I_TableEx* ex = TableEx(*mTable))
     if (smart_ptr<I_Database> database = ex->get_Database())
       if (auto* databaseEx = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)))

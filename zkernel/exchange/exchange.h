@@ -57,9 +57,11 @@ class Task_Exporter final : public Task {
 };
 
 // Reads lines into the importer's table until the input ends or the
-// importer's limit of records is reached, with the warnings mode on for the
-// run; then flushes the table's database. Errors of the input end the run
-// and go on to the caller. Its affected records are those added.
+// importer's limit of records is reached; then flushes the table's database.
+// An input of more than 5% of the table's size runs with the table's index
+// changes off, switched on again (rebuilding) at the end, also after an
+// error. Errors of the input end the run and go on to the caller. Its
+// affected records are those added.
 class Task_Importer final : public Task {
  public:
   // A missing importer or table: ERR_INTERNAL_INVALID_PARAMETER.

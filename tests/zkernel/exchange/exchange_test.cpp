@@ -244,6 +244,30 @@ TEST_F(Exchange, TheAnalysisCountsTheFieldsOfTheFirstLine) {
   EXPECT_EQ(Rows(*table), (std::vector<std::string>{"1|a", "2|b"}));
 }
 
+TEST_F(Exchange, ALargeInputLeavesTheIndexesOnAndComplete) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the import fails half-way" : "the import ends");
+    smart_ptr<Table> table(new Table(nullptr, String(u"indexed"), 1, kTableStorage_Separate));
+    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+    table->get_TableStorage()->Create();
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::to_string(i % 10) + "\n";
+    if (damaged) text += "\xC0\n";
+    test::WriteBytes(mFolder / "in.txt", text);
+    ASSERT_GT(static_cast<double>(text.size()), 0.05 * static_cast<double>(table->get_Size()))
+        << "the input is large against the table";
+    uint32_t const code = ErrorOf([&] { ImportFrom(*table, "in.txt", nullptr); });
+    EXPECT_EQ(code, damaged ? static_cast<uint32_t>(ERR_INTERNAL_DATA_CORRUPTED) : 0u);
+    EXPECT_EQ(table->get_RecordCount(), 3000u);
+    EXPECT_TRUE(table->get_IndexChanges());
+    smart_ptr<I_Value> seven = table->get_Field(1)->get_Value()->Clone(false);
+    seven->put_Long(7);
+    smart_ptr<I_Set> found = table->get_Field(1)->FindValue(*seven, nullptr, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->get_Count(), 300u);
+  }
+}
+
 // ---- encodings of the library
 
 struct EncodedCase {
