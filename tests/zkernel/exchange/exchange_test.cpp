@@ -313,6 +313,43 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodedCase{"Iso2022Jp", u"ISO-2022-JP", u"\u65e5\u672c", "\x1B$BF|K\\\x1B(B"}),
     [](::testing::TestParamInfo<EncodedCase> const& param) { return std::string(param.param.name); });
 
+// UTF-16 in the other byte order, and UTF-32, whose converter writes its own
+// signature: written as the encoding gives them and read back.
+TEST_F(Exchange, WideEncodingsOfBothByteOrdersComeBack) {
+  struct Case {
+    char const* name;
+    char16_t const* encoding;
+    std::string head;  // the first bytes of the file; empty: a UTF-32 signature of either order
+  };
+  Case const cases[] = {
+      {"UTF-16 big-endian", u"UTF-16BE",
+       std::string("\0"
+                   "1\0,\0\"\0\xE9\xD8\x3D\xDE\x00",
+                   12)},
+      {"UTF-16 little-endian", u"UTF-16LE",
+       std::string("\xFF\xFE"
+                   "1\0,\0\"\0\xE9\0\x3D\xD8\0\xDE",
+                   14)},
+      {"UTF-32 with its signature", u"UTF-32", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Table> source = NumberAndText(u"source");
+    Add(*source, {u"1", u"\u00e9\U0001F600"});
+    smart_ptr<I_PropertyContainer> options = Options({Encoding(c.encoding)});
+    ASSERT_EQ(ExportTo(*source, "wide.txt", options), 1u);
+    std::string const bytes = Bytes(mFolder / "wide.txt");
+    if (c.head.empty())
+      EXPECT_TRUE(bytes.substr(0, 4) == std::string("\xFF\xFE\0\0", 4) ||
+                  bytes.substr(0, 4) == std::string("\0\0\xFE\xFF", 4));
+    else
+      EXPECT_EQ(bytes.substr(0, c.head.size()), c.head);
+    smart_ptr<Table> target = NumberAndText(u"target");
+    EXPECT_EQ(ImportFrom(*target, "wide.txt", options), 1u);
+    EXPECT_EQ(Rows(*target), Rows(*source));
+  }
+}
+
 TEST_F(Exchange, ACharacterTheEncodingCannotHoldFailsTheExportNamingFieldAndLine) {
   struct Case {
     char const* name;
