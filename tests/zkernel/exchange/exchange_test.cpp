@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -143,6 +145,28 @@ TEST_F(Exchange, KindZeroIsTextAndTheOtherKindsAreRefusedWithTheirNumber) {
             static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));
   EXPECT_EQ(ErrorOf([&] { Task_Importer task(nullptr, smart_ptr<I_Table>(table.get())); }),
             static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));
+}
+
+TEST_F(Exchange, PathsOutsideTheCallersFoldersAreRefusedByEveryEntry) {
+  smart_ptr<Table> table = NumberAndText();
+  Add(*table, {u"1", u"a"});
+  test::WriteBytes(mFolder / "in.txt", "2,\"b\"\n");
+  test::TempFolder allowed;
+  std::vector<std::string> const saved = GetAllowedCallerFolders();
+  SetAllowedCallerFolders({allowed / ""});
+  uint32_t const codes[] = {
+      ErrorOf([&] { ExportTo(*table, "out.txt", nullptr); }),
+      ErrorOf([&] { ImportFrom(*table, "in.txt", nullptr); }),
+      ErrorOf([&] { ImportAnalyse(kExchangeText, Location("in.txt"), nullptr); }),
+      ErrorOf([&] { ImportAnalyse(kExchangeText, Location("absent.txt"), nullptr); }),
+  };
+  SetAllowedCallerFolders(saved);
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    SCOPED_TRACE("entry " + std::to_string(i));
+    EXPECT_EQ(codes[i], static_cast<uint32_t>(ERR_INVALID_PATH));
+  }
+  EXPECT_FALSE(std::filesystem::exists(mFolder / "out.txt"));
+  EXPECT_EQ(table->get_RecordCount(), 1u);
 }
 
 // ---- the tasks
