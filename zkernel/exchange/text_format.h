@@ -27,7 +27,7 @@
 //               (default CR LF; the importer's default is LF, and there a
 //               CR LF counts as one delimiter too). The importer takes a last
 //               line without a record delimiter as a line like the others;
-//               nothing after the last record delimiter adds no record.
+//               an empty end after the last record delimiter adds nothing.
 //   value       NULL: nothing; the importer leaves an empty place blank
 //               (NULL for a nullable field) and reads the unquoted text NULL
 //               as NULL.
