@@ -1,20 +1,20 @@
 // Fuzz entry of the text importer of tables, shared by the libFuzzer target
 // and the test that runs it over hostile seeds; the caller has started the
-// kernel. Byte 0 picks the options: bit 0 a header line, bits 1 and 2 the
-// encoding named (none, "UTF-8", "UTF-16", "UTF-16BE"), bit 3 the delimiters
-// ";" and "|" with a line feed instead of the defaults. The remaining bytes
-// are the file. A table of no database with the nullable fields Long,
-// VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0
-// when the import ended in records or in the kernel's own error, and the
-// table holds exactly the records the importer counts.
+// kernel. Byte 0 picks the options: bit 0 a header line, bits 1 to 3 the
+// encoding named (none, "UTF-8", "UTF-16", "UTF-16BE", "ISO-8859-1",
+// "windows-1252", "Shift_JIS", "GB18030"), bit 4 the delimiters ";" and "|"
+// with a line feed instead of the defaults. The remaining bytes are the file. A table of no database with the
+// nullable fields Long, VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0 when the
+// import ended in records or in the kernel's own error, and the table holds exactly the records the importer
+// counts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
+#include "zkernel/exchange/importer_text.h"
 #include "zkernel/tables/table.h"
-#include "zkernel/tables/table_exchange.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -39,22 +39,26 @@ inline int FuzzTextImport(uint8_t const* data, size_t size) {
 
   smart_ptr<I_PropertyContainer> options(new PropertyContainer());
   options->Add(smart_ptr<I_Property>(new Prop_HasColumnHeader((data[0] & 1) != 0)));
-  char16_t const* const encodings[] = {u"", u"UTF-8", u"UTF-16", u"UTF-16BE"};
-  options->Add(smart_ptr<I_Property>(new Prop_Encoding(encodings[(data[0] >> 1) & 3])));
-  if (data[0] & 8) {
+  char16_t const* const encodings[] = {u"",           u"UTF-8",        u"UTF-16",    u"UTF-16BE",
+                                       u"ISO-8859-1", u"windows-1252", u"Shift_JIS", u"GB18030"};
+  options->Add(smart_ptr<I_Property>(new Prop_Encoding(encodings[(data[0] >> 1) & 7])));
+  if (data[0] & 16) {
     options->Add(smart_ptr<I_Property>(new Prop_FieldDelimiter(u";")));
     options->Add(smart_ptr<I_Property>(new Prop_RecordDelimiter(u"|\n")));
   }
   smart_ptr<I_File> file = RamFileOf(data + 1, size - 1, 1 << 16);
   file->Open();
-  Importer_Text importer(*table, options.get());
+  smart_ptr<Importer_Text> importer(new Importer_Text());
   try {
-    importer.Run(*file);
+    importer->Setup(smart_ptr<I_Table>(table.get()), file, options.get());
+    while (importer->ImportNextLine()) {
+    }
   } catch (xException const&) {
     // Damaged text ends the import with the kernel's error: a result.
   }
   file->Close();
-  return table->get_RecordCount() == importer.get_AddedRecords().size() ? 0 : 1;
+  smart_ptr<ArraySet> const added = importer->get_ImportedRecords();
+  return table->get_RecordCount() == (added ? added->get_Count() : 0) ? 0 : 1;
 }
 
 }  // namespace tqr::fuzz

@@ -9,14 +9,6 @@
 
 namespace tqr {
 
-smart_ptr<I_Unknown> CreateTextExporter() {
-  return {};
-}
-
-smart_ptr<I_Unknown> CreateTextImporter() {
-  return {};
-}
-
 namespace zsql {
 namespace {
 

@@ -829,7 +829,7 @@ class Table : private TableDestructionLock,
   void Dump(smart_ptr<I_Location> location, uint8_t format, EDumpData content, bool formatFlag,
             OS_Type lineEnds, char const* encoding);
   void LoadDump(smart_ptr<I_Location> location, uint8_t format, char const* encoding);
-  // The records as delimited text (table_exchange.h); the number written.
+  // The records through the exporter of the format (zkernel/exchange); the number written.
   uint32_t Export(uint32_t format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> properties);
   // Delimited text into the table, with the triggers silent and the result's
   // lists installed for the warnings; the location must exist. At most

@@ -3,8 +3,6 @@
 // an empty table for every field kind with NULLs; the reader's rules and its
 // refusals of damaged text; the dump through the database with the triggers
 // silent; and the in-memory tables, which exchange nothing.
-#include "zkernel/tables/table_exchange.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include "table_ops_fixture.h"
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
+#include "zkernel/exchange/exchange.h"
+#include "zkernel/exchange/text_format.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/table.h"
@@ -131,12 +131,29 @@ class TableExchange : public ::testing::Test {
     }
     return rows;
   }
+  // Imports the file into the table; the failed lines go to `failed`.
+  uint32_t ImportFile(Table& table, std::string const& name, I_PropertyContainer const* options,
+                      std::vector<uint32_t>* failed = nullptr) {
+    smart_ptr<ArraySet> lines;
+    auto tell = [&] {
+      if (failed) failed->assign(lines ? lines->begin() : nullptr, lines ? lines->end() : nullptr);
+    };
+    try {
+      uint32_t const added =
+          Import(smart_ptr<I_Table>(&table), Location(name), options, kExchangeText, &lines);
+      tell();
+      return added;
+    } catch (xException const&) {
+      tell();
+      throw;
+    }
+  }
   // Writes the bytes to a file and imports it into the table.
   uint32_t ImportBytes(Table& table, std::string const& bytes,
                        smart_ptr<I_PropertyContainer> options = nullptr,
                        std::vector<uint32_t>* failed = nullptr) {
     test::WriteBytes(mFolder / "in.txt", bytes);
-    return ImportTable(table, Location("in.txt"), kExchangeText, options.get(), failed);
+    return ImportFile(table, "in.txt", options.get(), failed);
   }
 
   test::TempFolder mFolder;
@@ -232,7 +249,12 @@ TEST_F(TableExchange, RefusalsComeBeforeTheFileIsMade) {
       {"quote in a delimiter", kExchangeText,
        Options({smart_ptr<I_Property>(new Prop_FieldDelimiter(u"\""))}), ERR_INTERNAL_INVALID_PARAMETER},
       {"unknown encoding", kExchangeText,
-       Options({smart_ptr<I_Property>(new Prop_Encoding_Export(u"KOI8-R"))}), ERR_FEATURE_NOT_SUPPORTED},
+       Options({smart_ptr<I_Property>(new Prop_Encoding_Export(u"no-such-encoding"))}),
+       ERR_INVALID_CHARACTER_SET},
+      {"a delimiter the encoding cannot write", kExchangeText,
+       Options({smart_ptr<I_Property>(new Prop_Encoding_Export(u"ISO-8859-1")),
+                smart_ptr<I_Property>(new Prop_FieldDelimiter(u"\u00a7\u4e2d"))}),
+       ERR_INTERNAL_INVALID_PARAMETER},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +288,7 @@ TEST_F(TableExchange, AValueThatCouldJoinADelimiterIsQuoted) {
   smart_ptr<Table> back = MakeTable(u"back");
   back->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
   back->CreateField(String(u"b"), kTypeLong, kFieldFlagNullable, nullptr);
-  EXPECT_EQ(ImportTable(*back, Location("digits.txt"), kExchangeText, options.get()), 1u);
+  EXPECT_EQ(ImportFile(*back, "digits.txt", options.get()), 1u);
   EXPECT_EQ(Rows(*back), std::vector<std::string>{"1|2"});
 }
 
@@ -334,7 +356,7 @@ TEST_P(TableExchangeRoundTrip, EveryFieldKindAndNullComeBack) {
                smart_ptr<I_Property>(new Prop_HasColumnHeader(true))});
   ASSERT_EQ(source->Export(kExchangeText, Location("all.txt"), options), 3u);
   std::vector<uint32_t> failed;
-  ASSERT_EQ(ImportTable(*target, Location("all.txt"), kExchangeText, options.get(), &failed), 3u);
+  ASSERT_EQ(ImportFile(*target, "all.txt", options.get(), &failed), 3u);
   EXPECT_TRUE(failed.empty());
   std::vector<std::string> const wanted = Rows(*source);
   std::vector<std::string> const got = Rows(*target);
