@@ -62,9 +62,12 @@ void print_record(Any record_value) {
   LogRecord record(static_cast<Any const&>(cast));
   int64_t const level = record.level();
   std::FILE* out = nullptr;
-  if (level == LogRecord::INFO_LEVEL || level == LogRecord::WARNING_LEVEL)
+  // Warnings are diagnostics too: on standard output they would mix with what
+  // a program writes there (a dump, a query's rows).
+  if (level == LogRecord::INFO_LEVEL)
     out = stdout;
-  else if (level == LogRecord::ERROR_LEVEL || level == LogRecord::CRITICAL_LEVEL)
+  else if (level == LogRecord::WARNING_LEVEL || level == LogRecord::ERROR_LEVEL ||
+           level == LogRecord::CRITICAL_LEVEL)
     out = stderr;
   if (!out) return;
   std::string line(record.message().u8());

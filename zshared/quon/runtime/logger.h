@@ -6,8 +6,9 @@
 //
 // get_logger hands out one logger per name for the process. The logger of
 // the empty name is the default logger: it starts with one printing handler,
-// which writes records of levels 20 and 30 as output lines and of levels 40
-// and 50 as error lines; log_error and log_warning go to it.
+// which writes the message of a record of level 20 as a line on standard
+// output and of levels 30, 40 and 50 on standard error; log_error and
+// log_warning go to it.
 #pragma once
 
 #include "zshared/quon/core/handles.h"

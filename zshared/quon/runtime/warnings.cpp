@@ -18,10 +18,10 @@ thread_local int t_suppressed_errors = 0;
 
 thread_local bool t_dispatching = false;
 
-void print(log_level level, String const& text) {
+void print(String const& text) {
   std::string line(text.u8());
   line += '\n';
-  std::fputs(line.c_str(), level == log_level::ERROR ? stderr : stdout);
+  std::fputs(line.c_str(), stderr);
 }
 
 // A sink takes the record in place of the loggers. Otherwise it goes to the
@@ -35,7 +35,7 @@ void write(log_level level, String const& text) {
     return;
   }
   if (t_dispatching) {
-    print(level, text);
+    print(text);
     return;
   }
   t_dispatching = true;
