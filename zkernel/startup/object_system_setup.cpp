@@ -36,7 +36,8 @@ void TranslateKernelException(std::function<void()> const& call) {
 }  // namespace
 
 void SetUpObjectSystem() {
-  // A failed start has logged its reason; the steps below stand on their own.
+  // A failed start has logged its reason and is tried again by the next
+  // caller; the steps below do not depend on it.
   static_cast<void>(quon_init());
   quon::List_Generic const handlers = quon::get_logger(quon::String()).handlers();
   if (!handlers.empty()) static_cast<void>(handlers.object()->clear());

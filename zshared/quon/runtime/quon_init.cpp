@@ -6,6 +6,7 @@
 #include "zshared/quon/modules/module.h"
 #include "zshared/quon/runtime/error_logging.h"
 #include "zshared/quon/runtime/init_handlers.h"
+#include "zshared/quon/runtime/warnings.h"
 
 namespace {
 
@@ -43,7 +44,13 @@ extern "C" bool quon_init() noexcept {
   try {
     start();
   } catch (...) {
-    // The contract reports a failed start as false; the next call starts over.
+    // The contract reports a failed start as false, the log says why; the
+    // next call starts over.
+    try {
+      quon::log_error(quon::Error::fromCurrentException().message());
+    } catch (...) {
+      // Out of memory while describing the failure: false says enough.
+    }
     return false;
   }
   g_started = true;
