@@ -1,14 +1,13 @@
 // The object system's set-up for the kernel: its start, the emptied handler
 // list of its default logger (the kernel keeps its own logs), kernel
 // exceptions reaching scripts as the object system's errors, the start-up
-// handlers registered so far, the table header class in the module
-// "zarquine" when that module exists, and the script functions of the SQL
-// layer.
+// handlers registered so far, and the table header class in the module
+// "zarquine" when that module exists. The kernel start adds the script
+// functions of the SQL layer right after.
 #include "zkernel/startup/object_system_setup.h"
 
 #include <functional>
 
-#include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/quon/collections/object_value_list.h"
@@ -45,7 +44,6 @@ void SetUpObjectSystem() {
   quon::internal::invoke_init_handlers_unsafe(quon::internal::InitLevel::All);
   quon::Union<quon::Module, quon::None> const zarquine = quon::find_module(quon::String("zarquine"));
   if (!zarquine.isNone()) static_cast<void>(quon::Module(zarquine).addClass(quon::TableHeader::getClass()));
-  zsql::AddScriptModuleFunctions();
 }
 
 void RunObjectSystemInitHandlers() {

@@ -1,7 +1,6 @@
 // The registrations and hooks of the SQL layer that the kernel start makes:
 // the standard aggregate names, the text exporter and importer, the factory of
-// local SQL databases, the SQL layer's shutdown and the script module's
-// functions.
+// local SQL databases and the SQL layer's shutdown.
 #pragma once
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -18,9 +17,6 @@ namespace zsql {
 void register_standart_aggr_funcs();
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
 void ZSQL_OnZarquineShutDown();
-// Adds the script functions that create functions, aggregates and procedures
-// to the script module.
-void AddScriptModuleFunctions();
 }  // namespace zsql
 
 }  // namespace tqr

@@ -58,8 +58,5 @@ smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag) {
 
 void ZSQL_OnZarquineShutDown() {}
 
-// STAND-IN until the script module's functions exist: the start adds none.
-void AddScriptModuleFunctions() {}
-
 }  // namespace zsql
 }  // namespace tqr
