@@ -43,7 +43,10 @@ Any share(internal::object_value* obj) {
 // The error handler slot. The flag spares every error the lock while no
 // handler is installed.
 std::mutex g_error_handler_lock;
-Any g_error_handler;
+Any& error_handler_slot() {
+  static auto* const slot = new Any;  // a handler is not released while the process exits
+  return *slot;
+}
 std::atomic<bool> g_has_error_handler{false};
 thread_local bool t_in_error_handler = false;
 
@@ -52,7 +55,7 @@ void call_error_handler(Error const& error) {
   Any handler;
   {
     std::lock_guard lock(g_error_handler_lock);
-    handler = g_error_handler;
+    handler = error_handler_slot();
   }
   if (handler.empty()) return;
   t_in_error_handler = true;
@@ -85,7 +88,7 @@ Union<I_Callable<None>, None> Error::installErrorHandler(Union<I_Callable<None>,
   Any previous;
   {
     std::lock_guard lock(g_error_handler_lock);
-    previous = std::exchange(g_error_handler, next);
+    previous = std::exchange(error_handler_slot(), next);
     g_has_error_handler.store(!next.empty(), std::memory_order_release);
   }
   return Union<I_Callable<None>, None>(std::move(previous));

@@ -15,8 +15,10 @@ void log_error_value(Any error) {
 }  // namespace
 
 I_Callable_Generic const& error_logging_handler() {
-  static I_Callable_Generic const handler = make_closure(&log_error_value, String("log_error"));
-  return handler;
+  // Kept for the process: objects are not released while it exits.
+  static auto const* const handler =
+      new I_Callable_Generic(make_closure(&log_error_value, String("log_error")));
+  return *handler;
 }
 
 error_logging_scope::error_logging_scope()

@@ -42,11 +42,12 @@ void write(log_level level, String const& text) {
   struct reset {
     ~reset() { t_dispatching = false; }
   } const reset_flag;
-  static Logger const root = get_logger(String());
+  // Fetched once and kept for the process.
+  static auto const* const root = new Logger(get_logger(String()));
   if (level == log_level::ERROR)
-    root.error(text);
+    root->error(text);
   else
-    root.warning(text);
+    root->warning(text);
 }
 
 }  // namespace
