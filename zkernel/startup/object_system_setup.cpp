@@ -1,19 +1,23 @@
-// The object system's set-up as far as the object system offers it: kernel
-// exceptions reach scripts as the object system's errors.
-//
-// STAND-IN for the rest, to be filled in at these places when the object
-// system's runtime offers it: its init call, the emptied handler list of the
-// root logger, the run of the registered init handlers, the class of table
-// headers added to the module "zarquine", and the script functions that
-// create functions, aggregates and procedures.
+// The object system's set-up for the kernel: its start, the emptied handler
+// list of its default logger (the kernel keeps its own logs), kernel
+// exceptions reaching scripts as the object system's errors, the start-up
+// handlers registered so far, and the table header class in the module
+// "zarquine" when that module exists. The kernel start adds the script
+// functions of the SQL layer right after.
 #include "zkernel/startup/object_system_setup.h"
 
 #include <functional>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/errors/exception_translators.h"
+#include "zshared/quon/modules/module.h"
+#include "zshared/quon/runtime/init_handlers.h"
+#include "zshared/quon/runtime/logger.h"
+#include "zshared/quon/runtime/quon_init.h"
+#include "zshared/quon/tables/table_header.h"
 #include "zshared/quon/text/string.h"
 
 namespace tqr {
@@ -31,9 +35,19 @@ void TranslateKernelException(std::function<void()> const& call) {
 }  // namespace
 
 void SetUpObjectSystem() {
+  // A failed start has logged its reason and is tried again by the next
+  // caller; the steps below do not depend on it.
+  static_cast<void>(quon_init());
+  quon::List_Generic const handlers = quon::get_logger(quon::String()).handlers();
+  if (!handlers.empty()) static_cast<void>(handlers.object()->clear());
   quon::register_exception_handler(&TranslateKernelException);
+  quon::internal::invoke_init_handlers_unsafe(quon::internal::InitLevel::All);
+  quon::Union<quon::Module, quon::None> const zarquine = quon::find_module(quon::String("zarquine"));
+  if (!zarquine.isNone()) static_cast<void>(quon::Module(zarquine).addClass(quon::TableHeader::getClass()));
 }
 
-void RunObjectSystemInitHandlers() {}
+void RunObjectSystemInitHandlers() {
+  quon::internal::invoke_init_handlers_unsafe(quon::internal::InitLevel::All);
+}
 
 }  // namespace tqr

@@ -2,8 +2,11 @@
 
 #include <execinfo.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/errors/exception_translators.h"
@@ -37,6 +40,32 @@ Any share(internal::object_value* obj) {
   return Any(internal::instance_ptr{obj});
 }
 
+// The error handler slot. The flag spares every error the lock while no
+// handler is installed.
+std::mutex g_error_handler_lock;
+Any& error_handler_slot() {
+  static auto* const slot = new Any;  // a handler is not released while the process exits
+  return *slot;
+}
+std::atomic<bool> g_has_error_handler{false};
+thread_local bool t_in_error_handler = false;
+
+void call_error_handler(Error const& error) {
+  if (!g_has_error_handler.load(std::memory_order_acquire) || t_in_error_handler) return;
+  Any handler;
+  {
+    std::lock_guard lock(g_error_handler_lock);
+    handler = error_handler_slot();
+  }
+  if (handler.empty()) return;
+  t_in_error_handler = true;
+  struct reset {
+    ~reset() { t_in_error_handler = false; }
+  } const reset_flag;
+  // The handler's result, an Error included, is not the construction's.
+  static_cast<void>(I_Callable_Generic(handler).callWith(List_Generic::create({error})));
+}
+
 internal::object_value* allocation_failed() {
   static internal::object_value* const obj = shared_error(internal::builtin::BAD_ALLOC, "Allocation failed");
   return obj;
@@ -51,6 +80,18 @@ Error::Error(String message) : Error(internal::builtin::ERROR, std::move(message
 Error::Error(internal::builtin cls, String message) {
   internal::object_value* obj = make_error_object(cls, std::move(message));
   Any::operator=(obj ? Any(internal::instance_ptr{obj}) : share(allocation_failed()));
+  if (obj) call_error_handler(*this);
+}
+
+Union<I_Callable<None>, None> Error::installErrorHandler(Union<I_Callable<None>, None> handler) {
+  Any next = handler.is_kind(internal::ObjectType::NONE) ? Any() : Any(std::move(handler));
+  Any previous;
+  {
+    std::lock_guard lock(g_error_handler_lock);
+    previous = std::exchange(error_handler_slot(), next);
+    g_has_error_handler.store(!next.empty(), std::memory_order_release);
+  }
+  return Union<I_Callable<None>, None>(std::move(previous));
 }
 
 Error::~Error() = default;

@@ -48,6 +48,10 @@ class Error : public std::exception, public I_Immutable, public I_RuntimeOnly {
   static Error frozen();
   // Inside a handler: the error for the exception being handled.
   static Error fromCurrentException();
+  // Makes `handler` the process-wide callable called with each new error
+  // (None or an empty handle: no callable); gives the previous one. An error
+  // made while the handler runs on the same thread does not call it again.
+  static Union<I_Callable<None>, None> installErrorHandler(Union<I_Callable<None>, None> handler);
 
  protected:
   Error(internal::builtin cls, String message);

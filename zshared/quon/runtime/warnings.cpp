@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "zshared/quon/runtime/logger.h"
+
 namespace quon {
 
 namespace {
@@ -14,16 +16,38 @@ std::atomic<uint32_t> g_switches{k_default_switches};
 std::atomic<log_sink> g_sink{nullptr};
 thread_local int t_suppressed_errors = 0;
 
+thread_local bool t_dispatching = false;
+
+void print(String const& text) {
+  std::string line(text.u8());
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+// A sink takes the record in place of the loggers. Otherwise it goes to the
+// default logger; a record logged on a thread that is already handing one to
+// the loggers (a handler that logs, or the loggers' own first set-up) is
+// printed instead, so logging never recurses.
 void write(log_level level, String const& text) {
   if (level == log_level::ERROR && t_suppressed_errors > 0) return;
   if (log_sink sink = g_sink.load(std::memory_order_acquire)) {
     sink(level, text);
     return;
   }
-  std::string line = level == log_level::ERROR ? "ERROR: " : "WARNING: ";
-  line += text.u8();
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
+  if (t_dispatching) {
+    print(text);
+    return;
+  }
+  t_dispatching = true;
+  struct reset {
+    ~reset() { t_dispatching = false; }
+  } const reset_flag;
+  // Fetched once and kept for the process.
+  static auto const* const root = new Logger(get_logger(String()));
+  if (level == log_level::ERROR)
+    root->error(text);
+  else
+    root->warning(text);
 }
 
 }  // namespace

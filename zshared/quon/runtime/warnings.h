@@ -1,8 +1,9 @@
-// The process-wide warning switches and the log the object system writes its
-// warnings and errors to. The switches are bits of one set; the log goes to
-// standard error unless a sink is installed. A thread may suppress its own
-// error records (a trial whose failures are expected), without touching what
-// other threads log.
+// The process-wide warning switches and the object system's own log calls.
+// The switches are bits of one set. log_error and log_warning write to the
+// default logger (see logger.h), unless a sink is installed: then the sink
+// takes every record instead (tests and embedding programs capture the log
+// so). A thread may suppress its own error records (a trial whose failures
+// are expected), without touching what other threads log.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ using log_sink = void (*)(log_level level, String const& text);
 // Logs at WARNING, or at ERROR while WARNING_IS_ERROR is on.
 void log_warning(String const& text);
 void log_error(String const& text);
-// Installs a sink (null: standard error); gives the previous one.
+// Installs a sink (null: the default logger); gives the previous one.
 log_sink set_log_sink(log_sink sink) noexcept;
 
 // While alive, error records of the calling thread are dropped.
