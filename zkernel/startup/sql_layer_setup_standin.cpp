@@ -1,8 +1,7 @@
-// STAND-IN, to be replaced piece by piece as the text export and import and
-// the SQL sessions join the kernel: the start already registers and installs
-// these at their places. The text exporter and importer add nothing yet, and
-// the SQL layer's shutdown has no local connection to shut down. Local SQL databases are the native database
-// with the one SQL operation the foundation knows: the way to the native database.
+// STAND-IN, to be replaced when the SQL sessions join the kernel: the SQL
+// layer's shutdown has no local connection to shut down yet. Local SQL
+// databases are the native database with the one SQL operation the foundation
+// knows: the way to the native database.
 #include "zkernel/database/database_imp.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/values/sql/i_sql_database.h"

@@ -131,6 +131,10 @@ void LoadExtensionFolders(std::vector<std::filesystem::path> const& folders,
     } catch (xException const& error) {
       String const text = error.get_ErrorString();
       quon::log_error(quon::String(text.view()));
+      // The start empties the object system's root logger before extensions
+      // load, so the kernel's own warnings log keeps the failure as well.
+      std::u16string const message(text.view());
+      LogWarning("Extension failed to load", message.c_str());
     }
   }
 }

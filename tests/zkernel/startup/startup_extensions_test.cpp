@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "zkernel/reporting/statistics.h"
 #include "zkernel/startup/icu_defaults.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/quon/runtime/warnings.h"
@@ -76,6 +77,7 @@ class ObjectSystemLog {
 
 TEST(StartupExtensions, AFolderThatFailsToLoadIsLoggedAndTheOthersStillLoad) {
   ObjectSystemLog log;
+  int64_t const warningsBefore = gKernelStatistics.Get(Kernel_Statistics::kWarnings);
   std::vector<fs::path> loaded;
   xInternalError const failure(ERR_INTERNAL_ERROR, u"The entry point is missing.");
   LoadExtensionFolders({"first", "broken", "last"}, [&](fs::path const& folder) {
@@ -86,6 +88,8 @@ TEST(StartupExtensions, AFolderThatFailsToLoadIsLoggedAndTheOthersStillLoad) {
   ASSERT_EQ(ObjectSystemLog::Records().size(), 1u);
   EXPECT_EQ(ObjectSystemLog::Records()[0].first, quon::log_level::ERROR);
   EXPECT_EQ(ObjectSystemLog::Records()[0].second, std::string(failure.get_ErrorString().getBufferUtf8()));
+  EXPECT_EQ(gKernelStatistics.Get(Kernel_Statistics::kWarnings) - warningsBefore, 1)
+      << "the kernel's warnings log keeps the failure too";
 }
 
 TEST(StartupExtensions, TheUsersFoldersFollowOutsideServerModeOnly) {
