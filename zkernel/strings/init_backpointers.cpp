@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "zkernel/strings/converter_icu.h"
 #include "zkernel/strings/icu_status.h"
@@ -120,46 +121,58 @@ void ChooseDefaultEncoding() {
   if (converter) ucnv_close(converter);
 }
 
+// Every start installs the hooks again, while workers of an earlier start
+// may still be reading them (a task's last strings are freed after its
+// waiter has gone on): a hook that already holds its value is not written.
+template <class Hook>
+void Install(Hook& hook, std::type_identity_t<Hook> value) {
+  if (hook != value) hook = value;
+}
+
 }  // namespace
 
 void InitBackpointers() {
   StGlobalEngineLock guard;
   ChooseDefaultEncoding();
-  String::sFactory = StringFactory::Get();
-  pzu_detectUnicodeSignature = DetectSignature;
-  pzu_isalpha = [](int32_t c) -> bool { return u_isalpha(c); };
-  pzu_isdigit = [](int32_t c) -> bool { return u_isdigit(c); };
-  pzu_isspace = [](int32_t c) -> bool { return u_isspace(c); };
-  pzu_strchr = [](char16_t const* t, char16_t c) -> char16_t* { return u_strchr(t, c); };
-  pzu_strrchr = [](char16_t const* t, char16_t c) -> char16_t* { return u_strrchr(t, c); };
-  pzu_strcmp_uu = [](char16_t const* a, char16_t const* b) -> int { return u_strcmp(a, b); };
-  pzu_strcmp_ua = StrcmpUA;
-  pzu_strcmp_au = StrcmpAU;
-  pzu_strcoll_uu = StrcollUU;
-  pzu_strcoll_ss = StrcollSS;
-  pzu_strcpy_uu = [](char16_t* d, char16_t const* s) -> char16_t* { return u_strcpy(d, s); };
-  pzu_strcpy_ua = StrcpyUA;
-  pzu_stricmp_uu = StricmpUU;
-  pzu_stricmp_ua = StricmpUA;
-  pzu_stricmp_au = StricmpAU;
-  pzu_strlen = [](char16_t const* t) -> int32_t { return u_strlen(t); };
-  pzu_strncat = [](char16_t* d, char16_t const* s, int32_t n) -> char16_t* { return u_strncat(d, s, n); };
-  pzu_strncmp_uu = [](char16_t const* a, char16_t const* b, int32_t n) -> int { return u_strncmp(a, b, n); };
-  pzu_strncmp_ua = StrncmpUA;
-  pzu_strncmp_au = StrncmpAU;
-  pzu_strncpy = [](char16_t* d, char16_t const* s, int32_t n) -> char16_t* { return u_strncpy(d, s, n); };
-  pzu_u2a = U2A;
-  pzu_a2u = A2U;
-  pFromUnicodeToDefaultCP = FromUnicodeToDefaultCP;
-  pFromDefaultCPToUnicode = FromDefaultCPToUnicode;
-  pzu_strFromWCS = StrFromWCS;
-  pzu_strToWCS = StrToWCS;
-  pzu_toupper = [](char16_t c) -> char16_t { return static_cast<char16_t>(u_toupper(c)); };
-  internal::pGetLocalizableSys_Exclusive = GetLocalizableSys_ExclusiveImpl;
-  internal::pGetLocalizableSys_Shared = GetLocalizableSys_SharedImpl;
-  internal::pCreateConverter_void = []() -> I_Converter* { return CreateConverter_ICU(); };
-  internal::pCreateConverter_a = [](char const* name) -> I_Converter* { return CreateConverter_ICU(name); };
-  internal::pCreateLocale = CreateLocale_ICU;
+  Install(String::sFactory, StringFactory::Get());
+  Install(pzu_detectUnicodeSignature, DetectSignature);
+  Install(pzu_isalpha, [](int32_t c) -> bool { return u_isalpha(c); });
+  Install(pzu_isdigit, [](int32_t c) -> bool { return u_isdigit(c); });
+  Install(pzu_isspace, [](int32_t c) -> bool { return u_isspace(c); });
+  Install(pzu_strchr, [](char16_t const* t, char16_t c) -> char16_t* { return u_strchr(t, c); });
+  Install(pzu_strrchr, [](char16_t const* t, char16_t c) -> char16_t* { return u_strrchr(t, c); });
+  Install(pzu_strcmp_uu, [](char16_t const* a, char16_t const* b) -> int { return u_strcmp(a, b); });
+  Install(pzu_strcmp_ua, StrcmpUA);
+  Install(pzu_strcmp_au, StrcmpAU);
+  Install(pzu_strcoll_uu, StrcollUU);
+  Install(pzu_strcoll_ss, StrcollSS);
+  Install(pzu_strcpy_uu, [](char16_t* d, char16_t const* s) -> char16_t* { return u_strcpy(d, s); });
+  Install(pzu_strcpy_ua, StrcpyUA);
+  Install(pzu_stricmp_uu, StricmpUU);
+  Install(pzu_stricmp_ua, StricmpUA);
+  Install(pzu_stricmp_au, StricmpAU);
+  Install(pzu_strlen, [](char16_t const* t) -> int32_t { return u_strlen(t); });
+  Install(pzu_strncat,
+          [](char16_t* d, char16_t const* s, int32_t n) -> char16_t* { return u_strncat(d, s, n); });
+  Install(pzu_strncmp_uu,
+          [](char16_t const* a, char16_t const* b, int32_t n) -> int { return u_strncmp(a, b, n); });
+  Install(pzu_strncmp_ua, StrncmpUA);
+  Install(pzu_strncmp_au, StrncmpAU);
+  Install(pzu_strncpy,
+          [](char16_t* d, char16_t const* s, int32_t n) -> char16_t* { return u_strncpy(d, s, n); });
+  Install(pzu_u2a, U2A);
+  Install(pzu_a2u, A2U);
+  Install(pFromUnicodeToDefaultCP, FromUnicodeToDefaultCP);
+  Install(pFromDefaultCPToUnicode, FromDefaultCPToUnicode);
+  Install(pzu_strFromWCS, StrFromWCS);
+  Install(pzu_strToWCS, StrToWCS);
+  Install(pzu_toupper, [](char16_t c) -> char16_t { return static_cast<char16_t>(u_toupper(c)); });
+  Install(internal::pGetLocalizableSys_Exclusive, GetLocalizableSys_ExclusiveImpl);
+  Install(internal::pGetLocalizableSys_Shared, GetLocalizableSys_SharedImpl);
+  Install(internal::pCreateConverter_void, []() -> I_Converter* { return CreateConverter_ICU(); });
+  Install(internal::pCreateConverter_a,
+          [](char const* name) -> I_Converter* { return CreateConverter_ICU(name); });
+  Install(internal::pCreateLocale, CreateLocale_ICU);
 }
 
 }  // namespace tqr
