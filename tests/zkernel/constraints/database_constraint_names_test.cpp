@@ -229,6 +229,20 @@ TEST_F(DatabaseConstraintNames, ARenameMovesTheNameAndIsRefusedAnotherConstraint
   EXPECT_EQ(Names().get_Holder(String(u"new")), static_cast<I_TableEx const*>(&T(u"orders")));
 }
 
+TEST_F(DatabaseConstraintNames, ACompoundIndexAndItsConstraintShareTheNamesOfAllTables) {
+  ASSERT_TRUE(Make(u"orders", u"pair", kConstraint_Unique));
+  std::vector<I_Field*> const fields = {T(u"items").get_Field(1).get(), T(u"items").get_Field(2).get()};
+  EXPECT_EQ(ErrorOf([&] { T(u"items").CreateCompoundIndex(String(u"PAIR"), fields, true); }), kNameTaken);
+  EXPECT_EQ(T(u"items").get_CompoundIndexCount(), 0u);
+
+  ASSERT_TRUE(T(u"items").CreateCompoundIndex(String(u"ab"), fields, true));
+  EXPECT_EQ(Names().get_Holder(String(u"AB")), static_cast<I_TableEx const*>(&T(u"items")));
+  EXPECT_EQ(ErrorOf([&] { Make(u"orders", u"ab", kConstraint_Index); }), kNameTaken);
+  T(u"items").DropConstraint(String(u"ab"));
+  EXPECT_EQ(Names().get_Holder(String(u"ab")), nullptr);
+  EXPECT_TRUE(Make(u"orders", u"ab", kConstraint_Index));
+}
+
 TEST_F(DatabaseConstraintNames, AGeneratedNameStepsOverAnotherTablesName) {
   ASSERT_TRUE(Make(u"items", u"U_orders_a", kConstraint_Index));
   I_Constraint* generated = Make(u"orders", u"", kConstraint_Unique);
