@@ -19,6 +19,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/names/name_checks.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -241,6 +242,18 @@ TEST_F(DatabaseConstraintNames, ACompoundIndexAndItsConstraintShareTheNamesOfAll
   T(u"items").DropConstraint(String(u"ab"));
   EXPECT_EQ(Names().get_Holder(String(u"ab")), nullptr);
   EXPECT_TRUE(Make(u"orders", u"ab", kConstraint_Index));
+}
+
+TEST_F(DatabaseConstraintNames, TheDatabasesNameCheckSeesTheConstraintsOfEveryTable) {
+  I_DatabaseEx& database = *mDatabase;
+  EXPECT_EQ(ErrorOf([&] { CheckConstraintNameIsUnique(database, String(u"checked")); }), 0u);
+  ASSERT_TRUE(Make(u"items", u"checked", kConstraint_Check));
+  EXPECT_EQ(ErrorOf([&] { CheckConstraintNameIsUnique(database, String(u"CHECKED")); }), kNameTaken);
+  T(u"items").DropConstraint(String(u"checked"));
+  EXPECT_EQ(ErrorOf([&] { CheckConstraintNameIsUnique(database, String(u"checked")); }), 0u);
+  // A name a field reserved is taken as well.
+  dynamic_cast<Field_Imp&>(*T(u"orders").get_Field(2)).RegisterConstraintName(String(u"later"));
+  EXPECT_EQ(ErrorOf([&] { CheckConstraintNameIsUnique(database, String(u"later")); }), kNameTaken);
 }
 
 TEST_F(DatabaseConstraintNames, AGeneratedNameStepsOverAnotherTablesName) {
