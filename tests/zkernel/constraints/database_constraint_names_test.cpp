@@ -196,6 +196,23 @@ TEST_F(DatabaseConstraintNames, StoredNamesAreHeldAgainAfterReopening) {
   EXPECT_EQ(ErrorOf([&] { Make(u"orders", u"U_I", kConstraint_Unique); }), kNameTaken);
 }
 
+TEST_F(DatabaseConstraintNames, AStoredSchemaWithANameInTwoTablesStillLoadsWhole) {
+  // Files written while names were unique only within a table.
+  ASSERT_TRUE(Make(u"orders", u"dup", kConstraint_Unique));
+  Names().Unregister(String(u"dup"), static_cast<I_TableEx const*>(&T(u"orders")));
+  ASSERT_TRUE(Make(u"items", u"dup", kConstraint_Unique));
+  Reopen();
+  for (char16_t const* table : {u"orders", u"items"}) {
+    SCOPED_TRACE(table == std::u16string_view(u"orders") ? "orders" : "items");
+    I_Constraint* loaded = T(table).get_ConstraintByName(String(u"dup"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->get_Kind(), kConstraint_Unique);
+  }
+  EXPECT_NE(Names().get_Holder(String(u"dup")), nullptr);
+  // Neither table takes the name a second time.
+  EXPECT_EQ(ErrorOf([&] { Make(u"orders", u"DUP", kConstraint_Index); }), kNameTaken);
+}
+
 TEST_F(DatabaseConstraintNames, DroppingTheConstraintOrItsTableFreesTheName) {
   ASSERT_TRUE(Make(u"orders", u"first", kConstraint_Unique));
   ASSERT_TRUE(Make(u"orders", u"second", kConstraint_Index));
