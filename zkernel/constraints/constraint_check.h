@@ -67,6 +67,9 @@ class Constraint_Check final : public UnknownJoined<Constraint_Imp_1, Consumer_I
 
  protected:
   void StoreOwnDefinition() override;
+  I_TableEx* OwnerTable() const override {
+    return get_CheckTable() ? get_CheckTable() : Constraint_Imp_1::OwnerTable();
+  }
 
  private:
   std::vector<I_FieldEx*> Reads() const;
@@ -88,6 +91,9 @@ class Constraint_Check_N final : public UnknownJoined<Constraint_Imp_N, Consumer
 
  protected:
   void StoreOwnDefinition() override;
+  I_TableEx* OwnerTable() const override {
+    return get_CheckTable() ? get_CheckTable() : Constraint_Imp_N::OwnerTable();
+  }
 
  private:
   std::vector<I_FieldEx*> Reads() const;

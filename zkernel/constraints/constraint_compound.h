@@ -45,6 +45,7 @@ class Constraint_Compound_Imp : public Constraint_Imp {
   Index_Imp* Paged() const;
   // The table of the index's first field, no reference added.
   I_TableEx* Table() const;
+  I_TableEx* OwnerTable() const override { return Table(); }
   // A new key of the current record's values; for an update of record
   // `updated` (not 0) the stored fields not changed are read from it.
   smart_ptr<I_Value> CurrentKey(uint32_t updated) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/constraints/constraint_names.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/patterns/deterministic_level.h"
 #include "zkernel/reporting/diagnose_report.h"
@@ -110,13 +112,33 @@ void Constraint_Imp::put_Name(String const& name) {
 
 void Constraint_Imp::put_Name(char16_t const* name) {
   ThrowIfSchemaReadOnly();
-  mName = String(name ? name : u"");
+  String renamed(name ? name : u"");
+  MoveRegisteredName(renamed);
+  mName = std::move(renamed);
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;
   if (get_IsStored() && get_IsPersistent())
     WriteSchemaString(kConstraintProp_Name, mName);
   else
     CountSchemaChange();
+}
+
+void Constraint_Imp::MoveRegisteredName(String const& to) const {
+  // An unnamed or unlisted constraint holds no name yet: the table registers
+  // the name when it lists the constraint.
+  I_TableEx* table = mName.isEmpty() ? nullptr : OwnerTable();
+  auto* list =
+      table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+  if (!list || list->get_ConstraintByName(mName) != this) return;
+  if (mName.caseCompare(to) != 0 && !list->get_IsConstraintNameFree(to))
+    throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, to.c_str());
+  I_DatabaseEx* database = table->get_DatabaseEx();
+  ConstraintNames* names = database ? database->get_ConstraintNames() : nullptr;
+  if (!names || names->get_Holder(mName) != table) return;
+  if (to.isEmpty())
+    names->Unregister(mName, table);
+  else
+    names->Rename(mName, to, table);
 }
 
 void Constraint_Imp::StoreDefinition() {
@@ -185,6 +207,10 @@ Constraint_Imp_N::Constraint_Imp_N(String name, EConstraintLevel level,
                                    std::vector<smart_ptr<I_FieldEx>> fields, bool temporary)
     : Constraint_Imp(std::move(name), level, temporary), mFields(std::move(fields)) {
   for (auto const& field : mFields) WarnCalculatedFieldInConstraint(field.get(), get_Name());
+}
+
+I_TableEx* Constraint_Imp_N::OwnerTable() const {
+  return mFields.empty() || !mFields.front() ? nullptr : TableExOf(mFields.front()->get_TablePtr());
 }
 
 I_FieldEx* Constraint_Imp_N::get_Field(uint16_t position) const {
@@ -293,7 +319,7 @@ String MakeUniqueConstraintName(String const& fieldsPart, EConstraintKind kind, 
   first += u"_";
   first += fieldsPart;
   String candidate = first;
-  for (uint64_t number = 1; table.get_ConstraintByName(candidate); ++number) {
+  for (uint64_t number = 1; !table.get_IsConstraintNameFree(candidate); ++number) {
     String suffix;
     suffix.setULLong(number);
     candidate = first;

@@ -75,8 +75,15 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
   virtual void StoreOwnDefinition() {}
   // The calculated-field warning of the diagnosis, for each field in turn.
   virtual bool DiagnoseFields(I_OStream*) { return true; }
+  // The table the constraint belongs to, no reference added; null when it
+  // knows none.
+  virtual I_TableEx* OwnerTable() const { return nullptr; }
 
  private:
+  // A listed constraint's name moves in the database's register of names:
+  // refused (xConstraintError 0x2350A) when another constraint holds `to`.
+  void MoveRegisteredName(String const& to) const;
+
   String mName;
   EConstraintLevel mLevel;
   bool mEnabled = true;
@@ -103,6 +110,7 @@ class Constraint_Imp_1 : public Constraint_Imp {
   String QualifiedFieldName() const;
   void StoreOwnDefinition() override;
   bool DiagnoseFields(I_OStream* stream) override;
+  I_TableEx* OwnerTable() const override { return Table(); }
 
  private:
   smart_ptr<I_FieldEx> mField;
@@ -120,6 +128,8 @@ class Constraint_Imp_N : public Constraint_Imp {
   Constraint_Imp_N(String name, EConstraintLevel level, std::vector<smart_ptr<I_FieldEx>> fields,
                    bool temporary);
   bool DiagnoseFields(I_OStream* stream) override;
+  // The table of the first field.
+  I_TableEx* OwnerTable() const override;
 
  private:
   std::vector<smart_ptr<I_FieldEx>> mFields;

@@ -101,6 +101,10 @@ class I_Constrainable : public I_Unknown {
   virtual I_Constraint* get_ConstraintAt(uint16_t position) const = 0;
   // Names compare without regard to case; null when none bears the name.
   virtual I_Constraint* get_ConstraintByName(String const& name) const = 0;
+  // Whether a new constraint of this table may take the name: no
+  // constraint of the table bears it (nor, for a table of a database, one
+  // of another table).
+  virtual bool get_IsConstraintNameFree(String const& name) const { return !get_ConstraintByName(name); }
   // While suspended, the fields' own index and unique flags add no
   // constraints of their own.
   virtual void put_SuspendConstraints(bool suspend) = 0;

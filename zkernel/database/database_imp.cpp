@@ -341,6 +341,8 @@ void Database_imp::RemoveTable(I_Table* table) {
 
 void Database_imp::RemoveTable_(I_Table* table) {
   if (!mTables.Remove(table)) mSpecialTables.Remove(table);
+  // Names its fields reserved go with it too.
+  mConstraintNames.ForgetTable(table);
 }
 
 void Database_imp::AddTableName(I_Table* table) {

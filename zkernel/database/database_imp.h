@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zkernel/constraints/constraint_names.h"
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/database/schema_collection.h"
@@ -609,6 +610,13 @@ class Database_imp : private DatabaseDestructionLock,
  protected:
   // A structure key set before Create enciphers the new schema from its first page.
   void OnDatabaseNew() override;
+
+  // ---- constraint names, unique in the whole database
+ public:
+  ConstraintNames* get_ConstraintNames() override { return &mConstraintNames; }
+
+ private:
+  ConstraintNames mConstraintNames;
 };
 
 }  // namespace tqr

@@ -191,6 +191,7 @@ void Database_imp::ReleaseDynamicObjects() {
     if (!table) continue;
     if (auto* native = dynamic_cast<Table*>(table.get()); native && native->get_IsStatic()) continue;
     mTables.Remove(table.get());
+    mConstraintNames.ForgetTable(table.get());
     if (auto* kernel = dynamic_cast<I_TableEx*>(table.get())) kernel->OnDatabaseDestroy();
   }
 }

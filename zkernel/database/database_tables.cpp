@@ -186,6 +186,7 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
     } catch (...) {
       // A table whose files could not be made is not left behind half made.
       mTables.Remove(table.get());
+      mConstraintNames.ForgetTable(table.get());
       if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
       throw;
     }

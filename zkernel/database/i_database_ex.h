@@ -21,6 +21,7 @@
 namespace tqr {
 
 class Cache;
+class ConstraintNames;
 class DbStorage;
 class I_Schema;
 class Statistics;
@@ -286,6 +287,8 @@ class I_DatabaseEx : public I_Database {
   // ---- function catalogue: the database's own functions and aggregates, by lower-cased name
   virtual FuncMap& get_FuncMap() = 0;
   virtual FuncMap& get_AggrFuncMap() = 0;
+  // ---- constraint names: the database-wide register (null for a database without one)
+  virtual ConstraintNames* get_ConstraintNames() { return nullptr; }
 };
 
 }  // namespace tqr

@@ -6,7 +6,10 @@
 // Unique and Indexed flags come and go with the constraints that stand for
 // them, so that the list and the flags always agree.
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_keys.h"
+#include "zkernel/constraints/constraint_names.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/patterns/deterministic_level.h"
@@ -155,6 +158,24 @@ smart_ptr<I_Constraint> Field_Imp::CreateFlagConstraint(I_TableEx* table) {
   if (HasFlags(kFieldFlagUnique)) return MakeFlagConstraint(*table, *this, kConstraint_Unique);
   if (HasFlags(kFieldFlagIndexed)) return MakeFlagConstraint(*table, *this, kConstraint_Index);
   return nullptr;
+}
+
+void Field_Imp::RegisterConstraintName(String const& name) {
+  I_TableEx* table = get_TableEx();
+  if (!table || name.isEmpty()) return;
+  if (I_Constrainable* list = ConstraintsOf(table); list && !list->get_IsConstraintNameFree(name))
+    throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
+  I_DatabaseEx* database = table->get_DatabaseEx();
+  if (ConstraintNames* names = database ? database->get_ConstraintNames() : nullptr)
+    names->Register(name, table);
+}
+
+smart_ptr<I_Constraint> Field_Imp::AddConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                                 smart_ptr<const I_PropertyContainer> properties) {
+  I_TableEx* table = get_TableEx();
+  if (!table) return nullptr;
+  return CreateConstraint(smart_ptr<I_TableEx>(table), name, kind, kConstraintLevel_Column, temporary,
+                          std::move(properties));
 }
 
 I_Constraint* Field_Imp::FindOwnConstraint(EConstraintKind kind) const {

@@ -66,6 +66,17 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // the flags ask for none, or the table keeps no list). Not stored: the
   // flags are, and the table makes the constraint again from them at open.
   smart_ptr<I_Constraint> CreateFlagConstraint(I_TableEx* table);
+  // Reserves a constraint name in the field's database for its table, ahead
+  // of the constraint that will carry it: refused with xConstraintError
+  // 0x2350A when a constraint of the table, or another table's, bears it (or
+  // another table reserved it). Nothing for a field of no table or an empty name.
+  void RegisterConstraintName(String const& name);
+  // Makes a column-level constraint of the kind on the field's table through
+  // the constraint factory, which adds it to the table's list (`temporary`
+  // as given; the properties name the field as the factory asks). Null for
+  // a kind that makes none, or a field of no table.
+  smart_ptr<I_Constraint> AddConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                        smart_ptr<const I_PropertyContainer> properties);
   // The table's first enabled single-field constraint of the kind that
   // covers this field; null when none.
   I_Constraint* FindOwnConstraint(EConstraintKind kind) const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "zkernel/constraints/constraint_names.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/functions/function_registry.h"
@@ -91,7 +92,10 @@ void CheckLinkNameIsUnique(I_DatabaseEx& database, String const& name) {
 }
 
 void CheckConstraintNameIsUnique(I_DatabaseEx& database, String const& name) {
-  if (Taken([&] { return HasIndexNamed(database, name); }))
+  // Indexes and constraints share one namespace: a constraint of any table,
+  // or a name a field reserved for one, takes a name as an index does.
+  ConstraintNames const* constraints = database.get_ConstraintNames();
+  if ((constraints && constraints->get_Holder(name)) || Taken([&] { return HasIndexNamed(database, name); }))
     throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
 }
 

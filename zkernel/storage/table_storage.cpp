@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zkernel/storage/solid_record_store.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_record.h"
@@ -152,6 +153,10 @@ void TableStorage_Imp::DropFiles() {
 }
 
 // ---------------------------------------------------------------------------
+
+void TableStorage_Solid::AttachRecordFile(Record_Solid& record, uint32_t recordSize) {
+  mStore = smart_ptr<I_Storage>(new SolidRecordStore(*this, record, recordSize));
+}
 
 void TableStorage_Solid::put_IsReadOnly(bool) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular table");

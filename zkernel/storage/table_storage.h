@@ -32,6 +32,7 @@
 namespace tqr {
 
 class I_OStream;
+class Record_Solid;
 
 struct TableHeader {
   static constexpr uint32_t kSize = 16;
@@ -182,6 +183,12 @@ class TableStorage_Solid final : public TableStorage_Imp {
       : TableStorage_Imp(host, kTblPermanent, kStorage_Default) {}
 
   void put_RecordStore(smart_ptr<I_Storage> store) { mStore = std::move(store); }
+  smart_ptr<I_Storage> const& get_RecordStore() const { return mStore; }
+  // The table's data file of whole records of `recordSize` bytes becomes
+  // the record store, read and written through the table's solid record
+  // buffer (see SolidRecordStore); the file is created or opened with the
+  // table.
+  void AttachRecordFile(Record_Solid& record, uint32_t recordSize);
   bool get_Exists() const override { return mStore && mStore->get_Exists(); }
   bool get_IsOpen() const override { return mStore && mStore->get_IsOpen(); }
   bool get_IsReadOnly() const override { return mStore && mStore->get_IsReadOnly(); }

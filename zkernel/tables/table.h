@@ -54,6 +54,7 @@
 
 namespace tqr {
 
+class ConstraintNames;
 class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
@@ -345,7 +346,7 @@ class Table : private TableDestructionLock,
 
   // The first constraint when it is a primary key, else null.
   I_Constraint* get_PrimaryKey() const;
-  bool get_IsConstraintNameFree(String const& name) const;
+  bool get_IsConstraintNameFree(String const& name) const override;
   // Makes a table-level constraint through the constraint factory and
   // registers it; null for a kind that makes none.
   smart_ptr<I_Constraint> CreateTableConstraint(String const& name, EConstraintKind kind, bool temporary,
@@ -858,6 +859,15 @@ class Table : private TableDestructionLock,
 
  private:
   bool mIsStatic = true;
+
+  // ---- constraint names held in the database's register
+ private:
+  // Null for a table of no database.
+  ConstraintNames* DatabaseConstraintNames() const;
+  // The table holds the name, unless another table already does (a schema
+  // stored before names were unique in the whole database loads as it is).
+  void HoldConstraintName(String const& name);
+  void ReleaseConstraintName(String const& name);
 };
 
 }  // namespace tqr

@@ -6,6 +6,7 @@
 
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_imp.h"
+#include "zkernel/constraints/constraint_names.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/schema/schema_storable.h"
@@ -53,7 +54,25 @@ I_Constraint* Table::get_PrimaryKey() const {
 }
 
 bool Table::get_IsConstraintNameFree(String const& name) const {
-  return get_ConstraintByName(name) == nullptr;
+  if (get_ConstraintByName(name)) return false;
+  // A schema being loaded brings back the names it stored, whoever holds them.
+  ConstraintNames const* names = DatabaseConstraintNames();
+  return !names || get_IsSchemaLoading() || names->get_IsFreeFor(name, static_cast<I_TableEx const*>(this));
+}
+
+ConstraintNames* Table::DatabaseConstraintNames() const {
+  return mDatabase ? mDatabase->get_ConstraintNames() : nullptr;
+}
+
+void Table::HoldConstraintName(String const& name) {
+  I_Table const* self = static_cast<I_TableEx const*>(this);
+  if (ConstraintNames* names = DatabaseConstraintNames(); names && names->get_IsFreeFor(name, self))
+    names->Register(name, self);
+}
+
+void Table::ReleaseConstraintName(String const& name) {
+  if (ConstraintNames* names = DatabaseConstraintNames())
+    names->Unregister(name, static_cast<I_TableEx const*>(this));
 }
 
 void Table::CheckConstraintName(I_Constraint& constraint) const {
@@ -76,12 +95,14 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
   auto at = mConstraints.end();
   while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > kind) --at;
   mConstraints.insert(at, constraint);
+  HoldConstraintName(constraint->get_Name());
   if (mMatrixAlwaysCurrent || !get_IsSchemaLoading()) RebuildConstraintMatrix();
   try {
     constraint->OnAttach();
   } catch (xException const&) {
     // A constraint that could not attach is no constraint of the table.
     std::erase(mConstraints, constraint);
+    ReleaseConstraintName(constraint->get_Name());
     RebuildConstraintMatrix();
     throw;
   }
@@ -97,6 +118,7 @@ void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
       // The constraint undid its own marks; the table lets it go, so that a
       // constraint the records do not meet is never left in force.
       std::erase(mConstraints, constraint);
+      ReleaseConstraintName(constraint->get_Name());
       RebuildConstraintMatrix();
       throw;
     }
@@ -164,6 +186,7 @@ void Table::RemoveConstraintAt(uint16_t position, I_Constraint& constraint) {
     mConstraints.erase(mConstraints.begin() + (position - 1));
   else
     std::erase(mConstraints, kept);
+  ReleaseConstraintName(constraint.get_Name());
   RebuildConstraintMatrix();
   I_SchemaStorable_Impl* tablePart = SchemaPart();
   if (!tablePart) return;

@@ -500,8 +500,10 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_
     // a unique index leave no index and no constraint.
     MakeOwningConstraint(listed, indexName, unique, get_IsTemporary(), true);
   } catch (xException const&) {
-    if (I_Constraint* owner = OwnerOf(*this, listed.get()))
+    if (I_Constraint* owner = OwnerOf(*this, listed.get())) {
+      ReleaseConstraintName(owner->get_Name());
       std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+    }
     RebuildConstraintMatrix();
     RemoveCompoundIndex(listed.get());
     throw;
@@ -594,8 +596,10 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
   // Called on its own, or by one owning constraint's detach: every
   // constraint over the index goes, as it would check an index that is gone.
-  if (std::erase_if(mConstraints, [&removed](smart_ptr<I_Constraint> const& own) {
-        return own->get_IsCompound() && own->get_Index() == removed.get();
+  if (std::erase_if(mConstraints, [this, &removed](smart_ptr<I_Constraint> const& own) {
+        bool const over = own->get_IsCompound() && own->get_Index() == removed.get();
+        if (over) ReleaseConstraintName(own->get_Name());
+        return over;
       }) != 0)
     RebuildConstraintMatrix();
   if (auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr) {
@@ -648,8 +652,10 @@ void Table::DropCompoundIndexes() {
   StGlobalEngineLock lock;
   for (auto const& index : mCompoundIndexes) {
     if (index->get_IsOpen()) index->Close();
-    if (I_Constraint* owner = OwnerOf(*this, index.get()))
+    if (I_Constraint* owner = OwnerOf(*this, index.get())) {
+      ReleaseConstraintName(owner->get_Name());
       std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+    }
     if (mDatabase) mDatabase->RemoveIndex(index.get());
   }
   RebuildConstraintMatrix();
