@@ -76,9 +76,10 @@ TEST_P(RecIDFileIterator, LastSkipsEmptyItemsAtTheTail) {
     uint32_t last;
     uint32_t item;
   };
-  for (Case const& c : {Case{"no empty tail", {4, 0, 6}, 3, 6}, Case{"one empty item", {4, 5, 0}, 2, 5},
-                        Case{"a long empty tail", {8, 0, 0, 0, 0}, 1, 8}, Case{"only the first", {0, 0, 3, 0}, 3, 3},
-                        Case{"all empty", {0, 0, 0, 0}, 0, 0}, Case{"no items", {}, 0, 0}}) {
+  for (Case const& c :
+       {Case{"no empty tail", {4, 0, 6}, 3, 6}, Case{"one empty item", {4, 5, 0}, 2, 5},
+        Case{"a long empty tail", {8, 0, 0, 0, 0}, 1, 8}, Case{"only the first", {0, 0, 3, 0}, 3, 3},
+        Case{"all empty", {0, 0, 0, 0}, 0, 0}, Case{"no items", {}, 0, 0}}) {
     SCOPED_TRACE(c.name);
     Fill(c.items);
     IndexIterator_Ulong walk(mFile);
