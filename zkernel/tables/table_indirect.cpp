@@ -855,6 +855,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
 // ---- record locks
 
 std::unique_ptr<LockConflict> Table_Indirect::LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
   return mBase ? mBase->LockRecord(recID, kind, owner) : nullptr;
 }
 
@@ -862,18 +863,55 @@ bool Table_Indirect::UnlockRecord(uint32_t recID, uint32_t owner) {
   return mBase && mBase->UnlockRecord(recID, owner);
 }
 
+std::vector<I_ENode*> Table_Indirect::CalculatedNodes() const {
+  std::vector<I_ENode*> nodes;
+  for (auto const& column : get_CalculatedFields()) {
+    I_FieldEx* field = AsFieldEx(column.get());
+    smart_ptr<I_Method> method = field && field->get_IsMethod() ? field->get_Method() : nullptr;
+    // A formula not compiled yet has read nothing that could be locked.
+    if (I_ENode* node = method ? get_MethodNode(method.get()) : nullptr) nodes.push_back(node);
+  }
+  return nodes;
+}
+
 std::unique_ptr<LockConflict> Table_Indirect::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
   if (!mBase) return nullptr;
-  if (set || mJoin) return mBase->LockRecords(set, kind, owner);
-  smart_ptr<I_Set> own = SelectAllRecordIDs();
-  return mBase->LockRecords(own.get(), kind, owner);
+  // The expressions hold on to the set they are given: they get a copy.
+  smart_ptr<I_Set> rows = set ? set->Clone(true) : SelectAllRecordIDs();
+  std::vector<I_ENode*> const nodes = CalculatedNodes();
+  size_t taken = 0;
+  auto giveBack = [&] {
+    while (taken > 0) nodes[--taken]->UnlockRecords(rows, owner);
+  };
+  for (I_ENode* node : nodes) {
+    if (std::unique_ptr<LockConflict> conflict = node->LockRecords(rows, kind, owner)) {
+      giveBack();
+      return conflict;
+    }
+    ++taken;
+  }
+  std::unique_ptr<LockConflict> conflict;
+  try {
+    // A join's own walk locks every row of every joined table without a set.
+    conflict = mBase->LockRecords(set || !mJoin ? rows.get() : nullptr, kind, owner);
+  } catch (xException const&) {
+    giveBack();
+    throw;
+  }
+  if (conflict) giveBack();
+  return conflict;
 }
 
 bool Table_Indirect::UnlockRecords(I_Set const* set, uint32_t owner) {
+  StGlobalEngineLock lock;
   if (!mBase) return false;
-  if (set || mJoin) return mBase->UnlockRecords(set, owner);
-  smart_ptr<I_Set> own = SelectAllRecordIDs();
-  return mBase->UnlockRecords(own.get(), owner);
+  smart_ptr<I_Set> rows = set ? set->Clone(true) : SelectAllRecordIDs();
+  bool released = true;
+  for (I_ENode* node : CalculatedNodes())
+    if (!node->UnlockRecords(rows, owner)) released = false;
+  if (!mBase->UnlockRecords(set || !mJoin ? rows.get() : nullptr, owner)) released = false;
+  return released;
 }
 
 bool Table_Indirect::get_IsRecordFreeToLock(uint32_t recID) {

@@ -100,11 +100,17 @@ class Table_Indirect : public Table {
   void LoadCurrentRecord() override;
 
   // Record locks are the base's, on base record ids; without a base nothing
-  // is locked.
+  // is locked. This table keeps no lock file of its own.
   std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override;
   bool UnlockRecord(uint32_t recID, uint32_t owner) override;
-  // Without a set outside join mode: the base records of every row.
+  // The rows of the set (without a set outside join mode: every row), all or
+  // none: first the records that the calculated columns read for them (each
+  // column's expression locks what it reaches), then the base records. A
+  // refusal answers the conflict and gives back what this call took.
   std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  // Releases the same records; true when every release succeeded. The base
+  // records are released even when a column's are not, so that no lock is
+  // left behind by a failure elsewhere.
   bool UnlockRecords(I_Set const* set, uint32_t owner) override;
   bool get_IsRecordFreeToLock(uint32_t recID) override;
   smart_ptr<I_Set> LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
@@ -182,6 +188,8 @@ class Table_Indirect : public Table {
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);
+  // The expressions of the calculated columns, in column order.
+  std::vector<I_ENode*> CalculatedNodes() const;
 
   smart_ptr<Table> mBase;
   smart_ptr<SortOrder> mSortOrder;
