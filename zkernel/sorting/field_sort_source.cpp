@@ -271,6 +271,17 @@ uint16_t CompoundSortMapNumber(Table& table, Index_Imp const& index) {
   return number;
 }
 
+void ThrowOutCompoundSortMap(Table& table, Index_Imp& index) {
+  index.DropSortMap(nullptr);
+  auto* storage = dynamic_cast<TableStorage_Imp*>(table.get_Storage().get());
+  uint16_t const number = CompoundSortMapNumber(table, index);
+  if (!storage || number == 0 || !storage->get_IsOpen() || storage->get_IsReadOnly()) return;
+  if (smart_ptr<I_File> file =
+          storage->MakeFile(kFileSortMap, number, kStorage_Default, true, table.get_IsTemporary());
+      file && file->get_Exists())
+    file->ThrowOut();
+}
+
 TableStorage_Imp* CompoundIndexSortSource::TableStorage() const {
   auto* table = dynamic_cast<Table*>(mTable.get());
   return table ? dynamic_cast<TableStorage_Imp*>(table->get_Storage().get()) : nullptr;

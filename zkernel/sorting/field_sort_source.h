@@ -84,6 +84,10 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
 // or another compound index of the table has that number: the map then gets
 // no file.
 uint16_t CompoundSortMapNumber(Table& table, Index_Imp const& index);
+// The index's rank map goes with the index: its companion is dropped, and a
+// file that an earlier session left under the index's number is thrown out.
+// Called while the index is still listed by the table.
+void ThrowOutCompoundSortMap(Table& table, Index_Imp& index);
 
 // A compound index with its table, standing for a run of sort items: the
 // records' compound keys (one sub-value per field, read through the fields),

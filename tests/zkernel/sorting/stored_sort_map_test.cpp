@@ -276,6 +276,30 @@ TEST_F(StoredCompoundSortMapTest, RanksLeftByAnEarlierSessionAreNotTrusted) {
   EXPECT_GT(high, 1u) << "the stale ranks were used";
 }
 
+TEST_F(StoredCompoundSortMapTest, TheFileGoesWithTheIndex) {
+  for (bool const earlierSession : {false, true}) {
+    SCOPED_TRACE(earlierSession ? "a file left by an earlier session" : "the index's own map");
+    mRows.clear();
+    mDisk.Load({});
+    CreateWithIndex(60);
+    ExpectSortedByAThenBAscending();
+    smart_ptr<I_File> file = MapFile();
+    ASSERT_TRUE(file && file->get_Exists());
+    if (earlierSession) {
+      Reopen();
+      file = MapFile();
+      ASSERT_TRUE(file && file->get_Exists());
+      ASSERT_FALSE(Compound().get_SortMap()) << "a map is made only by a sort";
+    }
+    mTable->DropCompoundIndex(&Compound());
+    EXPECT_EQ(mTable->get_CompoundIndexCount(), 0u);
+    EXPECT_FALSE(file->get_Exists());
+    mTable = nullptr;
+    mDatabase->Close();
+    mDatabase = nullptr;
+  }
+}
+
 TEST_F(StoredCompoundSortMapTest, ANumberTakenElsewhereKeepsTheMapInMemory) {
   CreateWithIndex(40);
   uint16_t const number = CompoundSortMapNumber(*mTable, Compound());
