@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/volumes/i_file_embedded.h"
+#include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/sorting/sort_order.h"
@@ -181,9 +184,14 @@ TEST_F(StoredSortMapTest, TheFileGoesWithTheIndex) {
 // through the index's rank map, which lives in a file beside the index.
 class StoredCompoundSortMapTest : public StoredSortMapTest {
  protected:
-  void CreateWithIndex(uint32_t records) {
+  void CreateWithIndex(uint32_t records, bool encrypted = false) {
     mDatabase = Make();
     mDatabase->Create();
+    if (encrypted) {
+      std::string_view const key = "map key";
+      mDatabase->Encrypt(smart_ptr<EncryptionKey>(MakeNewEncryptionKey(
+          reinterpret_cast<uint8_t const*>(key.data()), static_cast<uint32_t>(key.size()))));
+    }
     smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
     table->CreateField(String(u"a"), kTypeLong, 0, nullptr);
     table->CreateField(String(u"b"), kTypeLong, 0, nullptr);
@@ -249,6 +257,26 @@ TEST_F(StoredCompoundSortMapTest, TheIndexsRankMapLivesInAFileBesideIt) {
       ASSERT_EQ(kx < ky, map->get_Key(x) < map->get_Key(y)) << "records " << x << ", " << y;
       ASSERT_EQ(kx == ky, map->get_Key(x) == map->get_Key(y)) << "records " << x << ", " << y;
     }
+}
+
+// The ranks tell the order of the keys: they are kept under the fields'
+// cipher, as the field maps are.
+TEST_F(StoredCompoundSortMapTest, TheFileOfAnEncryptedTableIsUnderItsCipher) {
+  CreateWithIndex(90, true);
+  ASSERT_TRUE(A().get_IsEncrypted());
+  ExpectSortedByAThenBAscending();
+  ASSERT_TRUE(dynamic_cast<SM_OnFile_4*>(Compound().get_SortMap().get()));
+  smart_ptr<TableSortSources> sources(new TableSortSources(smart_ptr<I_TableEx>(mTable.get())));
+  smart_ptr<I_SortSource> source = sources->CompoundIndexSource(1);
+  ASSERT_TRUE(source);
+  smart_ptr<I_LogicalFile> file = source->MakeSortMapFile();
+  ASSERT_TRUE(file);
+  smart_ptr<I_File> stored = file->get_FileStorage();
+  auto* embedded = static_cast<I_File_Embedded*>(stored->QueryInterface(I_File_Embedded::kInterfaceId));
+  ASSERT_TRUE(embedded);
+  EXPECT_TRUE(embedded->get_UserFlag());
+  EXPECT_TRUE(embedded->get_Encryptor(I_Encryptor::kEncrypt));
+  EXPECT_EQ(embedded->get_Encryptor(I_Encryptor::kEncrypt), A().get_Encryptor(I_Encryptor::kEncrypt));
 }
 
 TEST_F(StoredCompoundSortMapTest, RanksLeftByAnEarlierSessionAreNotTrusted) {
