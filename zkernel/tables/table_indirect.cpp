@@ -884,17 +884,15 @@ std::unique_ptr<LockConflict> Table_Indirect::LockRecords(I_Set const* set, ELoc
   auto giveBack = [&] {
     while (taken > 0) nodes[--taken]->UnlockRecords(rows, owner);
   };
-  for (I_ENode* node : nodes) {
-    if (std::unique_ptr<LockConflict> conflict = node->LockRecords(rows, kind, owner)) {
-      giveBack();
-      return conflict;
-    }
-    ++taken;
-  }
   std::unique_ptr<LockConflict> conflict;
   try {
+    for (I_ENode* node : nodes) {
+      conflict = node->LockRecords(rows, kind, owner);
+      if (conflict) break;
+      ++taken;
+    }
     // A join's own walk locks every row of every joined table without a set.
-    conflict = mBase->LockRecords(set || !mJoin ? rows.get() : nullptr, kind, owner);
+    if (!conflict) conflict = mBase->LockRecords(set || !mJoin ? rows.get() : nullptr, kind, owner);
   } catch (xException const&) {
     giveBack();
     throw;

@@ -511,6 +511,7 @@ class TestNode final : public ENode {
   // The expression reads the records of `mReads` with the same ids as the
   // rows it is asked for, and locks them with them.
   std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override {
+    if (mLockFails) throw xTableError(ERR_TABLE_ERROR, "the expression cannot reach its records");
     return mReads ? mReads->LockRecords(set.get(), kind, owner) : nullptr;
   }
   bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override {
@@ -519,6 +520,7 @@ class TestNode final : public ENode {
 
   ResultType mResult = kResult_INT;
   Table* mReads = nullptr;
+  bool mLockFails = false;
   std::optional<uint32_t> mStorageType;  // none: as the result type says
   int32_t mMaxLength = 0;
   JoinIndex mJoin;
@@ -765,6 +767,15 @@ TEST_F(IndirectSetLockTest, AColumnsRecordHeldByAnotherLocksNoBaseRecord) {
   EXPECT_EQ(conflict->mRecord, 6u);
   EXPECT_FALSE(base.table->get_HasRecordLocks());
   EXPECT_EQ(Kinds(*read.table), (Rows{0, 0, 0, 0, 0, 2, 0}));
+}
+
+TEST_F(IndirectSetLockTest, AColumnThatFailsGivesBackTheLocksTakenBeforeIt) {
+  smart_ptr<TestNode> failing(new TestNode([](uint32_t) { return std::optional<int64_t>(0); }));
+  failing->mLockFails = true;
+  ASSERT_TRUE(view->AddExpressionColumn(smart_ptr<I_ENode>(failing.get()), String(u"f")));
+  EXPECT_THROW(view->LockRecords(nullptr, kLockWrite, kFirst), xTableError);
+  EXPECT_FALSE(read.table->get_HasRecordLocks()) << "the first column's records stayed locked";
+  EXPECT_FALSE(base.table->get_HasRecordLocks());
 }
 
 TEST_F(IndirectSetLockTest, ReleasingGoesOnPastAColumnThatReleasesNothing) {
