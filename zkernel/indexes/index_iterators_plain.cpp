@@ -104,10 +104,16 @@ uint32_t IndexIterator_Ulong::First() {
 
 uint32_t IndexIterator_Ulong::Last() {
   uint32_t const count = ItemCount();
-  if (count == 0) return 0;
+  if (count == 0) {
+    mPosition = 0;
+    mItem = 0;
+    return 0;
+  }
+  // The file's tail may hold empty items (records deleted last): they are
+  // skipped backwards, as Prev skips them.
   mPosition = count;
   mItem = mFile->Read_ulong(4ull * (count - 1));
-  return mPosition;
+  return mItem != 0 ? mPosition : Step(-1);
 }
 
 uint32_t IndexIterator_Ulong::Next(bool* keyChanged) {

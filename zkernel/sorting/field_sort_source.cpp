@@ -258,6 +258,67 @@ void CompoundIndexSortSource::put_SortMap(smart_ptr<I_SM> map) {
   mIndex->put_SortMap(std::move(map));
 }
 
+uint16_t CompoundSortMapNumber(Table& table, Index_Imp const& index) {
+  auto const numberOf = [](Index_Imp const& of) {
+    return static_cast<uint16_t>(0x8000u | (static_cast<uint32_t>(of.get_ID()) & 0x7FFFu));
+  };
+  uint16_t const number = numberOf(index);
+  if (table.FindFieldByID(number)) return 0;
+  for (uint32_t position = 1; position <= table.get_CompoundIndexCount(); ++position) {
+    auto* other = dynamic_cast<Index_Imp*>(table.get_CompoundIndex(position).get());
+    if (other && other != &index && numberOf(*other) == number) return 0;
+  }
+  return number;
+}
+
+void ThrowOutCompoundSortMap(Table& table, Index_Imp& index) {
+  index.DropSortMap(nullptr);
+  auto* storage = dynamic_cast<TableStorage_Imp*>(table.get_Storage().get());
+  uint16_t const number = CompoundSortMapNumber(table, index);
+  if (!storage || number == 0 || !storage->get_IsOpen() || storage->get_IsReadOnly()) return;
+  if (smart_ptr<I_File> file =
+          storage->MakeFile(kFileSortMap, number, kStorage_Default, true, table.get_IsTemporary());
+      file && file->get_Exists())
+    file->ThrowOut();
+}
+
+TableStorage_Imp* CompoundIndexSortSource::TableStorage() const {
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  return table ? dynamic_cast<TableStorage_Imp*>(table->get_Storage().get()) : nullptr;
+}
+
+int32_t CompoundIndexSortSource::get_StorageMode() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_StorageType() == kStorage_Disk ? 1 : 0;
+}
+
+bool CompoundIndexSortSource::get_IsTemporary() const {
+  return mTable && mTable->get_IsTemporary();
+}
+
+bool CompoundIndexSortSource::get_IsReadOnly() const {
+  TableStorage_Imp* storage = TableStorage();
+  return storage && storage->get_IsOpen() && storage->get_IsReadOnly();
+}
+
+smart_ptr<I_LogicalFile> CompoundIndexSortSource::MakeSortMapFile() {
+  TableStorage_Imp* storage = TableStorage();
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!storage || !table || get_IsReadOnly()) return nullptr;
+  uint16_t const number = CompoundSortMapNumber(*table, *mIndex);
+  if (number == 0) return nullptr;
+  smart_ptr<I_File> file = storage->MakeFile(kFileSortMap, number, kStorage_Default, true, get_IsTemporary());
+  if (!file) return nullptr;
+  // The ranks tell the order of the keys: an encrypted field's values are
+  // kept as secret in their order as in themselves.
+  for (I_Field* field : mFields)
+    if (auto* own = dynamic_cast<Field_Imp*>(field); own && own->get_IsEncrypted()) {
+      own->ApplyEncryptionToFile(file.get());
+      break;
+    }
+  return smart_ptr<I_LogicalFile>(new LogicalFile_Imp(file, 1));
+}
+
 void TableSortSources::SwitchOffIndex(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
   if (!own || !own->get_Indexed()) return;

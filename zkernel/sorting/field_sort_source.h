@@ -17,6 +17,7 @@ namespace tqr {
 class Field_Imp;
 class Index_Imp;
 class IndexIterator_Imp;
+class Table;
 class TableStorage_Imp;
 
 // An index walked in key order through the kind's own iterator. The walk
@@ -76,6 +77,18 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   smart_ptr<Field_Imp> mField;
 };
 
+// The number under which the rank map of a compound index is kept among the
+// sort-map files of its table: the low 15 bits of the index's identifier
+// with the top bit set, so that it is no field's number in practice (fields
+// take numbers from 1 up, and field maps are named by them). 0 when a field
+// or another compound index of the table has that number: the map then gets
+// no file.
+uint16_t CompoundSortMapNumber(Table& table, Index_Imp const& index);
+// The index's rank map goes with the index: its companion is dropped, and a
+// file that an earlier session left under the index's number is thrown out.
+// Called while the index is still listed by the table.
+void ThrowOutCompoundSortMap(Table& table, Index_Imp& index);
+
 // A compound index with its table, standing for a run of sort items: the
 // records' compound keys (one sub-value per field, read through the fields),
 // the index walked in key order, its change stamp and its companion map.
@@ -99,13 +112,20 @@ class CompoundIndexSortSource final : public UnknownImpl<I_SortSource> {
   uint64_t get_IndexChangeStamp() const override;
   smart_ptr<I_SM> get_SortMap() const override;
   void put_SortMap(smart_ptr<I_SM> map) override;
-  int32_t get_StorageMode() const override { return 0; }
-  bool get_IsTemporary() const override { return false; }
-  bool get_IsReadOnly() const override { return false; }
+  // 1 for a table whose files live in the database's volumes on disk.
+  int32_t get_StorageMode() const override;
+  bool get_IsTemporary() const override;
+  bool get_IsReadOnly() const override;
   smart_ptr<I_LogicalFile> get_ColumnFile() const override { return nullptr; }
-  smart_ptr<I_LogicalFile> MakeSortMapFile() override { return nullptr; }
+  // The rank-map file of the index, beside it in the index volume under the
+  // table's file cipher (and an encrypted field's cipher): named by the
+  // file number of CompoundSortMapNumber. None for a read-only storage, or
+  // when that number is taken (the map then lives in memory).
+  smart_ptr<I_LogicalFile> MakeSortMapFile() override;
 
  private:
+  TableStorage_Imp* TableStorage() const;
+
   smart_ptr<I_TableEx> mTable;
   smart_ptr<Index_Imp> mIndex;
   std::vector<I_Field*> mFields;

@@ -168,6 +168,31 @@ smart_ptr<BitSet> TableStorage_BitSet::get_Records() const {
   return mBits ? smart_ptr<BitSet>(new BitSet(*mBits)) : nullptr;
 }
 
+uint32_t TableStorage_BitSet::get_RecIDAt(uint32_t position) const {
+  return mBits && position != 0 ? mBits->FindNth_1_Bit(position) : 0;
+}
+
+uint32_t TableStorage_BitSet::get_PositionOf(uint32_t record) const {
+  if (!get_RecordExists(record)) return 0;
+  return mBits->CountInRange(1, record);
+}
+
+uint32_t TableStorage_BitSet::get_NextRecID(uint32_t record) const {
+  if (!mBits || record >= mBits->get_MaxValue()) return 0;
+  return mBits->get_Bits().FindNext(record + 1, true);
+}
+
+uint32_t TableStorage_BitSet::get_PrevRecID(uint32_t record) const {
+  if (!mBits || record <= 1) return 0;
+  return mBits->get_Bits().FindPrev(record - 1, true);
+}
+
+smart_ptr<ArraySet> TableStorage_BitSet::get_RecIDs() const {
+  smart_ptr<ArraySet> items(new ArraySet(get_RecordCount()));
+  if (mBits) items->AppendBitSetPositions(*mBits);
+  return items;
+}
+
 // ---------------------------------------------------------------------------
 
 TableStorage_Join_Array::TableStorage_Join_Array(uint32_t tableCount)

@@ -113,6 +113,17 @@ class TableStorage_BitSet final : public TableStorage_Indirect {
   // A list cannot become a bit set's selection: the bit set stays.
   void put_SelectionArray(smart_ptr<ArraySet>) override {}
 
+  // The members in ascending order, for a table that walks them with a
+  // position of its own: the member at a position from 1 (0 outside), the
+  // position of a member (0 for another id), and the members next to an id
+  // (0 past either end).
+  uint32_t get_RecIDAt(uint32_t position) const;
+  uint32_t get_PositionOf(uint32_t record) const;
+  uint32_t get_NextRecID(uint32_t record) const;
+  uint32_t get_PrevRecID(uint32_t record) const;
+  // A new list of the members, ascending; empty without a bit set.
+  smart_ptr<ArraySet> get_RecIDs() const;
+
  private:
   smart_ptr<BitSet> mBits;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zkernel/expressions/evaluate_node.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -38,6 +39,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   bool get_IsDirty() const override { return false; }
   void Recalculate() override {}
   void AttachToField(I_Field*) override {}
+  I_ENode* get_Node() const { return mNode.get(); }
 
  private:
   smart_ptr<I_ENode> mNode;
@@ -49,6 +51,12 @@ class NodeMethod final : public UnknownImpl<I_Method> {
 
 smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node) {
   return smart_ptr<I_Method>(new NodeMethod(std::move(node)));
+}
+
+I_ENode* get_MethodNode(I_Method* method) {
+  if (auto* node = dynamic_cast<NodeMethod*>(method)) return node->get_Node();
+  if (auto* formula = dynamic_cast<Method_SQL*>(method)) return formula->get_Expression();
+  return nullptr;
 }
 
 }  // namespace tqr

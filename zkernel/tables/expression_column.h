@@ -11,4 +11,9 @@ namespace tqr {
 
 smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node);
 
+// The expression a calculated column computes through: the node of a node
+// method, or the compiled tree of an SQL formula; null for any other method
+// and for a formula not compiled yet.
+I_ENode* get_MethodNode(I_Method* method);
+
 }  // namespace tqr

@@ -24,6 +24,7 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/sorting/field_sort_source.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -589,6 +590,8 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   if (position == 0) return;
   smart_ptr<I_Index> removed = mCompoundIndexes[position - 1];
   Index_Imp* paged = AsPaged(removed.get());
+  // The index's rank map goes with it.
+  if (paged) ThrowOutCompoundSortMap(*this, *paged);
   if (removed->get_IsOpen()) removed->Close();
   if (paged) paged->ThrowOut();
   if (mDatabase) mDatabase->RemoveIndex(removed.get());

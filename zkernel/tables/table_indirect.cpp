@@ -9,6 +9,7 @@
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zkernel/tables/expression_column.h"
+#include "zkernel/tables/indirect_rows.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/memory_column.h"
 #include "zkernel/tables/proxy_field.h"
@@ -67,9 +68,8 @@ Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, u
     : Table(base ? base->get_DatabaseEx() : nullptr, std::move(name), id, storageKind, kTblResultTable),
       mBase(std::move(base)) {
   if (!mBase) throw xTableError(ERR_TABLE_ERROR, "an indirect table needs a base table");
-  // A bit set keeps no order of rows: the rows of an indirect table are
-  // positions in a list.
-  if (storageKind != kTableStorage_ArraySet && storageKind != kTableStorage_Join)
+  if (storageKind != kTableStorage_ArraySet && storageKind != kTableStorage_BitSet &&
+      storageKind != kTableStorage_Join)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table over this storage kind");
   StGlobalEngineLock lock;
   mBase->RegisterDependent(true);
@@ -83,8 +83,7 @@ Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, u
     put_Storage(joinStorage);
     mJoin = true;
   } else {
-    smart_ptr<I_Storage> own = get_Storage();
-    mRecIDs = dynamic_cast<TableStorage_ArraySet*>(own.get());
+    mRowList = IndirectRows::Over(get_Storage());
   }
 }
 
@@ -99,7 +98,7 @@ Table_Indirect::~Table_Indirect() {
   mResolver = nullptr;
   mFilter = nullptr;
   mJoinStorage = nullptr;
-  mRecIDs = nullptr;
+  mRowList = nullptr;
   mSortOrder = nullptr;
   mBase = nullptr;
 }
@@ -128,21 +127,20 @@ uint32_t Table_Indirect::get_RecordCount() const {
 
 uint32_t Table_Indirect::RowCount() const {
   if (mJoin) return mJoinStorage ? mJoinStorage->get_RecordCount() : 0;
-  return mRecIDs ? mRecIDs->get_RecordCount() : 0;
+  return mRowList ? mRowList->get_Count() : 0;
 }
 
 uint32_t Table_Indirect::get_RecID() const {
   StGlobalEngineLock lock;
   if (mJoin) return get_Record()->get_RecID();
-  if (!mRecIDs || get_Record()->get_RecID() == 0) return 0;
-  uint32_t const position = mRecIDs->get_Position();
-  return position == 0 || position > RowCount() ? 0 : mRecIDs->get_RecIDAt(position);
+  if (!mRowList || get_Record()->get_RecID() == 0) return 0;
+  return mRowList->get_RecIDAt(mRowList->get_Position());
 }
 
 uint32_t Table_Indirect::get_CurrentRow() const {
   if (get_Record()->get_RecID() == 0) return 0;
   if (mJoin) return mOrderMap ? mMapPosition : get_Record()->get_RecID();
-  return mRecIDs ? mRecIDs->get_Position() : 0;
+  return mRowList ? mRowList->get_Position() : 0;
 }
 
 uint32_t Table_Indirect::RowRecID(uint32_t row) const {
@@ -152,7 +150,7 @@ uint32_t Table_Indirect::RowRecID(uint32_t row) const {
     if (mOrderMap) return row <= mOrderMap->get_Count() ? (*mOrderMap)(row) : 0;
     return row <= RowCount() ? row : 0;
   }
-  return row <= RowCount() ? mRecIDs->get_RecIDAt(row) : 0;
+  return mRowList ? mRowList->get_RecIDAt(row) : 0;
 }
 
 std::vector<uint32_t> Table_Indirect::get_Rows() const {
@@ -165,13 +163,13 @@ std::vector<uint32_t> Table_Indirect::get_Rows() const {
       for (uint32_t row = 1; row <= RowCount(); ++row) rows.push_back(row);
     return rows;
   }
-  if (smart_ptr<ArraySet> items = mRecIDs ? mRecIDs->get_Records() : nullptr)
+  if (smart_ptr<ArraySet> items = mRowList ? mRowList->get_Items() : nullptr)
     rows.assign(items->begin(), items->end());
   return rows;
 }
 
 bool Table_Indirect::SetListPosition(uint32_t position) {
-  uint32_t const recID = mRecIDs ? mRecIDs->GoToRecordID(position) : 0;
+  uint32_t const recID = mRowList ? mRowList->GoTo(position) : 0;
   return SetCurrent(recID);
 }
 
@@ -208,7 +206,7 @@ bool Table_Indirect::FirstRecord() {
     return SetJoinRow((*mOrderMap)(1));
   }
   if (mJoin) return SetJoinRow(RowCount() == 0 ? 0 : 1);
-  return SetCurrent(mRecIDs ? mRecIDs->FirstRecordID() : 0);
+  return SetCurrent(mRowList ? mRowList->First() : 0);
 }
 
 bool Table_Indirect::LastRecord() {
@@ -219,7 +217,7 @@ bool Table_Indirect::LastRecord() {
     return SetJoinRow((*mOrderMap)(mMapPosition));
   }
   if (mJoin) return SetJoinRow(RowCount());
-  return SetCurrent(mRecIDs ? mRecIDs->LastRecordID() : 0);
+  return SetCurrent(mRowList ? mRowList->Last() : 0);
 }
 
 bool Table_Indirect::NextRecord() {
@@ -235,8 +233,8 @@ bool Table_Indirect::NextRecord() {
     return SetJoinRow(row + 1);
   }
   uint32_t const current = get_Record()->get_RecID();
-  if (current == 0 || current > get_PhysicalRecordCount() || !mRecIDs) return false;
-  uint32_t const next = mRecIDs->NextRecordID();
+  if (current == 0 || current > get_PhysicalRecordCount() || !mRowList) return false;
+  uint32_t const next = mRowList->Next();
   return next != 0 && SetCurrent(next);
 }
 
@@ -252,8 +250,8 @@ bool Table_Indirect::PrevRecord() {
     if (row <= 1) return false;
     return SetJoinRow(row - 1);
   }
-  if (get_Record()->get_RecID() == 0 || !mRecIDs) return false;
-  uint32_t const prev = mRecIDs->PrevRecordID();
+  if (get_Record()->get_RecID() == 0 || !mRowList) return false;
+  uint32_t const prev = mRowList->Prev();
   return prev != 0 && SetCurrent(prev);
 }
 
@@ -452,7 +450,7 @@ uint32_t Table_Indirect::AddRecord() {
     for (Proxy const& proxy : mProxies) proxy.base->put_IsDirty(false);
     throw;
   }
-  mRecIDs->AddRecordID(recID);
+  mRowList->Append(recID);
   get_Record()->put_RecID(recID);
   for (auto const& column : mRecIDColumns) column->get_Value()->put_ULong(recID);
   for (Proxy const& proxy : mProxies) proxy.column->put_IsDirty(false);
@@ -532,7 +530,7 @@ void Table_Indirect::RemoveRow(uint32_t position) {
       SetJoinRow(position <= RowCount() ? position : 0);
     return;
   }
-  mRecIDs->DeleteRecordID(position);
+  mRowList->RemoveAt(position);
   if (current == 0) {
     get_Record()->put_RecID(0);
     return;
@@ -563,14 +561,14 @@ void Table_Indirect::DeleteAllRecords(smart_ptr<I_Set> rows) {
     for (uint32_t id : get_Rows())
       if (!recIDs->Include(id)) kept->Append(id);
     uint32_t position = current == 0 ? 0 : kept->FindIndex(current, 1);
-    mRecIDs->put_SelectionArray(kept);
-    if (position == 0) position = std::min(mRecIDs->get_Position(), RowCount());
+    mRowList->Replace(kept);
+    if (position == 0) position = std::min(mRowList->get_Position(), RowCount());
     SetListPosition(current == 0 ? 0 : position);
     return;
   }
   if (RowCount() == 0) return;
   mBase->DeleteAllRecords(SelectAllRecordIDs());
-  mRecIDs->put_SelectionArray(smart_ptr<ArraySet>(new ArraySet(0)));
+  mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
   SetCurrent(0);
 }
 
@@ -597,8 +595,7 @@ void Table_Indirect::Truncate() {
 smart_ptr<I_Set> Table_Indirect::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
   if (mJoin) return Table::SelectAllRecordIDs();
-  smart_ptr<ArraySet> items = mRecIDs ? mRecIDs->get_Records() : nullptr;
-  return items ? items->Clone(true) : smart_ptr<I_Set>(new ArraySet(0));
+  return mRowList ? smart_ptr<I_Set>(mRowList->get_Items().get()) : smart_ptr<I_Set>(new ArraySet(0));
 }
 
 void Table_Indirect::OnDatabaseDestroy() {
@@ -629,11 +626,13 @@ void Table_Indirect::ReplaceRows(smart_ptr<ArraySet> rows) {
     mMapPosition = 0;
     return;
   }
-  mRecIDs->put_SelectionArray(std::move(rows));
+  mRowList->Replace(std::move(rows));
 }
 
 smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool) {
   StGlobalEngineLock lock;
+  if (mRowList && !mRowList->get_KeepsOrder())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sort for indirect table over a bit set");
   if (!order || order->GetSortItemCount() == 0) {
     order = makeNewSortOrder();
     for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
@@ -768,7 +767,8 @@ void Table_Indirect::RemoveDuplicates() {
     std::swap(previous, current);
   }
   ReplaceRows(kept);
-  if (stored) mDuplicatesRemoved = true;
+  // Rows over a bit set fall back into record-id order.
+  if (stored && (mJoin || mRowList->get_KeepsOrder())) mDuplicatesRemoved = true;
 }
 
 void Table_Indirect::ApplyLimit(uint32_t limit, uint32_t offset) {
@@ -789,7 +789,7 @@ void Table_Indirect::ApplyLimit(uint32_t limit, uint32_t offset) {
     }
     mBase->put_Storage(smart_ptr<I_Storage>(mJoinStorage.get()));
   } else {
-    mRecIDs->KeepRange(range.first, range.last);
+    mRowList->KeepRange(range.first, range.last);
   }
   FirstRecord();
 }
@@ -824,7 +824,7 @@ std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base) {
 void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, bool noRows) {
   StGlobalEngineLock lock;
   mFilter = std::move(condition);
-  if (!mRecIDs) return;
+  if (!mRowList) return;
   auto* indirectBase = dynamic_cast<Table_Indirect*>(mBase.get());
   if (mFilter) {
     if (!mResolver)
@@ -838,23 +838,24 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
     } else {
       rows = ToArray(found.get());
     }
-    mRecIDs->put_SelectionArray(rows);
+    mRowList->Replace(rows);
     return;
   }
   if (noRows) {
-    mRecIDs->put_SelectionArray(smart_ptr<ArraySet>(new ArraySet(0)));
+    mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
   } else if (indirectBase) {
     smart_ptr<ArraySet> rows(new ArraySet(0));
     for (uint32_t recID : indirectBase->get_Rows()) rows->Append(recID);
-    mRecIDs->put_SelectionArray(rows);
+    mRowList->Replace(rows);
   } else {
-    mRecIDs->put_SelectionArray(ToArray(mBase->SelectAllRecordIDs().get()));
+    mRowList->Replace(ToArray(mBase->SelectAllRecordIDs().get()));
   }
 }
 
 // ---- record locks
 
 std::unique_ptr<LockConflict> Table_Indirect::LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
   return mBase ? mBase->LockRecord(recID, kind, owner) : nullptr;
 }
 
@@ -862,18 +863,53 @@ bool Table_Indirect::UnlockRecord(uint32_t recID, uint32_t owner) {
   return mBase && mBase->UnlockRecord(recID, owner);
 }
 
+std::vector<I_ENode*> Table_Indirect::CalculatedNodes() const {
+  std::vector<I_ENode*> nodes;
+  for (auto const& column : get_CalculatedFields()) {
+    I_FieldEx* field = AsFieldEx(column.get());
+    smart_ptr<I_Method> method = field && field->get_IsMethod() ? field->get_Method() : nullptr;
+    // A formula not compiled yet has read nothing that could be locked.
+    if (I_ENode* node = method ? get_MethodNode(method.get()) : nullptr) nodes.push_back(node);
+  }
+  return nodes;
+}
+
 std::unique_ptr<LockConflict> Table_Indirect::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
+  StGlobalEngineLock lock;
   if (!mBase) return nullptr;
-  if (set || mJoin) return mBase->LockRecords(set, kind, owner);
-  smart_ptr<I_Set> own = SelectAllRecordIDs();
-  return mBase->LockRecords(own.get(), kind, owner);
+  // The expressions hold on to the set they are given: they get a copy.
+  smart_ptr<I_Set> rows = set ? set->Clone(true) : SelectAllRecordIDs();
+  std::vector<I_ENode*> const nodes = CalculatedNodes();
+  size_t taken = 0;
+  auto giveBack = [&] {
+    while (taken > 0) nodes[--taken]->UnlockRecords(rows, owner);
+  };
+  std::unique_ptr<LockConflict> conflict;
+  try {
+    for (I_ENode* node : nodes) {
+      conflict = node->LockRecords(rows, kind, owner);
+      if (conflict) break;
+      ++taken;
+    }
+    // A join's own walk locks every row of every joined table without a set.
+    if (!conflict) conflict = mBase->LockRecords(set || !mJoin ? rows.get() : nullptr, kind, owner);
+  } catch (xException const&) {
+    giveBack();
+    throw;
+  }
+  if (conflict) giveBack();
+  return conflict;
 }
 
 bool Table_Indirect::UnlockRecords(I_Set const* set, uint32_t owner) {
+  StGlobalEngineLock lock;
   if (!mBase) return false;
-  if (set || mJoin) return mBase->UnlockRecords(set, owner);
-  smart_ptr<I_Set> own = SelectAllRecordIDs();
-  return mBase->UnlockRecords(own.get(), owner);
+  smart_ptr<I_Set> rows = set ? set->Clone(true) : SelectAllRecordIDs();
+  bool released = true;
+  for (I_ENode* node : CalculatedNodes())
+    if (!node->UnlockRecords(rows, owner)) released = false;
+  if (!mBase->UnlockRecords(set || !mJoin ? rows.get() : nullptr, owner)) released = false;
+  return released;
 }
 
 bool Table_Indirect::get_IsRecordFreeToLock(uint32_t recID) {

@@ -18,6 +18,7 @@
 
 #include "zkernel/expressions/i_enode.h"
 #include "zkernel/storage/indirect_storage.h"
+#include "zkernel/tables/indirect_rows.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/sorting/sort_order.h"
@@ -53,8 +54,10 @@ std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base);
 
 class Table_Indirect : public Table {
  public:
-  // `base` must not be null. Storage kind 4 keeps a list of base record ids;
-  // kind 5 shows the rows of a base join table (its join storage).
+  // `base` must not be null. Storage kind 4 keeps a list of base record ids
+  // in an order of its own; kind 3 a bit set of them, whose rows are always
+  // in ascending record-id order; kind 5 shows the rows of a base join table
+  // (its join storage). Other kinds raise xFeatureError.
   Table_Indirect(smart_ptr<Table> base, String name, int32_t id, uint32_t storageKind);
   ~Table_Indirect() override;
 
@@ -91,7 +94,8 @@ class Table_Indirect : public Table {
   // in join mode.
   smart_ptr<I_Set> SelectAllRecordIDs() const override;
   // Sorts the rows of the set (all rows without one) of base record ids; with
-  // no order, or an empty one, by every column ascending.
+  // no order, or an empty one, by every column ascending. Rows over a bit set
+  // cannot take an order: xFeatureError, and the rows stay.
   smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct) override;
   void OnDatabaseDestroy() override;
   void put_Alias(String const& alias) override { mAlias = alias; }
@@ -100,11 +104,17 @@ class Table_Indirect : public Table {
   void LoadCurrentRecord() override;
 
   // Record locks are the base's, on base record ids; without a base nothing
-  // is locked.
+  // is locked. This table keeps no lock file of its own.
   std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override;
   bool UnlockRecord(uint32_t recID, uint32_t owner) override;
-  // Without a set outside join mode: the base records of every row.
+  // The rows of the set (without a set outside join mode: every row), all or
+  // none: first the records that the calculated columns read for them (each
+  // column's expression locks what it reaches), then the base records. A
+  // refusal answers the conflict and gives back what this call took.
   std::unique_ptr<LockConflict> LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
+  // Releases the same records; true when every release succeeded. The base
+  // records are released even when a column's are not, so that no lock is
+  // left behind by a failure elsewhere.
   bool UnlockRecords(I_Set const* set, uint32_t owner) override;
   bool get_IsRecordFreeToLock(uint32_t recID) override;
   smart_ptr<I_Set> LockedRecords(I_Set const* set, ELockKind kind, uint32_t owner) override;
@@ -182,6 +192,8 @@ class Table_Indirect : public Table {
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);
+  // The expressions of the calculated columns, in column order.
+  std::vector<I_ENode*> CalculatedNodes() const;
 
   smart_ptr<Table> mBase;
   smart_ptr<SortOrder> mSortOrder;
@@ -189,7 +201,8 @@ class Table_Indirect : public Table {
   bool mDuplicatesRemoved = false;
   bool mJoin = false;
   bool mDatabaseGone = false;
-  smart_ptr<TableStorage_ArraySet> mRecIDs;
+  // Null in join mode.
+  std::unique_ptr<IndirectRows> mRowList;
   smart_ptr<TableStorage_Join_Array> mJoinStorage;
   smart_ptr<I_ENode> mFilter;
   std::unique_ptr<I_FilterResolver> mResolver;

@@ -4,9 +4,12 @@
 // is not trusted, and the file goes with the index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -14,10 +17,15 @@
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/sorting/field_sort_source.h"
 #include "zkernel/sorting/sort_map.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/volumes/i_file_embedded.h"
+#include "zshared/foundation/databases/encryption_key.h"
+#include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/sorting/sort_order.h"
 #include "zshared/values/core/i_value.h"
@@ -170,6 +178,180 @@ TEST_F(StoredSortMapTest, TheFileGoesWithTheIndex) {
     mDatabase->Close();
     mDatabase = nullptr;
   }
+}
+
+// A compound index over (a, b) of a table on disk: a sort by a and b goes
+// through the index's rank map, which lives in a file beside the index.
+class StoredCompoundSortMapTest : public StoredSortMapTest {
+ protected:
+  void CreateWithIndex(uint32_t records, bool encrypted = false) {
+    mDatabase = Make();
+    mDatabase->Create();
+    if (encrypted) {
+      std::string_view const key = "map key";
+      mDatabase->Encrypt(smart_ptr<EncryptionKey>(MakeNewEncryptionKey(
+          reinterpret_cast<uint8_t const*>(key.data()), static_cast<uint32_t>(key.size()))));
+    }
+    smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"a"), kTypeLong, 0, nullptr);
+    table->CreateField(String(u"b"), kTypeLong, 0, nullptr);
+    Take();
+    std::mt19937 random(records);
+    std::uniform_int_distribution<int32_t> draw(-5, 5);
+    for (uint32_t r = 1; r <= records; ++r) {
+      int32_t const a = draw(random), b = draw(random);
+      A().get_Value(kValueAccess_ForAdd)->put_Long(a);
+      B().get_Value(kValueAccess_ForAdd)->put_Long(b);
+      ASSERT_EQ(mTable->AddRecord(), r);
+      mRows.push_back({Cell(a), Cell(b)});
+    }
+    mTable->CreateCompoundIndex(String(u"ab"), {&A(), &B()}, false);
+  }
+  Index_Imp& Compound() {
+    auto* index = dynamic_cast<Index_Imp*>(mTable->get_CompoundIndex(1).get());
+    EXPECT_TRUE(index);
+    return *index;
+  }
+  smart_ptr<I_File> MapFile() {
+    auto* storage = dynamic_cast<TableStorage_Imp*>(mTable->get_TableStorage().get());
+    uint16_t const number = CompoundSortMapNumber(*mTable, Compound());
+    return number == 0 ? nullptr : storage->MakeFile(kFileSortMap, number, kStorage_Default, true, false);
+  }
+  void ExpectSortedByAThenBAscending() {
+    smart_ptr<SortOrder> order = makeNewSortOrder();
+    for (uint16_t field : {uint16_t{1}, uint16_t{2}}) {
+      SortItem item;
+      item.mpField = mTable->get_FieldPtr(field);
+      item.mAscending = true;
+      order->AddSortItem(item);
+    }
+    smart_ptr<ArraySet> sorted = mTable->Sort(nullptr, order, false);
+    ASSERT_TRUE(sorted);
+    std::vector<uint32_t> const got(sorted->begin(), sorted->end());
+    ASSERT_EQ(got.size(), mRows.size());
+    for (size_t i = 1; i < got.size(); ++i) {
+      std::vector<Cell> const& x = mRows[got[i - 1] - 1];
+      std::vector<Cell> const& y = mRows[got[i] - 1];
+      ASSERT_LE(std::make_pair(*x[0], *x[1]), std::make_pair(*y[0], *y[1]))
+          << "records " << got[i - 1] << ", " << got[i];
+    }
+  }
+};
+
+TEST_F(StoredCompoundSortMapTest, TheIndexsRankMapLivesInAFileBesideIt) {
+  CreateWithIndex(250);
+  smart_ptr<I_File> file = MapFile();
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->get_Exists());
+  ExpectSortedByAThenBAscending();
+  smart_ptr<I_SM> map = Compound().get_SortMap();
+  ASSERT_TRUE(map) << "the sort went through the compound index";
+  EXPECT_TRUE(dynamic_cast<SM_OnFile_4*>(map.get()));
+  EXPECT_EQ(map->get_Count(), 250u);
+  EXPECT_TRUE(MapFile()->get_Exists());
+  // Equal keys share a rank, and ranks follow the key order.
+  for (uint32_t x = 1; x <= 250; x += 7)
+    for (uint32_t y = 2; y <= 250; y += 11) {
+      auto const kx = std::make_pair(*mRows[x - 1][0], *mRows[x - 1][1]);
+      auto const ky = std::make_pair(*mRows[y - 1][0], *mRows[y - 1][1]);
+      ASSERT_EQ(kx < ky, map->get_Key(x) < map->get_Key(y)) << "records " << x << ", " << y;
+      ASSERT_EQ(kx == ky, map->get_Key(x) == map->get_Key(y)) << "records " << x << ", " << y;
+    }
+}
+
+// The ranks tell the order of the keys: they are kept under the fields'
+// cipher, as the field maps are.
+TEST_F(StoredCompoundSortMapTest, TheFileOfAnEncryptedTableIsUnderItsCipher) {
+  CreateWithIndex(90, true);
+  ASSERT_TRUE(A().get_IsEncrypted());
+  ExpectSortedByAThenBAscending();
+  ASSERT_TRUE(dynamic_cast<SM_OnFile_4*>(Compound().get_SortMap().get()));
+  smart_ptr<TableSortSources> sources(new TableSortSources(smart_ptr<I_TableEx>(mTable.get())));
+  smart_ptr<I_SortSource> source = sources->CompoundIndexSource(1);
+  ASSERT_TRUE(source);
+  smart_ptr<I_LogicalFile> file = source->MakeSortMapFile();
+  ASSERT_TRUE(file);
+  smart_ptr<I_File> stored = file->get_FileStorage();
+  auto* embedded = static_cast<I_File_Embedded*>(stored->QueryInterface(I_File_Embedded::kInterfaceId));
+  ASSERT_TRUE(embedded);
+  EXPECT_TRUE(embedded->get_UserFlag());
+  EXPECT_TRUE(embedded->get_Encryptor(I_Encryptor::kEncrypt));
+  EXPECT_EQ(embedded->get_Encryptor(I_Encryptor::kEncrypt), A().get_Encryptor(I_Encryptor::kEncrypt));
+}
+
+TEST_F(StoredCompoundSortMapTest, RanksLeftByAnEarlierSessionAreNotTrusted) {
+  CreateWithIndex(180);
+  ExpectSortedByAThenBAscending();
+  ASSERT_TRUE(MapFile()->get_Exists());
+  Reopen();
+  {
+    // Ranks that no longer tell the order: every record the same.
+    smart_ptr<LogicalFile_Imp> stale(new LogicalFile_Imp(MapFile(), 1));
+    stale->Open();
+    for (uint32_t r = 1; r <= 180; ++r) stale->Write_ulong(4ull * (r - 1), 1);
+    stale->Flush();
+    stale->Close();
+  }
+  ExpectSortedByAThenBAscending();
+  smart_ptr<I_SM> map = Compound().get_SortMap();
+  ASSERT_TRUE(map);
+  uint32_t low = 0xFFFFFFFFu, high = 0;
+  for (uint32_t r = 1; r <= 180; ++r) {
+    low = std::min(low, map->get_Key(r));
+    high = std::max(high, map->get_Key(r));
+  }
+  EXPECT_EQ(low, 1u);
+  EXPECT_GT(high, 1u) << "the stale ranks were used";
+}
+
+TEST_F(StoredCompoundSortMapTest, TheFileGoesWithTheIndex) {
+  for (bool const earlierSession : {false, true}) {
+    SCOPED_TRACE(earlierSession ? "a file left by an earlier session" : "the index's own map");
+    mRows.clear();
+    mDisk.Load({});
+    CreateWithIndex(60);
+    ExpectSortedByAThenBAscending();
+    smart_ptr<I_File> file = MapFile();
+    ASSERT_TRUE(file && file->get_Exists());
+    if (earlierSession) {
+      Reopen();
+      file = MapFile();
+      ASSERT_TRUE(file && file->get_Exists());
+      ASSERT_FALSE(Compound().get_SortMap()) << "a map is made only by a sort";
+    }
+    mTable->DropCompoundIndex(&Compound());
+    EXPECT_EQ(mTable->get_CompoundIndexCount(), 0u);
+    EXPECT_FALSE(file->get_Exists());
+    mTable = nullptr;
+    mDatabase->Close();
+    mDatabase = nullptr;
+  }
+}
+
+TEST_F(StoredCompoundSortMapTest, ANumberTakenElsewhereKeepsTheMapInMemory) {
+  CreateWithIndex(40);
+  uint16_t const number = CompoundSortMapNumber(*mTable, Compound());
+  ASSERT_GE(number, 0x8000);
+  // Another compound index whose identifier agrees in the low 15 bits would
+  // share the file: neither of them may have it then.
+  smart_ptr<Index_Imp> twin = CreateCompoundIndex({&A(), &B()}, smart_ptr<I_File>(new File_RAM()),
+                                                  String(u"twin"), false, Compound().get_ID() + 0x8000);
+  mTable->AddCompoundIndex(smart_ptr<I_Index>(static_cast<I_Index*>(twin.get())));
+  EXPECT_EQ(CompoundSortMapNumber(*mTable, Compound()), 0);
+  EXPECT_EQ(CompoundSortMapNumber(*mTable, *twin), 0);
+  mTable->RemoveCompoundIndex(twin.get());
+  EXPECT_EQ(CompoundSortMapNumber(*mTable, Compound()), number);
+
+  // A field numbered so (after some 32768 fields) would share it too.
+  while (mTable->MakeFieldID() + 1 != number) {
+  }
+  mTable->CreateField(String(u"c"), kTypeLong, 0, nullptr);
+  ASSERT_TRUE(mTable->FindFieldByID(number));
+  EXPECT_EQ(CompoundSortMapNumber(*mTable, Compound()), 0);
+  ExpectSortedByAThenBAscending();
+  smart_ptr<I_SM> map = Compound().get_SortMap();
+  ASSERT_TRUE(map);
+  EXPECT_TRUE(dynamic_cast<SM_OnArray_T<uint32_t>*>(map.get())) << "the map went to a file";
 }
 
 }  // namespace

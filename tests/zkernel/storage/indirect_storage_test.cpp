@@ -101,6 +101,56 @@ TEST(BitSetStorageTest, RecordsAreBitsWithoutACursor) {
   EXPECT_TRUE(storage->get_RecordExists(40)) << "get_Records hands out a copy";
 }
 
+// A table that walks a bit set keeps the position itself: the members are
+// reached by position, rank and neighbour without a cursor in the storage.
+TEST(BitSetStorageTest, MembersAreReachedInAscendingOrder) {
+  smart_ptr<TableStorage_BitSet> storage(new TableStorage_BitSet(nullptr));
+  EXPECT_EQ(storage->get_RecIDAt(1), 0u) << "no bit set yet";
+  EXPECT_EQ(storage->get_NextRecID(0), 0u);
+  EXPECT_TRUE(Members(*storage->get_RecIDs()).empty());
+  // Members across several 32-bit words, the last one at the set's end.
+  storage->put_SelectionBits(Bits(70, {3, 31, 32, 33, 64, 70}));
+  Ids const members = {3, 31, 32, 33, 64, 70};
+  EXPECT_EQ(Members(*storage->get_RecIDs()), members);
+  for (uint32_t p = 1; p <= members.size(); ++p) {
+    SCOPED_TRACE(p);
+    uint32_t const id = members[p - 1];
+    EXPECT_EQ(storage->get_RecIDAt(p), id);
+    EXPECT_EQ(storage->get_PositionOf(id), p);
+    EXPECT_EQ(storage->get_NextRecID(id), p < members.size() ? members[p] : 0u);
+    EXPECT_EQ(storage->get_PrevRecID(id), p > 1 ? members[p - 2] : 0u);
+  }
+  EXPECT_EQ(storage->get_RecIDAt(0), 0u);
+  EXPECT_EQ(storage->get_RecIDAt(7), 0u);
+  EXPECT_EQ(storage->get_PositionOf(4), 0u) << "not a member";
+  EXPECT_EQ(storage->get_PositionOf(71), 0u) << "past the set";
+  EXPECT_EQ(storage->get_NextRecID(4), 31u) << "from an id that is no member";
+  EXPECT_EQ(storage->get_PrevRecID(1000), 70u) << "from past the set";
+  EXPECT_EQ(storage->get_NextRecID(0), 3u);
+}
+
+// Nothing of an indirect storage lives in files: the life-cycle operations
+// leave its records as they are, until the storage goes.
+TEST(IndirectStorageLifeTest, CreateOpenCloseKeepTheRecords) {
+  smart_ptr<TableStorage_BitSet> bits(new TableStorage_BitSet(nullptr));
+  smart_ptr<TableStorage_ArraySet> list(new TableStorage_ArraySet(nullptr));
+  EXPECT_FALSE(bits->get_Exists());
+  EXPECT_FALSE(list->get_IsOpen());
+  bits->put_SelectionBits(Bits(9, {2, 9}));
+  list->put_SelectionArray(List({9, 2}));
+  for (I_Storage* storage : {static_cast<I_Storage*>(bits.get()), static_cast<I_Storage*>(list.get())}) {
+    storage->Create();
+    storage->Close();
+    storage->Open();
+    storage->Flush();
+    storage->ThrowOut();
+  }
+  EXPECT_TRUE(bits->get_IsOpen());
+  EXPECT_EQ(Members(*bits->get_Records()), (Ids{2, 9}));
+  EXPECT_TRUE(list->get_IsOpen());
+  EXPECT_EQ(Members(*list->get_Records()), (Ids{9, 2}));
+}
+
 class JoinedTableStandIn final : public I_JoinedTable {
  public:
   smart_ptr<I_Set> SelectNoneRecords() const override { return smart_ptr<I_Set>(new BitSet(100)); }

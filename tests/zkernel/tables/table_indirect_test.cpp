@@ -508,8 +508,19 @@ class TestNode final : public ENode {
     if (length) *length = static_cast<uint32_t>(mMaxLength);
     return *mStorageType;
   }
+  // The expression reads the records of `mReads` with the same ids as the
+  // rows it is asked for, and locks them with them.
+  std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override {
+    if (mLockFails) throw xTableError(ERR_TABLE_ERROR, "the expression cannot reach its records");
+    return mReads ? mReads->LockRecords(set.get(), kind, owner) : nullptr;
+  }
+  bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override {
+    return !mReads || mReads->UnlockRecords(set.get(), owner);
+  }
 
   ResultType mResult = kResult_INT;
+  Table* mReads = nullptr;
+  bool mLockFails = false;
   std::optional<uint32_t> mStorageType;  // none: as the result type says
   int32_t mMaxLength = 0;
   JoinIndex mJoin;
@@ -680,6 +691,100 @@ TEST_F(IndirectRowsTest, AddedRecordComputesItsCalculatedColumns) {
   view->get_Field(2)->get_Value()->put_Long(4);
   view->AddRecord();
   EXPECT_EQ(column->get_Value()->get_LLong(), 104);
+}
+
+// Two connections lock the rows of one indirect table: the locks go to the
+// base records of the rows and to the records a calculated column reads.
+class IndirectSetLockTest : public IndirectRowsTest {
+ protected:
+  static constexpr uint32_t kFirst = 601;
+  static constexpr uint32_t kSecond = 602;
+
+  void SetUp() override {
+    IndirectRowsTest::SetUp();
+    for (int32_t i = 1; i <= 7; ++i) read.Add(i, i);
+    node = smart_ptr<TestNode>(new TestNode([](uint32_t record) { return std::optional<int64_t>(record); }));
+    node->mReads = read.table.get();
+    ASSERT_TRUE(view->AddExpressionColumn(smart_ptr<I_ENode>(node.get()), String(u"e")));
+    smart_ptr<ArraySet> rows(new ArraySet(0));
+    for (uint32_t id : {4u, 2u, 6u}) rows->Append(id);
+    smart_ptr<I_Storage> storage = view->get_Storage();
+    dynamic_cast<TableStorage_ArraySet&>(*storage).put_SelectionArray(rows);
+  }
+  void TearDown() override {
+    for (uint32_t owner : {kFirst, kSecond}) ReleaseOwnerSlot(owner);
+  }
+  static smart_ptr<I_Set> SetOf(Rows const& ids) {
+    smart_ptr<ArraySet> set(new ArraySet(0));
+    for (uint32_t id : ids) set->Append(id);
+    return smart_ptr<I_Set>(set.get());
+  }
+  // The lock kind of every record of a table, from record 1.
+  static Rows Kinds(Table& table) {
+    Rows kinds;
+    for (uint32_t r = 1; r <= table.get_PhysicalRecordCount(); ++r)
+      kinds.push_back(table.get_RecordLockKind(r));
+    return kinds;
+  }
+
+  Base read;
+  smart_ptr<TestNode> node;
+};
+
+TEST_F(IndirectSetLockTest, LockingEveryRowLocksTheBaseAndTheColumnsRecords) {
+  EXPECT_EQ(view->LockRecords(nullptr, kLockWrite, kFirst), nullptr);
+  Rows const held = {0, 2, 0, 2, 0, 2, 0};
+  EXPECT_EQ(Kinds(*base.table), held);
+  EXPECT_EQ(Kinds(*read.table), held);
+  // The other connection is kept out of every one of them.
+  std::unique_ptr<LockConflict> conflict = view->LockRecords(SetOf({2}).get(), kLockRead, kSecond);
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict->mRecord, 2u);
+  EXPECT_FALSE(view->UnlockRecords(nullptr, kSecond));
+  EXPECT_EQ(Kinds(*base.table), held);
+  EXPECT_TRUE(view->UnlockRecords(nullptr, kFirst));
+  EXPECT_FALSE(base.table->get_HasRecordLocks());
+  EXPECT_FALSE(read.table->get_HasRecordLocks());
+  // The indirect table keeps no lock file: the locks were the base's.
+  EXPECT_FALSE(view->get_HasRecordLocks());
+}
+
+TEST_F(IndirectSetLockTest, ABaseRecordHeldByAnotherGivesBackTheColumnsLocks) {
+  ASSERT_EQ(base.table->LockRecord(2, kLockWrite, kSecond), nullptr);
+  std::unique_ptr<LockConflict> conflict = view->LockRecords(nullptr, kLockWrite, kFirst);
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict->mTable, static_cast<void const*>(static_cast<I_Table const*>(base.table.get())));
+  EXPECT_EQ(conflict->mRecord, 2u);
+  EXPECT_EQ(Kinds(*base.table), (Rows{0, 2, 0, 0, 0, 0, 0})) << "record 4 was not given back";
+  EXPECT_FALSE(read.table->get_HasRecordLocks()) << "the column's records stayed locked";
+}
+
+TEST_F(IndirectSetLockTest, AColumnsRecordHeldByAnotherLocksNoBaseRecord) {
+  ASSERT_EQ(read.table->LockRecord(6, kLockWrite, kSecond), nullptr);
+  std::unique_ptr<LockConflict> conflict = view->LockRecords(SetOf({4, 6}).get(), kLockRead, kFirst);
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict->mTable, static_cast<void const*>(static_cast<I_Table const*>(read.table.get())));
+  EXPECT_EQ(conflict->mRecord, 6u);
+  EXPECT_FALSE(base.table->get_HasRecordLocks());
+  EXPECT_EQ(Kinds(*read.table), (Rows{0, 0, 0, 0, 0, 2, 0}));
+}
+
+TEST_F(IndirectSetLockTest, AColumnThatFailsGivesBackTheLocksTakenBeforeIt) {
+  smart_ptr<TestNode> failing(new TestNode([](uint32_t) { return std::optional<int64_t>(0); }));
+  failing->mLockFails = true;
+  ASSERT_TRUE(view->AddExpressionColumn(smart_ptr<I_ENode>(failing.get()), String(u"f")));
+  EXPECT_THROW(view->LockRecords(nullptr, kLockWrite, kFirst), xTableError);
+  EXPECT_FALSE(read.table->get_HasRecordLocks()) << "the first column's records stayed locked";
+  EXPECT_FALSE(base.table->get_HasRecordLocks());
+}
+
+TEST_F(IndirectSetLockTest, ReleasingGoesOnPastAColumnThatReleasesNothing) {
+  ASSERT_EQ(view->LockRecords(SetOf({4}).get(), kLockWrite, kFirst), nullptr);
+  // The column's record was released by other means meanwhile.
+  ASSERT_TRUE(read.table->UnlockRecord(4, kFirst));
+  EXPECT_FALSE(view->UnlockRecords(SetOf({4}).get(), kFirst));
+  EXPECT_FALSE(base.table->get_HasRecordLocks()) << "the base record stayed locked";
+  EXPECT_EQ(base.table->LockRecord(4, kLockWrite, kSecond), nullptr);
 }
 
 struct ColumnTypeCase {
