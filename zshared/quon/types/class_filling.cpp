@@ -4,8 +4,12 @@
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_multimethod.h"
+#include "zshared/quon/dates/date.h"
+#include "zshared/quon/dates/date_time.h"
+#include "zshared/quon/dates/time_of_day.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/text/decimal.h"
 #include "zshared/quon/types/class_info.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -37,6 +41,20 @@ Any const& unknown_error() {
   return shared;
 }
 
+// The default-constructed value when `cls` is one of the value classes
+// whose default construction gives a value; empty otherwise. A class
+// derived from one of them is not that class. The cast bit is tested
+// first: only a class built with it can be one of them, so no class is
+// built here.
+Any value_class_default(object_value_class const* cls) {
+  uint64_t const mask = cls->cast_mask();
+  if ((mask & cast_bits::DATE) && cls == Date::getClass().object()) return Date();
+  if ((mask & cast_bits::DATE_TIME) && cls == DateTime::getClass().object()) return DateTime();
+  if ((mask & cast_bits::DECIMAL) && cls == Decimal::getClass().object()) return Decimal();
+  if ((mask & cast_bits::TIME) && cls == Time::getClass().object()) return Time();
+  return Any();
+}
+
 // What a field typed with `cls` starts with when it declares nothing: a
 // value (`initial`) or an initializer, or neither. `owner` is the class whose
 // plan is made: a field typed with that class or one related to it gets no
@@ -44,6 +62,10 @@ Any const& unknown_error() {
 void field_default(object_value_class const* owner, object_value_class* cls, Any& initial, Any& initializer) {
   if (cls->initial_value()) {
     initial = *cls->initial_value();
+    return;
+  }
+  if (Any value = value_class_default(cls); !value.empty()) {
+    initial = std::move(value);
     return;
   }
   if (cls == builtin_class(builtin::ERROR)) {

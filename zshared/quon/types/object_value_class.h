@@ -43,10 +43,14 @@ struct class_info;
 // Cast-mask bits of the built-in classes and interfaces.
 namespace cast_bits {
 inline constexpr uint64_t BOXED = uint64_t(1) << 1;
+inline constexpr uint64_t DATE = uint64_t(1) << 2;
+inline constexpr uint64_t DATE_TIME = uint64_t(1) << 3;
+inline constexpr uint64_t DECIMAL = uint64_t(1) << 4;
 inline constexpr uint64_t ERROR = uint64_t(1) << 6;
 inline constexpr uint64_t CALLABLE = uint64_t(1) << 8;
 inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
 inline constexpr uint64_t STRING = uint64_t(1) << 38;
+inline constexpr uint64_t TIME = uint64_t(1) << 40;
 inline constexpr uint64_t TYPE = uint64_t(1) << 41;
 inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
 inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;

@@ -6,16 +6,22 @@
 #include <vector>
 
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/dates/date.h"
+#include "zshared/quon/dates/date_time.h"
+#include "zshared/quon/dates/time_of_day.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/test_callable.h"
+#include "zshared/quon/text/decimal.h"
 #include "zshared/quon/types/class_info.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
 using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::list_of;
 using quon::testing::make_callable;
 using quon::testing::new_class;
 using quon::testing::returning;
@@ -221,6 +227,52 @@ TEST(InitialisationPlan, ErrorAndAbstractAndSelfTypedFields) {
   next.set_type_spec(Type(node));
   node.object()->add_field_unsafe(std::move(next));
   EXPECT_TRUE(slot(new_instance(node), 0).empty());
+}
+
+// Fields typed with the value classes start with their default values, the
+// objects their default constructors give; a class derived from Date is no
+// Date class and has no such default.
+TEST(InitialisationPlan, ValueClassFieldsStartWithTheDefaultValue) {
+  Class_Generic derived_date = define({Any("PlanDerivedDate"), list_of({Any(9), Date::getClass()})});
+  struct row {
+    char const* name;
+    Type type;
+    Any expected;  // empty: the slot starts empty
+  };
+  row const rows[] = {
+      {"Date", Date::getType(), Date()},
+      {"DateTime", DateTime::getType(), DateTime()},
+      {"Decimal", Decimal::getType(), Decimal()},
+      {"Time", Time::getType(), Time()},
+      {"derived from Date", Type(derived_date), Any()},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Class_Generic holder =
+        class_with_fields((std::string("PlanValue ") + r.name).c_str(), {{"value", r.type}});
+    Any made = new_instance(holder);
+    Any value = slot(made, 0);
+    if (r.expected.empty()) {
+      // Without a default of its own, the derived class takes its parent's
+      // __init__, which requires arguments.
+      EXPECT_TRUE(value.empty());
+      continue;
+    }
+    EXPECT_TRUE(value.same_object(r.expected));
+    EXPECT_TRUE(slot(new_instance(holder), 0).same_object(value));
+    // The default is a value, not an initializer run per instance.
+    ASSERT_EQ(holder.object()->fields_initialization_info().initial_values.size(), 1u);
+    EXPECT_TRUE(holder.object()->fields_initialization_info().initial_values[0].same_object(value));
+    EXPECT_TRUE(holder.object()->fields_initialization_info().initializers.empty());
+  }
+  EXPECT_EQ(Date(slot(new_instance(class_with_fields("PlanDateText", {{"d", Date::getType()}})), 0))
+                .toISOString()
+                .u8(),
+            "1970-01-01");
+  EXPECT_EQ(Decimal(slot(new_instance(class_with_fields("PlanDecimalText", {{"d", Decimal::getType()}})), 0))
+                .toString()
+                .u8(),
+            "0");
 }
 
 TEST(InitialisationPlan, DeclaredInitializersRunAndStaticValuesAreTold) {
