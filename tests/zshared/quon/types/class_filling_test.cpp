@@ -450,6 +450,74 @@ TEST(ClassFilling, ReadersOfAClassBeingExtendedSeeTheOldOrTheNewTables) {
   EXPECT_EQ(Integer(cls->properties_raw()[raw_property::NAME]()).value(), 12);
 }
 
+// A parent's change reaches a child that others are reading (an extension
+// passes it to every class below): the child's tables are replaced whole,
+// so a reader holding the old tables keeps them unchanged, and readers see
+// either the old members or the new ones.
+TEST(ClassFilling, ReadersOfAChildSeeTheOldOrTheNewTablesWhileItsParentChanges) {
+  Class_Generic base = new_class("ChangingParent");
+  auto* b = base.object();
+  meta_method_untyped const append("append"), clear("clear");
+  I_Callable_Generic inherited = returning(1);
+  b->add_class_method_unsafe(append, b, inherited);
+  Class_Generic child = new_class("ReadChild");
+  auto* c = child.object();
+  c->add_parent_unsafe(base);
+  c->add_class_method_unsafe(append, b, inherited);
+  c->cache_methods(meta_method_untyped(""));
+  auto const& before = c->methods();
+
+  constexpr int readers = 4;
+  std::atomic<int> reading{readers};
+  std::atomic<bool> updated{false};
+  std::vector<std::string> wrong(readers);
+  std::vector<std::thread> pool;
+  for (int r = 0; r < readers; ++r)
+    pool.emplace_back([&, r] {
+      auto note = [&](char const* what, int got) {
+        if (wrong[r].empty()) wrong[r] = std::string(what) + " gave " + std::to_string(got);
+      };
+      bool started = false;
+      for (bool done = false; !done;) {
+        bool after = updated.load();
+        int by_key = result_of(c->find_method(append));
+        int cached = result_of(c->methods_raw()[raw_method::APPEND]);
+        int cleared = result_of(c->methods_raw()[raw_method::CLEAR]);
+        std::size_t methods = c->methods().size();
+        if (by_key != 1 && by_key != 11) note("append", by_key);
+        if (cached != 1 && cached != 11) note("cached append", cached);
+        if (cleared != -1 && cleared != 5) note("cached clear", cleared);
+        if (methods != 1 && methods != 2) note("method count", static_cast<int>(methods));
+        if (!started) {
+          started = true;
+          reading.fetch_sub(1);
+        }
+        done = after && by_key == 11;
+      }
+    });
+  while (reading.load() > 0) std::this_thread::yield();
+
+  b->patch_method_unsafe(append, returning(11));
+  b->add_class_method_unsafe(clear, b, returning(5));
+  EXPECT_TRUE(c->update_from_parent(b));
+  updated.store(true);
+  for (std::thread& t : pool) t.join();
+  for (int r = 0; r < readers; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(wrong[r], "");
+  }
+  EXPECT_EQ(result_of(c->find_method(append)), 11);
+  EXPECT_EQ(result_of(c->methods_raw()[raw_method::CLEAR]), 5);
+  EXPECT_EQ(result_of(c->methods_raw()[raw_method::APPEND]), 11);
+  // The tables read before the change are as they were.
+  EXPECT_EQ(before.size(), 1u);
+  EXPECT_EQ(result_of(&before.at(append)), 1);
+  // Nothing changed: nothing is published.
+  auto const* published = &c->methods();
+  EXPECT_FALSE(c->update_from_parent(b));
+  EXPECT_EQ(&c->methods(), published);
+}
+
 // Threads making the first instances of a class while others read its field
 // records: every instance gets the defaults the fields' types give, one plan
 // is kept, and a record is read either as declared or with its default.
