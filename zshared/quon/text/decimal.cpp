@@ -1,12 +1,15 @@
 #include "zshared/quon/text/decimal.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/dates/value_class.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -102,6 +105,18 @@ Any decimal_init(std::span<Any const> args) {
   internal::throw_bad_argument(Decimal::getType(), args[0]);
 }
 
+// To Boolean, Float, Integer or String, by the identity of the class.
+Any decimal_convert(std::span<Any const> args) {
+  Decimal self(args[0]);
+  Union<Class_Generic, None> target = Class_Generic::cast(args[1]);
+  internal::object_value_class const* cls = target.empty() ? nullptr : Class_Generic(target).object();
+  if (cls == internal::builtin_class(internal::builtin::BOOLEAN)) return Any(self.toString().u8() != "0");
+  if (cls == internal::builtin_class(internal::builtin::FLOAT)) return self.toFloat();
+  if (cls == internal::builtin_class(internal::builtin::INTEGER)) return self.toInteger();
+  if (cls == internal::builtin_class(internal::builtin::STRING)) return self.toString();
+  return internal::unsupported_conversion();
+}
+
 Any decimal_validator(std::span<Any const> args) {
   Union<Class_Generic, None> cls = Class_Generic::cast(args.empty() ? Any() : args[0]);
   if (!cls.empty()) Class_Generic(cls).object()->set_cast_mask_flag(internal::cast_bits::DECIMAL);
@@ -138,6 +153,28 @@ Decimal::Decimal(double value) : Any() {
 
 String Decimal::toString() const {
   return text_of(*this);
+}
+
+Union<Integer, Computed<Integer>, Error> Decimal::toInteger() const {
+  using result = Union<Integer, Computed<Integer>, Error>;
+  std::string_view text = toString().u8();
+  if (text.find('.') != std::string_view::npos)
+    return result(Error(String("The decimal has fractional part.")));
+  long long value = 0;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure == std::errc::result_out_of_range) return result(Error(String("stoll argument out of range")));
+  if (failure != std::errc() || end == text.data()) return result(Error(String("invalid stoll argument")));
+  return result(Integer(value));
+}
+
+Union<Float, Computed<Float>, Error> Decimal::toFloat() const {
+  using result = Union<Float, Computed<Float>, Error>;
+  String text = toString();
+  std::string bytes(text.u8());
+  char* end = nullptr;
+  double value = std::strtod(bytes.c_str(), &end);
+  if (end == bytes.c_str()) return result(Error(String("Unable to convert: '{}'.").arg(text)));
+  return result(Float(value));
 }
 
 Union<Decimal, Computed<Decimal>, Error> Decimal::fromString(String const& text) {
@@ -199,7 +236,9 @@ Class_Generic const& Decimal::getClass() {
         description_entry(
             DefClassEntries::methods,
             {internal::value_method("__compare__", decimal_compare, "self, other"), script_constructor(),
-             internal::value_method("__isSame__", decimal_is_same, "self, other")}),
+             internal::value_method("__isSame__", decimal_is_same, "self, other"),
+             internal::value_method("__tryConvertTo__", decimal_convert, "self, cls", false,
+                                    "Converts to String, Boolean, Integer, or Float.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_str", 0, &String::getType)}),
     });
   }();

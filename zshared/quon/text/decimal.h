@@ -37,6 +37,11 @@ class Decimal : public I_Cloneable, public I_Immutable {
 
   // The stored text, shared.
   String toString() const;
+  // The text read as an integer: "The decimal has fractional part." for a
+  // text with a point, the reader's Error for one beyond 64 bits.
+  Union<Integer, Computed<Integer>, Error> toInteger() const;
+  // The nearest double, or "Unable to convert: '{}'." when nothing reads.
+  Union<Float, Computed<Float>, Error> toFloat() const;
 
   // The canonical decimal of the text: digits, an optional "." (else ",")
   // and fraction digits, white space around each part trimmed, leading zeros

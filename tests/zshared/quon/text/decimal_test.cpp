@@ -128,6 +128,36 @@ TEST(Decimal, ScriptConstructorAndOrder) {
   EXPECT_TRUE(call_member(self, "clone").same_object(self));
 }
 
+TEST(Decimal, ConversionsToNumbersBooleansAndText) {
+  auto dec = [](char const* text) { return Decimal(internal::unwrap(Decimal::fromString(String(text)))); };
+  EXPECT_EQ(integer_of(dec("12").toInteger()), 12);
+  EXPECT_EQ(integer_of(Decimal(int64_t{-42}).toInteger()), -42);
+  EXPECT_EQ(error_text(dec("12.5").toInteger()), "The decimal has fractional part.");
+  EXPECT_EQ(error_text(dec("99999999999999999999").toInteger()), "stoll argument out of range");
+  EXPECT_EQ(Float(internal::unwrap(dec("0.1").toFloat())).value(), 0.1);
+  std::string forty(40, '9');
+  EXPECT_EQ(Float(internal::unwrap(dec(forty.c_str()).toFloat())).value(), 1e40);
+
+  Class_Generic boolean = builtin_class_handle(internal::builtin::BOOLEAN);
+  struct row {
+    char const* text;
+    bool expected;
+  };
+  for (row const& r : {row{"0", false}, row{"0.5", true}, row{"7", true}}) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(call_member(dec(r.text), "__tryConvertTo__", boolean), Any(r.expected));
+  }
+  EXPECT_EQ(call_member(Decimal(-1e-7), "__tryConvertTo__", boolean), Any(true));  // "-0"
+  EXPECT_EQ(
+      text_of(call_member(dec("1.5"), "__tryConvertTo__", builtin_class_handle(internal::builtin::STRING))),
+      "1.5");
+  EXPECT_EQ(
+      integer_of(call_member(dec("8"), "__tryConvertTo__", builtin_class_handle(internal::builtin::INTEGER))),
+      8);
+  EXPECT_TRUE(call_member(dec("8"), "__tryConvertTo__", Decimal::getClass())
+                  .same_object(internal::unsupported_conversion()));
+}
+
 TEST(Decimal, TheClassIsFinal) {
   EXPECT_TRUE(Decimal::getClass().isFinalized());
   EXPECT_FALSE(quon::testing::message_of(
