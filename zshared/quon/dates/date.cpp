@@ -138,6 +138,11 @@ Date::operator std::chrono::year_month_day() const {
                                      std::chrono::month(p.month), std::chrono::day(p.day));
 }
 
+Date Date::currentDate() {
+  return Date(
+      std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())));
+}
+
 Union<Date, None> Date::cast(Any const& value) {
   return Union<Date, None>(internal::cast_by_bit(value, internal::cast_bits::DATE));
 }

@@ -44,6 +44,8 @@ class Date : public I_Cloneable, public I_Immutable {
   // "YYYY-MM-DD", the year left-filled with "0" to four digits.
   String toISOString() const;
   operator std::chrono::year_month_day() const;
+  // Today in UTC; the local zone plays no part.
+  static Date currentDate();
 
   // The value as a date (an instance of "Date" or of a class derived from
   // it), else None.

@@ -184,6 +184,11 @@ DateTime DateTime::fromEpochUTC(long long seconds) {
   return DateTime(Date(ymd), std::move(time));
 }
 
+DateTime DateTime::currentDateTimeUTC() {
+  using namespace std::chrono;
+  return fromEpochUTC(floor<seconds>(system_clock::now()).time_since_epoch().count());
+}
+
 Union<DateTime, None> DateTime::cast(Any const& value) {
   return Union<DateTime, None>(internal::cast_by_bit(value, internal::cast_bits::DATE_TIME));
 }

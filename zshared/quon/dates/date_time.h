@@ -49,6 +49,8 @@ class DateTime : public I_Cloneable, public I_Immutable {
   static Union<DateTime, Computed<DateTime>, Error> fromISOString(String const& text);
   // The UTC date and time of whole seconds since 1970-01-01T00:00:00Z.
   static DateTime fromEpochUTC(long long seconds);
+  // fromEpochUTC of the current time in whole seconds.
+  static DateTime currentDateTimeUTC();
 
   static Union<DateTime, None> cast(Any const& value);
   static Class_Generic const& getClass();

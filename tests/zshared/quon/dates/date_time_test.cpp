@@ -72,6 +72,27 @@ TEST(DateTime, DefaultEpochSecondsAndTimePoints) {
             "2000-12-31T12:00:00+00:00");
 }
 
+// The clock is read between two readings of the test's own: the answers lie
+// between the days (seconds) of those.
+TEST(DateTime, CurrentDateAndTimeAreUtcReadingsOfTheClock) {
+  using namespace std::chrono;
+  auto seconds_now = [] { return floor<seconds>(system_clock::now()).time_since_epoch().count(); };
+  long long before = seconds_now();
+  Date today = Date::currentDate();
+  DateTime now = DateTime::currentDateTimeUTC();
+  long long after = seconds_now();
+  sys_days first = floor<days>(sys_seconds(seconds(before)));
+  sys_days last = floor<days>(sys_seconds(seconds(after)));
+  sys_days day{static_cast<year_month_day>(today)};
+  EXPECT_TRUE(day >= first && day <= last);
+  long long read =
+      duration_cast<seconds>(static_cast<system_clock::time_point>(now).time_since_epoch()).count();
+  EXPECT_GE(read, before);
+  EXPECT_LE(read, after);
+  EXPECT_EQ(now.time().nanoSeconds(), 0u);
+  EXPECT_EQ(integer_of(now.time().timeZoneOffset()), 0);
+}
+
 TEST(DateTime, ScriptConstructorOrderAndCopies) {
   Date day(2000, 12, 31);
   Any made = internal::unwrap(DateTime::getClass()(day, Time(12, 0, 0, 0)));
