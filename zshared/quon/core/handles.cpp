@@ -166,7 +166,16 @@ Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
 }
 
 Any I_Callable_Generic::callWith(I_Sequence_Generic const& arguments) const {
-  std::vector<Any> items = iterable_items(arguments).value_or(std::vector<Any>());
+  std::optional<std::vector<Any>> collected = iterable_items(arguments);
+  std::vector<Any> items;
+  if (collected) {
+    items = std::move(*collected);
+  } else if (!arguments.empty()) {
+    // Strings, byte arrays and sequence instances give their items by index.
+    unsigned n = arguments.length();
+    items.reserve(n);
+    for (unsigned i = 0; i < n; ++i) items.push_back(arguments.atOr(static_cast<int>(i), Any()));
+  }
   return call_n(items.data(), static_cast<unsigned>(items.size()));
 }
 
@@ -315,22 +324,6 @@ Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
 Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
   static Generic<Tuple_Generic> const cls(builtin_class_handle(builtin::TUPLE));
   return cls;
-}
-
-unsigned I_Sequence_Generic::length() const {
-  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->length();
-  if (is_kind(ObjectType::TUPLE)) return static_cast<object_value_tuple*>(get())->length();
-  return 0;
-}
-Any I_Sequence_Generic::at(unsigned index) const {
-  if (index >= length()) return Any();
-  if (is_kind(ObjectType::LIST)) return static_cast<object_value_list*>(get())->at(static_cast<int>(index));
-  return static_cast<object_value_tuple*>(get())->at_or(static_cast<int>(index), Any());
-}
-Union<I_Sequence_Generic, None> I_Sequence_Generic::cast(Any const& value) {
-  Any v = unwrap(value);
-  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) return Union<I_Sequence_Generic, None>(v);
-  return Union<I_Sequence_Generic, None>();
 }
 
 unsigned Ellipsis_Generic::length() const {

@@ -490,16 +490,37 @@ class Tuple_Generic : public Any {
   static Generic<Tuple_Generic> const& getClass();
 };
 
-// A run of values that is measured and indexed: a list or a tuple (a
-// variadic pack is one), seen through one face.
+// A run of values that is measured and indexed: a list, a tuple (a variadic
+// pack is one), a string (its items are its UTF-16 code units, as
+// integers), a byte array (its bytes, as integers 0 to 255), or an instance
+// of a sequence class (which answers through its methods "at", "sliced",
+// "indexOf" and "count" and its property "__len__"), seen through one face.
+// Indexes below 0 count from the end (the length is added once).
 class I_Sequence_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Sequence_Generic)
+  // The number of items; 0 when an instance answers no integer.
   unsigned length() const;
-  // The item at the index; empty beyond the end.
-  Any at(unsigned index) const;
-  // Lists and tuples, computed values evaluated and weak references
-  // resolved; None otherwise.
+  // The item at the index; the Error "Index out of range: {}." with the
+  // index after the length was added when there is none.
+  Union<Any, Computed<Any>, Error> at(int index) const;
+  // The item at the index, or `fallback` when there is none.
+  Any atOr(int index, Any const& fallback) const;
+  // A new sequence of the same kind holding the items from `start` (up to,
+  // not including, `stop`); bounds beyond the ends are clamped.
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> sliced(int start) const;
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> sliced(int start, int stop) const;
+  // The position of the first item equal to `item` at or after `from`, or
+  // -1. In a string the item is a code unit or a string searched for; in a
+  // byte array a byte or a byte array.
+  Union<Integer, Computed<Integer>, Error> indexOf(Any const& item, int from = 0) const;
+  // How many items equal `item`; a string or a byte array counts the
+  // non-overlapping occurrences of a string (byte array) item, none for an
+  // empty one.
+  Union<Integer, Computed<Integer>, Error> count(Any const& item) const;
+  // Lists, tuples, strings, byte arrays and instances whose class carries
+  // the sequence mark; computed values evaluated, weak references resolved
+  // and prototypes looked through; None otherwise.
   static Union<I_Sequence_Generic, None> cast(Any const& value);
 };
 
@@ -508,7 +529,8 @@ template <class T>
 class I_Sequence : public I_Sequence_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
-  T at(unsigned index) const { return T(I_Sequence_Generic::at(index)); }
+  // The item at the index; empty when there is none.
+  T at(int index) const { return T(I_Sequence_Generic::atOr(index, Any())); }
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed

@@ -120,6 +120,14 @@ struct properties_raw_t {
 // The slot of the list-items field "_items" (-1 without one) and each slot's
 // declared type, resolved lazily under its own lock.
 struct fields_raw_t {
+  fields_raw_t() = default;
+  // A copy takes the types under the source's lock and has a lock of its own.
+  fields_raw_t(fields_raw_t const& other) : items_slot(other.items_slot) {
+    data_lock_guard guard(other.fields_types_lock);
+    fields_types = other.fields_types;
+  }
+  fields_raw_t& operator=(fields_raw_t const&) = delete;
+
   int items_slot = -1;
   alignas(object_alignment) mutable spinlock fields_types_lock;
   // Resolved entries replace their declared types, also through a const

@@ -4,8 +4,12 @@
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_multimethod.h"
+#include "zshared/quon/dates/date.h"
+#include "zshared/quon/dates/date_time.h"
+#include "zshared/quon/dates/time_of_day.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/text/decimal.h"
 #include "zshared/quon/types/class_info.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -37,6 +41,20 @@ Any const& unknown_error() {
   return shared;
 }
 
+// The default-constructed value when `cls` is one of the value classes
+// whose default construction gives a value; empty otherwise. A class
+// derived from one of them is not that class. The cast bit is tested
+// first: only a class built with it can be one of them, so no class is
+// built here.
+Any value_class_default(object_value_class const* cls) {
+  uint64_t const mask = cls->cast_mask();
+  if ((mask & cast_bits::DATE) && cls == Date::getClass().object()) return Date();
+  if ((mask & cast_bits::DATE_TIME) && cls == DateTime::getClass().object()) return DateTime();
+  if ((mask & cast_bits::DECIMAL) && cls == Decimal::getClass().object()) return Decimal();
+  if ((mask & cast_bits::TIME) && cls == Time::getClass().object()) return Time();
+  return Any();
+}
+
 // What a field typed with `cls` starts with when it declares nothing: a
 // value (`initial`) or an initializer, or neither. `owner` is the class whose
 // plan is made: a field typed with that class or one related to it gets no
@@ -44,6 +62,10 @@ Any const& unknown_error() {
 void field_default(object_value_class const* owner, object_value_class* cls, Any& initial, Any& initializer) {
   if (cls->initial_value()) {
     initial = *cls->initial_value();
+    return;
+  }
+  if (Any value = value_class_default(cls); !value.empty()) {
+    initial = std::move(value);
     return;
   }
   if (cls == builtin_class(builtin::ERROR)) {
@@ -270,7 +292,18 @@ void object_value_class::init_from(class_info& info) {
 bool object_value_class::update_from_parent(object_value_class* parent) {
   if (m_parent_generic) return true;
   bool changed = false;
-  member_tables& t = members_unsafe();
+  member_tables const& current = members();
+  auto next = std::make_unique<member_tables>(current);
+  member_tables& t = *next;
+  // The copied cache entries still point into the current set's table;
+  // those that do are moved to the copy's, any other is kept.
+  for (std::size_t i = 0; i < raw_method_count; ++i) {
+    I_Callable_Generic const*& entry = t.methods_raw.entries[i];
+    if (!entry) continue;
+    meta_method_untyped key = raw_method_key(raw_method(i));
+    auto old = current.methods.find(key);
+    if (old != current.methods.end() && entry == &old->second) entry = &t.methods.find(key)->second;
+  }
   member_tables const& from = parent->members();
   for (Any const& ancestor : from.ancestors) {
     auto const* cls = static_cast<object_value_class const*>(ancestor.get());
@@ -292,7 +325,7 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
     if (!parent_origin || *parent_origin != origin || !parent_method || own == t.methods.end()) continue;
     if (own->second.same_object(*parent_method)) continue;
     own->second = *parent_method;
-    cache_methods(key);
+    cache_methods_of(t, key);
     changed = true;
   }
   for (auto const& [key, method] : from.methods) {
@@ -300,18 +333,18 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
     t.methods.emplace(key, method);
     t.methods_origins.try_emplace(key, parent);
     if (from.methods_final.count(key)) t.methods_final.insert(key);
-    cache_methods(key);
+    cache_methods_of(t, key);
     changed = true;
   }
 
-  auto take_property = [this, &t](meta_property_untyped key, Property const& property) {
+  auto take_property = [&t](meta_property_untyped key, Property const& property) {
     t.properties_getters[key] = stored(property.getter());
     I_Callable_Generic setter = property.setter();
     if (setter.empty())
       t.properties_setters.erase(key);
     else
       t.properties_setters[key] = stored(setter);
-    cache_properties(key);
+    cache_properties_of(t, key);
   };
   for (auto const& [key, origin] : t.properties_origins) {
     auto const* parent_origin = find_in(from.properties_origins, key);
@@ -330,7 +363,13 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
     take_property(key, property);
     changed = true;
   }
-  return changed;
+  if (!changed) return false;
+  // A plan made meanwhile may have published field records into the
+  // current set; the new set takes the latest, under the plan's lock.
+  data_lock_guard guard(m_fields_plan_lock);
+  t.fields.store(current.fields.load(std::memory_order_acquire), std::memory_order_release);
+  publish_members(std::move(next));
+  return true;
 }
 
 }  // namespace quon::internal

@@ -35,11 +35,6 @@ class Generic_Generic : public I_Callable<Class_Generic>,
   // Type: "Too many values." when there are more than parameters (a
   // variadic generic takes any number); nothing changes on an Error.
   Union<None, Computed<None>, Error> setParameterDefaults(Any const& defaults) const;
-  // The class instantiated for the types (made once per argument list and
-  // kept by the definition), or the Error of the instantiation.
-  Union<Class_Generic, Computed<Class_Generic>, Error> instantiateImpl(
-      std::initializer_list<Type> types) const;
-
   // What calling the generic takes and gives: one Type parameter per
   // parameter name with the defaults, resulting in a class; a variadic
   // generic lists none.
@@ -59,6 +54,15 @@ class Generic_Generic : public I_Callable<Class_Generic>,
   static Type const& getType();
   // The script class "Generic<R>".
   static Generic<Generic_Generic> const& getClass();
+
+ private:
+  // Reached through the typed handles' instantiate.
+  template <class X>
+  friend class Generic;
+  // The class instantiated for the types (made once per argument list and
+  // kept by the definition), or the Error of the instantiation.
+  Union<Class_Generic, Computed<Class_Generic>, Error> instantiateImpl(
+      std::initializer_list<Type> types) const;
 };
 
 namespace internal {

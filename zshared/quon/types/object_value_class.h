@@ -43,10 +43,14 @@ struct class_info;
 // Cast-mask bits of the built-in classes and interfaces.
 namespace cast_bits {
 inline constexpr uint64_t BOXED = uint64_t(1) << 1;
+inline constexpr uint64_t DATE = uint64_t(1) << 2;
+inline constexpr uint64_t DATE_TIME = uint64_t(1) << 3;
+inline constexpr uint64_t DECIMAL = uint64_t(1) << 4;
 inline constexpr uint64_t ERROR = uint64_t(1) << 6;
 inline constexpr uint64_t CALLABLE = uint64_t(1) << 8;
 inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
 inline constexpr uint64_t STRING = uint64_t(1) << 38;
+inline constexpr uint64_t TIME = uint64_t(1) << 40;
 inline constexpr uint64_t TYPE = uint64_t(1) << 41;
 inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
 inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;
@@ -341,6 +345,15 @@ class object_value_class : public object_value {
   void patch_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void patch_property_unsafe(meta_property_untyped key, Property property);
 
+  // The field records of a set. A copy of a set starts with the same
+  // records (they live as long as the class).
+  struct fields_pointer : std::atomic<std::vector<field_info>*> {
+    fields_pointer() noexcept : std::atomic<std::vector<field_info>*>(nullptr) {}
+    fields_pointer(fields_pointer const& other) noexcept
+        : std::atomic<std::vector<field_info>*>(other.load(std::memory_order_acquire)) {}
+    fields_pointer& operator=(fields_pointer const&) = delete;
+  };
+
   // The tables an extension exchanges, published as one set: the cache
   // entries point into the same set's tables.
   struct member_tables {
@@ -372,7 +385,7 @@ class object_value_class : public object_value {
     small_vector<Type, 2> parameter_defaults;
     // The field records of this set: replaced by a copy holding the
     // defaults that the first plan works out (same slots).
-    std::atomic<std::vector<field_info>*> fields{nullptr};
+    fields_pointer fields;
     unsigned fields_count = 0;
     key_map<meta_field_untyped, unsigned> fields_fixed;
     key_map<meta_field_untyped, unsigned> fields_indexes;
@@ -397,7 +410,10 @@ class object_value_class : public object_value {
   // Brings the class up to date with a parent that changed: new ancestors,
   // cast bits, and methods and properties that the parent added or replaced
   // where the class inherited them from the same origin. True when anything
-  // changed, and always for an instantiation (which is never updated).
+  // changed, and always for an instantiation (which is never updated). The
+  // class may be in use meanwhile (an extension reaches every class below
+  // the extended one): the changes go into a copy of its tables, published
+  // whole, so a reader sees the old set or the new one.
   bool update_from_parent(object_value_class* parent);
 
   // ---- member caches (refreshed while the class is built or patched)

@@ -267,7 +267,9 @@ TEST(HandleFaces, SequencesAreListsAndTuples) {
     I_Sequence<Integer> items{Any(cast)};
     EXPECT_EQ(items.length(), r.length);
     EXPECT_EQ(items.at(0).value(), 1);
-    EXPECT_TRUE(items.I_Sequence_Generic::at(r.length).empty());
+    EXPECT_TRUE(items.at(static_cast<int>(r.length)).empty());
+    EXPECT_EQ(Error::cast(items.I_Sequence_Generic::at(static_cast<int>(r.length))).message().u8(),
+              "Index out of range: " + std::to_string(r.length) + ".");
     // A callable takes the items of any sequence as its arguments.
     I_Callable_Generic count = quon::testing::make_callable(
         static_cast<int>(r.length),

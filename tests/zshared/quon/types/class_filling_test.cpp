@@ -6,16 +6,22 @@
 #include <vector>
 
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/dates/date.h"
+#include "zshared/quon/dates/date_time.h"
+#include "zshared/quon/dates/time_of_day.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/test_callable.h"
+#include "zshared/quon/text/decimal.h"
 #include "zshared/quon/types/class_info.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
 using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::list_of;
 using quon::testing::make_callable;
 using quon::testing::new_class;
 using quon::testing::returning;
@@ -223,6 +229,52 @@ TEST(InitialisationPlan, ErrorAndAbstractAndSelfTypedFields) {
   EXPECT_TRUE(slot(new_instance(node), 0).empty());
 }
 
+// Fields typed with the value classes start with their default values, the
+// objects their default constructors give; a class derived from Date is no
+// Date class and has no such default.
+TEST(InitialisationPlan, ValueClassFieldsStartWithTheDefaultValue) {
+  Class_Generic derived_date = define({Any("PlanDerivedDate"), list_of({Any(9), Date::getClass()})});
+  struct row {
+    char const* name;
+    Type type;
+    Any expected;  // empty: the slot starts empty
+  };
+  row const rows[] = {
+      {"Date", Date::getType(), Date()},
+      {"DateTime", DateTime::getType(), DateTime()},
+      {"Decimal", Decimal::getType(), Decimal()},
+      {"Time", Time::getType(), Time()},
+      {"derived from Date", Type(derived_date), Any()},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Class_Generic holder =
+        class_with_fields((std::string("PlanValue ") + r.name).c_str(), {{"value", r.type}});
+    Any made = new_instance(holder);
+    Any value = slot(made, 0);
+    if (r.expected.empty()) {
+      // Without a default of its own, the derived class takes its parent's
+      // __init__, which requires arguments.
+      EXPECT_TRUE(value.empty());
+      continue;
+    }
+    EXPECT_TRUE(value.same_object(r.expected));
+    EXPECT_TRUE(slot(new_instance(holder), 0).same_object(value));
+    // The default is a value, not an initializer run per instance.
+    ASSERT_EQ(holder.object()->fields_initialization_info().initial_values.size(), 1u);
+    EXPECT_TRUE(holder.object()->fields_initialization_info().initial_values[0].same_object(value));
+    EXPECT_TRUE(holder.object()->fields_initialization_info().initializers.empty());
+  }
+  EXPECT_EQ(Date(slot(new_instance(class_with_fields("PlanDateText", {{"d", Date::getType()}})), 0))
+                .toISOString()
+                .u8(),
+            "1970-01-01");
+  EXPECT_EQ(Decimal(slot(new_instance(class_with_fields("PlanDecimalText", {{"d", Decimal::getType()}})), 0))
+                .toString()
+                .u8(),
+            "0");
+}
+
 TEST(InitialisationPlan, DeclaredInitializersRunAndStaticValuesAreTold) {
   Class_Generic cls = class_with_fields("PlanDeclared", {});
   field_info counted{meta_field_untyped("counted")};
@@ -396,6 +448,74 @@ TEST(ClassFilling, ReadersOfAClassBeingExtendedSeeTheOldOrTheNewTables) {
   EXPECT_EQ(result_of(cls->find_method(append)), 11);
   EXPECT_EQ(result_of(cls->methods_raw()[raw_method::CLEAR]), 5);
   EXPECT_EQ(Integer(cls->properties_raw()[raw_property::NAME]()).value(), 12);
+}
+
+// A parent's change reaches a child that others are reading (an extension
+// passes it to every class below): the child's tables are replaced whole,
+// so a reader holding the old tables keeps them unchanged, and readers see
+// either the old members or the new ones.
+TEST(ClassFilling, ReadersOfAChildSeeTheOldOrTheNewTablesWhileItsParentChanges) {
+  Class_Generic base = new_class("ChangingParent");
+  auto* b = base.object();
+  meta_method_untyped const append("append"), clear("clear");
+  I_Callable_Generic inherited = returning(1);
+  b->add_class_method_unsafe(append, b, inherited);
+  Class_Generic child = new_class("ReadChild");
+  auto* c = child.object();
+  c->add_parent_unsafe(base);
+  c->add_class_method_unsafe(append, b, inherited);
+  c->cache_methods(meta_method_untyped(""));
+  auto const& before = c->methods();
+
+  constexpr int readers = 4;
+  std::atomic<int> reading{readers};
+  std::atomic<bool> updated{false};
+  std::vector<std::string> wrong(readers);
+  std::vector<std::thread> pool;
+  for (int r = 0; r < readers; ++r)
+    pool.emplace_back([&, r] {
+      auto note = [&](char const* what, int got) {
+        if (wrong[r].empty()) wrong[r] = std::string(what) + " gave " + std::to_string(got);
+      };
+      bool started = false;
+      for (bool done = false; !done;) {
+        bool after = updated.load();
+        int by_key = result_of(c->find_method(append));
+        int cached = result_of(c->methods_raw()[raw_method::APPEND]);
+        int cleared = result_of(c->methods_raw()[raw_method::CLEAR]);
+        std::size_t methods = c->methods().size();
+        if (by_key != 1 && by_key != 11) note("append", by_key);
+        if (cached != 1 && cached != 11) note("cached append", cached);
+        if (cleared != -1 && cleared != 5) note("cached clear", cleared);
+        if (methods != 1 && methods != 2) note("method count", static_cast<int>(methods));
+        if (!started) {
+          started = true;
+          reading.fetch_sub(1);
+        }
+        done = after && by_key == 11;
+      }
+    });
+  while (reading.load() > 0) std::this_thread::yield();
+
+  b->patch_method_unsafe(append, returning(11));
+  b->add_class_method_unsafe(clear, b, returning(5));
+  EXPECT_TRUE(c->update_from_parent(b));
+  updated.store(true);
+  for (std::thread& t : pool) t.join();
+  for (int r = 0; r < readers; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(wrong[r], "");
+  }
+  EXPECT_EQ(result_of(c->find_method(append)), 11);
+  EXPECT_EQ(result_of(c->methods_raw()[raw_method::CLEAR]), 5);
+  EXPECT_EQ(result_of(c->methods_raw()[raw_method::APPEND]), 11);
+  // The tables read before the change are as they were.
+  EXPECT_EQ(before.size(), 1u);
+  EXPECT_EQ(result_of(&before.at(append)), 1);
+  // Nothing changed: nothing is published.
+  auto const* published = &c->methods();
+  EXPECT_FALSE(c->update_from_parent(b));
+  EXPECT_EQ(&c->methods(), published);
 }
 
 // Threads making the first instances of a class while others read its field

@@ -19,6 +19,11 @@ using namespace quon::testing;
 
 namespace {
 
+// The typed handle through which native code instantiates a definition.
+Generic<Generic_Generic> typed(Any const& definition) {
+  return Generic<Generic_Generic>(definition);
+}
+
 // Generic definitions kept for the process: a generic and its
 // instantiations hold each other.
 Generic_Generic generic(char const* head) {
@@ -100,14 +105,14 @@ TEST(GenericClass, DefaultsAreReplacedWholeAndNeverTooMany) {
   EXPECT_EQ(defaults_of(g).size(), 2u);
 
   // Instantiating with one argument takes the second default.
-  Any with_one = unwrap(g.instantiateImpl({Boolean::getType()}));
-  Any with_both = unwrap(g.instantiateImpl({Boolean::getType(), String::getType()}));
+  Any with_one = unwrap(typed(g).instantiate(Boolean::getType()));
+  Any with_both = unwrap(typed(g).instantiate(Boolean::getType(), String::getType()));
   ASSERT_EQ(error_of(with_one), "");
   EXPECT_TRUE(with_one.same_object(with_both));
 
   EXPECT_FALSE(g.setParameterDefaults(List_Generic()).isError());
   EXPECT_TRUE(defaults_of(g).empty());
-  EXPECT_EQ(error_of(g.instantiateImpl({Boolean::getType()})), "Parameters count mismatch: Defaulted.");
+  EXPECT_EQ(error_of(typed(g).instantiate(Boolean::getType())), "Parameters count mismatch: Defaulted.");
 
   Generic_Generic many = variadic("ManyDefaults");
   EXPECT_FALSE(many.setParameterDefaults(types({Integer::getType(), String::getType(), Boolean::getType()}))
@@ -116,14 +121,14 @@ TEST(GenericClass, DefaultsAreReplacedWholeAndNeverTooMany) {
 }
 
 TEST(GenericClass, InstantiationIsTheDefinitionsOwn) {
-  Any made = unwrap(list_generic().instantiateImpl({String::getType()}));
+  Any made = unwrap(typed(list_generic()).instantiate(String::getType()));
   EXPECT_TRUE(made.same_object(List<String>::getClass()));
   // And the instantiation knows its definition as a generic.
   Union<Generic_Generic, None> definition = List<String>::getClass().genericDefinition();
   ASSERT_FALSE(definition.empty());
   EXPECT_EQ(Generic_Generic(static_cast<Any const&>(definition)).nameWithParameters().u8(), "List<T>");
   Generic_Generic not_generic(static_cast<Any const&>(define({Any("PlainForGeneric")})));
-  EXPECT_EQ(error_of(not_generic.instantiateImpl({String::getType()})),
+  EXPECT_EQ(error_of(typed(not_generic).instantiate(String::getType())),
             "Must be called for generic classes only: PlainForGeneric.");
 }
 

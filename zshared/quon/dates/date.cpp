@@ -1,0 +1,193 @@
+#include "zshared/quon/dates/date.h"
+
+#include <string>
+
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/types/object_value_class.h"
+
+namespace quon {
+
+namespace {
+
+using internal::DefClassEntries;
+using internal::description_entry;
+
+// The packed parts of a date value; 0, 0, 0 for a field without an integer.
+struct date_parts {
+  int year = 0;
+  unsigned char month = 0;
+  unsigned char day = 0;
+};
+
+date_parts parts_of(Any const& date) {
+  Any packed = internal::value_slot(date, 0);
+  if (!packed.is_kind(internal::ObjectType::INTEGER)) return {};
+  uint64_t bits = static_cast<uint64_t>(Integer(packed).value());
+  return {static_cast<int32_t>(static_cast<uint32_t>(bits & 0xffffffffu)),
+          static_cast<unsigned char>((bits >> 32) & 0xff), static_cast<unsigned char>((bits >> 40) & 0xff)};
+}
+
+// Decimal digits of the value, left-filled with "0" to `width`.
+std::string padded(long long value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+String iso_text(date_parts const& p) {
+  std::string text = padded(p.year, 4);
+  text += '-';
+  text += padded(p.month, 2);
+  text += '-';
+  text += padded(p.day, 2);
+  return String(std::string_view(text));
+}
+
+// An argument as an integer in [low, high]; anything else ends the call
+// with the conversion error naming the type.
+int64_t integer_argument(Any const& value, int64_t low, int64_t high) {
+  Union<Integer, None> cast = Integer::cast(value);
+  if (!cast.empty()) {
+    int64_t v = Integer(static_cast<Any const&>(cast)).value();
+    if (v >= low && v <= high) return v;
+  }
+  if (Error error = Error::cast(value); error.hasError()) throw error;
+  internal::throw_bad_argument(Integer::getType(), value);
+}
+
+Any date_init(std::span<Any const> args) {
+  int64_t year = integer_argument(args[0], INT32_MIN, INT32_MAX);
+  int64_t month = integer_argument(args[1], 0, 255);
+  int64_t day = integer_argument(args[2], 0, 255);
+  if (year != 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
+    return Date(static_cast<int>(year), static_cast<unsigned char>(month), static_cast<unsigned char>(day));
+  return Error(String("Invalid date: {}/{}/{}.").arg(Any(year), Any(month), Any(day)));
+}
+
+Any date_compare(std::span<Any const> args) {
+  Union<Date, None> other = Date::cast(args[1]);
+  if (other.empty()) return Any(internal::identity_order(args[0], args[1]));
+  date_parts a = parts_of(args[0]);
+  date_parts b = parts_of(other);
+  if (a.year != b.year) return Any(a.year < b.year ? -1 : 1);
+  if (a.month != b.month) return Any(a.month < b.month ? -1 : 1);
+  if (a.day != b.day) return Any(a.day < b.day ? -1 : 1);
+  return Any(0);
+}
+
+Any date_text(std::span<Any const> args) {
+  return iso_text(parts_of(args[0]));
+}
+Any date_year(std::span<Any const> args) {
+  return Any(parts_of(args[0]).year);
+}
+Any date_month(std::span<Any const> args) {
+  return Any(static_cast<int>(parts_of(args[0]).month));
+}
+Any date_day(std::span<Any const> args) {
+  return Any(static_cast<int>(parts_of(args[0]).day));
+}
+
+// Marks the class and, through inheritance, its descendants as dates.
+Any date_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cls = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (!cls.empty()) Class_Generic(cls).object()->set_cast_mask_flag(internal::cast_bits::DATE);
+  return None::value();
+}
+
+}  // namespace
+
+int64_t Date::pack(int year, unsigned char month, unsigned char day) noexcept {
+  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(year)) |
+                              (static_cast<uint64_t>(month) << 32) | (static_cast<uint64_t>(day) << 40));
+}
+
+Date::Date()
+    : Any([] {
+        static Any const shared = internal::make_value_instance(getClass(), {Any(pack(1970, 1, 1))});
+        return shared;
+      }()) {}
+
+Date::Date(int year, unsigned char month, unsigned char day)
+    : Any(internal::make_value_instance(getClass(), {Any(pack(year, month, day))})) {}
+
+Date::Date(std::chrono::year_month_day date)
+    : Date(static_cast<int>(date.year()), static_cast<unsigned char>(static_cast<unsigned>(date.month())),
+           static_cast<unsigned char>(static_cast<unsigned>(date.day()))) {}
+
+int Date::year() const {
+  return parts_of(*this).year;
+}
+unsigned char Date::month() const {
+  return parts_of(*this).month;
+}
+unsigned char Date::day() const {
+  return parts_of(*this).day;
+}
+
+String Date::toISOString() const {
+  return iso_text(parts_of(*this));
+}
+
+Date::operator std::chrono::year_month_day() const {
+  date_parts p = parts_of(*this);
+  return std::chrono::year_month_day(std::chrono::year(static_cast<int16_t>(p.year)),
+                                     std::chrono::month(p.month), std::chrono::day(p.day));
+}
+
+Date Date::currentDate() {
+  return Date(
+      std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())));
+}
+
+Union<Date, None> Date::cast(Any const& value) {
+  return Union<Date, None>(internal::cast_by_bit(value, internal::cast_bits::DATE));
+}
+
+Class_Generic const& Date::getClass() {
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "Date");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    char const* self_doc = "Returns self (immutable).";
+    return internal::define_value_class({
+        Any("Date"),
+        description_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+        description_entry(DefClassEntries::validator,
+                          {internal::make_native_function("Date validator", date_validator, "cls")}),
+        description_entry(DefClassEntries::module, {Any("quon")}),
+        description_entry(DefClassEntries::doc, {Any("A Date object represents a particular day.")}),
+        description_entry(DefClassEntries::annotations,
+                          {Any("@cppNativeName"), Any("std::chrono::year_month_day")}),
+        description_entry(DefClassEntries::example, {Any("C++"), Any("const Date d( 2000, 12, 31 );")}),
+        description_entry(DefClassEntries::example, {Any("JavaScript"), Any("quon.Date( 2000, 12, 31 )")}),
+        description_entry(DefClassEntries::example, {Any("Python"), Any("quon.Date( 2000, 12, 31 )")}),
+        description_entry(
+            DefClassEntries::methods_override,
+            {I_Cloneable::getClass(),
+             internal::value_method("clone", internal::value_self, "self", false, self_doc),
+             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
+        description_entry(DefClassEntries::methods,
+                          {internal::value_method("__compare__", date_compare, "self, other"),
+                           internal::value_method("__display__", date_text, "self"),
+                           internal::value_method("__init__", date_init, "year, month, day", true),
+                           internal::value_method("toISOString", date_text, "self")}),
+        description_entry(DefClassEntries::properties,
+                          {internal::value_property("day", date_day, "The day of the month for this date."),
+                           internal::value_property("month", date_month, "The month-number for the date."),
+                           internal::value_property("year", date_year, "The year of this date.")}),
+        description_entry(DefClassEntries::fields, {internal::value_field("_packed", 0, &Integer::getType)}),
+    });
+  }();
+  return cls;
+}
+
+Type const& Date::getType() {
+  static Type const type{getClass()};
+  return type;
+}
+
+}  // namespace quon

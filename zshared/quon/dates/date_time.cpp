@@ -1,0 +1,240 @@
+#include "zshared/quon/dates/date_time.h"
+
+#include <string>
+
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/object_value_class.h"
+
+namespace quon {
+
+namespace {
+
+using internal::DefClassEntries;
+using internal::description_entry;
+using ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
+
+Date date_part(Any const& value) {
+  Union<Date, None> date = Date::cast(internal::unwrap(internal::value_slot(value, 0)));
+  return date.empty() ? Date() : Date(static_cast<Any const&>(date));
+}
+
+Time time_part(Any const& value) {
+  Union<Time, None> time = Time::cast(internal::unwrap(internal::value_slot(value, 1)));
+  return time.empty() ? Time() : Time(static_cast<Any const&>(time));
+}
+
+String iso_text(Any const& value) {
+  std::string text(date_part(value).toISOString().u8());
+  text += 'T';
+  text += time_part(value).toISOString().u8();
+  return String(std::string_view(text));
+}
+
+// Two characters read as decimal digits, untested, cut to 8 bits.
+uint8_t two(std::string_view text, std::size_t at) {
+  return static_cast<uint8_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
+}
+
+Any date_time_init(std::span<Any const> args) {
+  Union<Date, None> date = Date::cast(args[0]);
+  if (date.empty()) {
+    if (Error error = Error::cast(args[0]); error.hasError()) return error;
+    internal::throw_bad_argument(Date::getType(), args[0]);
+  }
+  Union<Time, None> time = Time::cast(args[1]);
+  if (time.empty()) {
+    if (Error error = Error::cast(args[1]); error.hasError()) return error;
+    internal::throw_bad_argument(Time::getType(), args[1]);
+  }
+  return DateTime(Date(static_cast<Any const&>(date)), Time(static_cast<Any const&>(time)));
+}
+
+Any date_time_parse(std::span<Any const> args) {
+  if (!args[0].is_kind(internal::ObjectType::STRING)) {
+    if (Error error = Error::cast(args[0]); error.hasError()) return error;
+    internal::throw_bad_argument(String::getType(), args[0]);
+  }
+  return DateTime::fromISOString(String(args[0]));
+}
+
+Any date_time_compare(std::span<Any const> args) {
+  Union<DateTime, None> cast = DateTime::cast(args[1]);
+  if (cast.empty()) return Any(internal::identity_order(args[0], args[1]));
+  Any const& other = cast;
+  int c = internal::compare_objects_value(internal::value_slot(args[0], 0), internal::value_slot(other, 0));
+  if (c == 0)
+    c = internal::compare_objects_value(internal::value_slot(args[0], 1), internal::value_slot(other, 1));
+  return Any(c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0)));
+}
+
+Any date_time_text(std::span<Any const> args) {
+  return iso_text(args[0]);
+}
+Any date_time_date(std::span<Any const> args) {
+  return date_part(args[0]);
+}
+Any date_time_time(std::span<Any const> args) {
+  return time_part(args[0]);
+}
+
+Any date_time_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cls = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (!cls.empty()) Class_Generic(cls).object()->set_cast_mask_flag(internal::cast_bits::DATE_TIME);
+  return None::value();
+}
+
+}  // namespace
+
+DateTime::DateTime()
+    : Any([] {
+        static Any const shared = internal::make_value_instance(getClass(), {Date(), Time()});
+        return shared;
+      }()) {}
+
+DateTime::DateTime(Date date, Time time)
+    : Any(internal::make_value_instance(getClass(), {std::move(date), std::move(time)})) {}
+
+DateTime::DateTime(std::chrono::system_clock::time_point point) : Any() {
+  int64_t t = std::chrono::duration_cast<ticks>(point.time_since_epoch()).count();
+  int64_t s = t / 10000000;
+  auto ns = static_cast<uint32_t>((t - s * 10000000) * 100);
+  DateTime whole = fromEpochUTC(s);
+  Time at = whole.time();
+  Union<Integer, None> offset = at.timeZoneOffset();
+  int32_t seconds =
+      offset.empty() ? 0 : static_cast<int32_t>(Integer(static_cast<Any const&>(offset)).value());
+  Any::operator=(DateTime(whole.date(),
+                          Time(at.hour(), at.minute(), at.second(), ns, seconds, at.timeZone(), at.fold())));
+}
+
+Date DateTime::date() const {
+  return date_part(*this);
+}
+Time DateTime::time() const {
+  return time_part(*this);
+}
+String DateTime::toISOString() const {
+  return iso_text(*this);
+}
+
+DateTime::operator std::chrono::system_clock::time_point() const {
+  using namespace std::chrono;
+  Date d = date();
+  Time t = time();
+  sys_days day{year_month_day(year(d.year()), month(d.month()), std::chrono::day(d.day()))};
+  sys_seconds at = day + hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
+  ticks count(at.time_since_epoch().count() * 10000000LL + t.nanoSeconds() / 100);
+  return system_clock::time_point(duration_cast<system_clock::duration>(count));
+}
+
+Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(std::string_view text) {
+  using result = Union<DateTime, Computed<DateTime>, Error>;
+  if (text.size() < 19) return result(Error(String("Too short string.")));
+  int year = (((text[0] - '0') * 10 + (text[1] - '0')) * 10 + (text[2] - '0')) * 10 + (text[3] - '0');
+  std::string_view rest = text.substr(19);
+  uint32_t nanoseconds = 0;
+  if (!rest.empty() && rest.front() == '.') {
+    std::size_t end = 1;
+    while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+    std::string digits(rest.substr(1, end - 1 < 9 ? end - 1 : 9));
+    digits.resize(9, '0');
+    nanoseconds = static_cast<uint32_t>(std::stoul(digits));
+    rest = rest.substr(end);
+  }
+  int32_t offset = 0;
+  if (rest != "Z" && !rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    int hours = 0;
+    int minutes = 0;
+    if (rest.size() == 3) {
+      hours = two(rest, 1);
+    } else if (rest.size() == 5) {
+      hours = two(rest, 1);
+      minutes = two(rest, 3);
+    } else if (rest.size() == 6 && rest[3] == ':') {
+      hours = two(rest, 1);
+      minutes = two(rest, 4);
+    } else {
+      return result(Error(String("Invalid timezone: {}.").arg(String(rest))));
+    }
+    offset = hours * 3600 + minutes * 60;
+    if (rest.front() == '-') offset = -offset;
+  }
+  Time time(two(text, 11), two(text, 14), two(text, 17), nanoseconds, offset, String(), 0);
+  Date date(year, two(text, 5), two(text, 8));
+  return result(DateTime(std::move(date), std::move(time)));
+}
+
+Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(String const& text) {
+  return fromISOString(text.u8());
+}
+
+DateTime DateTime::fromEpochUTC(long long seconds) {
+  using namespace std::chrono;
+  sys_seconds at{std::chrono::seconds(seconds)};
+  sys_days day = floor<days>(at);
+  year_month_day ymd(day);
+  hh_mm_ss<std::chrono::seconds> clock(at - day);
+  Time time(static_cast<uint8_t>(clock.hours().count()), static_cast<uint8_t>(clock.minutes().count()),
+            static_cast<uint8_t>(clock.seconds().count()), 0, 0, String(), 0);
+  return DateTime(Date(ymd), std::move(time));
+}
+
+DateTime DateTime::currentDateTimeUTC() {
+  using namespace std::chrono;
+  return fromEpochUTC(floor<seconds>(system_clock::now()).time_since_epoch().count());
+}
+
+Union<DateTime, None> DateTime::cast(Any const& value) {
+  return Union<DateTime, None>(internal::cast_by_bit(value, internal::cast_bits::DATE_TIME));
+}
+
+Class_Generic const& DateTime::getClass() {
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "DateTime");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    char const* self_doc = "Returns self (immutable).";
+    return internal::define_value_class({
+        Any("DateTime"),
+        description_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+        description_entry(DefClassEntries::validator,
+                          {internal::make_native_function("DateTime validator", date_time_validator, "cls")}),
+        description_entry(DefClassEntries::module, {Any("quon")}),
+        description_entry(DefClassEntries::doc, {Any("A calendar date and a clock time.")}),
+        description_entry(DefClassEntries::annotations,
+                          {Any("@cppNativeName"), Any("std::chrono::system_clock::time_point")}),
+        description_entry(
+            DefClassEntries::example,
+            {Any("C++"), Any("const DateTime dt( Date( 2000, 12, 31 ), Time( 12, 0, 0, 0 ) );")}),
+        description_entry(
+            DefClassEntries::methods_override,
+            {I_Cloneable::getClass(),
+             internal::value_method("clone", internal::value_self, "self", false, self_doc),
+             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
+        description_entry(DefClassEntries::methods,
+                          {internal::value_method("__compare__", date_time_compare, "self, other"),
+                           internal::value_method("__display__", date_time_text, "self"),
+                           internal::value_method("__init__", date_time_init, "date, time", true),
+                           internal::value_method("fromISOString", date_time_parse, "str", true, ""),
+                           internal::value_method("toISOString", date_time_text, "self", false, "")}),
+        description_entry(DefClassEntries::properties,
+                          {internal::value_property("date", date_time_date, "The date for this timestamp."),
+                           internal::value_property("time", date_time_time, "The time for this timestamp.")}),
+        description_entry(DefClassEntries::fields, {internal::value_field("_date", 0, &Date::getType),
+                                                    internal::value_field("_time", 1, &Time::getType)}),
+    });
+  }();
+  return cls;
+}
+
+Type const& DateTime::getType() {
+  static Type const type{getClass()};
+  return type;
+}
+
+}  // namespace quon
