@@ -609,6 +609,15 @@ class Database_imp : private DatabaseDestructionLock,
  protected:
   // A structure key set before Create enciphers the new schema from its first page.
   void OnDatabaseNew() override;
+
+  // ---- conversion of the files of the formats before 593 (database_upgrade.cpp)
+ private:
+  // Before the schema is read: refuses an older file that needs a
+  // conversion this kernel does not make.
+  void CheckOlderFormat_(uint16_t version);
+  // After the schema is read: checks every column, then converts those kept
+  // in an older layout and the binary links' older indexes.
+  void ConvertOlderFormat_(uint16_t version);
 };
 
 }  // namespace tqr
