@@ -13,6 +13,7 @@
 #include "zkernel/fields/varchar_conversion.h"
 #include "zkernel/header/database_header.h"
 #include "zkernel/records/segment_file.h"
+#include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_item.h"
 #include "zkernel/schema/sys_item_description.h"
 #include "zkernel/tables/table.h"
@@ -35,6 +36,11 @@ void RefuseVersion(uint16_t version) {
 
 bool IsBlobLike(uint32_t type) {
   return type >= kTypeBLOB && type <= kTypeMovie;
+}
+
+int64_t StoredMaxLength(Field_Imp const& field) {
+  smart_ptr<I_Schema> schema = field.get_SchemaContainer();
+  return schema ? schema->ReadInt64(field, String(u"MaxLength"), 0) : 0;
 }
 
 // The stored columns of the user tables, field by field.
@@ -156,6 +162,9 @@ void Database_imp::ConvertOlderFormat_(uint16_t version) {
       if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field); varBinary && data) {
         ReadOldVarBinaryItems(*data, std::min(varBinary->get_MaxLength(), ZVarBinary::kMaxLength), skip);
       } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field); varChar && data) {
+        // A stored length above what a page holds was cut when the field loaded.
+        if (version == kVarCharPagesFormat && StoredMaxLength(field) > ZVarChar::kMaxVarCharLength)
+          throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, field.get_Name().getBufferUtf8());
         if (version == kVarCharPagesFormat && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
           ReadOldVarCharRecords(*data, 2 * ZVarChar::kMaxVarCharLength, skip);
       } else if (dynamic_cast<ZFixedBinary*>(&field) && data) {

@@ -149,12 +149,7 @@ void ZString::CheckSchemaAttributes() const {
   if (!schema) return;
   if ((schema->ReadInt(*this, String(u"ByWords")) != 0) != HasFlags(kFieldFlagIndexByWords))
     throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.getBufferUtf8(), "IndexByWords");
-  auto const stored = static_cast<uint32_t>(schema->ReadInt(*this, String(u"MaxLength")));
-  // Longer VarChar columns than any page holds: an older file's, which no
-  // conversion brings into the current layout.
-  if (get_StoredType() == kTypeVarChar && stored > ZVarChar::kMaxVarCharLength)
-    throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.getBufferUtf8());
-  if (stored != get_MaxLength())
+  if (static_cast<uint32_t>(schema->ReadInt(*this, String(u"MaxLength"))) != get_MaxLength())
     throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.getBufferUtf8(), "MaxLength");
 }
 

@@ -76,10 +76,10 @@ void DropFile(I_LogicalFile* file) {
 // `physical[k]` is the physical page (from 2) of logical page k + 1.
 Bytes OldVarCharImage(std::vector<std::vector<Bytes>> const& pages, std::vector<uint32_t> const& physical,
                       bool bigEndian) {
-  uint32_t const highest = *std::max_element(physical.begin(), physical.end());
+  // Inventory entries past the pages given name pages the file lacks.
+  uint32_t const highest = *std::max_element(physical.begin(), physical.begin() + pages.size());
   Bytes bytes(4096 + size_t{highest} * 8192, 0);
   for (size_t k = 0; k < pages.size(); ++k) {
-    Put32(bytes, 4096 + 4 * k, physical[k], bigEndian);
     size_t const page = 4096 + size_t{physical[k] - 1} * 8192;
     std::vector<Bytes> const& records = pages[k];
     Put16(bytes, page + 8190, static_cast<uint16_t>(records.size()), bigEndian);
@@ -91,6 +91,7 @@ Bytes OldVarCharImage(std::vector<std::vector<Bytes>> const& pages, std::vector<
       Put16(bytes, page + 8188 - 2 * (i + 1), static_cast<uint16_t>(end), bigEndian);
     }
   }
+  for (size_t k = 0; k < physical.size(); ++k) Put32(bytes, 4096 + 4 * k, physical[k], bigEndian);
   return bytes;
 }
 
@@ -131,8 +132,8 @@ std::vector<String> const& Titles() {
 // A table "docs" of a VarChar "title" of 1500 characters and a Long "n",
 // its records as `Titles` lists them, its column rewritten in the older
 // layout over two pages kept in the other order; the file then says 512.
-void MakeVersion512(OldFiles& test, smart_ptr<Database> const& database, bool bigEndian,
-                    std::filesystem::path const& file) {
+void MakeVersion512(smart_ptr<Database> const& database, bool bigEndian, std::filesystem::path const& file,
+                    std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
   database->Create();
   smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
   docs->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, MaxLength(1500));
@@ -158,14 +159,20 @@ void MakeVersion512(OldFiles& test, smart_ptr<Database> const& database, bool bi
   std::vector<std::vector<Bytes>> const pages{{records.begin(), records.begin() + 4},
                                               {records.begin() + 4, records.end()}};
   DropFile(storage.get_ValuesFile());
-  OverwriteFile(*storage.get_DataFile(), OldVarCharImage(pages, {3, 2}, bigEndian));
-  (void)test;
+  OverwriteFile(*storage.get_DataFile(), OldVarCharImage(pages, physical, bigEndian));
+  if (storedMaxLength != 0) {
+    constexpr uint32_t kMaxLengthRow = 81;
+    dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+        .get_Store()
+        .PutLong(static_cast<uint32_t>(dynamic_cast<Field_Imp&>(*docs->get_Field(1)).get_SchemaID()),
+                 kMaxLengthRow, storedMaxLength, false);
+  }
   database->Close();
   WriteFormatVersion(file, 512, !(bigEndian == (std::endian::native == std::endian::big)));
 }
 
 TEST_P(OldFiles, AVarCharColumnOfVersion512IsReadAfterItsUpgrade) {
-  MakeVersion512(*this, OnDisk(), BigEndian(), File());
+  MakeVersion512(OnDisk(), BigEndian(), File());
   {
     smart_ptr<Database> database = OnDisk();
     ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
@@ -181,6 +188,138 @@ TEST_P(OldFiles, AVarCharColumnOfVersion512IsReadAfterItsUpgrade) {
   ASSERT_TRUE(docs);
   EXPECT_EQ(Texts(docs, 1), Titles()) << "kept by the next open";
   again->Close();
+}
+
+TEST_P(OldFiles, AVersion512FileIsRefusedBeforeAnythingChangesWhenAColumnCannotBeConverted) {
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> physical;  // of the two logical pages
+    int32_t storedMaxLength;         // 0: as made
+    bool readOnly;
+    uint32_t code;
+  };
+  for (Case const& c :
+       {Case{"a page beyond the file", {3, 2, 9}, 0, false, ERR_INTERNAL_VARCHAR_CORRUPTED},
+        Case{"a page in the inventory's place", {1, 2}, 0, false, ERR_INTERNAL_VARCHAR_CORRUPTED},
+        Case{"longer than any page holds", {3, 2}, 3000, false, ERR_FIELD_MAX_LENGTH_TOO_BIG},
+        Case{"opened read-only", {3, 2}, 0, true, ERR_DB_VERSION}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    MakeVersion512(OnDisk(), BigEndian(), File(), c.physical, c.storedMaxLength);
+    if (c.readOnly)
+      for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      smart_ptr<Database> database = OnDisk();
+      EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+      EXPECT_FALSE(database->get_IsOpen());
+      EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 512) << "left as it was, to be refused again";
+    }
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::permissions(entry.path(),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Boolean columns of a byte per record (560) and VarBinary columns of fixed
+// items (before 592).
+
+// The older VarBinary column of maximal length m: item k at (k - 1) x (m + 2),
+// a u16 length L and then m bytes, the first L of them the value.
+Bytes OldVarBinaryImage(std::vector<std::string> const& values, uint32_t maxLength, bool bigEndian) {
+  Bytes bytes(values.size() * (maxLength + 2), 0);
+  for (size_t k = 0; k < values.size(); ++k) {
+    size_t const at = k * (maxLength + 2);
+    Put16(bytes, at, static_cast<uint16_t>(values[k].size()), bigEndian);
+    std::copy(values[k].begin(), values[k].end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
+  }
+  return bytes;
+}
+
+std::string BytesOf(I_Value const& value) {
+  return std::string(value.begin(), value.get_ByteLength());
+}
+
+TEST_P(OldFiles, BooleanAndVarBinaryColumnsOfTheOlderFormatsAreReadAfterTheirUpgrade) {
+  std::vector<std::string> const binaries{"abc", "", "0123456789", std::string("\x01\x00\x02", 3), "z"};
+  // Stored as one byte per record up to 560, any byte not 0 true.
+  Bytes const booleanBytes{0, 2, 0, 1, static_cast<char>(0xFF)};
+  std::vector<bool> const booleans{false, true, false, true, true};
+  for (uint16_t const version : {uint16_t{560}, uint16_t{576}}) {
+    SCOPED_TRACE(version);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      smart_ptr<I_Table> table = database->CreateTable(String(u"kinds"), kTblPermanent, kStorage_Default, 0);
+      table->CreateField(String(u"flag"), kTypeBoolean, 0, nullptr);
+      table->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, MaxLength(10));
+      for (size_t k = 0; k < binaries.size(); ++k) {
+        table->SetBlank(kValueAccess_ForAdd);
+        dynamic_cast<Field_Imp&>(*table->get_Field(1))
+            .get_Value(kValueAccess_ForAdd)
+            ->put_Boolean(booleans[k]);
+        table->AddRecord();
+      }
+      smart_ptr<I_FldStorage> raw = dynamic_cast<Field_Imp&>(*table->get_Field(2)).get_Storage();
+      DropFile(raw->get_ValuesFile());
+      OverwriteFile(*raw->get_DataFile(), OldVarBinaryImage(binaries, 10, BigEndian()));
+      // A 576 file keeps its bits as they are.
+      if (version <= kBooleanBytesFormat)
+        OverwriteFile(*dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage()->get_DataFile(),
+                      booleanBytes);
+      database->Close();
+      WriteFormatVersion(File(), version, GetParam());
+    }
+    for (int open = 1; open <= 2; ++open) {
+      SCOPED_TRACE(open == 1 ? "the open that converts" : "the next open");
+      smart_ptr<Database> database = OnDisk();
+      ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+      EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+      smart_ptr<I_Table> table = database->get_Table(String(u"kinds"));
+      ASSERT_TRUE(table);
+      std::vector<bool> readBooleans;
+      std::vector<std::string> readBinaries;
+      for (bool more = table->FirstRecord(); more; more = table->NextRecord()) {
+        readBooleans.push_back(table->get_Field(1)->get_Value()->get_Boolean());
+        readBinaries.push_back(BytesOf(*table->get_Field(2)->get_Value()));
+      }
+      EXPECT_EQ(readBooleans, booleans);
+      EXPECT_EQ(readBinaries, binaries);
+      smart_ptr<I_Value> sought = table->get_Field(2)->get_Value()->Clone(false);
+      sought->put_String("0123456789");
+      EXPECT_EQ(Table::IDsOf(table->get_Field(2)->FindValue(*sought, nullptr, 0)), std::vector<uint32_t>{3})
+          << "the index is built over the converted values";
+      EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+      database->Close();
+    }
+  }
+}
+
+TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsRefusesItsFile) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"code"), kTypeFixedBinary, 0, MaxLength(6));
+    for (int k = 0; k < 3; ++k) {
+      table->SetBlank(kValueAccess_ForAdd);
+      table->AddRecord();
+    }
+    smart_ptr<I_FldStorage> storage = dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage();
+    uint64_t const length = storage->get_DataFile()->get_Length();
+    ASSERT_EQ(length % 3, 0u);
+    OverwriteFile(*storage->get_DataFile(), Bytes(length + 2 * 3, 0));
+    database->Close();
+  }
+  WriteFormatVersion(File(), 576, GetParam());
+  smart_ptr<Database> database = OnDisk();
+  EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_DB_VERSION);
+  EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 576);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, OldFiles, ::testing::Bool(), test::ByteOrderName);
