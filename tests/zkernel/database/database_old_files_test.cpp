@@ -7,6 +7,11 @@
 
 #include "database_on_disk.h"
 #include "format_version.h"
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/database/database_upgrade.h"
 
@@ -132,8 +137,8 @@ std::vector<String> const& Titles() {
 // A table "docs" of a VarChar "title" of 1500 characters and a Long "n",
 // its records as `Titles` lists them, its column rewritten in the older
 // layout over two pages kept in the other order; the file then says 512.
-void MakeVersion512(smart_ptr<Database> const& database, bool bigEndian, std::filesystem::path const& file,
-                    std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
+void MakeOldVarCharColumn(smart_ptr<Database> const& database, bool bigEndian,
+                          std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
   database->Create();
   smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
   docs->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, MaxLength(1500));
@@ -168,7 +173,12 @@ void MakeVersion512(smart_ptr<Database> const& database, bool bigEndian, std::fi
                  kMaxLengthRow, storedMaxLength, false);
   }
   database->Close();
-  WriteFormatVersion(file, 512, !(bigEndian == (std::endian::native == std::endian::big)));
+}
+
+void MakeVersion512(smart_ptr<Database> const& database, bool bigEndian, std::filesystem::path const& file,
+                    std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
+  MakeOldVarCharColumn(database, bigEndian, physical, storedMaxLength);
+  WriteFormatVersion(file, 512, (std::endian::native == std::endian::big) != bigEndian);
 }
 
 TEST_P(OldFiles, AVarCharColumnOfVersion512IsReadAfterItsUpgrade) {
@@ -320,6 +330,118 @@ TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsRefusesItsFile) {
   smart_ptr<Database> database = OnDisk();
   EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_DB_VERSION);
   EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 576);
+}
+
+// A crash at any write of the conversion leaves a file that opens: the old
+// one, which converts again, or the converted one.
+TEST_P(OldFiles, ACrashWhileAVarCharColumnConvertsLeavesTheOldFileOrTheNew) {
+  test::CrashDisk disk;
+  auto const database = [&] {
+    return test::MakeCrashDatabase(disk, "crash.zdb", kDsc_Dat_Blb_Ind, GetParam());
+  };
+  MakeOldVarCharColumn(database(), BigEndian());
+  disk.Restart();
+  // The version field of the header, as format_version.h writes it.
+  std::vector<uint8_t>& header = disk.Bytes("crash.zdb");
+  ASSERT_GT(header.size(), 1024u + 8);
+  auto const version = [&] {
+    std::vector<uint8_t> const& bytes = disk.Bytes("crash.zdb");
+    return static_cast<uint16_t>(BigEndian() ? bytes[1030] << 8 | bytes[1031]
+                                             : bytes[1031] << 8 | bytes[1030]);
+  };
+  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
+  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
+  test::CrashDisk::Images const base = [&] {
+    test::CrashDisk::Images images = disk.Durable();
+    images["crash.zdb"].mBytes = header;
+    return images;
+  }();
+  disk.Load(base);
+  ASSERT_EQ(version(), 512);
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      disk, base,
+      [&] {
+        smart_ptr<Database> converting = database();
+        converting->Open();
+        converting->Close();
+      },
+      [&](uint64_t crashAt) -> std::string {
+        std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+        uint16_t const found = version();
+        smart_ptr<Database> reopened = database();
+        std::string const failure = test::OpenAfterCrash(*reopened);
+        if (!failure.empty()) return where + failure + " (version " + std::to_string(found) + ")";
+        smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
+        bool const sound = docs && Texts(docs, 1) == Titles() && reopened->Diagnose(nullptr, kVerbose_Low);
+        docs = nullptr;
+        reopened->Close();
+        if (!sound) return where + "the records differ (version " + std::to_string(found) + ")";
+        if (found == 512) return "before";
+        // 593: the columns are converted, the steps of later formats still to run.
+        if (found == kOldestConvertedFormat || found == 800) return "after";
+        return where + "version " + std::to_string(found);
+      },
+      24);
+}
+
+// ---------------------------------------------------------------------------
+// Binary links of version 592, which kept an index where a column is kept now.
+
+TEST_P(OldFiles, ABinaryLinkOfVersion592MovesItsOlderIndexIntoItsColumn) {
+  std::vector<std::pair<uint32_t, uint32_t>> const pairs{{1, 2}, {1, 3}, {2, 1}};
+  int32_t linkId = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> left = MakeTable(*database, u"lefts", {u"n"});
+    smart_ptr<I_Table> right = MakeTable(*database, u"rights", {u"n"});
+    for (int32_t n : {1, 2, 3}) {
+      test::AddLongs(left, {n});
+      test::AddLongs(right, {n});
+    }
+    smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+        smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_One, kLinkSide_Many,
+        kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+    smart_ptr<I_Link> link = database->CreateLink(
+        String(u"owns"), kLink_BinaryLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+    ASSERT_TRUE(link);
+    auto& binary = dynamic_cast<Binary_Link_Imp&>(*link);
+    linkId = binary.get_ID();
+    for (auto const& [l, r] : pairs) binary.LinkRecords({l, r});
+    // The older layout: the right side's pairs in a unique index, keyed by
+    // the right record, and no column.
+    auto* column = dynamic_cast<LinkColumn*>(binary.get_RightStorage());
+    ASSERT_TRUE(column);
+    column->get_File().put_Length(0, true);
+    BinaryLinkFilePlace const place{database->get_Storage(), kStorage_Default, linkId, false, false};
+    LinkIndex old(MakeBinaryLinkFile(place, kBinaryLinkRightIndex), BinaryLinkIndexName(false, 0),
+                  kIndexKind_Unique);
+    old.Create();
+    for (auto const& [l, r] : pairs) old.Add(r, l);
+    old.Close();
+    database->Close();
+  }
+  WriteFormatVersion(File(), 592, GetParam());
+  for (int open = 1; open <= 2; ++open) {
+    SCOPED_TRACE(open == 1 ? "the open that converts" : "the next open");
+    smart_ptr<Database> database = OnDisk();
+    ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+    EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+    smart_ptr<I_Link> link = database->get_Link(String(u"owns"));
+    ASSERT_TRUE(link);
+    auto& binary = dynamic_cast<Binary_Link_Imp&>(*link);
+    for (auto const& [l, r] : pairs) EXPECT_TRUE(binary.get_IsLinked({l, r})) << l << " to " << r;
+    EXPECT_EQ(binary.get_Count(), pairs.size());
+    auto* column = dynamic_cast<LinkColumn*>(binary.get_RightStorage());
+    ASSERT_TRUE(column);
+    for (auto const& [l, r] : pairs)
+      EXPECT_EQ(column->get_File().Read_ulong(uint64_t{r - 1} * 4), l) << "the column's item of " << r;
+    BinaryLinkFilePlace const place{database->get_Storage(), kStorage_Default, linkId, false, false};
+    EXPECT_FALSE(MakeBinaryLinkFile(place, kBinaryLinkRightIndex)->get_Exists()) << "the older index goes";
+    link = nullptr;
+    database->Close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, OldFiles, ::testing::Bool(), test::ByteOrderName);
