@@ -27,6 +27,8 @@ namespace {
 // the conversion failed, which must be refused rather than read in either
 // layout (a crash instead leaves the journal to bring the old file back).
 constexpr uint16_t kConversionUnderWay = 1;
+// The database's "IsEncrypted" property.
+constexpr uint32_t kIsEncryptedProperty = 39;
 // Up to this maximal length a VarChar column kept the current layout.
 constexpr uint32_t kLongestUnconvertedVarChar = 1022;
 
@@ -146,7 +148,8 @@ void Database_imp::CheckOlderFormat_(uint16_t version) {
   // The segment files of an encrypted file of these formats were kept in a
   // layout this kernel does not read.
   bool found = false;
-  if (version < kFirstVarBinaryFormat && ReadSchemaInt(39, &found) != 0 && found) RefuseVersion(version);
+  if (version < kFirstVarBinaryFormat && ReadSchemaInt(kIsEncryptedProperty, &found) != 0 && found)
+    RefuseVersion(version);
 }
 
 void Database_imp::ConvertOlderFormat_(uint16_t version) {

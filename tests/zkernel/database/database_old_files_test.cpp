@@ -3,6 +3,7 @@
 // byte order, over a database made now, and open it as the older format.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database_on_disk.h"
@@ -12,8 +13,11 @@
 #include "support/crash_sweep.h"
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/binary_links/binary_link_storage.h"
+#include "zkernel/cipher/encryptor.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/database/database_upgrade.h"
+#include "zkernel/schema/encryptable.h"
+#include "zshared/foundation/databases/encryption_key.h"
 
 namespace tqr {
 namespace {
@@ -365,23 +369,119 @@ TEST_P(OldFiles, ACrashWhileAVarCharColumnConvertsLeavesTheOldFileOrTheNew) {
         converting->Open();
         converting->Close();
       },
-      [&](uint64_t crashAt) -> std::string {
-        std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+      [&](uint64_t) -> std::string {
         uint16_t const found = version();
         smart_ptr<Database> reopened = database();
         std::string const failure = test::OpenAfterCrash(*reopened);
-        if (!failure.empty()) return where + failure + " (version " + std::to_string(found) + ")";
+        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
         smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
         bool const sound = docs && Texts(docs, 1) == Titles() && reopened->Diagnose(nullptr, kVerbose_Low);
         docs = nullptr;
         reopened->Close();
-        if (!sound) return where + "the records differ (version " + std::to_string(found) + ")";
+        if (!sound) return "the records differ (version " + std::to_string(found) + ")";
         if (found == 512) return "before";
         // 593: the columns are converted, the steps of later formats still to run.
         if (found == kOldestConvertedFormat || found == 800) return "after";
-        return where + "version " + std::to_string(found);
+        return "version " + std::to_string(found);
       },
       24);
+}
+
+// A write that fails while the columns convert stops the open; the file is
+// then never read half converted: it opens with its records, or is refused.
+TEST_P(OldFiles, AWriteThatFailsWhileAVarCharColumnConvertsNeverLeavesAFileMisread) {
+  test::CrashDisk disk;
+  auto const database = [&] {
+    return test::MakeCrashDatabase(disk, "crash.zdb", kDsc_Dat_Blb_Ind, GetParam());
+  };
+  MakeOldVarCharColumn(database(), BigEndian());
+  disk.Restart();
+  test::CrashDisk::Images base = disk.Durable();
+  std::vector<uint8_t>& header = base["crash.zdb"].mBytes;
+  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
+  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
+  disk.Load(base);
+  disk.PlanFailureAt(0);
+  {
+    smart_ptr<Database> converting = database();
+    converting->Open();
+    converting->Close();
+  }
+  uint64_t const writes = disk.get_Attempts();
+  ASSERT_GT(writes, 10u);
+  uint32_t failedOpens = 0;
+  for (uint64_t k = 1; k <= writes; k += std::max<uint64_t>(1, writes / 16)) {
+    SCOPED_TRACE("failure at write " + std::to_string(k));
+    disk.Load(base);
+    disk.PlanFailureAt(k);
+    {
+      smart_ptr<Database> converting = database();
+      if (ErrorOf([&] { converting->Open(); }) != 0)
+        ++failedOpens;
+      else
+        converting->Close();
+    }
+    disk.PlanFailureAt(0);
+    smart_ptr<Database> reopened = database();
+    uint32_t const code = ErrorOf([&] { reopened->Open(); });
+    ASSERT_TRUE(code == 0 || code == ERR_DB_VERSION) << "error " << code;
+    if (code != 0) continue;
+    smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(Texts(docs, 1), Titles());
+    docs = nullptr;
+    reopened->Close();
+  }
+  EXPECT_GT(failedOpens, 0u) << "some failure must have stopped an open";
+}
+
+// ---------------------------------------------------------------------------
+// Encryption: the segment files of an encrypted file before 592 keep a layout
+// this kernel does not read, and a key-bound BLOB column in a database
+// without a key cannot have been written by those formats.
+
+smart_ptr<EncryptionKey> Key(char const* text) {
+  std::string_view const view(text);
+  return smart_ptr<EncryptionKey>(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(view.data()),
+                                                       static_cast<uint32_t>(view.size())));
+}
+
+TEST_P(OldFiles, EncryptedFilesOfTheOlderFormatsAreRefusedWhereTheirLayoutIsNotKnown) {
+  enum class Encrypted { kDatabase, kTable };
+  struct Case {
+    char const* name;
+    Encrypted what;
+    uint16_t version;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"encrypted database of 560", Encrypted::kDatabase, 560, ERR_DB_VERSION},
+                        Case{"encrypted database of 576", Encrypted::kDatabase, 576, ERR_DB_VERSION},
+                        Case{"encrypted database of 592", Encrypted::kDatabase, 592, 0},
+                        Case{"encrypted table of 576", Encrypted::kTable, 576, ERR_ENCRYPTION_ERROR},
+                        Case{"encrypted table of 592", Encrypted::kTable, 592, 0}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      if (c.what == Encrypted::kDatabase) database->Encrypt(Key("secret"));
+      smart_ptr<I_Table> notes = database->CreateTable(String(u"notes"), kTblPermanent, kStorage_Default, 0);
+      notes->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+      if (c.what == Encrypted::kTable)
+        static_cast<I_Encryptable*>(notes->QueryInterface(I_Encryptable::kInterfaceId))
+            ->Encrypt(Key("secret"));
+      notes = nullptr;
+      database->Close();
+    }
+    WriteFormatVersion(File(), c.version, GetParam());
+    smart_ptr<Database> database = OnDisk();
+    if (c.what == Encrypted::kDatabase) database->UseEncryptionKey(Key("secret"));
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+    EXPECT_EQ(database->get_IsOpen(), c.code == 0);
+    EXPECT_EQ(ReadFormatVersion(File(), GetParam()), c.code == 0 ? 800 : c.version);
+    if (database->get_IsOpen()) database->Close();
+  }
 }
 
 // ---------------------------------------------------------------------------
