@@ -618,6 +618,10 @@ class Database_imp : private DatabaseDestructionLock,
   // After the schema is read: checks every column, then converts those kept
   // in an older layout and the binary links' older indexes.
   void ConvertOlderFormat_(uint16_t version);
+  // Before the segment chains are rewritten: a column whose key is not
+  // known at open (a table's or a field's own key) cannot have its chains
+  // read, so the file is refused as it is.
+  void CheckSegmentKeys_();
 };
 
 }  // namespace tqr

@@ -191,6 +191,7 @@ void Database_imp::LoadSchemaAndUpgrade_() {
     I_SchemaStorable_Impl::LoadStoredProperties();
     LoadStoredProperties_();
   }
+  if (step == EFormatStep::kConvert && version < kRelinkedFormat) CheckSegmentKeys_();
   if (older) ConvertOlderFormat_(version);
   if (step == EFormatStep::kConvert) {
     if (version < kRelinkedFormat) RelinkSegmentFiles_();

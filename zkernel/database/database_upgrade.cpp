@@ -152,6 +152,17 @@ void Database_imp::CheckOlderFormat_(uint16_t version) {
     RefuseVersion(version);
 }
 
+void Database_imp::CheckSegmentKeys_() {
+  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
+    ForEachStoredField(*tables, [](Table&, Field_Imp& field) {
+      smart_ptr<I_FldStorage> storage = field.get_Storage();
+      if (!storage || field.get_IsKeyUsable()) return;
+      for (I_LogicalFile* file :
+           {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+        if (dynamic_cast<SegmentFile*>(file)) throw xEncryptionError(ERR_ENCRYPTION_ERROR);
+    });
+}
+
 void Database_imp::ConvertOlderFormat_(uint16_t version) {
   DatabaseHeader& header = mStorage->Header();
   bool const columns = version < kFirstVarBinaryFormat;

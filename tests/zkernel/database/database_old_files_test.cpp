@@ -416,10 +416,12 @@ TEST_P(OldFiles, AWriteThatFailsWhileAVarCharColumnConvertsNeverLeavesAFileMisre
     disk.PlanFailureAt(k);
     {
       smart_ptr<Database> converting = database();
-      if (ErrorOf([&] { converting->Open(); }) != 0)
+      // The failure may also fall on the close that follows a whole open.
+      if (ErrorOf([&] {
+            converting->Open();
+            converting->Close();
+          }) != 0)
         ++failedOpens;
-      else
-        converting->Close();
     }
     disk.PlanFailureAt(0);
     smart_ptr<Database> reopened = database();
@@ -458,7 +460,11 @@ TEST_P(OldFiles, EncryptedFilesOfTheOlderFormatsAreRefusedWhereTheirLayoutIsNotK
                         Case{"encrypted database of 576", Encrypted::kDatabase, 576, ERR_DB_VERSION},
                         Case{"encrypted database of 592", Encrypted::kDatabase, 592, 0},
                         Case{"encrypted table of 576", Encrypted::kTable, 576, ERR_ENCRYPTION_ERROR},
-                        Case{"encrypted table of 592", Encrypted::kTable, 592, 0}}) {
+                        // Its chains cannot be rewritten without the table's key,
+                        // which is given only after the open.
+                        Case{"encrypted table of 592", Encrypted::kTable, 592, ERR_ENCRYPTION_ERROR},
+                        Case{"encrypted table of 700", Encrypted::kTable, 700, ERR_ENCRYPTION_ERROR},
+                        Case{"encrypted table of 800", Encrypted::kTable, 800, 0}}) {
     SCOPED_TRACE(c.name);
     for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
       std::filesystem::remove_all(entry.path());
