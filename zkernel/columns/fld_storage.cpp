@@ -7,6 +7,7 @@
 #include "zkernel/indexes/index_build.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -118,11 +119,15 @@ void FldStorage::Create() {
 void FldStorage::Open() {
   StGlobalEngineLock engine;
   if (mField) mField->OpenStorage(false);
-  if (mDataFile) mDataFile->Open();
-  if (mValuesFile) mValuesFile->Open();
-  if (mExtraFile) mExtraFile->Open();
-  if (mNullMap) mNullMap->Open();
-  if (!mIndex) return;
+  bool const older = ReadsOlderLayout();
+  // A file that an older layout lacks is made by the column's conversion.
+  for (I_Storage* file :
+       {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mValuesFile.get()),
+        static_cast<I_Storage*>(mExtraFile.get()), static_cast<I_Storage*>(mNullMap.get())})
+    if (file && (!older || file->get_Exists())) file->Open();
+  // The values may still be in their older layout: the conversion's
+  // reindex builds the index once they are not.
+  if (!mIndex || older) return;
   I_LogicalFile* indexFile = mIndex->get_LogicalFile();
   if (indexFile->get_Exists()) {
     // A failure here passes on: the index file stays for a later reindex
@@ -137,6 +142,11 @@ void FldStorage::Open() {
   } else {
     Reindex();
   }
+}
+
+bool FldStorage::ReadsOlderLayout() const {
+  DbStorage* storage = mTableStorage ? mTableStorage->get_Host()->get_DbStorage() : nullptr;
+  return storage && storage->get_ConversionMode();
 }
 
 void FldStorage::CloseAndRelease(smart_ptr<I_LogicalFile>& file) {

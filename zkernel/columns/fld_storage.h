@@ -107,6 +107,8 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
 
  protected:
   bool IsStored() const { return !(mFlags & kFldMethod); }
+  // While the schema of a file of an older format is read.
+  bool ReadsOlderLayout() const;
   bool IsTemporary() const { return (mFlags & kFldTemporary) != 0; }
   // The item size of the column's data file.
   uint32_t ItemSize() const;

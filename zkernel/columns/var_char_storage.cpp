@@ -80,10 +80,18 @@ void VarCharStorage::SetRecordCount(uint32_t count) {
 }
 
 void VarCharStorage::ReplaceVarCharFile(smart_ptr<VarCharFile> file) {
-  if (mDataFile && mDataFile->get_IsOpen()) CloseAndThrowOut(mDataFile.get());
-  if (mValuesFile && mValuesFile->get_IsOpen()) CloseAndThrowOut(mValuesFile.get());
+  // The old files go whether open or not: a file an older layout lacked is
+  // only a name here.
+  CloseAndThrowOut(mDataFile.get());
+  CloseAndThrowOut(mValuesFile.get());
   mVarCharFile = file.get();
   mDataFile = smart_ptr<I_LogicalFile>(file.get());
+  // The companion moves with its file: left behind, the column would open
+  // an old or missing ref file next time.
+  mValuesFile = smart_ptr<I_LogicalFile>(file->get_RefFile());
+  if (mField) file->put_FieldInfo(mField->get_ID(), mField->get_Name().getBufferUtf8());
+  // The files were made under a name of their own; they take the column's.
+  RekeyDataFile();
 }
 
 void VarCharStorage::ClearDeletedValues(uint32_t maxLength) {

@@ -617,6 +617,19 @@ class Database_imp : private DatabaseDestructionLock,
 
  private:
   ConstraintNames mConstraintNames;
+
+  // ---- conversion of the files of the formats before 593 (database_upgrade.cpp)
+ private:
+  // Before the schema is read: refuses an older file that needs a
+  // conversion this kernel does not make.
+  void CheckOlderFormat_(uint16_t version);
+  // After the schema is read: checks every column, then converts those kept
+  // in an older layout and the binary links' older indexes.
+  void ConvertOlderFormat_(uint16_t version);
+  // Before the segment chains are rewritten: a column whose key is not
+  // known at open (a table's or a field's own key) cannot have its chains
+  // read, so the file is refused as it is.
+  void CheckSegmentKeys_();
 };
 
 }  // namespace tqr

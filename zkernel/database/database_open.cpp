@@ -155,6 +155,8 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   DatabaseHeader& header = mStorage->Header();
   uint16_t const version = header.get_FormatVersion();
   EFormatStep const step = CheckFormatVersion(version, mStorage->get_IsReadOnly());
+  bool const older = step == EFormatStep::kConvert && version < kOldestConvertedFormat;
+  if (older) CheckOlderFormat_(version);
   if (step == EFormatStep::kConvert && version < kTypeRowNamedFormat)
     RenameTypeDescription(
         dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem().get_Description());
@@ -178,11 +180,19 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   {
     // Loading writes nothing back.
     StSchemaWriteSuspender const loading(*this);
+    // Columns of an older file are read as they lie, for their conversion.
+    struct ConversionMode {
+      DbStorage& storage;
+      ~ConversionMode() { storage.put_ConversionMode(false); }
+    } const mode{*mStorage};
+    mStorage->put_ConversionMode(older && version < kFirstVarBinaryFormat);
     // ---- schema storage: the database's own locale settings and stored properties
     LoadLocalizableSettings(mSchema);
     I_SchemaStorable_Impl::LoadStoredProperties();
     LoadStoredProperties_();
   }
+  if (step == EFormatStep::kConvert && version < kRelinkedFormat) CheckSegmentKeys_();
+  if (older) ConvertOlderFormat_(version);
   if (step == EFormatStep::kConvert) {
     if (version < kRelinkedFormat) RelinkSegmentFiles_();
     ReindexTables_();

@@ -1,15 +1,61 @@
 #include "zkernel/database/database_upgrade.h"
 
+#include <algorithm>
 #include <string>
 
+#include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/columns/var_char_storage.h"
+#include "zkernel/database/database_imp.h"
+#include "zkernel/fields/fld_boolean.h"
+#include "zkernel/fields/fld_fixed_binary.h"
+#include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/fields/fld_var_binary.h"
+#include "zkernel/fields/varchar_conversion.h"
 #include "zkernel/header/database_header.h"
 #include "zkernel/records/segment_file.h"
+#include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_item.h"
 #include "zkernel/schema/sys_item_description.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
+
+// What no file ever says: a file whose columns were being converted when
+// the conversion failed, which must be refused rather than read in either
+// layout (a crash instead leaves the journal to bring the old file back).
+constexpr uint16_t kConversionUnderWay = 1;
+// The database's "IsEncrypted" property.
+constexpr uint32_t kIsEncryptedProperty = 39;
+// Up to this maximal length a VarChar column kept the current layout.
+constexpr uint32_t kLongestUnconvertedVarChar = 1022;
+
+void RefuseVersion(uint16_t version) {
+  throw xDBError(ERR_DB_VERSION, std::to_string(version), std::to_string(DatabaseHeader::kCurrentVersion));
+}
+
+bool IsBlobLike(uint32_t type) {
+  return type >= kTypeBLOB && type <= kTypeMovie;
+}
+
+int64_t StoredMaxLength(Field_Imp const& field) {
+  smart_ptr<I_Schema> schema = field.get_SchemaContainer();
+  return schema ? schema->ReadInt64(field, String(u"MaxLength"), 0) : 0;
+}
+
+// The stored columns of the user tables, field by field.
+template <class Visit>
+void ForEachStoredField(SchemaCollection<I_Table> const& tables, Visit visit) {
+  for (uint32_t i = 1; i <= tables.size(); ++i) {
+    auto* table = dynamic_cast<Table*>(tables.At(i).get());
+    for (uint16_t position = 1; table && position <= table->get_FieldCount(); ++position) {
+      auto* field = dynamic_cast<Field_Imp*>(table->get_FieldPtr(position));
+      if (field && !field->get_IsMethod()) visit(*table, *field);
+    }
+  }
+}
 
 // The numbers up to this one kept their places.
 constexpr int64_t kLastUnmovedNumber = 8;
@@ -18,10 +64,14 @@ constexpr char16_t kTypeRowName[] = u"Type";
 
 }  // namespace
 
+bool IsOlderFormat(uint16_t version) {
+  return std::find(kOlderFormats.begin(), kOlderFormats.end(), version) != kOlderFormats.end();
+}
+
 EFormatStep CheckFormatVersion(uint16_t version, bool readOnly) {
   constexpr uint16_t kCurrent = DatabaseHeader::kCurrentVersion;
   if (version == kCurrent) return EFormatStep::kRead;
-  if (version > kCurrent || version < kOldestConvertedFormat || readOnly)
+  if (version > kCurrent || (version < kOldestConvertedFormat && !IsOlderFormat(version)) || readOnly)
     throw xDBError(ERR_DB_VERSION, std::to_string(version), std::to_string(kCurrent));
   return EFormatStep::kConvert;
 }
@@ -90,6 +140,80 @@ void RelinkSegmentChains(SegmentFile& file) {
     if (deleted > count) TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "deleted list starts past its file");
     relink(deleted);
   }
+}
+
+// ---- files of the formats before 593
+
+void Database_imp::CheckOlderFormat_(uint16_t version) {
+  // The segment files of an encrypted file of these formats were kept in a
+  // layout this kernel does not read.
+  bool found = false;
+  if (version < kFirstVarBinaryFormat && ReadSchemaInt(kIsEncryptedProperty, &found) != 0 && found)
+    RefuseVersion(version);
+}
+
+void Database_imp::CheckSegmentKeys_() {
+  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
+    ForEachStoredField(*tables, [](Table&, Field_Imp& field) {
+      smart_ptr<I_FldStorage> storage = field.get_Storage();
+      if (!storage || field.get_IsKeyUsable()) return;
+      for (I_LogicalFile* file :
+           {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+        if (dynamic_cast<SegmentFile*>(file)) throw xEncryptionError(ERR_ENCRYPTION_ERROR);
+    });
+}
+
+void Database_imp::ConvertOlderFormat_(uint16_t version) {
+  DatabaseHeader& header = mStorage->Header();
+  bool const columns = version < kFirstVarBinaryFormat;
+  // Every column is checked before the first one changes: a damaged or
+  // unconvertible column refuses the file as it is.
+  if (columns)
+    ForEachStoredField(mTables, [&](Table& table, Field_Imp& field) {
+      smart_ptr<I_FldStorage> storage = field.get_Storage();
+      I_LogicalFile* data = storage ? storage->get_DataFile() : nullptr;
+      auto const skip = [](uint32_t, char const*, uint32_t) {};
+      if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field); varBinary && data) {
+        ReadOldVarBinaryItems(*data, std::min(varBinary->get_MaxLength(), ZVarBinary::kMaxLength), skip);
+      } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field); varChar && data) {
+        // A stored length above what a page holds was cut when the field loaded.
+        if (version == kVarCharPagesFormat && StoredMaxLength(field) > ZVarChar::kMaxVarCharLength)
+          throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, field.get_Name().getBufferUtf8());
+        if (version == kVarCharPagesFormat && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
+          ReadOldVarCharRecords(*data, 2 * ZVarChar::kMaxVarCharLength, skip);
+      } else if (dynamic_cast<ZFixedBinary*>(&field) && data) {
+        // Items two bytes longer than their values: where the two bytes lie
+        // is not known, so the file is refused rather than guessed at.
+        uint64_t const count = field.get_TablePhysicalRecordCount();
+        uint64_t const size = field.get_Value() ? field.get_Value()->get_StorageSize() : 0;
+        if (count != 0 && data->get_Length() == (size + 2) * count) RefuseVersion(version);
+      } else if (IsBlobLike(field.get_StoredType()) && (field.get_IsEncrypted() || table.get_IsEncrypted())) {
+        throw xEncryptionError(ERR_ENCRYPTION_ERROR);
+      }
+    });
+  // The older binary links kept an index where a column is kept now; the
+  // copy can run again after a failure, so it comes first.
+  for (uint32_t i = 1; i <= mLinks.size(); ++i)
+    if (auto* link = dynamic_cast<Binary_Link_Imp*>(mLinks.At(i).get());
+        link && link->get_Kind() == kLink_BinaryLink)
+      link->ConvertOldIndexes();
+  if (!columns) return;
+  header.put_FormatVersion(kConversionUnderWay);
+  ForEachStoredField(mTables, [&](Table&, Field_Imp& field) {
+    if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field)) {
+      ConvertVarBinaryStorage(*varBinary);
+    } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field)) {
+      if (version == kVarCharPagesFormat && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
+        ConvertVarCharFile(*varChar);
+    } else if (auto* boolean = dynamic_cast<ZBoolean*>(&field); boolean && version <= kBooleanBytesFormat) {
+      boolean->ConvertToBitFile();
+    }
+  });
+  // One flush ends the journal's run: before it, a crash brings back the
+  // file as it was; after it, the file is of the oldest format whose
+  // remaining conversions may run again.
+  header.put_FormatVersion(kOldestConvertedFormat);
+  Flush();
 }
 
 }  // namespace tqr

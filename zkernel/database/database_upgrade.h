@@ -15,11 +15,25 @@
 //   below 768  every segment chain takes the current segment-header layout
 //              (RelinkSegmentChains), which is the same again when repeated;
 //   below 800  the indexes are made anew, then the header says 800.
-// Files of version 592 and older also need their binary links' storage and
-// some field columns rewritten, which no conversion here does: they are
-// refused before anything changes.
+// Files of the older formats 512, 560, 576 and 592 first have their columns
+// and binary links brought to the layout of 593, by exact version, each
+// falling through to the next:
+//   512  the VarChar columns of more than 1022 characters leave their older
+//        page file for the current VarChar file (varchar_conversion.h);
+//   560  the Boolean columns of one byte per record become files of bits;
+//   576  a FixedBinary column whose items are two bytes longer than its
+//        values, and an encrypted database, are refused (their older
+//        layouts are not known here); a BLOB-like column that needs a key
+//        in a database that is not encrypted is an encryption error;
+//   592  the binary links copy their older indexes into their columns;
+// and below 592 the VarBinary columns leave their fixed items for the
+// current VarChar file. Every column is checked before the first changes;
+// the columns then convert between two flushes, so that a crash leaves the
+// journal to bring back the old file, and the header says 593 only after
+// the flush that ends them. Other versions below 593 are refused.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tqr {
@@ -29,6 +43,14 @@ class SysItem;
 class SysItemDescription;
 
 inline constexpr uint16_t kOldestConvertedFormat = 593;
+// The formats before it that are converted, each in its own steps.
+inline constexpr std::array<uint16_t, 4> kOlderFormats{512, 560, 576, 592};
+// The oldest format whose VarBinary columns are VarChar files.
+inline constexpr uint16_t kFirstVarBinaryFormat = 592;
+// The format whose long VarChar columns are older page files.
+inline constexpr uint16_t kVarCharPagesFormat = 512;
+// The last format whose Boolean columns keep a byte per record.
+inline constexpr uint16_t kBooleanBytesFormat = 560;
 // The version whose type IDs count one lower.
 inline constexpr uint16_t kLowerTypeNumbersFormat = 624;
 // The first version whose catalogue names the row of Kind -7 "Type".
@@ -45,9 +67,13 @@ enum class EFormatStep : uint8_t {
   kConvert,
 };
 
+// One of kOlderFormats.
+bool IsOlderFormat(uint16_t version);
+
 // Throws xDBError ERR_DB_VERSION ("Database version is "%S". But the current
 // version is "%S".") for a version newer than the current one, for one older
-// than kOldestConvertedFormat and for any older one when `readOnly`.
+// than kOldestConvertedFormat that is not one of kOlderFormats, and for any
+// older one when `readOnly`.
 EFormatStep CheckFormatVersion(uint16_t version, bool readOnly);
 
 // Every "sysItem" attribute record of the description row of Kind `kindId`

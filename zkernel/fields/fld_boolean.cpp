@@ -89,13 +89,20 @@ void ZBoolean::ConvertToBitFile() {
   if (length > UINT32_MAX)
     throw xFieldError(ERR_FIELD_ERROR, "a Boolean column file is longer than its records");
   const uint32_t count = static_cast<uint32_t>(length);
-  std::vector<char> old(count);
-  if (count != 0 && bits->Read(old.data(), 0, count) != count)
-    throw xFieldError(ERR_FIELD_ERROR, "a Boolean column file could not be read whole");
-  std::vector<char> packed((uint64_t{count} + 7) / 8, 0);
-  for (uint32_t i = 0; i < count; ++i)
-    if (old[i] != 0) packed[i >> 3] = static_cast<char>(packed[i >> 3] | (1 << (i & 7)));
-  if (!packed.empty()) bits->Write(packed.data(), 0, static_cast<uint32_t>(packed.size()));
+  // In place, a chunk at a time: the bits of a chunk land before the chunk's
+  // own start (the first chunk's inside itself, read whole beforehand).
+  constexpr uint32_t kChunk = 1u << 16;
+  std::vector<char> old(kChunk);
+  std::vector<char> packed(kChunk / 8);
+  for (uint32_t start = 0; start < count; start += std::min(kChunk, count - start)) {
+    const uint32_t size = std::min(kChunk, count - start);
+    if (bits->Read(old.data(), start, size) != size)
+      throw xFieldError(ERR_FIELD_ERROR, "a Boolean column file could not be read whole");
+    std::fill(packed.begin(), packed.end(), 0);
+    for (uint32_t i = 0; i < size; ++i)
+      if (old[i] != 0) packed[i >> 3] = static_cast<char>(packed[i >> 3] | (1 << (i & 7)));
+    bits->Write(packed.data(), start / 8, (size + 7) / 8);
+  }
   // Also drops the byte the file of bits keeps from its last read.
   bits->put_BitCount(count);
 }

@@ -70,6 +70,7 @@ class VarCharFile : public PageFile {
   explicit VarCharFile(smart_ptr<I_File> file);
 
   void put_RefFile(smart_ptr<LogicalFile_Imp> refFile) { mRefFile = std::move(refFile); }
+  LogicalFile_Imp* get_RefFile() const { return mRefFile.get(); }
   void put_FieldInfo(uint16_t fieldID, std::string fieldName) {
     mFieldID = fieldID;
     mFieldName = std::move(fieldName);

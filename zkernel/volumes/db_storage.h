@@ -191,6 +191,13 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::string JournalName() const;
   smart_ptr<I_File> MakeFile(std::string const& path) const;
 
+  // ---- conversion of files of an older format
+  // Set while the schema of an older file is read: the columns leave alone
+  // the files their current layout has and the older one lacks, and do not
+  // build indexes over values still in the older layout.
+  bool get_ConversionMode() const { return mConversionMode; }
+  void put_ConversionMode(bool converting) { mConversionMode = converting; }
+
  private:
   // With `all` false, static links and tables flagged as set up while the
   // database was closed stay open.
@@ -231,6 +238,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};
   std::array<uint32_t, 4> mExtra{};
   VolumeOnFile const* mMadeAnew = nullptr;
+  bool mConversionMode = false;
 };
 
 }  // namespace tqr

@@ -195,11 +195,15 @@ TEST_P(VarStorageTest, ARebuiltVarCharFileReplacesTheOldOne) {
   EXPECT_EQ(storage.get_VarCharFile(), rebuilt.get());
   EXPECT_EQ(storage.get_DataFile(), rebuilt.get());
   EXPECT_EQ(Get(storage.get_VarCharFile(), 1), "new");
-  rebuilt->Close();
-  ref->Close();
+  EXPECT_EQ(storage.get_ValuesFile(), ref.get()) << "the companion moves with its file";
   mDb.mTable->Close();
-  EXPECT_FALSE(mDb.FileExists(kFileColumn, 1));
-  EXPECT_FALSE(mDb.FileExists(kFileVarCharCompanion, 1));
+  // The rebuilt files took the column's identity: the column opens them.
+  EXPECT_FALSE(mDb.FileExists(kFileColumn, 40));
+  EXPECT_FALSE(mDb.FileExists(kFileVarCharCompanion, 40));
+  EXPECT_TRUE(mDb.FileExists(kFileColumn, 1));
+  EXPECT_TRUE(mDb.FileExists(kFileVarCharCompanion, 1));
+  mDb.mTable->Open();
+  EXPECT_EQ(Get(storage.get_VarCharFile(), 1), "new") << "read back after the column opened again";
 }
 
 TEST_P(VarStorageTest, BinaryExColumnsFreeTheChainsOfCutRecordsBeforeCuttingTheirEntries) {

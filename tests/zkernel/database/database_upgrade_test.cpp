@@ -3,6 +3,7 @@
 #include "zkernel/database/database_upgrade.h"
 
 #include "database_on_disk.h"
+#include "format_version.h"
 
 namespace tqr {
 namespace {
@@ -10,6 +11,8 @@ namespace {
 using test::AddLongs;
 using test::ErrorOf;
 using test::Native;
+using test::ReadFormatVersion;
+using test::WriteFormatVersion;
 
 class DatabaseUpgrade : public test::DatabaseOnDisk {};
 
@@ -22,32 +25,15 @@ TEST(FormatVersion, IsReadConvertedOrRefused) {
   for (Case const& c :
        {Case{800, false, 0}, Case{800, true, 0}, Case{801, false, ERR_DB_VERSION}, Case{799, false, 0},
         Case{799, true, ERR_DB_VERSION}, Case{624, false, 0}, Case{623, false, 0}, Case{593, false, 0},
-        Case{593, true, ERR_DB_VERSION}, Case{592, false, ERR_DB_VERSION}, Case{0, false, ERR_DB_VERSION}}) {
+        Case{593, true, ERR_DB_VERSION}, Case{592, false, 0}, Case{592, true, ERR_DB_VERSION},
+        Case{591, false, ERR_DB_VERSION}, Case{576, false, 0}, Case{560, false, 0}, Case{512, false, 0},
+        Case{512, true, ERR_DB_VERSION}, Case{513, false, ERR_DB_VERSION}, Case{511, false, ERR_DB_VERSION},
+        Case{0, false, ERR_DB_VERSION}}) {
     SCOPED_TRACE(std::to_string(c.version) + (c.readOnly ? " read-only" : ""));
     EXPECT_EQ(ErrorOf([&] { CheckFormatVersion(c.version, c.readOnly); }), c.code);
   }
   EXPECT_EQ(CheckFormatVersion(800, true), EFormatStep::kRead);
   EXPECT_EQ(CheckFormatVersion(624, false), EFormatStep::kConvert);
-}
-
-// The version field of the database header: byte 6 of the 80-byte header at
-// byte 1024 of the description file, in the volume's byte order.
-void WriteFormatVersion(std::filesystem::path const& file, uint16_t version, bool swapped) {
-  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
-  char const bytes[2] = {static_cast<char>(bigEndian ? version >> 8 : version & 0xFF),
-                         static_cast<char>(bigEndian ? version & 0xFF : version >> 8)};
-  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(1024 + 6);
-  out.write(bytes, 2);
-}
-
-uint16_t ReadFormatVersion(std::filesystem::path const& file, bool swapped) {
-  bool const bigEndian = (std::endian::native == std::endian::big) != swapped;
-  unsigned char bytes[2] = {};
-  std::ifstream in(file, std::ios::binary);
-  in.seekg(1024 + 6);
-  in.read(reinterpret_cast<char*>(bytes), 2);
-  return static_cast<uint16_t>(bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0]);
 }
 
 void MakeReadOnly(std::filesystem::path const& folder, bool readOnly) {
@@ -78,7 +64,8 @@ TEST_P(DatabaseUpgrade, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConver
   for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
                         Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
                         Case{"older file, read-only", 790, true, ERR_DB_VERSION},
-                        Case{"file older than the converted ones", 592, false, ERR_DB_VERSION},
+                        Case{"file of no converted format", 591, false, ERR_DB_VERSION},
+                        Case{"file older than the converted ones", 511, false, ERR_DB_VERSION},
                         Case{"older file", 790, false, 0}}) {
     SCOPED_TRACE(c.name);
     WriteFormatVersion(file, c.version, GetParam());

@@ -175,6 +175,29 @@ TEST_P(BooleanFieldTest, ColumnOfOneBytePerRecordBecomesBits) {
     EXPECT_EQ(Read(record), std::optional<bool>(expected[record - 1])) << "record " << record;
 }
 
+TEST_P(BooleanFieldTest, AColumnLongerThanOneReadBecomesBitsAcrossItsReads) {
+  // Records on both sides of each 65536-byte read, so that a read's bits
+  // landing over bytes not yet read would show.
+  const uint32_t count = 3 * 65536 + 13;
+  mTable->mRecordCount = count;
+  FileOfBits* bits = mField->get_ValueBits();
+  ASSERT_NE(bits, nullptr);
+  Bytes old(count, 0);
+  for (uint32_t i = 0; i < count; ++i)
+    old[i] = (i % 7 == 0 || i % 65536 == 65535) ? static_cast<uint8_t>(i % 5 + 1) : 0;
+  bits->put_Length(0, true);
+  bits->Write(reinterpret_cast<const char*>(old.data()), 0, count);
+  mField->ConvertToBitFile();
+  EXPECT_EQ(bits->get_Length(), (count + 7) / 8);
+  Bytes const packed = FileBytes(bits);
+  ASSERT_EQ(packed.size(), (count + 7) / 8);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (((packed[i / 8] >> (i % 8)) & 1) != (old[i] != 0 ? 1 : 0) && ++wrong <= 3)
+      ADD_FAILURE() << "record " << i + 1;
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_P(BooleanFieldTest, CloneSharesTheBits) {
   Fill();
   FieldTable other(4, 6);

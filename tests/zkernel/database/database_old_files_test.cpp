@@ -1,0 +1,556 @@
+// Files of the formats before 593, which keep some columns in layouts of
+// their own: the tests write those columns byte by byte, in the volume's
+// byte order, over a database made now, and open it as the older format.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database_on_disk.h"
+#include "format_version.h"
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/binary_links/binary_link_storage.h"
+#include "zkernel/cipher/encryptor.h"
+#include "zkernel/columns/var_char_storage.h"
+#include "zkernel/database/database_upgrade.h"
+#include "zkernel/schema/encryptable.h"
+#include "zshared/foundation/databases/encryption_key.h"
+
+namespace tqr {
+namespace {
+
+using test::ErrorOf;
+using test::ReadFormatVersion;
+using test::WriteFormatVersion;
+
+using Bytes = std::vector<char>;
+
+// A number in the byte order of the volumes of the run.
+void Put16(Bytes& bytes, size_t at, uint16_t value, bool bigEndian) {
+  bytes[at] = static_cast<char>(bigEndian ? value >> 8 : value & 0xFF);
+  bytes[at + 1] = static_cast<char>(bigEndian ? value & 0xFF : value >> 8);
+}
+
+void Put32(Bytes& bytes, size_t at, uint32_t value, bool bigEndian) {
+  for (size_t i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<char>((value >> (bigEndian ? 8 * (3 - i) : 8 * i)) & 0xFF);
+}
+
+class OldFiles : public test::DatabaseOnDisk {
+ protected:
+  std::filesystem::path File() { return mFolder / "open.zdb"; }
+  bool BigEndian() const { return (std::endian::native == std::endian::big) != GetParam(); }
+  smart_ptr<Database> Reopen() {
+    smart_ptr<Database> database = OnDisk();
+    database->Open();
+    return database;
+  }
+};
+
+VarCharStorage& VarCharStorageOf(smart_ptr<I_Field> const& field) {
+  return dynamic_cast<VarCharStorage&>(*dynamic_cast<Field_Imp&>(*field).get_Storage());
+}
+
+// The column file replaced by `bytes`, written raw, so that nothing of the
+// current layout is left in it.
+void OverwriteFile(I_LogicalFile& column, Bytes const& bytes) {
+  smart_ptr<I_File> file = column.get_FileStorage();
+  if (column.get_IsOpen()) column.Close();
+  smart_ptr<LogicalFile_Imp> raw(new LogicalFile_Imp(file, 1));
+  raw->Open();
+  raw->put_Length(0, true);
+  if (!bytes.empty()) raw->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  raw->Flush();
+  raw->Close();
+}
+
+void DropFile(I_LogicalFile* file) {
+  ASSERT_TRUE(file);
+  if (file->get_IsOpen()) file->Close();
+  file->ThrowOut();
+}
+
+// ---------------------------------------------------------------------------
+// VarChar columns longer than 1022 characters, version 512.
+
+// The older VarChar file: a 4096-byte header (not read), then pages of 8192
+// bytes, physical page p at 4096 + (p - 1) x 8192. Physical page 1 holds the
+// inventory: the u32 at 4092 + 4k is the physical page of logical page k,
+// the first 0 ends it. In a page, the u16 at 8190 is the record count c and
+// the u16s at 8188 - 2i (i = 0..c) are the record boundaries in rising
+// order; the records' bytes lie packed from the page's start.
+// `physical[k]` is the physical page (from 2) of logical page k + 1.
+Bytes OldVarCharImage(std::vector<std::vector<Bytes>> const& pages, std::vector<uint32_t> const& physical,
+                      bool bigEndian) {
+  // Inventory entries past the pages given name pages the file lacks.
+  uint32_t const highest = *std::max_element(physical.begin(), physical.begin() + pages.size());
+  Bytes bytes(4096 + size_t{highest} * 8192, 0);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    size_t const page = 4096 + size_t{physical[k] - 1} * 8192;
+    std::vector<Bytes> const& records = pages[k];
+    Put16(bytes, page + 8190, static_cast<uint16_t>(records.size()), bigEndian);
+    Put16(bytes, page + 8188, 0, bigEndian);
+    size_t end = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      std::copy(records[i].begin(), records[i].end(), bytes.begin() + static_cast<ptrdiff_t>(page + end));
+      end += records[i].size();
+      Put16(bytes, page + 8188 - 2 * (i + 1), static_cast<uint16_t>(end), bigEndian);
+    }
+  }
+  for (size_t k = 0; k < physical.size(); ++k) Put32(bytes, 4096 + 4 * k, physical[k], bigEndian);
+  return bytes;
+}
+
+smart_ptr<I_PropertyContainer> MaxLength(uint32_t length) {
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  return properties;
+}
+
+String Letters(size_t count, char16_t first) {
+  std::u16string text;
+  for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(first + i % 26);
+  return String(text.data(), static_cast<int>(text.size()));
+}
+
+// The texts of the records, "NULL" for a NULL one.
+std::vector<String> Texts(smart_ptr<I_Table> const& table, uint16_t field) {
+  std::vector<String> texts;
+  for (bool more = table->FirstRecord(); more; more = table->NextRecord()) {
+    smart_ptr<I_Value> value = table->get_Field(field)->get_Value();
+    texts.push_back(value->get_IsNull() ? String(u"NULL") : value->get_String());
+  }
+  return texts;
+}
+
+// The texts written, their lengths in characters, 0 for NULL too.
+std::vector<String> const& Titles() {
+  static std::vector<String> const titles = [] {
+    std::vector<String> made;
+    for (size_t length : {1200u, 0u, 700u, 1500u, 30u, 0u, 1000u, 5u})
+      made.push_back(Letters(length, static_cast<char16_t>(u'a' + made.size())));
+    made[5] = String(u"NULL");
+    return made;
+  }();
+  return titles;
+}
+
+// A table "docs" of a VarChar "title" of 1500 characters and a Long "n",
+// its records as `Titles` lists them, its column rewritten in the older
+// layout over two pages kept in the other order; the file then says 512.
+void MakeOldVarCharColumn(smart_ptr<Database> const& database, bool bigEndian,
+                          std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
+  database->Create();
+  smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+  docs->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, MaxLength(1500));
+  docs->CreateField(String(u"n"), kTypeLong, kFieldFlagIndexed, nullptr);
+  int32_t n = 0;
+  for (String const& title : Titles()) {
+    docs->SetBlank(kValueAccess_ForAdd);
+    smart_ptr<I_Value> value = dynamic_cast<Field_Imp&>(*docs->get_Field(1)).get_Value(kValueAccess_ForAdd);
+    if (title == String(u"NULL"))
+      value->put_IsNull(true);
+    else
+      value->put_String(title);
+    dynamic_cast<Field_Imp&>(*docs->get_Field(2)).get_Value(kValueAccess_ForAdd)->put_Long(++n);
+    docs->AddRecord();
+  }
+  VarCharStorage& storage = VarCharStorageOf(docs->get_Field(1));
+  std::vector<Bytes> records;
+  for (uint32_t recID = 1; recID <= Titles().size(); ++recID) {
+    Bytes bytes(4096);
+    bytes.resize(storage.get_VarCharFile()->ReadValue(recID, bytes.data(), 4096));
+    records.push_back(bytes);
+  }
+  std::vector<std::vector<Bytes>> const pages{{records.begin(), records.begin() + 4},
+                                              {records.begin() + 4, records.end()}};
+  DropFile(storage.get_ValuesFile());
+  OverwriteFile(*storage.get_DataFile(), OldVarCharImage(pages, physical, bigEndian));
+  if (storedMaxLength != 0) {
+    constexpr uint32_t kMaxLengthRow = 81;
+    dynamic_cast<SysTablesSchema&>(*database->get_Schema())
+        .get_Store()
+        .PutLong(static_cast<uint32_t>(dynamic_cast<Field_Imp&>(*docs->get_Field(1)).get_SchemaID()),
+                 kMaxLengthRow, storedMaxLength, false);
+  }
+  database->Close();
+}
+
+void MakeVersion512(smart_ptr<Database> const& database, bool bigEndian, std::filesystem::path const& file,
+                    std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
+  MakeOldVarCharColumn(database, bigEndian, physical, storedMaxLength);
+  WriteFormatVersion(file, 512, (std::endian::native == std::endian::big) != bigEndian);
+}
+
+TEST_P(OldFiles, AVarCharColumnOfVersion512IsReadAfterItsUpgrade) {
+  MakeVersion512(OnDisk(), BigEndian(), File());
+  {
+    smart_ptr<Database> database = OnDisk();
+    ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+    EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+    smart_ptr<I_Table> docs = database->get_Table(String(u"docs"));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(Texts(docs, 1), Titles());
+    EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+    database->Close();
+  }
+  smart_ptr<Database> again = Reopen();
+  smart_ptr<I_Table> docs = again->get_Table(String(u"docs"));
+  ASSERT_TRUE(docs);
+  EXPECT_EQ(Texts(docs, 1), Titles()) << "kept by the next open";
+  again->Close();
+}
+
+TEST_P(OldFiles, AVersion512FileIsRefusedBeforeAnythingChangesWhenAColumnCannotBeConverted) {
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> physical;  // of the two logical pages
+    int32_t storedMaxLength;         // 0: as made
+    bool readOnly;
+    uint32_t code;
+  };
+  for (Case const& c :
+       {Case{"a page beyond the file", {3, 2, 9}, 0, false, ERR_INTERNAL_VARCHAR_CORRUPTED},
+        Case{"a page in the inventory's place", {1, 2}, 0, false, ERR_INTERNAL_VARCHAR_CORRUPTED},
+        Case{"longer than any page holds", {3, 2}, 3000, false, ERR_FIELD_MAX_LENGTH_TOO_BIG},
+        Case{"opened read-only", {3, 2}, 0, true, ERR_DB_VERSION}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    MakeVersion512(OnDisk(), BigEndian(), File(), c.physical, c.storedMaxLength);
+    if (c.readOnly)
+      for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      smart_ptr<Database> database = OnDisk();
+      EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+      EXPECT_FALSE(database->get_IsOpen());
+      EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 512) << "left as it was, to be refused again";
+    }
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::permissions(entry.path(),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Boolean columns of a byte per record (560) and VarBinary columns of fixed
+// items (before 592).
+
+// The older VarBinary column of maximal length m: item k at (k - 1) x (m + 2),
+// a u16 length L and then m bytes, the first L of them the value.
+Bytes OldVarBinaryImage(std::vector<std::string> const& values, uint32_t maxLength, bool bigEndian) {
+  Bytes bytes(values.size() * (maxLength + 2), 0);
+  for (size_t k = 0; k < values.size(); ++k) {
+    size_t const at = k * (maxLength + 2);
+    Put16(bytes, at, static_cast<uint16_t>(values[k].size()), bigEndian);
+    std::copy(values[k].begin(), values[k].end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
+  }
+  return bytes;
+}
+
+std::string BytesOf(I_Value const& value) {
+  return std::string(value.begin(), value.get_ByteLength());
+}
+
+TEST_P(OldFiles, BooleanAndVarBinaryColumnsOfTheOlderFormatsAreReadAfterTheirUpgrade) {
+  std::vector<std::string> const binaries{"abc", "", "0123456789", std::string("\x01\x00\x02", 3), "z"};
+  // Stored as one byte per record up to 560, any byte not 0 true.
+  Bytes const booleanBytes{0, 2, 0, 1, static_cast<char>(0xFF)};
+  std::vector<bool> const booleans{false, true, false, true, true};
+  for (uint16_t const version : {uint16_t{560}, uint16_t{576}}) {
+    SCOPED_TRACE(version);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      smart_ptr<I_Table> table = database->CreateTable(String(u"kinds"), kTblPermanent, kStorage_Default, 0);
+      table->CreateField(String(u"flag"), kTypeBoolean, 0, nullptr);
+      table->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, MaxLength(10));
+      for (size_t k = 0; k < binaries.size(); ++k) {
+        table->SetBlank(kValueAccess_ForAdd);
+        dynamic_cast<Field_Imp&>(*table->get_Field(1))
+            .get_Value(kValueAccess_ForAdd)
+            ->put_Boolean(booleans[k]);
+        table->AddRecord();
+      }
+      smart_ptr<I_FldStorage> raw = dynamic_cast<Field_Imp&>(*table->get_Field(2)).get_Storage();
+      DropFile(raw->get_ValuesFile());
+      OverwriteFile(*raw->get_DataFile(), OldVarBinaryImage(binaries, 10, BigEndian()));
+      // A 576 file keeps its bits as they are.
+      if (version <= kBooleanBytesFormat)
+        OverwriteFile(*dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage()->get_DataFile(),
+                      booleanBytes);
+      database->Close();
+      WriteFormatVersion(File(), version, GetParam());
+    }
+    for (int open = 1; open <= 2; ++open) {
+      SCOPED_TRACE(open == 1 ? "the open that converts" : "the next open");
+      smart_ptr<Database> database = OnDisk();
+      ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+      EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+      smart_ptr<I_Table> table = database->get_Table(String(u"kinds"));
+      ASSERT_TRUE(table);
+      std::vector<bool> readBooleans;
+      std::vector<std::string> readBinaries;
+      for (bool more = table->FirstRecord(); more; more = table->NextRecord()) {
+        readBooleans.push_back(table->get_Field(1)->get_Value()->get_Boolean());
+        readBinaries.push_back(BytesOf(*table->get_Field(2)->get_Value()));
+      }
+      EXPECT_EQ(readBooleans, booleans);
+      EXPECT_EQ(readBinaries, binaries);
+      smart_ptr<I_Value> sought = table->get_Field(2)->get_Value()->Clone(false);
+      sought->put_String("0123456789");
+      EXPECT_EQ(Table::IDsOf(table->get_Field(2)->FindValue(*sought, nullptr, 0)), std::vector<uint32_t>{3})
+          << "the index is built over the converted values";
+      EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+      database->Close();
+    }
+  }
+}
+
+TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsRefusesItsFile) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"code"), kTypeFixedBinary, 0, MaxLength(6));
+    for (int k = 0; k < 3; ++k) {
+      table->SetBlank(kValueAccess_ForAdd);
+      table->AddRecord();
+    }
+    smart_ptr<I_FldStorage> storage = dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage();
+    uint64_t const length = storage->get_DataFile()->get_Length();
+    ASSERT_EQ(length % 3, 0u);
+    OverwriteFile(*storage->get_DataFile(), Bytes(length + 2 * 3, 0));
+    database->Close();
+  }
+  WriteFormatVersion(File(), 576, GetParam());
+  smart_ptr<Database> database = OnDisk();
+  EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_DB_VERSION);
+  EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 576);
+}
+
+// A crash at any write of the conversion leaves a file that opens: the old
+// one, which converts again, or the converted one.
+TEST_P(OldFiles, ACrashWhileAVarCharColumnConvertsLeavesTheOldFileOrTheNew) {
+  test::CrashDisk disk;
+  auto const database = [&] {
+    return test::MakeCrashDatabase(disk, "crash.zdb", kDsc_Dat_Blb_Ind, GetParam());
+  };
+  MakeOldVarCharColumn(database(), BigEndian());
+  disk.Restart();
+  // The version field of the header, as format_version.h writes it.
+  std::vector<uint8_t>& header = disk.Bytes("crash.zdb");
+  ASSERT_GT(header.size(), 1024u + 8);
+  auto const version = [&] {
+    std::vector<uint8_t> const& bytes = disk.Bytes("crash.zdb");
+    return static_cast<uint16_t>(BigEndian() ? bytes[1030] << 8 | bytes[1031]
+                                             : bytes[1031] << 8 | bytes[1030]);
+  };
+  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
+  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
+  test::CrashDisk::Images const base = [&] {
+    test::CrashDisk::Images images = disk.Durable();
+    images["crash.zdb"].mBytes = header;
+    return images;
+  }();
+  disk.Load(base);
+  ASSERT_EQ(version(), 512);
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      disk, base,
+      [&] {
+        smart_ptr<Database> converting = database();
+        converting->Open();
+        converting->Close();
+      },
+      [&](uint64_t) -> std::string {
+        uint16_t const found = version();
+        smart_ptr<Database> reopened = database();
+        std::string const failure = test::OpenAfterCrash(*reopened);
+        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
+        smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
+        bool const sound = docs && Texts(docs, 1) == Titles() && reopened->Diagnose(nullptr, kVerbose_Low);
+        docs = nullptr;
+        reopened->Close();
+        if (!sound) return "the records differ (version " + std::to_string(found) + ")";
+        if (found == 512) return "before";
+        // 593: the columns are converted, the steps of later formats still to run.
+        if (found == kOldestConvertedFormat || found == 800) return "after";
+        return "version " + std::to_string(found);
+      },
+      24);
+}
+
+// A write that fails while the columns convert stops the open; the file is
+// then never read half converted: it opens with its records, or is refused.
+TEST_P(OldFiles, AWriteThatFailsWhileAVarCharColumnConvertsNeverLeavesAFileMisread) {
+  test::CrashDisk disk;
+  auto const database = [&] {
+    return test::MakeCrashDatabase(disk, "crash.zdb", kDsc_Dat_Blb_Ind, GetParam());
+  };
+  MakeOldVarCharColumn(database(), BigEndian());
+  disk.Restart();
+  test::CrashDisk::Images base = disk.Durable();
+  std::vector<uint8_t>& header = base["crash.zdb"].mBytes;
+  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
+  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
+  disk.Load(base);
+  disk.PlanFailureAt(0);
+  {
+    smart_ptr<Database> converting = database();
+    converting->Open();
+    converting->Close();
+  }
+  uint64_t const writes = disk.get_Attempts();
+  ASSERT_GT(writes, 10u);
+  uint32_t failedOpens = 0;
+  for (uint64_t k = 1; k <= writes; k += std::max<uint64_t>(1, writes / 16)) {
+    SCOPED_TRACE("failure at write " + std::to_string(k));
+    disk.Load(base);
+    disk.PlanFailureAt(k);
+    {
+      smart_ptr<Database> converting = database();
+      // The failure may also fall on the close that follows a whole open.
+      if (ErrorOf([&] {
+            converting->Open();
+            converting->Close();
+          }) != 0)
+        ++failedOpens;
+    }
+    disk.PlanFailureAt(0);
+    smart_ptr<Database> reopened = database();
+    uint32_t const code = ErrorOf([&] { reopened->Open(); });
+    ASSERT_TRUE(code == 0 || code == ERR_DB_VERSION) << "error " << code;
+    if (code != 0) continue;
+    smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(Texts(docs, 1), Titles());
+    docs = nullptr;
+    reopened->Close();
+  }
+  EXPECT_GT(failedOpens, 0u) << "some failure must have stopped an open";
+}
+
+// ---------------------------------------------------------------------------
+// Encryption: the segment files of an encrypted file before 592 keep a layout
+// this kernel does not read, and a key-bound BLOB column in a database
+// without a key cannot have been written by those formats.
+
+smart_ptr<EncryptionKey> Key(char const* text) {
+  std::string_view const view(text);
+  return smart_ptr<EncryptionKey>(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(view.data()),
+                                                       static_cast<uint32_t>(view.size())));
+}
+
+TEST_P(OldFiles, EncryptedFilesOfTheOlderFormatsAreRefusedWhereTheirLayoutIsNotKnown) {
+  enum class Encrypted { kDatabase, kTable };
+  struct Case {
+    char const* name;
+    Encrypted what;
+    uint16_t version;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"encrypted database of 560", Encrypted::kDatabase, 560, ERR_DB_VERSION},
+                        Case{"encrypted database of 576", Encrypted::kDatabase, 576, ERR_DB_VERSION},
+                        Case{"encrypted database of 592", Encrypted::kDatabase, 592, 0},
+                        Case{"encrypted table of 576", Encrypted::kTable, 576, ERR_ENCRYPTION_ERROR},
+                        // Its chains cannot be rewritten without the table's key,
+                        // which is given only after the open.
+                        Case{"encrypted table of 592", Encrypted::kTable, 592, ERR_ENCRYPTION_ERROR},
+                        Case{"encrypted table of 700", Encrypted::kTable, 700, ERR_ENCRYPTION_ERROR},
+                        Case{"encrypted table of 800", Encrypted::kTable, 800, 0}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      if (c.what == Encrypted::kDatabase) database->Encrypt(Key("secret"));
+      smart_ptr<I_Table> notes = database->CreateTable(String(u"notes"), kTblPermanent, kStorage_Default, 0);
+      notes->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
+      if (c.what == Encrypted::kTable)
+        static_cast<I_Encryptable*>(notes->QueryInterface(I_Encryptable::kInterfaceId))
+            ->Encrypt(Key("secret"));
+      notes = nullptr;
+      database->Close();
+    }
+    WriteFormatVersion(File(), c.version, GetParam());
+    smart_ptr<Database> database = OnDisk();
+    if (c.what == Encrypted::kDatabase) database->UseEncryptionKey(Key("secret"));
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
+    EXPECT_EQ(database->get_IsOpen(), c.code == 0);
+    EXPECT_EQ(ReadFormatVersion(File(), GetParam()), c.code == 0 ? 800 : c.version);
+    if (database->get_IsOpen()) database->Close();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Binary links of version 592, which kept an index where a column is kept now.
+
+TEST_P(OldFiles, ABinaryLinkOfVersion592MovesItsOlderIndexIntoItsColumn) {
+  std::vector<std::pair<uint32_t, uint32_t>> const pairs{{1, 2}, {1, 3}, {2, 1}};
+  int32_t linkId = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> left = MakeTable(*database, u"lefts", {u"n"});
+    smart_ptr<I_Table> right = MakeTable(*database, u"rights", {u"n"});
+    for (int32_t n : {1, 2, 3}) {
+      test::AddLongs(left, {n});
+      test::AddLongs(right, {n});
+    }
+    smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+        smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_One, kLinkSide_Many,
+        kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+    smart_ptr<I_Link> link = database->CreateLink(
+        String(u"owns"), kLink_BinaryLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+    ASSERT_TRUE(link);
+    auto& binary = dynamic_cast<Binary_Link_Imp&>(*link);
+    linkId = binary.get_ID();
+    for (auto const& [l, r] : pairs) binary.LinkRecords({l, r});
+    // The older layout: the right side's pairs in a unique index, keyed by
+    // the right record, and no column.
+    auto* column = dynamic_cast<LinkColumn*>(binary.get_RightStorage());
+    ASSERT_TRUE(column);
+    column->get_File().put_Length(0, true);
+    BinaryLinkFilePlace const place{database->get_Storage(), kStorage_Default, linkId, false, false};
+    LinkIndex old(MakeBinaryLinkFile(place, kBinaryLinkRightIndex), BinaryLinkIndexName(false, 0),
+                  kIndexKind_Unique);
+    old.Create();
+    for (auto const& [l, r] : pairs) old.Add(r, l);
+    old.Close();
+    database->Close();
+  }
+  WriteFormatVersion(File(), 592, GetParam());
+  for (int open = 1; open <= 2; ++open) {
+    SCOPED_TRACE(open == 1 ? "the open that converts" : "the next open");
+    smart_ptr<Database> database = OnDisk();
+    ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+    EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+    smart_ptr<I_Link> link = database->get_Link(String(u"owns"));
+    ASSERT_TRUE(link);
+    auto& binary = dynamic_cast<Binary_Link_Imp&>(*link);
+    for (auto const& [l, r] : pairs) EXPECT_TRUE(binary.get_IsLinked({l, r})) << l << " to " << r;
+    EXPECT_EQ(binary.get_Count(), pairs.size());
+    auto* column = dynamic_cast<LinkColumn*>(binary.get_RightStorage());
+    ASSERT_TRUE(column);
+    for (auto const& [l, r] : pairs)
+      EXPECT_EQ(column->get_File().Read_ulong(uint64_t{r - 1} * 4), l) << "the column's item of " << r;
+    BinaryLinkFilePlace const place{database->get_Storage(), kStorage_Default, linkId, false, false};
+    EXPECT_FALSE(MakeBinaryLinkFile(place, kBinaryLinkRightIndex)->get_Exists()) << "the older index goes";
+    link = nullptr;
+    database->Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, OldFiles, ::testing::Bool(), test::ByteOrderName);
+
+}  // namespace
+}  // namespace tqr
