@@ -609,6 +609,12 @@ class Database_imp : private DatabaseDestructionLock,
  protected:
   // A structure key set before Create enciphers the new schema from its first page.
   void OnDatabaseNew() override;
+
+  // ---- a data key given before Create
+ private:
+  // The new database is encrypted under the key given before Create: it
+  // becomes the key's root and records the key's example in its own item.
+  void TakeDataKeyForNewDatabase_();
 };
 
 }  // namespace tqr
