@@ -133,6 +133,22 @@ void Database_imp::VerifyDataKey() {
   if (encryptor && decryptor) AcceptParentKey(encryptor, decryptor);
 }
 
+void Database_imp::TakeDataKeyForNewDatabase_() {
+  smart_ptr<I_Encryptor> const encryptor = std::move(mOpeningEncryptor);
+  smart_ptr<I_Encryptor> const decryptor = std::move(mOpeningDecryptor);
+  mOpeningEncryptor = nullptr;
+  mOpeningDecryptor = nullptr;
+  if (!encryptor || !decryptor) return;
+  // The database becomes the root of the key; its tables, declared or made
+  // later, take the pair and write every page of theirs under it.
+  AcceptParentKey(encryptor, decryptor);
+  put_IsEncrypted(true);
+  String const example(encryptor->get_CheckString());
+  put_KeyCheck(example);
+  WriteSchemaInt(kIsEncryptedRow, 1);
+  WriteSchemaString(kEncryptedExampleRow, example);
+}
+
 void Database_imp::CommitKeyChange() {
   // The journal keeps the old pages of every table from here to the next
   // flush, which makes the tables' rewrite and the stored example durable at once.

@@ -630,6 +630,12 @@ class Database_imp : private DatabaseDestructionLock,
   // known at open (a table's or a field's own key) cannot have its chains
   // read, so the file is refused as it is.
   void CheckSegmentKeys_();
+
+  // ---- a data key given before Create
+ private:
+  // The new database is encrypted under the key given before Create: it
+  // becomes the key's root and records the key's example in its own item.
+  void TakeDataKeyForNewDatabase_();
 };
 
 }  // namespace tqr

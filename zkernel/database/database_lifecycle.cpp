@@ -89,6 +89,8 @@ void Database_imp::Create() {
   // The database's own item is the first one of its schema.
   put_SchemaID(0);
   WriteSchemaString(kDbIdProperty, mID);
+  // Before the declared tables get their files, so that they are made under it.
+  TakeDataKeyForNewDatabase_();
   CreateStaticObjectsStorage_();
   OnDatabaseNew();
   VolumeOnFile* first = mStorage->get_Volume(0);
@@ -180,6 +182,15 @@ void Database_imp::ReleaseDynamicObjects() {
     auto* kernel = dynamic_cast<I_LinkEx*>(link.get());
     if (kernel && !kernel->get_IsStatic())
       mLinks.Remove(link.get());
+    else
+      ++i;
+  }
+  // Indexes made for this life of the database only are flagged where they are made.
+  for (uint32_t i = 1; i <= mIndexes.size();) {
+    smart_ptr<I_Index> index = mIndexes.At(i);
+    auto const* paged = dynamic_cast<Index_Imp const*>(index.get());
+    if (paged && paged->get_RemoveOnClose())
+      mIndexes.Remove(index.get());
     else
       ++i;
   }

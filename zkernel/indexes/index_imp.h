@@ -321,6 +321,16 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   uint64_t mChangeStamp;
   smart_ptr<I_SM> mSortMap;
   std::unique_ptr<I_SchemaStorable> mSchemaStorable;
+
+  // Removal at the database's teardown.
+ public:
+  // Set where the index is made for one life of its database only: the
+  // database's destruction takes a flagged index off its index list.
+  bool get_RemoveOnClose() const { return mRemoveOnClose != 0; }
+  void put_RemoveOnClose(bool remove) { mRemoveOnClose = remove ? 1 : 0; }
+
+ private:
+  uint8_t mRemoveOnClose = 0;
 };
 
 // Types whose bulk-build keys are the numbers themselves; the others' keys

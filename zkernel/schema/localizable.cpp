@@ -241,7 +241,10 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
   bool const unchanged =
       wanted ? current && wanted->get_DisplayName() == current->get_DisplayName() : current == nullptr;
   if (unchanged) {
-    if (!wanted) mStorageEncodingSet = true;
+    if (!wanted && !mStorageEncodingSet) {
+      mStorageEncodingSet = true;
+      StoreStorageEncoding_();
+    }
     return;
   }
   mStorageEncoding = wanted ? wanted->get_DisplayName() : String();
@@ -256,6 +259,23 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
     return;
   }
   StorageEncodingChanged_();
+  StoreStorageEncoding_();
+}
+
+void Localizable_Imp::StoreStorageEncoding_() {
+  // Stored text is read back in the encoding the definition names: a change
+  // that stayed in memory would have the next open misread what was written
+  // meanwhile. An object not stored yet writes its settings with its definition.
+  I_SchemaStorable_Impl* stored = StoredFace(this);
+  if (!stored || stored->get_SchemaID() == 0) return;
+  smart_ptr<I_Schema> schema = stored->get_SchemaContainer();
+  if (schema->get_IsReadOnly()) return;
+  if (mStorageEncodingSet) {
+    String const encoding = get_StorageEncoding();
+    schema->WriteString(*stored, String(u"StorageEncoding"), &encoding);
+  } else {
+    schema->DeleteStoredProperty(*stored, String(u"StorageEncoding"));
+  }
 }
 
 void Localizable_Imp::SaveLocalizableSettings(smart_ptr<I_Schema> schema) {
@@ -268,7 +288,10 @@ void Localizable_Imp::SaveLocalizableSettings(smart_ptr<I_Schema> schema) {
   }
   if (mStorageEncodingSet) {
     String const encoding = get_StorageEncoding();
-    schema->WriteString(*storable, String(u"StorageEncoding"), &encoding);
+    // Written through already when it changed: the same text again is no change.
+    if (storable->get_SchemaID() == 0 ||
+        schema->ReadString(*storable, String(u"StorageEncoding")) != encoding)
+      schema->WriteString(*storable, String(u"StorageEncoding"), &encoding);
   }
   for (auto const& [attribute, value] : mAttributes)
     if (char const* property = CollationAttributeProperty(attribute))

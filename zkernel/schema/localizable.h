@@ -96,6 +96,8 @@ class Localizable_Imp : public I_Localizable {
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
   void StorageEncodingChanged_();
+  // Writes the storage encoding of an object already stored into its definition.
+  void StoreStorageEncoding_();
   // A converter for an encoding name; throws for a name no converter serves.
   static std::unique_ptr<I_Converter> MakeConverter_(char const* name);
 

@@ -700,8 +700,11 @@ class Table : private TableDestructionLock,
   bool DiagnoseLinks() { return DiagnoseLinks(nullptr, kVerbose_None); }
   bool DiagnoseIndexes() { return DiagnoseIndexes(nullptr, kVerbose_None, nullptr); }
   // The check of a table's full-text indexes, which the full-text search
-  // installs; without one a table has no full-text index to check.
-  using FtsDiagnose = std::function<bool(Table& table, I_OStream* stream, EVerboseLevel verbosity)>;
+  // installs; without one a table has no full-text index to check. `explain`
+  // is the table's EXPLAIN entry (null without a tree): the check opens one
+  // "Table.FtsIndex" entry below it for each index it checks.
+  using FtsDiagnose =
+      std::function<bool(Table& table, I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain)>;
   // Answers the check it replaces.
   static FtsDiagnose SetFtsDiagnose(FtsDiagnose check);
 
@@ -714,7 +717,7 @@ class Table : private TableDestructionLock,
   bool DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop,
                           Node_Explain* explain);
   bool DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
-  bool DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity);
+  bool DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
   // ---- reloading constraints and compound indexes at open
  private:
   // The stored constraint and compound-index items below the table's item,

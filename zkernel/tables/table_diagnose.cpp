@@ -218,7 +218,7 @@ bool Table::DiagnoseIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Exp
     if (stop) break;
   }
   sound = DiagnoseCompoundIndexes(stream, verbosity, explain) && sound;
-  return DiagnoseFtsIndexes(stream, verbosity) && sound;
+  return DiagnoseFtsIndexes(stream, verbosity, explain) && sound;
 }
 
 bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLevel verbosity, bool& stop,
@@ -351,10 +351,10 @@ bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, 
   return sound;
 }
 
-bool Table::DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity) {
+bool Table::DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
   if (!mStorage) return true;
   FtsDiagnose const& check = FtsCheck();
-  return !check || check(*this, stream, verbosity);
+  return !check || check(*this, stream, verbosity, explain);
 }
 
 }  // namespace tqr

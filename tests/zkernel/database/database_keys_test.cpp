@@ -224,6 +224,90 @@ TEST_F(DataKeyFailure, AFileErrorAtAnyWriteOfTheChangeLeavesTheOldKeyAndItsRecor
   }
 }
 
+class DataKeyBeforeCreate : public DataKeyFailure {};
+
+// Whether a durable file holds the bytes.
+bool InDurableFiles(test::CrashDisk::Images const& images, std::string_view bytes) {
+  for (auto const& [name, image] : images) {
+    std::string_view const content(reinterpret_cast<char const*>(image.mBytes.data()), image.mBytes.size());
+    if (content.find(bytes) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A key given before Create encrypts the new database: the table declared
+// before it and the table made after it write no record in clear, and the
+// database opens with that key only.
+TEST_F(DataKeyBeforeCreate, EncryptsTheNewDatabaseFromItsFirstPage) {
+  constexpr char16_t kLaterName[] = u"ledger_made_later";
+  constexpr char16_t kLaterMemo[] = u"Quillwortzebrine";
+  {
+    smart_ptr<Database> database = Make();
+    database->UseEncryptionKey(Key("early data key"));
+    smart_ptr<I_Table> declared =
+        database->CreateTable(String(kTableName), kTblPermanent, kStorage_Default, 0);
+    declared->CreateField(String(u"amount"), kTypeLong, kFieldFlagIndexed, nullptr);
+    declared->CreateField(String(u"memo"), kTypeVarChar, 0, nullptr);
+    database->Create();
+    EXPECT_TRUE(database->get_IsEncrypted());
+    for (int32_t amount : kAmounts) {
+      declared->SetBlank(kValueAccess_ForAdd);
+      declared->get_Field(1)->get_Value()->put_Long(amount);
+      declared->get_Field(2)->get_Value()->put_String(String(u"memo of the ledger"));
+      declared->AddRecord();
+    }
+    smart_ptr<I_Table> later = database->CreateTable(String(kLaterName), kTblPermanent, kStorage_Default, 0);
+    later->CreateField(String(u"memo"), kTypeVarChar, 0, nullptr);
+    later->SetBlank(kValueAccess_ForAdd);
+    later->get_Field(1)->get_Value()->put_String(String(kLaterMemo));
+    later->AddRecord();
+    declared = nullptr;
+    later = nullptr;
+    database->Close();
+    mDisk.Restart();
+  }
+  test::CrashDisk::Images const files = mDisk.Durable();
+  for (int32_t amount : kAmounts) {
+    SCOPED_TRACE("amount " + std::to_string(amount));
+    char const little[] = {static_cast<char>(amount), static_cast<char>(amount >> 8),
+                           static_cast<char>(amount >> 16), static_cast<char>(amount >> 24)};
+    char const big[] = {little[3], little[2], little[1], little[0]};
+    EXPECT_FALSE(InDurableFiles(files, std::string_view(little, 4))) << "little-endian, in clear";
+    EXPECT_FALSE(InDurableFiles(files, std::string_view(big, 4))) << "big-endian, in clear";
+  }
+  for (std::u16string_view const text :
+       {std::u16string_view(u"memo of the ledger"), std::u16string_view(kLaterMemo)}) {
+    std::string narrow, little, big;
+    for (char16_t c : text) {
+      narrow += static_cast<char>(c);
+      little += {static_cast<char>(c), '\0'};
+      big += {'\0', static_cast<char>(c)};
+    }
+    SCOPED_TRACE(narrow);
+    for (std::string const& form : {narrow, little, big})
+      EXPECT_FALSE(InDurableFiles(files, form)) << "a memo in clear";
+  }
+  struct Case {
+    char const* mName;
+    char const* mKey;
+  };
+  for (Case const& row : {Case{"no key", nullptr}, Case{"wrong key", "early data keY"}}) {
+    SCOPED_TRACE(row.mName);
+    smart_ptr<Database> refused = Make();
+    if (row.mKey) refused->UseEncryptionKey(Key(row.mKey));
+    EXPECT_EQ(ErrorOf([&] { refused->Open(); }), static_cast<uint32_t>(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
+    EXPECT_FALSE(refused->get_IsOpen());
+  }
+  smart_ptr<Database> database = Open("early data key");
+  EXPECT_EQ(Mismatch(*database), "") << "the declared table's records read back";
+  smart_ptr<I_Table> later = database->get_Table(String(kLaterName));
+  ASSERT_TRUE(later);
+  ASSERT_TRUE(later->FirstRecord());
+  EXPECT_EQ(later->get_Field(1)->get_Value()->get_String(), String(kLaterMemo));
+  later = nullptr;
+  database->Close();
+}
+
 class DataKeyAfterOpen : public DataKeyFailure {};
 
 // An encrypted database whose stored example is empty opens without its

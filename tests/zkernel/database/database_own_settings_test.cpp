@@ -2,7 +2,10 @@
 // tables: set before the files exist, or chosen for a volume in the other
 // byte order, it comes back when another database object opens the files.
 
+#include <string_view>
+
 #include "database_on_disk.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 
 namespace tqr {
 namespace {
@@ -52,6 +55,61 @@ TEST_P(DatabaseOwnSettings, UnsetTheEncodingFollowsTheVolumesByteOrder) {
   EXPECT_EQ(database->get_NeedSwap(), swapped);
   EXPECT_EQ(Utf8(database->get_StorageEncoding()), written);
   EXPECT_EQ(database->get_StorageConverter() != nullptr, swapped);
+}
+
+I_Localizable& LocaleFace(smart_ptr<I_Table> const& table) {
+  return *static_cast<I_Localizable*>(table->QueryInterface(kIID_Localizable));
+}
+
+// A change of the storage encoding while the database is open outlives the
+// close: of the database (which the tables that follow it take) and of one
+// table. Text written after the change reads back after the reopen.
+TEST_P(DatabaseOwnSettings, AChangeOnAnOpenDatabaseOrTableIsStoredAndComesBack) {
+  String const text(u"caf\u00E9 cr\u00E8me");
+  std::string database8, table8;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> follows = MakeTable(*database, u"follows", {});
+    follows->CreateField(String(u"t"), kTypeVarChar, 0, nullptr);
+    smart_ptr<I_Table> own = MakeTable(*database, u"own", {});
+    own->CreateField(String(u"t"), kTypeVarChar, 0, nullptr);
+    database->put_StorageEncoding("ISO-8859-1");
+    LocaleFace(own).put_StorageEncoding("UTF-8");
+    database8 = Utf8(database->get_StorageEncoding());
+    table8 = Utf8(LocaleFace(own).get_StorageEncoding());
+    ASSERT_NE(database8, "UTF-16");
+    ASSERT_NE(table8, database8);
+    EXPECT_EQ(Utf8(LocaleFace(follows).get_StorageEncoding()), database8);
+    for (smart_ptr<I_Table> const& table : {follows, own}) {
+      table->SetBlank(kValueAccess_ForAdd);
+      table->get_Field(1)->get_Value()->put_String(text);
+      table->AddRecord();
+    }
+    database->Close();
+  }
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Open();
+    EXPECT_EQ(Utf8(database->get_StorageEncoding()), database8);
+    for (char16_t const* name : {u"follows", u"own"}) {
+      smart_ptr<I_Table> table = database->get_Table(String(name));
+      ASSERT_TRUE(table);
+      SCOPED_TRACE(Utf8(String(name)));
+      EXPECT_EQ(Utf8(LocaleFace(table).get_StorageEncoding()),
+                name == std::u16string_view(u"own") ? table8 : database8);
+      ASSERT_TRUE(table->FirstRecord());
+      EXPECT_EQ(Utf8(table->get_Field(1)->get_Value()->get_String()), Utf8(text));
+    }
+    // Back to UTF-16, which a database in the machine's order keeps without a converter.
+    database->put_StorageEncoding("UTF-16");
+    database8 = Utf8(database->get_StorageEncoding());
+    database->Close();
+  }
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  EXPECT_EQ(Utf8(database->get_StorageEncoding()), database8);
+  EXPECT_EQ(database->get_StorageConverter() != nullptr, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOwnSettings, ::testing::Bool(), test::ByteOrderName);

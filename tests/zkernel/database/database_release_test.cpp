@@ -3,7 +3,11 @@
 // table still held elsewhere never reaches a database that is gone; the
 // tables declared in code before the first open stay with the program.
 
+#include <algorithm>
+#include <vector>
+
 #include "database_on_disk.h"
+#include "zkernel/indexes/index_imp.h"
 
 namespace tqr {
 namespace {
@@ -49,6 +53,44 @@ TEST_P(DatabaseRelease, TablesDeclaredInCodeStayWithTheDatabaseUntilItGoes) {
   EXPECT_TRUE(database->get_Table(String(u"declared")));
   EXPECT_EQ(Native(made).get_DatabaseEx(), nullptr);
   EXPECT_EQ(database->get_TableCount(), 1u);
+}
+
+// The indexes of the database's list, in list order.
+std::vector<I_Index*> IndexesOf(Database const& database) {
+  std::vector<I_Index*> indexes;
+  ArrayOfIndexes const* list = database.get_Indexes();
+  for (uint32_t i = 1; list && i <= list->get_Count(); ++i) indexes.push_back(list->get_ItemAt(i).get());
+  return indexes;
+}
+
+TEST_P(DatabaseRelease, OnlyIndexesFlaggedForRemovalLeaveTheIndexListAtTheTeardown) {
+  smart_ptr<Database> database = OnDisk();
+  smart_ptr<I_Table> declared =
+      database->CreateTable(String(u"declared"), kTblPermanent, kStorage_Default, 0);
+  for (char16_t const* name : {u"a", u"b", u"c"})
+    declared->CreateField(String(name), kTypeLong, kFieldFlagIndexed, nullptr);
+  database->Create();
+  std::vector<I_Index*> const before = IndexesOf(*database);
+  ASSERT_GE(before.size(), 3u);
+  // Flagged: the first and the last, so that a removal that skips the
+  // entry moving up into a freed place shows.
+  std::vector<smart_ptr<I_Index>> const flagged = {smart_ptr<I_Index>(before.front()),
+                                                   smart_ptr<I_Index>(before.back())};
+  for (smart_ptr<I_Index> const& index : flagged) {
+    auto* paged = dynamic_cast<Index_Imp*>(index.get());
+    ASSERT_TRUE(paged);
+    EXPECT_FALSE(paged->get_RemoveOnClose()) << "an index is made unflagged";
+    paged->put_RemoveOnClose(true);
+  }
+  database->Close();
+  database->ReleaseDynamicObjects();
+  std::vector<I_Index*> const after = IndexesOf(*database);
+  EXPECT_EQ(after.size(), before.size() - 2);
+  for (I_Index* index : before) {
+    bool const isFlagged = index == before.front() || index == before.back();
+    EXPECT_EQ(std::count(after.begin(), after.end(), index), isFlagged ? 0 : 1)
+        << "index " << index->get_IndexFileName().getBufferUtf8();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseRelease, ::testing::Bool(), test::ByteOrderName);

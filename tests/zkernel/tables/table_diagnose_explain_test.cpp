@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/kernel_environment.h"
@@ -124,6 +126,53 @@ TEST(TableDiagnoseExplainTest, EntriesGoBelowTheGivenEntry) {
   ASSERT_EQ(database->get_ChildCount(), 1u);
   EXPECT_EQ(database->get_Child(1)->mKind, String(u"Table"));
   EXPECT_EQ(database->get_Child(1)->get_ChildCount(), 5u) << "three fields and two field indexes";
+}
+
+// Installs a full-text check for one test and puts the one before back.
+class FtsCheckScope {
+ public:
+  explicit FtsCheckScope(Table::FtsDiagnose check) : mBefore(Table::SetFtsDiagnose(std::move(check))) {}
+  ~FtsCheckScope() { Table::SetFtsDiagnose(std::move(mBefore)); }
+  FtsCheckScope(FtsCheckScope const&) = delete;
+  FtsCheckScope& operator=(FtsCheckScope const&) = delete;
+
+ private:
+  Table::FtsDiagnose mBefore;
+};
+
+TEST(TableDiagnoseExplainTest, TheFullTextCheckPutsItsIndexEntriesBelowTheTable) {
+  Fixture t;
+  std::vector<Node_Explain*> given;
+  // A check of two full-text indexes, the second of them damaged.
+  FtsCheckScope const scope([&given](Table&, I_OStream*, EVerboseLevel, Node_Explain* explain) {
+    given.push_back(explain);
+    bool sound = true;
+    for (char16_t const* name : {u"body", u"title"}) {
+      StExplainStep const step(explain, String(u"Table.FtsIndex"), String(name), String(u"Diagnose"));
+      sound = name == std::u16string_view(u"body") && sound;
+    }
+    return sound;
+  });
+  for (bool withStream : {false, true}) {
+    SCOPED_TRACE(withStream ? "with a stream" : "without a stream");
+    given.clear();
+    String report;
+    smart_ptr<String_Stream> stream(new String_Stream(report));
+    smart_ptr<Node_Explain> root(new Node_Explain());
+    EXPECT_FALSE(
+        t.table->DiagnoseStreamWithExplain(withStream ? stream.get() : nullptr, kVerbose_Low, root.get()));
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(root->get_ChildCount(), 1u);
+    EXPECT_EQ(given.front(), root->get_Child(1)) << "the table's own entry";
+    EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Field", "k") + FieldIndexLine("k") +
+                               IndexLine("Field", "p") + IndexLine("Field", "n") + FieldIndexLine("n") +
+                               IndexLine("Table.Field.Index", "k") + IndexLine("Table.Field.Index", "n") +
+                               IndexLine("Table.FtsIndex", "body") + IndexLine("Table.FtsIndex", "title"));
+  }
+  given.clear();
+  EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(nullptr, kVerbose_Low, nullptr));
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given.front(), nullptr) << "no tree, no entry to go below";
 }
 
 TEST(TableDiagnoseExplainTest, AResultTableAddsNoEntry) {

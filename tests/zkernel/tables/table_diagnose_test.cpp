@@ -266,15 +266,17 @@ TEST(TableDiagnoseTest, ADamagedVarCharFileIsReported) {
 
 TEST(TableDiagnoseTest, AFailingStepIsReportedAndTheNextStepsRun) {
   Fixture t;
-  Table::FtsDiagnose const before = Table::SetFtsDiagnose(
-      [](Table&, I_OStream*, EVerboseLevel) -> bool { throw xTableError(ERR_TABLE_ERROR, "fts store"); });
+  Table::FtsDiagnose const before =
+      Table::SetFtsDiagnose([](Table&, I_OStream*, EVerboseLevel, Node_Explain*) -> bool {
+        throw xTableError(ERR_TABLE_ERROR, "fts store");
+      });
   t.table->put_RecID(1);
   bool sound = true;
   std::string const text = t.Report(kVerbose_Normal, &sound);
   EXPECT_FALSE(sound);
   EXPECT_TRUE(Contains(text, "Exception: ")) << text;
   EXPECT_TRUE(Contains(text, "Problems found!")) << text;
-  Table::SetFtsDiagnose([](Table&, I_OStream*, EVerboseLevel) { return false; });
+  Table::SetFtsDiagnose([](Table&, I_OStream*, EVerboseLevel, Node_Explain*) { return false; });
   EXPECT_FALSE(t.table->DiagnoseIndexes());
   Table::SetFtsDiagnose(before);
   EXPECT_TRUE(t.table->DiagnoseIndexes());
