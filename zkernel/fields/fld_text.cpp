@@ -128,11 +128,11 @@ I_Converter* TextBlobField::StorageConverter() const {
   return StoredTextConverter(get_StorageConverter());
 }
 
-std::vector<char> TextBlobField::EncodeText(const I_Value& text) const {
+std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
   if (text.get_IsNull()) return {};
   String const units = text.get_String(-1);
   return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
-                          QualifiedName());
+                          QualifiedName(), recID);
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
@@ -289,7 +289,7 @@ uint32_t TextBlobField::ReadValue(uint32_t recID) {
 void TextBlobField::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
   if (!get_RawMode()) {
-    std::vector<char> const bytes = EncodeText(*mText);
+    std::vector<char> const bytes = EncodeText(*mText, recID);
     WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
   ZBlob::WriteValue(recID);

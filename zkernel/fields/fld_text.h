@@ -113,7 +113,7 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void OnStorageEncodingChanged() override;
 
   // The stored form of a text: the converter's bytes, or UTF-16 units.
-  std::vector<char> EncodeText(const I_Value& text) const;
+  std::vector<char> EncodeText(const I_Value& text, uint32_t recID) const;
   // The text of the chain at `reference` into the value; answers the stored size.
   uint32_t DecodeInto(uint32_t reference, I_Value& value) const;
   // The record's text into a fresh value of the field's kind (NULL for reference 0).
