@@ -32,15 +32,6 @@ namespace tqr {
 
 namespace {
 
-// A converter of its own for an encoding name that changes the stored
-// bytes; null for the machine's UTF-16 units and no name.
-std::unique_ptr<I_Converter> EncodingConverter(char const* name) {
-  if (name == nullptr || *name == 0) return nullptr;
-  std::unique_ptr<I_Converter> converter(CreateConverter(name));
-  if (!StoredTextConverter(converter.get())) return nullptr;
-  return converter;
-}
-
 [[noreturn]] void ThrowItemEncoding(char const* name) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Storage encoding ") + name +
                                                      " of a String field: its text may hold zero bytes");
@@ -74,7 +65,7 @@ void ZString::InitCloned(I_Field* source, I_Table* table) {
 
 void ZString::put_StorageEncoding(char const* name) {
   StGlobalEngineLock lock;
-  std::unique_ptr<I_Converter> const wanted = EncodingConverter(name);
+  std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name);
   if (wanted && get_KeepsItems() && !IsStoredUtf16(wanted.get()) && StoredTextHoldsZeroBytes(wanted.get()))
     ThrowItemEncoding(name);
   // A field not stored yet, or being loaded, has no records to bring along.
@@ -255,7 +246,7 @@ void ZString::ApplyCreationProperties(uint32_t type, I_PropertyContainer* proper
   if (type == kTypeVarChar) mMaxLength = std::min(mMaxLength, ZVarChar::kMaxVarCharLength);
   if (smart_ptr<I_Property> encoding = properties ? properties->get_Property(u"Encoding") : nullptr) {
     String const name = encoding->get_String();
-    std::unique_ptr<I_Converter> const wanted = EncodingConverter(name.getBufferA());
+    std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name.getBufferA());
     if (wanted && type != kTypeVarChar && !IsStoredUtf16(wanted.get()) &&
         StoredTextHoldsZeroBytes(wanted.get()))
       ThrowItemEncoding(name.getBufferA());

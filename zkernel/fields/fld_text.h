@@ -91,6 +91,14 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void CheckSchemaAttributes() const override;
   void SaveFlagsToSchema() override;
 
+  // The encoding is the records': a change converts every record's text
+  // first without writing, so that a text the new encoding cannot hold
+  // (xFieldError ERR_FIELD_VALUE_NOT_CONVERTED) refuses it before anything
+  // changes, then rewrites each record's data with the definition. Throws
+  // xDBError ERR_DB_READ_ONLY on a read-only database.
+  using FieldLocalizable::put_StorageEncoding;
+  void put_StorageEncoding(char const* name) override;
+
   static constexpr uint32_t kNoMaxLength = 0xFFFFFFFF;
 
  protected:
@@ -120,6 +128,10 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
   // Null for UTF-16 storage.
   I_Converter* StorageConverter() const;
+  // Every record's text read under the present encoding and stored under
+  // `wanted` (null: the machine's UTF-16 units); with `write` false only
+  // checked.
+  void RewriteTexts(I_Converter* wanted, bool write);
 
   // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
   smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;

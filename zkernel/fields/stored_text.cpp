@@ -94,6 +94,13 @@ I_Converter* StoredTextConverter(I_Converter* converter) {
   return IsStoredUtf16(converter) ? converter : nullptr;
 }
 
+std::unique_ptr<I_Converter> MakeStoredTextConverter(char const* name) {
+  if (name == nullptr || *name == 0) return nullptr;
+  std::unique_ptr<I_Converter> converter(CreateConverter(name));
+  if (!StoredTextConverter(converter.get())) return nullptr;
+  return converter;
+}
+
 bool IsStoredUtf16(I_Converter* converter) {
   int const type = converter ? converter->get_Type() : -1;
   return type == kTypeUtf16BigEndian || type == kTypeUtf16LittleEndian;

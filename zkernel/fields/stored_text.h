@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ namespace tqr {
 // The converter that changes the units, or null when the stored bytes are
 // the machine's UTF-16 units.
 I_Converter* StoredTextConverter(I_Converter* converter);
+// A converter of its own for an encoding name whose stored bytes are not the
+// machine's UTF-16 units; null for those and for no name.
+std::unique_ptr<I_Converter> MakeStoredTextConverter(char const* name);
 
 // Bytes the stored form takes per UTF-16 unit at most: 2 for the machine's
 // units, else the encoding's widest character.

@@ -6,6 +6,7 @@
 // converts every record, or refuses before anything changes. A character an
 // encoding has no form for fails the write of every text field kind instead
 // of being substituted. A copy of an encoded field reads as the field does.
+// A Text field's records are converted as a String column's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -447,6 +448,64 @@ TEST_P(StringColumnEncodings, AnUnmappableCharacterFailsTheWriteOfEveryTextField
       database->Close();
     }
   }
+}
+
+// A Text field keeps its records' data in its encoding too: a change
+// converts every record, or is refused before anything changes; the current
+// record's value follows its data.
+TEST_P(StringColumnEncodings, ChangingATextFieldsEncodingConvertsItsRecords) {
+  smart_ptr<Database> database = Create();
+  Table& table = TableOf(*database);
+  table.CreateField(String(u"x"), kTypeText, kFieldFlagNullable | kFieldFlagIndexed, Properties("UTF-8"));
+  std::u16string const texts[] = {u"Gr\u00fc\u00dfe", u"\u20acuro", u"plain"};
+  for (std::u16string const& text : texts) Add(table, 1, text);
+  AddNull(table, 1);
+  ASSERT_TRUE(table.put_RecID(2));
+
+  auto expectTexts = [&](char const* stage) {
+    SCOPED_TRACE(stage);
+    Table& now = TableOf(*database);
+    I_Field& field = *now.get_Field(1);
+    for (uint32_t recID = 1; recID <= 3; ++recID) {
+      SCOPED_TRACE(recID);
+      ASSERT_TRUE(now.put_RecID(recID));
+      EXPECT_TRUE(Text(*field.get_Value()) == texts[recID - 1]);
+      smart_ptr<I_Value> key = field.get_Value()->Clone(true);
+      smart_ptr<I_Set> found = field.FindValue(*key, nullptr, 0);
+      EXPECT_TRUE(found && found->Include(recID)) << "through the index";
+    }
+    ASSERT_TRUE(now.put_RecID(4));
+    EXPECT_TRUE(field.get_Value()->get_IsNull());
+    EXPECT_TRUE(now.DiagnoseStream(nullptr, kVerbose_None));
+  };
+
+  // Latin-1 has no euro sign: nothing changes.
+  try {
+    Locale(*table.get_Field(1)).put_StorageEncoding("ISO-8859-1");
+    ADD_FAILURE() << "the encoding was taken";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FIELD_VALUE_NOT_CONVERTED}) << error.what();
+    EXPECT_NE(std::string(error.what()).find("record 2"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(Utf8(Locale(*table.get_Field(1)).get_StorageEncoding()), "UTF-8");
+  expectTexts("refused");
+
+  ASSERT_TRUE(table.put_RecID(2));
+  Locale(*table.get_Field(1)).put_StorageEncoding("windows-1252");
+  // The current record is rewritten after the change: its former chain is not freed twice.
+  Update(table, 1, 2, texts[1]);
+  expectTexts("windows-1252");
+  String const encoding = Locale(*table.get_Field(1)).get_StorageEncoding();
+  EXPECT_NE(Utf8(encoding), "UTF-8");
+  Reopen(database);
+  EXPECT_EQ(Locale(*TableOf(*database).get_Field(1)).get_StorageEncoding(), encoding);
+  expectTexts("windows-1252, reopened");
+
+  Locale(*TableOf(*database).get_Field(1)).put_StorageEncoding("UTF-16");
+  Reopen(database);
+  EXPECT_EQ(Locale(*TableOf(*database).get_Field(1)).get_StorageConverter(), nullptr);
+  expectTexts("UTF-16, reopened");
+  database->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StringColumnEncodings, ::testing::Bool(),
