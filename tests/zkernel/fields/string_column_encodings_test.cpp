@@ -385,8 +385,8 @@ TEST_P(StringColumnEncodings, ANewMaximalLengthKeepsTheEncodingAndTheRecords) {
 }
 
 TEST_P(StringColumnEncodings, ACopyOfAnEncodedFieldKeepsItsEncodingAndReadsItsRecords) {
-  for (uint32_t type : {kTypeString, kTypeVarChar}) {
-    SCOPED_TRACE(type == kTypeString ? "String" : "VarChar");
+  for (uint32_t type : {kTypeString, kTypeVarChar, kTypeText}) {
+    SCOPED_TRACE(type == kTypeString ? "String" : type == kTypeVarChar ? "VarChar" : "Text");
     smart_ptr<Database> database = Create();
     Table& table = TableOf(*database);
     table.CreateField(String(u"s"), type, kFieldFlagNullable, Properties("Shift_JIS"));
