@@ -209,9 +209,13 @@ uint32_t FldStorage::get_RecordFieldIndex() const {
   return mField ? mField->get_RecordFieldPosition() : 0;
 }
 
+uint32_t I_FldStorageOwner::get_ColumnItemSize() const {
+  smart_ptr<I_Value> value = get_Value();
+  return value ? value->get_StorageSize() : 0;
+}
+
 uint32_t FldStorage::ItemSize() const {
-  smart_ptr<I_Value> value = mField ? mField->get_Value() : nullptr;
-  uint32_t size = value ? value->get_StorageSize() : 0;
+  uint32_t size = mField ? mField->get_ColumnItemSize() : 0;
   // An encrypted item takes whole cipher blocks, whatever its size: a cap
   // here would cut the items of long values short.
   if (mField && mField->get_IsEncrypted()) size = EncryptedItemSize(size);

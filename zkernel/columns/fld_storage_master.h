@@ -10,7 +10,8 @@
 //   policyFileYes_Len2  bytes 0-1 data length L (u16, file byte order),
 //                       bytes 2 .. L + 1 data, the rest unused; L <= S - 2
 //   policyFileYes_Str   UTF-16 text units, ended by a zero unit when shorter
-//                       than the item; never swapped
+//                       than the item (a single-byte value: bytes ended by a
+//                       zero byte); never swapped
 //   policyFileNo        no item: the column's method computes the value
 #pragma once
 

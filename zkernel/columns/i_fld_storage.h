@@ -50,6 +50,9 @@ class I_FldStorageOwner {
   // The field's current value: its storage size sizes the column's items,
   // and it is the key model of the column's index.
   virtual smart_ptr<I_Value> get_Value() const = 0;
+  // Bytes of one record's item in the column: the current value's storage
+  // size, unless the field keeps its values in another form.
+  virtual uint32_t get_ColumnItemSize() const;
   // Makes the file objects: the data file, the null map for a nullable
   // field and the index for an indexed one (made when `create`).
   virtual void OpenStorage(bool create) = 0;

@@ -474,6 +474,13 @@ void ZBlob::ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to) 
   FreeChain(reference);
 }
 
+void ZBlob::ReplaceRecordData(uint32_t recID, char const* data, uint32_t size) {
+  uint32_t const reference = ReadReference(recID);
+  uint32_t const fresh = size == 0 ? 0 : WriteChain(data, size, mCompressor.get());
+  WriteReference(recID, fresh);
+  FreeChain(reference);
+}
+
 void ZBlob::ConvertAll(bool compress) {
   smart_ptr<I_Compressor> const zip(new ZipCompressor(kCompressionLevel, kCompressionBuffer));
   I_Compressor* from = compress ? nullptr : mCompressor.get();

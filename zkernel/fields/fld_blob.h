@@ -168,6 +168,10 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   std::vector<char> ReadDataAt(uint32_t reference) const;
   // The record's stored reference, read without touching the current value.
   uint32_t ReadReference(uint32_t recID);
+  // The record's data replaced by `size` bytes (none: NULL), stored as the
+  // field stores data; the new chain is stored before the old one is freed.
+  // The current value is left as it was.
+  void ReplaceRecordData(uint32_t recID, char const* data, uint32_t size);
 
  private:
   uint32_t WriteChain(char const* data, uint32_t size, I_Compressor* compressor);

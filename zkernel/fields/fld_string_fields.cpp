@@ -1,6 +1,8 @@
 #include "zkernel/fields/fld_string_fields.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,13 +32,15 @@ namespace tqr {
 
 namespace {
 
-// A converter of its own for an encoding name that changes the units; null
-// for the UTF-16 forms and no name.
-std::unique_ptr<I_Converter> EncodingConverter(char const* name) {
-  if (name == nullptr || *name == 0) return nullptr;
-  std::unique_ptr<I_Converter> converter(CreateConverter(name));
-  if (!StoredTextConverter(converter.get())) return nullptr;
-  return converter;
+[[noreturn]] void ThrowItemEncoding(char const* name) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Storage encoding ") + name +
+                                                     " of a String field: its text may hold zero bytes");
+}
+
+String RecordText(uint32_t recID) {
+  String text;
+  text.setUInt(recID);
+  return text;
 }
 
 }  // namespace
@@ -55,38 +59,173 @@ void ZString::InitCloned(I_Field* source, I_Table* table) {
   if (auto* other = dynamic_cast<ZString*>(source); other && other->get_HasOwnStorageConverter())
     FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
   FldStringField::InitCloned(source, table);
+  mMaxLength = get_MaxLength();
+  RebuildStorageCopy();
 }
 
 void ZString::put_StorageEncoding(char const* name) {
   StGlobalEngineLock lock;
-  std::unique_ptr<I_Converter> const wanted = EncodingConverter(name);
-  if (wanted && !get_TakesEncoding())
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                        std::string("Storage encoding ") + name + " of a String field");
+  std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name);
+  if (wanted && get_KeepsItems() && !IsStoredUtf16(wanted.get()) && StoredTextHoldsZeroBytes(wanted.get()))
+    ThrowItemEncoding(name);
   // A field not stored yet, or being loaded, has no records to bring along.
   if (!get_IsStored() || !get_IsDatabaseOpen() || get_IsSchemaWriteSuspended() || !mStorage) {
     FieldLocalizable::put_StorageEncoding(name);
     return;
   }
   CheckSchemaWritable();
-  // The face drops its converter on the change: the records are read with a copy.
   I_Converter* const current = StoredTextConverter(get_StorageConverter());
-  String const oldName = current ? current->get_DisplayName() : String(u"UTF-16");
-  std::unique_ptr<I_Converter> const old = EncodingConverter(oldName.getBufferA());
-  if ((old == nullptr) == (wanted == nullptr) &&
-      (!old || old->get_DisplayName() == wanted->get_DisplayName()))
+  if ((current == nullptr) == (wanted == nullptr) &&
+      (!current || current->get_DisplayName() == wanted->get_DisplayName()))
     return;
+  // Nothing is written before every record converted.
+  RewriteRecords(wanted.get(), name);
   FieldLocalizable::put_StorageEncoding(name);
-  try {
-    RewriteRecords(old.get());
-  } catch (xException const&) {
-    // Nothing was written: the records were checked before the first write.
-    FieldLocalizable::put_StorageEncoding(oldName.getBufferA());
-    throw;
-  }
   String const encoding = get_StorageEncoding();
   WriteSchemaText(u"Encoding", &encoding);
   if (HasFlags(kFieldFlagIndexed)) Reindex();
+}
+
+void ZString::CheckRecordsConvert(I_Converter* wanted, uint32_t maxBytes) {
+  smart_ptr<BitSet> records = SelectAllTableRecords();
+  if (!records || HasFlags(kFieldFlagMethod)) return;
+  smart_ptr<I_Value> item = mValue->Clone(false);
+  String const owner = QualifiedName();
+  uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+  for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+    if (!records->Include(recID)) continue;
+    ReadValueInto(recID, *item);
+    if (item->get_IsNull()) continue;
+    String const text = item->get_String(-1);
+    uint32_t const units =
+        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    if (stored.size() > maxBytes)
+      throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner.c_str(), RecordText(recID).c_str(),
+                        u"the text takes more bytes than the column's item holds");
+  }
+}
+
+void ZString::RewriteRecords(I_Converter* wanted, char const* name) {
+  if (HasFlags(kFieldFlagMethod)) return;
+  uint32_t const perUnit = StoredBytesPerUnit(wanted);
+  CheckRecordsConvert(wanted, get_MaxLength() * perUnit);
+  // New items of the new size: the column is made again, as for a new
+  // maximal length, by a field of the new encoding.
+  mRebuildEncoding = String(name ? name : "UTF-16");
+  try {
+    RebuildForMaxLength(get_MaxLength());
+  } catch (xException const&) {
+    mRebuildEncoding.clear();
+    throw;
+  }
+  mRebuildEncoding.clear();
+}
+
+void ZString::CarryEncodingTo(ZString& field) const {
+  if (!mRebuildEncoding.isEmpty())
+    field.FieldLocalizable::put_StorageEncoding(mRebuildEncoding.getBufferA());
+  else if (get_HasOwnStorageConverter())
+    field.FieldLocalizable::put_StorageEncoding(get_StorageEncoding().getBufferA());
+}
+
+bool ZString::put_MaxLength(uint32_t length) {
+  StGlobalEngineLock lock;
+  bool const allocated = Field_Imp::put_MaxLength(length);
+  mMaxLength = get_MaxLength();
+  RebuildStorageCopy();
+  return allocated;
+}
+
+void ZString::RebuildForMaxLength(uint32_t length) {
+  Field_Imp::RebuildForMaxLength(length);
+  // The column's new items are read from here on, the index first.
+  RebuildStorageCopy();
+}
+
+void ZString::OnStorageEncodingChanged() {
+  RebuildStorageCopy();
+}
+
+void ZString::RebuildStorageCopy() {
+  mStorageCopy = nullptr;
+  I_Converter* converter = StoredTextConverter(get_StorageConverter());
+  if (!converter || !mValue || !get_KeepsItems()) return;
+  uint32_t const length = mValue->get_MaxChars();
+  smart_ptr<Value_string> copy(new Value_string_null(static_cast<int>(length), nullptr));
+  if (!IsStoredUtf16(converter)) {
+    copy->put_IsSingleByte(true);
+    copy->put_Allocated(length * StoredBytesPerUnit(converter) + 1);
+  }
+  mStorageCopy = copy;
+}
+
+uint32_t ZString::get_ColumnItemSize() const {
+  return mStorageCopy ? mStorageCopy->get_StorageSize() : Field_Imp::get_ColumnItemSize();
+}
+
+uint32_t ZString::ReadThroughCopy(uint32_t recID, I_Value& value) {
+  mStatistics.Increment(kFieldCounter_Read);
+  uint32_t const bytes = mStorageMaster ? mStorageMaster->ReadColumnValue(recID, *mStorageCopy) : 0;
+  if (mStorageCopy->get_IsNull()) {
+    value.put_IsNull(true);
+    return bytes;
+  }
+  std::u16string const text = DecodeStoredText(get_StorageConverter(), mStorageCopy->begin(),
+                                               mStorageCopy->get_ByteLength(), QualifiedName());
+  value.put_String(text.data(), text.data() + text.size());
+  return bytes;
+}
+
+uint32_t ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
+  ThrowIfNoValidKey();
+  uint32_t units = 0;
+  if (value.get_IsNull()) {
+    mStorageCopy->put_IsNull(true);
+  } else {
+    String const text = value.get_String(-1);
+    units = StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    std::vector<char> const bytes =
+        EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
+    if (bytes.size() > mStorageCopy->get_StorageSize())
+      throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, QualifiedName().c_str(), RecordText(recID).c_str(),
+                        u"the text takes more bytes than the column's item holds");
+    mStorageCopy->put_IsNull(false);
+    if (!bytes.empty()) std::memcpy(const_cast<char*>(mStorageCopy->begin()), bytes.data(), bytes.size());
+    // The rest of the item is zero: the text ends there.
+    mStorageCopy->put_ByteLength(static_cast<uint32_t>(bytes.size()));
+  }
+  if (mStorageMaster) mStorageMaster->WriteColumnValue(recID, *mStorageCopy);
+  mStatistics.Increment(kFieldCounter_Write);
+  return units;
+}
+
+void ZString::ReadValueInto(uint32_t recID, I_Value& value) {
+  if (!mStorageCopy || HasFlags(kFieldFlagMethod)) return Field_Imp::ReadValueInto(recID, value);
+  ReadThroughCopy(recID, value);
+}
+
+uint32_t ZString::ReadValue(uint32_t recID) {
+  if (!mStorageCopy || HasFlags(kFieldFlagMethod)) return Field_Imp::ReadValue(recID);
+  mChangeKind = kChange_None;
+  return ReadThroughCopy(recID, *mValue);
+}
+
+void ZString::WriteValueFrom(uint32_t recID, const I_Value& value) {
+  if (!mStorageCopy || HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValueFrom(recID, value);
+  WriteThroughCopy(recID, value);
+}
+
+void ZString::WriteValue(uint32_t recID) {
+  if (!mStorageCopy || HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValue(recID);
+  uint32_t const units = WriteThroughCopy(recID, *mValue);
+  // The index takes the value as the column holds it: without the first
+  // half of a pair that the value's cut left alone.
+  if (!mValue->get_IsNull() && units < mValue->get_Length()) {
+    String const text = mValue->get_String(-1);
+    mValue->put_String(text.getBuffer(), text.getBuffer() + units);
+  }
+  mChangeKind = kChange_None;
 }
 
 smart_ptr<I_PropertyContainer> ZString::get_Properties() const {
@@ -107,9 +246,10 @@ void ZString::ApplyCreationProperties(uint32_t type, I_PropertyContainer* proper
   if (type == kTypeVarChar) mMaxLength = std::min(mMaxLength, ZVarChar::kMaxVarCharLength);
   if (smart_ptr<I_Property> encoding = properties ? properties->get_Property(u"Encoding") : nullptr) {
     String const name = encoding->get_String();
-    if (EncodingConverter(name.getBufferA()) && type != kTypeVarChar)
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                          std::string("Storage encoding ") + name.getBufferA() + " of a String field");
+    std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name.getBufferA());
+    if (wanted && type != kTypeVarChar && !IsStoredUtf16(wanted.get()) &&
+        StoredTextHoldsZeroBytes(wanted.get()))
+      ThrowItemEncoding(name.getBufferA());
     // Before the field has records: nothing to rewrite.
     FieldLocalizable::put_StorageEncoding(name.getBufferA());
   }
@@ -124,10 +264,13 @@ void ZString::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyCont
                                         static_cast<int32_t>(mMaxLength), nullptr);
   if (!mValue) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
   mPrevValue = mValue->Clone(false);
+  RebuildStorageCopy();
 }
 
 smart_ptr<Field_Imp> ZString::MakeSameField() const {
-  return smart_ptr<Field_Imp>(new ZString(get_Name(), get_MaxLength()));
+  smart_ptr<ZString> field(new ZString(get_Name(), get_MaxLength()));
+  CarryEncodingTo(*field);
+  return smart_ptr<Field_Imp>(field.get());
 }
 
 void ZString::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
@@ -188,7 +331,9 @@ bool ZVarChar::put_MaxLength(uint32_t length) {
 }
 
 smart_ptr<Field_Imp> ZVarChar::MakeSameField() const {
-  return smart_ptr<Field_Imp>(new ZVarChar(get_Name(), get_MaxLength()));
+  smart_ptr<ZVarChar> field(new ZVarChar(get_Name(), get_MaxLength()));
+  CarryEncodingTo(*field);
+  return smart_ptr<Field_Imp>(field.get());
 }
 
 void ZVarChar::CreateStorage(uint16_t flags) {
@@ -205,9 +350,9 @@ VarCharFile* ZVarChar::get_VarCharFile() const {
 }
 
 uint32_t ZVarChar::get_MaxRecordBytes() const {
-  // UTF-16 units take two bytes a character; an encoding its widest.
-  I_Converter* converter = StoredTextConverter(get_StorageConverter());
-  return get_MaxLength() * (converter ? static_cast<uint32_t>(std::max(1, converter->get_MaxCharSize())) : 2);
+  // Some encodings (UTF-32) open a text with a byte-order mark of 4 bytes.
+  uint32_t const mark = StoredTextConverter(get_StorageConverter()) ? 4 : 0;
+  return get_MaxLength() * StoredBytesPerUnit(get_StorageConverter()) + mark;
 }
 
 std::vector<char> ZVarChar::ReadBytes(uint32_t recID) {
@@ -257,36 +402,32 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
   std::vector<char> bytes;
   if (!value.get_IsNull()) {
     String const text = value.get_String(-1);
-    auto const units = std::min(static_cast<uint32_t>(text.length()), get_MaxLength());
-    bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName());
+    uint32_t const units =
+        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
   }
   file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
   mStatistics.Increment(kFieldCounter_Write);
 }
 
-void ZVarChar::RewriteRecords(I_Converter* old) {
+void ZVarChar::RewriteRecords(I_Converter* wanted, char const*) {
   VarCharFile* file = get_VarCharFile();
   smart_ptr<BitSet> records = SelectAllTableRecords();
   if (!file || !records || HasFlags(kFieldFlagMethod)) return;
+  // Records of their own length: any text of the maximal length fits.
+  CheckRecordsConvert(wanted, UINT32_MAX);
   FileOfBits* nullMap = mStorage ? mStorage->get_NullMap() : nullptr;
-  I_Converter* const now = get_StorageConverter();
+  smart_ptr<I_Value> item = mValue->Clone(false);
   String const owner = QualifiedName();
-  // Old records are as wide as the old encoding makes them.
-  uint32_t const oldWidth =
-      get_MaxLength() * (old ? static_cast<uint32_t>(std::max(2, old->get_MaxCharSize())) : 2);
   uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
-  // The first pass only converts, so that a text the new encoding cannot
-  // hold is refused before any record changes.
-  for (bool const write : {false, true}) {
-    for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
-      if (!records->Include(recID) || (nullMap && nullMap->get_Bit(recID))) continue;
-      std::vector<char> bytes(oldWidth);
-      bytes.resize(file->ReadValue(recID, bytes.data(), oldWidth));
-      std::u16string const text = DecodeStoredText(old, bytes.data(), bytes.size(), owner);
-      std::vector<char> const stored =
-          EncodeStoredText(now, text.data(), static_cast<uint32_t>(text.size()), owner);
-      if (write) file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
-    }
+  for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+    if (!records->Include(recID) || (nullMap && nullMap->get_Bit(recID))) continue;
+    ReadValueInto(recID, *item);
+    String const text = item->get_String(-1);
+    uint32_t const units =
+        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
   }
 }
 

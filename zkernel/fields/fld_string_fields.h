@@ -4,20 +4,35 @@
 // hold a UTF-16 String value of the maximal length and ask for the string
 // index kinds.
 //
-// A VarChar field may have a storage encoding of its own ("Encoding" at
-// creation, or put_StorageEncoding later): its records then hold the text in
-// that encoding (stored_text.h), and the encoding goes with the field's
-// definition. Changing the encoding of a field that holds records rewrites
-// every record in the new encoding in the same change as the definition, so
-// that a crash leaves the old encoding with the old bytes or the new with the
-// new. A String column keeps UTF-16 items of a fixed size and refuses any
-// other encoding.
+// Both may have a storage encoding of their own ("Encoding" at creation, or
+// put_StorageEncoding later): their records then hold the text in that
+// encoding (stored_text.h), and the encoding goes with the field's
+// definition.
+//
+// Item of a String column, for record r at (r - 1) x S in its data file (N
+// the maximal length in UTF-16 units), never byte-swapped:
+//   no storage converter  S = 2N: the units in the machine's order, then a
+//                         zero unit when shorter than N units
+//   UTF-16BE, UTF-16LE    S = 2N: the units in the named order, then a zero
+//                         unit when shorter
+//   any other encoding    S = N x W (W: the encoding's widest character in
+//                         bytes): the text's bytes, zero bytes after them
+// A NULL record is marked in the null map. An encoding whose text may hold
+// zero bytes (UTF-32) cannot end an item and is refused for a String column.
+//
+// Changing the encoding of a field that holds records first converts every
+// record without writing, so that a text the new encoding cannot hold
+// refuses the change before anything changes; then it rewrites the records
+// (a String column into new items of the new size) in the same change as
+// the definition, so that a crash leaves the old encoding with the old bytes
+// or the new with the new.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "zkernel/fields/fld_string.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -35,10 +50,23 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
   void InitCloned(I_Field* source, I_Table* table) override;
 
   // The encoding is the column's: a change rewrites the records in the new
-  // one (VarChar) or is refused with xFeatureError ERR_FEATURE_NOT_SUPPORTED
-  // (String). Throws xDBError ERR_DB_READ_ONLY on a read-only database.
+  // one. Throws xDBError ERR_DB_READ_ONLY on a read-only database,
+  // xFieldError ERR_FIELD_VALUE_NOT_CONVERTED for a record the new encoding
+  // cannot hold, and xFeatureError ERR_FEATURE_NOT_SUPPORTED for an encoding
+  // a String column cannot end its items in.
   using FieldLocalizable::put_StorageEncoding;
   void put_StorageEncoding(char const* name) override;
+  // The maximal length, with the items of an encoded String column resized.
+  bool put_MaxLength(uint32_t length) override;
+  void RebuildForMaxLength(uint32_t length) override;
+  // Items of an encoded String column hold the encoding's bytes.
+  uint32_t get_ColumnItemSize() const override;
+
+  // Records of an encoded String column go through the storage copy.
+  void ReadValueInto(uint32_t recID, I_Value& value) override;
+  uint32_t ReadValue(uint32_t recID) override;
+  void WriteValueFrom(uint32_t recID, const I_Value& value) override;
+  void WriteValue(uint32_t recID) override;
 
   uint16_t get_FlagsAlwaysOFF() const override { return kFieldFlagIdentity; }
   smart_ptr<I_PropertyContainer> get_Properties() const override;
@@ -57,14 +85,36 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
  protected:
   // Besides the maximal length, an own storage encoding as "Encoding".
   void StoreDefinition() override;
+  void OnStorageEncodingChanged() override;
 
-  // Whether the column takes a storage encoding other than UTF-16.
-  virtual bool get_TakesEncoding() const { return false; }
-  // Writes every record again, read under `old` and written under the
-  // field's present converter (null: UTF-16 units).
-  virtual void RewriteRecords(I_Converter* old) { (void)old; }
+  // Whether the column keeps fixed-size items (String) rather than records
+  // of their own length (VarChar).
+  virtual bool get_KeepsItems() const { return true; }
+  // Writes every record again in the encoding `name` (converter `wanted`,
+  // null for the machine's UTF-16 units), read under the present one; checks
+  // every record before the first write.
+  virtual void RewriteRecords(I_Converter* wanted, char const* name);
+  // The field made again with this one's storage encoding (or the one the
+  // column is being rebuilt for).
+  void CarryEncodingTo(ZString& field) const;
+  // Every record's stored form under `wanted`, without writing: throws as a
+  // write would for a record the encoding cannot hold.
+  void CheckRecordsConvert(I_Converter* wanted, uint32_t maxBytes);
 
   uint32_t mMaxLength;
+
+ private:
+  // The storage copy of an encoded String column: a value as long as an
+  // item, single-byte unless the encoding is UTF-16 in a named order; null
+  // while the column holds the value's own units.
+  void RebuildStorageCopy();
+  uint32_t ReadThroughCopy(uint32_t recID, I_Value& value);
+  // Answers the units written.
+  uint32_t WriteThroughCopy(uint32_t recID, const I_Value& value);
+
+  smart_ptr<Value_string> mStorageCopy;
+  // While the column is rebuilt in a new encoding: its name.
+  String mRebuildEncoding;
 };
 
 class ZVarChar : public ZString {
@@ -92,8 +142,8 @@ class ZVarChar : public ZString {
   bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
 
  protected:
-  bool get_TakesEncoding() const override { return true; }
-  void RewriteRecords(I_Converter* old) override;
+  bool get_KeepsItems() const override { return false; }
+  void RewriteRecords(I_Converter* wanted, char const* name) override;
 
  private:
   uint32_t ReadInto(uint32_t recID, I_Value& value);

@@ -62,12 +62,13 @@ INTERFACE_ITEM const* TextBlobField::GetInterfaceTable() const {
 
 namespace {
 
-void ReadLocaleProperties(I_Localizable& localizable, I_PropertyContainer* properties) {
+// The field's records, if any, already hold the text in this encoding.
+void ReadLocaleProperties(FieldLocalizable& localizable, I_PropertyContainer* properties) {
   if (!properties) return;
   if (smart_ptr<I_Property> locale = properties->get_Property(u"LocaleName"))
     localizable.put_LocaleName(locale->get_String());
   if (smart_ptr<I_Property> encoding = properties->get_Property(u"Encoding"))
-    localizable.put_StorageEncoding(encoding->get_String());
+    localizable.FieldLocalizable::put_StorageEncoding(encoding->get_String().getBufferA());
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
   if (auto* other = dynamic_cast<TextBlobField*>(source)) {
     if (other->get_HasOwnLocale()) put_LocaleName(other->get_LocaleName());
-    if (other->get_HasOwnStorageConverter()) put_StorageEncoding(other->get_StorageEncoding());
+    if (other->get_HasOwnStorageConverter())
+      FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
   }
   ZBlob::InitCloned(source, table);
   mText = MakeTextValue();
@@ -118,6 +120,49 @@ void TextBlobField::OnLocaleChanged() {
   if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && HasFlags(kFieldFlagIndexed)) Reindex();
 }
 
+void TextBlobField::put_StorageEncoding(char const* name) {
+  StGlobalEngineLock lock;
+  // A field not stored yet, or being loaded, has no records to bring along.
+  if (!get_IsStored() || !get_IsDatabaseOpen() || get_IsSchemaWriteSuspended() || !mStorage) {
+    FieldLocalizable::put_StorageEncoding(name);
+    return;
+  }
+  CheckSchemaWritable();
+  std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name);
+  I_Converter* const current = StorageConverter();
+  if ((current == nullptr) == (wanted == nullptr) &&
+      (!current || current->get_DisplayName() == wanted->get_DisplayName()))
+    return;
+  RewriteTexts(wanted.get(), false);
+  RewriteTexts(wanted.get(), true);
+  FieldLocalizable::put_StorageEncoding(name);
+  String const encoding = get_StorageEncoding();
+  WriteSchemaText(u"Encoding", &encoding);
+}
+
+void TextBlobField::RewriteTexts(I_Converter* wanted, bool write) {
+  smart_ptr<BitSet> records = SelectAllTableRecords();
+  if (!records || HasFlags(kFieldFlagMethod)) return;
+  String const owner = QualifiedName();
+  uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
+  for (uint32_t recID = 1; recID != 0 && recID <= last; ++recID) {
+    if (!records->Include(recID)) continue;
+    uint32_t const reference = ReadReference(recID);
+    if (reference == 0) continue;
+    String const units = ReadTextAt(reference)->get_String(-1);
+    std::vector<char> const bytes =
+        EncodeStoredText(wanted, units.getBuffer(), static_cast<uint32_t>(units.length()), owner, recID);
+    if (write) ReplaceRecordData(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  if (!write) return;
+  // The current record's value follows its data to the new chain.
+  mLastReadReference = 0;
+  if (uint32_t const current = mRecord ? mRecord->get_RecID() : 0) {
+    SetCurrentReference(ReadReference(current));
+    mPrevValue->Assign(*mValue);
+  }
+}
+
 void TextBlobField::OnStorageEncodingChanged() {
   if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && HasFlags(kFieldFlagIndexed)) Reindex();
 }
@@ -128,11 +173,11 @@ I_Converter* TextBlobField::StorageConverter() const {
   return StoredTextConverter(get_StorageConverter());
 }
 
-std::vector<char> TextBlobField::EncodeText(const I_Value& text) const {
+std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
   if (text.get_IsNull()) return {};
   String const units = text.get_String(-1);
   return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
-                          QualifiedName());
+                          QualifiedName(), recID);
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
@@ -289,7 +334,7 @@ uint32_t TextBlobField::ReadValue(uint32_t recID) {
 void TextBlobField::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
   if (!get_RawMode()) {
-    std::vector<char> const bytes = EncodeText(*mText);
+    std::vector<char> const bytes = EncodeText(*mText, recID);
     WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
   ZBlob::WriteValue(recID);
@@ -471,7 +516,7 @@ void TextBlobField::LoadDefinition() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;
   String const encoding = schema->ReadString(*this, String(u"Encoding"));
-  if (!encoding.isEmpty()) put_StorageEncoding(encoding);
+  if (!encoding.isEmpty()) FieldLocalizable::put_StorageEncoding(encoding.getBufferA());
   String const locale = schema->ReadString(*this, String(u"LocaleName"));
   if (!locale.isEmpty()) put_LocaleName(locale);
 }

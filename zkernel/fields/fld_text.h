@@ -91,6 +91,14 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void CheckSchemaAttributes() const override;
   void SaveFlagsToSchema() override;
 
+  // The encoding is the records': a change converts every record's text
+  // first without writing, so that a text the new encoding cannot hold
+  // (xFieldError ERR_FIELD_VALUE_NOT_CONVERTED) refuses it before anything
+  // changes, then rewrites each record's data with the definition. Throws
+  // xDBError ERR_DB_READ_ONLY on a read-only database.
+  using FieldLocalizable::put_StorageEncoding;
+  void put_StorageEncoding(char const* name) override;
+
   static constexpr uint32_t kNoMaxLength = 0xFFFFFFFF;
 
  protected:
@@ -113,13 +121,17 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void OnStorageEncodingChanged() override;
 
   // The stored form of a text: the converter's bytes, or UTF-16 units.
-  std::vector<char> EncodeText(const I_Value& text) const;
+  std::vector<char> EncodeText(const I_Value& text, uint32_t recID) const;
   // The text of the chain at `reference` into the value; answers the stored size.
   uint32_t DecodeInto(uint32_t reference, I_Value& value) const;
   // The record's text into a fresh value of the field's kind (NULL for reference 0).
   smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
   // Null for UTF-16 storage.
   I_Converter* StorageConverter() const;
+  // Every record's text read under the present encoding and stored under
+  // `wanted` (null: the machine's UTF-16 units); with `write` false only
+  // checked.
+  void RewriteTexts(I_Converter* wanted, bool write);
 
   // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
   smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;

@@ -75,6 +75,52 @@ int Converter_ICU::ToUnicode(char16_t* destination, int capacity, char const* so
   });
 }
 
+namespace {
+
+// Stops a converter at the first character it cannot carry while alive, then
+// gives it back the callbacks it had.
+class StStopCallbacks {
+ public:
+  explicit StStopCallbacks(UConverter* converter) : mConverter(converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(mConverter, UCNV_FROM_U_CALLBACK_STOP, nullptr, &mFromAction, &mFromContext,
+                          &status);
+    ucnv_setToUCallBack(mConverter, UCNV_TO_U_CALLBACK_STOP, nullptr, &mToAction, &mToContext, &status);
+  }
+  ~StStopCallbacks() {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(mConverter, mFromAction, mFromContext, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(mConverter, mToAction, mToContext, nullptr, nullptr, &status);
+  }
+  StStopCallbacks(StStopCallbacks const&) = delete;
+  StStopCallbacks& operator=(StStopCallbacks const&) = delete;
+
+ private:
+  UConverter* mConverter;
+  UConverterFromUCallback mFromAction = nullptr;
+  void const* mFromContext = nullptr;
+  UConverterToUCallback mToAction = nullptr;
+  void const* mToContext = nullptr;
+};
+
+}  // namespace
+
+int Converter_ICU::FromUnicodeStrict(char* destination, int capacity, char16_t const* source, int length,
+                                     int32_t* status) {
+  return Run(status, [&](UErrorCode* code) {
+    StStopCallbacks const stop(mConverter);
+    return ucnv_fromUChars(mConverter, destination, capacity, source, length, code);
+  });
+}
+
+int Converter_ICU::ToUnicodeStrict(char16_t* destination, int capacity, char const* source, int length,
+                                   int32_t* status) {
+  return Run(status, [&](UErrorCode* code) {
+    StStopCallbacks const stop(mConverter);
+    return ucnv_toUChars(mConverter, destination, capacity, source, length, code);
+  });
+}
+
 I_Converter* CreateConverter_ICU() {
   return new Converter_ICU(nullptr);
 }

@@ -30,6 +30,13 @@ class Converter_ICU final : public I_Converter {
   // ICU's answer when the converter was opened (a warning for ambiguous aliases).
   int32_t get_OpenStatus() const { return mOpenStatus; }
 
+  // As FromUnicode and ToUnicode, but a character the target has no form
+  // for, or bytes that are no character, stop the conversion with a failure
+  // status (U_INVALID_CHAR_FOUND, U_ILLEGAL_CHAR_FOUND, ...) instead of
+  // being substituted. The converter's own callbacks are kept for others.
+  int FromUnicodeStrict(char* destination, int capacity, char16_t const* source, int length, int32_t* status);
+  int ToUnicodeStrict(char16_t* destination, int capacity, char const* source, int length, int32_t* status);
+
  private:
   // Runs one ICU call and reports its status; without a converter the status
   // is U_ILLEGAL_ARGUMENT_ERROR and the answer 0.

@@ -1,10 +1,12 @@
-// Changing the storage encoding of a VarChar field rewrites its records on a
-// disk that loses every write not yet synced: whatever write the crash falls
-// on, the reopened field has the old encoding with every record in the old
-// bytes or the new encoding with every record in the new, each record reads
-// as it was written and the index finds it.
+// Changing the storage encoding of a VarChar field (records rewritten in
+// place) or of a String field (the column made again with items of the new
+// size) on a disk that loses every write not yet synced: whatever write the
+// crash falls on, the reopened field has the old encoding with every record
+// in the old bytes or the new encoding with every record in the new, each
+// record reads as it was written and the index finds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
+#include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/files/logical_file.h"
 #include "zkernel/records/var_char_file.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
@@ -29,7 +33,17 @@
 namespace tqr {
 namespace {
 
-using Layout = test::CrashLayout;
+struct Case {
+  test::CrashLayout mLayout;
+  uint32_t mType;
+  char const* mName;
+};
+
+void PrintTo(Case const& c, std::ostream* out) {
+  *out << c.mName;
+}
+
+constexpr uint32_t kMaxLength = 8;
 
 I_Localizable& Locale(I_Field& field) {
   return *static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
@@ -51,10 +65,33 @@ std::vector<Sample> const& Samples() {
   return samples;
 }
 
-class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
+class StringEncodingCrash : public ::testing::TestWithParam<Case> {
  protected:
   smart_ptr<Database> MakeDatabase() {
-    return test::MakeCrashDatabase(mDisk, "encoding.zdb", GetParam().mMode, GetParam().mSwapped);
+    test::CrashLayout const& layout = GetParam().mLayout;
+    return test::MakeCrashDatabase(mDisk, "encoding.zdb", layout.mMode, layout.mSwapped);
+  }
+
+  // The record's stored bytes, up to the end of its text.
+  static std::string Stored(I_Field& field, uint32_t recID, bool utf8) {
+    if (GetParam().mType == kTypeVarChar) {
+      auto& storage = dynamic_cast<VarCharStorage&>(*test::FieldEx(field).get_Storage());
+      std::string stored(64, '\0');
+      stored.resize(storage.get_VarCharFile()->ReadValue(recID, stored.data(), 64));
+      return stored;
+    }
+    // A String item: the text's bytes, then zeros (a zero unit for UTF-16).
+    uint32_t const size = kMaxLength * (utf8 ? 3 : 2);
+    std::string item(size, '\0');
+    I_LogicalFile& column = *test::FieldEx(field).get_Storage()->get_DataFile();
+    item.resize(column.Read(item.data(), uint64_t{recID - 1} * size, size));
+    size_t end = 0;
+    if (utf8) {
+      end = std::min(item.find('\0'), item.size());
+    } else {
+      while (end + 1 < item.size() && (item[end] != 0 || item[end + 1] != 0)) end += 2;
+    }
+    return item.substr(0, end);
   }
 
   static Table& TableOf(Database& database) {
@@ -66,8 +103,8 @@ class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
     database->Create();
     smart_ptr<I_Table> table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(8)));
-    table->CreateField(String(u"v"), kTypeVarChar, kFieldFlagNullable | kFieldFlagIndexed, properties);
+    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(kMaxLength)));
+    table->CreateField(String(u"v"), GetParam().mType, kFieldFlagNullable | kFieldFlagIndexed, properties);
     Table& native = TableOf(*database);
     for (Sample const& sample : Samples()) {
       native.SetBlank(kValueAccess_ForAdd);
@@ -93,12 +130,10 @@ class StringEncodingCrash : public ::testing::TestWithParam<Layout> {
     Table& table = TableOf(*database);
     I_Field& field = *table.get_Field(1);
     bool const utf8 = Locale(field).get_StorageConverter() != nullptr;
-    auto& storage = dynamic_cast<VarCharStorage&>(*test::FieldEx(field).get_Storage());
     std::string problems;
     for (uint32_t recID = 1; recID <= Samples().size(); ++recID) {
       Sample const& sample = Samples()[recID - 1];
-      std::string stored(64, '\0');
-      stored.resize(storage.get_VarCharFile()->ReadValue(recID, stored.data(), 64));
+      std::string const stored = Stored(field, recID, utf8);
       std::string const wanted =
           utf8 ? sample.mUtf8
                : std::string(reinterpret_cast<char const*>(sample.mText.data()), sample.mText.size() * 2);
@@ -127,15 +162,18 @@ TEST_P(StringEncodingCrash, TheRecordsFollowTheEncodingTheFieldReopensWith) {
   Prepare();
   ASSERT_EQ(Check(0), "before");
   mDisk.Load(mBase);
+  // The String column is made again whole: its many writes are sampled.
+  uint64_t const mostCrashes = GetParam().mType == kTypeString ? 40 : 0;
   test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
+      mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); }, mostCrashes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Database, StringEncodingCrash,
-                         ::testing::Values(Layout{"FourFilesSwapped", kDsc_Dat_Blb_Ind, true}),
-                         [](::testing::TestParamInfo<Layout> const& row) {
-                           return std::string(row.param.mName);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Database, StringEncodingCrash,
+    ::testing::Values(
+        Case{{"FourFilesSwapped", kDsc_Dat_Blb_Ind, true}, kTypeVarChar, "VarCharFourFilesSwapped"},
+        Case{{"FourFiles", kDsc_Dat_Blb_Ind, false}, kTypeString, "StringFourFiles"}),
+    [](::testing::TestParamInfo<Case> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
 }  // namespace tqr

@@ -2,7 +2,7 @@
 // each record's text as the encoding's bytes, a text of the maximal length
 // in a multi-byte encoding is kept whole, the encoding survives reopening,
 // and changing it rewrites the records so that they read as before. A
-// String column keeps UTF-16 items and refuses another encoding.
+// String column refuses an encoding whose text may hold zero bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,7 +113,7 @@ class StringEncodings : public ::testing::Test {
 
   static std::string Stored(Table& table, uint32_t recID) {
     auto& storage = dynamic_cast<VarCharStorage&>(*Ex(*table.get_Field(1)).get_Storage());
-    std::string bytes(4 * kMaxLength, '\0');
+    std::string bytes(4 * kMaxLength + 4, '\0');
     bytes.resize(
         storage.get_VarCharFile()->ReadValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size())));
     return bytes;
@@ -192,26 +192,38 @@ TEST_F(StringEncodings, ChangingTheEncodingRewritesEveryRecord) {
   database->Close();
 }
 
-TEST_F(StringEncodings, AStringColumnRefusesAnEncodingOtherThanUtf16) {
+TEST_F(StringEncodings, AStringColumnRefusesAnEncodingWhoseTextHoldsZeroBytes) {
   smart_ptr<Database> database = Open(true);
   smart_ptr<I_Table> table = database->get_Table(String(u"t"));
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"Encoding"), String(u"UTF-8"))));
+  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"Encoding"), String(u"UTF-32"))));
   try {
     table->CreateField(String(u"s"), kTypeString, kFieldFlagNullable, properties);
-    ADD_FAILURE() << "a String field was made with UTF-8";
+    ADD_FAILURE() << "a String field was made with UTF-32";
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   }
   smart_ptr<I_Field> field = table->CreateField(String(u"s"), kTypeString, kFieldFlagNullable, nullptr);
   try {
-    Locale(*field).put_StorageEncoding("UTF-8");
-    ADD_FAILURE() << "a String field took UTF-8";
+    Locale(*field).put_StorageEncoding("UTF-32");
+    ADD_FAILURE() << "a String field took UTF-32";
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   }
-  Locale(*field).put_StorageEncoding("UTF-16");
   EXPECT_EQ(Locale(*field).get_StorageConverter(), nullptr);
+  // A VarChar record keeps its length: UTF-32 suits it.
+  Locale(*table->get_Field(1)).put_StorageEncoding("UTF-32");
+  EXPECT_NE(Locale(*table->get_Field(1)).get_StorageConverter(), nullptr);
+  auto& native = dynamic_cast<Table&>(*table);
+  for (uint32_t recID = 1; recID <= Samples().size(); ++recID) {
+    SCOPED_TRACE(Samples()[recID - 1].mName);
+    ASSERT_TRUE(native.put_RecID(recID));
+    String const text = native.get_Field(1)->get_Value()->get_String(-1);
+    EXPECT_EQ(std::u16string(text.getBuffer(), text.getBuffer() + text.length()), Samples()[recID - 1].mText);
+    // A byte-order mark opens every text but the empty one.
+    size_t const units = Samples()[recID - 1].mText.size();
+    EXPECT_EQ(Stored(native, recID).size(), units == 0 ? 0 : 4 + units * 4);
+  }
   database->Close();
 }
 
