@@ -1,0 +1,75 @@
+// One field in a table's XML dump: its description as a FieldDesc element,
+// its value in the current record as an f element, and, while loading, the
+// children of one FieldDesc collected until its end creates the field.
+//
+//   <FieldDesc Name="name">            the children, one line each, in order:
+//     <Type>                           the type's name ("en_US" display name)
+//     <Indexed> <IndexName>? <Unique> <Nullable> <IndexByWords>?
+//     <IndexHashed> <Compressed>? <Identity>? <Target>? <MaxLength>?
+//     <SegmentSize>? <Method>? <Precision>? <Scale>? <ArrayItemsType>?
+//     <ArrayItemsCount>? <DefaultValue>? <DefaultExpression>?
+//   </FieldDesc>
+// Flags are 0 or 1, numbers decimal, names and texts XML-escaped; a child
+// marked ? is written only for the field kinds that have it (see the table
+// in the writer).
+//
+//   <f n="name">value</f>    or    <f n="name" />    (an empty value)
+// No f element at all for NULL. Texts (String, VarChar, Text) are escaped;
+// when escaping changed them, or they hold a character XML 1.0 does not
+// allow, the escaped text stands in a CDATA section, so that the reader
+// undoes exactly the escaping (control characters included). FixedBinary,
+// VarBinary, Variant and Array: upper-case hex pairs, 16 bytes a line, each
+// line ended by a single LF. BLOB, Picture, Sound and Movie: a line break,
+// the same hex lines indented by level + 1 tabs, then the indentation of
+// the f line before "</f>". Every other kind: its text, escaped.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/dump/dumper_xml.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr {
+
+class Dumpable_XML_Field final : public Dumpable_XML {
+ public:
+  // Writing.
+  explicit Dumpable_XML_Field(smart_ptr<I_Field> field);
+  // Loading into the table the field of the name.
+  Dumpable_XML_Field(smart_ptr<I_Table> table, String name);
+
+  void DumpDescription(I_Dumper& dumper) override;
+  void DumpUserData(I_Dumper& dumper) override;
+
+  void OnStartElement(std::u16string_view name, XmlAttributes const& attributes) override;
+  void OnEndElement(std::u16string_view name) override;
+  void OnCharacterData(std::u16string_view text) override;
+
+  // Null until a loading object has created its field.
+  smart_ptr<I_Field> get_Field() const { return mField; }
+
+ private:
+  void CreateField();
+
+  smart_ptr<I_Field> mField;
+  smart_ptr<I_Table> mTable;
+  int mTag = 0;
+  String mName;
+  uint32_t mTypeCode = 0;
+  uint16_t mFlags = 0;
+  int32_t mMaxLength = 0;
+  String mTarget;
+  uint32_t mSegmentSize = 0;
+  String mMethod;
+  String mIndexName;
+  int32_t mPrecision = 0;
+  int32_t mScale = 0;
+  String mArrayItemsType;
+  uint32_t mArrayItemsCount = 0;
+  String mTypeName;
+  String mDefaultValue;
+  String mDefaultExpression;
+};
+
+}  // namespace tqr

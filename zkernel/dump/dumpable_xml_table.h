@@ -1,0 +1,58 @@
+// One table in an XML dump: its description as a BaseObjectDesc element and
+// its records as a BaseObjectData element, and the loader of both.
+//
+//   <BaseObjectDesc Name="name" TableKind="Permanent|System|">
+//     <FieldCount>n</FieldCount>
+//     <LocaleInfo> ... </LocaleInfo>       only with settings of its own:
+//        <LocaleName>, <CollationAttributes> with the own attributes among
+//        FrenchCollation AlternateHandling CaseFirst CaseLevel
+//        NormalizationMode Strength HiraganaQuaternaryMode NumericCollation,
+//        <IOEncoding>, <StorageEncoding>, each only when the table's own
+//     one FieldDesc element per field (dumpable_xml_field.h)
+//     <KeyValueCount>n</KeyValueCount>
+//   </BaseObjectDesc>
+//   <BaseObjectData Name="name">
+//     <RecordCount>n</RecordCount>
+//     <Record>                            one per record, in record order
+//       <f n="RecID">id</f>
+//       one f element per field that is not calculated and not NULL
+//     </Record>
+//   </BaseObjectData>
+//
+// Not carried yet, and refused with xFeatureError rather than left out: check
+// constraints, compound indexes and key-value stores that are not temporary
+// (writing); CheckConstraint, CompoundIndex, FtsIndex, KeyValue, kv and
+// CustomProperty elements (loading).
+#pragma once
+
+#include "zkernel/dump/dumper_xml.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr {
+
+class I_Localizable;
+
+class Dumpable_XML_Table final : public Dumpable_XML {
+ public:
+  explicit Dumpable_XML_Table(smart_ptr<I_Table> table);
+
+  void DumpDescription(I_Dumper& dumper) override;
+  void DumpUserData(I_Dumper& dumper) override;
+
+  void OnStartElement(std::u16string_view name, XmlAttributes const& attributes) override;
+  void OnEndElement(std::u16string_view name) override;
+  void OnCharacterData(std::u16string_view text) override;
+
+ private:
+  void ThrowIfNotCarried() const;
+  void WriteLocaleInfo(Dumper_XML& dumper);
+  void WriteRecord(Dumper_XML& dumper);
+  void SetFieldValue();
+
+  smart_ptr<I_Table> mTable;
+  I_Localizable* mLocalizable = nullptr;
+  int mTag = 0;
+  String mFieldName;
+};
+
+}  // namespace tqr
