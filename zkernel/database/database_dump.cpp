@@ -47,7 +47,8 @@ void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> loc
   ThrowIfMissing(table.get(), location.get(), "DumpTable");
   CheckCallerPath(location.get());
   DatabaseEngines const& engines = GetDatabaseEngines();
-  auto const dump = engines.mDumpXmlTable ? engines.mDumpXmlTable : decltype(engines.mDumpXmlTable)(DumpXmlTable);
+  auto const dump =
+      engines.mDumpXmlTable ? engines.mDumpXmlTable : decltype(engines.mDumpXmlTable)(DumpXmlTable);
   smart_ptr<I_File> file(CreateFile(location));
   file->Create();
   OverFile(file, [&](I_FileIterator& out) {
@@ -64,8 +65,8 @@ void Database_imp::LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location>
   ThrowIfMissing(table.get(), location.get(), "LoadTableDump");
   CheckCallerPath(location.get());
   DatabaseEngines const& engines = GetDatabaseEngines();
-  auto const load =
-      engines.mLoadXmlTableDump ? engines.mLoadXmlTableDump : decltype(engines.mLoadXmlTableDump)(LoadXmlTableDump);
+  auto const load = engines.mLoadXmlTableDump ? engines.mLoadXmlTableDump
+                                              : decltype(engines.mLoadXmlTableDump)(LoadXmlTableDump);
   smart_ptr<I_File> file(CreateFile(location));
   file->Open();
   OverFile(file, [&](I_FileIterator& in) { load(*table, in, String(encoding ? encoding : "")); });

@@ -56,14 +56,38 @@ enum EFieldTag : int {
   kTagDefaultExpression = 31,
 };
 
-constexpr std::array<std::u16string_view, 32> kFieldTags = {
-    u"",          u"Type",           u"Indexed",        u"IndexName",       u"Unique",
-    u"Nullable",  u"MaxLength",      u"Compressed",     u"Identity",        u"Method",
-    u"IndexByWords", u"Target",      u"DeletionControl", u"SegmentSize",    u"FieldDesc",
-    u"IndexStyleName", u"LocaleInfo", u"LocaleName",    u"Strength",        u"CaseFirst",
-    u"CaseLevel", u"IOEncoding",     u"StorageEncoding", u"CustomProperty", u"Precision",
-    u"Scale",     u"ArrayItemsType", u"ArrayItemsCount", u"TypeName",       u"DefaultValue",
-    u"IndexHashed", u"DefaultExpression"};
+constexpr std::array<std::u16string_view, 32> kFieldTags = {u"",
+                                                            u"Type",
+                                                            u"Indexed",
+                                                            u"IndexName",
+                                                            u"Unique",
+                                                            u"Nullable",
+                                                            u"MaxLength",
+                                                            u"Compressed",
+                                                            u"Identity",
+                                                            u"Method",
+                                                            u"IndexByWords",
+                                                            u"Target",
+                                                            u"DeletionControl",
+                                                            u"SegmentSize",
+                                                            u"FieldDesc",
+                                                            u"IndexStyleName",
+                                                            u"LocaleInfo",
+                                                            u"LocaleName",
+                                                            u"Strength",
+                                                            u"CaseFirst",
+                                                            u"CaseLevel",
+                                                            u"IOEncoding",
+                                                            u"StorageEncoding",
+                                                            u"CustomProperty",
+                                                            u"Precision",
+                                                            u"Scale",
+                                                            u"ArrayItemsType",
+                                                            u"ArrayItemsCount",
+                                                            u"TypeName",
+                                                            u"DefaultValue",
+                                                            u"IndexHashed",
+                                                            u"DefaultExpression"};
 
 int FieldTag(std::u16string_view name) {
   for (size_t i = 1; i < kFieldTags.size(); ++i)
@@ -120,7 +144,8 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
     }
   WriteProperty(*xml, "Unique", String(Bit(field.get_Unique())));
   WriteProperty(*xml, "Nullable", String(Bit(field.get_Nullable())));
-  if (auto* text = Query<I_FldString>(field)) WriteProperty(*xml, "IndexByWords", String(Bit(text->get_IndexByWords())));
+  if (auto* text = Query<I_FldString>(field))
+    WriteProperty(*xml, "IndexByWords", String(Bit(text->get_IndexByWords())));
   WriteProperty(*xml, "IndexHashed", String(Bit(field.get_IndexHashed())));
   if (auto* blob = Query<I_FldBlobEx>(field))
     WriteProperty(*xml, "Compressed", String(Bit(blob->get_Compressed())));
@@ -137,7 +162,8 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
     WriteProperty(*xml, "MaxLength", field.get_MaxLength());
   if (auto* blob = Query<I_FldBlobEx>(field))
     WriteProperty(*xml, "SegmentSize", static_cast<int32_t>(blob->get_BlobSegmentSize()));
-  if (field.get_IsMethod() && !field.get_Identity()) WriteProperty(*xml, "Method", XmlEscaped(field.get_MethodText()));
+  if (field.get_IsMethod() && !field.get_Identity())
+    WriteProperty(*xml, "Method", XmlEscaped(field.get_MethodText()));
   if (auto* approximate = Query<I_FldApproximate>(field)) {
     WriteProperty(*xml, "Precision", static_cast<int32_t>(approximate->get_Precision()));
     WriteProperty(*xml, "Scale", static_cast<int32_t>(approximate->get_Scale()));
@@ -211,7 +237,8 @@ void Dumpable_XML_Field::OnStartElement(std::u16string_view name, XmlAttributes 
 }
 
 void Dumpable_XML_Field::OnCharacterData(std::u16string_view text) {
-  if (mTag == kTagNone || mTag == kTagFieldDesc || mTag == kTagLocaleInfo || mTag == kTagCustomProperty) return;
+  if (mTag == kTagNone || mTag == kTagFieldDesc || mTag == kTagLocaleInfo || mTag == kTagCustomProperty)
+    return;
   AppendText(text);
 }
 
@@ -321,7 +348,8 @@ void Dumpable_XML_Field::CreateField() {
       break;
     case kTypeObjectPtr: {
       I_DatabaseEx* const database = table ? table->get_DatabaseEx() : nullptr;
-      smart_ptr<I_Table> const target = database && !mTarget.isEmpty() ? database->get_Table(mTarget) : nullptr;
+      smart_ptr<I_Table> const target =
+          database && !mTarget.isEmpty() ? database->get_Table(mTarget) : nullptr;
       if (target) {
         add(new Prop_Target(smart_ptr<I_Unknown>(target.get())));
         String linkName(mTable->get_Name());
@@ -334,7 +362,8 @@ void Dumpable_XML_Field::CreateField() {
       break;
     }
     case kTypeArray:
-      add(new Prop_ArrayItemType(String2TypeCode(mArrayItemsType.c_str() ? mArrayItemsType.c_str() : u"", "en_US")));
+      add(new Prop_ArrayItemType(
+          String2TypeCode(mArrayItemsType.c_str() ? mArrayItemsType.c_str() : u"", "en_US")));
       add(new Prop_ArrayItemCount(mArrayItemsCount));
       break;
     default:

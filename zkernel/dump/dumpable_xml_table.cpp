@@ -43,12 +43,27 @@ enum ETableTag : int {
   kTagKv = 20,
 };
 
-constexpr std::array<std::u16string_view, 21> kTableTags = {
-    u"",           u"BaseObjectDesc", u"BaseObjectData",  u"FieldCount",     u"FieldDesc",
-    u"Count",      u"Record",         u"f",               u"LocaleInfo",     u"LocaleName",
-    u"Strength",   u"CaseFirst",      u"CaseLevel",       u"IOEncoding",     u"StorageEncoding",
-    u"CustomProperty", u"CheckConstraint", u"CompoundIndex", u"FtsIndex",    u"KeyValue",
-    u"kv"};
+constexpr std::array<std::u16string_view, 21> kTableTags = {u"",
+                                                            u"BaseObjectDesc",
+                                                            u"BaseObjectData",
+                                                            u"FieldCount",
+                                                            u"FieldDesc",
+                                                            u"Count",
+                                                            u"Record",
+                                                            u"f",
+                                                            u"LocaleInfo",
+                                                            u"LocaleName",
+                                                            u"Strength",
+                                                            u"CaseFirst",
+                                                            u"CaseLevel",
+                                                            u"IOEncoding",
+                                                            u"StorageEncoding",
+                                                            u"CustomProperty",
+                                                            u"CheckConstraint",
+                                                            u"CompoundIndex",
+                                                            u"FtsIndex",
+                                                            u"KeyValue",
+                                                            u"kv"};
 
 int TableTag(std::u16string_view name) {
   for (size_t i = 1; i < kTableTags.size(); ++i)
@@ -58,9 +73,8 @@ int TableTag(std::u16string_view name) {
 
 // The collation attributes in the order of their numbers.
 constexpr std::array<char const*, 8> kCollationNames = {
-    "FrenchCollation",    "AlternateHandling", "CaseFirst",
-    "CaseLevel",          "NormalizationMode", "Strength",
-    "HiraganaQuaternaryMode", "NumericCollation"};
+    "FrenchCollation", "AlternateHandling",      "CaseFirst",       "CaseLevel", "NormalizationMode",
+    "Strength",        "HiraganaQuaternaryMode", "NumericCollation"};
 
 constexpr int32_t kStrength = 5;
 constexpr int32_t kCaseFirst = 2;
@@ -100,7 +114,9 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
   ThrowIfNotCarried();
   auto const* table = dynamic_cast<Table const*>(mTable.get());
   ETableKind const kind = table ? table->get_TableKind() : kTblPermanent;
-  String const kindText = kind == kTblPermanent ? String(u"Permanent") : kind == kTblSystem ? String(u"System") : String();
+  String const kindText = kind == kTblPermanent ? String(u"Permanent")
+                          : kind == kTblSystem  ? String(u"System")
+                                                : String();
   StXmlElement element(*xml, "BaseObjectDesc", "Name", XmlEscaped(mTable->get_Name()), "TableKind", kindText);
   StDumperLevel level(*xml);
   uint16_t const count = mTable->get_FieldCount();
@@ -240,7 +256,9 @@ void Dumpable_XML_Table::OnEndElement(std::u16string_view name) {
     case kTagStrength:
     case kTagCaseFirst:
     case kTagCaseLevel: {
-      int32_t const attribute = tag == kTagStrength ? kStrength : tag == kTagCaseFirst ? kCaseFirst : kCaseLevel;
+      int32_t const attribute = tag == kTagStrength    ? kStrength
+                                : tag == kTagCaseFirst ? kCaseFirst
+                                                       : kCaseLevel;
       String text(mText);
       if (mLocalizable) mLocalizable->put_CollationAttribute(attribute, text.trim().parseInt());
       break;

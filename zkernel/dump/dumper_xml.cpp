@@ -176,8 +176,9 @@ void Dumper_XML::DetectEncoding() {
   int32_t signature = 0;
   int32_t status = 0;
   char const* detected =
-      pzu_detectUnicodeSignature ? pzu_detectUnicodeSignature(first, static_cast<int32_t>(got), &signature, &status)
-                                 : nullptr;
+      pzu_detectUnicodeSignature
+          ? pzu_detectUnicodeSignature(first, static_cast<int32_t>(got), &signature, &status)
+          : nullptr;
   if (!pzu_detectUnicodeSignature) {
     TextDecoder probe(String(u"UTF-16LE"));
     signature = static_cast<int32_t>(probe.TakeSignature(reinterpret_cast<unsigned char const*>(first), got));
@@ -265,7 +266,8 @@ void Dumper_XML::Parse() {
   std::string bytes;
   char piece[kReadPiece];
   for (bool last = false; !last;) {
-    uint32_t const want = static_cast<uint32_t>(std::min<uint64_t>(kReadPiece, length - std::min(length, position)));
+    uint32_t const want =
+        static_cast<uint32_t>(std::min<uint64_t>(kReadPiece, length - std::min(length, position)));
     uint32_t const got = want ? file.Read(piece, want) : 0;
     position += got;
     last = position >= length || got == 0;
@@ -283,8 +285,8 @@ void Dumper_XML::Parse() {
       bytes += static_cast<char>(unit >> 8);
     }
     mParser->mFed += bytes.size();
-    XML_Status const status =
-        XML_Parse(mParser->mParser, bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE);
+    XML_Status const status = XML_Parse(mParser->mParser, bytes.data(), static_cast<int>(bytes.size()),
+                                        last ? XML_TRUE : XML_FALSE);
     if (mPending) std::rethrow_exception(mPending);
     if (status == XML_STATUS_ERROR)
       ThrowAtCurrentPlace(StringOf(XML_ErrorString(XML_GetErrorCode(mParser->mParser))));

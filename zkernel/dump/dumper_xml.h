@@ -72,7 +72,8 @@ class Dumpable_XML : public UnknownImpl<I_Dumpable> {
   // Appends to the accumulator within kMaxElementText.
   void AppendText(std::u16string_view text);
   // The value at the position (from 1); a tag with fewer is refused.
-  String const& Attribute(XmlAttributes const& attributes, size_t position, std::u16string_view element) const;
+  String const& Attribute(XmlAttributes const& attributes, size_t position,
+                          std::u16string_view element) const;
 
   Dumper_XML* mDumper = nullptr;
   String mText;

@@ -8,8 +8,8 @@ namespace tqr {
 void Dumper_XML_Table::DoDump(smart_ptr<I_Dumpable> dumpable) {
   auto* table = dynamic_cast<Dumpable_XML_Table*>(dumpable.get());
   if (!table)
-    ::tqr::ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, "tqr::Dumper_XML_Table::DoDump", __LINE__,
-                              "Dumper_XML_Table::DoDump");
+    ::tqr::ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, "tqr::Dumper_XML_Table::DoDump",
+                              __LINE__, "Dumper_XML_Table::DoDump");
   WriteSignature();
   WriteIndent();
   WriteAscii("<BaseObject>");
