@@ -142,6 +142,20 @@ String const& Dumpable_XML::Attribute(XmlAttributes const& attributes, size_t po
   return attributes.mValues[position - 1];
 }
 
+void IgnoreHandler::OnStartElement(std::u16string_view name, XmlAttributes const&) {
+  if (name == mName) ++mDepth;
+}
+
+void IgnoreHandler::OnEndElement(std::u16string_view name) {
+  if (name != mName) return;
+  if (mDepth > 0) {
+    --mDepth;
+    return;
+  }
+  smart_ptr<IgnoreHandler> const self(this);
+  mDumper->PopHandler();
+}
+
 // ---- the dumper
 
 Dumper_XML::Dumper_XML(smart_ptr<I_FileIterator> fileStorage, EDumpData content, bool formatted,

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,20 @@ class Dumpable_XML : public UnknownImpl<I_Dumpable> {
 
   Dumper_XML* mDumper = nullptr;
   String mText;
+};
+
+// Swallows one element with everything inside it: pushed at the element's
+// start, it pops itself at the end tag that closes it.
+class IgnoreHandler final : public Dumpable_XML {
+ public:
+  explicit IgnoreHandler(std::u16string_view name) : mName(name) {}
+
+  void OnStartElement(std::u16string_view name, XmlAttributes const& attributes) override;
+  void OnEndElement(std::u16string_view name) override;
+
+ private:
+  std::u16string mName;
+  uint32_t mDepth = 0;
 };
 
 class Dumper_XML : public Dumper_XML_Writer {
