@@ -270,6 +270,7 @@ void Dumpable_XML_Field::OnEndElement(std::u16string_view name) {
     }
     case kTagMaxLength:
       mMaxLength = Trimmed(mText).parseInt();
+      ThrowIfOversized(static_cast<uint32_t>(mMaxLength), name);
       break;
     case kTagPrecision:
       mPrecision = Trimmed(mText).parseInt();
@@ -279,9 +280,11 @@ void Dumpable_XML_Field::OnEndElement(std::u16string_view name) {
       break;
     case kTagSegmentSize:
       mSegmentSize = Trimmed(mText).parseUInt();
+      ThrowIfOversized(mSegmentSize, name);
       break;
     case kTagArrayItemsCount:
       mArrayItemsCount = Trimmed(mText).parseUInt();
+      ThrowIfOversized(mArrayItemsCount, name);
       break;
     case kTagIndexName:
       mIndexName = mText;
@@ -315,6 +318,15 @@ void Dumpable_XML_Field::OnEndElement(std::u16string_view name) {
   }
   mTag = kTagNone;
   mText.clear();
+}
+
+void Dumpable_XML_Field::ThrowIfOversized(uint32_t size, std::u16string_view element) const {
+  if (size <= kMaxSize) return;
+  String message(u"the element ");
+  message.append(element.data(), static_cast<int>(element.size()));
+  message += u" asks for more than ";
+  message.addUInt(kMaxSize);
+  mDumper->ThrowAtCurrentPlace(message);
 }
 
 void Dumpable_XML_Field::CreateField() {

@@ -34,6 +34,11 @@ namespace tqr {
 
 class Dumpable_XML_Field final : public Dumpable_XML {
  public:
+  // The largest maximal length, segment size or array item count a loaded
+  // description may ask for: fixed-size columns and buffers are made by
+  // them, so a larger one is refused before the field is made.
+  static constexpr uint32_t kMaxSize = uint32_t{1} << 20;
+
   // Writing.
   explicit Dumpable_XML_Field(smart_ptr<I_Field> field);
   // Loading into the table the field of the name.
@@ -51,6 +56,7 @@ class Dumpable_XML_Field final : public Dumpable_XML {
 
  private:
   void CreateField();
+  void ThrowIfOversized(uint32_t size, std::u16string_view element) const;
 
   smart_ptr<I_Field> mField;
   smart_ptr<I_Table> mTable;

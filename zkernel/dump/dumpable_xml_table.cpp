@@ -223,7 +223,8 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
     case kTagNone:
       // An element the table does not know goes with all it holds; the
       // collation attributes hold the values the locale takes.
-      if (name != u"CollationAttributes") mDumper->PushHandler(smart_ptr<Dumpable_XML>(new IgnoreHandler(name)));
+      if (name != u"CollationAttributes")
+        mDumper->PushHandler(smart_ptr<Dumpable_XML>(new IgnoreHandler(name)));
       break;
     default:
       break;

@@ -55,18 +55,25 @@ TEST_F(LoadTable, DamagedOrHostileDocumentsAreRefusedWithTheirPlace) {
       {"a document type alone", "<!DOCTYPE BaseObject>" + Document(""), "UTF-8"},
       {"an undefined entity", Document("<Record><f n=\"s\">&x;</f></Record>"), "UTF-8"},
       {"an external entity",
-       "<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + Document("<Record><f n=\"s\">&e;</f></Record>"),
+       "<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
+           Document("<Record><f n=\"s\">&e;</f></Record>"),
        "UTF-8"},
-      {"a huge attribute value", Document("<Record><f n=\"" + std::string(3 << 20, 'n') + "\">1</f></Record>"),
-       "UTF-8"},
+      {"a huge attribute value",
+       Document("<Record><f n=\"" + std::string(3 << 20, 'n') + "\">1</f></Record>"), "UTF-8"},
       {"an f without its name", Document("<Record><f>1</f></Record>"), "UTF-8"},
-      {"a field description without its name", "<BaseObject><BaseObjectDesc><FieldDesc><Type>Long</Type>"
-                                                 "</FieldDesc></BaseObjectDesc></BaseObject>",
+      {"a field description without its name",
+       "<BaseObject><BaseObjectDesc><FieldDesc><Type>Long</Type>"
+       "</FieldDesc></BaseObjectDesc></BaseObject>",
        "UTF-8"},
-      {"bytes that are no UTF-8", "\xEF\xBB\xBF" + Document("<Record><f n=\"s\">\xFF\xFE</f></Record>"), "UTF-8"},
+      {"bytes that are no UTF-8", "\xEF\xBB\xBF" + Document("<Record><f n=\"s\">\xFF\xFE</f></Record>"),
+       "UTF-8"},
       {"an odd byte in UTF-16", "\xFF\xFE<\0B\0a", "UTF-16"},
       {"UTF-8 read as UTF-16", Document(""), "UTF-16"},
       {"two roots", Document("") + Document(""), "UTF-8"},
+      {"a maximal length past the bound",
+       "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc Name=\"w\"><Type>String</Type>"
+       "<MaxLength>2000000000</MaxLength></FieldDesc></BaseObjectDesc></BaseObject>",
+       "UTF-8"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,10 +99,11 @@ TEST_F(LoadTable, ThePlaceOfAnErrorIsItsLineAndColumn) {
 
 TEST_F(LoadTable, UnknownElementsArePassedOverWithTheirContent) {
   smart_ptr<Table> table = EveryKind(u"t");
-  std::optional<xException> const error = Load(
-      *table, "<!-- a note --><BaseObject><Other><f n=\"n\">9</f><Record/></Other>"
-              "<BaseObjectData Name=\"t\"><Zork>1</Zork><Record><f n=\"n\"> 5 </f><g><f n=\"s\">x</f><g/></g>"
-              "<f n=\"nothing\">1</f><f n=\"RecID\">77</f></Record></BaseObjectData><?pi data?></BaseObject>");
+  std::optional<xException> const error =
+      Load(*table,
+           "<!-- a note --><BaseObject><Other><f n=\"n\">9</f><Record/></Other>"
+           "<BaseObjectData Name=\"t\"><Zork>1</Zork><Record><f n=\"n\"> 5 </f><g><f n=\"s\">x</f><g/></g>"
+           "<f n=\"nothing\">1</f><f n=\"RecID\">77</f></Record></BaseObjectData><?pi data?></BaseObject>");
   EXPECT_FALSE(error.has_value()) << (error ? error->what() : "");
   EXPECT_EQ(Rows(*table), std::vector<std::string>{"5|<null>|<null>|<null>|<null>"});
   // A document whose element is not BaseObject carries nothing.
@@ -104,14 +112,16 @@ TEST_F(LoadTable, UnknownElementsArePassedOverWithTheirContent) {
 }
 
 TEST_F(LoadTable, ElementsNotCarriedYetAreRefused) {
-  for (char const* element : {"<CheckConstraint Name=\"c\" Level=\"Table\" Text=\"n &gt; 0\"/>",
-                              "<CompoundIndex Name=\"i\" Unique=\"False\" Fields=\"n,s,\"/>",
-                              "<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\" Language=\"en\"/>",
-                              "<KeyValue Name=\"k\" Compressed=\"0\"/>", "<CustomProperty a=\"b\"/>"}) {
+  for (char const* element :
+       {"<CheckConstraint Name=\"c\" Level=\"Table\" Text=\"n &gt; 0\"/>",
+        "<CompoundIndex Name=\"i\" Unique=\"False\" Fields=\"n,s,\"/>",
+        "<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\" Language=\"en\"/>",
+        "<KeyValue Name=\"k\" Compressed=\"0\"/>", "<CustomProperty a=\"b\"/>"}) {
     SCOPED_TRACE(element);
     smart_ptr<Table> table = EveryKind(u"t");
     std::optional<xException> const error =
-        Load(*table, std::string("<BaseObject><BaseObjectDesc Name=\"t\">") + element + "</BaseObjectDesc></BaseObject>");
+        Load(*table, std::string("<BaseObject><BaseObjectDesc Name=\"t\">") + element +
+                         "</BaseObjectDesc></BaseObject>");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
     mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
@@ -121,15 +131,17 @@ TEST_F(LoadTable, ElementsNotCarriedYetAreRefused) {
 TEST_F(LoadTable, AFieldDescriptionCreatesItsFieldOnce) {
   smart_ptr<Table> table = MakeTable(u"t");
   std::string const description =
-      "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc Name=\"v\"><Type>VarChar</Type><Nullable>1</Nullable>"
+      "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc "
+      "Name=\"v\"><Type>VarChar</Type><Nullable>1</Nullable>"
       "<Nullable>0</Nullable><MaxLength>12</MaxLength><DefaultValue>d&amp;e</DefaultValue>"
       "<Unknown>5</Unknown></FieldDesc></BaseObjectDesc></BaseObject>";
   ASSERT_FALSE(Load(*table, description).has_value());
   ASSERT_EQ(table->get_FieldCount(), 1u);
   smart_ptr<I_Field> const field = table->get_Field(1);
   smart_ptr<Table> reference = MakeTable(u"reference");
-  EXPECT_EQ(field->get_Type(),
-            reference->CreateField(String(u"v"), kTypeVarChar, 0, test::Options({test::MaxLen(12)}))->get_Type());
+  EXPECT_EQ(
+      field->get_Type(),
+      reference->CreateField(String(u"v"), kTypeVarChar, 0, test::Options({test::MaxLen(12)}))->get_Type());
   EXPECT_EQ(field->get_MaxLength(), 12u);
   EXPECT_TRUE(field->get_Nullable()) << "a later 0 leaves a flag set";
   ASSERT_TRUE(field->get_DefaultValue());
@@ -142,8 +154,9 @@ TEST_F(LoadTable, AFieldDescriptionCreatesItsFieldOnce) {
   EXPECT_EQ(table->get_Field(1)->get_MaxLength(), 12u);
   // An unknown type name is the field creation's refusal, not a crash.
   std::optional<xException> const error =
-      Load(*table, "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc Name=\"w\"><Type>Nothing</Type>"
-                   "</FieldDesc></BaseObjectDesc></BaseObject>");
+      Load(*table,
+           "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc Name=\"w\"><Type>Nothing</Type>"
+           "</FieldDesc></BaseObjectDesc></BaseObject>");
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(table->get_FieldCount(), 1u);
 }

@@ -10,6 +10,7 @@
 
 #include "fuzz/xml_dump/xml_table_dump_fuzz_entry.h"
 #include "support/kernel_environment.h"
+#include "zshared/values/core/type_names.h"
 
 namespace tqr {
 namespace {
@@ -55,36 +56,46 @@ TEST(XmlTableDumpFuzzSeeds, HostileFilesAreLoadedOrRefused) {
          for (int i = 0; i < 5000; ++i) text += "<Record>";
          return text;
        }()},
-      {"a huge value", 1, "<BaseObject><BaseObjectData><Record><f n=\"s\">" + std::string(200000, 'v') +
-                              "</f></Record></BaseObjectData></BaseObject>"},
+      {"a huge value", 1,
+       "<BaseObject><BaseObjectData><Record><f n=\"s\">" + std::string(200000, 'v') +
+           "</f></Record></BaseObjectData></BaseObject>"},
       {"values past the fields' limits", 1,
        "<BaseObject><BaseObjectData><Record><f n=\"n\">99999999999999999999</f><f n=\"b\">" +
            std::string(300, 'A') + "</f><f n=\"x\">nan</f><f n=\"s\">" + std::string(100, 's') +
            "</f></Record></BaseObjectData></BaseObject>"},
       {"a huge maximal length", 1,
-       "<BaseObject><BaseObjectDesc><FieldDesc Name=\"big\"><Type>String</Type><MaxLength>2147483647</MaxLength>"
+       "<BaseObject><BaseObjectDesc><FieldDesc "
+       "Name=\"big\"><Type>String</Type><MaxLength>2147483647</MaxLength>"
        "</FieldDesc><FieldDesc Name=\"big2\"><Type>VarBinary</Type><MaxLength>-1</MaxLength></FieldDesc>"
        "<FieldDesc Name=\"arr\"><Type>Array</Type><ArrayItemsType>Long</ArrayItemsType>"
        "<ArrayItemsCount>4294967295</ArrayItemsCount></FieldDesc></BaseObjectDesc></BaseObject>"},
-      {"every kind of field", 1,
-       [] {
-         std::string text = "<BaseObject><BaseObjectDesc>";
-         for (int type = 0; type <= 41; ++type)
-           text += "<FieldDesc Name=\"f" + std::to_string(type) + "\"><Type>" + std::to_string(type) +
-                   "</Type></FieldDesc>";
-         return text + "</BaseObjectDesc></BaseObject>";
-       }()},
-      {"bad hex", 1, "<BaseObject><BaseObjectData><Record><f n=\"b\">zz 1</f><f n=\"p\">G</f></Record>"
-                     "</BaseObjectData></BaseObject>"},
+      {"bad hex", 1,
+       "<BaseObject><BaseObjectData><Record><f n=\"b\">zz 1</f><f n=\"p\">G</f></Record>"
+       "</BaseObjectData></BaseObject>"},
       {"a records element ends the description", 1,
        "<BaseObject><BaseObjectDesc><Record><f n=\"n\">1</f></Record></BaseObjectData></BaseObject>"},
       {"character references out of range", 1,
-       "<BaseObject><BaseObjectData><Record><f n=\"s\">&#0;&#x110000;</f></Record></BaseObjectData></BaseObject>"},
+       "<BaseObject><BaseObjectData><Record><f "
+       "n=\"s\">&#0;&#x110000;</f></Record></BaseObjectData></BaseObject>"},
       {"Shift_JIS named", 7, "<BaseObject><BaseObjectData><Record><f n=\"s\">\x93\xFA</f></Record>"},
   };
   for (Seed const& seed : seeds) {
     SCOPED_TRACE(seed.name);
     EXPECT_EQ(Feed(seed.options, seed.text), 0);
+  }
+  // A description of each kind of field with every child, and a record.
+  for (uint32_t type = 0; type <= 41; ++type) {
+    std::string const name = TypeCode2String(type, "en_US").getBufferUtf8();
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Feed(1, "<BaseObject><BaseObjectDesc><FieldDesc Name=\"f\"><Type>" + name +
+                          "</Type><Indexed>1</Indexed><Unique>1</Unique><IndexByWords>1</IndexByWords>"
+                          "<Method>n + 1</Method><MaxLength>3</MaxLength><Target>fuzz</Target>"
+                          "<SegmentSize>1</SegmentSize><ArrayItemsType>Long</ArrayItemsType>"
+                          "<ArrayItemsCount>2</ArrayItemsCount><Precision>99</Precision><Scale>-1</Scale>"
+                          "<DefaultValue>zz</DefaultValue><DefaultExpression>1 +</DefaultExpression>"
+                          "</FieldDesc></BaseObjectDesc><BaseObjectData><Record><f n=\"f\">41 42</f></Record>"
+                          "</BaseObjectData></BaseObject>"),
+              0);
   }
   // Cut and garbled copies of the sound dump.
   std::mt19937 random(12345);
