@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/dump/dumpable_xml_field.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
@@ -100,7 +102,6 @@ void Dumpable_XML_Table::ThrowIfNotCarried() const {
     if (constraint && constraint->get_Kind() == kConstraint_Check && !constraint->get_IsTemporary())
       NotCarried("check constraints in an XML table dump");
   }
-  if (table->get_CompoundIndexCount() != 0) NotCarried("compound indexes in an XML table dump");
   for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) {
     smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
     if (store) NotCarried("key-value stores in an XML table dump");
@@ -127,7 +128,32 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
     smart_ptr<Dumpable_XML_Field> field(new Dumpable_XML_Field(mTable->get_Field(i)));
     field->DumpDescription(*xml);
   }
+  if (table) WriteCompoundIndexes(*xml, *table);
   WriteProperty(*xml, "KeyValueCount", table ? table->get_KeyValueCount() : 0u);
+}
+
+void Dumpable_XML_Table::WriteCompoundIndexes(Dumper_XML& dumper, Table const& table) {
+  for (uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i) {
+    auto const* index = dynamic_cast<Index_Imp const*>(table.get_CompoundIndex(i).get());
+    if (!index) continue;
+    String fields;
+    for (uint32_t k = 1; k <= index->get_FieldCount(); ++k) {
+      if (I_Field const* field = index->get_Field(k)) fields += field->get_Name();
+      fields += u",";
+    }
+    dumper.WriteIndent();
+    dumper.WriteAscii("<CompoundIndex Name=\"");
+    dumper.Write(XmlEscaped(index->get_Name()));
+    dumper.WriteAscii(index->get_IsUniqueIndex() ? "\" Unique=\"True\" Fields=\""
+                                                 : "\" Unique=\"False\" Fields=\"");
+    dumper.Write(XmlEscaped(fields));
+    dumper.WriteAscii("\">");
+    dumper.WriteNewLine();
+    dumper.WriteIndent();
+    dumper.WriteAscii("</CompoundIndex>");
+    dumper.WriteNewLine();
+    dumper.Flush();
+  }
 }
 
 void Dumpable_XML_Table::WriteLocaleInfo(Dumper_XML& dumper) {
@@ -214,7 +240,9 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
     case kTagCheckConstraint:
       NotCarried("check constraints in an XML table dump");
     case kTagCompoundIndex:
-      NotCarried("compound indexes in an XML table dump");
+      CreateCompoundIndex(Attribute(attributes, 1, name), Attribute(attributes, 2, name),
+                          Attribute(attributes, 3, name));
+      break;
     case kTagFtsIndex:
       NotCarried("full-text indexes in an XML table dump");
     case kTagKeyValue:
@@ -274,6 +302,26 @@ void Dumpable_XML_Table::OnEndElement(std::u16string_view name) {
   }
   mTag = kTagNone;
   mText.clear();
+}
+
+void Dumpable_XML_Table::CreateCompoundIndex(String const& name, String const& unique, String const& list) {
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!table) NotCarried("compound indexes of this kind of table");
+  // Each name is ended by a comma; text after the last comma is no name.
+  std::vector<I_Field*> fields;
+  std::u16string_view const text(list.c_str() ? list.c_str() : u"", static_cast<size_t>(list.length()));
+  for (size_t start = 0, comma = text.find(u','); comma != text.npos;
+       start = comma + 1, comma = text.find(u',', start)) {
+    String const fieldName(text.data() + start, static_cast<int>(comma - start));
+    I_Field* field = nullptr;
+    for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count && !field; ++i) {
+      smart_ptr<I_Field> const candidate = mTable->get_Field(i);
+      if (candidate && candidate->get_Name() == fieldName) field = candidate.get();
+    }
+    if (!field) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
+    fields.push_back(field);
+  }
+  table->CreateCompoundIndex(name, fields, unique.caseCompare("True", -1) == 0);
 }
 
 void Dumpable_XML_Table::SetFieldValue() {

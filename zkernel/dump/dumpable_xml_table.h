@@ -9,6 +9,9 @@
 //        NormalizationMode Strength HiraganaQuaternaryMode NumericCollation,
 //        <IOEncoding>, <StorageEncoding>, each only when the table's own
 //     one FieldDesc element per field (dumpable_xml_field.h)
+//     <CompoundIndex Name="name" Unique="True|False" Fields="a,b,">
+//     </CompoundIndex>                    one per compound index; each field
+//                                         name is followed by a comma
 //     <KeyValueCount>n</KeyValueCount>
 //   </BaseObjectDesc>
 //   <BaseObjectData Name="name">
@@ -20,8 +23,8 @@
 //   </BaseObjectData>
 //
 // Not carried yet, and refused with xFeatureError rather than left out: check
-// constraints, compound indexes and key-value stores that are not temporary
-// (writing); CheckConstraint, CompoundIndex, FtsIndex, KeyValue, kv and
+// constraints and key-value stores (writing); CheckConstraint, FtsIndex,
+// KeyValue, kv and
 // CustomProperty elements (loading).
 #pragma once
 
@@ -31,6 +34,7 @@
 namespace tqr {
 
 class I_Localizable;
+class Table;
 
 class Dumpable_XML_Table final : public Dumpable_XML {
  public:
@@ -46,6 +50,8 @@ class Dumpable_XML_Table final : public Dumpable_XML {
  private:
   void ThrowIfNotCarried() const;
   void WriteLocaleInfo(Dumper_XML& dumper);
+  void WriteCompoundIndexes(Dumper_XML& dumper, Table const& table);
+  void CreateCompoundIndex(String const& name, String const& unique, String const& list);
   void WriteRecord(Dumper_XML& dumper);
   void SetFieldValue();
 

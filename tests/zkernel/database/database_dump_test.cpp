@@ -89,7 +89,8 @@ TEST_F(DatabaseDump, WithoutAnXmlEngineTheKernelWritesAndReadsItsOwnXml) {
   GetDatabaseEngines().mDumpXmlTable = nullptr;
   GetDatabaseEngines().mLoadXmlTableDump = nullptr;
   Existing("own.xml");  // replaced as a whole
-  mDatabase->DumpTable(mTable, Location("own.xml"), kDumpXml, kDumpStructureOnly, false, kOS_Default, nullptr);
+  mDatabase->DumpTable(mTable, Location("own.xml"), kDumpXml, kDumpStructureOnly, false, kOS_Default,
+                       nullptr);
   std::vector<unsigned char> const bytes = test::ReadBytes(mFolder / "own.xml");
   std::string const text(bytes.begin(), bytes.end());
   std::string const start("\xFF\xFE<\0B\0a\0s\0e\0O\0b\0j\0e\0c\0t\0>\0", 26);

@@ -14,6 +14,7 @@
 #include "support/error_of.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/dump/dumpable_xml_table.h"
+#include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 
@@ -275,6 +276,55 @@ TEST_F(DumpTable, RecordsOnlyGoIntoATableOfTheSameStructureAndKeepItsFields) {
   target->LoadDump(Location("d.xml"), kDumpXml, "UTF-8");
   EXPECT_EQ(target->get_FieldCount(), 5u);
   EXPECT_EQ(target->get_Field(2)->get_MaxLength(), 40u);
+}
+
+TEST_F(DumpTable, CompoundIndexesAreWrittenAndMadeAgain) {
+  smart_ptr<Table> source = EveryKind(u"things");
+  source->CreateCompoundIndex(String(u"i<1>"), {source->get_Field(1).get(), source->get_Field(2).get()},
+                              true);
+  std::string const text = Dumped(*source, kDumpStructureOnly, true, kOS_Unix, "UTF-8");
+  EXPECT_NE(text.find("\t\t</FieldDesc>\n"
+                      "\t\t<CompoundIndex Name=\"i&lt;1&gt;\" Unique=\"True\" Fields=\"n,s,\">\n"
+                      "\t\t</CompoundIndex>\n"
+                      "\t\t<KeyValueCount>"),
+            std::string::npos)
+      << text;
+
+  // Constraint names are the database's: the source goes first.
+  mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_CompoundIndexCount(), 1u);
+  auto const* index = dynamic_cast<Index_Imp const*>(copy->get_CompoundIndex(1).get());
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->get_Name(), String(u"i<1>"));
+  EXPECT_TRUE(index->get_IsUniqueIndex());
+  ASSERT_EQ(index->get_FieldCount(), 2u);
+  EXPECT_EQ(index->get_Field(1), copy->get_Field(1).get());
+  EXPECT_EQ(index->get_Field(2), copy->get_Field(2).get());
+
+  // Text after the last comma names no field; a name of no field is refused.
+  struct Case {
+    char const* fields;
+    uint32_t error;
+    uint32_t indexFields;
+  };
+  for (Case const& c : std::vector<Case>{{"n,s", 0, 1}, {"n,zz,", ERR_INTERNAL_ERROR, 0}}) {
+    SCOPED_TRACE(c.fields);
+    smart_ptr<Table> other = EveryKind(u"other");
+    test::WriteBytes(mFolder / "i.xml",
+                     std::string("<BaseObject><BaseObjectDesc Name=\"x\"><CompoundIndex Name=\"j\" "
+                                 "Unique=\"false\" Fields=\"") +
+                         c.fields + "\"/></BaseObjectDesc></BaseObject>");
+    EXPECT_EQ(ErrorOf([&] { other->LoadDump(Location("i.xml"), kDumpXml, "UTF-8"); }), c.error);
+    ASSERT_EQ(other->get_CompoundIndexCount(), c.indexFields ? 1u : 0u);
+    if (c.indexFields) {
+      auto const* made = dynamic_cast<Index_Imp const*>(other->get_CompoundIndex(1).get());
+      EXPECT_EQ(made->get_FieldCount(), c.indexFields);
+      EXPECT_FALSE(made->get_IsUniqueIndex());
+    }
+    mDatabase->DropTable(smart_ptr<I_Table>(other.get()));
+  }
 }
 
 TEST_F(DumpTable, DoDumpTakesOnlyATableElement) {
