@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/constraints/constraint_check.h"
+#include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/dump/dumpable_xml_field.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -15,6 +17,8 @@
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 
@@ -97,11 +101,6 @@ Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_Table> table) : mTable(std::m
 void Dumpable_XML_Table::ThrowIfNotCarried() const {
   auto const* table = dynamic_cast<Table const*>(mTable.get());
   if (!table) return;
-  for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
-    I_Constraint const* constraint = table->get_ConstraintAt(i);
-    if (constraint && constraint->get_Kind() == kConstraint_Check && !constraint->get_IsTemporary())
-      NotCarried("check constraints in an XML table dump");
-  }
   for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) {
     smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
     if (store) NotCarried("key-value stores in an XML table dump");
@@ -128,8 +127,29 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
     smart_ptr<Dumpable_XML_Field> field(new Dumpable_XML_Field(mTable->get_Field(i)));
     field->DumpDescription(*xml);
   }
+  if (table) WriteCheckConstraints(*xml, *table);
   if (table) WriteCompoundIndexes(*xml, *table);
   WriteProperty(*xml, "KeyValueCount", table ? table->get_KeyValueCount() : 0u);
+}
+
+void Dumpable_XML_Table::WriteCheckConstraints(Dumper_XML& dumper, Table const& table) {
+  for (uint16_t i = 1; i <= table.get_ConstraintCount(); ++i) {
+    I_Constraint const* constraint = table.get_ConstraintAt(i);
+    if (!constraint || constraint->get_Kind() != kConstraint_Check || constraint->get_IsTemporary()) continue;
+    auto const* check = dynamic_cast<Constraint_Check_Imp const*>(constraint);
+    dumper.WriteIndent();
+    dumper.WriteAscii("<CheckConstraint Name=\"");
+    dumper.Write(XmlEscaped(constraint->get_Name()));
+    dumper.WriteAscii(constraint->get_Level() != kConstraintLevel_Column ? "\" Level=\"Table\" Text=\""
+                                                                         : "\" Level=\"Field\" Text=\"");
+    dumper.Write(XmlEscaped(check ? check->get_CheckText() : String()));
+    dumper.WriteAscii("\">");
+    dumper.WriteNewLine();
+    dumper.WriteIndent();
+    dumper.WriteAscii("</CheckConstraint>");
+    dumper.WriteNewLine();
+    dumper.Flush();
+  }
 }
 
 void Dumpable_XML_Table::WriteCompoundIndexes(Dumper_XML& dumper, Table const& table) {
@@ -238,7 +258,9 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
     case kTagCustomProperty:
       NotCarried("custom properties in an XML table dump");
     case kTagCheckConstraint:
-      NotCarried("check constraints in an XML table dump");
+      CreateCheckConstraint(Attribute(attributes, 1, name), Attribute(attributes, 2, name),
+                            Attribute(attributes, 3, name));
+      break;
     case kTagCompoundIndex:
       CreateCompoundIndex(Attribute(attributes, 1, name), Attribute(attributes, 2, name),
                           Attribute(attributes, 3, name));
@@ -302,6 +324,16 @@ void Dumpable_XML_Table::OnEndElement(std::u16string_view name) {
   }
   mTag = kTagNone;
   mText.clear();
+}
+
+void Dumpable_XML_Table::CreateCheckConstraint(String const& name, String const& level, String const& text) {
+  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  if (!table) NotCarried("check constraints of this kind of table");
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), text)));
+  CreateConstraint(smart_ptr<I_TableEx>(table), name, kConstraint_Check,
+                   level.caseCompare("Field", -1) == 0 ? kConstraintLevel_Column : kConstraintLevel_Table,
+                   false, smart_ptr<const I_PropertyContainer>(properties.get()));
 }
 
 void Dumpable_XML_Table::CreateCompoundIndex(String const& name, String const& unique, String const& list) {

@@ -9,6 +9,8 @@
 //        NormalizationMode Strength HiraganaQuaternaryMode NumericCollation,
 //        <IOEncoding>, <StorageEncoding>, each only when the table's own
 //     one FieldDesc element per field (dumpable_xml_field.h)
+//     <CheckConstraint Name="name" Level="Table|Field" Text="check">
+//     </CheckConstraint>                  one per check that is not temporary
 //     <CompoundIndex Name="name" Unique="True|False" Fields="a,b,">
 //     </CompoundIndex>                    one per compound index; each field
 //                                         name is followed by a comma
@@ -22,10 +24,10 @@
 //     </Record>
 //   </BaseObjectData>
 //
-// Not carried yet, and refused with xFeatureError rather than left out: check
-// constraints and key-value stores (writing); CheckConstraint, FtsIndex,
-// KeyValue, kv and
-// CustomProperty elements (loading).
+// A check's text is made a check by the kernel's expression compiler;
+// without one its creation is refused. Not carried yet, and refused with
+// xFeatureError rather than left out: key-value stores (writing); FtsIndex,
+// KeyValue, kv and CustomProperty elements (loading).
 #pragma once
 
 #include "zkernel/dump/dumper_xml.h"
@@ -50,7 +52,9 @@ class Dumpable_XML_Table final : public Dumpable_XML {
  private:
   void ThrowIfNotCarried() const;
   void WriteLocaleInfo(Dumper_XML& dumper);
+  void WriteCheckConstraints(Dumper_XML& dumper, Table const& table);
   void WriteCompoundIndexes(Dumper_XML& dumper, Table const& table);
+  void CreateCheckConstraint(String const& name, String const& level, String const& text);
   void CreateCompoundIndex(String const& name, String const& unique, String const& list);
   void WriteRecord(Dumper_XML& dumper);
   void SetFieldValue();

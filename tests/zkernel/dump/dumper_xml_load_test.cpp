@@ -113,8 +113,7 @@ TEST_F(LoadTable, UnknownElementsArePassedOverWithTheirContent) {
 
 TEST_F(LoadTable, ElementsNotCarriedYetAreRefused) {
   for (char const* element :
-       {"<CheckConstraint Name=\"c\" Level=\"Table\" Text=\"n &gt; 0\"/>",
-        "<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\" Language=\"en\"/>",
+       {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\" Language=\"en\"/>",
         "<KeyValue Name=\"k\" Compressed=\"0\"/>", "<CustomProperty a=\"b\"/>"}) {
     SCOPED_TRACE(element);
     smart_ptr<Table> table = EveryKind(u"t");

@@ -13,7 +13,9 @@
 #include "dump_fixture.h"
 #include "support/error_of.h"
 #include "zkernel/cache/make_file_iterator.h"
+#include "zkernel/constraints/i_constraint.h"
 #include "zkernel/dump/dumpable_xml_table.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
@@ -325,6 +327,91 @@ TEST_F(DumpTable, CompoundIndexesAreWrittenAndMadeAgain) {
     }
     mDatabase->DropTable(smart_ptr<I_Table>(other.get()));
   }
+}
+
+// "<field> > <n>" over a table's Long fields: the expression compiler the
+// checks of these tests are made by.
+class GreaterThan final : public UnknownImpl<I_TableExpression> {
+ public:
+  GreaterThan(I_Field* field, int32_t bound) : mField(field), mBound(bound) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, FaceOffset<I_TableExpression>(this)}, {0, 0}};
+    return kTable;
+  }
+  bool get_DependsOnFields() const override { return true; }
+  void EvaluateInto(I_Value& value) const override {
+    smart_ptr<I_Value> current = mField->get_Value();
+    if (current->get_IsNull())
+      value.put_IsNull(true);
+    else
+      value.put_Long(current->get_Long() > mBound ? 1 : 0);
+  }
+
+ private:
+  I_Field* mField;
+  int32_t mBound;
+};
+
+smart_ptr<I_TableExpression> CompileGreaterThan(I_Table* table, String const& text,
+                                                std::vector<smart_ptr<I_Unknown>>& reads) {
+  std::string const source = text.getBufferUtf8();
+  size_t const gt = source.find(" > ");
+  for (uint16_t i = 1; gt != std::string::npos && i <= table->get_FieldCount(); ++i) {
+    smart_ptr<I_Field> field = table->get_Field(i);
+    if (field->get_Name() != source.substr(0, gt).c_str()) continue;
+    reads.push_back(smart_ptr<I_Unknown>(field.get()));
+    return smart_ptr<I_TableExpression>(new GreaterThan(field.get(), std::stoi(source.substr(gt + 3))));
+  }
+  return nullptr;
+}
+
+TEST_F(DumpTable, CheckConstraintsAreWrittenAndMadeAgainByTheCompiler) {
+  struct CompilerInPlace {
+    TableExpressionCompiler saved = SetTableExpressionCompiler(&CompileGreaterThan);
+    ~CompilerInPlace() { SetTableExpressionCompiler(saved); }
+  } compiler;
+  smart_ptr<Table> source = EveryKind(u"things");
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), String(u"n > 0"))));
+  source->CreateTableConstraint(String(u"c&1"), kConstraint_Check, false,
+                                smart_ptr<const I_PropertyContainer>(properties.get()));
+  std::string const text = Dumped(*source, kDumpStructureOnly, true, kOS_Unix, "UTF-8");
+  EXPECT_NE(text.find("\t\t</FieldDesc>\n"
+                      "\t\t<CheckConstraint Name=\"c&amp;1\" Level=\"Table\" Text=\"n &gt; 0\">\n"
+                      "\t\t</CheckConstraint>\n"
+                      "\t\t<KeyValueCount>"),
+            std::string::npos)
+      << text;
+
+  mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_ConstraintCount(), 1u);
+  I_Constraint const* check = copy->get_ConstraintAt(1);
+  EXPECT_EQ(check->get_Name(), String(u"c&1"));
+  EXPECT_EQ(check->get_Kind(), kConstraint_Check);
+  EXPECT_EQ(check->get_Level(), kConstraintLevel_Table);
+  EXPECT_EQ(ErrorOf([&] {
+              Add(*copy, {"-1", nullptr, nullptr, nullptr, nullptr});
+            }),
+            static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+
+  // "Field" in any case is the field level; without a compiler the check
+  // is refused, not dropped.
+  smart_ptr<Table> other = EveryKind(u"other");
+  test::WriteBytes(mFolder / "c.xml",
+                   "<BaseObject><BaseObjectDesc Name=\"x\"><CheckConstraint Name=\"f1\" "
+                   "Level=\"fIELD\" Text=\"n &gt; 5\"/></BaseObjectDesc></BaseObject>");
+  other->LoadDump(Location("c.xml"), kDumpXml, "UTF-8");
+  ASSERT_NE(other->get_ConstraintByName(String(u"f1")), nullptr);
+  EXPECT_EQ(other->get_ConstraintByName(String(u"f1"))->get_Level(), kConstraintLevel_Column);
+  SetTableExpressionCompiler(nullptr);
+  test::WriteBytes(mFolder / "c.xml",
+                   "<BaseObject><BaseObjectDesc Name=\"x\"><CheckConstraint Name=\"f2\" "
+                   "Level=\"Table\" Text=\"n &gt; 5\"/></BaseObjectDesc></BaseObject>");
+  EXPECT_EQ(ErrorOf([&] { other->LoadDump(Location("c.xml"), kDumpXml, "UTF-8"); }),
+            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+  EXPECT_EQ(other->get_ConstraintByName(String(u"f2")), nullptr);
 }
 
 TEST_F(DumpTable, DoDumpTakesOnlyATableElement) {
