@@ -20,6 +20,7 @@
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/xml_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
@@ -136,6 +137,12 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
   StXmlElement element(*xml, "FieldDesc", "Name", XmlEscaped(field.get_Name()));
   StDumperLevel level(*xml);
   WriteProperty(*xml, "Type", XmlEscaped(TypeCode2String(type, "en_US")));
+  if (type == kTypeEnum8 || type == kTypeEnum16)
+    if (smart_ptr<I_PropertyContainer> const properties = field.get_Properties())
+      if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
+        if (smart_ptr<I_Unknown> const object = enumType->get_I_Unknown())
+          if (auto* userType = Query<I_Type>(*object))
+            WriteProperty(*xml, "TypeName", XmlEscaped(userType->get_TypeName()));
   WriteProperty(*xml, "Indexed", String(Bit(field.get_Indexed())));
   if (field.get_Indexed())
     if (auto* ex = Query<I_FieldEx>(field)) {
@@ -371,6 +378,15 @@ void Dumpable_XML_Field::CreateField() {
         linkName += target->get_Name();
         add(new Prop_LinkName(linkName));
       }
+      break;
+    }
+    case kTypeEnum8:
+    case kTypeEnum16: {
+      I_DatabaseEx* const database = table ? table->get_DatabaseEx() : nullptr;
+      smart_ptr<I_Type> const userType =
+          database && !mTypeName.isEmpty() ? database->get_Type(mTypeName) : nullptr;
+      if (userType && Query<I_Type_Enumerated>(*userType))
+        add(new Prop_EnumType(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(userType.get()))));
       break;
     }
     case kTypeArray:

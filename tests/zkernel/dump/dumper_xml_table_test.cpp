@@ -19,6 +19,7 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/schema/i_type.h"
 
 namespace tqr {
 namespace {
@@ -262,6 +263,40 @@ TEST_F(DumpTable, ARoundTripIntoAnEmptyTableGivesTheSameFieldsAndRecords) {
       mDatabase->DropTable(smart_ptr<I_Table>(target.get()));
     }
   }
+}
+
+TEST_F(DumpTable, MoreKindsComeBackWithTheirValues) {
+  smart_ptr<I_Type> colour = mDatabase->CreateType(String(u"colour"), 11);
+  auto* members = static_cast<I_Type_Enumerated*>(colour->QueryInterface(I_Type_Enumerated::kInterfaceId));
+  ASSERT_NE(members, nullptr);
+  members->AddIdent(String(u"red"));
+  members->AddIdent(String(u"green"));
+  smart_ptr<Table> source = MakeTable(u"kinds");
+  source->CreateField(
+      String(u"e"), kTypeEnum8, kFieldFlagNullable,
+      test::Options({smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(colour.get())))}));
+  source->CreateField(String(u"day"), kTypeDate, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"at"), kTypeDateTime, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"fb"), kTypeFixedBinary, kFieldFlagNullable, test::Options({test::MaxLen(4)}));
+  source->CreateField(String(u"tx"), kTypeText, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"ok"), kTypeBoolean, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"big"), kTypeULLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  Add(*source, {"green", "2024-02-29", "2024-02-29 13:14:15", "\x01\x02\x03\x04", " a text\n<with> &lines\t ",
+                "1", "18446744073709551615"});
+  Add(*source, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+  std::vector<std::string> const before = Rows(*source);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0].substr(0, 17), "green|02/29/2024|");
+  EXPECT_NE(before[0].find("| a text\n<with> &lines\t |"), std::string::npos) << before[0];
+  std::string const text = Dumped(*source, kDumpStructureAndRecords, true, kOS_Unix, "UTF-8");
+  EXPECT_NE(text.find("\t\t\t<Type>Enum8</Type>\n\t\t\t<TypeName>colour</TypeName>\n"), std::string::npos)
+      << text;
+  mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_FieldCount(), 7u);
+  EXPECT_TRUE(copy->get_Field(7)->get_Indexed());
+  EXPECT_EQ(Rows(*copy), before);
 }
 
 TEST_F(DumpTable, RecordsOnlyGoIntoATableOfTheSameStructureAndKeepItsFields) {
