@@ -10,6 +10,7 @@
 #include "zkernel/dump/dumpable_xml_field.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/key_values/i_key_value_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
@@ -103,7 +104,10 @@ void Dumpable_XML_Table::ThrowIfNotCarried() const {
   if (!table) return;
   for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) {
     smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
-    if (store) NotCarried("key-value stores in an XML table dump");
+    auto const* kernelStore = dynamic_cast<I_KeyValueEx const*>(store.get());
+    // A temporary store is counted but never written.
+    if (store && !(kernelStore && kernelStore->get_IsTemporary()))
+      NotCarried("key-value stores in an XML table dump");
   }
 }
 

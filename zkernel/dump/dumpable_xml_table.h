@@ -49,8 +49,10 @@ class Dumpable_XML_Table final : public Dumpable_XML {
   void OnEndElement(std::u16string_view name) override;
   void OnCharacterData(std::u16string_view text) override;
 
- private:
+  // xFeatureError for what the dump cannot carry yet.
   void ThrowIfNotCarried() const;
+
+ private:
   void WriteLocaleInfo(Dumper_XML& dumper);
   void WriteCheckConstraints(Dumper_XML& dumper, Table const& table);
   void WriteCompoundIndexes(Dumper_XML& dumper, Table const& table);

@@ -398,6 +398,10 @@ void Dumper_XML::PopHandler() {
 
 // ---- writing helpers
 
+void CheckDumpEncoding(String const& name) {
+  TextEncoder check(ConverterName(name));
+}
+
 StXmlElement::StXmlElement(Dumper_XML& dumper, char const* name)
     : mDumper(dumper), mName(name), mExceptions(std::uncaught_exceptions()) {
   Open({});

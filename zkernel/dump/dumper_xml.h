@@ -187,6 +187,9 @@ class StDumperLevel {
   I_Dumper& mDumper;
 };
 
+// An encoding name the writing dumper does not take: xInvalidCharSetError.
+void CheckDumpEncoding(String const& name);
+
 // One line: indentation, "<name>", the value unchanged, "</name>", a line break.
 void WriteProperty(Dumper_XML& dumper, char const* name, String const& value);
 void WriteProperty(Dumper_XML& dumper, char const* name, int32_t value);

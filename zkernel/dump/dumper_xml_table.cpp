@@ -40,6 +40,11 @@ void Dumper_XML_Table::OnDocumentStart(std::u16string_view name, XmlAttributes c
   if (table) PushHandler(smart_ptr<Dumpable_XML>(table));
 }
 
+void CheckXmlTableDump(I_Table& table, String const& encoding) {
+  CheckDumpEncoding(encoding);
+  smart_ptr<Dumpable_XML_Table>(new Dumpable_XML_Table(smart_ptr<I_Table>(&table)))->ThrowIfNotCarried();
+}
+
 void DumpXmlTable(I_Table& table, I_FileIterator& out, EDumpData content, bool formatted, OS_Type lineEnds,
                   String const& encoding) {
   smart_ptr<Dumpable_XML_Table> dumpable(new Dumpable_XML_Table(smart_ptr<I_Table>(&table)));

@@ -220,11 +220,17 @@ TEST_F(DumpTable, EncodingsChooseTheSignatureAndTheUnits) {
   EXPECT_EQ(Rows(*table), (std::vector<std::string>{"\xC3\xA9", "\xC3\xA9"}));
 }
 
-TEST_F(DumpTable, AnUnknownEncodingIsRefusedBeforeAnythingIsWritten) {
+TEST_F(DumpTable, AnUnknownEncodingIsRefusedBeforeTheFileIsTouched) {
   smart_ptr<Table> table = Filled(u"things");
+  test::WriteBytes(mFolder / "t.xml", "kept bytes");
   EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "no-such-encoding"); }),
             static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
-  EXPECT_EQ(FileText(Path("t.xml")), "");
+  EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
+  // What the dump cannot carry yet is refused as early.
+  table->CreateKeyValue(String(u"store"));
+  EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "UTF-8"); }),
+            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+  EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
   // A character the encoding has no form for stops the dump.
   smart_ptr<Table> greek = MakeTable(u"g");
   greek->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
