@@ -241,6 +241,10 @@ void Dumpable_XML_Field::DumpUserData(I_Dumper& dumper) {
 
 void Dumpable_XML_Field::OnStartElement(std::u16string_view name, XmlAttributes const&) {
   mTag = FieldTag(name);
+  // A child the field does not know goes with all it holds; the collation
+  // attributes hold locale values, which are read and not applied.
+  if (mTag == kTagNone && name != u"CollationAttributes")
+    mDumper->PushHandler(smart_ptr<Dumpable_XML>(new IgnoreHandler(name)));
 }
 
 void Dumpable_XML_Field::OnCharacterData(std::u16string_view text) {

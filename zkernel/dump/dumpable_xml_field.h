@@ -4,14 +4,24 @@
 //
 //   <FieldDesc Name="name">            the children, one line each, in order:
 //     <Type>                           the type's name ("en_US" display name)
+//     <TypeName>?                      an enumerated field's type
 //     <Indexed> <IndexName>? <Unique> <Nullable> <IndexByWords>?
 //     <IndexHashed> <Compressed>? <Identity>? <Target>? <MaxLength>?
 //     <SegmentSize>? <Method>? <Precision>? <Scale>? <ArrayItemsType>?
 //     <ArrayItemsCount>? <DefaultValue>? <DefaultExpression>?
 //   </FieldDesc>
-// Flags are 0 or 1, numbers decimal, names and texts XML-escaped; a child
-// marked ? is written only for the field kinds that have it (see the table
-// in the writer).
+// Flags are 0 or 1, numbers decimal, names and texts XML-escaped. The
+// children marked ? are written: IndexName for an indexed field with an
+// index name; IndexByWords for text fields; Compressed for the BLOB kinds,
+// Variant and Array; Identity (always 1) for an identity field; Target for
+// ObjectPtr (empty without a target); MaxLength for String, VarChar,
+// FixedBinary and VarBinary; SegmentSize for the BLOB kinds; Method for a
+// calculated field that is no identity; Precision and Scale for the
+// approximate kinds; ArrayItemsType and ArrayItemsCount for Array;
+// DefaultValue ("NULL" for a NULL default) when there is a default, and
+// DefaultExpression when it is not empty. Read back, the flags set bits (a
+// later 0 clears none), Type and numbers are trimmed and texts kept whole;
+// a MaxLength, SegmentSize or ArrayItemsCount above kMaxSize is refused.
 //
 //   <f n="name">value</f>    or    <f n="name" />    (an empty value)
 // No f element at all for NULL. Texts (String, VarChar, Text) are escaped;

@@ -131,8 +131,8 @@ TEST_F(LoadTable, AFieldDescriptionCreatesItsFieldOnce) {
   std::string const description =
       "<BaseObject><BaseObjectDesc Name=\"t\"><FieldDesc "
       "Name=\"v\"><Type>VarChar</Type><Nullable>1</Nullable>"
-      "<Nullable>0</Nullable><MaxLength>12</MaxLength><DefaultValue>d&amp;e</DefaultValue>"
-      "<Unknown>5</Unknown></FieldDesc></BaseObjectDesc></BaseObject>";
+      "<Nullable>0</Nullable><MaxLength>12</MaxLength><DefaultValue>d&amp;&#xA;e</DefaultValue>"
+      "<Unknown><MaxLength>99</MaxLength></Unknown></FieldDesc></BaseObjectDesc></BaseObject>";
   ASSERT_FALSE(Load(*table, description).has_value());
   ASSERT_EQ(table->get_FieldCount(), 1u);
   smart_ptr<I_Field> const field = table->get_Field(1);
@@ -143,7 +143,7 @@ TEST_F(LoadTable, AFieldDescriptionCreatesItsFieldOnce) {
   EXPECT_EQ(field->get_MaxLength(), 12u);
   EXPECT_TRUE(field->get_Nullable()) << "a later 0 leaves a flag set";
   ASSERT_TRUE(field->get_DefaultValue());
-  EXPECT_EQ(field->get_DefaultValue()->get_String(), String(u"d&e"));
+  EXPECT_EQ(field->get_DefaultValue()->get_String(), String(u"d&\ne")) << "a text keeps its line breaks";
   // Loaded again, the field of that name stays as it is.
   std::string changed = description;
   changed.replace(changed.find("<MaxLength>12"), 13, "<MaxLength>30");
