@@ -32,6 +32,10 @@
 // line ended by a single LF. BLOB, Picture, Sound and Movie: a line break,
 // the same hex lines indented by level + 1 tabs, then the indentation of
 // the f line before "</f>". Every other kind: its text, escaped.
+// Read back (dumpable_xml_table.h), texts stand as written with the
+// escaping undone, hex pairs skip white space, other kinds are trimmed;
+// RecID, OID and ObjectPtr values and names of no user field are passed
+// over, since the record ids of the dumped table mean nothing here.
 #pragma once
 
 #include <cstdint>
