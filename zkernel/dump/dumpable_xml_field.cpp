@@ -12,6 +12,7 @@
 #include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/fields/i_fld_string.h"
+#include "zkernel/index_styles/index_style.h"
 #include "zkernel/names/hash_map.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -171,6 +172,8 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
     WriteProperty(*xml, "SegmentSize", static_cast<int32_t>(blob->get_BlobSegmentSize()));
   if (field.get_IsMethod() && !field.get_Identity())
     WriteProperty(*xml, "Method", XmlEscaped(field.get_MethodText()));
+  if (auto const* style = dynamic_cast<IndexStyle const*>(field.get_IndexStyle()))
+    if (!style->get_IsTemporary()) WriteProperty(*xml, "IndexStyleName", XmlEscaped(style->get_Name()));
   if (auto* approximate = Query<I_FldApproximate>(field)) {
     WriteProperty(*xml, "Precision", static_cast<int32_t>(approximate->get_Precision()));
     WriteProperty(*xml, "Scale", static_cast<int32_t>(approximate->get_Scale()));
@@ -300,6 +303,9 @@ void Dumpable_XML_Field::OnEndElement(std::u16string_view name) {
     case kTagIndexName:
       mIndexName = mText;
       break;
+    case kTagIndexStyleName:
+      mIndexStyleName = mText;
+      break;
     case kTagMethod:
       mMethod = mText;
       break;
@@ -413,6 +419,15 @@ void Dumpable_XML_Field::CreateField() {
       mField->put_DefaultValue(value);
     }
   }
+  if (!mIndexStyleName.isEmpty())
+    if (I_DatabaseEx* const database = table ? table->get_DatabaseEx() : nullptr) {
+      smart_ptr<I_IndexStyle> style;
+      {
+        StWarningsModeSaver quiet;
+        style = database->get_IndexStyle(mIndexStyleName);
+      }
+      if (style) mField->put_IndexStyle(style.get());
+    }
   if (!mDefaultExpression.isEmpty()) mField->put_DefaultExpression(mDefaultExpression);
 }
 

@@ -7,7 +7,8 @@
 //     <TypeName>?                      an enumerated field's type
 //     <Indexed> <IndexName>? <Unique> <Nullable> <IndexByWords>?
 //     <IndexHashed> <Compressed>? <Identity>? <Target>? <MaxLength>?
-//     <SegmentSize>? <Method>? <Precision>? <Scale>? <ArrayItemsType>?
+//     <SegmentSize>? <Method>? <IndexStyleName>? <Precision>? <Scale>?
+//     <ArrayItemsType>?
 //     <ArrayItemsCount>? <DefaultValue>? <DefaultExpression>?
 //   </FieldDesc>
 // Flags are 0 or 1, numbers decimal, names and texts XML-escaped. The
@@ -16,7 +17,8 @@
 // Variant and Array; Identity (always 1) for an identity field; Target for
 // ObjectPtr (empty without a target); MaxLength for String, VarChar,
 // FixedBinary and VarBinary; SegmentSize for the BLOB kinds; Method for a
-// calculated field that is no identity; Precision and Scale for the
+// calculated field that is no identity; IndexStyleName for a field with
+// an index style that is not temporary; Precision and Scale for the
 // approximate kinds; ArrayItemsType and ArrayItemsCount for Array;
 // DefaultValue ("NULL" for a NULL default) when there is a default, and
 // DefaultExpression when it is not empty. Read back, the flags set bits (a
@@ -83,6 +85,7 @@ class Dumpable_XML_Field final : public Dumpable_XML {
   uint32_t mSegmentSize = 0;
   String mMethod;
   String mIndexName;
+  String mIndexStyleName;
   int32_t mPrecision = 0;
   int32_t mScale = 0;
   String mArrayItemsType;

@@ -287,6 +287,8 @@ TEST_F(DumpTable, MoreKindsComeBackWithTheirValues) {
   source->CreateField(String(u"tx"), kTypeText, kFieldFlagNullable, nullptr);
   source->CreateField(String(u"ok"), kTypeBoolean, kFieldFlagNullable, nullptr);
   source->CreateField(String(u"big"), kTypeULLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+  smart_ptr<I_IndexStyle> style = mDatabase->CreateIndexStyle(String(u"style&1"), false);
+  source->get_Field(7)->put_IndexStyle(style.get());
   Add(*source, {"green", "2024-02-29", "2024-02-29 13:14:15", "\x01\x02\x03\x04", " a text\n<with> &lines\t ",
                 "1", "18446744073709551615"});
   Add(*source, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
@@ -297,11 +299,13 @@ TEST_F(DumpTable, MoreKindsComeBackWithTheirValues) {
   std::string const text = Dumped(*source, kDumpStructureAndRecords, true, kOS_Unix, "UTF-8");
   EXPECT_NE(text.find("\t\t\t<Type>Enum8</Type>\n\t\t\t<TypeName>colour</TypeName>\n"), std::string::npos)
       << text;
+  EXPECT_NE(text.find("\t\t\t<IndexStyleName>style&amp;1</IndexStyleName>\n"), std::string::npos) << text;
   mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
   smart_ptr<Table> copy = MakeTable(u"copy");
   copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
   ASSERT_EQ(copy->get_FieldCount(), 7u);
   EXPECT_TRUE(copy->get_Field(7)->get_Indexed());
+  EXPECT_EQ(copy->get_Field(7)->get_IndexStyle(), style.get());
   EXPECT_EQ(Rows(*copy), before);
 }
 
