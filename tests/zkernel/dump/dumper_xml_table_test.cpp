@@ -12,6 +12,7 @@
 
 #include "dump_fixture.h"
 #include "support/error_of.h"
+#include "support/test_field_methods.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/dump/dumpable_xml_table.h"
@@ -457,6 +458,34 @@ TEST_F(DumpTable, CheckConstraintsAreWrittenAndMadeAgainByTheCompiler) {
   EXPECT_EQ(ErrorOf([&] { other->LoadDump(Location("c.xml"), kDumpXml, "UTF-8"); }),
             static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
   EXPECT_EQ(other->get_ConstraintByName(String(u"f2")), nullptr);
+}
+
+smart_ptr<I_Method> MakeTestMethod(I_Table*, String const& text) {
+  return smart_ptr<I_Method>(new test::TestMethod(text));
+}
+
+TEST_F(DumpTable, CalculatedFieldsCarryTheirMethodAndNoValues) {
+  struct FactoryInPlace {
+    FieldMethodFactory saved = SetFieldMethodFactory(&MakeTestMethod);
+    ~FactoryInPlace() { SetFieldMethodFactory(saved); }
+  } factory;
+  smart_ptr<Table> source = MakeTable(u"calc");
+  source->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"m"), kTypeLong, kFieldFlagNullable,
+                      test::Options({smart_ptr<I_Property>(new Prop_MethodSql(String(u"n > 2")))}));
+  ASSERT_TRUE(source->get_Field(2)->get_IsMethod());
+  Add(*source, {"5"});
+  std::string const text = Dumped(*source, kDumpStructureAndRecords, true, kOS_Unix, "UTF-8");
+  EXPECT_NE(text.find("\t\t\t<Method>n &gt; 2</Method>\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\t\t<f n=\"n\">5</f>\n\t\t</Record>"), std::string::npos)
+      << "no value of m: " << text;
+  std::vector<std::string> const before = Rows(*source);
+  mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_FieldCount(), 2u);
+  EXPECT_TRUE(copy->get_Field(2)->get_IsMethod());
+  EXPECT_EQ(Rows(*copy), before);
 }
 
 TEST_F(DumpTable, DoDumpTakesOnlyATableElement) {
