@@ -20,6 +20,8 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_type.h"
 
 namespace tqr {
@@ -486,6 +488,35 @@ TEST_F(DumpTable, CalculatedFieldsCarryTheirMethodAndNoValues) {
   ASSERT_EQ(copy->get_FieldCount(), 2u);
   EXPECT_TRUE(copy->get_Field(2)->get_IsMethod());
   EXPECT_EQ(Rows(*copy), before);
+}
+
+TEST_F(DumpTable, ATablesOwnLocaleSettingsTravel) {
+  smart_ptr<Table> source = EveryKind(u"things");
+  auto* locale = static_cast<I_Localizable*>(source->QueryInterface(kIID_Localizable));
+  ASSERT_NE(locale, nullptr);
+  locale->put_LocaleName("de_DE");
+  locale->put_CollationAttribute(5, 0);
+  locale->put_IOEncoding("ISO-8859-1");
+  std::string const text = Dumped(*source, kDumpStructureOnly, true, kOS_Unix, "UTF-8");
+  std::string const expected =
+      "\t\t<FieldCount>5</FieldCount>\n"
+      "\t\t<LocaleInfo>\n"
+      "\t\t<LocaleName>de_DE</LocaleName>\n"
+      "\t\t<CollationAttributes>\n"
+      "\t\t\t<Strength>0</Strength>\n"
+      "\t\t</CollationAttributes>\n"
+      "\t\t<IOEncoding>ISO-8859-1</IOEncoding>\n"
+      "\t\t</LocaleInfo>\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  auto* copied = static_cast<I_Localizable*>(copy->QueryInterface(kIID_Localizable));
+  EXPECT_STREQ(copied->get_LocaleName(), "de_DE");
+  EXPECT_TRUE(copied->get_HasOwnCollationAttribute(5));
+  EXPECT_EQ(copied->get_CollationAttribute(5), 0);
+  EXPECT_EQ(copied->get_IOEncoding(), String(u"ISO-8859-1"));
+  EXPECT_FALSE(copied->get_HasOwnStorageConverter());
 }
 
 TEST_F(DumpTable, DoDumpTakesOnlyATableElement) {
