@@ -1,7 +1,8 @@
 // One table into a dump file and back. The kernel writes and reads the XML
-// form through the installed XML table engine, which owns the layout of
-// the file; the SQL form belongs to the SQL layer's database, which replaces
-// both operations, so here it leaves an empty file and loads nothing.
+// form itself (zkernel/dump/dumper_xml_table.h states its layout) unless an
+// XML table engine is installed in its place; the SQL form belongs to the
+// SQL layer's database, which replaces both operations, so here it leaves an
+// empty file and loads nothing.
 // Every check comes before the file is touched: a refused dump leaves a file
 // that was at the location as it was.
 #include <string>
@@ -9,6 +10,7 @@
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
+#include "zkernel/dump/dumper_xml_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -44,8 +46,11 @@ void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> loc
   ThrowIfUnknownFormat(format);
   ThrowIfMissing(table.get(), location.get(), "DumpTable");
   CheckCallerPath(location.get());
-  auto const dump = GetDatabaseEngines().mDumpXmlTable;
-  if (format == kDumpXml && !dump) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DumpTable for XML dump.");
+  DatabaseEngines const& engines = GetDatabaseEngines();
+  auto const dump =
+      engines.mDumpXmlTable ? engines.mDumpXmlTable : decltype(engines.mDumpXmlTable)(DumpXmlTable);
+  if (format == kDumpXml && !engines.mDumpXmlTable)
+    CheckXmlTableDump(*table, String(encoding ? encoding : ""));
   smart_ptr<I_File> file(CreateFile(location));
   file->Create();
   OverFile(file, [&](I_FileIterator& out) {
@@ -61,8 +66,9 @@ void Database_imp::LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location>
   ThrowIfUnknownFormat(format);
   ThrowIfMissing(table.get(), location.get(), "LoadTableDump");
   CheckCallerPath(location.get());
-  auto const load = GetDatabaseEngines().mLoadXmlTableDump;
-  if (!load) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadTableDump for XML dump.");
+  DatabaseEngines const& engines = GetDatabaseEngines();
+  auto const load = engines.mLoadXmlTableDump ? engines.mLoadXmlTableDump
+                                              : decltype(engines.mLoadXmlTableDump)(LoadXmlTableDump);
   smart_ptr<I_File> file(CreateFile(location));
   file->Open();
   OverFile(file, [&](I_FileIterator& in) { load(*table, in, String(encoding ? encoding : "")); });

@@ -1,7 +1,8 @@
 // One table into a dump file and back through its database: every refusal
 // comes before the file is touched, the SQL form is the SQL layer's (the
 // kernel leaves an empty file and loads nothing), and the XML form is what
-// the installed engine writes and reads, byte for byte.
+// an installed engine writes and reads, byte for byte, or else the kernel's
+// own XML dump.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "zkernel/cache/i_file_iterator.h"
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -82,20 +84,23 @@ TEST_F(DatabaseDump, AnUnknownFormatIsRefusedBeforeAnExistingFileIsTouched) {
   EXPECT_FALSE(called);
 }
 
-TEST_F(DatabaseDump, WithoutAnXmlEngineTheDumpIsRefusedBeforeTheFileIsTouched) {
+TEST_F(DatabaseDump, WithoutAnXmlEngineTheKernelWritesAndReadsItsOwnXml) {
   EnginesInPlace engines;
   GetDatabaseEngines().mDumpXmlTable = nullptr;
   GetDatabaseEngines().mLoadXmlTableDump = nullptr;
-  std::string const path = Existing("no_engine.xml");
-  EXPECT_EQ(ErrorOf([&] {
-              mDatabase->DumpTable(mTable, Location("no_engine.xml"), kDumpXml, kDumpRecordsOnly, false,
-                                   kOS_Default, nullptr);
-            }),
-            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
-  EXPECT_EQ(ErrorOf([&] { mDatabase->LoadTableDump(mTable, Location("no_engine.xml"), kDumpXml, nullptr); }),
-            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
-  std::vector<unsigned char> const bytes = test::ReadBytes(path);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept bytes\n");
+  Existing("own.xml");  // replaced as a whole
+  mDatabase->DumpTable(mTable, Location("own.xml"), kDumpXml, kDumpStructureOnly, false, kOS_Default,
+                       nullptr);
+  std::vector<unsigned char> const bytes = test::ReadBytes(mFolder / "own.xml");
+  std::string const text(bytes.begin(), bytes.end());
+  std::string const start("\xFF\xFE<\0B\0a\0s\0e\0O\0b\0j\0e\0c\0t\0>\0", 26);
+  EXPECT_EQ(text.substr(0, start.size()), start) << "no encoding given: UTF-16 with its signature";
+
+  smart_ptr<I_Table> copy = mDatabase->CreateTable(String(u"copy"), kTblPermanent, kStorage_Default, 0);
+  mDatabase->LoadTableDump(copy, Location("own.xml"), kDumpXml, nullptr);
+  ASSERT_EQ(copy->get_FieldCount(), 1u);
+  EXPECT_EQ(copy->get_Field(1)->get_Name(), String(u"n"));
+  EXPECT_EQ(copy->get_Field(1)->get_Type(), kTypeLong);
 }
 
 TEST_F(DatabaseDump, TheSqlFormatLeavesAnEmptyFileAndLoadsNothing) {

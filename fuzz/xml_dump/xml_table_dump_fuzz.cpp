@@ -1,0 +1,14 @@
+// libFuzzer target: see xml_table_dump_fuzz_entry.h.
+#include "fuzz/xml_dump/xml_table_dump_fuzz_entry.h"
+#include "zkernel/startup/kernel_start.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Tables need the started kernel: its field factory and value types.
+  tqr::ZarquineInit_imp(4 * 1024 * 1024, nullptr, nullptr, nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  if (tqr::fuzz::FuzzXmlTableDump(data, size) != 0) __builtin_trap();
+  return 0;
+}
