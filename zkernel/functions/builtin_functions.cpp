@@ -495,16 +495,22 @@ std::span<BuiltinFunction const> GetBuiltinFunctions() {
   return kCatalogue;
 }
 
-FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
+FuncInfo DescribeFunction(char const* displayName, uint32_t category, I_ENode::ResultType resultType,
+                          uint16_t minArgs, uint16_t maxArgs, char16_t const* params, char16_t const* help) {
   FuncInfo description;
-  description.mName = function.mDisplayName;
-  description.mCategory = function.mCategory;
-  description.mResultTypeName = GetResultTypeName(function.mResultType);
-  description.mHelp = String(function.mHelp);
-  description.mMinArgs = function.mMinArgs;
-  description.mMaxArgs = function.mMaxArgs;
-  description.mParams = String(function.mParams);
+  description.mName = displayName;
+  description.mCategory = category;
+  description.mResultTypeName = GetResultTypeName(resultType);
+  description.mHelp = String(help);
+  description.mMinArgs = minArgs;
+  description.mMaxArgs = maxArgs;
+  description.mParams = String(params);
   return description;
+}
+
+FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
+  return DescribeFunction(function.mDisplayName, function.mCategory, function.mResultType, function.mMinArgs,
+                          function.mMaxArgs, function.mParams, function.mHelp);
 }
 
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function) {

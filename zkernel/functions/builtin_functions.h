@@ -36,6 +36,10 @@ std::span<BuiltinFunction const> GetBuiltinFunctions();
 // result type's name.
 FuncInfo DescribeBuiltin(BuiltinFunction const& function);
 
+// A description from its parts; the result type is given by its name.
+FuncInfo DescribeFunction(char const* displayName, uint32_t category, I_ENode::ResultType resultType,
+                          uint16_t minArgs, uint16_t maxArgs, char16_t const* params, char16_t const* help);
+
 // A new node of the row's class with the row's description; xFeatureError
 // naming the class when the row has no maker yet.
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "zkernel/expressions/enode.h"
+#include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/values/core/i_value.h"
 
@@ -91,15 +92,8 @@ std::span<StandardAggregate const> GetStandardAggregates() {
 }
 
 FuncInfo DescribeStandardAggregate(StandardAggregate const& aggregate) {
-  FuncInfo description;
-  description.mName = aggregate.mDisplayName;
-  description.mCategory = kFuncCat_Aggregation;
-  description.mResultTypeName = GetResultTypeName(aggregate.mResultType);
-  description.mHelp = String(aggregate.mHelp);
-  description.mMinArgs = aggregate.mMinArgs;
-  description.mMaxArgs = aggregate.mMaxArgs;
-  description.mParams = String(aggregate.mParams);
-  return description;
+  return DescribeFunction(aggregate.mDisplayName, kFuncCat_Aggregation, aggregate.mResultType,
+                          aggregate.mMinArgs, aggregate.mMaxArgs, aggregate.mParams, aggregate.mHelp);
 }
 
 namespace zsql {
