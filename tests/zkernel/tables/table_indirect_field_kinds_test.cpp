@@ -201,7 +201,8 @@ class IndirectFieldKinds : public ::testing::Test {
         CreateEnumType(smart_ptr<I_Database>(mDatabase.get()), String(u"Small"), idents, 255);
     smart_ptr<I_Type_Enumerated> wide =
         CreateEnumType(smart_ptr<I_Database>(mDatabase.get()), String(u"Wide"), idents, 65535);
-    smart_ptr<I_Table> targets = mDatabase->CreateTable(String(u"targets"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Table> targets =
+        mDatabase->CreateTable(String(u"targets"), kTblPermanent, kStorage_Default, 0);
     targets->CreateField(String(u"t"), kTypeLong, 0, nullptr);
     for (int32_t t : {7, 8, 9}) {
       targets->SetBlank(kValueAccess_ForAdd);
@@ -215,7 +216,8 @@ class IndirectFieldKinds : public ::testing::Test {
       smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
       if (kind.mMaxLength) properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(kind.mMaxLength)));
       if (kind.mEncoding)
-        properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"Encoding"), String(kind.mEncoding))));
+        properties->Add(
+            smart_ptr<I_Property>(new PropertyString(String(u"Encoding"), String(kind.mEncoding))));
       if (kind.mType == kTypeEnum8 || kind.mType == kTypeEnum16)
         properties->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(
             static_cast<I_Type_Enumerated*>(kind.mType == kTypeEnum8 ? small.get() : wide.get())))));
