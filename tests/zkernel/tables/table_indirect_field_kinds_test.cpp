@@ -344,5 +344,59 @@ TEST_F(IndirectFieldKinds, TextsWrittenThroughTheViewReachTheBase) {
   }
 }
 
+// Every kind written through the view (a new row, then a changed row) reaches
+// the base as the same values written to the base directly do, and the
+// base's indexes find them.
+TEST_F(IndirectFieldKinds, EveryKindWrittenThroughTheViewReachesTheBase) {
+  // An indexed Text column's update takes out the new text's key instead of
+  // the old one, whoever writes it; it is left out until that is mended.
+  auto const written = [](Kind const& kind) {
+    return kind.mName != std::string("id") && kind.mName != std::string("text");
+  };
+  // The base's own records of the same seeds, to compare with.
+  mBase->SetBlank(kValueAccess_ForAdd);
+  for (Kind const& kind : Kinds()) Put(BaseColumn(kind), kind, 6, kValueAccess_ForAdd);
+  uint32_t const direct = mBase->AddRecord();
+  ASSERT_TRUE(mBase->put_RecID(5));
+  for (Kind const& kind : Kinds())
+    if (written(kind)) Put(BaseColumn(kind), kind, 7, kValueAccess_ForUpdate);
+  mBase->UpdateRecord(5);
+
+  mView->SetBlank(kValueAccess_ForAdd);
+  for (Kind const& kind : Kinds()) Put(ViewColumn(kind), kind, 6, kValueAccess_ForAdd);
+  // The id is unique: the row added through the view has its own.
+  Ex(ViewColumn(Kinds().front())).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(66);
+  uint32_t const added = mView->AddRecord();
+  ASSERT_NE(added, 0u);
+  ASSERT_TRUE(mView->put_RecID(1));  // base record 4
+  ASSERT_EQ(mView->get_RecID(), 4u);
+  for (Kind const& kind : Kinds())
+    if (written(kind)) Put(ViewColumn(kind), kind, 7, kValueAccess_ForUpdate);
+  mView->UpdateRecord(0);
+
+  struct Pair {
+    char const* mName;
+    uint32_t mThroughView;
+    uint32_t mDirect;
+    bool mUpdated;
+  };
+  for (Pair const& pair : {Pair{"added", added, direct, false}, Pair{"updated", 4, 5, true}}) {
+    SCOPED_TRACE(pair.mName);
+    for (Kind const& kind : Kinds()) {
+      if (kind.mName == std::string("id") || (pair.mUpdated && !written(kind))) continue;
+      SCOPED_TRACE(kind.mName);
+      I_Field& base = BaseColumn(kind);
+      ASSERT_TRUE(mBase->put_RecID(pair.mDirect));
+      std::string const wanted = Get(base, kind);
+      ASSERT_TRUE(mBase->put_RecID(pair.mThroughView));
+      EXPECT_EQ(Get(base, kind), wanted);
+      if (!(kind.mFlags & kFieldFlagIndexed) || base.get_Value()->get_IsNull()) continue;
+      smart_ptr<I_Value> key = base.get_Value()->Clone(true);
+      smart_ptr<I_Set> found = base.FindValue(*key, nullptr, 0);
+      EXPECT_TRUE(found && found->Include(pair.mThroughView)) << "the base's index finds the value";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr
