@@ -15,6 +15,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/tables/record.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/enums/enum_type_factory.h"
@@ -396,6 +397,31 @@ TEST_F(IndirectFieldKinds, EveryKindWrittenThroughTheViewReachesTheBase) {
       EXPECT_TRUE(found && found->Include(pair.mThroughView)) << "the base's index finds the value";
     }
   }
+}
+
+// The base's record id and object id mirrored as columns: ULong and LLong
+// values of the row's base record.
+TEST_F(IndirectFieldKinds, RecordAndObjectIdsBecomeULongAndLLongColumns) {
+  I_Field* recID = mBase->get_Record()->get_Field(1);
+  I_Field* oid = mBase->get_Record()->get_Field(2);
+  ASSERT_TRUE(recID && oid);
+  ASSERT_EQ(recID->get_Type(), kTypeRecID);
+  ASSERT_EQ(oid->get_Type(), kTypeOID);
+  smart_ptr<I_Field> recIDColumn = mView->MirrorField(recID, String(u"rid"));
+  smart_ptr<I_Field> oidColumn = mView->MirrorField(oid, String(u"oid"));
+  EXPECT_EQ(recIDColumn->get_Type(), kTypeULong);
+  EXPECT_EQ(oidColumn->get_Type(), kTypeLLong);
+  EXPECT_EQ(std::string(recIDColumn->get_Name().getBufferUtf8()), "rid");
+  uint32_t step = 0;
+  for (bool more = mView->FirstRecord(); more; more = mView->NextRecord(), ++step) {
+    ASSERT_LT(step, std::size(kOrder));
+    SCOPED_TRACE("base record " + std::to_string(kOrder[step]));
+    ASSERT_TRUE(mBase->put_RecID(kOrder[step]));
+    EXPECT_EQ(recIDColumn->get_Value()->get_ULong(), kOrder[step]);
+    EXPECT_EQ(oidColumn->get_Value()->get_LLong(), oid->get_Value()->get_LLong());
+    EXPECT_NE(oidColumn->get_Value()->get_LLong(), 0);
+  }
+  EXPECT_EQ(step, std::size(kOrder));
 }
 
 }  // namespace
