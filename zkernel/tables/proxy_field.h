@@ -1,6 +1,7 @@
-// A column of a table that shows another table's records: it has the base
-// column's name and type and reads the base column's value of the record id
-// its table's record buffer holds (it shares the base column's storage).
+// A column of a table that shows another table's records: a field of the
+// base column's own kind, with its name and type, that shares the base
+// column's storage and reads its value of the record id its table's record
+// buffer holds.
 #pragma once
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
