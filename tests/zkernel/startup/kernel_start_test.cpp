@@ -64,9 +64,9 @@ TEST_F(KernelLifecycle, TheStartInstallsTheKernelIntoTheFoundation) {
   EXPECT_EQ(zsql::gpIsLocalSqlCall_PTR, &IsLocalSqlCall);
   EXPECT_EQ(zsql::gCreateBackupLocation, &CreateBackupLocation);
   EXPECT_EQ(zsql::gServerBackupLocation, &GetServerBackupLocation);
-  EXPECT_EQ(pZarquineThreadInitEx, &KernelThreadInitEx);
-  EXPECT_EQ(pZarquineThreadShutDownEx, &KernelThreadShutDownEx);
-  EXPECT_EQ(pZarquineThread_Synch_GTLS_Vars, &KernelThreadSynchGTLSVars);
+  EXPECT_EQ(pZarquineThreadInitEx.load(), &KernelThreadInitEx);
+  EXPECT_EQ(pZarquineThreadShutDownEx.load(), &KernelThreadShutDownEx);
+  EXPECT_EQ(pZarquineThread_Synch_GTLS_Vars.load(), &KernelThreadSynchGTLSVars);
   String const locale(u"en_US");
   EXPECT_TRUE(CreateLocalValueFormater(nullptr, kPercentageFormat, &locale));
   EXPECT_NE(gpThreadPool, nullptr);

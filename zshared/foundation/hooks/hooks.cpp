@@ -44,9 +44,9 @@ smart_ptr<I_Localizable> (*pGetLocalizableSys_Shared)() = nullptr;
 
 FormatErrorMessageFunction gpFormatErrorMessage = nullptr;
 ThreadPool* gpThreadPool = nullptr;
-void (*pZarquineThreadInitEx)() = nullptr;
-void (*pZarquineThreadShutDownEx)() = nullptr;
-void (*pZarquineThread_Synch_GTLS_Vars)() = nullptr;
+std::atomic<ThreadHook> pZarquineThreadInitEx{nullptr};
+std::atomic<ThreadHook> pZarquineThreadShutDownEx{nullptr};
+std::atomic<ThreadHook> pZarquineThread_Synch_GTLS_Vars{nullptr};
 uint32_t (*gZarquineInitPtr)(uint32_t, char const*, char const*, char const*) = nullptr;
 
 namespace zsql {

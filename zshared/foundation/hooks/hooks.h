@@ -4,6 +4,7 @@
 // without a test: the kernel must be loaded before they are used.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -74,9 +75,11 @@ using FormatErrorMessageFunction = String (*)(uint32_t code, char16_t const* con
 extern FormatErrorMessageFunction gpFormatErrorMessage;
 
 extern ThreadPool* gpThreadPool;
-extern void (*pZarquineThreadInitEx)();
-extern void (*pZarquineThreadShutDownEx)();
-extern void (*pZarquineThread_Synch_GTLS_Vars)();
+// Read by pool workers that may already run while a start installs them.
+using ThreadHook = void (*)();
+extern std::atomic<ThreadHook> pZarquineThreadInitEx;
+extern std::atomic<ThreadHook> pZarquineThreadShutDownEx;
+extern std::atomic<ThreadHook> pZarquineThread_Synch_GTLS_Vars;
 extern uint32_t (*gZarquineInitPtr)(uint32_t flags, char const* a, char const* b, char const* c);
 
 namespace zsql {

@@ -21,7 +21,7 @@ thread_local std::unique_ptr<uint64_t> tStartCount;
 void ZarquineThreadInit() {
   if (!tStartCount) {
     tStartCount = std::make_unique<uint64_t>(1);
-    if (pZarquineThreadInitEx) pZarquineThreadInitEx();
+    if (ThreadHook const hook = pZarquineThreadInitEx.load()) hook();
     return;
   }
   ++*tStartCount;
@@ -33,7 +33,7 @@ void ZarquineThreadShutDown() {
     --*tStartCount;
     return;
   }
-  if (pZarquineThreadShutDownEx) pZarquineThreadShutDownEx();
+  if (ThreadHook const hook = pZarquineThreadShutDownEx.load()) hook();
   tStartCount.reset();
 }
 

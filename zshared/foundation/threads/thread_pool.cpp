@@ -92,7 +92,7 @@ void ThreadPool::WorkerLoop(ThreadPool* pool, std::atomic<bool>* stop) {
   std::unique_ptr<Job> job = pool->TakeJob();
   for (;;) {
     while (job) {
-      if (pZarquineThread_Synch_GTLS_Vars) pZarquineThread_Synch_GTLS_Vars();
+      if (ThreadHook const hook = pZarquineThread_Synch_GTLS_Vars.load()) hook();
       (*job)();
       job.reset();
       if (stop->load()) {
