@@ -62,14 +62,23 @@ class CrashDisk {
   void PlanFailureAt(uint64_t k) {
     mAttempts = 0;
     mFailAt = k;
+    mThenFailAfter = 0;
+  }
+  // As PlanFailureAt, and the write `later` writes after that one fails too.
+  void PlanFailuresAt(uint64_t k, uint64_t later) {
+    PlanFailureAt(k);
+    mThenFailAfter = later;
   }
   uint64_t get_Attempts() const { return mAttempts; }
   void BeforeWrite(std::string const& name) {
     ++mAttempts;
     if (mFailAt == 0 || mAttempts != mFailAt) return;
-    mFailAt = 0;
+    mFailAt = mThenFailAfter == 0 ? 0 : mAttempts + mThenFailAfter;
+    mThenFailAfter = 0;
     throw xOSFileError(ERR_OS_FILE, name.c_str());
   }
+  // Every file as it stands now, synced or not.
+  Images const& LiveImages() const { return mLive; }
 
   Image& Live(std::string const& name) { return mLive[name]; }
   void Sync(std::string const& name) {
@@ -92,6 +101,7 @@ class CrashDisk {
   bool mCrashed = false;
   uint64_t mAttempts = 0;
   uint64_t mFailAt = 0;
+  uint64_t mThenFailAfter = 0;
 };
 
 class CrashFile final : public File {

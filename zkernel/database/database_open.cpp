@@ -141,8 +141,18 @@ void Database_imp::Open() {
 
 void Database_imp::AbandonOpen_() {
   if (!mStorage->get_IsOpen()) return;
-  if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
-  mStorage->Close();
+  // What the failed open wrote is taken back from the journal, so that the
+  // files are as the open found them and the same open can run again. The
+  // open's own error is the one that passes: a rollback that fails leaves
+  // the journal for the next open to play back, and is logged.
+  try {
+    mStorage->Abandon([this] {
+      if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
+    });
+  } catch (xException const& error) {
+    Warn_("The failed open could not be taken back; the rollback journal keeps it for the next open",
+          String(error.what()));
+  }
   // Without declarations in code, nothing of the failed open stays: the
   // next open starts afresh. Declared objects stay as they were declared.
   if (!mIsStatic) Reset_();

@@ -23,9 +23,10 @@
 namespace tqr {
 namespace {
 
-// What no file ever says: a file whose columns were being converted when
-// the conversion failed, which must be refused rather than read in either
-// layout (a crash instead leaves the journal to bring the old file back).
+// What no file ever says: a file without a journal whose columns were
+// being converted when the conversion failed, which must be refused rather
+// than read in either layout. With a journal, a failed open or a crash
+// brings the old file back instead.
 constexpr uint16_t kConversionUnderWay = 1;
 // The database's "IsEncrypted" property.
 constexpr uint32_t kIsEncryptedProperty = 39;
@@ -198,7 +199,7 @@ void Database_imp::ConvertOlderFormat_(uint16_t version) {
         link && link->get_Kind() == kLink_BinaryLink)
       link->ConvertOldIndexes();
   if (!columns) return;
-  header.put_FormatVersion(kConversionUnderWay);
+  if (!mStorage->get_IsJournaled()) header.put_FormatVersion(kConversionUnderWay);
   ForEachStoredField(mTables, [&](Table&, Field_Imp& field) {
     if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field)) {
       ConvertVarBinaryStorage(*varBinary);

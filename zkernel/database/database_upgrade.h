@@ -28,9 +28,10 @@
 //   592  the binary links copy their older indexes into their columns;
 // and below 592 the VarBinary columns leave their fixed items for the
 // current VarChar file. Every column is checked before the first changes;
-// the columns then convert between two flushes, so that a crash leaves the
-// journal to bring back the old file, and the header says 593 only after
-// the flush that ends them. Other versions below 593 are refused.
+// the columns then convert between two flushes, so that the journal brings
+// back the old file after a crash, or at once when the open fails, and the
+// header says 593 only after the flush that ends them. Other versions below
+// 593 are refused.
 #pragma once
 
 #include <array>

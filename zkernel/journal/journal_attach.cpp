@@ -1,6 +1,8 @@
 #include "zkernel/journal/journal_attach.h"
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "zkernel/cache/file_aspect_cached.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -35,6 +37,11 @@ smart_ptr<RollbackJournal> MakeJournal(DbStorage& storage) {
                                 if (volume->get_Index() == index) return true;
                             return false;
                           }));
+}
+
+// Without volumes: a storage on disk whose journal may be written.
+bool MayJournalFiles(DbStorage& storage) {
+  return !storage.get_IsInMemory();
 }
 
 bool MayJournal(DbStorage& storage) {
@@ -103,6 +110,7 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
   }
   bool rolled = false;
   std::array<VolumeOnFile*, kJournaledVolumes> touched{};
+  std::vector<std::pair<VolumeOnFile*, uint64_t>> lengths;
   try {
     if (journal.get_HasContent()) {
       // Records are applied up to the first one that does not check: every
@@ -120,16 +128,23 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
         // Old pages written into an index file made anew would leave a
         // volume of holes; it stays empty, as a lost index file does.
         if (storage.get_IsMadeAnew(volume)) continue;
-        std::lock_guard lock(volume->MainLock());
-        I_File* file = volume->get_File();
-        if (record->mKind == JournalRecord::kPageImage) {
-          if (file->Write(record->mData, record->mVolumeOffset, kJournalPageSize) != kJournalPageSize)
-            throw xOSFileError(ERR_OS_FILE_EOF, path.c_str());
-        } else {
-          file->put_Length(record->mVolumeOffset, true);
-        }
         touched[record->mVolume] = volume;
         rolled = true;
+        if (record->mKind != JournalRecord::kPageImage) {
+          lengths.emplace_back(volume, record->mVolumeOffset);
+          continue;
+        }
+        std::lock_guard lock(volume->MainLock());
+        if (volume->get_File()->Write(record->mData, record->mVolumeOffset, kJournalPageSize) !=
+            kJournalPageSize)
+          throw xOSFileError(ERR_OS_FILE_EOF, path.c_str());
+      }
+      // The volumes shrink back last: a rollback stopped half way then leaves
+      // every volume at least as long as its header, old or new, says, so
+      // that the next open reads the headers and plays the journal back.
+      for (auto const& [volume, length] : lengths) {
+        std::lock_guard lock(volume->MainLock());
+        volume->get_File()->put_Length(length, true);
       }
       if (journal.get_StoppedAtDamage())
         Warn("Rollback journal is damaged (restore is unavailable). ",
@@ -171,6 +186,89 @@ smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rol
             "the rollback journal is damaged and the database does not check after the rollback");
   AttachJournal(journal, storage);
   return journal;
+}
+
+void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  SetJournal(storage, nullptr);
+  smart_ptr<RollbackJournal> const held = std::move(journal);
+  journal = nullptr;
+  // Records still in memory protect no page on the disk: the journal
+  // reaches the disk before every page it protects.
+  held->Close();
+  std::vector<I_File*> opened;
+  auto closeFiles = [&opened] {
+    for (I_File* file : opened) file->Close();
+    opened.clear();
+  };
+  try {
+    for (VolumeOnFile* volume : storage.LastingVolumes()) {
+      if (!volume || storage.get_IsMadeAnew(volume)) continue;
+      I_File* file = volume->get_File();
+      if (file->get_IsOpen()) continue;
+      file->Open();
+      opened.push_back(file);
+    }
+    RollbackFromJournal(*held, storage);
+    closeFiles();
+  } catch (...) {
+    // Closing writes nothing; the journal is left as it is on the disk.
+    closeFiles();
+    held->Close();
+    throw;
+  }
+  held->ThrowOut();
+}
+
+bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint16_t index)> const& fileOf) {
+  if (!MayJournalFiles(storage)) return false;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  if (!journal->OpenForRollback() || !journal->get_HasContent()) {
+    journal->Close();
+    return false;
+  }
+  std::array<smart_ptr<I_File>, kJournaledVolumes> files;
+  std::array<bool, kJournaledVolumes> missing{};
+  std::vector<std::pair<I_File*, uint64_t>> lengths;
+  bool wrote = false;
+  auto closeAll = [&files] {
+    for (smart_ptr<I_File> const& file : files)
+      if (file && file->get_IsOpen()) file->Close();
+  };
+  try {
+    for (JournalRecord const* record = journal->ReadNextRecord(); record;
+         record = journal->ReadNextRecord()) {
+      uint16_t const index = record->mVolume;
+      if (missing[index]) continue;
+      if (!files[index]) {
+        smart_ptr<I_File> file = fileOf(index);
+        // A lost index file is made anew and empty by the open.
+        if (!file || !file->get_Exists()) {
+          missing[index] = true;
+          continue;
+        }
+        file->Open();
+        files[index] = file;
+      }
+      if (record->mKind != JournalRecord::kPageImage) {
+        lengths.emplace_back(files[index].get(), record->mVolumeOffset);
+        continue;
+      }
+      if (files[index]->Write(record->mData, record->mVolumeOffset, kJournalPageSize) != kJournalPageSize)
+        throw xOSFileError(ERR_OS_FILE_EOF, storage.JournalPath().c_str());
+      wrote = true;
+    }
+    for (auto const& [file, length] : lengths) file->put_Length(length, true);
+    for (smart_ptr<I_File> const& file : files)
+      if (file) file->Flush();
+  } catch (...) {
+    closeAll();
+    journal->Close();
+    throw;
+  }
+  closeAll();
+  journal->Close();
+  return wrote || !lengths.empty();
 }
 
 void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {

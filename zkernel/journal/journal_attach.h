@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zkernel/journal/rollback_journal.h"
+#include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 
 namespace tqr {
@@ -34,6 +36,22 @@ void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
 // and returns whether anything was written back. Throws when the journal
 // holds records that cannot be applied.
 bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage);
+
+// Takes back in process every change since the journal was last emptied,
+// once the storage's lasting volumes are closed with nothing more written
+// (VolumeOnFile::CloseUnwritten): their files open again, take back their
+// pages, are synced and closed, and the journal file is deleted - the state
+// the next open's rollback would give after a crash. When that fails the
+// journal file stays for the next open to play back and the error passes.
+// Either way the journal is detached and becomes null.
+void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
+
+// Before the volumes are opened: writes the records of a journal with
+// content straight into the volume files `fileOf` gives by volume index
+// (null for a file that does not exist), truncations last, syncs them and
+// leaves the journal as it is for the open's own rollback. For volumes a
+// rollback stopped half way left unreadable. Answers whether it wrote.
+bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint16_t index)> const& fileOf);
 
 // Ends the run, detaches the journal and deletes its file.
 void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);

@@ -321,8 +321,41 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
   // An open storage stays as it is.
   if (mOpen) return;
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
-  MakeDescription();
-  if (!mVolumes[0]) return;
+  for (bool playedBack = false;; playedBack = true) {
+    MakeDescription();
+    if (!mVolumes[0]) return;
+    try {
+      OpenVolumes();
+      break;
+    } catch (...) {
+      // A rollback stopped half way (a write failed while a failed change
+      // was taken back) leaves volumes that cannot be read before their
+      // journal puts them back; the open's own rollback then runs as after
+      // any interrupted change.
+      if (!journaled || playedBack ||
+          !PlayBackIntoFiles(*this, [this](uint16_t index) { return MakeFile(PathOfSlot(index)); }))
+        throw;
+    }
+  }
+  mOpen = true;
+  if (!journaled) return;
+  bool rolled = false;
+  try {
+    mJournal = OpenJournalWithRollback(*this, rolled);
+  } catch (...) {
+    // The database does not open over a journal it could not apply. The
+    // temporary volume stays writable, so that closing can delete it and
+    // the journal's own error is the one that passes.
+    for (VolumeOnFile* volume : LastingVolumes())
+      if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
+    mOpen = false;
+    CloseVolumes();
+    throw;
+  }
+  if (rolledBack) *rolledBack = rolled;
+}
+
+void DbStorage::OpenVolumes() {
   try {
     // The description volume's header names the mode the other files follow.
     mVolumes[0]->Open();
@@ -352,22 +385,6 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     CloseVolumes();
     throw;
   }
-  mOpen = true;
-  if (!journaled) return;
-  bool rolled = false;
-  try {
-    mJournal = OpenJournalWithRollback(*this, rolled);
-  } catch (...) {
-    // The database does not open over a journal it could not apply. The
-    // temporary volume stays writable, so that closing can delete it and
-    // the journal's own error is the one that passes.
-    for (VolumeOnFile* volume : LastingVolumes())
-      if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
-    mOpen = false;
-    CloseVolumes();
-    throw;
-  }
-  if (rolledBack) *rolledBack = rolled;
 }
 
 void DbStorage::FlushSchemaObjects() {
@@ -437,6 +454,45 @@ void DbStorage::CloseAll(bool all) {
   CloseJournal(mJournal, *this);
   mOpen = false;
   CloseVolumes();
+}
+
+void DbStorage::Abandon(std::function<void()> const& letGo) {
+  if (!mOpen) return;
+  if (!mJournal) {
+    if (letGo) letGo();
+    CloseAll(true);
+    return;
+  }
+  // The steps before the rollback may fail as the change did (a full disk):
+  // each is tried, and whatever they leave half done is taken back below.
+  // Their errors repeat the one that stopped the change, so they give way.
+  auto attempt = [](auto const& step) {
+    try {
+      step();
+    } catch (std::exception const&) {
+    }
+  };
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) attempt([volume] { volume->DropUnwrittenDataPages(); });
+  if (letGo) attempt(letGo);
+  attempt([this] { CloseSchemaObjects(true); });
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) attempt([volume] { volume->CloseUnwritten(); });
+  mOpen = false;
+  // The temporary volume lives for one run only; nothing else is written
+  // once the journal has let go of the volumes.
+  struct ForgetRun {
+    DbStorage& storage;
+    ~ForgetRun() {
+      storage.mMadeAnew = nullptr;
+      try {
+        if (VolumeOnFile* temporary = storage.mVolumes[4].get(); temporary && temporary->get_Exists())
+          temporary->ThrowOut();
+      } catch (std::exception const&) {  // a destructor must not throw; the next open makes it anew
+      }
+    }
+  } const forget{*this};
+  RollBackClosedVolumes(mJournal, *this);
 }
 
 void DbStorage::ThrowOut() {

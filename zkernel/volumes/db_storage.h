@@ -169,6 +169,17 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // begins. A journal that cannot be rolled back stops the open.
   void Open(bool journaled, bool* rolledBack = nullptr);
 
+  // Takes back every change since the journal was last emptied, in process,
+  // as a crash now and the next open's rollback would: the volumes' cached
+  // pages not yet written are dropped, `letGo` and the schema objects let go
+  // of their files (what they write on the way is journaled first, as every
+  // change is), the volumes close with nothing more written, and the journal
+  // puts their pages back and is deleted. The storage is closed afterwards
+  // whatever happens; when the rollback fails its error passes and the
+  // journal stays for the next open. Without a journal nothing can be taken
+  // back, and the storage closes as Close does.
+  void Abandon(std::function<void()> const& letGo);
+
   // Each volume once, in slot order.
   std::array<VolumeOnFile*, kSlotCount> DistinctVolumes() const;
   // As DistinctVolumes, without the temporary volume.
@@ -202,6 +213,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // With `all` false, static links and tables flagged as set up while the
   // database was closed stay open.
   void CloseAll(bool all);
+  // The volumes of the files as they are; on failure none stays open.
+  void OpenVolumes();
   void CloseSchemaObjects(bool all);
   void FlushSchemaObjects();
   // The description volume, if there is none yet.

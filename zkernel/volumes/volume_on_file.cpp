@@ -349,6 +349,38 @@ void VolumeOnFile::Close() {
   mIsOpen = file->get_IsOpen();
 }
 
+void VolumeOnFile::DropUnwrittenDataPages() {
+  if (!mDataCache) return;
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
+    if (file.get() != mTable.get())
+      if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()); aspect && aspect->get_Cache())
+        aspect->get_Cache()->FreePagesOf(aspect, false);
+}
+
+void VolumeOnFile::CloseUnwritten() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  // Freeing cached pages takes the caches' locks, which come before the
+  // segment lock.
+  DropUnwrittenDataPages();
+  mMapFile->DiscardCachedPages();
+  mTable->DiscardCachedPages();
+  std::lock_guard segmentLock(mSegmentLock);
+  {
+    std::lock_guard listLock(mListLock);
+    // A file cut loose refuses every later use and unlists itself no more.
+    std::erase_if(mOpenFiles, [this](File_Embedded_OnFile* file) {
+      if (file == mTable.get()) return false;
+      file->CutLoose();
+      return true;
+    });
+  }
+  std::lock_guard mainLock(mMainLock);
+  mHeaderDirty = false;
+  mFile->Close();
+  mIsOpen = mFile->get_IsOpen();
+}
+
 void VolumeOnFile::FlushDataPages() {
   if (!mDataCache) return;
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())

@@ -56,6 +56,12 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void Create() override;
   void Open() override;
   void Close() override;
+  // As a crash would leave the file: every cached page not yet written is
+  // dropped unwritten, the embedded files still held elsewhere go on
+  // without the volume, and the file closes with nothing more written.
+  void CloseUnwritten();
+  // Drops the data cache's pages of the embedded files, unwritten.
+  void DropUnwrittenDataPages();
   void Flush() override;
   void ThrowOut() override;
 

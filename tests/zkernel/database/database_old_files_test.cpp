@@ -387,54 +387,140 @@ TEST_P(OldFiles, ACrashWhileAVarCharColumnConvertsLeavesTheOldFileOrTheNew) {
       24);
 }
 
-// A write that fails while the columns convert stops the open; the file is
-// then never read half converted: it opens with its records, or is refused.
-TEST_P(OldFiles, AWriteThatFailsWhileAVarCharColumnConvertsNeverLeavesAFileMisread) {
-  test::CrashDisk disk;
-  auto const database = [&] {
-    return test::MakeCrashDatabase(disk, "crash.zdb", kDsc_Dat_Blb_Ind, GetParam());
-  };
-  MakeOldVarCharColumn(database(), BigEndian());
-  disk.Restart();
-  test::CrashDisk::Images base = disk.Durable();
-  std::vector<uint8_t>& header = base["crash.zdb"].mBytes;
-  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
-  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
-  disk.Load(base);
+// The rollback journal of "crash.zdb".
+constexpr char kJournal[] = "crash.zdb_journal";
+
+// A version 512 file of a VarChar column to convert, on a CrashDisk; the
+// disk then holds it as `base`.
+class FailingUpgrade {
+ public:
+  FailingUpgrade(bool swapped, bool bigEndian) : mSwapped(swapped) {
+    MakeOldVarCharColumn(Fresh(), bigEndian);
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+    std::vector<uint8_t>& header = mBase["crash.zdb"].mBytes;
+    header[1030] = static_cast<uint8_t>(bigEndian ? 512 >> 8 : 512 & 0xFF);
+    header[1031] = static_cast<uint8_t>(bigEndian ? 512 & 0xFF : 512 >> 8);
+    mBigEndian = bigEndian;
+    mDisk.Load(mBase);
+  }
+
+  // A database object over the disk's files, not yet open.
+  smart_ptr<Database> Fresh() {
+    return test::MakeCrashDatabase(mDisk, "crash.zdb", kDsc_Dat_Blb_Ind, mSwapped);
+  }
+  test::CrashDisk& Disk() { return mDisk; }
+  test::CrashDisk::Images const& Base() const { return mBase; }
+
+  uint16_t Version() {
+    std::vector<uint8_t> const& bytes = mDisk.Bytes("crash.zdb");
+    return static_cast<uint16_t>(mBigEndian ? bytes[1030] << 8 | bytes[1031]
+                                            : bytes[1031] << 8 | bytes[1030]);
+  }
+
+  // The first file whose presence or bytes differ from `base`, or "".
+  std::string Difference() const {
+    test::CrashDisk::Images const& live = mDisk.LiveImages();
+    for (auto const* images : {&mBase, &live})
+      for (auto const& [name, image] : *images) {
+        auto const before = mBase.find(name);
+        auto const now = live.find(name);
+        bool const existed = before != mBase.end() && before->second.mExists;
+        bool const exists = now != live.end() && now->second.mExists;
+        if (existed != exists) return name + (exists ? " was made" : " is gone");
+        if (exists && before->second.mBytes != now->second.mBytes) return name + " changed";
+      }
+    return "";
+  }
+
+  // Opens the file with no failure planned: it must open with its records
+  // and check, and say 800 once closed.
+  void ExpectConverts(smart_ptr<Database> const& database) {
+    mDisk.PlanFailureAt(0);
+    ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+    smart_ptr<I_Table> docs = database->get_Table(String(u"docs"));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(Texts(docs, 1), Titles());
+    EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+    docs = nullptr;
+    database->Close();
+    EXPECT_EQ(Version(), 800);
+  }
+
+ private:
+  bool mSwapped;
+  bool mBigEndian = false;
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+};
+
+// A write that fails anywhere in the upgrade stops the open and takes back
+// what the open wrote: the files are as before it, byte for byte (or, once
+// the columns are converted and flushed, a file of 593 that goes on from
+// there), no journal is left, and the same open then converts the file.
+TEST_P(OldFiles, AWriteThatFailsDuringAnUpgradeLeavesTheOldFileToConvertAgain) {
+  FailingUpgrade upgrade(GetParam(), BigEndian());
+  test::CrashDisk& disk = upgrade.Disk();
   disk.PlanFailureAt(0);
   {
-    smart_ptr<Database> converting = database();
+    smart_ptr<Database> converting = upgrade.Fresh();
     converting->Open();
     converting->Close();
   }
   uint64_t const writes = disk.get_Attempts();
   ASSERT_GT(writes, 10u);
+  uint32_t restored = 0;
   uint32_t failedOpens = 0;
-  for (uint64_t k = 1; k <= writes; k += std::max<uint64_t>(1, writes / 16)) {
-    SCOPED_TRACE("failure at write " + std::to_string(k));
-    disk.Load(base);
+  // A sample of the writes, the first and the last among them.
+  for (uint64_t k = 1; k <= writes; k = k == writes ? writes + 1 : std::min(writes, k + writes / 12)) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    disk.Load(upgrade.Base());
     disk.PlanFailureAt(k);
-    {
-      smart_ptr<Database> converting = database();
-      // The failure may also fall on the close that follows a whole open.
-      if (ErrorOf([&] {
-            converting->Open();
-            converting->Close();
-          }) != 0)
-        ++failedOpens;
+    smart_ptr<Database> converting = upgrade.Fresh();
+    if (ErrorOf([&] { converting->Open(); }) == 0) {
+      // The failure fell on the close, or was one the open may pass over.
+      ErrorOf([&] { converting->Close(); });
+      converting = upgrade.Fresh();
+    } else {
+      ++failedOpens;
+      EXPECT_FALSE(converting->get_IsOpen());
+      std::string const difference = upgrade.Difference();
+      if (difference.empty())
+        ++restored;
+      else
+        EXPECT_EQ(upgrade.Version(), kOldestConvertedFormat) << difference;
+      EXPECT_FALSE(disk.Exists(kJournal)) << "the rollback journal is left";
     }
-    disk.PlanFailureAt(0);
-    smart_ptr<Database> reopened = database();
-    uint32_t const code = ErrorOf([&] { reopened->Open(); });
-    ASSERT_TRUE(code == 0 || code == ERR_DB_VERSION) << "error " << code;
-    if (code != 0) continue;
-    smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
-    ASSERT_TRUE(docs);
-    EXPECT_EQ(Texts(docs, 1), Titles());
-    docs = nullptr;
-    reopened->Close();
+    upgrade.ExpectConverts(converting);
   }
   EXPECT_GT(failedOpens, 0u) << "some failure must have stopped an open";
+  EXPECT_GT(restored, 0u) << "some failed open must have left the file as it was";
+}
+
+// When taking the failed open back fails too, the journal stays on the disk
+// and the next open plays it back and converts the file.
+TEST_P(OldFiles, ARollbackThatFailsLeavesTheJournalForTheNextOpen) {
+  FailingUpgrade upgrade(GetParam(), BigEndian());
+  test::CrashDisk& disk = upgrade.Disk();
+  disk.PlanFailureAt(0);
+  {
+    smart_ptr<Database> converting = upgrade.Fresh();
+    converting->Open();
+  }
+  uint64_t const openWrites = disk.get_Attempts();
+  ASSERT_GT(openWrites, 10u);
+  uint32_t journalsLeft = 0;
+  for (uint64_t later = 1; later <= 40; later += 3) {
+    SCOPED_TRACE("second failure " + std::to_string(later) + " writes after the first");
+    disk.Load(upgrade.Base());
+    disk.PlanFailuresAt(openWrites / 2, later);
+    smart_ptr<Database> converting = upgrade.Fresh();
+    ASSERT_NE(ErrorOf([&] { converting->Open(); }), 0u);
+    EXPECT_FALSE(converting->get_IsOpen());
+    if (disk.Exists(kJournal)) ++journalsLeft;
+    upgrade.ExpectConverts(upgrade.Fresh());
+  }
+  EXPECT_GT(journalsLeft, 0u) << "some second failure must have stopped the rollback";
 }
 
 // ---------------------------------------------------------------------------

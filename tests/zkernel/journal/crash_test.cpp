@@ -8,6 +8,7 @@
 
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
+#include "support/error_of.h"
 #include "support/kernel_strings.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/cache/make_file_iterator.h"
@@ -135,6 +136,59 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
   }
 
+  // The transaction's writes, then its abandonment in place of the commit,
+  // a write failing on the way at `failAt` (0 for none). Answers whether
+  // the abandonment failed.
+  bool Abandoned(uint64_t failAt) {
+    mDisk.Load(mBase);
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    mDisk.PlanFailureAt(failAt);
+    // The file stays open through the abandonment, its pages in the cache.
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    test::ErrorOf([&] {
+      file->Open();
+      std::vector<uint8_t> page(4096);
+      smart_ptr<I_FileIterator> iterator = GetParam().mCached ? MakeNewFileIterator(1, file) : nullptr;
+      for (auto const& [index, fill] : GetParam().mWrites) {
+        std::fill(page.begin(), page.end(), fill);
+        if (iterator) {
+          iterator->put_Position(uint64_t{index} * 4096);
+          iterator->Write(page.data(), 4096);
+          iterator->ReleasePage();
+        } else {
+          file->Write(page.data(), uint64_t{index} * 4096, 4096);
+        }
+      }
+      if (GetParam().mCreatesFile) {
+        smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
+        other->Create();
+        other->Write(page.data(), 0, 4096);
+        other->Close();
+      }
+    });
+    bool const failed = test::ErrorOf([&] { storage->Abandon({}); }) != 0;
+    EXPECT_FALSE(storage->get_IsOpen());
+    file = nullptr;
+    return failed;
+  }
+
+  // The first file whose presence or bytes differ from before the
+  // transaction, or "".
+  std::string Difference() const {
+    test::CrashDisk::Images const& live = mDisk.LiveImages();
+    for (auto const* images : {&mBase, &live})
+      for (auto const& [name, image] : *images) {
+        auto const before = mBase.find(name);
+        auto const now = live.find(name);
+        bool const existed = before != mBase.end() && before->second.mExists;
+        bool const exists = now != live.end() && now->second.mExists;
+        if (existed != exists) return name + (exists ? " was made" : " is gone");
+        if (exists && before->second.mBytes != now->second.mBytes) return name + " changed";
+      }
+    return "";
+  }
+
   test::CrashDisk mDisk;
   Cache mCache{256 * 4096, 4096, Cache::kDataCache};
   test::CrashDisk::Images mBase;
@@ -146,6 +200,30 @@ TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
       mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+}
+
+// A transaction abandoned in process leaves the files byte for byte as they
+// were, whichever write of it fails; when a write of the rollback itself
+// fails, the journal stays and the next open brings the old state back.
+TEST_P(CrashTest, AnAbandonedTransactionLeavesTheFilesAsTheyWere) {
+  Prepare();
+  ASSERT_FALSE(Abandoned(0));
+  EXPECT_EQ(Difference(), "");
+  uint64_t const writes = mDisk.get_Attempts();
+  ASSERT_GT(writes, 2u);
+  uint32_t rollbacksFailed = 0;
+  for (uint64_t k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    if (Abandoned(k)) {
+      ++rollbacksFailed;
+      EXPECT_TRUE(mDisk.Exists("crash.zdb_journal")) << "the journal of a failed rollback is gone";
+    } else {
+      EXPECT_EQ(Difference(), "");
+    }
+    mDisk.PlanFailureAt(0);
+    EXPECT_EQ(Check(k), "before");
+  }
+  EXPECT_GT(rollbacksFailed, 0u) << "some failure must have hit the rollback";
 }
 
 INSTANTIATE_TEST_SUITE_P(
