@@ -344,8 +344,8 @@ void TextBlobField::WriteValue(uint32_t recID) {
   // record's present chain, or read now. The chain goes with the write.
   uint32_t const stored = ReadReference(recID);
   if (!mPrevText) mPrevText = MakeTextValue();
-  bool const loaded = mPrevTextState == PrevText::kLoaded && mPrevTextRecord == recID &&
-                      mPrevTextReference == stored;
+  bool const loaded =
+      mPrevTextState == PrevText::kLoaded && mPrevTextRecord == recID && mPrevTextReference == stored;
   if (!loaded) DecodeInto(stored, *mPrevText);
   mPrevTextState = PrevText::kReplaced;
   mPrevTextRecord = recID;

@@ -249,8 +249,7 @@ TEST_P(TextIndexUpkeep, RefusedWritePutsTheOldTextAndKeyBack) {
       texts.CheckKeys(used);
       ASSERT_TRUE(texts.table().put_RecID(recID));
       texts.PutText(refusal.mAfter, kValueAccess_ForUpdate);
-      if (!refusal.mTextClashes)
-        Ex(texts.Number()).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+      if (!refusal.mTextClashes) Ex(texts.Number()).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
       if (GetParam() && refusal.mTextClashes)
         EXPECT_ANY_THROW(texts.table().UpdateFieldOfCurrentRecord(&texts.Text(), false, false, false));
       else
