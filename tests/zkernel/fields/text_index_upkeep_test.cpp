@@ -23,6 +23,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -260,6 +261,49 @@ TEST_P(TextIndexUpkeep, RefusedWritePutsTheOldTextAndKeyBack) {
       ASSERT_NO_THROW(texts.Update(recID, std::string("later")));
       texts.CheckKeys({"old", "new", "taken", "later"});
     }
+  }
+}
+
+// The kinds kept in chains that take no index: a refused write of the
+// record leaves their data as they were too.
+TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
+  struct Case {
+    char const* mName;
+    uint32_t mType;
+  };
+  for (Case const& kind : {Case{"BLOB", kTypeBLOB}, Case{"Picture", kTypePicture}}) {
+    SCOPED_TRACE(kind.mName);
+    test::TempFolder folder;
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "data.zdb").c_str())));
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"data"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"b"), kind.mType, kFieldFlagNullable, nullptr);
+    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed | kFieldFlagUnique,
+                       nullptr);
+    auto& data = dynamic_cast<I_FldBlob&>(*table->get_Field(1));
+    I_Field& number = *table->get_Field(2);
+    std::string const before = "the stored bytes";
+    for (int32_t n : {1, 2}) {
+      table->SetBlank(kValueAccess_ForAdd);
+      data.WriteData(before.data(), static_cast<uint32_t>(before.size()));
+      Ex(number).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(n);
+      table->AddRecord();
+    }
+    ASSERT_TRUE(table->put_RecID(2));
+    std::string const after = "other bytes, longer than the stored ones";
+    data.WriteData(after.data(), static_cast<uint32_t>(after.size()));
+    Ex(number).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+    EXPECT_ANY_THROW(table->UpdateRecord(2));
+    ASSERT_TRUE(table->put_RecID(1));
+    ASSERT_TRUE(table->put_RecID(2));
+    std::string read(data.get_DataSize(), '\0');
+    read.resize(data.ReadData(read.data(), static_cast<uint32_t>(read.size())));
+    EXPECT_EQ(read, before);
+    EXPECT_EQ(number.get_Value()->get_Long(), 2);
+    EXPECT_TRUE(dynamic_cast<Table&>(*table).DiagnoseStream(nullptr, kVerbose_Normal));
+    table = nullptr;
+    database->Close();
   }
 }
 
