@@ -109,6 +109,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
       : UnknownJoined<ZBlob, FldString_Imp, FieldLocalizable>(std::move(name)) {}
 
   Field_Imp& get_TextField() override { return *this; }
+  // The replaced text is kept as text (`mPrevText`).
+  bool get_KeepsReplacedData() const override { return false; }
   Field_Imp const& get_TextField() const override { return *this; }
 
   // A new nullable text value of the field's kind.

@@ -16,15 +16,17 @@
 #include "support/temp_folder.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
+#include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property.h"
-#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
@@ -63,6 +65,37 @@ I_FieldEx& Ex(I_Field& field) {
   return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
 }
 
+// A calculated column's method that fails once armed: the table computes
+// its calculated columns after the record's values are written and before
+// the keys move, so a failure there comes after the text's write.
+class FailingMethod final : public UnknownImpl<I_Method> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
+    return kTable;
+  }
+  void CalculateValue(uint32_t recID, I_Value& value) override {
+    if (mArmed) throw xFieldError(ERR_FIELD_ERROR, "the calculated column fails");
+    value.put_Long(static_cast<int32_t>(recID));
+  }
+  void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
+  bool get_IsEvaluating() const override { return mEvaluating; }
+  String const& get_Text() const override { return mText; }
+  void put_Text(String const& text) override { mText = text; }
+  int32_t get_MethodKind() const override { return kMethod_SQL; }
+  int32_t get_DeterministicLevel() const override { return kDeterministic_Immutable; }
+  String get_DeterministicNodeText(int32_t) const override { return String(); }
+  bool get_IsDirty() const override { return false; }
+  void Recalculate() override {}
+  void AttachToField(I_Field*) override {}
+
+  bool mArmed = false;
+
+ private:
+  String mText{u"RecID"};
+  bool mEvaluating = false;
+};
+
 // A database on disk with one table: "v" of the kind, indexed (unique when
 // asked), then "n", a unique Long, so that a write can be refused after the
 // text's new key went in.
@@ -82,6 +115,11 @@ class TextIndexTable {
     mTable->CreateField(String(u"v"), kind.mType, textFlags, properties);
     mTable->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed | kFieldFlagUnique,
                         nullptr);
+    smart_ptr<PropertyContainer> tree(new PropertyContainer());
+    tree->Add(
+        smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(mMethod.get()))));
+    mTable->CreateField(String(u"c"), kTypeLong, kFieldFlagNullable,
+                        smart_ptr<I_PropertyContainer>(tree.get()));
   }
   ~TextIndexTable() {
     mTable = nullptr;
@@ -165,6 +203,7 @@ class TextIndexTable {
   }
 
   std::map<uint32_t, Word> mHeld;
+  smart_ptr<FailingMethod> mMethod{new FailingMethod()};
 
  private:
   TextKind const& mKind;
@@ -225,40 +264,51 @@ struct Refusal {
   char const* mWhat;
   Word mBefore;
   Word mAfter;
-  // The text column is unique and the new text another record's; otherwise
-  // the Long column's new value is another record's.
-  bool mTextClashes;
+  // What refuses the write.
+  enum class By { kNumberClash, kTextClash, kFailureAfterWrite } mBy;
 };
 
 TEST_P(TextIndexUpkeep, RefusedWritePutsTheOldTextAndKeyBack) {
   std::vector<Refusal> const refusals = {
-      {"a text to another, the number clashing", std::string("old"), std::string("new"), false},
-      {"NULL to a text, the number clashing", std::nullopt, std::string("new"), false},
-      {"empty to a text, the number clashing", std::string(), std::string("new"), false},
-      {"a text to NULL, the number clashing", std::string("old"), std::nullopt, false},
-      {"a text to another record's text", std::string("old"), std::string("taken"), true},
-      {"NULL to another record's text", std::nullopt, std::string("taken"), true},
+      {"a text to another, the number clashing", std::string("old"), std::string("new"),
+       Refusal::By::kNumberClash},
+      {"a text to NULL, the number clashing", std::string("old"), std::nullopt, Refusal::By::kNumberClash},
+      {"a text to another record's text", std::string("old"), std::string("taken"), Refusal::By::kTextClash},
+      {"NULL to another record's text", std::nullopt, std::string("taken"), Refusal::By::kTextClash},
+      {"a text to another, failing after the write", std::string("old"), std::string("new"),
+       Refusal::By::kFailureAfterWrite},
+      {"NULL to a text, failing after the write", std::nullopt, std::string("new"),
+       Refusal::By::kFailureAfterWrite},
+      {"empty to a text, failing after the write", std::string(), std::string("new"),
+       Refusal::By::kFailureAfterWrite},
+      {"a text to NULL, failing after the write", std::string("old"), std::nullopt,
+       Refusal::By::kFailureAfterWrite},
+      {"a text to empty, failing after the write", std::string("old"), std::string(),
+       Refusal::By::kFailureAfterWrite},
   };
   for (TextKind const& kind : kKinds) {
     for (Refusal const& refusal : refusals) {
       SCOPED_TRACE(std::string(kind.mName) + ": " + refusal.mWhat);
       test::TempFolder folder;
-      TextIndexTable texts(kind, refusal.mTextClashes, folder);
+      TextIndexTable texts(kind, refusal.mBy == Refusal::By::kTextClash, folder);
       texts.Add(std::string("taken"), 1);
       uint32_t const recID = texts.Add(refusal.mBefore, 2);
       std::set<std::string> const used = {"old", "new", "taken"};
       texts.CheckKeys(used);
       ASSERT_TRUE(texts.table().put_RecID(recID));
       texts.PutText(refusal.mAfter, kValueAccess_ForUpdate);
-      if (!refusal.mTextClashes) Ex(texts.Number()).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
-      if (GetParam() && refusal.mTextClashes)
+      if (refusal.mBy == Refusal::By::kNumberClash)
+        Ex(texts.Number()).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+      texts.mMethod->mArmed = refusal.mBy == Refusal::By::kFailureAfterWrite;
+      if (GetParam() && refusal.mBy != Refusal::By::kNumberClash)
         EXPECT_ANY_THROW(texts.table().UpdateFieldOfCurrentRecord(&texts.Text(), false, false, false));
       else
         EXPECT_ANY_THROW(texts.table().UpdateRecord(recID));
+      texts.mMethod->mArmed = false;
       // The refused record keeps what it held, and the index says so.
       texts.CheckKeys(used);
       // A later write of the same record goes through as usual.
-      ASSERT_NO_THROW(texts.Update(recID, std::string("later")));
+      EXPECT_NO_THROW(texts.Update(recID, std::string("later")));
       texts.CheckKeys({"old", "new", "taken", "later"});
     }
   }
@@ -277,10 +327,18 @@ TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "data.zdb").c_str())));
     database->Create();
-    smart_ptr<I_Table> table = database->CreateTable(String(u"data"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Table> made = database->CreateTable(String(u"data"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<Table> table(dynamic_cast<Table*>(made.get()));
+    made = nullptr;
     table->CreateField(String(u"b"), kind.mType, kFieldFlagNullable, nullptr);
     table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed | kFieldFlagUnique,
                        nullptr);
+    smart_ptr<FailingMethod> method(new FailingMethod());
+    smart_ptr<PropertyContainer> tree(new PropertyContainer());
+    tree->Add(
+        smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(method.get()))));
+    table->CreateField(String(u"c"), kTypeLong, kFieldFlagNullable,
+                       smart_ptr<I_PropertyContainer>(tree.get()));
     auto& data = dynamic_cast<I_FldBlob&>(*table->get_Field(1));
     I_Field& number = *table->get_Field(2);
     std::string const before = "the stored bytes";
@@ -293,15 +351,18 @@ TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
     ASSERT_TRUE(table->put_RecID(2));
     std::string const after = "other bytes, longer than the stored ones";
     data.WriteData(after.data(), static_cast<uint32_t>(after.size()));
-    Ex(number).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(1);
+    Ex(number).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(3);
+    // The write fails after the values are stored.
+    method->mArmed = true;
     EXPECT_ANY_THROW(table->UpdateRecord(2));
+    method->mArmed = false;
     ASSERT_TRUE(table->put_RecID(1));
     ASSERT_TRUE(table->put_RecID(2));
     std::string read(data.get_DataSize(), '\0');
     read.resize(data.ReadData(read.data(), static_cast<uint32_t>(read.size())));
     EXPECT_EQ(read, before);
     EXPECT_EQ(number.get_Value()->get_Long(), 2);
-    EXPECT_TRUE(dynamic_cast<Table&>(*table).DiagnoseStream(nullptr, kVerbose_Normal));
+    EXPECT_TRUE(table->DiagnoseStream(nullptr, kVerbose_Normal));
     table = nullptr;
     database->Close();
   }
