@@ -14,7 +14,9 @@
 // Change protocol for the table's current record: the previous value keeps
 // the reference read from storage while a change is pending, the current
 // value the chain written during the change. WriteValue commits (the chain
-// read before is freed); ReadValue abandons (the chain written is freed).
+// read before is freed, its stored form kept in memory until the next change
+// or read, so that RestorePrevious can put it back when the record's write
+// fails later); ReadValue abandons (the chain written is freed).
 // A chain is never shared by two records.
 #pragma once
 
