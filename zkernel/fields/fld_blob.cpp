@@ -346,6 +346,7 @@ void ZBlob::PrepareChainForWrite() {
     bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
     if (!stored) FreeChain(reference);
   } else {
+    ForgetReplaced();
     mSavedRecord = mRecord ? mRecord->get_RecID() : 0;
     mPrevValue->Assign(*mValue);
   }
@@ -830,6 +831,7 @@ uint32_t ZBlob::ReadValue(uint32_t recID) {
       FreeChain(reference);
     }
   }
+  ForgetReplaced();
   ReadValueInto(recID, *mValue);
   mPrevValue->Assign(*mValue);
   mSavedRecord = 0;
@@ -840,6 +842,47 @@ uint32_t ZBlob::ReadValue(uint32_t recID) {
 
 void ZBlob::WriteValueFrom(uint32_t, const I_Value&) {
   ThrowIfNoValidKey();
+}
+
+void ZBlob::ForgetReplaced() {
+  mReplacedRecord = 0;
+  mReplacedWith = 0;
+  mReplacedBytes.clear();
+  mReplacedBytes.shrink_to_fit();
+  mReplacedOwnerLength = 0;
+}
+
+void ZBlob::RestorePrevious(uint32_t recID) {
+  uint32_t const stored = ReadReference(recID);
+  // The table marks a written field changed again for its index upkeep:
+  // whether the write happened is told by the reference it stored.
+  bool const written = mReplacedRecord == recID && stored == mReplacedWith;
+  if (!written) {
+    // The change was not written: the record still holds its chain.
+    uint32_t const reference = CurrentReference();
+    if (mDirty && reference != 0 && reference != stored) FreeChain(reference);
+  } else {
+    uint32_t fresh = 0;
+    if (!mReplacedBytes.empty()) {
+      SegmentFile& file = Segments(get_SegmentFile());
+      fresh = file.WriteRecord(mReplacedBytes.data(), static_cast<uint32_t>(mReplacedBytes.size()), 0);
+      file.put_OwnerLength(fresh, mReplacedOwnerLength);
+    }
+    WriteReference(recID, fresh);
+    if (stored != 0 && stored != fresh) FreeChain(stored);
+    ForgetReplaced();
+    SetCurrentReference(fresh);
+    mPrevValue->Assign(*mValue);
+    mSavedRecord = 0;
+    mDirty = false;
+    mChangeKind = kChange_None;
+    return;
+  }
+  SetCurrentReference(stored);
+  mPrevValue->Assign(*mValue);
+  mSavedRecord = 0;
+  mDirty = false;
+  mChangeKind = kChange_None;
 }
 
 void ZBlob::WriteValue(uint32_t recID) {
@@ -854,6 +897,19 @@ void ZBlob::WriteValue(uint32_t recID) {
     file.put_OwnerLength(copy, file.get_OwnerLength(reference));
     reference = copy;
     SetCurrentReference(reference);
+  }
+  // The stored form of the chain replaced, for a rollback of the record.
+  ForgetReplaced();
+  if (get_KeepsReplacedData() && stored != reference) {
+    mReplacedWith = reference;
+    if (stored == 0) {
+      mReplacedRecord = recID;
+    } else if (SegmentFile& file = Segments(get_SegmentFile());
+               StoredLength(file, stored, QualifiedName()) < kStreamedSize) {
+      mReplacedBytes = ReadStored(stored);
+      mReplacedOwnerLength = file.get_OwnerLength(stored);
+      mReplacedRecord = recID;
+    }
   }
   WriteReference(recID, reference);
   // The record's former chain belongs to no record now. Whatever record the

@@ -14,7 +14,9 @@
 // Change protocol for the table's current record: the previous value keeps
 // the reference read from storage while a change is pending, the current
 // value the chain written during the change. WriteValue commits (the chain
-// read before is freed); ReadValue abandons (the chain written is freed).
+// read before is freed, its stored form kept in memory until the next change
+// or read, so that RestorePrevious can put it back when the record's write
+// fails later); ReadValue abandons (the chain written is freed).
 // A chain is never shared by two records.
 #pragma once
 
@@ -131,7 +133,10 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void WriteValue(uint32_t recID) override;
   void SetCurrentNull() override;
   void GrowToTable() override;
-  void RestorePrevious(uint32_t) override {}
+  // Puts back the data the record held before its change: the chain a
+  // failed write replaced is written again, or a change not yet written
+  // is dropped.
+  void RestorePrevious(uint32_t recID) override;
   void AppendNull(uint32_t recID) override;
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
   void InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer> properties) override;
@@ -168,6 +173,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   std::vector<char> ReadDataAt(uint32_t reference) const;
   // The record's stored reference, read without touching the current value.
   uint32_t ReadReference(uint32_t recID);
+  // Whether a write keeps the data it replaces for RestorePrevious; a kind
+  // that restores its value its own way says no.
+  virtual bool get_KeepsReplacedData() const { return true; }
   // The record's data replaced by `size` bytes (none: NULL), stored as the
   // field stores data; the new chain is stored before the old one is freed.
   // The current value is left as it was.
@@ -188,6 +196,17 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void ConvertAll(bool compress);
   void ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to);
   void FreeChain(uint32_t reference);
+
+  // The stored form of the chain the last write of `mReplacedRecord`
+  // replaced (none: the record was NULL), kept until the next change or
+  // read so that a failed record write can put it back. Data too large to
+  // hold are not kept (`mReplacedRecord` 0).
+  void ForgetReplaced();
+  uint32_t mReplacedRecord = 0;
+  // The reference the write stored in place of the kept chain.
+  uint32_t mReplacedWith = 0;
+  std::vector<char> mReplacedBytes;
+  uint32_t mReplacedOwnerLength = 0;
 
   uint32_t mSavedRecord = 0;
   uint32_t mSegmentSize;

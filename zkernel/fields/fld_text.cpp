@@ -100,6 +100,7 @@ void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   ZBlob::InitCloned(source, table);
   mText = MakeTextValue();
   mPrevText = nullptr;
+  ForgetReplacedText();
 }
 
 void TextBlobField::InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
@@ -107,6 +108,7 @@ void TextBlobField::InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyCon
   ZBlob::InitValues(kTypeBLOB, flags, std::move(properties));
   mText = MakeTextValue();
   mPrevText = nullptr;
+  ForgetReplacedText();
 }
 
 void TextBlobField::DropIndexing() {
@@ -157,6 +159,7 @@ void TextBlobField::RewriteTexts(I_Converter* wanted, bool write) {
   if (!write) return;
   // The current record's value follows its data to the new chain.
   mLastReadReference = 0;
+  ForgetReplacedText();
   if (uint32_t const current = mRecord ? mRecord->get_RecID() : 0) {
     SetCurrentReference(ReadReference(current));
     mPrevValue->Assign(*mValue);
@@ -215,6 +218,7 @@ bool TextBlobField::get_IsNull() const {
 
 void TextBlobField::put_IsNull(bool isNull, EValueAccess access) {
   StGlobalEngineLock lock;
+  if (isNull) ForgetReplacedText();
   ZBlob::put_IsNull(isNull, access);
   // Setting NULL on a text whose chain is not read yet (a changed text has
   // reference 0) still has to clear the text.
@@ -223,6 +227,7 @@ void TextBlobField::put_IsNull(bool isNull, EValueAccess access) {
 
 I_Value* TextBlobField::get_ValueForUpdate(EValueAccess access) {
   if (access == kValueAccess_Undefined) return nullptr;
+  ForgetReplacedText();
   // The text is written again as a new chain when the record is stored.
   PrepareChainForWrite();
   mChangeKind = access == kValueAccess_ForUpdate ? kChange_WithPrevious : kChange_Changed;
@@ -278,6 +283,7 @@ smart_ptr<I_Value> TextBlobField::get_EffectiveDefault() {
 void TextBlobField::DeleteData() {
   StGlobalEngineLock lock;
   if (HasFlags(kFieldFlagMethod)) return;
+  ForgetReplacedText();
   ZBlob::DeleteData();
   mText->put_IsNull(true);
 }
@@ -327,12 +333,23 @@ uint32_t TextBlobField::ReadValue(uint32_t recID) {
     if (smart_ptr<I_Method> method = get_Method()) method->CalculateValue(recID, *mText);
     return 0;
   }
+  ForgetReplacedText();
   ZBlob::ReadValue(recID);
   return DecodeInto(CurrentReference(), *mText);
 }
 
 void TextBlobField::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
+  // The text the write replaces: the one LoadPrevious read from the
+  // record's present chain, or read now. The chain goes with the write.
+  uint32_t const stored = ReadReference(recID);
+  if (!mPrevText) mPrevText = MakeTextValue();
+  bool const loaded =
+      mPrevTextState == PrevText::kLoaded && mPrevTextRecord == recID && mPrevTextReference == stored;
+  if (!loaded) DecodeInto(stored, *mPrevText);
+  mPrevTextState = PrevText::kReplaced;
+  mPrevTextRecord = recID;
+  mPrevTextReference = stored;
   if (!get_RawMode()) {
     std::vector<char> const bytes = EncodeText(*mText, recID);
     WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -352,6 +369,7 @@ void TextBlobField::WriteValueFrom(uint32_t recID, const I_Value& value) {
 
 void TextBlobField::SetCurrentNull() {
   if (HasFlags(kFieldFlagMethod)) return;
+  ForgetReplacedText();
   ZBlob::SetCurrentNull();
   mText->put_IsNull(true);
 }
@@ -370,8 +388,7 @@ void TextBlobField::InsertIntoIndex(uint32_t recID, bool usePrevious) {
     return;
   }
   if (usePrevious) {
-    smart_ptr<I_Value> const previous = ReadTextAt(mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong());
-    index->InsertKey(*previous, recID);
+    index->InsertKey(*TextBeforeChange(recID), recID);
   } else {
     index->InsertKey(*mText, recID);
   }
@@ -386,8 +403,7 @@ void TextBlobField::RemoveFromIndex(uint32_t recID, bool usePrevious) {
     return;
   }
   if (usePrevious) {
-    smart_ptr<I_Value> const previous = ReadTextAt(mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong());
-    index->RemoveKey(*previous, recID);
+    index->RemoveKey(*TextBeforeChange(recID), recID);
   } else {
     index->RemoveKey(*mText, recID);
   }
@@ -469,16 +485,43 @@ void TextBlobField::LoadPrevious(uint32_t recID) {
   if (!mPrevText) mPrevText = MakeTextValue();
   mStatistics.Increment(kFieldCounter_Read);
   ReadValueInto(recID, *mPrevText);
+  mPrevTextState = HasFlags(kFieldFlagMethod) ? PrevText::kNone : PrevText::kLoaded;
+  mPrevTextRecord = recID;
+  mPrevTextReference = mLastReadReference;
+}
+
+I_Value const* TextBlobField::ReplacedText(uint32_t recID) const {
+  bool const kept = mPrevText && mPrevTextState == PrevText::kReplaced && mPrevTextRecord == recID;
+  return kept ? mPrevText.get() : nullptr;
+}
+
+smart_ptr<I_Value> TextBlobField::TextBeforeChange(uint32_t recID) const {
+  if (ReplacedText(recID)) return mPrevText;
+  return ReadTextAt(mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong());
+}
+
+void TextBlobField::RestorePrevious(uint32_t recID) {
+  if (HasFlags(kFieldFlagMethod)) return;
+  mText->Assign(*TextBeforeChange(recID));
+  WriteValue(recID);
+  mLastReadReference = 0;
 }
 
 smart_ptr<I_Value> TextBlobField::get_OriginalValue(uint32_t recID) {
   if (!mPrevText) mPrevText = MakeTextValue();
+  // Between a write and the next change the record's chain is already the
+  // new one: the original is the text the write replaced.
+  if (ReplacedText(recID)) return mPrevText;
   I_TableEx* table = get_TableEx();
   if (recID != 0 && (mDirty || get_IsClone() || (table && table->get_RecordExists(recID)))) {
     if (HasFlags(kFieldFlagMethod) && !get_IsClone()) {
       if (smart_ptr<I_Method> method = get_Method()) Calculate(*method, recID, *mPrevText, true);
+      mPrevTextState = PrevText::kNone;
     } else {
       ReadValueInto(recID, *mPrevText);
+      mPrevTextState = PrevText::kLoaded;
+      mPrevTextRecord = recID;
+      mPrevTextReference = mLastReadReference;
     }
   }
   return mPrevText;
@@ -543,14 +586,6 @@ smart_ptr<I_Value> ZText::MakeTextValue() const {
   smart_ptr<I_Value> text(internal::CreateValue_Text(internal::kValueNullable, nullptr));
   if (!text) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
   return text;
-}
-
-void ZText::RestorePrevious(uint32_t recID) {
-  uint32_t const previous = mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong();
-  smart_ptr<I_Value> const stored = ReadTextAt(previous);
-  mText->Assign(*stored);
-  WriteValue(recID);
-  mLastReadReference = 0;
 }
 
 // ---- JSON

@@ -73,6 +73,9 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void InsertIntoIndex(uint32_t recID, bool usePrevious) override;
   void RemoveFromIndex(uint32_t recID, bool usePrevious) override;
   void LoadPrevious(uint32_t recID) override;
+  // Writes back the text the record held before its change (the one its
+  // last write replaced) and drops the chain of the change.
+  void RestorePrevious(uint32_t recID) override;
   // A pattern with one trailing '%' searches the texts' prefix.
   smart_ptr<I_Set> FindLike(const I_Value& pattern, char16_t escape, smart_ptr<const I_Set> selection,
                             int32_t preference) override;
@@ -106,6 +109,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
       : UnknownJoined<ZBlob, FldString_Imp, FieldLocalizable>(std::move(name)) {}
 
   Field_Imp& get_TextField() override { return *this; }
+  // The replaced text is kept as text (`mPrevText`).
+  bool get_KeepsReplacedData() const override { return false; }
   Field_Imp const& get_TextField() const override { return *this; }
 
   // A new nullable text value of the field's kind.
@@ -136,9 +141,29 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
   smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;
 
+  // The text a write replaced, when `mPrevText` holds it for that record
+  // (null otherwise): the write frees the record's former chain, while the
+  // old key's removal, the undo of a refused key and a rollback of the
+  // record still need that text.
+  I_Value const* ReplacedText(uint32_t recID) const;
+  // The record's text before its change: the one replaced, or the one at
+  // the reference kept for the pending change.
+  smart_ptr<I_Value> TextBeforeChange(uint32_t recID) const;
+  // A new change of the current record begins: a text replaced earlier is
+  // no longer the one before it.
+  void ForgetReplacedText() { mPrevTextState = PrevText::kNone; }
+
   smart_ptr<I_Value> mText;
   smart_ptr<I_Value> mPrevText;
   uint32_t mLastReadReference = 0;
+
+  // What `mPrevText` holds: nothing to rely on, the stored text of
+  // `mPrevTextRecord` read at `mPrevTextReference` before a write, or the
+  // text that record held before its last write.
+  enum class PrevText : uint8_t { kNone, kLoaded, kReplaced };
+  PrevText mPrevTextState = PrevText::kNone;
+  uint32_t mPrevTextRecord = 0;
+  uint32_t mPrevTextReference = 0;
 };
 
 class ZText final : public TextBlobField {
@@ -147,8 +172,6 @@ class ZText final : public TextBlobField {
 
   uint32_t get_Type() const override { return kTypeText; }
   String get_TypeString(const char*) const override { return String(u"Text"); }
-  // Writes the record's stored text back and drops the chain of the change.
-  void RestorePrevious(uint32_t recID) override;
 
  protected:
   smart_ptr<I_Value> MakeTextValue() const override;

@@ -349,11 +349,7 @@ TEST_F(IndirectFieldKinds, TextsWrittenThroughTheViewReachTheBase) {
 // the base as the same values written to the base directly do, and the
 // base's indexes find them.
 TEST_F(IndirectFieldKinds, EveryKindWrittenThroughTheViewReachesTheBase) {
-  // An indexed Text column's update takes out the new text's key instead of
-  // the old one, whoever writes it; it is left out until that is mended.
-  auto const written = [](Kind const& kind) {
-    return kind.mName != std::string("id") && kind.mName != std::string("text");
-  };
+  auto const written = [](Kind const& kind) { return kind.mName != std::string("id"); };
   // The base's own records of the same seeds, to compare with.
   mBase->SetBlank(kValueAccess_ForAdd);
   for (Kind const& kind : Kinds()) Put(BaseColumn(kind), kind, 6, kValueAccess_ForAdd);
