@@ -169,4 +169,19 @@ class CrashFile final : public File {
   bool mOpen = false;
 };
 
+// The first file whose presence or bytes differ between two sets of images,
+// or "".
+inline std::string FirstDifference(CrashDisk::Images const& base, CrashDisk::Images const& live) {
+  for (auto const* images : {&base, &live})
+    for (auto const& [name, image] : *images) {
+      auto const before = base.find(name);
+      auto const now = live.find(name);
+      bool const existed = before != base.end() && before->second.mExists;
+      bool const exists = now != live.end() && now->second.mExists;
+      if (existed != exists) return name + (exists ? " was made" : " is gone");
+      if (exists && before->second.mBytes != now->second.mBytes) return name + " changed";
+    }
+  return "";
+}
+
 }  // namespace tqr::test

@@ -175,19 +175,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
 
   // The first file whose presence or bytes differ from before the
   // transaction, or "".
-  std::string Difference() const {
-    test::CrashDisk::Images const& live = mDisk.LiveImages();
-    for (auto const* images : {&mBase, &live})
-      for (auto const& [name, image] : *images) {
-        auto const before = mBase.find(name);
-        auto const now = live.find(name);
-        bool const existed = before != mBase.end() && before->second.mExists;
-        bool const exists = now != live.end() && now->second.mExists;
-        if (existed != exists) return name + (exists ? " was made" : " is gone");
-        if (exists && before->second.mBytes != now->second.mBytes) return name + " changed";
-      }
-    return "";
-  }
+  std::string Difference() const { return test::FirstDifference(mBase, mDisk.LiveImages()); }
 
   test::CrashDisk mDisk;
   Cache mCache{256 * 4096, 4096, Cache::kDataCache};
