@@ -13,6 +13,7 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/table_rows.h"
 #include "support/temp_folder.h"
 #include "support/two_member_enum.h"
 #include "table_ops_fixture.h"
@@ -106,31 +107,7 @@ class TableExchange : public ::testing::Test {
     }
     table.AddRecord();
   }
-  // Every record as "text|text|..." with "<null>" for NULL.
-  static std::vector<std::string> Rows(Table& table) {
-    std::vector<std::string> rows;
-    for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-      std::string row;
-      for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
-        smart_ptr<I_Field> field = table.get_Field(i);
-        smart_ptr<I_Value> value = field->get_Value();
-        row += (i > 1 ? "|" : "");
-        if (auto* blob = field->get_Type() == kTypeBLOB ? dynamic_cast<I_FldBlob*>(field.get()) : nullptr) {
-          std::string data(blob->get_DataSize(), '\0');
-          data.resize(blob->ReadData(data.data(), static_cast<uint32_t>(data.size())));
-          row += field->get_IsNull() ? std::string("<null>") : "blob:" + data;
-        } else if (value->get_IsNull()) {
-          row += "<null>";
-        } else if (value->get_Category() == VALUE_CATEGORY::Binary) {
-          row += "bytes:" + std::string(value->begin(), value->end());
-        } else {
-          row += value->get_String().getBufferUtf8();
-        }
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  static std::vector<std::string> Rows(Table& table) { return test::TableRows(table); }
   // Imports the file into the table; the failed lines go to `failed`.
   uint32_t ImportFile(Table& table, std::string const& name, I_PropertyContainer const* options,
                       std::vector<uint32_t>* failed = nullptr) {
