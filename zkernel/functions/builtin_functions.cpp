@@ -1,6 +1,8 @@
 #include "zkernel/functions/builtin_functions.h"
 
 #include <array>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "zkernel/expressions/enode.h"
@@ -480,6 +482,13 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
 
 #undef SEQUENCE_FUNCTIONS
 
+std::mutex gClassMakersMutex;
+
+std::map<std::string, FuncNodeMaker, std::less<>>& ClassMakers() {
+  static std::map<std::string, FuncNodeMaker, std::less<>> makers;
+  return makers;
+}
+
 [[noreturn]] void RefuseMissingClass(char const* className) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, (std::string("Function node ") + className).c_str());
 }
@@ -490,6 +499,28 @@ smart_ptr<I_FuncNode> MakeUserFunction() {
 }
 
 }  // namespace
+
+FuncNodeMaker SetFuncClassMaker(std::string_view className, FuncNodeMaker maker) {
+  std::lock_guard<std::mutex> lock(gClassMakersMutex);
+  auto& makers = ClassMakers();
+  auto found = makers.find(className);
+  FuncNodeMaker const previous = found == makers.end() ? nullptr : found->second;
+  if (maker == nullptr) {
+    if (found != makers.end()) makers.erase(found);
+  } else if (found == makers.end()) {
+    makers.emplace(std::string(className), maker);
+  } else {
+    found->second = maker;
+  }
+  return previous;
+}
+
+FuncNodeMaker FindFuncClassMaker(std::string_view className) {
+  std::lock_guard<std::mutex> lock(gClassMakersMutex);
+  auto& makers = ClassMakers();
+  auto found = makers.find(className);
+  return found == makers.end() ? nullptr : found->second;
+}
 
 std::span<BuiltinFunction const> GetBuiltinFunctions() {
   return kCatalogue;
@@ -514,8 +545,9 @@ FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
 }
 
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function) {
-  if (!function.mMaker) RefuseMissingClass(function.mClassName);
-  smart_ptr<I_FuncNode> node = function.mMaker();
+  FuncNodeMaker const maker = function.mMaker ? function.mMaker : FindFuncClassMaker(function.mClassName);
+  if (!maker) RefuseMissingClass(function.mClassName);
+  smart_ptr<I_FuncNode> node = maker();
   node->put_Description(DescribeBuiltin(function));
   return node;
 }

@@ -1,12 +1,14 @@
 // The built-in SQL functions: every name the start registers into gFuncMap,
 // with the node class its creator makes and the description SHOW lists.
-// A creator makes its node through the row's maker; a row whose node class
-// the kernel does not have yet has no maker, and its creator refuses with
-// xFeatureError instead of making a node that would compute nothing.
+// A creator makes its node through the maker its class registered (or the
+// row's own); a row whose node class the kernel does not have yet has no
+// maker, and its creator refuses with xFeatureError instead of making a node
+// that would compute nothing.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "zkernel/expressions/i_enode.h"
 #include "zkernel/functions/func_map.h"
@@ -27,8 +29,15 @@ struct BuiltinFunction {
   uint16_t mMaxArgs;
   char16_t const* mParams;
   char16_t const* mHelp;
-  FuncNodeMaker mMaker;  // null until the node class exists
+  FuncNodeMaker mMaker;  // null: the maker its class registered, if any
 };
+
+// Installs the maker of a node class for every row naming that class (null
+// removes it) and answers the one it replaces. Node classes register at
+// kernel start, before the catalogue's names are registered.
+FuncNodeMaker SetFuncClassMaker(std::string_view className, FuncNodeMaker maker);
+// The maker a node class registered, or null.
+FuncNodeMaker FindFuncClassMaker(std::string_view className);
 
 std::span<BuiltinFunction const> GetBuiltinFunctions();
 

@@ -14,6 +14,7 @@
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/functions/builtin_functions.h"
+#include "zkernel/functions/function_classes.h"
 #include "zkernel/functions/function_registry.h"
 #include "zkernel/functions/standard_aggregates.h"
 #include "zkernel/key_values/install_key_values.h"
@@ -125,6 +126,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     zsql::gpIsLocalSqlCall_PTR = &IsLocalSqlCall;
     internal::RegisterStandardValues();
     FillPowersOfTen();
+    RegisterFunctionClasses();
     RegisterBuiltinFunctions();
     zsql::register_standart_aggr_funcs();
     ReplayFunctionRegistrations();

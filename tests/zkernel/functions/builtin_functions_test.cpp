@@ -198,6 +198,31 @@ TEST(BuiltinFunctions, ACreatorWithoutItsNodeClassRefusesNamingTheClass) {
   }
 }
 
+// A node class that registers its maker serves the catalogue rows naming it,
+// each node with its row's description; taking the maker back brings the
+// refusal back.
+TEST(BuiltinFunctions, ARegisteredClassMakerServesTheRowsNamingItsClass) {
+  constexpr char const* kClass = "ENode_Func_Sqrt";
+  FuncNodeMaker const maker = [] {
+    return smart_ptr<I_FuncNode>(new test::TestFuncNode(7, test::Described("Made", 0, 0)));
+  };
+  FuncNodeMaker const previous = SetFuncClassMaker(kClass, maker);
+  EXPECT_EQ(FindFuncClassMaker(kClass), maker);
+  BuiltinFunction const* row = RowOf("sqrt");
+  ASSERT_NE(row, nullptr);
+  smart_ptr<I_FuncNode> node = MakeBuiltinNode(*row);
+  auto* made = dynamic_cast<test::TestFuncNode*>(node.get());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->mMaker, 7);
+  EXPECT_EQ(node->get_Description().mName, "Sqrt");
+  EXPECT_EQ(node->get_Description().mMinArgs, 1u);
+
+  EXPECT_EQ(SetFuncClassMaker(kClass, nullptr), maker);
+  EXPECT_EQ(FindFuncClassMaker(kClass), nullptr);
+  EXPECT_THROW(MakeBuiltinNode(*row), xFeatureError);
+  SetFuncClassMaker(kClass, previous);
+}
+
 TEST(BuiltinFunctions, TheArgumentCountIsCheckedBeforeTheNodeIsMade) {
   struct Case {
     char const* mName;

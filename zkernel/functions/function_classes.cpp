@@ -1,0 +1,10 @@
+#include "zkernel/functions/function_classes.h"
+
+namespace tqr {
+
+void RegisterFunctionClasses() {
+  // One call per family of node classes, in any order: each installs makers
+  // under its own class names only.
+}
+
+}  // namespace tqr
