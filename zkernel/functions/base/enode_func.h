@@ -86,8 +86,9 @@ class ENode_Func : public ENode, public I_FuncNode {
   bool get_HasAggregate() const override;
   bool get_HasWindowFunction() const override;
   JoinIndex get_JoinIndex() const override;
-  // The table of the first argument, unless a later non-constant argument
-  // reads another one or none.
+  // The first argument's table, kept only while every later argument is a
+  // constant that reads a table: a later argument without a table, or a
+  // varying one with a table, leaves none.
   smart_ptr<I_Table> get_Table() const override;
 
   void ComputeAggregate(void* first, void* second) override;
