@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
@@ -514,8 +515,18 @@ FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
 }
 
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function) {
-  if (!function.mMaker) RefuseMissingClass(function.mClassName);
-  smart_ptr<I_FuncNode> node = function.mMaker();
+  smart_ptr<I_FuncNode> node;
+  if (function.mMaker) {
+    node = function.mMaker();
+  } else if (ENodeMaker const maker = FindENodeMaker(function.mClassName)) {
+    // A node class installs its maker when it is built into the kernel.
+    ENodeMakeRequest request;
+    smart_ptr<I_ENode> made = maker(request);
+    node = dynamic_cast<I_FuncNode*>(made.get());
+    if (!node) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a catalogue class's maker made no function node");
+  } else {
+    RefuseMissingClass(function.mClassName);
+  }
   node->put_Description(DescribeBuiltin(function));
   return node;
 }

@@ -240,11 +240,7 @@ int32_t ENode_Pred_TruthValue::get_Long(uint32_t record) {
 
 smart_ptr<I_ENode> MakePredExprNode(ENodeMakeRequest& request) {
   smart_ptr<ENode_Pred_Expr> node(new ENode_Pred_Expr(nullptr));
-  if (request.mDescription) node->put_Description(*request.mDescription);
-  smart_ptr<ArrayOfENodes> operands(new ArrayOfENodes(static_cast<uint32_t>(request.mOperands.size())));
-  for (smart_ptr<I_ENode>& operand : request.mOperands) operands->AddItem(std::move(operand));
-  request.mOperands.clear();
-  node->SetArguments(std::move(operands));
+  FillFuncNode(*node, request);
   return node;
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/functions/base/result_bases.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -447,6 +449,64 @@ TEST(ENodeFunc, TheCatalogueMakesAndDescribesTheNode) {
   EXPECT_EQ(Utf8(made->get_Name()), "zz_sum");
   EXPECT_EQ(made->get_Description().mName, "zz_sum") << "the registered name is shown";
   EXPECT_EQ(RefusalOf([&] { made->SetArguments(nullptr); }).mCode, ERR_METHOD_PARAMS_TOO_FEW);
+}
+
+class TestSqrt final : public ENode_Func_Double {
+ public:
+  TestSqrt() { Describe("TestSqrt", kFuncCat_Numeric, 1, 1, u"X", u""); }
+  TestSqrt(TestSqrt const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TestSqrt(*this)); }
+  double get_Double(uint32_t record) override {
+    double const x = get_Arg(1)->get_Double(record);
+    mIsNull = get_Arg(1)->get_IsNull() || x < 0;
+    return mIsNull ? 0.0 : std::sqrt(x);
+  }
+};
+
+// Installs a maker under a class name for one test.
+class MakerScope {
+ public:
+  MakerScope(char const* className, ENodeMaker maker)
+      : mClassName(className), mPrevious(SetENodeMaker(className, maker)) {}
+  ~MakerScope() { SetENodeMaker(mClassName, mPrevious); }
+  MakerScope(MakerScope const&) = delete;
+  MakerScope& operator=(MakerScope const&) = delete;
+
+ private:
+  char const* mClassName;
+  ENodeMaker mPrevious;
+};
+
+TEST(ENodeFunc, AClassMakerServesTheBuildersAndTheCatalogue) {
+  MakerScope const scope("ENode_Func_Sqrt", &MakeFuncNodeOf<TestSqrt>);
+
+  smart_ptr<FuncArguments> arguments(new FuncArguments);
+  arguments->AddItem(Int(16));
+  smart_ptr<I_FuncNode> byName = MakeFuncByName(arguments, nullptr, "SQRT");
+  auto* sqrt = dynamic_cast<TestSqrt*>(byName.get());
+  ASSERT_NE(sqrt, nullptr);
+  EXPECT_EQ(sqrt->get_Double(0), 4.0);
+  EXPECT_EQ(Utf8(sqrt->get_Name()), "sqrt");
+  EXPECT_EQ(sqrt->get_Category(), kFuncCat_Numeric);
+
+  ENodeMakeRequest request;
+  request.mOperands = {Int(9)};
+  FuncInfo described;
+  described.mName = "Root";
+  described.mMinArgs = 1;
+  described.mMaxArgs = 1;
+  request.mDescription = described;
+  smart_ptr<I_ENode> made = MakeENodeOfClass("ENode_Func_Sqrt", std::move(request));
+  auto* root = dynamic_cast<TestSqrt*>(made.get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->get_DisplayName(), "Root") << "the request's description";
+  EXPECT_EQ(root->get_Double(0), 3.0);
+
+  ENodeMakeRequest two;
+  two.mOperands = {Int(1), Int(2)};
+  Refusal const refusal = RefusalOf([&] { MakeENodeOfClass("ENode_Func_Sqrt", std::move(two)); });
+  EXPECT_EQ(refusal.mCode, ERR_METHOD_PARAMS_TOO_MUCH);
+  EXPECT_EQ(refusal.mName, "TestSqrt");
 }
 
 }  // namespace
