@@ -188,6 +188,18 @@ TEST(ENodeFunc, ArgumentsAreManagedByPosition) {
   EXPECT_EQ(three->get_ArgCapacity(), 6u);
 }
 
+TEST(ENodeFunc, TheArgumentCountNeverWraps) {
+  smart_ptr<TestFunc> node(new TestFunc("Wide", 0, kUnlimitedArgs));
+  smart_ptr<I_ENode> one = Int(1);
+  for (uint32_t i = 0; i < kUnlimitedArgs; ++i) node->AddArgument(one);
+  ASSERT_EQ(node->get_ArgCount(), uint32_t{kUnlimitedArgs});
+  Refusal const refusal = RefusalOf([&] { node->AddArgument(one); });
+  EXPECT_EQ(refusal.mCode, ERR_METHOD_PARAMS_TOO_MUCH);
+  EXPECT_EQ(refusal.mBound, "65535");
+  EXPECT_EQ(node->get_ArgCount(), uint32_t{kUnlimitedArgs}) << "the arguments stay";
+  EXPECT_EQ(node->get_LLong(0), kUnlimitedArgs);
+}
+
 TEST(ENodeFunc, TheResultTypeIsPromotedOverTheArguments) {
   struct Case {
     std::vector<RT> mArgs;
