@@ -126,6 +126,19 @@ TEST(TruthTests, AnIsTestAnswersFromBothOperands) {
             "\ttruth_value {join_index = (Kind::NoTable) 0}\n");
 }
 
+TEST(TruthTests, AnIsTestHandsTheTreesNotificationsToBothOperands) {
+  smart_ptr<FixedPred> left(new FixedPred(kTruth_True));
+  smart_ptr<FixedPred> right(new FixedPred(kTruth_False));
+  smart_ptr<ENode_Pred_Test> test(new ENode_Pred_Test(left, right));
+  uint32_t const row[] = {4, 5};
+  test->BindJoinRow(row);
+  test->Reset();
+  EXPECT_EQ(left->mBoundRows, 2);
+  EXPECT_EQ(right->mBoundRows, 2);
+  EXPECT_EQ(left->mResets, 1);
+  EXPECT_EQ(right->mResets, 1);
+}
+
 TEST(TruthTests, AnIsTestClonesItsOperands) {
   smart_ptr<ENode_Pred_Test> test = IsTest(kTruth_Unknown, true, kTruth_Unknown);
   test->Preprocess(nullptr);

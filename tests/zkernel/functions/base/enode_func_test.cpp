@@ -114,6 +114,28 @@ TEST(ENodeFunc, PreprocessingRefusesACountOutsideTheBounds) {
   }
 }
 
+TEST(ENodeFunc, PreprocessingPutsTheArgumentsReplacementsInPlace) {
+  smart_ptr<test::LeafNode> first = Leaf("first");
+  smart_ptr<test::LeafNode> second = Leaf("second");
+  smart_ptr<test::LeafNode> third = Leaf("third");
+  first->mReplacement = Leaf("first'");
+  third->mReplacement = Leaf("third'");
+  smart_ptr<TestFunc> node(new TestFunc(first, second, third));
+  EXPECT_FALSE(node->Preprocess(nullptr)) << "a function is never replaced by the base";
+  EXPECT_EQ(ArgNames(*node), "first',second,third'");
+
+  // An argument's error passes through; those replaced before it stay replaced.
+  smart_ptr<test::LeafNode> a = Leaf("a");
+  smart_ptr<test::LeafNode> b = Leaf("b");
+  smart_ptr<test::LeafNode> c = Leaf("c");
+  a->mReplacement = Leaf("a'");
+  b->mRefuse = true;
+  smart_ptr<TestFunc> refused(new TestFunc(a, b, c));
+  EXPECT_EQ(RefusalOf([&] { refused->Preprocess(nullptr); }).mCode, ERR_METHOD_WRONG_PARAM_VALUE);
+  EXPECT_EQ(ArgNames(*refused), "a',b,c");
+  EXPECT_EQ(c->mPreprocessed, 0);
+}
+
 TEST(ENodeFunc, SetArgumentsRefusesBeforeChangingAnything) {
   smart_ptr<TestFunc> node(new TestFunc("F", 1, 2));
   node->AddArgument(Int(7));
