@@ -15,9 +15,11 @@
 #include "support/test_field_methods.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/constraints/i_constraint.h"
+#include "zkernel/dump/dumpable_xml_custom_property.h"
 #include "zkernel/dump/dumpable_xml_table.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -229,11 +231,15 @@ TEST_F(DumpTable, AnUnknownEncodingIsRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "no-such-encoding"); }),
             static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
   EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
-  // What the dump cannot carry yet is refused as early.
-  table->CreateKeyValue(String(u"store"));
+  // What the dump cannot carry is refused as early: a custom property
+  // whose name is no XML name.
+  SchemaStorableOf(static_cast<I_Table*>(table.get()))
+      ->get_SchemaProperties()
+      ->Add(smart_ptr<I_Property>(new PropertyString(String(u"two words"), String(u"v"))));
   EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "UTF-8"); }),
             static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
   EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
+  table->get_SchemaProperties()->Remove(u"two words");
   // A character the encoding has no form for stops the dump.
   smart_ptr<Table> greek = MakeTable(u"g");
   greek->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
