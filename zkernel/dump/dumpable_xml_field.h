@@ -20,11 +20,11 @@
 // ObjectPtr (empty without a target), followed by DeletionControl, the
 // decimal of its rule on deletion (1 set NULL, 2 cascade, 3 restrict, 4
 // default), which is not read back (the rule travels with its link);
-// MaxLength for String, VarChar, FixedBinary and VarBinary; SegmentSize for the BLOB kinds; Method for a
-// calculated field that is no identity; IndexStyleName for a field with
-// an index style that is not temporary; Precision and Scale for the
-// approximate kinds; ArrayItemsType and ArrayItemsCount for Array;
-// DefaultValue ("NULL" for a NULL default) when there is a default, and
+// MaxLength for String, VarChar, FixedBinary and VarBinary; SegmentSize
+// for the BLOB kinds; Method for a calculated field that is no identity;
+// IndexStyleName for a field with an index style that is not temporary;
+// Precision and Scale for the approximate kinds; ArrayItemsType and
+// ArrayItemsCount for Array; DefaultValue ("NULL" for a NULL default) when there is a default, and
 // DefaultExpression when it is not empty. Read back, the flags set bits (a
 // later 0 clears none), Type and numbers are trimmed and texts kept whole;
 // a MaxLength, SegmentSize or ArrayItemsCount above kMaxSize is refused.

@@ -216,16 +216,24 @@ void Dumpable_XML_KeyValue_Table::MakeKey() {
   }
   // A table's key names a record of the dump: the record the load made of it.
   if (mRecIDs && count > 0) {
-    smart_ptr<I_Value> const record = parts->get_SubValue(1);
-    uint64_t const dumped = record ? record->get_ULLong() : 0;
-    auto const found = mRecIDs->find(dumped);
+    // The record's piece, read whole: the part would take a number cut to
+    // its size, or the digits before anything else.
+    char16_t const delimiter = store ? store->get_KeyDelimiter() : u':';
+    int32_t end = 0;
+    while (end < mText.length() && mText.charAt(end) != delimiter) ++end;
+    String piece(mText.c_str(), end);
+    piece.trim();
+    bool digits = !piece.isEmpty() && piece.length() <= 10;
+    for (int32_t i = 0; digits && i < piece.length(); ++i)
+      digits = piece.charAt(i) >= u'0' && piece.charAt(i) <= u'9';
+    auto const found = digits ? mRecIDs->find(piece.parseULLong()) : mRecIDs->end();
     if (found == mRecIDs->end()) {
       auto* owner = static_cast<I_KeyValue_ForTable*>(mFace->QueryInterface(kIID_KeyValue_ForTable));
       smart_ptr<I_Table> const table = owner ? owner->get_Table() : nullptr;
-      throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(dumped),
-                        table ? std::string(table->get_Name().getBufferUtf8()) : std::string());
+      throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, piece.c_str(),
+                        table ? table->get_Name().c_str() : static_cast<char16_t const*>(nullptr));
     }
-    record->put_ULLong(found->second);
+    if (smart_ptr<I_Value> const record = parts->get_SubValue(1)) record->put_ULLong(found->second);
   }
   mKey = key;
 }

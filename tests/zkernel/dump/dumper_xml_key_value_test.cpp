@@ -204,5 +204,149 @@ TEST_F(DumpKeyValues, PairsFollowTheirRecordsIntoATableThatHasRecords) {
                                                         "5.d=       1.500000", "5.nothing=<null>"}));
 }
 
+// A document of the table's records 1 and 2 and the given pairs.
+std::string WithPairs(std::string const& pairs) {
+  return "<BaseObject><BaseObjectData Name=\"t\"><Record><f n=\"RecID\">1</f><f n=\"s\">a</f></Record>"
+         "<Record><f n=\"RecID\">2</f><f n=\"s\">b</f></Record>" +
+         pairs + "</BaseObjectData></BaseObject>";
+}
+
+TEST_F(DumpKeyValues, PairsTheStoreCannotTakeAreRefused) {
+  struct Case {
+    char const* name;
+    std::string pairs;
+    uint32_t error;
+    size_t pairsLoaded;
+  };
+  std::vector<Case> const cases = {
+      {"a sound pair", "<kv n=\"notes\"><Key>2.x</Key><Value>08 01 00 00 00</Value></kv>", 0, 1},
+      {"no Value stores NULL", "<kv n=\"notes\"><Key>2.x</Key></kv>", 0, 1},
+      {"a store the table does not have", "<kv n=\"other\"><Key>2.x</Key><Value>08</Value><x/></kv>", 0, 0},
+      {"three pieces for two parts", "<kv n=\"notes\"><Key>1.a.b</Key><Value></Value></kv>",
+       ERR_KEYVALUE_BAD_KEY, 0},
+      {"one piece for two parts", "<kv n=\"notes\"><Key>1</Key><Value></Value></kv>", ERR_KEYVALUE_BAD_KEY,
+       0},
+      {"a record the dump does not hold", "<kv n=\"notes\"><Key>7.a</Key><Value></Value></kv>",
+       ERR_TABLE_RECORD_NOT_FOUND, 0},
+      {"a record number past 32 bits", "<kv n=\"notes\"><Key>4294967297.a</Key><Value></Value></kv>",
+       ERR_TABLE_RECORD_NOT_FOUND, 0},
+      {"a record number with more after it", "<kv n=\"notes\"><Key>1x.a</Key><Value></Value></kv>",
+       ERR_TABLE_RECORD_NOT_FOUND, 0},
+      {"no Key", "<kv n=\"notes\"><Value>08 01 00 00 00</Value></kv>", ERR_XML_PARSER_ERROR, 0},
+      {"an overlong key", "<kv n=\"notes\"><Key>1." + std::string(5000, 'k') + "</Key></kv>",
+       ERR_XML_PARSER_ERROR, 0},
+      {"a payload past its bytes", "<kv n=\"notes\"><Key>1.a</Key><Value>08 01</Value></kv>",
+       ERR_VALUE_INVALID, 0},
+      {"a payload type no variant holds", "<kv n=\"notes\"><Key>1.a</Key><Value>26 00</Value></kv>",
+       ERR_FEATURE_NOT_SUPPORTED, 0},
+      {"a kv without its name", "<kv><Key>1.a</Key></kv>", ERR_XML_PARSER_ERROR, 0},
+      {"a store without a name", "<KeyValue/>", ERR_XML_PARSER_ERROR, 0},
+      {"a store of a name the table has", "<KeyValue Name=\"notes\" Compressed=\"0\"/>",
+       ERR_KEYVALUE_NAME_NOT_UNIQUE, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Table> table = MakeTable(u"t");
+    table->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
+    smart_ptr<I_KeyValue> store = table->CreateKeyValue(String(u"notes"));
+    std::optional<xException> const error = Load(*table, WithPairs(c.pairs));
+    EXPECT_EQ(error ? error->get_ErrorCode() : 0u, c.error) << (error ? Utf8(error->get_Param(1)) : "");
+    EXPECT_EQ(Pairs(Ex(store)).size(), c.pairsLoaded);
+    mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
+  }
+  // The message names the parts the store has and the pieces the key gave.
+  smart_ptr<Table> table = MakeTable(u"t");
+  table->CreateKeyValue(String(u"notes"));
+  std::optional<xException> const error =
+      Load(*table, WithPairs("<kv n=\"notes\"><Key>1.a.b</Key><Value></Value></kv>"));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(Utf8(error->get_Param(1)), "notes");
+  EXPECT_EQ(Utf8(error->get_Param(2)), "1.a.b");
+  EXPECT_EQ(Utf8(error->get_Param(3)), "Key must contain 2 parts but contains 3.");
+}
+
+TEST_F(DumpKeyValues, KeysAndPropertiesThatCannotComeBackRefuseTheDump) {
+  struct Case {
+    char const* name;
+    char16_t const* keyText;
+    char16_t const* propertyName;
+    char16_t const* propertyValue;
+    uint32_t error;
+  };
+  for (Case const& c : std::vector<Case>{
+           {"the key delimiter in a key", u"a.b", u"p", u"v", ERR_KEYVALUE_BAD_KEY},
+           {"blanks around a key", u" a", u"p", u"v", ERR_KEYVALUE_BAD_KEY},
+           {"a line break in a key", u"a\nb", u"p", u"v", ERR_KEYVALUE_BAD_KEY},
+           {"a property name with a blank", u"a", u"two words", u"v", ERR_FEATURE_NOT_SUPPORTED},
+           {"a property name that is markup", u"a", u"a=\"x\" b", u"v", ERR_FEATURE_NOT_SUPPORTED},
+           {"a property value with a control character", u"a", u"p", u"v\x01", ERR_FEATURE_NOT_SUPPORTED},
+           {"a sound key and property", u"a b", u"\u00E9t\u00E9:x", u"\t<&>\r\n\u00E9", 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Table> table = MakeTable(u"t");
+    table->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
+    Add(*table, {"a"});
+    smart_ptr<I_KeyValue> store = table->CreateKeyValue(String(u"notes"));
+    Ex(store).Insert(KeyOf(Ex(store), 1, c.keyText).get(), smart_ptr<I_Value>(toValue_long(1)).get());
+    SetProperty(table->get_Field(1).get(), c.propertyName, c.propertyValue);
+    EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpStructureAndRecords); }), c.error);
+    if (c.error == 0) {
+      smart_ptr<Table> copy = MakeTable(u"copy");
+      copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+      EXPECT_EQ(Pairs(Ex(copy->get_KeyValue(1))), Pairs(Ex(store)));
+      EXPECT_EQ(Properties(copy->get_Field(1).get()), Properties(table->get_Field(1).get()));
+      mDatabase->DropTable(smart_ptr<I_Table>(copy.get()));
+    }
+    mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
+  }
+}
+
+TEST_F(DumpKeyValues, APropertyNamingAnAttributeOfItsObjectIsRefused) {
+  smart_ptr<Table> table = MakeTable(u"t");
+  std::optional<xException> const error =
+      Load(*table,
+           "<BaseObject><BaseObjectDesc Name=\"t\"><CustomProperty Name=\"other\"/>"
+           "</BaseObjectDesc></BaseObject>");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->get_ErrorCode(), static_cast<uint32_t>(ERR_XML_PARSER_ERROR));
+  EXPECT_EQ(table->get_Name(), String(u"t"));
+  EXPECT_TRUE(Properties(static_cast<I_Table*>(table.get())).empty());
+  // A property of another name is kept in the schema: it is there after a reopen.
+  ASSERT_FALSE(Load(*table,
+                    "<BaseObject><BaseObjectDesc Name=\"t\"><CustomProperty Note=\"kept &amp; stored\"/>"
+                    "</BaseObjectDesc></BaseObject>")
+                   .has_value());
+  // One without a property names nothing to add: refused.
+  std::optional<xException> const empty =
+      Load(*table, "<BaseObject><BaseObjectDesc Name=\"t\"><CustomProperty/></BaseObjectDesc></BaseObject>");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->get_ErrorCode(), static_cast<uint32_t>(ERR_XML_PARSER_ERROR));
+  mDatabase->Close();
+  mDatabase->Open();
+  smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(Properties(reopened.get()), std::vector<std::string>{"Note=kept & stored"});
+}
+
+TEST(XmlAttributeNames, TheParserDecides) {
+  struct Case {
+    char16_t const* name;
+    bool valid;
+  };
+  for (Case const& c : std::vector<Case>{{u"owner", true},
+                                         {u"a:b", true},
+                                         {u"_x-1.2", true},
+                                         {u"\u00E9t\u00E9", true},
+                                         {u"", false},
+                                         {u"1a", false},
+                                         {u"two words", false},
+                                         {u"a=\"\" b", false},
+                                         {u"a/", false},
+                                         {u"\xD800", false}}) {
+    SCOPED_TRACE(Utf8(String(c.name)));
+    EXPECT_EQ(IsXmlAttributeName(String(c.name)), c.valid);
+  }
+}
+
 }  // namespace
 }  // namespace tqr
