@@ -246,7 +246,7 @@ void Dumpable_XML_KeyValue_Table::MakeValue() {
     value->put_Data(bytes.get(), length);
     value->put_IsNull(false);
     // Bytes that hold no variant are refused here, not kept for a reader.
-    value->get_VariantValue();
+    if (!value->get_VariantValue()) mDumper->ThrowAtCurrentPlace(String(u"a Value that holds no value"));
   }
   mValue = smart_ptr<I_Value>(value.get());
 }

@@ -237,6 +237,8 @@ TEST_F(DumpKeyValues, PairsTheStoreCannotTakeAreRefused) {
        ERR_XML_PARSER_ERROR, 0},
       {"a payload past its bytes", "<kv n=\"notes\"><Key>1.a</Key><Value>08 01</Value></kv>",
        ERR_VALUE_INVALID, 0},
+      {"a payload of no type", "<kv n=\"notes\"><Key>1.a</Key><Value>00 01</Value></kv>",
+       ERR_XML_PARSER_ERROR, 0},
       {"a payload type no variant holds", "<kv n=\"notes\"><Key>1.a</Key><Value>26 00</Value></kv>",
        ERR_FEATURE_NOT_SUPPORTED, 0},
       {"a kv without its name", "<kv><Key>1.a</Key></kv>", ERR_XML_PARSER_ERROR, 0},
