@@ -184,6 +184,8 @@ void Dumpable_XML_KeyValue_Table::OnEndElement(std::u16string_view name) {
 }
 
 void Dumpable_XML_KeyValue_Table::CreateStore() {
+  // A loader of pairs makes no store.
+  if (!mTable) return;
   auto* table = dynamic_cast<I_TableEx*>(mTable.get());
   if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "key-value stores of this kind of table");
   mStore = table->CreateKeyValue(mName);

@@ -468,7 +468,7 @@ void Dumpable_XML_Table::SetFieldValue() {
     // The record's number in the dumped table, for the pairs of its stores.
     String text(mText);
     text.trim();
-    bool digits = !text.isEmpty() && text.length() <= 20;
+    bool digits = !text.isEmpty() && text.length() <= 10;
     for (int32_t i = 0; digits && i < text.length(); ++i)
       digits = text.charAt(i) >= u'0' && text.charAt(i) <= u'9';
     if (digits) mDumpedRecID = text.parseULLong();

@@ -158,6 +158,40 @@ TEST_F(DumpKeyValues, TheBytesOfAStoreAndItsPairs) {
   EXPECT_EQ(flat.find("memo"), std::string::npos) << flat;
 }
 
+TEST_F(DumpKeyValues, CustomPropertiesStandInsideTheirObjects) {
+  smart_ptr<Table> table = WithStore(u"things");
+  SetProperty(static_cast<I_Table*>(table.get()), u"owner", u"a & \"b\"\n");
+  SetProperty(static_cast<I_Table*>(table.get()), u"level", u"2");
+  SetProperty(table->get_Field(1).get(), u"label", u"<x>");
+  SetProperty(table->get_KeyValue(String(u"notes")).get(), u"purpose", u"memo");
+  EXPECT_EQ(Dumped(*table, kDumpStructureOnly),
+            "\xEF\xBB\xBF<BaseObject>\n"
+            "\t<BaseObjectDesc Name=\"things\" TableKind=\"Permanent\">\n"
+            "\t\t<FieldCount>1</FieldCount>\n"
+            "\t\t<CustomProperty owner=\"a &amp; &quot;b&quot;&#x0A;\">\n"
+            "\t\t</CustomProperty>\n"
+            "\t\t<CustomProperty level=\"2\">\n"
+            "\t\t</CustomProperty>\n"
+            "\t\t<FieldDesc Name=\"s\">\n"
+            "\t\t\t<Type>String</Type>\n"
+            "\t\t\t<Indexed>0</Indexed>\n"
+            "\t\t\t<Unique>0</Unique>\n"
+            "\t\t\t<Nullable>1</Nullable>\n"
+            "\t\t\t<IndexByWords>0</IndexByWords>\n"
+            "\t\t\t<IndexHashed>0</IndexHashed>\n"
+            "\t\t\t<MaxLength>10</MaxLength>\n"
+            "\t\t\t<CustomProperty label=\"&lt;x&gt;\">\n"
+            "\t\t\t</CustomProperty>\n"
+            "\t\t</FieldDesc>\n"
+            "\t\t<KeyValueCount>1</KeyValueCount>\n"
+            "\t\t<KeyValue Name=\"notes\" Compressed=\"0\">\n"
+            "\t\t\t<CustomProperty purpose=\"memo\">\n"
+            "\t\t\t</CustomProperty>\n"
+            "\t\t</KeyValue>\n"
+            "\t</BaseObjectDesc>\n"
+            "</BaseObject>");
+}
+
 TEST_F(DumpKeyValues, AStoreComesBackWithItsPairsAndProperties) {
   smart_ptr<Table> source = WithStore(u"things");
   smart_ptr<I_KeyValue> notes = source->get_KeyValue(String(u"notes"));
