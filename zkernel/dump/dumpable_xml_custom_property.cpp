@@ -115,6 +115,9 @@ void CheckCustomProperties(I_Unknown const* object) {
     String value;
     if (!property || !ValueText(*property, value)) continue;
     if (!IsXmlAttributeName(property->get_Name())) Refuse("name that is no XML name", property->get_Name());
+    if (std::optional<ESchemaKind> const kind = storable->get_SchemaKind())
+      if (CatalogueRowOfName(*kind, View(property->get_Name())))
+        Refuse("named like an attribute of its object", property->get_Name());
     if (!FitsAttribute(value)) Refuse("value with a character XML cannot hold", property->get_Name());
   }
 }

@@ -17,7 +17,8 @@
 // Loading adds a stored property of the name with the value to the object's
 // properties and to its schema when the object is stored. A name that is an
 // attribute of the object's own kind in the schema (a table's "Name", say)
-// is refused: it would overwrite the object's definition.
+// would overwrite the object's definition: the loader refuses it with an
+// xXMLParserError, and the dump refuses to write it.
 #pragma once
 
 #include "zkernel/dump/dumper_xml.h"
