@@ -97,7 +97,7 @@ void Dumpable_XML_KeyValue_Table::DumpUserData(I_Dumper& dumper) {
     if (key) WritePair(*xml, *key, value);
 }
 
-void Dumpable_XML_KeyValue_Table::WritePair(Dumper_XML& dumper, I_Value const& key, I_Value const* value) {
+void Dumpable_XML_KeyValue_Table::ThrowIfKeyCannotTravel(I_Value const& key) const {
   KeyValue_OnIndex_imp* const store = StoreOf(mFace);
   char16_t const delimiter = store ? store->get_KeyDelimiter() : u':';
   if (I_ValueCompound const* parts = KeyPartsOf(&key))
@@ -108,6 +108,21 @@ void Dumpable_XML_KeyValue_Table::WritePair(Dumper_XML& dumper, I_Value const& k
         throw xKeyValueError(ERR_KEYVALUE_BAD_KEY, mName.c_str(), mFace->KeyToString(&key).c_str(),
                              u"A text part of this key cannot be carried by an XML dump.");
     }
+}
+
+void Dumpable_XML_KeyValue_Table::CheckPairs() const {
+  if (!mFace) return;
+  StGlobalEngineLock engine;
+  smart_ptr<I_KeyValueIterator> const pairs = mFace->MakeNewIterator();
+  I_Value* key = nullptr;
+  I_Value* value = nullptr;
+  for (bool more = pairs && pairs->GetFirstVariant(key, value); more;
+       more = pairs->GetNextVariant(key, value))
+    if (key) ThrowIfKeyCannotTravel(*key);
+}
+
+void Dumpable_XML_KeyValue_Table::WritePair(Dumper_XML& dumper, I_Value const& key, I_Value const* value) {
+  ThrowIfKeyCannotTravel(key);
   dumper.WriteIndent();
   dumper.WriteAscii("<kv n=\"");
   dumper.Write(XmlEscaped(mName));

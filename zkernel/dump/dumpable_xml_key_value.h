@@ -58,6 +58,9 @@ class Dumpable_XML_KeyValue_Table final : public Dumpable_XML {
   // Loading the description of a store of the table.
   Dumpable_XML_KeyValue_Table(smart_ptr<I_Table> table, String name, bool compressed);
 
+  // ERR_KEYVALUE_BAD_KEY for a pair the dump cannot carry (see above).
+  void CheckPairs() const;
+
   void DumpDescription(I_Dumper& dumper) override;
   void DumpUserData(I_Dumper& dumper) override;
 
@@ -66,6 +69,7 @@ class Dumpable_XML_KeyValue_Table final : public Dumpable_XML {
   void OnCharacterData(std::u16string_view text) override;
 
  private:
+  void ThrowIfKeyCannotTravel(I_Value const& key) const;
   void WritePair(Dumper_XML& dumper, I_Value const& key, I_Value const* value);
   void CreateStore();
   void MakeKey();

@@ -102,21 +102,30 @@ Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_Table> table) : mTable(std::m
 
 // ---- writing
 
-void Dumpable_XML_Table::ThrowIfNotCarried() const {
+void Dumpable_XML_Table::ThrowIfNotCarried(EDumpData content) const {
   if (!mTable) return;
-  CheckCustomProperties(mTable.get());
-  for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
-    CheckCustomProperties(mTable->get_Field(i).get());
-  if (auto const* table = dynamic_cast<I_TableEx const*>(mTable.get()))
-    for (uint32_t i = 1, count = table->get_KeyValueCount(); i <= count; ++i)
-      CheckCustomProperties(table->get_KeyValue(i).get());
+  auto const* table = dynamic_cast<I_TableEx const*>(mTable.get());
+  uint32_t const stores = table ? table->get_KeyValueCount() : 0;
+  if (content == kDumpStructureOnly || content == kDumpStructureAndRecords) {
+    CheckCustomProperties(mTable.get());
+    for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
+      CheckCustomProperties(mTable->get_Field(i).get());
+    for (uint32_t i = 1; i <= stores; ++i) CheckCustomProperties(table->get_KeyValue(i).get());
+  }
+  if (content == kDumpStructureAndRecords || content == kDumpRecordsOnly)
+    for (uint32_t i = 1; i <= stores; ++i) {
+      smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
+      auto const* face = store ? KeyValueExOf(store.get()) : nullptr;
+      if (face && !face->get_IsTemporary())
+        smart_ptr<Dumpable_XML_KeyValue_Table>(new Dumpable_XML_KeyValue_Table(store))->CheckPairs();
+    }
 }
 
 void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
   Dumper_XML* const xml = AsXmlDumper(dumper);
   if (!xml || !mTable) return;
   mDumper = xml;
-  ThrowIfNotCarried();
+  ThrowIfNotCarried(kDumpStructureOnly);
   auto const* table = dynamic_cast<Table const*>(mTable.get());
   ETableKind const kind = table ? table->get_TableKind() : kTblPermanent;
   String const kindText = kind == kTblPermanent ? String(u"Permanent")
@@ -259,7 +268,6 @@ void Dumpable_XML_Table::DumpUserData(I_Dumper& dumper) {
   Dumper_XML* const xml = AsXmlDumper(dumper);
   if (!xml || !mTable) return;
   mDumper = xml;
-  ThrowIfNotCarried();
   auto* table = dynamic_cast<I_TableEx*>(mTable.get());
   StXmlElement element(*xml, "BaseObjectData", "Name", XmlEscaped(mTable->get_Name()));
   StDumperLevel level(*xml);

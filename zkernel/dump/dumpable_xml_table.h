@@ -65,9 +65,11 @@ class Dumpable_XML_Table final : public Dumpable_XML {
   void OnEndElement(std::u16string_view name) override;
   void OnCharacterData(std::u16string_view text) override;
 
-  // xFeatureError for what the dump cannot carry: custom properties of the
-  // table, its fields and its stores that have no XML form.
-  void ThrowIfNotCarried() const;
+  // The refusals of what a dump of the content cannot carry: custom
+  // properties of the table, its fields and its stores that have no XML
+  // form (xFeatureError), pairs whose keys would not come back
+  // (xKeyValueError).
+  void ThrowIfNotCarried(EDumpData content) const;
 
  private:
   void WriteLocaleInfo(Dumper_XML& dumper);

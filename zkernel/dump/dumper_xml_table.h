@@ -27,11 +27,11 @@ class Dumper_XML_Table final : public Dumper_XML {
   void OnDocumentStart(std::u16string_view name, XmlAttributes const& attributes) override;
 };
 
-// The refusals of a table's XML dump that need no file: an unknown
-// encoding, and what the dump cannot carry yet. The database makes them
+// The refusals of a table's XML dump of the content that need no file: an
+// unknown encoding, and what the dump cannot carry. The database makes them
 // before it makes the file, so that a refused dump leaves a file at the
 // location as it was.
-void CheckXmlTableDump(I_Table& table, String const& encoding);
+void CheckXmlTableDump(I_Table& table, String const& encoding, EDumpData content);
 // The database's table dump of the XML format: the iterator is over a new,
 // empty file; and its load, from an iterator over the dump.
 void DumpXmlTable(I_Table& table, I_FileIterator& out, EDumpData content, bool formatted, OS_Type lineEnds,

@@ -326,8 +326,19 @@ TEST_F(DumpKeyValues, KeysAndPropertiesThatCannotComeBackRefuseTheDump) {
     smart_ptr<I_KeyValue> store = table->CreateKeyValue(String(u"notes"));
     Ex(store).Insert(KeyOf(Ex(store), 1, c.keyText).get(), smart_ptr<I_Value>(toValue_long(1)).get());
     SetProperty(table->get_Field(1).get(), c.propertyName, c.propertyValue);
+    // A refused dump leaves the file as it was.
+    test::WriteBytes(mFolder / "t.xml", "kept bytes");
     EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpStructureAndRecords); }), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
+    }
+    // The pairs stop only dumps that carry them, the properties only those
+    // that carry the description.
+    bool const keyRefused = c.error == ERR_KEYVALUE_BAD_KEY;
+    EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpStructureOnly); }), keyRefused ? 0u : c.error);
+    EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly); }), keyRefused ? c.error : 0u);
     if (c.error == 0) {
+      Dumped(*table, kDumpStructureAndRecords);
       smart_ptr<Table> copy = MakeTable(u"copy");
       copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
       EXPECT_EQ(Pairs(Ex(copy->get_KeyValue(1))), Pairs(Ex(store)));

@@ -238,7 +238,7 @@ TEST_F(DumpTable, AnUnknownEncodingIsRefusedBeforeTheFileIsTouched) {
   SchemaStorableOf(static_cast<I_Table*>(table.get()))
       ->get_SchemaProperties()
       ->Add(smart_ptr<I_Property>(new PropertyString(String(u"two words"), String(u"v"))));
-  EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "UTF-8"); }),
+  EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpStructureOnly, true, kOS_Unix, "UTF-8"); }),
             static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
   EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
   table->get_SchemaProperties()->Remove(u"two words");
