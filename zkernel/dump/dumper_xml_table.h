@@ -9,8 +9,9 @@
 // There is no XML declaration. Indentation (one tab a level) and line
 // breaks (CR LF for Default and Windows, LF for Mac and Unix) only in a
 // formatted dump. Loading goes into the given table, which is not created:
-// BaseObjectDesc adds the fields it does not have yet, BaseObjectData adds
-// records; every other element of the document level is ignored.
+// BaseObjectDesc adds the fields it does not have yet and its stores,
+// BaseObjectData adds records and the pairs of its stores; every other
+// element of the document level is ignored.
 #pragma once
 
 #include "zkernel/dump/dumper_xml.h"
