@@ -12,6 +12,7 @@
 #include "zkernel/dump/dumpable_xml_key_value.h"
 #include "zkernel/key_values/i_key_value_ex.h"
 #include "zkernel/schema/schema_storable.h"
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -362,6 +363,8 @@ TEST_F(DumpKeyValues, APropertyNamingAnAttributeOfItsObjectIsRefused) {
   // A property of another name is kept in the schema: it is there after a reopen.
   ASSERT_FALSE(Load(*table,
                     "<BaseObject><BaseObjectDesc Name=\"t\"><CustomProperty Note=\"kept &amp; stored\"/>"
+                    "<FieldDesc Name=\"f\"><Type>Long</Type><CustomProperty Unit=\"kg\"/></FieldDesc>"
+                    "<KeyValue Name=\"kv\" Compressed=\"0\"><CustomProperty Use=\"x\"/></KeyValue>"
                     "</BaseObjectDesc></BaseObject>")
                    .has_value());
   // One without a property names nothing to add: refused.
@@ -374,6 +377,10 @@ TEST_F(DumpKeyValues, APropertyNamingAnAttributeOfItsObjectIsRefused) {
   smart_ptr<I_Table> reopened = mDatabase->get_Table(String(u"t"));
   ASSERT_TRUE(reopened);
   EXPECT_EQ(Properties(reopened.get()), std::vector<std::string>{"Note=kept & stored"});
+  EXPECT_EQ(Properties(reopened->get_Field(1).get()), std::vector<std::string>{"Unit=kg"});
+  auto* reopenedEx = dynamic_cast<I_TableEx*>(reopened.get());
+  ASSERT_NE(reopenedEx, nullptr);
+  EXPECT_EQ(Properties(reopenedEx->get_KeyValue(String(u"kv")).get()), std::vector<std::string>{"Use=x"});
 }
 
 TEST(XmlAttributeNames, TheParserDecides) {
