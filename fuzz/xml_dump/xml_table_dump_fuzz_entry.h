@@ -6,7 +6,8 @@
 // no database with the nullable fields Long, VarChar (40), VarBinary (8),
 // BLOB and Double takes the fields and records. Returns 0 when the load
 // ended in the kernel's own error or without one, and the table's records
-// then read back one by one to the count it gives.
+// then read back one by one to the count it gives, and the pairs of its
+// key-value stores (keys cut at ':', as it has no database) with their values.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/dump/dumper_xml_table.h"
+#include "zkernel/key_values/i_key_value_ex.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -51,7 +53,24 @@ inline int FuzzXmlTableDump(uint8_t const* data, size_t size) {
   file->Close();
   uint32_t read = 0;
   for (bool more = table->FirstRecord(); more; more = table->NextRecord()) ++read;
-  return read == table->get_RecordCount() ? 0 : 1;
+  if (read != table->get_RecordCount()) return 1;
+  // Every pair a load stored reads back, its value included.
+  for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) {
+    auto* store =
+        static_cast<I_KeyValueEx*>(table->get_KeyValue(i)->QueryInterface(I_KeyValueEx::kInterfaceId));
+    if (!store) return 1;
+    smart_ptr<I_KeyValueIterator> pairs = store->MakeNewIterator();
+    I_Value* key = nullptr;
+    I_Value* value = nullptr;
+    uint64_t count = 0;
+    try {
+      for (bool more = pairs->GetFirst(key, value); more; more = pairs->GetNext(key, value)) ++count;
+    } catch (xException const&) {
+      return 1;
+    }
+    if (count != store->get_PairCount()) return 1;
+  }
+  return 0;
 }
 
 }  // namespace tqr::fuzz

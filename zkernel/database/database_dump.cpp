@@ -50,7 +50,7 @@ void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> loc
   auto const dump =
       engines.mDumpXmlTable ? engines.mDumpXmlTable : decltype(engines.mDumpXmlTable)(DumpXmlTable);
   if (format == kDumpXml && !engines.mDumpXmlTable)
-    CheckXmlTableDump(*table, String(encoding ? encoding : ""));
+    CheckXmlTableDump(*table, String(encoding ? encoding : ""), content);
   smart_ptr<I_File> file(CreateFile(location));
   file->Create();
   OverFile(file, [&](I_FileIterator& out) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/dump/dumpable_xml_custom_property.h"
 #include "zkernel/fields/fld_approximate.h"
 #include "zkernel/fields/fld_array.h"
 #include "zkernel/fields/fld_blob.h"
@@ -165,6 +166,7 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
   if (auto* pointer = Query<I_FldObjectPtr>(field)) {
     smart_ptr<I_Table> const target = pointer->get_Target();
     WriteProperty(*xml, "Target", target ? XmlEscaped(target->get_Name()) : String());
+    WriteProperty(*xml, "DeletionControl", static_cast<int32_t>(pointer->get_OnDelete()));
   }
   if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary)
     WriteProperty(*xml, "MaxLength", field.get_MaxLength());
@@ -187,6 +189,7 @@ void Dumpable_XML_Field::DumpDescription(I_Dumper& dumper) {
                   defaultValue->get_IsNull() ? String(u"NULL") : XmlEscaped(defaultValue->get_String()));
   String const expression = field.get_DefaultExpression();
   if (!expression.isEmpty()) WriteProperty(*xml, "DefaultExpression", XmlEscaped(expression));
+  WriteCustomProperties(*xml, mField.get());
 }
 
 void Dumpable_XML_Field::DumpUserData(I_Dumper& dumper) {
@@ -242,8 +245,13 @@ void Dumpable_XML_Field::DumpUserData(I_Dumper& dumper) {
 
 // ---- loading
 
-void Dumpable_XML_Field::OnStartElement(std::u16string_view name, XmlAttributes const&) {
+void Dumpable_XML_Field::OnStartElement(std::u16string_view name, XmlAttributes const& attributes) {
   mTag = FieldTag(name);
+  if (mTag == kTagCustomProperty) {
+    Attribute(attributes, 1, name);
+    mPropertyNames.push_back(attributes.mNames[0]);
+    mPropertyValues.push_back(attributes.mValues[0]);
+  }
   // A child the field does not know goes with all it holds; the collation
   // attributes hold locale values, which are read and not applied.
   if (mTag == kTagNone && name != u"CollationAttributes")
@@ -327,6 +335,9 @@ void Dumpable_XML_Field::OnEndElement(std::u16string_view name) {
     case kTagFieldDesc: {
       smart_ptr<Dumpable_XML_Field> const self(this);
       CreateField();
+      if (mField)
+        for (size_t i = 0; i < mPropertyNames.size(); ++i)
+          AddCustomProperty(*mDumper, mField.get(), mPropertyNames[i], mPropertyValues[i]);
       mDumper->PopHandler();
       break;
     }

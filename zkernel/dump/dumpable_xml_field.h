@@ -6,24 +6,30 @@
 //     <Type>                           the type's name ("en_US" display name)
 //     <TypeName>?                      an enumerated field's type
 //     <Indexed> <IndexName>? <Unique> <Nullable> <IndexByWords>?
-//     <IndexHashed> <Compressed>? <Identity>? <Target>? <MaxLength>?
+//     <IndexHashed> <Compressed>? <Identity>? <Target>? <DeletionControl>?
+//     <MaxLength>?
 //     <SegmentSize>? <Method>? <IndexStyleName>? <Precision>? <Scale>?
 //     <ArrayItemsType>?
 //     <ArrayItemsCount>? <DefaultValue>? <DefaultExpression>?
+//     <CustomProperty name="value"> </CustomProperty>   one per property
 //   </FieldDesc>
 // Flags are 0 or 1, numbers decimal, names and texts XML-escaped. The
 // children marked ? are written: IndexName for an indexed field with an
 // index name; IndexByWords for text fields; Compressed for the BLOB kinds,
 // Variant and Array; Identity (always 1) for an identity field; Target for
-// ObjectPtr (empty without a target); MaxLength for String, VarChar,
-// FixedBinary and VarBinary; SegmentSize for the BLOB kinds; Method for a
-// calculated field that is no identity; IndexStyleName for a field with
-// an index style that is not temporary; Precision and Scale for the
-// approximate kinds; ArrayItemsType and ArrayItemsCount for Array;
-// DefaultValue ("NULL" for a NULL default) when there is a default, and
+// ObjectPtr (empty without a target), followed by DeletionControl, the
+// decimal of its rule on deletion (1 set NULL, 2 cascade, 3 restrict, 4
+// default), which is not read back (the rule travels with its link);
+// MaxLength for String, VarChar, FixedBinary and VarBinary; SegmentSize
+// for the BLOB kinds; Method for a calculated field that is no identity;
+// IndexStyleName for a field with an index style that is not temporary;
+// Precision and Scale for the approximate kinds; ArrayItemsType and
+// ArrayItemsCount for Array; DefaultValue ("NULL" for a NULL default) when there is a default, and
 // DefaultExpression when it is not empty. Read back, the flags set bits (a
 // later 0 clears none), Type and numbers are trimmed and texts kept whole;
 // a MaxLength, SegmentSize or ArrayItemsCount above kMaxSize is refused.
+// The custom properties (dumpable_xml_custom_property.h) are given to a
+// field the description made, not to one the table had already.
 //
 //   <f n="name">value</f>    or    <f n="name" />    (an empty value)
 // No f element at all for NULL. Texts (String, VarChar, Text) are escaped;
@@ -41,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/dump/dumper_xml.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -93,6 +100,8 @@ class Dumpable_XML_Field final : public Dumpable_XML {
   String mTypeName;
   String mDefaultValue;
   String mDefaultExpression;
+  std::vector<String> mPropertyNames;
+  std::vector<String> mPropertyValues;
 };
 
 }  // namespace tqr

@@ -7,12 +7,15 @@
 #include "zkernel/constraints/constraint_check.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/i_constraint.h"
+#include "zkernel/dump/dumpable_xml_custom_property.h"
 #include "zkernel/dump/dumpable_xml_field.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/key_values/i_key_value_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zkernel/tables/owned_key_values.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/hashes/hex_text.h"
@@ -99,23 +102,30 @@ Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_Table> table) : mTable(std::m
 
 // ---- writing
 
-void Dumpable_XML_Table::ThrowIfNotCarried() const {
-  auto const* table = dynamic_cast<Table const*>(mTable.get());
-  if (!table) return;
-  for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) {
-    smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
-    auto const* kernelStore = dynamic_cast<I_KeyValueEx const*>(store.get());
-    // A temporary store is counted but never written.
-    if (store && !(kernelStore && kernelStore->get_IsTemporary()))
-      NotCarried("key-value stores in an XML table dump");
+void Dumpable_XML_Table::ThrowIfNotCarried(EDumpData content) const {
+  if (!mTable) return;
+  auto const* table = dynamic_cast<I_TableEx const*>(mTable.get());
+  uint32_t const stores = table ? table->get_KeyValueCount() : 0;
+  if (content == kDumpStructureOnly || content == kDumpStructureAndRecords) {
+    CheckCustomProperties(mTable.get());
+    for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
+      CheckCustomProperties(mTable->get_Field(i).get());
+    for (uint32_t i = 1; i <= stores; ++i) CheckCustomProperties(table->get_KeyValue(i).get());
   }
+  if (content == kDumpStructureAndRecords || content == kDumpRecordsOnly)
+    for (uint32_t i = 1; i <= stores; ++i) {
+      smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
+      auto const* face = store ? KeyValueExOf(store.get()) : nullptr;
+      if (face && !face->get_IsTemporary())
+        smart_ptr<Dumpable_XML_KeyValue_Table>(new Dumpable_XML_KeyValue_Table(store))->CheckPairs();
+    }
 }
 
 void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
   Dumper_XML* const xml = AsXmlDumper(dumper);
   if (!xml || !mTable) return;
   mDumper = xml;
-  ThrowIfNotCarried();
+  ThrowIfNotCarried(kDumpStructureOnly);
   auto const* table = dynamic_cast<Table const*>(mTable.get());
   ETableKind const kind = table ? table->get_TableKind() : kTblPermanent;
   String const kindText = kind == kTblPermanent ? String(u"Permanent")
@@ -126,6 +136,7 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
   uint16_t const count = mTable->get_FieldCount();
   WriteProperty(*xml, "FieldCount", static_cast<int32_t>(count));
   WriteLocaleInfo(*xml);
+  WriteCustomProperties(*xml, mTable.get());
   xml->Flush();
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<Dumpable_XML_Field> field(new Dumpable_XML_Field(mTable->get_Field(i)));
@@ -133,7 +144,59 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
   }
   if (table) WriteCheckConstraints(*xml, *table);
   if (table) WriteCompoundIndexes(*xml, *table);
-  WriteProperty(*xml, "KeyValueCount", table ? table->get_KeyValueCount() : 0u);
+  WriteFullTextIndexes(*xml);
+  auto const* tableEx = dynamic_cast<I_TableEx const*>(mTable.get());
+  WriteProperty(*xml, "KeyValueCount", tableEx ? tableEx->get_KeyValueCount() : 0u);
+  WriteKeyValues(*xml, false);
+}
+
+void Dumpable_XML_Table::WriteFullTextIndexes(Dumper_XML& dumper) {
+  auto* tableEx = dynamic_cast<I_TableEx*>(mTable.get());
+  auto* fullText = dynamic_cast<I_TableFullText*>(tableEx);
+  if (!fullText || !tableEx->get_TableStorage()) return;
+  for (FullTextCatalogEntry const& entry : fullText->ReadCatalog()) {
+    if (entry.mName.isEmpty()) continue;
+    std::vector<String> names;
+    for (uint16_t id : entry.mFieldIds)
+      if (smart_ptr<I_Field> const field = tableEx->GetFieldByID(id)) names.push_back(field->get_Name());
+    if (names.empty()) continue;
+    dumper.WriteIndent();
+    dumper.WriteAscii("<FtsIndex Name=\"");
+    dumper.Write(XmlEscaped(entry.mName));
+    dumper.WriteAscii("\" FieldCount=\"");
+    String count;
+    count.addUInt(static_cast<uint32_t>(names.size()));
+    dumper.Write(count);
+    for (size_t i = 0; i < names.size(); ++i) {
+      String attribute(u"\" Field");
+      attribute.addUInt(static_cast<uint32_t>(i + 1));
+      attribute += u"=\"";
+      dumper.Write(attribute);
+      dumper.Write(XmlEscaped(names[i]));
+    }
+    // The catalog keeps neither: an index made again takes the engine's own.
+    dumper.WriteAscii("\" Analyzer=\"\" Language=\"\">");
+    dumper.WriteNewLine();
+    dumper.WriteIndent();
+    dumper.WriteAscii("</FtsIndex>");
+    dumper.WriteNewLine();
+    dumper.Flush();
+  }
+}
+
+void Dumpable_XML_Table::WriteKeyValues(Dumper_XML& dumper, bool data) {
+  auto const* table = dynamic_cast<I_TableEx const*>(mTable.get());
+  for (uint32_t i = 1, count = table ? table->get_KeyValueCount() : 0; i <= count; ++i) {
+    smart_ptr<I_KeyValue> const store = table->get_KeyValue(i);
+    auto const* face = store ? KeyValueExOf(store.get()) : nullptr;
+    // A temporary store is counted but never written.
+    if (!face || face->get_IsTemporary()) continue;
+    smart_ptr<Dumpable_XML_KeyValue_Table> element(new Dumpable_XML_KeyValue_Table(store));
+    if (data)
+      element->DumpUserData(dumper);
+    else
+      element->DumpDescription(dumper);
+  }
 }
 
 void Dumpable_XML_Table::WriteCheckConstraints(Dumper_XML& dumper, Table const& table) {
@@ -205,7 +268,6 @@ void Dumpable_XML_Table::DumpUserData(I_Dumper& dumper) {
   Dumper_XML* const xml = AsXmlDumper(dumper);
   if (!xml || !mTable) return;
   mDumper = xml;
-  ThrowIfNotCarried();
   auto* table = dynamic_cast<I_TableEx*>(mTable.get());
   StXmlElement element(*xml, "BaseObjectData", "Name", XmlEscaped(mTable->get_Name()));
   StDumperLevel level(*xml);
@@ -220,6 +282,7 @@ void Dumpable_XML_Table::DumpUserData(I_Dumper& dumper) {
     throw;
   }
   mTable->put_ForceRead(force);
+  WriteKeyValues(*xml, true);
 }
 
 void Dumpable_XML_Table::WriteRecord(Dumper_XML& dumper) {
@@ -255,12 +318,15 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
     }
     case kTagRecord:
       mTable->SetBlank(kValueAccess_ForAdd);
+      mDumpedRecID.reset();
       break;
     case kTagF:
       mFieldName = Attribute(attributes, 1, name);
       break;
     case kTagCustomProperty:
-      NotCarried("custom properties in an XML table dump");
+      Attribute(attributes, 1, name);
+      AddCustomProperty(*mDumper, mTable.get(), attributes.mNames[0], attributes.mValues[0]);
+      break;
     case kTagCheckConstraint:
       CreateCheckConstraint(Attribute(attributes, 1, name), Attribute(attributes, 2, name),
                             Attribute(attributes, 3, name));
@@ -270,10 +336,28 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
                           Attribute(attributes, 3, name));
       break;
     case kTagFtsIndex:
-      NotCarried("full-text indexes in an XML table dump");
-    case kTagKeyValue:
-    case kTagKv:
-      NotCarried("key-value stores in an XML table dump");
+      CheckFullTextIndex(attributes, name);
+      NotCarried("full-text indexes in an XML table dump: the kernel has no full-text engine");
+    case kTagKeyValue: {
+      String const storeName = Attribute(attributes, 1, name);
+      bool const compressed = Attribute(attributes, 2, name).parseUInt() != 0;
+      mTag = kTagNone;
+      mDumper->PushHandler(
+          smart_ptr<Dumpable_XML>(new Dumpable_XML_KeyValue_Table(mTable, storeName, compressed)));
+      break;
+    }
+    case kTagKv: {
+      auto const* table = dynamic_cast<I_TableEx const*>(mTable.get());
+      String const storeName = Attribute(attributes, 1, name);
+      smart_ptr<I_KeyValue> const store = table ? table->get_KeyValue(storeName) : nullptr;
+      mTag = kTagNone;
+      // The pair of a store the table does not have goes with all it holds.
+      if (store)
+        mDumper->PushHandler(smart_ptr<Dumpable_XML>(new Dumpable_XML_KeyValue_Table(store, &mRecIDs)));
+      else
+        mDumper->PushHandler(smart_ptr<Dumpable_XML>(new IgnoreHandler(name)));
+      break;
+    }
     case kTagNone:
       // An element the table does not know goes with all it holds; the
       // collation attributes hold the values the locale takes.
@@ -292,15 +376,24 @@ void Dumpable_XML_Table::OnCharacterData(std::u16string_view text) {
 void Dumpable_XML_Table::OnEndElement(std::u16string_view name) {
   int const tag = mTag != kTagNone ? mTag : TableTag(name);
   switch (tag) {
-    case kTagBaseObjectDesc:
-    case kTagBaseObjectData: {
+    case kTagBaseObjectDesc: {
       smart_ptr<Dumpable_XML_Table> const self(this);
       mDumper->PopHandler();
       break;
     }
-    case kTagRecord:
-      mTable->AddRecord();
+    case kTagBaseObjectData: {
+      smart_ptr<Dumpable_XML_Table> const self(this);
+      mRecIDs.clear();
+      RebuildTableFullText(mTable.get());
+      mDumper->PopHandler();
       break;
+    }
+    case kTagRecord: {
+      uint32_t const made = mTable->AddRecord();
+      if (mDumpedRecID) mRecIDs[*mDumpedRecID] = made;
+      mDumpedRecID.reset();
+      break;
+    }
     case kTagF:
       SetFieldValue();
       break;
@@ -340,6 +433,16 @@ void Dumpable_XML_Table::CreateCheckConstraint(String const& name, String const&
                    false, smart_ptr<const I_PropertyContainer>(properties.get()));
 }
 
+void Dumpable_XML_Table::CheckFullTextIndex(XmlAttributes const& attributes, std::u16string_view name) {
+  uint32_t const count = Attribute(attributes, 2, name).parseUInt();
+  Attribute(attributes, size_t{count} + 4, name);
+  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  for (uint32_t i = 0; i < count; ++i) {
+    StWarningsModeSaver quiet;
+    if (!table || !table->FindField(attributes.mValues[i + 2])) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
+  }
+}
+
 void Dumpable_XML_Table::CreateCompoundIndex(String const& name, String const& unique, String const& list) {
   auto* table = dynamic_cast<Table*>(mTable.get());
   if (!table) NotCarried("compound indexes of this kind of table");
@@ -368,6 +471,16 @@ void Dumpable_XML_Table::SetFieldValue() {
   for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count && !field; ++i) {
     smart_ptr<I_Field> const candidate = mTable->get_Field(i);
     if (candidate && candidate->get_Name() == mFieldName) field = candidate.get();
+  }
+  if (!field && mFieldName == String(u"RecID")) {
+    // The record's number in the dumped table, for the pairs of its stores.
+    String text(mText);
+    text.trim();
+    bool digits = !text.isEmpty() && text.length() <= 10;
+    for (int32_t i = 0; digits && i < text.length(); ++i)
+      digits = text.charAt(i) >= u'0' && text.charAt(i) <= u'9';
+    if (digits) mDumpedRecID = text.parseULLong();
+    return;
   }
   if (!field || field->get_IsMethod()) return;
   uint32_t const type = field->get_Type();

@@ -40,14 +40,16 @@ void Dumper_XML_Table::OnDocumentStart(std::u16string_view name, XmlAttributes c
   if (table) PushHandler(smart_ptr<Dumpable_XML>(table));
 }
 
-void CheckXmlTableDump(I_Table& table, String const& encoding) {
+void CheckXmlTableDump(I_Table& table, String const& encoding, EDumpData content) {
   CheckDumpEncoding(encoding);
-  smart_ptr<Dumpable_XML_Table>(new Dumpable_XML_Table(smart_ptr<I_Table>(&table)))->ThrowIfNotCarried();
+  smart_ptr<Dumpable_XML_Table>(new Dumpable_XML_Table(smart_ptr<I_Table>(&table)))
+      ->ThrowIfNotCarried(content);
 }
 
 void DumpXmlTable(I_Table& table, I_FileIterator& out, EDumpData content, bool formatted, OS_Type lineEnds,
                   String const& encoding) {
   smart_ptr<Dumpable_XML_Table> dumpable(new Dumpable_XML_Table(smart_ptr<I_Table>(&table)));
+  dumpable->ThrowIfNotCarried(content);
   smart_ptr<Dumper_XML_Table> dumper(
       new Dumper_XML_Table(smart_ptr<I_FileIterator>(&out), content, formatted, lineEnds, encoding));
   dumper->DoDump(smart_ptr<I_Dumpable>(dumpable.get()));

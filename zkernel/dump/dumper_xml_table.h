@@ -9,8 +9,9 @@
 // There is no XML declaration. Indentation (one tab a level) and line
 // breaks (CR LF for Default and Windows, LF for Mac and Unix) only in a
 // formatted dump. Loading goes into the given table, which is not created:
-// BaseObjectDesc adds the fields it does not have yet, BaseObjectData adds
-// records; every other element of the document level is ignored.
+// BaseObjectDesc adds the fields it does not have yet and its stores,
+// BaseObjectData adds records and the pairs of its stores; every other
+// element of the document level is ignored.
 #pragma once
 
 #include "zkernel/dump/dumper_xml.h"
@@ -27,11 +28,11 @@ class Dumper_XML_Table final : public Dumper_XML {
   void OnDocumentStart(std::u16string_view name, XmlAttributes const& attributes) override;
 };
 
-// The refusals of a table's XML dump that need no file: an unknown
-// encoding, and what the dump cannot carry yet. The database makes them
+// The refusals of a table's XML dump of the content that need no file: an
+// unknown encoding, and what the dump cannot carry. The database makes them
 // before it makes the file, so that a refused dump leaves a file at the
 // location as it was.
-void CheckXmlTableDump(I_Table& table, String const& encoding);
+void CheckXmlTableDump(I_Table& table, String const& encoding, EDumpData content);
 // The database's table dump of the XML format: the iterator is over a new,
 // empty file; and its load, from an iterator over the dump.
 void DumpXmlTable(I_Table& table, I_FileIterator& out, EDumpData content, bool formatted, OS_Type lineEnds,

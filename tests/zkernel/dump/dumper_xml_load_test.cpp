@@ -1,7 +1,7 @@
 // The loader of a table's XML dump over outside bytes: damaged and hostile
 // documents end in an XML parser error that names the place, elements the
 // loader does not know are passed over with their content, and the
-// elements it cannot carry yet are refused rather than dropped.
+// elements it cannot carry are refused rather than dropped.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -111,17 +111,27 @@ TEST_F(LoadTable, UnknownElementsArePassedOverWithTheirContent) {
   EXPECT_EQ(table->get_RecordCount(), 1u);
 }
 
-TEST_F(LoadTable, ElementsNotCarriedYetAreRefused) {
-  for (char const* element :
-       {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\" Language=\"en\"/>",
-        "<KeyValue Name=\"k\" Compressed=\"0\"/>", "<CustomProperty a=\"b\"/>"}) {
-    SCOPED_TRACE(element);
+TEST_F(LoadTable, AFullTextIndexIsRefusedAfterItsFieldsAreChecked) {
+  // With no full-text engine an index cannot be made: refused, not dropped.
+  struct Case {
+    char const* element;
+    uint32_t error;
+  };
+  for (Case const& c : std::vector<Case>{
+           {"<FtsIndex Name=\"f\" FieldCount=\"2\" Field1=\"s\" Field2=\"n\" Analyzer=\"a\" "
+            "Language=\"en\"/>",
+            ERR_FEATURE_NOT_SUPPORTED},
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"zz\" Analyzer=\"a\" Language=\"en\"/>",
+            ERR_INTERNAL_ERROR},
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\"/>", ERR_XML_PARSER_ERROR},
+           {"<FtsIndex Name=\"f\" FieldCount=\"4294967295\"/>", ERR_XML_PARSER_ERROR}}) {
+    SCOPED_TRACE(c.element);
     smart_ptr<Table> table = EveryKind(u"t");
     std::optional<xException> const error =
-        Load(*table, std::string("<BaseObject><BaseObjectDesc Name=\"t\">") + element +
+        Load(*table, std::string("<BaseObject><BaseObjectDesc Name=\"t\">") + c.element +
                          "</BaseObjectDesc></BaseObject>");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+    EXPECT_EQ(error->get_ErrorCode(), c.error);
     mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
   }
 }

@@ -15,9 +15,13 @@
 #include "support/test_field_methods.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/constraints/i_constraint.h"
+#include "zkernel/dump/dumpable_xml_custom_property.h"
 #include "zkernel/dump/dumpable_xml_table.h"
+#include "zkernel/factories/full_text_hooks.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -229,11 +233,15 @@ TEST_F(DumpTable, AnUnknownEncodingIsRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "no-such-encoding"); }),
             static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
   EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
-  // What the dump cannot carry yet is refused as early.
-  table->CreateKeyValue(String(u"store"));
-  EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpRecordsOnly, true, kOS_Unix, "UTF-8"); }),
+  // What the dump cannot carry is refused as early: a custom property
+  // whose name is no XML name.
+  SchemaStorableOf(static_cast<I_Table*>(table.get()))
+      ->get_SchemaProperties()
+      ->Add(smart_ptr<I_Property>(new PropertyString(String(u"two words"), String(u"v"))));
+  EXPECT_EQ(ErrorOf([&] { Dumped(*table, kDumpStructureOnly, true, kOS_Unix, "UTF-8"); }),
             static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
   EXPECT_EQ(FileText(Path("t.xml")), "kept bytes");
+  table->get_SchemaProperties()->Remove(u"two words");
   // A character the encoding has no form for stops the dump.
   smart_ptr<Table> greek = MakeTable(u"g");
   greek->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
@@ -529,6 +537,86 @@ TEST_F(DumpTable, DoDumpTakesOnlyATableElement) {
   EXPECT_EQ(ErrorOf([&] { dumper->DoDump(smart_ptr<I_Dumpable>(other.get())); }),
             static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));
   file->Close();
+}
+
+TEST_F(DumpTable, APointerFieldCarriesItsDeletionRule) {
+  smart_ptr<Table> target = EveryKind(u"target");
+  smart_ptr<Table> source = MakeTable(u"source");
+  source->CreateField(String(u"p"), kTypeObjectPtr, kFieldFlagNullable,
+                      test::Options({smart_ptr<I_Property>(
+                          new Prop_Target(smart_ptr<I_Unknown>(static_cast<I_Table*>(target.get()))))}));
+  auto* pointer =
+      static_cast<I_FldObjectPtr*>(source->get_Field(1)->QueryInterface(I_FldObjectPtr::kInterfaceId));
+  ASSERT_NE(pointer, nullptr);
+  pointer->put_OnDelete(kOnDelete_Cascade);
+  std::string const text = Dumped(*source, kDumpStructureOnly, true, kOS_Unix, "UTF-8");
+  EXPECT_NE(text.find("\t\t\t<IndexHashed>0</IndexHashed>\n"
+                      "\t\t\t<Target>target</Target>\n"
+                      "\t\t\t<DeletionControl>2</DeletionControl>\n"
+                      "\t\t</FieldDesc>\n"),
+            std::string::npos)
+      << text;
+  // The rule is not read back: it travels with the pointer's link.
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_FieldCount(), 1u);
+  auto* loaded =
+      static_cast<I_FldObjectPtr*>(copy->get_Field(1)->QueryInterface(I_FldObjectPtr::kInterfaceId));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_Target().get(), static_cast<I_Table*>(target.get()));
+}
+
+// A table whose full-text catalog lists the given entries.
+class FullTextTable final : public Table, public I_TableFullText {
+ public:
+  using Table::Table;
+  bool get_HasFullTextIndexes() override { return !mEntries.empty(); }
+  void put_HasFullTextIndexes(std::optional<bool>) override {}
+  void DiscardMaintainer() override {}
+  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override { return nullptr; }
+  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return mEntries; }
+  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const&) override {}
+  void ClearIndexStore(FullTextCatalogEntry const&) override {}
+  void RemoveCatalogEntry(FullTextCatalogEntry const&) override {}
+  bool ClearTableStore() override { return true; }
+
+  std::vector<FullTextCatalogEntry> mEntries;
+};
+
+TEST_F(DumpTable, FullTextIndexesOfTheCatalogAreWrittenWithTheirFields) {
+  smart_ptr<FullTextTable> table(new FullTextTable(nullptr, String(u"words"), 1, kTableStorage_Separate));
+  table->CreateField(String(u"a&b"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
+  table->CreateField(String(u"c"), kTypeText, kFieldFlagNullable, nullptr);
+  table->get_TableStorage()->Create();
+  uint16_t const first = table->get_Field(1)->get_ID();
+  uint16_t const second = table->get_Field(2)->get_ID();
+  // An entry without a name, one whose fields are all gone and a field id
+  // that names no field are passed over.
+  table->mEntries = {{String(u"both<"), {first, 999, second}, 1},
+                     {String(), {first}, 2},
+                     {String(u"gone"), {999}, 3},
+                     {String(u"one"), {second}, 4}};
+  smart_ptr<I_File> file(CreateFile(Location("f.xml")));
+  file->Create();
+  smart_ptr<I_FileIterator> out = MakeNewFileIterator(1, file);
+  DumpXmlTable(*table, *out, kDumpStructureOnly, true, kOS_Unix, String(u"UTF-8"));
+  out->Flush();
+  file->Close();
+  std::string const text = FileText(Path("f.xml"));
+  EXPECT_NE(
+      text.find("\t\t</FieldDesc>\n"
+                "\t\t<FtsIndex Name=\"both&lt;\" FieldCount=\"2\" Field1=\"a&amp;b\" Field2=\"c\" "
+                "Analyzer=\"\" Language=\"\">\n"
+                "\t\t</FtsIndex>\n"
+                "\t\t<FtsIndex Name=\"one\" FieldCount=\"1\" Field1=\"c\" Analyzer=\"\" Language=\"\">\n"
+                "\t\t</FtsIndex>\n"
+                "\t\t<KeyValueCount>0</KeyValueCount>\n"),
+      std::string::npos)
+      << text;
+  // Read back, the index is checked and refused: there is no engine to make it.
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  EXPECT_EQ(ErrorOf([&] { copy->LoadDump(Location("f.xml"), kDumpXml, "UTF-8"); }),
+            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
 }
 
 }  // namespace

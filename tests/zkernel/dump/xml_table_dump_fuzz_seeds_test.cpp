@@ -1,7 +1,7 @@
 // Hostile inputs for the XML table dump fuzz entry, so every test run
 // exercises it: empty and cut files, stray signatures, entity tricks,
-// deep nesting, overlong markup, odd values, and cut or garbled copies of a
-// sound dump.
+// deep nesting, overlong markup, odd values, stores, pairs and custom
+// properties of hostile forms, and cut or garbled copies of sound dumps.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -34,6 +34,31 @@ std::string const kSound =
     "\t\t\t<f n=\"s\"><![CDATA[a&lt;b]]></f>\n\t\t\t<f n=\"b\">00 FF\n</f>\n"
     "\t\t\t<f n=\"p\">\n\t\t\t\t41 42\n\t\t\t</f>\n\t\t\t<f n=\"x\">1.5</f>\n\t\t</Record>\n"
     "\t\t<Record>\n\t\t\t<f n=\"extra\">abcde</f>\n\t\t</Record>\n"
+    "\t</BaseObjectData>\n"
+    "</BaseObject>";
+
+// A store with custom properties and pairs of several value kinds; the
+// entry's table has no database, so its keys are cut at ':'.
+std::string const kStore =
+    "<BaseObject>\n"
+    "\t<BaseObjectDesc Name=\"fuzz\" TableKind=\"Permanent\">\n"
+    "\t\t<CustomProperty owner=\"me &amp; you\">\n\t\t</CustomProperty>\n"
+    "\t\t<FieldDesc Name=\"k\">\n\t\t\t<Type>Long</Type>\n"
+    "\t\t\t<CustomProperty label=\"x\">\n\t\t\t</CustomProperty>\n\t\t</FieldDesc>\n"
+    "\t\t<KeyValueCount>1</KeyValueCount>\n"
+    "\t\t<KeyValue Name=\"notes\" Compressed=\"1\">\n"
+    "\t\t\t<CustomProperty purpose=\"memo\">\n\t\t\t</CustomProperty>\n"
+    "\t\t</KeyValue>\n"
+    "\t</BaseObjectDesc>\n"
+    "\t<BaseObjectData Name=\"fuzz\">\n"
+    "\t\t<Record>\n\t\t\t<f n=\"RecID\">5</f>\n\t\t\t<f n=\"n\">1</f>\n\t\t</Record>\n"
+    "\t\t<Record>\n\t\t\t<f n=\"RecID\">9</f>\n\t\t</Record>\n"
+    "\t\t<kv n=\"notes\">\n\t\t\t<Key>5:a&lt;b</Key>\n"
+    "\t\t\t<Value>13 06 00 00 00 78 00 26 00 79 00</Value>\n\t\t</kv>\n"
+    "\t\t<kv n=\"notes\">\n\t\t\t<Key>9:n</Key>\n\t\t\t<Value>08 FE FF FF FF</Value>\n\t\t</kv>\n"
+    "\t\t<kv n=\"notes\">\n\t\t\t<Key>9:d</Key>\n\t\t\t<Value>0D 00 00 00 00 00 00 F8 3F</Value>\n"
+    "\t\t</kv>\n"
+    "\t\t<kv n=\"notes\">\n\t\t\t<Key>5:nothing</Key>\n\t\t\t<Value></Value>\n\t\t</kv>\n"
     "\t</BaseObjectData>\n"
     "</BaseObject>";
 
@@ -78,6 +103,25 @@ TEST(XmlTableDumpFuzzSeeds, HostileFilesAreLoadedOrRefused) {
        "<BaseObject><BaseObjectData><Record><f "
        "n=\"s\">&#0;&#x110000;</f></Record></BaseObjectData></BaseObject>"},
       {"Shift_JIS named", 7, "<BaseObject><BaseObjectData><Record><f n=\"s\">\x93\xFA</f></Record>"},
+      {"a store and its pairs", 1, kStore},
+      {"pairs of a store that is not there", 1,
+       "<BaseObject><BaseObjectData><Record><f n=\"RecID\">1</f></Record><kv n=\"none\"><Key>1.a</Key>"
+       "<Value>08 01 00 00 00</Value></kv></BaseObjectData></BaseObject>"},
+      {"stores and pairs of hostile forms", 1,
+       "<BaseObject><BaseObjectDesc><KeyValue/><KeyValue Name=\"s\" Compressed=\"x\"><KeyValue/></KeyValue>"
+       "<KeyValue Name=\"s\" Compressed=\"0\"/><KeyValue Name=\"\" Compressed=\"1\"/></BaseObjectDesc>"
+       "<BaseObjectData><Record><f n=\"RecID\">1</f></Record><kv n=\"s\"><Key>1:a</Key><Key>1:b</Key>"
+       "<Value>FF FF FF FF FF FF</Value></kv><kv n=\"s\"><Key>99999999999:a</Key></kv><kv n=\"s\"><Key>"
+       "::::::::::</Key></kv><kv n=\"s\"><Value>08</Value></kv><kv n=\"s\"><kv n=\"s\"><Key>1:x</Key></kv>"
+       "</kv></BaseObjectData></BaseObject>"},
+      {"custom properties of hostile names", 1,
+       "<BaseObject><BaseObjectDesc><CustomProperty Name=\"x\"/><CustomProperty/><CustomProperty "
+       "a=\"1\" b=\"2\"/><FieldDesc Name=\"q\"><Type>Long</Type><CustomProperty ID=\"7\"/><CustomProperty/>"
+       "</FieldDesc></BaseObjectDesc></BaseObject>"},
+      {"full-text indexes", 1,
+       "<BaseObject><BaseObjectDesc><FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"\" "
+       "Language=\"\"/><FtsIndex Name=\"g\" FieldCount=\"4294967295\"/><FtsIndex Name=\"h\" "
+       "FieldCount=\"-1\" Field1=\"zz\"/></BaseObjectDesc></BaseObject>"},
   };
   for (Seed const& seed : seeds) {
     SCOPED_TRACE(seed.name);
@@ -97,14 +141,32 @@ TEST(XmlTableDumpFuzzSeeds, HostileFilesAreLoadedOrRefused) {
                           "</BaseObjectData></BaseObject>"),
               0);
   }
-  // Cut and garbled copies of the sound dump.
+  // A pair of each payload type code, with too few bytes and with plenty.
+  for (int code = 0; code < 64; ++code) {
+    SCOPED_TRACE("payload code " + std::to_string(code));
+    char const* const digits = "0123456789ABCDEF";
+    std::string const head = std::string(1, digits[code >> 4]) + digits[code & 15];
+    for (std::string const& value :
+         {head + " 01", head + " 10 00 00 00 41 00 42 00 43 00 44 00 45 00 46 00 47 00 48 00"})
+      EXPECT_EQ(Feed(1, "<BaseObject><BaseObjectDesc><KeyValue Name=\"s\" Compressed=\"" +
+                            std::to_string(code % 2) +
+                            "\"/></BaseObjectDesc><BaseObjectData><Record><f n=\"RecID\">1</f></Record><kv "
+                            "n=\"s\"><Key>1:k</Key><Value>" +
+                            value + "</Value></kv></BaseObjectData></BaseObject>"),
+                0);
+  }
+  // Cut and garbled copies of the sound dumps.
   std::mt19937 random(12345);
   for (size_t cut = 0; cut < kSound.size(); cut += 97) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     EXPECT_EQ(Feed(1, kSound.substr(0, cut)), 0);
   }
-  for (int round = 0; round < 16; ++round) {
-    std::string garbled = kSound;
+  for (size_t cut = 0; cut < kStore.size(); cut += 61) {
+    SCOPED_TRACE("store cut at " + std::to_string(cut));
+    EXPECT_EQ(Feed(1, kStore.substr(0, cut)), 0);
+  }
+  for (int round = 0; round < 32; ++round) {
+    std::string garbled = round % 2 ? kStore : kSound;
     for (int k = 0; k < 4; ++k) garbled[random() % garbled.size()] = static_cast<char>(random() % 256);
     SCOPED_TRACE("garbled round " + std::to_string(round));
     EXPECT_EQ(Feed(static_cast<uint8_t>(round % 8), garbled), 0);
