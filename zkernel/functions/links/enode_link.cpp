@@ -185,8 +185,8 @@ smart_ptr<I_ENode> ENode_Link_Count::Preprocess_alg(Environment* environment) {
 
 int32_t ENode_Link_Count::get_Long(uint32_t record) {
   I_LinkEx& link = LinkEx();
-  uint32_t const count = link.CountLinked(SourceRecord(record), mSourceTable.get(), mTargetTable.get(),
-                                          mRecursionDirection);
+  uint32_t const count =
+      link.CountLinked(SourceRecord(record), mSourceTable.get(), mTargetTable.get(), mRecursionDirection);
   mIsNull = false;
   return static_cast<int32_t>(count);
 }

@@ -50,7 +50,8 @@ double RoundToDecimals(double x, int32_t decimals, bool truncate) {
 }
 
 ENode_Func_Round::ENode_Func_Round(bool truncate) : mIsTrunc(truncate) {
-  Describe(truncate ? "Trunc" : "Round", kFuncCat_Numeric, 1, 2, u"X, D = 0", truncate ? kTruncHelp : kRoundHelp);
+  Describe(truncate ? "Trunc" : "Round", kFuncCat_Numeric, 1, 2, u"X, D = 0",
+           truncate ? kTruncHelp : kRoundHelp);
 }
 
 void ENode_Func_Round::put_Description(FuncInfo const& description) {

@@ -14,9 +14,7 @@ namespace tqr {
 class ENode_Func_Current_UserID final : public ENode_Func_Int {
  public:
   ENode_Func_Current_UserID();
-  smart_ptr<I_Node> Clone() const override {
-    return smart_ptr<I_Node>(new ENode_Func_Current_UserID(*this));
-  }
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_Current_UserID(*this)); }
 
   // The same for a whole statement, but never folded into a constant.
   int32_t get_Stability() const override { return kStability_PerStatement; }

@@ -57,8 +57,8 @@ int32_t ENode_Func_UDF::CalcStringLength(uint32_t) {
 smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
   ENode_Func::Preprocess_alg(environment);
   I_Database* const database = environment ? environment->get_Database() : nullptr;
-  mDatabase = database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
-                       : nullptr;
+  mDatabase =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
   smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(std::max<uint32_t>(mArgCount, 1)));
   for (uint32_t i = 1; i <= mArgCount; ++i) arguments->AddItem(smart_ptr<I_ENode>(get_Arg(i)));
   mArgNodes = std::move(arguments);

@@ -34,15 +34,16 @@ class LinkFunctions : public test::FieldTablesTest {
       }
     }
     smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
-        smart_ptr<I_Unknown>(mLefts.get()), smart_ptr<I_Unknown>(mRights.get()), kLinkSide_Many, kLinkSide_Many,
-        kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
-    mLink = mDatabase->CreateLink(String(u"owns"), kLink_BinaryLink,
-                                  smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())),
-                                  false, 0);
+        smart_ptr<I_Unknown>(mLefts.get()), smart_ptr<I_Unknown>(mRights.get()), kLinkSide_Many,
+        kLinkSide_Many, kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+    mLink = mDatabase->CreateLink(
+        String(u"owns"), kLink_BinaryLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
     ASSERT_TRUE(mLink);
     I_LinkEx& link = *LinkExOf(mLink.get());
     // Left 1 owns rights 1, 2 and 3; left 2 owns right 4; left 3 owns none.
-    for (LinkPair pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 4}}) link.LinkRecords(pair);
+    for (LinkPair pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 4}})
+      link.LinkRecords(pair);
   }
 
   static smart_ptr<I_ENode> Name(char16_t const* name) {
@@ -147,19 +148,37 @@ TEST_F(LinkFunctions, WrongNamesAreRefusedAtPreprocessing) {
   Case const cases[] = {
       {"a literal for the table", {literal, Name(u"owns")}, {mLefts}, ERR_METHOD_WRONG_PARAM_VALUE, "1"},
       {"an unknown table", {Name(u"nosuch"), Name(u"owns")}, {mLefts}, ERR_TABLE_NOT_FOUND, nullptr},
-      {"a table the join does not name", {Name(u"lefts"), Name(u"owns")}, {mRights, mOther},
-       ERR_FEATURE_NOT_SUPPORTED, nullptr},
-      {"a table the statement does not read", {Name(u"lefts"), Name(u"owns")}, {mRights},
-       ERR_FEATURE_NOT_SUPPORTED, nullptr},
+      {"a table the join does not name",
+       {Name(u"lefts"), Name(u"owns")},
+       {mRights, mOther},
+       ERR_FEATURE_NOT_SUPPORTED,
+       nullptr},
+      {"a table the statement does not read",
+       {Name(u"lefts"), Name(u"owns")},
+       {mRights},
+       ERR_FEATURE_NOT_SUPPORTED,
+       nullptr},
       {"a literal for the link", {Name(u"lefts"), literal}, {mLefts}, ERR_METHOD_WRONG_PARAM_VALUE, "2"},
       {"a field for the link", {Name(u"lefts"), Name(u"n")}, {mLefts}, ERR_METHOD_WRONG_PARAM_VALUE, "2"},
-      {"a table not in the link", {Name(u"other"), Name(u"owns")}, {mOther, mLefts}, ERR_LINK_WRONG_TABLE,
+      {"a table not in the link",
+       {Name(u"other"), Name(u"owns")},
+       {mOther, mLefts},
+       ERR_LINK_WRONG_TABLE,
        "owns"},
-      {"a link none of the statement's tables has", {Name(u"other"), Name(u"owns")}, {},
-       ERR_DB_IDENTIFIER_NOT_FOUND, nullptr},
-      {"an unknown direction", {Name(u"lefts"), Name(u"owns"), Name(u"UP")}, {mLefts},
-       ERR_METHOD_WRONG_PARAM_VALUE, "3"},
-      {"a literal direction", {Name(u"lefts"), Name(u"owns"), literal}, {mLefts}, ERR_METHOD_WRONG_PARAM_VALUE,
+      {"a link none of the statement's tables has",
+       {Name(u"other"), Name(u"owns")},
+       {},
+       ERR_DB_IDENTIFIER_NOT_FOUND,
+       nullptr},
+      {"an unknown direction",
+       {Name(u"lefts"), Name(u"owns"), Name(u"UP")},
+       {mLefts},
+       ERR_METHOD_WRONG_PARAM_VALUE,
+       "3"},
+      {"a literal direction",
+       {Name(u"lefts"), Name(u"owns"), literal},
+       {mLefts},
+       ERR_METHOD_WRONG_PARAM_VALUE,
        "3"},
       {"one argument", {Name(u"lefts")}, {mLefts}, ERR_METHOD_PARAMS_TOO_FEW, "2"},
   };

@@ -142,12 +142,14 @@ TEST(Round, TheDescriptionsAreTheFunctionsOwn) {
   EXPECT_EQ(std::string(round->get_DisplayName()), "Round");
   EXPECT_EQ(std::string(trunc->get_DisplayName()), "Trunc");
   EXPECT_EQ(round->get_ArgsDescription(), String(u"X, D = 0"));
-  EXPECT_EQ(trunc->get_FuncDescription(),
-            String(u"Returns the number X, truncated to D decimals. If D is 0, the result will have no decimal "
-                   u"point or fractional part. If D is negative, the integer part of the number is zeroed out."));
-  EXPECT_EQ(round->get_FuncDescription(),
-            String(u"Returns the argument X, rounded to the nearest integer. With two arguments, returns X "
-                   u"rounded to D decimals. If D is negative, the integer part of the number is zeroed out."));
+  EXPECT_EQ(
+      trunc->get_FuncDescription(),
+      String(u"Returns the number X, truncated to D decimals. If D is 0, the result will have no decimal "
+             u"point or fractional part. If D is negative, the integer part of the number is zeroed out."));
+  EXPECT_EQ(
+      round->get_FuncDescription(),
+      String(u"Returns the argument X, rounded to the nearest integer. With two arguments, returns X "
+             u"rounded to D decimals. If D is negative, the integer part of the number is zeroed out."));
 }
 
 class RoundOverFields : public test::FieldTablesTest {};
@@ -174,8 +176,14 @@ TEST_F(RoundOverFields, EachRecordIsRoundedByItsOwnValues) {
     table->SetBlank(kValueAccess_ForAdd);
     I_Value* xv = x->get_ValueForUpdate(kValueAccess_ForAdd);
     I_Value* dv = d->get_ValueForUpdate(kValueAccess_ForAdd);
-    if (row.mX) xv->put_Double(*row.mX); else xv->put_IsNull(true);
-    if (row.mD) dv->put_Long(*row.mD); else dv->put_IsNull(true);
+    if (row.mX)
+      xv->put_Double(*row.mX);
+    else
+      xv->put_IsNull(true);
+    if (row.mD)
+      dv->put_Long(*row.mD);
+    else
+      dv->put_IsNull(true);
     records.push_back(table->AddRecord());
   }
   smart_ptr<I_ENode> xNode(MakeFieldNode(nullptr, x, kTriggerReferencing_None).get());

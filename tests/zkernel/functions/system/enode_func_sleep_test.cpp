@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/functions/base/test_functions.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "zkernel/cancel/cancellation.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/functions/base/test_functions.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -77,12 +77,8 @@ TEST_F(Sleep, ItSleepsInStepsOfFiveSecondsAtMostTenMinutesOncePerNode) {
   };
   std::vector<int64_t> const capped(120, 5);
   Case const cases[] = {
-      {"12 seconds", 12, {5, 5, 2}},
-      {"5 seconds", 5, {5}},
-      {"1 second", 1, {1}},
-      {"0 seconds", 0, {}},
-      {"a negative time", -3, {}},
-      {"5000 seconds, cut to 600", 5000, capped},
+      {"12 seconds", 12, {5, 5, 2}}, {"5 seconds", 5, {5}},       {"1 second", 1, {1}},
+      {"0 seconds", 0, {}},          {"a negative time", -3, {}}, {"5000 seconds, cut to 600", 5000, capped},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -151,7 +147,8 @@ TEST_F(Sleep, AServerClientSleepsOnlyWhenTheCheckAllowsIt) {
   EXPECT_EQ(unchecked->get_LLong(0), 0) << "without an administrator check no client sleeps";
   EXPECT_TRUE(gSteps.empty());
 
-  SetSleepPermissionCheck([](I_ClientHandler& client) { return static_cast<FakeHandler&>(client).mAdministrator; });
+  SetSleepPermissionCheck(
+      [](I_ClientHandler& client) { return static_cast<FakeHandler&>(client).mAdministrator; });
   smart_ptr<ENode_Func_Sleep> refused = SleepOf(Seconds(3));
   EXPECT_EQ(refused->get_LLong(0), 0);
   EXPECT_TRUE(gSteps.empty());
