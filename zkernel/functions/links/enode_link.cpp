@@ -6,9 +6,12 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/fields/field_descriptor.h"
+#include "zkernel/expressions/fields/field_node.h"
 #include "zkernel/links/link_faces.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/sets/i_set.h"
 
 namespace tqr {
 
@@ -160,6 +163,98 @@ I_LinkEx& ENode_Link::LinkEx() const {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function over an ObjectPtr field");
   }
   return *face;
+}
+
+namespace {
+
+// The result type of a field aggregate by its field's type; NULL for the
+// types the arguments decide.
+I_ENode::ResultType ResultTypeOfField(uint32_t type) {
+  switch (type) {
+    case kTypeBoolean:
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+    case kTypeRecID:
+    case kTypeOID:
+    case kTypeObjectPtr:
+    case kTypeEnum8:
+    case kTypeEnum16:
+      return I_ENode::kResult_INT;
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDecimal:
+      return I_ENode::kResult_DOUBLE;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+      return I_ENode::kResult_STRING;
+    case kTypeMoney:
+      return I_ENode::kResult_MONEY;
+    default:
+      return I_ENode::kResult_NULL;
+  }
+}
+
+}  // namespace
+
+I_ENode::ResultType ENode_Link::CalcResultType() {
+  if (mFieldResultType == kResult_NULL) return ENode_Func::CalcResultType();
+  mResultType = mFieldResultType;
+  return mResultType;
+}
+
+void ENode_Link::ResolveFieldAggregate(Environment* environment) {
+  ResolveTableAndLink(environment);
+  mFieldResultType = kResult_NULL;
+  mResultType = kResult_NULL;
+
+  auto* fieldName = dynamic_cast<ENode_Field_Desc*>(get_Arg(3));
+  if (fieldName == nullptr) {
+    // Preprocessed already: the field node stands there.
+    if (dynamic_cast<ENode_Field*>(get_Arg(3)) == nullptr) WrongParam(*this, 3);
+  } else {
+    String const& qualifier = fieldName->get_DescQualifier();
+    if (!qualifier.isEmpty()) {
+      auto* databaseEx =
+          static_cast<I_DatabaseEx*>(environment->get_Database()->QueryInterface(I_DatabaseEx::kInterfaceId));
+      I_Table* const named = databaseEx ? databaseEx->FindTable(qualifier) : nullptr;
+      if (named == nullptr) throw xTableError(ERR_TABLE_NOT_FOUND, qualifier);
+      if (named != mTargetTable.get())
+        throw xLinkError(ERR_LINK_WRONG_TABLE, qualifier.c_str(), LinkNameOf(*mLink).c_str());
+    }
+    auto* target = static_cast<I_TableEx*>(mTargetTable->QueryInterface(kIID_TableEx));
+    if (target == nullptr || target->FindField(fieldName->get_Name()) == nullptr)
+      throw xFieldError(ERR_FIELD_NOT_FOUND, fieldName->get_Name());
+    smart_ptr<ENode_Field> field = fieldName->ResolveInTable(environment, mTargetTable);
+    put_Arg(3, smart_ptr<I_ENode>(field.get()));
+  }
+  auto* field = static_cast<ENode_Field*>(get_Arg(3));
+  I_Field* const source = field->get_Field();
+  mFieldResultType = source ? ResultTypeOfField(source->get_Type()) : kResult_NULL;
+  CalcResultType();
+
+  mRecursionDirection = kFromParentToChild;
+  if (mArgCount >= 4) ReadDirection(4);
+}
+
+std::vector<uint32_t> ENode_Link::LinkedRecords(uint32_t record) const {
+  std::vector<uint32_t> records;
+  smart_ptr<I_RowSet> const linked =
+      LinkEx().FindLinked(SourceRecord(record), mSourceTable.get(), mTargetTable.get(), mRecursionDirection);
+  smart_ptr<I_SetIterator> const walk = linked ? linked->MakeNewIterator() : nullptr;
+  if (!walk) return records;
+  for (bool more = walk->First(); more; more = walk->Next()) records.push_back(static_cast<uint32_t>(**walk));
+  return records;
 }
 
 // ---- COUNT_LINKED

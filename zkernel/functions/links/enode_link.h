@@ -5,6 +5,9 @@
 // target). A carrier read as a value is NULL; the link functions take the
 // link out of it.
 //
+// The field aggregates (SUM_LINKED, MIN_LINKED, MAX_LINKED, AVG_LINKED over
+// (T1, L, T2_field [, direction])) are in enode_link_aggregates.h.
+//
 // COUNT_LINKED(T1, L [, direction]) counts the records of the link's other
 // table T2 linked to the current record of T1. The table, the link and the
 // direction are bare names, not values: the table name and the direction word
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "zkernel/functions/base/enode_func.h"
 #include "zkernel/tables/i_link_ex.h"
@@ -33,6 +37,8 @@ class ENode_Link : public ENode_Func {
   void BindJoinRow(std::span<uint32_t const> row) override;
   // A carrier has nothing to prepare.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // A field aggregate's from its field; else the arguments'.
+  ResultType CalcResultType() override;
 
   I_Link* get_Link() const { return mLink.get(); }
   I_Table* get_SourceTable() const { return mSourceTable.get(); }
@@ -40,6 +46,19 @@ class ENode_Link : public ENode_Func {
   ERecursionDirection get_RecursionDirection() const { return mRecursionDirection; }
   uint32_t get_JoinPosition() const { return mJoinPosition; }
   uint32_t get_JoinRecID() const { return mJoinRecID; }
+
+  // A field aggregate's values: the field read by `read` for each record
+  // linked to the source record, in the link's order, NULLs left out.
+  template <class T, class Read>
+  std::vector<T> LinkedValues(uint32_t record, Read read) const {
+    std::vector<T> values;
+    I_ENode& field = *get_Arg(3);
+    for (uint32_t linked : LinkedRecords(record)) {
+      T value = read(field, linked);
+      if (!field.get_IsNull()) values.push_back(std::move(value));
+    }
+    return values;
+  }
 
  protected:
   // A link function: everything cleared until preprocessing.
@@ -58,6 +77,13 @@ class ENode_Link : public ENode_Func {
   uint32_t SourceRecord(uint32_t record) const;
   // The link's kernel face; xFeatureError for a link that has none.
   I_LinkEx& LinkEx() const;
+  // The field aggregates' preprocessing: the table and the link, the field of
+  // the target table that argument 3 names (it takes the argument's place)
+  // and the direction word of argument 4.
+  void ResolveFieldAggregate(Environment* environment);
+  // The record ids of the target table linked to the source record, in the
+  // link's order; none before preprocessing is an error (LinkEx).
+  std::vector<uint32_t> LinkedRecords(uint32_t record) const;
 
   smart_ptr<I_Link> mLink;
   smart_ptr<I_Table> mSourceTable;
@@ -65,6 +91,9 @@ class ENode_Link : public ENode_Func {
   ERecursionDirection mRecursionDirection = kFromParentToChild;
   uint32_t mJoinPosition = 0;
   uint32_t mJoinRecID = 0;
+  // The field aggregates' result type by the field's type; NULL leaves it to
+  // the arguments.
+  ResultType mFieldResultType = kResult_NULL;
 
  private:
   bool mIsCarrier = false;

@@ -7,6 +7,7 @@
 #include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/datetime/enode_func_now.h"
 #include "zkernel/functions/links/enode_link.h"
+#include "zkernel/functions/links/enode_link_aggregates.h"
 #include "zkernel/functions/numeric/enode_func_round.h"
 #include "zkernel/functions/system/enode_func_current_userid.h"
 #include "zkernel/functions/system/enode_func_sleep.h"
@@ -42,6 +43,10 @@ void RegisterMiscFunctionClasses() {
   SetFuncClassMaker("ENode_Func_Sleep", &MakeFunc<ENode_Func_Sleep>);
   SetFuncClassMaker("ENode_Func_Current_UserID", &MakeFunc<ENode_Func_Current_UserID>);
   SetFuncClassMaker("ENode_Link_Count", &MakeFunc<ENode_Link_Count>);
+  SetFuncClassMaker("ENode_Link_Sum", &MakeFunc<ENode_Link_Sum>);
+  SetFuncClassMaker("ENode_Link_Min", &MakeFunc<ENode_Link_Min>);
+  SetFuncClassMaker("ENode_Link_Max", &MakeFunc<ENode_Link_Max>);
+  SetFuncClassMaker("ENode_Link_Avg", &MakeFunc<ENode_Link_Avg>);
 
   // Only the link maker is this family's; the other hooks stay as they are.
   FieldDescriptorHooks hooks = SetFieldDescriptorHooks(FieldDescriptorHooks{});

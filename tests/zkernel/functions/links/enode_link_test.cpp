@@ -8,58 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "link_tables.h"
 #include "support/error_of.h"
 #include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/expressions/fields/field_descriptor.h"
-#include "zkernel/expressions/fields/field_tables.h"
 #include "zkernel/functions/function_registry.h"
-#include "zkernel/links/i_link2.h"
-#include "zshared/foundation/properties/property_bundles.h"
 
 namespace tqr {
 namespace {
 
-class LinkFunctions : public test::FieldTablesTest {
- protected:
-  void SetUp() override {
-    FieldTablesTest::SetUp();
-    mLefts = NewTable(u"lefts");
-    mRights = NewTable(u"rights");
-    mOther = NewTable(u"other");
-    for (auto* table : {&mLefts, &mRights, &mOther}) {
-      AddField(**table, u"n", kTypeLong);
-      for (int i = 0; i < 4; ++i) {
-        (*table)->SetBlank(kValueAccess_ForAdd);
-        (*table)->AddRecord();
-      }
-    }
-    smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
-        smart_ptr<I_Unknown>(mLefts.get()), smart_ptr<I_Unknown>(mRights.get()), kLinkSide_Many,
-        kLinkSide_Many, kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
-    mLink = mDatabase->CreateLink(
-        String(u"owns"), kLink_BinaryLink,
-        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
-    ASSERT_TRUE(mLink);
-    I_LinkEx& link = *LinkExOf(mLink.get());
-    // Left 1 owns rights 1, 2 and 3; left 2 owns right 4; left 3 owns none.
-    for (LinkPair pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{1, 3}, LinkPair{2, 4}})
-      link.LinkRecords(pair);
-  }
+using LinkFunctions = test::LinkTablesTest;
 
-  static smart_ptr<I_ENode> Name(char16_t const* name) {
-    return smart_ptr<I_ENode>(new ENode_Field_Desc(String(name)));
-  }
-  static smart_ptr<ENode_Link_Count> Count(std::vector<smart_ptr<I_ENode>> arguments) {
-    smart_ptr<ENode_Link_Count> node(new ENode_Link_Count());
-    for (smart_ptr<I_ENode>& argument : arguments) node->AddArgument(std::move(argument));
-    return node;
-  }
-
-  smart_ptr<I_Table> mLefts;
-  smart_ptr<I_Table> mRights;
-  smart_ptr<I_Table> mOther;
-  smart_ptr<I_Link> mLink;
-};
+smart_ptr<ENode_Link_Count> Count(std::vector<smart_ptr<I_ENode>> arguments) {
+  return test::LinkTablesTest::Make<ENode_Link_Count>(std::move(arguments));
+}
 
 TEST_F(LinkFunctions, ALinksNameResolvesToACarrierOfTheLink) {
   smart_ptr<ENode_Field_Desc> name(new ENode_Field_Desc(String(u"owns")));
@@ -89,9 +51,9 @@ TEST_F(LinkFunctions, CountLinkedCountsTheOtherTablesRecordsOfEachRecord) {
     std::vector<uint32_t> mCounts;  // of records 1 to 4
   };
   Case const cases[] = {
-      {"from the left", mLefts, {mLefts}, {3, 1, 0, 0}},
+      {"from the left", mLefts, {mLefts}, {3, 2, 0, 0}},
       {"from the right", mRights, {mRights}, {1, 1, 1, 1}},
-      {"without a statement table", mLefts, {}, {3, 1, 0, 0}},
+      {"without a statement table", mLefts, {}, {3, 2, 0, 0}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -119,7 +81,7 @@ TEST_F(LinkFunctions, InAJoinTheRowsRecordOfTheSourceTableCounts) {
   EXPECT_EQ(index.mPosition, 2u);
   uint32_t const row[] = {4, 2};
   node->BindJoinRow(row);
-  EXPECT_EQ(node->get_Long(3), 1) << "the join's record of lefts, not the record asked";
+  EXPECT_EQ(node->get_Long(3), 2) << "the join's record of lefts, not the record asked";
   uint32_t const first[] = {3, 1};
   node->BindJoinRow(first);
   EXPECT_EQ(node->get_Long(0), 3);
@@ -217,7 +179,7 @@ TEST_F(LinkFunctions, ACountIsMadeByTheCatalogueAndItsCopyIsPreprocessedAgain) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->get_Link(), nullptr);
   copy->Preprocess_alg(&StatementOver({mLefts}));
-  EXPECT_EQ(copy->get_Long(2), 1);
+  EXPECT_EQ(copy->get_Long(2), 2);
 }
 
 }  // namespace
