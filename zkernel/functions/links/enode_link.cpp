@@ -111,22 +111,23 @@ void ENode_Link::ResolveTableAndLink(Environment* environment) {
   if (listed != 0 && mJoinPosition == 0)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function on table which is not mentioned in join");
 
-  // The link's name resolves among the links of the statement's tables;
-  // without any (a calculated field, a statement without FROM) among the
-  // source table's.
-  smart_ptr<I_ENode> carrier;
+  smart_ptr<I_Link> link;
   if (listed != 0) {
-    carrier = get_Arg(2)->Preprocess_alg(environment);
+    // The name resolves as the statement's names do: to the carrier of a
+    // link of one of its tables.
+    smart_ptr<I_ENode> carrier = get_Arg(2)->Preprocess_alg(environment);
+    auto* linkNode = dynamic_cast<ENode_Link*>(carrier.get());
+    if (linkNode == nullptr) WrongParam(*this, 2);
+    if (!linkNode->mLink) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
+    link = linkNode->mLink;
   } else {
-    Environment own(smart_ptr<I_Database>(database), nullptr, nullptr);
-    own.put_Parent(environment);
-    own.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mSourceTable)));
-    carrier = get_Arg(2)->Preprocess_alg(&own);
+    // No statement tables (a calculated field, a statement without FROM):
+    // the database's link of that name.
+    ENode_Field_Desc const* linkName = NameAt(*this, 2);
+    if (linkName == nullptr || !linkName->get_DescQualifier().isEmpty()) WrongParam(*this, 2);
+    link = database->get_Link(linkName->get_Name());
+    if (!link) throw xLinkError(ERR_LINK_NOT_FOUND, linkName->get_Name());
   }
-  auto* linkNode = dynamic_cast<ENode_Link*>(carrier.get());
-  if (linkNode == nullptr) WrongParam(*this, 2);
-  if (!linkNode->mLink) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
-  smart_ptr<I_Link> link = linkNode->mLink;
   smart_ptr<I_Table> const first = LinkTableOf(*link, 1);
   smart_ptr<I_Table> const second = LinkTableOf(*link, 2);
   if (first.get() == table)
