@@ -8,6 +8,7 @@
 #include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_registry.h"
+#include "zkernel/functions/system/enode_func_udf.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -496,7 +497,7 @@ std::map<std::string, FuncNodeMaker, std::less<>>& ClassMakers() {
 
 template <I_ENode::ResultType kResult>
 smart_ptr<I_FuncNode> MakeUserFunction() {
-  RefuseMissingClass("ENode_Func_UDF");
+  return smart_ptr<I_FuncNode>(new ENode_Func_UDF(kResult));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/kernel_environment.h"
 #include "test_func_node.h"
 #include "zkernel/functions/function_registry.h"
+#include "zkernel/functions/system/enode_func_udf.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -268,7 +269,11 @@ TEST(BuiltinFunctions, UserFunctionsHaveACreatorForEveryReturnTypeButPointerAndE
     bool const refused = resultType == I_ENode::kResult_POINTER || resultType == I_ENode::kResult_ENUM;
     EXPECT_EQ(maker == nullptr, refused);
     if (maker) {
-      EXPECT_EQ(test::ErrorOf([maker] { maker(); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+      smart_ptr<I_FuncNode> node = maker();
+      auto* call = dynamic_cast<ENode_Func_UDF*>(node.get());
+      ASSERT_NE(call, nullptr);
+      EXPECT_EQ(call->get_ResultType(), resultType) << "the declared type, fixed by the creator";
+      EXPECT_FALSE(call->get_IsBuiltIn());
     }
   }
 }

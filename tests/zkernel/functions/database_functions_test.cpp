@@ -6,6 +6,7 @@
 #include "test_func_node.h"
 #include "zkernel/database/database.h"
 #include "zkernel/functions/function_registry.h"
+#include "zkernel/functions/system/enode_func_udf.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -42,10 +43,15 @@ TEST_F(DatabaseFunctions, OpeningRegistersTheStoredFunctionsButNotTheProcedures)
   EXPECT_EQ(own.size(), 1u);
   ASSERT_TRUE(own.contains(String(u"twice")));
   EXPECT_EQ(own.at(String(u"twice")).mElementCount, 0u);
-  // Found by name; the node class of user functions is not in the kernel yet.
+  // Found by name: a call of the user function, whose result type stays NULL
+  // until the SQL layer prepares the definition.
   smart_ptr<I_Database> const face(static_cast<I_DatabaseEx*>(database.get()));
-  EXPECT_EQ(test::ErrorOf([&] { MakeFuncByName(test::Arguments(1), face, "TWICE"); }),
-            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  smart_ptr<I_FuncNode> call = MakeFuncByName(test::Arguments(1), face, "TWICE");
+  auto* udf = dynamic_cast<ENode_Func_UDF*>(call.get());
+  ASSERT_NE(udf, nullptr);
+  EXPECT_EQ(udf->get_ResultType(), I_ENode::kResult_NULL);
+  EXPECT_EQ(udf->get_FunctionName(), String(u"twice"));
+  EXPECT_EQ(udf->get_ArgCount(), 1u);
   EXPECT_EQ(test::ErrorOf([&] { MakeFuncByName(test::Arguments(1), face, "chores"); }),
             uint32_t{ERR_METHOD_NOT_FOUND});
   database->Close();

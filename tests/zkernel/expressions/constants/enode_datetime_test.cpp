@@ -327,7 +327,8 @@ TEST(CurrentTimeStamp, ANowNodeSharedInATreeIsClonedOnce) {
   smart_ptr<I_Node> third = first->Clone();
   EXPECT_NE(dynamic_cast<ENode_Current_TimeStamp*>(third.get())->get_NowNode(), a->get_NowNode());
   // Without a NOW node there is nothing to clone.
-  smart_ptr<I_Node> bare = smart_ptr<ENode_Current_TimeStamp>(new ENode_Current_TimeStamp())->Clone();
+  smart_ptr<I_Node> bare =
+      smart_ptr<ENode_Current_TimeStamp>(new ENode_Current_TimeStamp(smart_ptr<I_ENode>()))->Clone();
   EXPECT_EQ(dynamic_cast<ENode_Current_TimeStamp*>(bare.get())->get_NowNode(), nullptr);
 }
 
