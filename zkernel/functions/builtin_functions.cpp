@@ -60,10 +60,14 @@ constexpr char16_t const* kLinkAggregateHelp =
     u"Returns the result of an aggregate function, calculated on the T2_FIELD field, for the group of "
     u"records of table T2 linked to the current record of table T1 by link T1_T2_LINK_NAME.";
 constexpr char16_t const* kSleepHelp =
-    u"Suspends the statement for inSec seconds; meant for debugging.\nReturns 1 when it slept the whole "
-    u"time and 0 otherwise.\nCancelling the query interrupts it.\nIt sleeps at most 10 minutes: a longer "
-    u"time is cut to 10 minutes.\nThe argument must be a constant, and the function runs only once per "
-    u"statement.\nUnder the server only an administrator may call it.";
+    u"This function using for debugging. Returns 1 if function was successfully completed, otherwise 0.\n"
+    u"The sleep can be interrupted by query cancellation.\n"
+    u"This function has the following restrictions:\n"
+    u"1) The maximum sleep time is 10 minutes. If the received number is more than 10 minutes, it is reduced "
+    u"to 10 minutes\n"
+    u"2) Argument must be constant value\".\n"
+    u"3) It will be executed only once (Not for each record in \"SELECT sleep(10) FROM t1\".\n"
+    u"4) Only admin can use it under zServer";
 
 // The four operations of a sequence of one value kind.
 #define SEQUENCE_FUNCTIONS(Kind, Word, name, category, result, setParams)                                   \

@@ -76,6 +76,16 @@ TEST(BuiltinFunctions, SelectedEntriesCarryTheirClassCountsAndTexts) {
   };
   Case const cases[] = {
       {"value_type", "ENode_Func_Type", "Type", 1, 1, "X", "Returns the type of the field."},
+      {"sleep", "ENode_Func_Sleep", "Sleep", 1, 1, "inSec",
+       "This function using for debugging. Returns 1 if function was successfully completed, otherwise 0.\n"
+       "The sleep can be interrupted by query cancellation.\n"
+       "This function has the following restrictions:\n"
+       "1) The maximum sleep time is 10 minutes. If the received number is more than 10 minutes, it is "
+       "reduced "
+       "to 10 minutes\n"
+       "2) Argument must be constant value\".\n"
+       "3) It will be executed only once (Not for each record in \"SELECT sleep(10) FROM t1\".\n"
+       "4) Only admin can use it under zServer"},
       {"mod", "ENode_Func_Mod", "%", 2, kUnlimitedArgs, "N, M [, ... ,argN]",
        "Modulo (like the % operator in C). Returns the remainder of N divided by M."},
       {"pi", "ENode_Func_PI", "Pi", 0, 0, "", "Returns PI."},

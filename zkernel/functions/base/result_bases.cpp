@@ -19,18 +19,6 @@ namespace {
 constexpr int32_t kIntTextLength = 21;
 constexpr int32_t kDoubleTextLength = 30;
 
-std::array<double, 32> MakePowersOfTen() {
-  std::array<double, 32> powers{};
-  double power = 1.0;
-  for (double& entry : powers) {
-    entry = power;
-    power *= 10.0;
-  }
-  return powers;
-}
-
-std::array<double, 32> const kPowersOfTen = MakePowersOfTen();
-
 String FirstUnits(String text, int32_t maxLength) {
   if (maxLength < 0 || maxLength >= text.length()) return text;
   return String(text.c_str(), maxLength);
@@ -80,10 +68,6 @@ Number LeadingNumber(ENode& node, uint32_t record, Number (*read)(char16_t const
 }
 
 }  // namespace
-
-std::array<double, 32> const& PowersOfTen() {
-  return kPowersOfTen;
-}
 
 // ---- integers
 

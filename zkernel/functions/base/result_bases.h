@@ -20,15 +20,11 @@
 // for NULL.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "zkernel/functions/base/enode_func.h"
 
 namespace tqr {
-
-// 10 to the power i, for i in 0..31; read by the rounding functions.
-std::array<double, 32> const& PowersOfTen();
 
 class ENode_Func_Int : public ENode_Func {
  public:

@@ -235,14 +235,5 @@ TEST(ResultBases, AnOperatorOverAVaryingArgumentOnlyGathersItsConstants) {
   EXPECT_EQ(nested->get_LLong(0), 10 - 9);
 }
 
-TEST(ResultBases, PowersOfTenAreExact) {
-  std::array<double, 32> const& powers = PowersOfTen();
-  EXPECT_EQ(powers[0], 1.0);
-  EXPECT_EQ(powers[1], 10.0);
-  EXPECT_EQ(powers[15], 1e15);
-  double expected = 1.0;
-  for (size_t i = 0; i < powers.size(); ++i, expected *= 10.0) EXPECT_EQ(powers[i], expected) << i;
-}
-
 }  // namespace
 }  // namespace tqr
