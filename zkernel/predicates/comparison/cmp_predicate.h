@@ -61,6 +61,10 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
   // The decimal text of get_Long, cut to maxLength unless it is -1.
   String get_String(uint32_t record, int32_t maxLength) override;
 
+  // Two operands in a fixed order: a nested comparison of the same kind is
+  // an operand, never spliced into this one.
+  FlattenKey get_FlattenKey() const override { return {}; }
+
   I_ENode* get_Left() const { return get_Arg(1); }
   I_ENode* get_Right() const { return get_Arg(2); }
 

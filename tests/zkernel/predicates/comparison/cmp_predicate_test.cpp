@@ -18,6 +18,7 @@
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/predicates/comparison/typed_comparisons.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
@@ -98,8 +99,12 @@ TEST(CmpPredicate, TheFactoryPicksTheTypedClassByTheOperandTypes) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(kTypeNames[c.left]) + " op " + std::to_string(c.op) + " " + kTypeNames[c.right]);
-    smart_ptr<I_ENode> made = MakeCmpPredicate(OfType(c.left), OfType(c.right), c.op);
+    smart_ptr<I_ENode> left = OfType(c.left);
+    smart_ptr<I_ENode> right = OfType(c.right);
+    smart_ptr<I_ENode> made = MakeCmpPredicate(left, right, c.op);
     EXPECT_EQ(NameOf(made), c.name);
+    EXPECT_EQ(made->get_Arg(1), left.get()) << "the operands are shared, not copied";
+    EXPECT_EQ(made->get_Arg(2), right.get());
     auto* pred = dynamic_cast<ENode_Pred*>(made.get());
     ASSERT_TRUE(pred);
     EXPECT_EQ(pred->GetPredicateKind(), c.op) << "the operator is the kind";
@@ -232,6 +237,31 @@ TEST(CmpPredicate, TheRangesOfAFieldAgainstTheRightValue) {
   smart_ptr<I_Value> value = equal->get_Value();
   ASSERT_TRUE(value) << "EQUAL gives the value searched for";
   EXPECT_EQ(value->get_LLong(), 5);
+}
+
+std::string Printed(I_Node& node) {
+  String text;
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  node.Print(*stream);
+  return Utf8(text);
+}
+
+TEST(CmpPredicate, ExplainPrintsTheTypedNameOverBothOperands) {
+  smart_ptr<I_ENode> less =
+      MakeCmpPredicate(OfType(RT::kResult_ENUM), OfType(RT::kResult_STRING), kPred_Less);
+  std::string const printed = Printed(dynamic_cast<I_Node&>(*less));
+  EXPECT_EQ(printed.rfind("Equal_Less {join_index = ", 0), 0u) << printed;
+  smart_ptr<I_ENode> nested =
+      MakeCmpPredicate(MakeCmpPredicate(Int(1), Int(2), kPred_Equal), Int(1), kPred_Equal);
+  Func(nested).FlattenArgs();
+  EXPECT_EQ(Func(nested).get_ArgCount(), 2u) << "a nested comparison stays an operand";
+  EXPECT_EQ(Printed(dynamic_cast<I_Node&>(*nested)),
+            "Equal_Int {join_index = (Kind::NoTable) 0}\n"
+            "\tEqual_Int {join_index = (Kind::NoTable) 0}\n"
+            "\t\tENode_Int( 1 )\n"
+            "\t\tENode_Int( 2 )\n"
+            "\tENode_Int( 1 )\n");
+  EXPECT_EQ(nested->get_Long(0), 0) << "(1 = 2) = 1";
 }
 
 // ---- the comparison decided late
