@@ -1,6 +1,7 @@
 #include "zkernel/functions/function_classes.h"
 
 #include "zkernel/functions/system/misc_function_classes.h"
+#include "zkernel/predicates/comparison/cmp_predicate.h"
 
 namespace tqr {
 
@@ -8,6 +9,7 @@ void RegisterFunctionClasses() {
   // One call per family of node classes, in any order: each installs makers
   // under its own class names only.
   RegisterMiscFunctionClasses();
+  RegisterComparisonClasses();
 }
 
 }  // namespace tqr
