@@ -28,7 +28,8 @@ constexpr uint32_t kClauseRoom = 10;
 
 void PrintTree(I_OStream& stream, I_ENode* node) {
   if (node == nullptr) return;
-  if (auto* printable = static_cast<I_Node*>(node->QueryInterface(I_Node::kInterfaceId))) printable->Print(stream);
+  if (auto* printable = static_cast<I_Node*>(node->QueryInterface(I_Node::kInterfaceId)))
+    printable->Print(stream);
 }
 
 template <class Array>
@@ -60,7 +61,8 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
   StClonePass pass(registries);
   if (I_Unknown* known = registries.get_General().Find(source)) {
     auto* shared = dynamic_cast<ArrayOfPredicates*>(known);
-    if (shared == nullptr) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a predicate array's clone is of another class");
+    if (shared == nullptr)
+      TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a predicate array's clone is of another class");
     destination = smart_ptr<ArrayOfPredicates>(shared);
     return;
   }
@@ -340,7 +342,8 @@ void ENode_Func_Case::PreprocessClauses(Environment* environment,
                                         std::function<void(uint32_t)> const& preprocessWhen) {
   uint32_t const whens = get_WhenCount();
   if (whens != get_ThenCount())
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mName.c_str(), "when clauses MUST BE equal to then clauses");
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mName.c_str(),
+                       "when clauses MUST BE equal to then clauses");
   if (whens == 0) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mName.c_str());
   for (uint32_t i = 1; i <= whens; ++i) {
     preprocessWhen(i);

@@ -32,18 +32,18 @@ class ENode_Func_Bitwise : public ENode_Func_Int {
   T Evaluate(uint32_t record);
 };
 
-#define TQR_BITWISE_CLASS(Name)                                                \
-  class Name final : public ENode_Func_Bitwise {                               \
-   public:                                                                     \
-    Name();                                                                    \
-    smart_ptr<I_Node> Clone() const override;                                  \
-                                                                               \
-   protected:                                                                  \
-    bool Combine32(int32_t x, int32_t y, int32_t& result) const override;      \
-    bool Combine64(int64_t x, int64_t y, int64_t& result) const override;      \
-                                                                               \
-   private:                                                                    \
-    Name(Name const&) = default;                                               \
+#define TQR_BITWISE_CLASS(Name)                                           \
+  class Name final : public ENode_Func_Bitwise {                          \
+   public:                                                                \
+    Name();                                                               \
+    smart_ptr<I_Node> Clone() const override;                             \
+                                                                          \
+   protected:                                                             \
+    bool Combine32(int32_t x, int32_t y, int32_t& result) const override; \
+    bool Combine64(int64_t x, int64_t y, int64_t& result) const override; \
+                                                                          \
+   private:                                                               \
+    Name(Name const&) = default;                                          \
   }
 
 TQR_BITWISE_CLASS(ENode_Func_BitAnd);
