@@ -47,7 +47,8 @@ class ENode_Func_Case : public ENode_Func {
  public:
   ~ENode_Func_Case() override;
 
-  // Appends one clause.
+  // Appends a THEN result; the tree walker appends each clause's WHEN and
+  // THEN, and preprocessing checks that the counts agree.
   void AddThen(smart_ptr<I_ENode> result);
   // Null: no ELSE.
   void put_Else(smart_ptr<I_ENode> result) { mElse = std::move(result); }
@@ -136,6 +137,8 @@ class ENode_Func_SimpleCase final : public ENode_Func_Case {
   smart_ptr<I_Node> Clone() const override;
 
   void put_Switch(smart_ptr<I_ENode> value) { mSwitch = std::move(value); }
+  // Appends a value compared with Switch.
+  void AddWhen(smart_ptr<I_ENode> when) { mWhens->AddItem(std::move(when)); }
   // Appends one clause: the value compared with Switch, and its result.
   void AddClause(smart_ptr<I_ENode> when, smart_ptr<I_ENode> then);
   uint32_t get_WhenCount() const override { return mWhens->get_Count(); }
@@ -164,6 +167,8 @@ class ENode_Func_SearchedCase final : public ENode_Func_Case {
   ENode_Func_SearchedCase();
   smart_ptr<I_Node> Clone() const override;
 
+  // Appends a condition.
+  void AddWhen(smart_ptr<ENode_Pred> when) { mWhens->AddItem(std::move(when)); }
   // Appends one clause: the condition and its result.
   void AddClause(smart_ptr<ENode_Pred> when, smart_ptr<I_ENode> then);
   uint32_t get_WhenCount() const override { return mWhens->get_Count(); }
