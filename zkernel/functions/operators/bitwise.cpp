@@ -51,15 +51,11 @@ T ENode_Func_Bitwise::Evaluate(uint32_t record) {
     operands[i - 1] = Read<T>(*arg, record);
     if (arg->get_IsNull()) return Null(T{});
   }
-  T result{};
-  bool made = false;
-  if constexpr (std::is_same_v<T, int32_t>)
-    made = Combine32(operands[0], operands[1], result);
-  else
-    made = Combine64(operands[0], operands[1], result);
-  if (!made) return Null(T{});
   mIsNull = false;
-  return result;
+  if constexpr (std::is_same_v<T, int32_t>)
+    return Combine32(operands[0], operands[1]);
+  else
+    return Combine64(operands[0], operands[1]);
 }
 
 int32_t ENode_Func_Bitwise::get_Long(uint32_t record) {
@@ -77,13 +73,11 @@ ENode_Func_BitAnd::ENode_Func_BitAnd()
 smart_ptr<I_Node> ENode_Func_BitAnd::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_BitAnd(*this));
 }
-bool ENode_Func_BitAnd::Combine32(int32_t x, int32_t y, int32_t& result) const {
-  result = x & y;
-  return true;
+int32_t ENode_Func_BitAnd::Combine32(int32_t x, int32_t y) const {
+  return x & y;
 }
-bool ENode_Func_BitAnd::Combine64(int64_t x, int64_t y, int64_t& result) const {
-  result = x & y;
-  return true;
+int64_t ENode_Func_BitAnd::Combine64(int64_t x, int64_t y) const {
+  return x & y;
 }
 
 ENode_Func_BitOr::ENode_Func_BitOr()
@@ -91,13 +85,11 @@ ENode_Func_BitOr::ENode_Func_BitOr()
 smart_ptr<I_Node> ENode_Func_BitOr::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_BitOr(*this));
 }
-bool ENode_Func_BitOr::Combine32(int32_t x, int32_t y, int32_t& result) const {
-  result = x | y;
-  return true;
+int32_t ENode_Func_BitOr::Combine32(int32_t x, int32_t y) const {
+  return x | y;
 }
-bool ENode_Func_BitOr::Combine64(int64_t x, int64_t y, int64_t& result) const {
-  result = x | y;
-  return true;
+int64_t ENode_Func_BitOr::Combine64(int64_t x, int64_t y) const {
+  return x | y;
 }
 
 ENode_Func_BitXor::ENode_Func_BitXor()
@@ -105,13 +97,11 @@ ENode_Func_BitXor::ENode_Func_BitXor()
 smart_ptr<I_Node> ENode_Func_BitXor::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_BitXor(*this));
 }
-bool ENode_Func_BitXor::Combine32(int32_t x, int32_t y, int32_t& result) const {
-  result = x ^ y;
-  return true;
+int32_t ENode_Func_BitXor::Combine32(int32_t x, int32_t y) const {
+  return x ^ y;
 }
-bool ENode_Func_BitXor::Combine64(int64_t x, int64_t y, int64_t& result) const {
-  result = x ^ y;
-  return true;
+int64_t ENode_Func_BitXor::Combine64(int64_t x, int64_t y) const {
+  return x ^ y;
 }
 
 ENode_Func_BitNot::ENode_Func_BitNot()
@@ -119,13 +109,11 @@ ENode_Func_BitNot::ENode_Func_BitNot()
 smart_ptr<I_Node> ENode_Func_BitNot::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_BitNot(*this));
 }
-bool ENode_Func_BitNot::Combine32(int32_t x, int32_t, int32_t& result) const {
-  result = ~x;
-  return true;
+int32_t ENode_Func_BitNot::Combine32(int32_t x, int32_t) const {
+  return ~x;
 }
-bool ENode_Func_BitNot::Combine64(int64_t x, int64_t, int64_t& result) const {
-  result = ~x;
-  return true;
+int64_t ENode_Func_BitNot::Combine64(int64_t x, int64_t) const {
+  return ~x;
 }
 
 ENode_Func_BitCount::ENode_Func_BitCount()
@@ -133,13 +121,11 @@ ENode_Func_BitCount::ENode_Func_BitCount()
 smart_ptr<I_Node> ENode_Func_BitCount::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_BitCount(*this));
 }
-bool ENode_Func_BitCount::Combine32(int32_t x, int32_t, int32_t& result) const {
-  result = std::popcount(static_cast<uint32_t>(x));
-  return true;
+int32_t ENode_Func_BitCount::Combine32(int32_t x, int32_t) const {
+  return std::popcount(static_cast<uint32_t>(x));
 }
-bool ENode_Func_BitCount::Combine64(int64_t x, int64_t, int64_t& result) const {
-  result = std::popcount(static_cast<uint64_t>(x));
-  return true;
+int64_t ENode_Func_BitCount::Combine64(int64_t x, int64_t) const {
+  return std::popcount(static_cast<uint64_t>(x));
 }
 
 // ---- shifts
@@ -155,16 +141,12 @@ ENode_Func_ShiftLeft::ENode_Func_ShiftLeft(smart_ptr<I_ENode> value, smart_ptr<I
 smart_ptr<I_Node> ENode_Func_ShiftLeft::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_ShiftLeft(*this));
 }
-bool ENode_Func_ShiftLeft::Combine32(int32_t x, int32_t y, int32_t& result) const {
-  if (y == 0) return false;
-  result = ShiftedLeft(x, static_cast<unsigned>(y) & 31u);
-  return true;
+int32_t ENode_Func_ShiftLeft::Combine32(int32_t x, int32_t y) const {
+  return ShiftedLeft(x, static_cast<unsigned>(y) & 31u);
 }
-bool ENode_Func_ShiftLeft::Combine64(int64_t x, int64_t y, int64_t& result) const {
-  if (y == 0) return false;
+int64_t ENode_Func_ShiftLeft::Combine64(int64_t x, int64_t y) const {
   unsigned const count = static_cast<uint8_t>(y);
-  result = count >= 64 ? 0 : ShiftedLeft(x, count);
-  return true;
+  return count >= 64 ? 0 : ShiftedLeft(x, count);
 }
 
 ENode_Func_ShiftRight::ENode_Func_ShiftRight() : ENode_Func_Bitwise("ShiftRight", 2, kShiftRightHelp) {}
@@ -173,16 +155,12 @@ ENode_Func_ShiftRight::ENode_Func_ShiftRight(smart_ptr<I_ENode> value, smart_ptr
 smart_ptr<I_Node> ENode_Func_ShiftRight::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_ShiftRight(*this));
 }
-bool ENode_Func_ShiftRight::Combine32(int32_t x, int32_t y, int32_t& result) const {
-  if (y == 0) return false;
-  result = x >> (static_cast<unsigned>(y) & 31u);
-  return true;
+int32_t ENode_Func_ShiftRight::Combine32(int32_t x, int32_t y) const {
+  return x >> (static_cast<unsigned>(y) & 31u);
 }
-bool ENode_Func_ShiftRight::Combine64(int64_t x, int64_t y, int64_t& result) const {
-  if (y == 0) return false;
+int64_t ENode_Func_ShiftRight::Combine64(int64_t x, int64_t y) const {
   unsigned const count = static_cast<uint8_t>(y);
-  result = count >= 64 ? (x < 0 ? -1 : 0) : x >> count;
-  return true;
+  return count >= 64 ? (x < 0 ? -1 : 0) : x >> count;
 }
 
 }  // namespace tqr

@@ -2,7 +2,7 @@
 // exclusive OR, complement, population count and the shift operators << and
 // >>. get_Long works on the arguments' 32-bit values, get_LLong on their
 // 64-bit ones; a NULL argument gives NULL without evaluating the ones after
-// it. A shift by 0 (or by NULL) is NULL, not the value shifted.
+// it. A shift by 0 gives the value unshifted.
 #pragma once
 
 #include <cstdint>
@@ -23,27 +23,27 @@ class ENode_Func_Bitwise : public ENode_Func_Int {
                      smart_ptr<I_ENode> arg2);
   ENode_Func_Bitwise(ENode_Func_Bitwise const&) = default;
 
-  // The result for the operands read; false makes it NULL.
-  virtual bool Combine32(int32_t x, int32_t y, int32_t& result) const = 0;
-  virtual bool Combine64(int64_t x, int64_t y, int64_t& result) const = 0;
+  // The result for the operands read (y is 0 for a one-argument function).
+  virtual int32_t Combine32(int32_t x, int32_t y) const = 0;
+  virtual int64_t Combine64(int64_t x, int64_t y) const = 0;
 
  private:
   template <class T>
   T Evaluate(uint32_t record);
 };
 
-#define TQR_BITWISE_CLASS(Name)                                           \
-  class Name final : public ENode_Func_Bitwise {                          \
-   public:                                                                \
-    Name();                                                               \
-    smart_ptr<I_Node> Clone() const override;                             \
-                                                                          \
-   protected:                                                             \
-    bool Combine32(int32_t x, int32_t y, int32_t& result) const override; \
-    bool Combine64(int64_t x, int64_t y, int64_t& result) const override; \
-                                                                          \
-   private:                                                               \
-    Name(Name const&) = default;                                          \
+#define TQR_BITWISE_CLASS(Name)                             \
+  class Name final : public ENode_Func_Bitwise {            \
+   public:                                                  \
+    Name();                                                 \
+    smart_ptr<I_Node> Clone() const override;               \
+                                                            \
+   protected:                                               \
+    int32_t Combine32(int32_t x, int32_t y) const override; \
+    int64_t Combine64(int64_t x, int64_t y) const override; \
+                                                            \
+   private:                                                 \
+    Name(Name const&) = default;                            \
   }
 
 TQR_BITWISE_CLASS(ENode_Func_BitAnd);
@@ -65,8 +65,8 @@ class ENode_Func_ShiftLeft final : public ENode_Func_Bitwise {
   smart_ptr<I_Node> Clone() const override;
 
  protected:
-  bool Combine32(int32_t x, int32_t y, int32_t& result) const override;
-  bool Combine64(int64_t x, int64_t y, int64_t& result) const override;
+  int32_t Combine32(int32_t x, int32_t y) const override;
+  int64_t Combine64(int64_t x, int64_t y) const override;
 
  private:
   ENode_Func_ShiftLeft(ENode_Func_ShiftLeft const&) = default;
@@ -80,8 +80,8 @@ class ENode_Func_ShiftRight final : public ENode_Func_Bitwise {
   smart_ptr<I_Node> Clone() const override;
 
  protected:
-  bool Combine32(int32_t x, int32_t y, int32_t& result) const override;
-  bool Combine64(int64_t x, int64_t y, int64_t& result) const override;
+  int32_t Combine32(int32_t x, int32_t y) const override;
+  int64_t Combine64(int64_t x, int64_t y) const override;
 
  private:
   ENode_Func_ShiftRight(ENode_Func_ShiftRight const&) = default;

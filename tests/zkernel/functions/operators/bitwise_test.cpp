@@ -56,7 +56,9 @@ TEST(BitwiseFunctions, CombineInspectAndShiftInBothWidths) {
       {"bit_count(4294967297)", [] { return Of<ENode_Func_BitCount>(Int(4294967297)); }, 1, 2},
       {"bit_count(-1)", [] { return Of<ENode_Func_BitCount>(Int(-1)); }, 32, 64},
       {"bit_count(0)", [] { return Of<ENode_Func_BitCount>(Int(0)); }, 0, 0},
-      {"1 << 0", [] { return Of<ENode_Func_ShiftLeft>(Int(1), Int(0)); }, kNull, kNull},
+      // A shift by nothing is the value itself, not NULL.
+      {"1 << 0", [] { return Of<ENode_Func_ShiftLeft>(Int(1), Int(0)); }, 1, 1},
+      {"-5 >> 0", [] { return Of<ENode_Func_ShiftRight>(Int(-5), Int(0)); }, -5, -5},
       {"1 << 3", [] { return Of<ENode_Func_ShiftLeft>(Int(1), Int(3)); }, 8, 8},
       {"-16 >> 2", [] { return Of<ENode_Func_ShiftRight>(Int(-16), Int(2)); }, -4, -4},
       {"1 << 32", [] { return Of<ENode_Func_ShiftLeft>(Int(1), Int(32)); }, 1, int64_t{1} << 32},
@@ -70,7 +72,6 @@ TEST(BitwiseFunctions, CombineInspectAndShiftInBothWidths) {
       {"2^40 >> 36", [] { return Of<ENode_Func_ShiftRight>(Int(int64_t{1} << 40), Int(36)); }, 0, 16},
       {"NULL << 1", [] { return Of<ENode_Func_ShiftLeft>(NullLiteral(), Int(1)); }, kNull, kNull},
       {"1 << NULL", [] { return Of<ENode_Func_ShiftLeft>(Int(1), NullLiteral()); }, kNull, kNull},
-      {"1 >> 0", [] { return Of<ENode_Func_ShiftRight>(Int(1), Int(0)); }, kNull, kNull},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
