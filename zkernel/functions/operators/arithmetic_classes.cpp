@@ -1,6 +1,7 @@
 #include "zkernel/functions/operators/arithmetic_classes.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,9 +45,14 @@ smart_ptr<I_ENode> MakeUnary(ENodeMakeRequest& request) {
   return Finish(std::move(node), request);
 }
 
-// Two operands, and further ones for the operators that fold more.
+// Two operands, and further ones for the operators that fold more. A class
+// that can start without arguments does so for an empty request, as the
+// catalogue asks: its arguments come later.
 template <class T>
 smart_ptr<I_ENode> MakeBinary(ENodeMakeRequest& request) {
+  if constexpr (std::is_default_constructible_v<T>) {
+    if (request.mOperands.empty()) return Finish(smart_ptr<T>(new T()), request);
+  }
   smart_ptr<T> node(new T(Take(request, 0), Take(request, 1)));
   for (size_t i = 2; i < request.mOperands.size(); ++i) node->AddArgument(Take(request, i));
   return Finish(std::move(node), request);

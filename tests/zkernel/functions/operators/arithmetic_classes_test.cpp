@@ -115,6 +115,15 @@ TEST(ArithmeticClasses, TheCatalogueRowsOfTheClassesHaveMakers) {
   }
 }
 
+TEST(ArithmeticClasses, AnEmptyRequestMakesACatalogueClassWithoutArguments) {
+  for (char const* className : {"ENode_Func_Mod", "ENode_Func_IfNull", "ENode_Func_ShiftLeft"}) {
+    SCOPED_TRACE(className);
+    smart_ptr<I_ENode> node = MakeENodeOfClass(className, ENodeMakeRequest());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->get_ArgCount(), 0u);
+  }
+}
+
 TEST(ArithmeticClasses, RegisteringAgainChangesNothing) {
   ENodeMaker const plus = FindENodeMaker("ENode_Func_Plus");
   FuncNodeMaker const bitAnd = FindFuncClassMaker("ENode_Func_BitAnd");
