@@ -194,11 +194,12 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   if (firstNull || secondNull) return Null<char16_t*>(nullptr);
   std::u16string_view const a(mFirstText.data(), static_cast<size_t>(firstEnd - mFirstText.data()));
   std::u16string_view const b(mSecondText.data(), static_cast<size_t>(secondEnd - mSecondText.data()));
-  if (a == b || buffer == nullptr || capacity < 0) return Null<char16_t*>(nullptr);
+  if (a == b) return Null<char16_t*>(nullptr);
+  mIsNull = false;
+  if (buffer == nullptr || capacity < 0) return nullptr;
   size_t const count = std::min(a.size(), static_cast<size_t>(capacity));
   std::copy_n(a.data(), count, buffer);
   buffer[count] = 0;
-  mIsNull = false;
   return buffer + count;
 }
 

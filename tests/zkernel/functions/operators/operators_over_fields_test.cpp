@@ -27,9 +27,9 @@ class OperatorsOverFields : public test::FieldTablesTest {
   void SetUp() override {
     FieldTablesTest::SetUp();
     table = NewTable(u"t");
-    I_FieldEx* a = AddField(*table, u"a", kTypeLong);
-    I_FieldEx* b = AddField(*table, u"b", kTypeDouble);
-    I_FieldEx* s = AddField(*table, u"s", kTypeText);
+    a = AddField(*table, u"a", kTypeLong);
+    b = AddField(*table, u"b", kTypeDouble);
+    s = AddField(*table, u"s", kTypeText);
     struct Row {
       std::optional<int32_t> a;
       double b;
@@ -60,6 +60,9 @@ class OperatorsOverFields : public test::FieldTablesTest {
   }
 
   smart_ptr<I_Table> table;
+  I_FieldEx* a = nullptr;
+  I_FieldEx* b = nullptr;
+  I_FieldEx* s = nullptr;
   std::vector<uint32_t> records;
 };
 
@@ -116,6 +119,18 @@ TEST_F(OperatorsOverFields, ExpressionsOverColumnsEvaluateRecordByRecord) {
        },
        I_ENode::kResult_STRING,
        {"seven", kNull, "zz"}},
+      {"CASE WHEN a THEN 'yes' ELSE 'no' END",
+       [] {
+         return Made("ENode_Func_SearchedCase", {MakePredExpr(Column(u"a")), Text("yes"), Text("no")});
+       },
+       I_ENode::kResult_STRING,
+       {"yes", "no", "yes"}},
+      {"IF(b, a, 0)",
+       [] {
+         return Made("ENode_Func_If", {MakePredExpr(Column(u"b")), Column(u"a"), Int(0)});
+       },
+       I_ENode::kResult_INT,
+       {"7", kNull, "0"}},
       {"CAST(b AS LONG)",
        [] {
          smart_ptr<ENode_TypeDef> target(new ENode_TypeDef());
@@ -154,6 +169,21 @@ TEST_F(OperatorsOverFields, ExpressionsOverColumnsEvaluateRecordByRecord) {
       EXPECT_EQ(value, c.values[i]);
     }
   }
+}
+
+TEST_F(OperatorsOverFields, ACaseKnowsTheFieldsOfAllItsOperands) {
+  smart_ptr<I_ENode> node =
+      Made("ENode_Func_SearchedCase", {MakePredExpr(Column(u"a")), Text("yes"), Column(u"s")});
+  node->Preprocess(&StatementOver({table}));
+  EXPECT_TRUE(node->UsesField(a));
+  EXPECT_TRUE(node->UsesField(s));
+  EXPECT_FALSE(node->UsesField(b));
+  smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields());
+  node->CollectFields(fields);
+  EXPECT_EQ(fields->get_Count(), 2u);
+  EXPECT_EQ(node->get_JoinIndex().mKind, JoinIndex::kOneTable);
+  EXPECT_EQ(node->get_Table().get(), table.get());
+  EXPECT_EQ(node->FindField(), nullptr) << "two fields are no one field";
 }
 
 }  // namespace
