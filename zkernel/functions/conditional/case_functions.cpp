@@ -388,6 +388,9 @@ ENode_Func_SimpleCase::ENode_Func_SimpleCase(ENode_Func_SimpleCase const& other)
 }
 
 smart_ptr<I_Node> ENode_Func_SimpleCase::Clone() const {
+  // One pass over the base's operands and this class's, so that a node they
+  // share stays shared in the copy.
+  StClonePass pass(GetNodeCloneRegistries());
   return smart_ptr<I_Node>(new ENode_Func_SimpleCase(*this));
 }
 
@@ -476,6 +479,7 @@ ENode_Func_SearchedCase::ENode_Func_SearchedCase(ENode_Func_SearchedCase const& 
 }
 
 smart_ptr<I_Node> ENode_Func_SearchedCase::Clone() const {
+  StClonePass pass(GetNodeCloneRegistries());
   return smart_ptr<I_Node>(new ENode_Func_SearchedCase(*this));
 }
 

@@ -422,6 +422,23 @@ TEST(CaseFunctions, ACloneKeepsSharedOperandsShared) {
   EXPECT_NE(dynamic_cast<TestCondition*>(clone->get_When(1)), nullptr) << "conditions stay predicates";
   EXPECT_EQ(test::StringOf(*clone), "second");
 
+  // Shared between a condition and a result, and between Switch and a result.
+  smart_ptr<I_ENode> both = Int(1);
+  smart_ptr<ENode_Func_SearchedCase> across(new ENode_Func_SearchedCase());
+  across->AddClause(Condition(both), both);
+  smart_ptr<I_Node> acrossCopy = across->Clone();
+  auto* acrossClone = dynamic_cast<ENode_Func_SearchedCase*>(acrossCopy.get());
+  ASSERT_NE(acrossClone, nullptr);
+  EXPECT_EQ(acrossClone->get_When(1)->get_Arg(1), acrossClone->get_Then(1));
+  smart_ptr<ENode_Func_SimpleCase> switched(new ENode_Func_SimpleCase());
+  switched->put_Switch(both);
+  switched->AddClause(Int(1), both);
+  smart_ptr<I_Node> switchedCopy = switched->Clone();
+  auto* switchedClone = dynamic_cast<ENode_Func_SimpleCase*>(switchedCopy.get());
+  ASSERT_NE(switchedClone, nullptr);
+  EXPECT_EQ(switchedClone->get_Switch(), switchedClone->get_Then(1));
+  EXPECT_NE(switchedClone->get_Switch(), both.get());
+
   smart_ptr<ENode_Func_SimpleCase> simple = NumberNames(Value(I_ENode::kResult_INT, 2), true);
   smart_ptr<I_Node> simpleCopy = simple->Clone();
   auto* simpleClone = dynamic_cast<ENode_Func_SimpleCase*>(simpleCopy.get());
