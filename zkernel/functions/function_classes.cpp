@@ -1,5 +1,6 @@
 #include "zkernel/functions/function_classes.h"
 
+#include "zkernel/functions/operators/arithmetic_classes.h"
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
 
@@ -10,6 +11,7 @@ void RegisterFunctionClasses() {
   // under its own class names only.
   RegisterMiscFunctionClasses();
   RegisterComparisonClasses();
+  RegisterArithmeticClasses();
 }
 
 }  // namespace tqr

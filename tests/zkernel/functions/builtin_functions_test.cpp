@@ -247,7 +247,7 @@ TEST(BuiltinFunctions, TheArgumentCountIsCheckedBeforeTheNodeIsMade) {
       {"get_fields_as_string_exclude", 3, ERR_METHOD_PARAMS_TOO_FEW, "4"},
       {"week", 4, ERR_METHOD_PARAMS_TOO_MUCH, "3"},
       // Counts within the bounds reach the creator.
-      {"mod", 3, ERR_FEATURE_NOT_SUPPORTED, nullptr},
+      {"md5", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
       {"pi", 0, ERR_FEATURE_NOT_SUPPORTED, nullptr},
   };
   for (Case const& c : cases) {
