@@ -156,7 +156,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallBinaryLinkConstructor();
     InstallKeyValueStores();
     InstallTableKeyValues();
-    SetExpressionTextParser(&ParseFormulaExpression);
+    SetExpressionTextParser(&ParseTableExpressionText);
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -5,9 +5,7 @@
 #include <optional>
 
 #include "zkernel/context/client_context.h"
-#include "zkernel/expressions/builders/expression_builders.h"
 #include "zkernel/expressions/environment/environment.h"
-#include "zkernel/functions/i_func_node.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -34,15 +32,6 @@ smart_ptr<I_ENode> Parse(ExpressionTextParser parser, I_Database* database, Stri
   }
 }
 
-// The expression a condition wrapper holds, or null for any other node: a
-// formula's value is the expression's, not the truth of it.
-I_ENode* WrappedExpression(I_ENode& node) {
-  // Function nodes carry both faces; I_FuncNode has no interface id of its own.
-  auto const* function = dynamic_cast<I_FuncNode const*>(&node);
-  if (!function || node.get_ArgCount() != 1) return nullptr;
-  return function->get_Description().mName == DescribePredExpr().mName ? node.get_Arg(1) : nullptr;
-}
-
 }  // namespace
 
 ExpressionTextParser SetExpressionTextParser(ExpressionTextParser parser) {
@@ -67,7 +56,6 @@ smart_ptr<I_ENode> CompileTableExpression(I_Table& table, std::vector<I_Goods*>&
   smart_ptr<I_ENode> node = ParseExpressionText(database, text);
   if (!node) return nullptr;
   if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = std::move(bound);
-  if (I_ENode* wrapped = WrappedExpression(*node)) node = smart_ptr<I_ENode>(wrapped);
   goods.insert(goods.end(), environment.get_GoodsUsed().begin(), environment.get_GoodsUsed().end());
   return node;
 }

@@ -29,9 +29,8 @@ smart_ptr<I_ENode> ParseExpressionText(I_Database* database, String const& text)
 
 // Makes the table's database the current one, parses the text and binds the
 // tree in an environment whose one table is `table`; `goods` receives the
-// schema objects that binding collected. A value used as the condition is
-// answered unwrapped: its value, not its truth. Null when the text does not
-// parse; binding errors pass to the caller.
+// schema objects that binding collected. Null when the text does not parse;
+// binding errors pass to the caller.
 smart_ptr<I_ENode> CompileTableExpression(I_Table& table, std::vector<I_Goods*>& goods, String const& text);
 
 }  // namespace tqr

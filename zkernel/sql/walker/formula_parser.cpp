@@ -37,9 +37,7 @@ antlr::RefAST ParseCondition(I_Database* database, std::string const& utf8, antl
   return parser.getAST();
 }
 
-}  // namespace
-
-smart_ptr<I_ENode> CompileConditionText(I_Database* database, String const& text) {
+smart_ptr<I_ENode> Compile(I_Database* database, String const& text, bool valueUnwrapped) {
   std::string utf8;
   Utf16ToUtf8(text.view(), utf8);
   try {
@@ -47,13 +45,26 @@ smart_ptr<I_ENode> CompileConditionText(I_Database* database, String const& text
     antlr::RefAST const tree = ParseCondition(database, utf8, factory);
     ZSQL_TreeParser walker;
     walker.put_Database(database);
-    return walker.boolean_value_expression(tree);
+    smart_ptr<I_ENode> condition = walker.boolean_value_expression(tree);
+    if (valueUnwrapped)
+      if (smart_ptr<I_ENode> value = walker.get_WrappedValue(condition.get())) return value;
+    return condition;
   } catch (antlr::ANTLRException const& e) {
     throw xSQLParserError(ERR_SQL_PARSER_ERROR, e.toString());
   }
 }
 
+}  // namespace
+
+smart_ptr<I_ENode> CompileConditionText(I_Database* database, String const& text) {
+  return Compile(database, text, false);
+}
+
 }  // namespace zsql
+
+smart_ptr<I_ENode> ParseTableExpressionText(I_Database* database, String const& text) {
+  return zsql::Compile(database, text, true);
+}
 
 smart_ptr<I_ENode> ParseFormulaExpression(I_Database* database, String const& text) {
   try {

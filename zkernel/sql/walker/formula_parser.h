@@ -27,4 +27,11 @@ smart_ptr<I_ENode> CompileConditionText(I_Database* database, String const& text
 // that does not compile is one without a tree.
 smart_ptr<I_ENode> ParseFormulaExpression(I_Database* database, String const& text);
 
+// The expression text parser the kernel start installs for formulas over a
+// table: as ParseFormulaExpression, but a text that is one value rather than
+// a condition yields the value itself, so that a calculated field computes
+// the value and not the truth of it. Errors of the text throw as
+// CompileConditionText does.
+smart_ptr<I_ENode> ParseTableExpressionText(I_Database* database, String const& text);
+
 }  // namespace tqr

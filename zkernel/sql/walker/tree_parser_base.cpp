@@ -359,7 +359,10 @@ ENodePtr ZSQL_TreeParserBase::MakeTest(ENodePtr tested, ENodePtr comparand) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeCondition(ENodePtr value) {
-  return MakePredExpr(std::move(value));
+  ENodePtr condition = MakePredExpr(value);
+  mWrapper = condition.get();
+  mWrapped = std::move(value);
+  return condition;
 }
 
 }  // namespace tqr::zsql

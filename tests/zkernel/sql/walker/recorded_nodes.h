@@ -1,9 +1,8 @@
 // Test support: node makers standing for the function layer's operator,
 // predicate and cast classes, so that walker tests see which class the walker
-// asked for and with which operands, in order. A recorded node answers its
-// class name as a function node's display name, binds its operands when it is
-// prepared and evaluates as its first operand, which is enough for a wrapped
-// expression to be compiled over a table.
+// asked for and with which operands, in order. A recorded node binds its
+// operands when it is prepared. A recorded function of the catalogue answers
+// through a function face that hands out its node.
 #pragma once
 
 #include <array>
@@ -20,7 +19,7 @@
 
 namespace tqr::test {
 
-class RecordedNode final : public ENode, public I_FuncNode {
+class RecordedNode final : public ENode {
  public:
   RecordedNode(std::string_view className, ENodeMakeRequest& request)
       : ENode(kENode_Function),
@@ -30,13 +29,9 @@ class RecordedNode final : public ENode, public I_FuncNode {
         mDescription(request.mDescription ? *request.mDescription : FuncInfo()) {
     if (mDescription.mName.empty()) mDescription.mName = mClassName;
   }
+  // A function the catalogue makes by name.
+  explicit RecordedNode(std::string_view name) : ENode(kENode_Function), mClassName(name) {}
   RecordedNode(RecordedNode const&) = default;
-
-  // I_Unknown through the node's own count; I_FuncNode adds no interface id.
-  uint32_t AddRef() const override { return ENode::AddRef(); }
-  uint32_t Release() const override { return ENode::Release(); }
-  void* QueryInterface(uint32_t id) const override { return ENode::QueryInterface(id); }
-  uint32_t get_RefsCount() const override { return ENode::get_RefsCount(); }
 
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new RecordedNode(*this)); }
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
@@ -51,19 +46,42 @@ class RecordedNode final : public ENode, public I_FuncNode {
     return nullptr;
   }
 
-  FuncInfo get_Description() const override { return mDescription; }
-  void put_Description(FuncInfo const& description) override { mDescription = description; }
-  String get_Name() const override { return String(mClassName.c_str()); }
-  void put_Name(String const&) override {}
-  ResultType get_ElementResultType() const override { return kResult_NULL; }
-  uint32_t get_ElementCount() const override { return 0; }
-  void put_ElementType(ResultType, uint32_t) override {}
-  void SetArguments(smart_ptr<FuncArguments>) override {}
-
   std::string mClassName;
   std::vector<smart_ptr<I_ENode>> mOperands;
   uint32_t mCode = 0;
   FuncInfo mDescription;
+};
+
+// The catalogue's face of a recorded function: it keeps the node, hands it
+// the arguments and answers I_ENode with it.
+class RecordedFunction final : public UnknownImpl<I_FuncNode> {
+ public:
+  explicit RecordedFunction(std::string_view name) : mNode(new RecordedNode(name)) {}
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{0, 0}};
+    return kTable;
+  }
+  void* QueryInterface(uint32_t id) const override {
+    return id == I_ENode::kInterfaceId ? static_cast<I_ENode*>(mNode.get()) : UnknownImpl::QueryInterface(id);
+  }
+
+  FuncInfo get_Description() const override { return mNode->mDescription; }
+  void put_Description(FuncInfo const& description) override { mNode->mDescription = description; }
+  String get_Name() const override { return String(mNode->mClassName.c_str()); }
+  void put_Name(String const&) override {}
+  I_ENode::ResultType get_ElementResultType() const override { return I_ENode::kResult_NULL; }
+  uint32_t get_ElementCount() const override { return 0; }
+  void put_ElementType(I_ENode::ResultType, uint32_t) override {}
+  void SetArguments(smart_ptr<FuncArguments> arguments) override {
+    mNode->mOperands.clear();
+    if (arguments)
+      for (uint32_t i = 1; i <= arguments->get_Count(); ++i)
+        mNode->mOperands.push_back(arguments->get_ItemAt(i));
+  }
+
+ private:
+  smart_ptr<RecordedNode> mNode;
 };
 
 // The classes the walker asks the node makers for.
