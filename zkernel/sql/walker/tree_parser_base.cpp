@@ -149,6 +149,10 @@ String ZSQL_TreeParserBase::ToName(std::string const& utf8) {
   return String(text.data(), static_cast<int>(text.size()));
 }
 
+void ZSQL_TreeParserBase::RequireEnd(antlr::RefAST const& position) const {
+  if (position && position != ASTNULL) throw antlr::NoViableAltException(position);
+}
+
 void ZSQL_TreeParserBase::NotWalkedYet(char const* what) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }

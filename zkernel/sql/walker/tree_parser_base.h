@@ -139,6 +139,10 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // The value as a condition; the walker remembers the pair.
   ENodePtr MakeCondition(ENodePtr value);
 
+  // Refuses a child the rule did not read: a row or an array would otherwise
+  // lose the elements from there on.
+  void RequireEnd(antlr::RefAST const& position) const;
+
   // Refuses a construct the kernel has no node for yet.
   [[noreturn]] static void NotWalkedYet(char const* what);
 
