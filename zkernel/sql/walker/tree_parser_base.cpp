@@ -363,10 +363,7 @@ ENodePtr ZSQL_TreeParserBase::MakeTest(ENodePtr tested, ENodePtr comparand) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeCondition(ENodePtr value) {
-  ENodePtr condition = MakePredExpr(value);
-  mWrapper = condition.get();
-  mWrapped = std::move(value);
-  return condition;
+  return MakePredExpr(std::move(value));
 }
 
 }  // namespace tqr::zsql

@@ -68,11 +68,11 @@ TEST_F(Conditions, IsTestsCompareWithTruthValues) {
 
 TEST_F(Conditions, WalkerAndSyntaxErrorsAreTheParsersError) {
   char16_t const* const texts[] = {
-      u"a +",           // the grammar stops
-      u"a b",           // a condition followed by more text
-      u"'open",         // the scanner refuses
-      u"float '1.5'",   // no literal of the walker
-      u"",              // nothing
+      u"a +",          // the grammar stops
+      u"a b",          // a condition followed by more text
+      u"'open",        // the scanner refuses
+      u"float '1.5'",  // no literal of the walker
+      u"",             // nothing
   };
   for (char16_t const* text : texts) {
     SCOPED_TRACE(Utf8(String(text)));
@@ -83,20 +83,48 @@ TEST_F(Conditions, WalkerAndSyntaxErrorsAreTheParsersError) {
 }
 
 TEST_F(Conditions, PredicatesWithoutNodesAreRefusedByName) {
-  char16_t const* const texts[] = {u"a = 1",         u"a BETWEEN 1 AND 2", u"a IN (1, 2)",      u"a LIKE 'x%'",
-                                   u"a IS NULL",     u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)", u"a ILIKE 'x'",
-                                   u"a REGEXP 'x'"};
+  char16_t const* const texts[] = {
+      u"a = 1",       u"a BETWEEN 1 AND 2",  u"a IN (1, 2)",       u"a LIKE 'x%'",
+      u"a IS NULL",   u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)", u"a ILIKE 'x'",
+      u"a REGEXP 'x'"};
   for (char16_t const* text : texts) {
     SCOPED_TRACE(Utf8(String(text)));
-    EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, String(text)); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+    EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, String(text)); }),
+              uint32_t{ERR_FEATURE_NOT_SUPPORTED});
     EXPECT_EQ(ParseFormulaExpression(nullptr, String(text)), nullptr);
   }
 }
 
 TEST_F(Conditions, ATableFormulaIsItsValueUnwrapped) {
-  EXPECT_EQ(Shape(ParseTableExpressionText(nullptr, String(u"a + 1")).get()), "ENode_Func_Plus(a, 1)");
-  EXPECT_EQ(Shape(ParseTableExpressionText(nullptr, String(u"NOT a")).get()), "ENode_Pred_Not(ENode_Pred_Expr(a))");
-  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a +")); }), uint32_t{ERR_SQL_PARSER_ERROR});
+  struct Case {
+    char16_t const* text;
+    char const* shape;
+  };
+  Case const cases[] = {
+      {u"a + 1", "ENode_Func_Plus(a, 1)"},
+      {u"((a))", "a"},
+      {u"(a OR b)", "ENode_Pred_Or(ENode_Pred_Expr(a), ENode_Pred_Expr(b))"},
+      {u"NOT a", "ENode_Pred_Not(ENode_Pred_Expr(a))"},
+      {u"a IS TRUE", "ENode_Pred_Test(ENode_Pred_Expr(a), truth 1)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(String(c.text)));
+    EXPECT_EQ(Shape(ParseTableExpressionText(nullptr, String(c.text)).get()), c.shape);
+  }
+  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a +")); }),
+            uint32_t{ERR_SQL_PARSER_ERROR});
+  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a = 1")); }),
+            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+}
+
+TEST(TableFormulaValues, ALoneValueNeedsNoConditionNode) {
+  // No predicate classes: a lone value still compiles, a condition cannot.
+  ENodeMaker const wrapper = SetENodeMaker("ENode_Pred_Expr", nullptr);
+  EXPECT_EQ(Shape(ParseTableExpressionText(nullptr, String(u"price")).get()), "price");
+  EXPECT_EQ(Shape(ParseTableExpressionText(nullptr, String(u"7")).get()), "7");
+  EXPECT_EQ(ParseFormulaExpression(nullptr, String(u"price")), nullptr)
+      << "as a condition it needs its wrapper";
+  SetENodeMaker("ENode_Pred_Expr", wrapper);
 }
 
 class RowsAndArrays : public WalkerFixture {
@@ -130,8 +158,9 @@ TEST_F(RowsAndArrays, AnElementTheRulesDoNotTakeIsRefusedNotDropped) {
                antlr::RecognitionException);
   EXPECT_THROW(Walk<int>("(1, array[])", &ZSQL_Parser::contextually_typed_row_value_list, walk),
                antlr::RecognitionException);
-  EXPECT_EQ(ErrorOf([&] { Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk); }),
-            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  EXPECT_EQ(
+      ErrorOf([&] { Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk); }),
+      uint32_t{ERR_FEATURE_NOT_SUPPORTED});
 }
 
 TEST_F(RowsAndArrays, NamesOrTruthValues) {

@@ -27,14 +27,10 @@ TEST_F(DataTypes, PredefinedTypesAndTheirModifiers) {
     int32_t zone;
   };
   Case const cases[] = {
-      {"integer", kTypeLong, 0, 0, 0, 0},
-      {"bigint unsigned", kTypeULLong, 0, 0, 0, 0},
-      {"char", kTypeString, 1, 0, 0, 0},
-      {"varchar(70000)", kTypeVarChar, 4464, 0, 0, 0},
-      {"numeric(10, 2)", 15, 0, 10, 2, 0},
-      {"time(3) with time zone", kTypeTime, 0, 3, 0, 1},
-      {"datetime", kTypeDateTime, 0, 0, 0, 0},
-      {"blob(100)", kTypeBLOB, 100, 0, 0, 0},
+      {"integer", kTypeLong, 0, 0, 0, 0},        {"bigint unsigned", kTypeULLong, 0, 0, 0, 0},
+      {"char", kTypeString, 1, 0, 0, 0},         {"varchar(70000)", kTypeVarChar, 4464, 0, 0, 0},
+      {"numeric(10, 2)", 15, 0, 10, 2, 0},       {"time(3) with time zone", kTypeTime, 0, 3, 0, 1},
+      {"datetime", kTypeDateTime, 0, 0, 0, 0},   {"blob(100)", kTypeBLOB, 100, 0, 0, 0},
       {"objectptr", kTypeObjectPtr, 0, 0, 0, 0},
   };
   for (Case const& c : cases) {
@@ -72,7 +68,8 @@ TEST_F(DataTypes, RowsListTheirFieldsInOrder) {
   uint32_t const types[] = {kTypeLong, kTypeVarChar, ENode_TypeDef::kUserDefinedDataType};
   for (uint32_t i = 1; i <= 3; ++i) {
     SCOPED_TRACE(names[i - 1]);
-    EXPECT_EQ(Utf8(fields->get_ItemAt(i)->mUserTypeName), names[i - 1]) << "the field's name replaces the type's";
+    EXPECT_EQ(Utf8(fields->get_ItemAt(i)->mUserTypeName), names[i - 1])
+        << "the field's name replaces the type's";
     EXPECT_EQ(fields->get_ItemAt(i)->mDataType, types[i - 1]);
   }
 }
