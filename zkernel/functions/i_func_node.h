@@ -17,7 +17,7 @@ namespace tqr {
 
 using FuncArguments = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 
-class I_FuncNode : public I_Unknown {
+class I_FuncNode : public virtual I_Unknown {
  public:
   // The description the node's class set: display name, category, counts and texts.
   virtual FuncInfo get_Description() const = 0;
