@@ -30,6 +30,7 @@
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_info.h"
 #include "zkernel/functions/i_func_node.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
