@@ -1,0 +1,72 @@
+#include "zkernel/functions/strings/string_function_classes.h"
+
+#include <utility>
+
+#include "zkernel/expressions/builders/node_makers.h"
+#include "zkernel/functions/builtin_functions.h"
+#include "zkernel/functions/strings/string_measures.h"
+#include "zkernel/functions/strings/string_slicing.h"
+#include "zkernel/functions/strings/string_transforms.h"
+
+namespace tqr {
+
+namespace {
+
+template <class Node>
+smart_ptr<I_FuncNode> MakeForCatalogue() {
+  return smart_ptr<I_FuncNode>(new Node());
+}
+
+// A node of the class over the request's operands, with the request's
+// description when it brings one.
+template <class Node>
+smart_ptr<I_ENode> MakeFromOperands(ENodeMakeRequest& request) {
+  smart_ptr<Node> node(new Node());
+  for (smart_ptr<I_ENode>& operand : request.mOperands) node->AddArgument(std::move(operand));
+  request.mOperands.clear();
+  if (request.mDescription) node->put_Description(*request.mDescription);
+  return smart_ptr<I_ENode>(node.get());
+}
+
+template <class Node>
+void Register(char const* className, bool forCatalogue, bool forBuilders) {
+  if (forCatalogue) SetFuncClassMaker(className, &MakeForCatalogue<Node>);
+  if (forBuilders) SetENodeMaker(className, &MakeFromOperands<Node>);
+}
+
+}  // namespace
+
+void RegisterStringFunctionClasses() {
+  constexpr bool kCatalogue = true;
+  constexpr bool kBuilders = true;
+  // Measures and search.
+  Register<ENode_Func_Length>("ENode_Func_Length", kCatalogue, kBuilders);
+  Register<ENode_Func_OctetLength>("ENode_Func_OctetLength", !kCatalogue, kBuilders);
+  Register<ENode_Func_BitLength>("ENode_Func_BitLength", !kCatalogue, kBuilders);
+  Register<ENode_Func_Locate>("ENode_Func_Locate", kCatalogue, kBuilders);
+  Register<ENode_Func_StrSpn>("ENode_Func_StrSpn", kCatalogue, !kBuilders);
+  Register<ENode_Func_StrcSpn>("ENode_Func_StrcSpn", kCatalogue, !kBuilders);
+  Register<ENode_Func_MurMurHash>("ENode_Func_MurMurHash", kCatalogue, !kBuilders);
+  // Slicing, padding and trimming.
+  Register<ENode_Func_Left>("ENode_Func_Left", kCatalogue, !kBuilders);
+  Register<ENode_Func_Right>("ENode_Func_Right", kCatalogue, !kBuilders);
+  Register<ENode_Func_SubStr>("ENode_Func_SubStr", kCatalogue, kBuilders);
+  Register<ENode_Func_Head>("ENode_Func_Head", kCatalogue, !kBuilders);
+  Register<ENode_Func_Tail>("ENode_Func_Tail", kCatalogue, !kBuilders);
+  Register<ENode_Func_LPad>("ENode_Func_LPad", kCatalogue, !kBuilders);
+  Register<ENode_Func_RPad>("ENode_Func_RPad", kCatalogue, !kBuilders);
+  Register<ENode_Func_Trim>("ENode_Func_Trim", kCatalogue, kBuilders);
+  Register<ENode_Func_LTrim>("ENode_Func_LTrim", kCatalogue, kBuilders);
+  Register<ENode_Func_RTrim>("ENode_Func_RTrim", kCatalogue, kBuilders);
+  Register<ENode_Func_Space>("ENode_Func_Space", kCatalogue, !kBuilders);
+  Register<ENode_Func_Repeat>("ENode_Func_Repeat", kCatalogue, !kBuilders);
+  Register<ENode_Func_Insert>("ENode_Func_Insert", kCatalogue, !kBuilders);
+  // Concatenation, case and replacement.
+  Register<ENode_Func_Concat>("ENode_Func_Concat", kCatalogue, kBuilders);
+  Register<ENode_Func_Lower>("ENode_Func_Lower", kCatalogue, kBuilders);
+  Register<ENode_Func_Upper>("ENode_Func_Upper", kCatalogue, kBuilders);
+  Register<ENode_Func_Reverse>("ENode_Func_Reverse", kCatalogue, !kBuilders);
+  Register<ENode_Func_Replace>("ENode_Func_Replace", kCatalogue, !kBuilders);
+}
+
+}  // namespace tqr
