@@ -24,7 +24,8 @@ void StringFunctionNode::TakeStringKindOfFirst() {
 }
 
 bool StringFunctionNode::IsConstantArg(uint32_t position) const {
-  return position >= 1 && position <= mArgCount && mArgs[position - 1]->get_Stability() == kStability_Constant;
+  return position >= 1 && position <= mArgCount &&
+         mArgs[position - 1]->get_Stability() == kStability_Constant;
 }
 
 }  // namespace tqr

@@ -82,7 +82,8 @@ ENode_Func_BitLength::ENode_Func_BitLength() {
   Describe("Bit_Length", kFuncCat_Trigonometry, 1, 1, u"arg1", u"");
 }
 
-ENode_Func_BitLength::ENode_Func_BitLength(smart_ptr<I_ENode> text) : ENode_Func_OctetLength(std::move(text)) {
+ENode_Func_BitLength::ENode_Func_BitLength(smart_ptr<I_ENode> text)
+    : ENode_Func_OctetLength(std::move(text)) {
   Describe("Bit_Length", kFuncCat_Trigonometry, 1, 1, u"arg1", u"");
 }
 
@@ -105,7 +106,8 @@ ENode_Func_Locate::ENode_Func_Locate(smart_ptr<I_ENode> part, smart_ptr<I_ENode>
   Describe("Locate", kFuncCat_String, 2, 3, u"SubStr, Str, Pos = 0", kLocateHelp);
 }
 
-ENode_Func_Locate::ENode_Func_Locate(ENode_Func_Locate const& other) : I_Unknown(other), ENode_Func_Int(other) {}
+ENode_Func_Locate::ENode_Func_Locate(ENode_Func_Locate const& other)
+    : I_Unknown(other), ENode_Func_Int(other) {}
 
 ENode_Func_Locate::~ENode_Func_Locate() = default;
 
@@ -158,8 +160,8 @@ int32_t ENode_Func_Locate::Position(uint32_t record) {
     if (U_FAILURE(status)) ThrowIcuError(status);
     return at == USEARCH_DONE ? 0 : start + at + 1;
   }
-  UChar const* const found = u_strFindFirst(mText.data() + start, mText.length() - start, mPart.data(),
-                                            mPart.length());
+  UChar const* const found =
+      u_strFindFirst(mText.data() + start, mText.length() - start, mPart.data(), mPart.length());
   return found ? static_cast<int32_t>(found - mText.data()) + 1 : 0;
 }
 

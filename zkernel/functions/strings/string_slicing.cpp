@@ -19,7 +19,8 @@ constexpr char16_t const* kTrimHelp =
     u"Returns the string str with both left and right space and, optionally charSet, characters removed.";
 constexpr char16_t const* kLTrimHelp =
     u"Returns the string str with left space and, optionally charSet, characters removed.";
-constexpr char16_t const* kRTrimHelp = u"Returns the string str with space and, optionally charSet, characters removed.";
+constexpr char16_t const* kRTrimHelp =
+    u"Returns the string str with space and, optionally charSet, characters removed.";
 
 int32_t ClampLength(int64_t length) {
   return static_cast<int32_t>(std::clamp<int64_t>(length, 0, kMaxLength));
@@ -43,7 +44,8 @@ bool Contains(std::u16string_view set, char16_t unit) {
 bool IsNotNode(I_ENode* node) {
   auto* function = dynamic_cast<ENode_Func*>(node);
   return function != nullptr && function->get_ArgCount() == 1 &&
-         function->get_Category() == kFuncCat_Predicates && std::strcmp(function->get_DisplayName(), "NOT") == 0;
+         function->get_Category() == kFuncCat_Predicates &&
+         std::strcmp(function->get_DisplayName(), "NOT") == 0;
 }
 
 }  // namespace
@@ -55,7 +57,8 @@ ENode_Func_Left::ENode_Func_Left() {
                        u"Returns the leftmost len characters from the string str.");
 }
 
-ENode_Func_Left::ENode_Func_Left(ENode_Func_Left const& other) : I_Unknown(other), StringFunctionNode(other) {}
+ENode_Func_Left::ENode_Func_Left(ENode_Func_Left const& other)
+    : I_Unknown(other), StringFunctionNode(other) {}
 
 smart_ptr<I_ENode> ENode_Func_Left::Preprocess_alg(Environment* environment) {
   StringFunctionNode::Preprocess_alg(environment);
@@ -134,10 +137,11 @@ ENode_Func_SubStr::ENode_Func_SubStr(ENode_Func_SubStr const& other)
     : I_Unknown(other), StringFunctionNode(other) {}
 
 void ENode_Func_SubStr::Describe() {
-  ENode_Func::Describe("SUBSTR", kFuncCat_String, 2, 3, u"Str, Pos [, Len]",
-                       u"Returns substring len characters long from string str, starting at position pos. If "
-                       u"parameter len is not specified then returns substring from string str, starting from "
-                       u"position pos.");
+  ENode_Func::Describe(
+      "SUBSTR", kFuncCat_String, 2, 3, u"Str, Pos [, Len]",
+      u"Returns substring len characters long from string str, starting at position pos. If "
+      u"parameter len is not specified then returns substring from string str, starting from "
+      u"position pos.");
 }
 
 smart_ptr<I_ENode> ENode_Func_SubStr::Preprocess_alg(Environment* environment) {
@@ -354,9 +358,9 @@ smart_ptr<I_ENode> ENode_Func_Trim::Preprocess_alg(Environment* environment) {
     mCharSetIsConstant = true;
   } else if (IsConstantArg(2)) {
     String const given = Arg(2).get_String(0, -1);
-    MakeCharSet(mCharSet, Arg(2).get_IsNull() ? std::u16string_view()
-                                              : std::u16string_view(given.c_str(),
-                                                                    static_cast<size_t>(given.length())));
+    MakeCharSet(mCharSet, Arg(2).get_IsNull()
+                              ? std::u16string_view()
+                              : std::u16string_view(given.c_str(), static_cast<size_t>(given.length())));
     mCharSetIsConstant = true;
   }
   return nullptr;
@@ -386,7 +390,8 @@ bool ENode_Func_Trim::Compute(uint32_t record, int32_t bound, std::u16string_vie
 // ---- SPACE
 
 ENode_Func_Space::ENode_Func_Space() {
-  ENode_Func::Describe("SPACE", kFuncCat_String, 1, 1, u"N", u"Returns a string consisting of N space characters.");
+  ENode_Func::Describe("SPACE", kFuncCat_String, 1, 1, u"N",
+                       u"Returns a string consisting of N space characters.");
 }
 
 bool ENode_Func_Space::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
@@ -411,9 +416,10 @@ int32_t ENode_Func_Space::CalcStringLength(uint32_t record) {
 // ---- REPEAT
 
 ENode_Func_Repeat::ENode_Func_Repeat() {
-  ENode_Func::Describe("REPEAT", kFuncCat_String, 2, 2, u"Str, Count",
-                       u"Returns string that have string str repeated count times. If count < 0 returns empty "
-                       u"string. Returns NULL if str or count is NULL.");
+  ENode_Func::Describe(
+      "REPEAT", kFuncCat_String, 2, 2, u"Str, Count",
+      u"Returns string that have string str repeated count times. If count < 0 returns empty "
+      u"string. Returns NULL if str or count is NULL.");
 }
 
 ENode_Func_Repeat::ENode_Func_Repeat(ENode_Func_Repeat const& other)
@@ -458,7 +464,8 @@ int32_t ENode_Func_Repeat::CalcStringLength(uint32_t record) {
 ENode_Func_Insert::ENode_Func_Insert() {
   ENode_Func::Describe(
       "Insert", kFuncCat_String, 4, 4, u"Str, Pos, Len, NewStr",
-      u"Returns the string str, with the substring beginning at position pos and len characters long replaced "
+      u"Returns the string str, with the substring beginning at position pos and len characters long "
+      u"replaced "
       u"by the string newstr. Returns the original string if pos is not within the length of the string. "
       u"Replaces the rest of the string from position pos if len is not within the length of the rest of the "
       u"string. Returns NULL if any argument is NULL.");
@@ -486,8 +493,7 @@ bool ENode_Func_Insert::Compute(uint32_t record, int32_t bound, std::u16string_v
 
 void ENode_Func_Insert::InitStringKind() {
   bool fixed = mArgCount >= 4;
-  for (uint32_t position : {1u, 4u})
-    fixed = fixed && Arg(position).get_StringKind() == kStringKind_Fixed;
+  for (uint32_t position : {1u, 4u}) fixed = fixed && Arg(position).get_StringKind() == kStringKind_Fixed;
   mStringKind = fixed ? kStringKind_Fixed : kStringKind_Variable;
   mStringLength = 0;
 }

@@ -58,13 +58,15 @@ void MapCase(bool upper, I_Locale const* locale, std::u16string_view text, CharB
 // ---- CONCAT
 
 ENode_Func_Concat::ENode_Func_Concat() {
-  Describe("CONCAT", kFuncCat_String, 1, kUnlimitedArgs, u"str1 [, ... ,strN]",
-           u"Returns the string that results from concatenating the arguments. Returns NULL if any argument is "
-           u"NULL. May have one or more arguments. A numeric argument is converted to its equivalent string "
-           u"form.");
+  Describe(
+      "CONCAT", kFuncCat_String, 1, kUnlimitedArgs, u"str1 [, ... ,strN]",
+      u"Returns the string that results from concatenating the arguments. Returns NULL if any argument is "
+      u"NULL. May have one or more arguments. A numeric argument is converted to its equivalent string "
+      u"form.");
 }
 
-ENode_Func_Concat::ENode_Func_Concat(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) : ENode_Func_Concat() {
+ENode_Func_Concat::ENode_Func_Concat(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Func_Concat() {
   AddArgument(std::move(left));
   AddArgument(std::move(right));
 }
@@ -170,8 +172,9 @@ bool ENode_Func_Reverse::Compute(uint32_t record, int32_t, std::u16string_view& 
 // ---- REPLACE
 
 ENode_Func_Replace::ENode_Func_Replace() {
-  Describe("REPLACE", kFuncCat_String, 3, 3, u"Str, From_Str, To_Str",
-           u"Returns the string str with all occurrences of the string from_str replaced by the string to_str.");
+  Describe(
+      "REPLACE", kFuncCat_String, 3, 3, u"Str, From_Str, To_Str",
+      u"Returns the string str with all occurrences of the string from_str replaced by the string to_str.");
 }
 
 bool ENode_Func_Replace::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
