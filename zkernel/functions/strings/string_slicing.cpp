@@ -181,7 +181,9 @@ bool ENode_Func_SubStr::Compute(uint32_t record, int32_t bound, std::u16string_v
   // The wanted length, from the most the text can hold; 0 asks for the rest.
   int64_t const rest = MaxLengthOf(Arg(1), record) - position + 1;
   int64_t const wanted = length != 0 && rest >= length ? length : rest;
-  if (wanted <= 0) return Empty(result);
+  // Nothing is wanted, but a NULL text still gives NULL (a text whose
+  // length is read per record measures 0 when it is NULL).
+  if (wanted <= 0) return mText.Read(Arg(1), record, 0) && Empty(result);
   int64_t const cut = Bounded(wanted, bound);
   if (position == 1) {
     if (!mText.Read(Arg(1), record, static_cast<int32_t>(cut))) return false;

@@ -1,0 +1,174 @@
+#include "zkernel/functions/strings/string_transforms.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "string_nodes.h"
+
+namespace tqr {
+namespace {
+
+using test::Call;
+using test::Evaluated;
+using test::NullLiteral;
+using test::Number;
+using test::Text;
+using test::Varying;
+
+struct Case {
+  char const* name;
+  std::function<smart_ptr<I_ENode>()> make;
+  char const* expected;
+  int32_t bound = -1;
+};
+
+void Check(std::initializer_list<Case> cases) {
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_ENode> node = c.make();
+    EXPECT_EQ(Evaluated(*node, 0, c.bound), c.expected);
+    EXPECT_EQ(Evaluated(*node, 0, c.bound), c.expected) << "evaluated again";
+    EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_STRING);
+  }
+}
+
+TEST(StringTransforms, Concat) {
+  Check({
+      {"NULL in the middle",
+       [] {
+         return Call<ENode_Func_Concat>({Text("a"), NullLiteral(), Text("b")});
+       },
+       "NULL"},
+      {"a number",
+       [] {
+         return Call<ENode_Func_Concat>({Text("a"), Number(1), Text("b")});
+       },
+       "'a1b'"},
+      {"bound",
+       [] {
+         return Call<ENode_Func_Concat>({Text("abc"), Text("d")});
+       },
+       "'ab'", 2},
+      {"NULL past the bound",
+       [] {
+         return Call<ENode_Func_Concat>({Text("abc"), NullLiteral()});
+       },
+       "NULL", 2},
+      {"one", [] { return Call<ENode_Func_Concat>({Text("x")}); }, "'x'"},
+      {"varying",
+       [] {
+         return Call<ENode_Func_Concat>({Varying(Text("ab")), Varying(Number(-7))});
+       },
+       "'ab-7'"},
+  });
+}
+
+TEST(StringTransforms, ConcatBuildsTextsLongerThanTheRoomInsideTheNode) {
+  std::string const a(200, 'a');
+  std::string const b(200, 'b');
+  smart_ptr<I_ENode> node = Call<ENode_Func_Concat>({Text(a.c_str()), Varying(Text(b.c_str()))});
+  EXPECT_EQ(Evaluated(*node), "'" + a + b + "'");
+  EXPECT_EQ(node->get_MaxStringLength(0), 400);
+  EXPECT_EQ(Evaluated(*node, 0, 300), "'" + a + b.substr(0, 100) + "'");
+}
+
+TEST(StringTransforms, Case) {
+  Check({
+      {"lower accented",
+       [] {
+         return Call<ENode_Func_Lower>(
+             {Text("\xC3\x80"
+                   "B")});
+       },
+       "'\xC3\xA0"
+       "b'"},
+      {"lower NULL", [] { return Call<ENode_Func_Lower>({NullLiteral()}); }, "NULL"},
+      {"lower bound", [] { return Call<ENode_Func_Lower>({Text("ABC")}); }, "'ab'", 2},
+      {"upper sharp s",
+       [] {
+         return Call<ENode_Func_Upper>(
+             {Text("stra\xC3\x9F"
+                   "e")});
+       },
+       "'STRASSE'"},
+      {"upper NULL", [] { return Call<ENode_Func_Upper>({NullLiteral()}); }, "NULL"},
+      {"upper bound", [] { return Call<ENode_Func_Upper>({Text("abc")}); }, "'AB'", 2},
+      {"upper number", [] { return Call<ENode_Func_Upper>({Number(12)}); }, "'12'"},
+  });
+  smart_ptr<I_ENode> upper =
+      Call<ENode_Func_Upper>({Text("stra\xC3\x9F"
+                                   "e")});
+  EXPECT_EQ(upper->get_String(0, -1).length(), 7) << "seven characters";
+}
+
+TEST(StringTransforms, ReverseKeepsSurrogatePairs) {
+  Check({
+      {"abc", [] { return Call<ENode_Func_Reverse>({Text("abc")}); }, "'cba'"},
+      {"pair",
+       [] {
+         return Call<ENode_Func_Reverse>(
+             {Text("\xF0\x9F\x98\x80"
+                   "a")});
+       },
+       "'a\xF0\x9F\x98\x80'"},
+      {"NULL", [] { return Call<ENode_Func_Reverse>({NullLiteral()}); }, "NULL"},
+      {"empty", [] { return Call<ENode_Func_Reverse>({Text("")}); }, "''"},
+      {"bound", [] { return Call<ENode_Func_Reverse>({Text("abc")}); }, "'cb'", 2},
+  });
+}
+
+TEST(StringTransforms, Replace) {
+  Check({
+      {"no overlap",
+       [] {
+         return Call<ENode_Func_Replace>({Text("aaaa"), Text("aa"), Text("b")});
+       },
+       "'bb'"},
+      {"empty from",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abc"), Text(""), Text("x")});
+       },
+       "'abc'"},
+      {"NULL to",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abc"), Text("b"), NullLiteral()});
+       },
+       "NULL"},
+      {"NULL to unread",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abc"), Text("z"), NullLiteral()});
+       },
+       "'abc'"},
+      {"NULL from",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abc"), NullLiteral(), Text("x")});
+       },
+       "NULL"},
+      {"longer",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abcabc"), Text("bc"), Text("XYZ")});
+       },
+       "'aXYZaXYZ'"},
+      {"shorter",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abcabc"), Text("bc"), Text("")});
+       },
+       "'aa'"},
+      {"bound",
+       [] {
+         return Call<ENode_Func_Replace>({Text("abcabc"), Text("bc"), Text("XYZ")});
+       },
+       "'aXYZa'", 5},
+  });
+}
+
+TEST(StringTransforms, ArgumentCountsAreCheckedAtPreprocessing) {
+  EXPECT_THROW(Call<ENode_Func_Concat>({}), xMethodError);
+  EXPECT_THROW(Call<ENode_Func_Upper>({Text("a"), Text("b")}), xMethodError);
+  EXPECT_THROW(Call<ENode_Func_Replace>({Text("a"), Text("b")}), xMethodError);
+}
+
+}  // namespace
+}  // namespace tqr
