@@ -67,6 +67,8 @@ void RegisterStringFunctionClasses() {
   Register<ENode_Func_Upper>("ENode_Func_Upper", kCatalogue, kBuilders);
   Register<ENode_Func_Reverse>("ENode_Func_Reverse", kCatalogue, !kBuilders);
   Register<ENode_Func_Replace>("ENode_Func_Replace", kCatalogue, !kBuilders);
+  Register<ENode_Func_INITCAP>("ENode_Func_INITCAP", kCatalogue, !kBuilders);
+  Register<ENode_Func_RegExReplace>("ENode_Func_RegExReplace", kCatalogue, !kBuilders);
 }
 
 }  // namespace tqr

@@ -1,5 +1,6 @@
 #include "zkernel/functions/strings/string_transforms.h"
 
+#include <unicode/uregex.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -22,6 +23,11 @@ int32_t ClampLength(int64_t length) {
 
 int64_t MaxLengthOf(I_ENode& node, uint32_t record) {
   return std::max(node.get_MaxStringLength(record), 0);
+}
+
+bool Empty(std::u16string_view& result) {
+  result = {};
+  return true;
 }
 
 // The full case mapping of the text into `result`, by the locale (null: the
@@ -146,6 +152,36 @@ int32_t ENode_Func_Upper::CalcStringLength(uint32_t record) {
   return mArgCount != 0 ? ClampLength(2 * MaxLengthOf(Arg(1), record)) : 0;
 }
 
+// ---- INITCAP
+
+ENode_Func_INITCAP::ENode_Func_INITCAP() {
+  Describe("INITCAP", kFuncCat_String, 1, 1, u"Str",
+           u"Returns the string Str with the first character in Upper case.");
+}
+
+smart_ptr<I_ENode> ENode_Func_INITCAP::Preprocess_alg(Environment* environment) {
+  StringFunctionNode::Preprocess_alg(environment);
+  smart_ptr<I_Localizable> settings =
+      mFieldLocale ? smart_ptr<I_Localizable>(mFieldLocale) : GetLocalizableSys_Exclusive();
+  I_Locale const* const locale = settings ? settings->get_Locale() : nullptr;
+  char const* const name = locale ? locale->get_Name() : nullptr;
+  mTitleLocale = name ? name : "";
+  return nullptr;
+}
+
+bool ENode_Func_INITCAP::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
+  if (!mText.Read(Arg(1), record, bound)) return false;
+  // No more room than the text has: a longer title-cased text is an error of ICU's.
+  int32_t const capacity = mText.length();
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t const length = u_strToTitle(mResult.Reserve(capacity), capacity, mText.data(), mText.length(),
+                                      nullptr, mTitleLocale.c_str(), &status);
+  if (U_FAILURE(status)) return false;
+  mResult.put_Length(length);
+  result = mResult.view();
+  return true;
+}
+
 // ---- REVERSE
 
 ENode_Func_Reverse::ENode_Func_Reverse() {
@@ -214,6 +250,113 @@ int32_t ENode_Func_Replace::CalcStringLength(uint32_t record) {
   int64_t const to = MaxLengthOf(Arg(3), record);
   if (to <= from || from == 0) return ClampLength(text);
   return ClampLength(text + (text / from) * (to - from));
+}
+
+// ---- REGEX_REPLACE
+
+void ENode_Func_RegExReplace::RegexCloser::operator()(URegularExpression* regex) const {
+  uregex_close(regex);
+}
+
+namespace {
+
+// The compiled pattern, or null when it is not valid.
+ENode_Func_RegExReplace::Regex Compile(std::u16string_view pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  ENode_Func_RegExReplace::Regex regex(
+      uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, nullptr, &status));
+  if (U_FAILURE(status)) regex.reset();
+  return regex;
+}
+
+}  // namespace
+
+ENode_Func_RegExReplace::ENode_Func_RegExReplace() {
+  Describe("REGEX_REPLACE", kFuncCat_String, 3, 3, u"OriginalStr, PatternStr, ReplaceStr",
+           u"The regular expressions are those of the IBM ICU library. Their syntax is described in the "
+           u"regular expressions chapter of the ICU user guide "
+           u"(https://unicode-org.github.io/icu/userguide/strings/regexp.html).");
+}
+
+ENode_Func_RegExReplace::ENode_Func_RegExReplace(ENode_Func_RegExReplace const& other)
+    : I_Unknown(other), StringFunctionNode(other) {}
+
+ENode_Func_RegExReplace::~ENode_Func_RegExReplace() = default;
+
+smart_ptr<I_ENode> ENode_Func_RegExReplace::Preprocess_alg(Environment* environment) {
+  StringFunctionNode::Preprocess_alg(environment);
+  mConstantIsNull = false;
+  mRegex.reset();
+  for (uint32_t i = 0; i < 3; ++i) {
+    mArgIsConstant[i] = IsConstantArg(i + 1);
+    mConstants[i].clear();
+  }
+  for (uint32_t i = 0; i < 3 && !mConstantIsNull; ++i) {
+    if (!mArgIsConstant[i]) continue;
+    String const text = Arg(i + 1).get_String(0, -1);
+    mConstantIsNull = Arg(i + 1).get_IsNull();
+    if (mConstantIsNull) break;
+    mConstants[i].assign(text.c_str(), static_cast<size_t>(text.length()));
+    if (i == 1) {
+      mRegex = Compile(mConstants[i]);
+      mConstantIsNull = !mRegex;
+    }
+  }
+  return nullptr;
+}
+
+bool ENode_Func_RegExReplace::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  if (mConstantIsNull || mArgCount < 3) return false;
+  std::array<std::u16string_view, 3> texts;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (mArgIsConstant[i]) {
+      texts[i] = mConstants[i];
+      continue;
+    }
+    if (!mTexts[i].Read(Arg(i + 1), record)) return false;
+    texts[i] = mTexts[i].view();
+  }
+  Regex compiled;
+  URegularExpression* regex = mRegex.get();
+  if (!mArgIsConstant[1]) {
+    compiled = Compile(texts[1]);
+    if (!compiled) return false;
+    regex = compiled.get();
+  }
+  // An empty source gives an empty text whatever the caller's bound, and a
+  // bound of 0 still replaces: a replacement that is not valid gives NULL in
+  // every evaluation form.
+  if (texts[0].empty()) return Empty(result);
+  UErrorCode status = U_ZERO_ERROR;
+  uregex_setText(regex, texts[0].data(), static_cast<int32_t>(texts[0].size()), &status);
+  auto capacity = static_cast<int32_t>(texts[0].size());
+  for (;;) {
+    int32_t const length = uregex_replaceAll(regex, texts[2].data(), static_cast<int32_t>(texts[2].size()),
+                                             mResult.Reserve(capacity), capacity, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      capacity = length;
+      status = U_ZERO_ERROR;
+      continue;
+    }
+    // A replacement naming a group the pattern does not have, say.
+    if (U_FAILURE(status)) return false;
+    mResult.put_Length(length);
+    break;
+  }
+  // The expression keeps no pointer into texts that change before its next use.
+  uregex_setText(regex, u"", 0, &status);
+  result = mResult.view();
+  return true;
+}
+
+void ENode_Func_RegExReplace::InitStringKind() {
+  mStringKind = kStringKind_Variable;
+  mStringLength = 0;
+}
+
+int32_t ENode_Func_RegExReplace::CalcStringLength(uint32_t record) {
+  std::u16string_view result;
+  return Compute(record, -1, result) ? static_cast<int32_t>(result.size()) : 0;
 }
 
 }  // namespace tqr

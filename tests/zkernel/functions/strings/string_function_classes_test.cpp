@@ -58,6 +58,8 @@ TEST(StringFunctionClasses, TheCatalogueMakesTheNodesByName) {
       {"insert_str", {Text("abc"), Number(2), Number(1), Text("X")}, "'aXc'"},
       {"reverse", {Text("ab")}, "'ba'"},
       {"replace", {Text("abc"), Text("b"), Text("X")}, "'aXc'"},
+      {"initcap", {Text("ab cd")}, "'Ab Cd'"},
+      {"regex_replace", {Text("a1"), Text("[0-9]"), Text("#")}, "'a#'"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -164,6 +164,71 @@ TEST(StringTransforms, Replace) {
   });
 }
 
+TEST(StringTransforms, InitCap) {
+  Check({
+      {"words", [] { return Call<ENode_Func_INITCAP>({Text("hello wORLD")}); }, "'Hello World'"},
+      {"NULL", [] { return Call<ENode_Func_INITCAP>({NullLiteral()}); }, "NULL"},
+      {"longer title case",
+       [] {
+         return Call<ENode_Func_INITCAP>(
+             {Text("\xC3\x9F"
+                   "a")});
+       },
+       "NULL"},
+      {"varying", [] { return Call<ENode_Func_INITCAP>({Varying(Text("a-b c"))}); }, "'A-B C'"},
+      {"bound", [] { return Call<ENode_Func_INITCAP>({Text("abc def")}); }, "'Abc'", 3},
+  });
+}
+
+TEST(StringTransforms, RegExReplace) {
+  auto constant = [](char const* source, char const* pattern, char const* replacement) {
+    return Call<ENode_Func_RegExReplace>({Text(source), Text(pattern), Text(replacement)});
+  };
+  auto varying = [](char const* source, char const* pattern, char const* replacement) {
+    return Call<ENode_Func_RegExReplace>(
+        {Varying(Text(source)), Varying(Text(pattern)), Varying(Text(replacement))});
+  };
+  for (auto make : {+constant, +varying}) {
+    Check({
+        {"digits", [&] { return make("a1b22", "[0-9]+", "#"); }, "'a#b#'"},
+        {"groups", [&] { return make("ab", "(a)(b)", "$2$1"); }, "'ba'"},
+        {"bad pattern", [&] { return make("abc", "(", "x"); }, "NULL"},
+        {"bad group", [&] { return make("abc", "b", "$7"); }, "NULL"},
+        {"case counts", [&] { return make("aA", "a", "x"); }, "'xA'"},
+        {"longer result", [&] { return make("aaa", "a", "xyz"); }, "'xyzxyzxyz'"},
+        {"empty source", [&] { return make("", "^", "x"); }, "''"},
+        {"bound", [&] { return make("aaa", "a", "xyz"); }, "'xyzx'", 4},
+        {"bad group, no room", [&] { return make("abc", "b", "$7"); }, "NULL", 0},
+    });
+  }
+  Check({
+      {"NULL source",
+       [] {
+         return Call<ENode_Func_RegExReplace>({NullLiteral(), Text("a"), Text("b")});
+       },
+       "NULL"},
+      {"NULL pattern",
+       [] {
+         return Call<ENode_Func_RegExReplace>({Text("a"), NullLiteral(), Text("b")});
+       },
+       "NULL"},
+      {"NULL replacement",
+       [] {
+         return Call<ENode_Func_RegExReplace>({Text("a"), Text("a"), NullLiteral()});
+       },
+       "NULL"},
+  });
+  // A constant pattern over varying sources: each call stands alone.
+  smart_ptr<I_ENode> node = Call<ENode_Func_RegExReplace>({Varying(NullLiteral()), Text("[0-9]"), Text("#")});
+  EXPECT_EQ(Evaluated(*node), "NULL");
+  node = Call<ENode_Func_RegExReplace>({Varying(Text("x1")), Text("[0-9]"), Text("#")});
+  EXPECT_EQ(Evaluated(*node), "'x#'");
+  smart_ptr<I_ENode> copy = node->CloneENode();
+  EXPECT_EQ(Evaluated(*copy), "'x#'") << "a copy before it is preprocessed";
+  copy->Preprocess(nullptr);
+  EXPECT_EQ(Evaluated(*copy), "'x#'");
+}
+
 TEST(StringTransforms, ArgumentCountsAreCheckedAtPreprocessing) {
   EXPECT_THROW(Call<ENode_Func_Concat>({}), xMethodError);
   EXPECT_THROW(Call<ENode_Func_Upper>({Text("a"), Text("b")}), xMethodError);
