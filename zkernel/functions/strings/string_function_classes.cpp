@@ -47,6 +47,8 @@ void RegisterStringFunctionClasses() {
   Register<ENode_Func_StrSpn>("ENode_Func_StrSpn", kCatalogue, !kBuilders);
   Register<ENode_Func_StrcSpn>("ENode_Func_StrcSpn", kCatalogue, !kBuilders);
   Register<ENode_Func_MurMurHash>("ENode_Func_MurMurHash", kCatalogue, !kBuilders);
+  Register<ENode_Func_Size>("ENode_Func_Size", kCatalogue, !kBuilders);
+  Register<ENode_Func_BinaryLength>("ENode_Func_BinaryLength", kCatalogue, !kBuilders);
   // Slicing, padding and trimming.
   Register<ENode_Func_Left>("ENode_Func_Left", kCatalogue, !kBuilders);
   Register<ENode_Func_Right>("ENode_Func_Right", kCatalogue, !kBuilders);

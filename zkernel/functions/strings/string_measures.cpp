@@ -4,11 +4,18 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "zkernel/expressions/evaluate_node.h"
+#include "zkernel/fields/i_field_ex.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 
@@ -40,6 +47,55 @@ int64_t Utf8Bytes(std::u16string_view text) {
 
 [[noreturn]] void ThrowIcuError(UErrorCode status) {
   throw xZarquineError(ERR_ZARQUINE_FORMAT_ERROR, u_errorName(status));
+}
+
+bool IsBlobType(uint32_t type) {
+  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
+}
+
+// The data size of a BLOB-like field for the record, which must be the
+// table's current one (0 stands for it).
+int64_t BlobDataSize(I_Field& field, uint32_t record, char const* function) {
+  if (record != 0 && record != field.get_RecID())
+    throw xFeatureError(
+        ERR_FEATURE_NOT_SUPPORTED,
+        (std::string(function) + " of BLOB data of a record other than the current one").c_str());
+  auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+  return blob ? blob->get_DataSize() : 0;
+}
+
+// The field's value of the record: the current one for 0, else a copy read
+// from the table.
+smart_ptr<I_Value> RecordValue(I_Field& field, uint32_t record) {
+  smart_ptr<I_Value> current = field.get_Value();
+  auto* ex = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+  if (record == 0 || !current || !ex) return current;
+  smart_ptr<I_Value> value = current->Clone(false);
+  ex->ReadValueInto(record, *value);
+  return value;
+}
+
+int64_t FieldDataSize(I_Field& field, uint32_t record) {
+  uint32_t const type = field.get_Type();
+  if (IsBlobType(type)) return BlobDataSize(field, record, "Size");
+  smart_ptr<I_Value> const value = RecordValue(field, record);
+  if (!value) return 0;
+  if (type == kTypeVariant) {
+    auto* variant = static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant));
+    smart_ptr<I_Value> const held = variant && !value->get_IsNull() ? variant->get_VariantValue() : nullptr;
+    return held && !held->get_IsNull() ? held->get_ByteLength() : 0;
+  }
+  if (type == kTypeArray) {
+    auto* array = static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray));
+    if (array == nullptr || value->get_IsNull()) return 0;
+    int64_t bytes = 0;
+    for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
+      smart_ptr<I_Value> const item = array->get_ValueAt(i);
+      if (item && !item->get_IsNull()) bytes += item->get_ByteLength();
+    }
+    return bytes;
+  }
+  return value->get_ByteLength();
 }
 
 }  // namespace
@@ -207,6 +263,72 @@ int64_t ENode_Func_MurMurHash::get_LLong(uint32_t record) {
   char const* const bytes = value.getBufferA();
   mHasher.Add(bytes, static_cast<int32_t>(std::strlen(bytes)));
   return mHasher.Calculate();
+}
+
+// ---- Size
+
+ENode_Func_Size::ENode_Func_Size() {
+  Describe("Size", kFuncCat_Numeric, 1, 1, u"Str", u"Returns the size of field in bytes.");
+}
+
+int64_t ENode_Func_Size::get_LLong(uint32_t record) {
+  I_ENode* const argument = get_Arg(1);
+  I_Field* const field =
+      argument && argument->get_NodeType() == kENode_FieldRef ? argument->FindField() : nullptr;
+  if (field == nullptr) return Null(int64_t{0});
+  mIsNull = false;
+  return FieldDataSize(*field, record);
+}
+
+// ---- Binary_Length
+
+ENode_Func_BinaryLength::ENode_Func_BinaryLength() {
+  Describe("Binary_Length", kFuncCat_Numeric, 1, 1, u"Str", u"Returns the binary length of the data.");
+}
+
+int64_t ENode_Func_BinaryLength::get_LLong(uint32_t record) {
+  I_ENode* const argument = get_Arg(1);
+  if (argument == nullptr) return Null(int64_t{0});
+  int64_t bytes = 0;
+  switch (argument->get_ResultType()) {
+    case kResult_INT:
+    case kResult_DATETIME:
+    case kResult_POINTER:
+      argument->get_LLong(record);
+      bytes = 8;
+      break;
+    case kResult_DOUBLE:
+    case kResult_MONEY:
+      argument->get_Double(record);
+      bytes = 8;
+      break;
+    case kResult_DATE:
+    case kResult_TIME:
+    case kResult_ENUM:
+      argument->get_Long(record);
+      bytes = 4;
+      break;
+    default:
+      if (argument->get_NodeType() == kENode_FieldRef) {
+        argument->LoadValue(record);
+        I_Field* const field = argument->FindField();
+        if (argument->get_IsNull()) {
+          bytes = 0;
+        } else if (field && IsBlobType(field->get_Type())) {
+          bytes = BlobDataSize(*field, record, "Binary_Length");
+        } else {
+          smart_ptr<I_Value> const value = argument->get_Value();
+          bytes = value ? value->get_ByteLength() : 0;
+        }
+      } else {
+        smart_ptr<I_Value> const value = MakeValueFromNode(*argument, record);
+        bytes = value ? value->get_ByteLength() : 0;
+      }
+      break;
+  }
+  if (argument->get_IsNull()) return Null(int64_t{0});
+  mIsNull = false;
+  return bytes;
 }
 
 }  // namespace tqr

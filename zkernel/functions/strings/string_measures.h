@@ -11,6 +11,13 @@
 //   ENode_Func_StrSpn           StrSpn         Str, CharSet        leading run of CharSet's characters
 //   ENode_Func_StrcSpn          StrcSpn        Str, CharSet        leading run of other characters
 //   ENode_Func_MurMurHash       MurMurHash     Str                 32-bit MurmurHash2A, seed 0
+//   ENode_Func_Size             Size           Str                 bytes of a field's value
+//   ENode_Func_BinaryLength     Binary_Length  Str                 bytes of any value
+//
+// The data of a BLOB, Picture, Sound or Movie field is measured for the
+// table's current record only: for another record Size and Binary_Length
+// refuse with xFeatureError, since reading it would make that record the
+// current one and drop a change pending on the current record.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +138,31 @@ class ENode_Func_MurMurHash final : public ENode_Func_Int {
   ENode_Func_MurMurHash(ENode_Func_MurMurHash const& other);
   // Empty between evaluations: computing the hash resets it.
   MurMurHash mHasher;
+};
+
+// Of a field reference only (anything else gives NULL); never NULL for a
+// field: a NULL Variant or Array value measures 0, a NULL value of a fixed
+// size its size.
+class ENode_Func_Size final : public ENode_Func_Int {
+ public:
+  ENode_Func_Size();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_Size(*this); }
+  int64_t get_LLong(uint32_t record) override;
+
+ private:
+  ENode_Func_Size(ENode_Func_Size const&) = default;
+};
+
+// Numbers, dates and times by the width of their result type (8 or 4);
+// other values by the bytes of their value. NULL gives NULL.
+class ENode_Func_BinaryLength final : public ENode_Func_Int {
+ public:
+  ENode_Func_BinaryLength();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_BinaryLength(*this); }
+  int64_t get_LLong(uint32_t record) override;
+
+ private:
+  ENode_Func_BinaryLength(ENode_Func_BinaryLength const&) = default;
 };
 
 }  // namespace tqr

@@ -89,6 +89,7 @@ TEST(StringFunctionClasses, TheCatalogueMakesTheMeasuresByName) {
       {"locate", {Text("c"), Text("abc")}, kFuncCat_String, 3},
       {"strspn", {Text("aab"), Text("a")}, kFuncCat_Numeric, 2},
       {"strcspn", {Text("aab"), Text("b")}, kFuncCat_Numeric, 2},
+      {"binary_length", {Number(3)}, kFuncCat_Numeric, 8},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,10 +7,16 @@
 
 #include "../../expressions/fields/field_tables.h"
 #include "string_nodes.h"
+#include "support/error_of.h"
+#include "zkernel/expressions/evaluate_node.h"
 #include "zkernel/functions/strings/string_measures.h"
 #include "zkernel/functions/strings/string_slicing.h"
 #include "zkernel/functions/strings/string_transforms.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -126,6 +132,64 @@ TEST_F(StringFunctionsOverTables, MeasuresReadEachRecord) {
   EXPECT_EQ(Numbers(*Over<ENode_Func_Locate>({Text("i"), Field(mNote), Field(mCount)})),
             (Rows{"NULL", "0", "0"}))
       << "a start past the text, a negative start";
+}
+
+TEST_F(StringFunctionsOverTables, SizesOfFieldsAndOfValues) {
+  EXPECT_EQ(Numbers(*Over<ENode_Func_Size>({Field(mCount)})), (Rows{"4", "4", "4"})) << "NULL too";
+  EXPECT_EQ(Numbers(*Over<ENode_Func_Size>({Number(5)})), (Rows{"NULL", "NULL", "NULL"})) << "not a field";
+  EXPECT_EQ(Numbers(*Over<ENode_Func_BinaryLength>({Field(mCount)})), (Rows{"NULL", "8", "8"}));
+  smart_ptr<I_ENode> name = Field(mName);
+  smart_ptr<I_ENode> nameLength = Over<ENode_Func_BinaryLength>({name});
+  std::vector<std::string> expected{"NULL"};
+  for (size_t i = 1; i < mRecords.size(); ++i) {
+    name->LoadValue(mRecords[i]);
+    expected.push_back(std::to_string(name->get_Value()->get_ByteLength()));
+  }
+  EXPECT_EQ(Numbers(*nameLength), expected);
+  EXPECT_NE(expected[1], "0");
+
+  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({Number(-1)})), "8");
+  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({test::NullLiteral()})), "NULL");
+  smart_ptr<I_ENode> text = Text("abcd");
+  smart_ptr<I_Value> value = MakeValueFromNode(*text, 0);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({text})),
+            std::to_string(value->get_ByteLength()));
+}
+
+TEST_F(StringFunctionsOverTables, SizesOfArraysAndBlobs) {
+  // Array fields hold their database: a table of its own keeps this test apart.
+  smart_ptr<I_Table> table = test::StandaloneTable(u"arrays");
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)));
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(3)));
+  I_FieldEx* array = AddField(*table, u"arr", kTypeArray, properties);
+  I_FieldEx* blob = AddField(*table, u"b", kTypeBLOB);
+  table->SetBlank(kValueAccess_ForAdd);
+  array->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+  uint32_t const first = table->AddRecord();
+  table->SetBlank(kValueAccess_ForAdd);
+  auto* items = static_cast<I_ValueArray*>(
+      array->get_ValueForUpdate(kValueAccess_ForAdd)->QueryInterface(kIID_ValueArray));
+  smart_ptr<I_Value> item(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  item->put_Long(7);
+  items->put_ValueAt(1, item);
+  std::string const data(100, 'x');
+  dynamic_cast<I_FldBlob&>(*blob).WriteData(data.data(), static_cast<uint32_t>(data.size()));
+  uint32_t const second = table->AddRecord();
+
+  smart_ptr<I_ENode> arraySize = test::Call<ENode_Func_Size>({Field(array)});
+  EXPECT_EQ(test::Counted(*arraySize, first), "0") << "a NULL array";
+  EXPECT_EQ(test::Counted(*arraySize, second), std::to_string(item->get_ByteLength())) << "its one item";
+
+  smart_ptr<I_ENode> blobSize = test::Call<ENode_Func_Size>({Field(blob)});
+  ASSERT_EQ(blob->get_RecID(), second) << "the added record is the current one";
+  EXPECT_EQ(test::Counted(*blobSize, second), "100");
+  EXPECT_EQ(test::Counted(*blobSize, 0), "100");
+  EXPECT_EQ(test::ErrorOf([&] { blobSize->get_LLong(first); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED})
+      << "another record's data is not read";
+  smart_ptr<I_ENode> blobLength = test::Call<ENode_Func_BinaryLength>({Field(blob)});
+  EXPECT_EQ(test::Counted(*blobLength, second), "100");
 }
 
 TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
