@@ -4,16 +4,22 @@
 
 namespace tqr {
 
+bool StringFunctionNode::Evaluate(uint32_t record, int32_t bound, std::u16string_view& result) {
+  // A node evaluated without preprocessing has not had its count checked yet.
+  if (mArgCount < get_ExpectedArgCountMin()) CheckArgCount(mArgCount);
+  return Compute(record, bound, result);
+}
+
 char16_t* StringFunctionNode::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   std::u16string_view result;
-  mIsNull = !Compute(record, capacity, result);
+  mIsNull = !Evaluate(record, capacity, result);
   if (mIsNull) return nullptr;
   return CopyUnitsTo(result, buffer, capacity);
 }
 
 String StringFunctionNode::get_String(uint32_t record, int32_t maxLength) {
   std::u16string_view result;
-  mIsNull = !Compute(record, maxLength, result);
+  mIsNull = !Evaluate(record, maxLength, result);
   if (mIsNull) return String();
   return FirstUnitsOf(result, maxLength);
 }

@@ -35,6 +35,10 @@ class StringFunctionNode : public ENode_Func_String {
   void TakeStringKindOfFirst();
   // Whether argument `position` is there and constant.
   bool IsConstantArg(uint32_t position) const;
+
+ private:
+  // Compute after the count check.
+  bool Evaluate(uint32_t record, int32_t bound, std::u16string_view& result);
 };
 
 }  // namespace tqr

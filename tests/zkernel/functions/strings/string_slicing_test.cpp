@@ -542,6 +542,20 @@ TEST(StringSlicing, ACopyGivesTheSameTextsBeforeAndAfterItIsPreprocessed) {
   }
 }
 
+TEST(StringSlicing, TooFewArgumentsAreRefusedAlsoWithoutPreprocessing) {
+  smart_ptr<I_ENode> left(new ENode_Func_Left());
+  left->AddArgument(Text("abc"));
+  try {
+    left->get_String(0, -1);
+    ADD_FAILURE() << "evaluated with one argument";
+  } catch (xMethodError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_METHOD_PARAMS_TOO_FEW});
+    EXPECT_EQ(test::Utf8(error.get_Param(1)), "LEFT");
+  }
+  smart_ptr<I_ENode> insert(new ENode_Func_Insert());
+  EXPECT_THROW(insert->CopyString(0, nullptr, 0), xMethodError);
+}
+
 TEST(StringSlicing, TheSpecialKindsTellLeftAndRight) {
   EXPECT_EQ(Call<ENode_Func_Left>({Text("a"), Number(1)})->get_SpecialKind(), int32_t{kSpecial_Prefix});
   EXPECT_EQ(Call<ENode_Func_Right>({Text("a"), Number(1)})->get_SpecialKind(), int32_t{kSpecial_Right});
