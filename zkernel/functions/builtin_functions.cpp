@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
@@ -545,9 +546,20 @@ FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
 }
 
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function) {
-  FuncNodeMaker const maker = function.mMaker ? function.mMaker : FindFuncClassMaker(function.mClassName);
-  if (!maker) RefuseMissingClass(function.mClassName);
-  smart_ptr<I_FuncNode> node = maker();
+  smart_ptr<I_FuncNode> node;
+  if (FuncNodeMaker const maker =
+          function.mMaker ? function.mMaker : FindFuncClassMaker(function.mClassName)) {
+    node = maker();
+  } else if (ENodeMaker const operandMaker = FindENodeMaker(function.mClassName)) {
+    // A class the builders make from operands serves the catalogue too,
+    // made without operands.
+    ENodeMakeRequest request;
+    smart_ptr<I_ENode> made = operandMaker(request);
+    node = dynamic_cast<I_FuncNode*>(made.get());
+    if (!node) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a catalogue class's maker made no function node");
+  } else {
+    RefuseMissingClass(function.mClassName);
+  }
   node->put_Description(DescribeBuiltin(function));
   return node;
 }

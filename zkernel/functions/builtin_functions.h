@@ -1,8 +1,9 @@
 // The built-in SQL functions: every name the start registers into gFuncMap,
 // with the node class its creator makes and the description SHOW lists.
-// A creator makes its node through the maker its class registered (or the
-// row's own); a row whose node class the kernel does not have yet has no
-// maker, and its creator refuses with xFeatureError instead of making a node
+// A creator makes its node through the row's maker, else the maker its class
+// registered for the catalogue, else the builders' maker of its class (made
+// without operands); a row whose node class the kernel does not have yet has
+// none, and its creator refuses with xFeatureError instead of making a node
 // that would compute nothing.
 #pragma once
 
@@ -49,8 +50,9 @@ FuncInfo DescribeBuiltin(BuiltinFunction const& function);
 FuncInfo DescribeFunction(char const* displayName, uint32_t category, I_ENode::ResultType resultType,
                           uint16_t minArgs, uint16_t maxArgs, char16_t const* params, char16_t const* help);
 
-// A new node of the row's class with the row's description; xFeatureError
-// naming the class when the row has no maker yet.
+// A new node of the row's class with the row's description: made by the
+// row's maker, else by the maker the class installed under its name
+// (node_makers.h); xFeatureError naming the class when there is neither.
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function);
 
 // Registers every catalogue name into gFuncMap; a name the map holds already

@@ -66,6 +66,11 @@ class ENode_Pred : public ENode_Func_Int {
   // A ready-made plan node for the table, or null: the planner then builds
   // one from the kind. The handle is the callee's; the base releases it.
   virtual smart_ptr<I_Unknown> MakePlanNode(I_Table* table, smart_ptr<I_Unknown> handle);
+  // Re-points what the predicate keeps of its operands' fields to `table`
+  // (RebindNodeToTable re-points the field references themselves); true
+  // when the predicate keeps such state, which its search state then
+  // depends on. The comparison core gives it; the others keep nothing.
+  virtual bool RebindToTable(I_Table*) { return false; }
 
   // Nested predicates of the same kind splice into this one.
   FlattenKey get_FlattenKey() const override { return {kFlatten_Predicate, GetPredicateKind()}; }

@@ -1,9 +1,11 @@
 #include "zkernel/predicates/truth_tests.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "zkernel/expressions/node_registry.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr {
@@ -240,18 +242,48 @@ int32_t ENode_Pred_TruthValue::get_Long(uint32_t record) {
 
 smart_ptr<I_ENode> MakePredExprNode(ENodeMakeRequest& request) {
   smart_ptr<ENode_Pred_Expr> node(new ENode_Pred_Expr(nullptr));
-  if (request.mDescription) node->put_Description(*request.mDescription);
-  smart_ptr<ArrayOfENodes> operands(new ArrayOfENodes(static_cast<uint32_t>(request.mOperands.size())));
-  for (smart_ptr<I_ENode>& operand : request.mOperands) operands->AddItem(std::move(operand));
-  request.mOperands.clear();
-  node->SetArguments(std::move(operands));
+  FillFuncNode(*node, request);
   return node;
 }
 
 namespace {
 
-// The class is built into the kernel: the builders find it from load on.
-[[maybe_unused]] bool const kPredExprMakerSet = (SetENodeMaker("ENode_Pred_Expr", &MakePredExprNode), true);
+// The operand at a position of a request, taken over; null past the end.
+smart_ptr<I_ENode> TakeOperand(ENodeMakeRequest& request, size_t position) {
+  return position < request.mOperands.size() ? std::move(request.mOperands[position]) : nullptr;
+}
+
+void RefuseOperandCount(char const* name, size_t count, uint16_t expected) {
+  CheckArgumentCount(name, expected, expected, static_cast<uint32_t>(count));
+}
+
+smart_ptr<I_ENode> MakeTruthValueConstant(ENodeMakeRequest& request) {
+  RefuseOperandCount("truth_value", request.mOperands.size(), 0);
+  if (request.mCode > kTruth_Unknown)
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "truth_value", std::to_string(request.mCode).c_str());
+  return new ENode_Truth_Value(static_cast<TruthValue>(request.mCode));
+}
+
+smart_ptr<I_ENode> MakeTruthTest(ENodeMakeRequest& request) {
+  RefuseOperandCount("IS", request.mOperands.size(), 2);
+  smart_ptr<ENode_Pred> left = AsPredicate(TakeOperand(request, 0));
+  smart_ptr<ENode_Pred> right = AsPredicate(TakeOperand(request, 1));
+  return new ENode_Pred_Test(std::move(left), std::move(right));
+}
+
+smart_ptr<I_ENode> MakeExpressionTruth(ENodeMakeRequest& request) {
+  RefuseOperandCount("TruthValue", request.mOperands.size(), 1);
+  return new ENode_Pred_TruthValue(TakeOperand(request, 0));
+}
+
+// The classes are built into the kernel: the builders find them from load on.
+[[maybe_unused]] bool const kMakersSet = [] {
+  SetENodeMaker("ENode_Pred_Expr", &MakePredExprNode);
+  SetENodeMaker("ENode_Truth_Value", &MakeTruthValueConstant);
+  SetENodeMaker("ENode_Pred_Test", &MakeTruthTest);
+  SetENodeMaker("ENode_Pred_TruthValue", &MakeExpressionTruth);
+  return true;
+}();
 
 }  // namespace
 

@@ -119,9 +119,16 @@ class ENode_Pred_TruthValue final : public ENode_Pred {
   ENode_Pred_TruthValue(ENode_Pred_TruthValue const&) = default;
 };
 
-// The maker the SQL builders reach ENode_Pred_Expr by (node_makers.h):
-// its operands become the arguments (exactly one), and a description given
-// with the request replaces the class's own.
+// The makers installed at load under the class names (node_makers.h):
+// - "ENode_Pred_Expr": the operands become the arguments (exactly one); a
+//   description given with the request replaces the class's own;
+// - "ENode_Truth_Value": no operands, the code is the truth value;
+// - "ENode_Pred_Test": the tested operand and the truth value (for the NOT
+//   form a NOT over it); an operand that is no predicate stands as a
+//   Pred_Expr;
+// - "ENode_Pred_TruthValue": the one expression.
+// A wrong operand count throws the count errors; a truth code above 2
+// ERR_METHOD_WRONG_PARAM_VALUE.
 smart_ptr<I_ENode> MakePredExprNode(ENodeMakeRequest& request);
 
 }  // namespace tqr

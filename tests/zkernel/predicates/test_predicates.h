@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "zkernel/predicates/enode_pred.h"
@@ -23,9 +24,14 @@ class FixedPred final : public ENode_Pred {
     return mTruth == kTruth_True ? 1 : 0;
   }
 
+  void BindJoinRow(std::span<uint32_t const> row) override { mBoundRows += static_cast<int>(row.size()); }
+  void Reset() override { ++mResets; }
+
   TruthValue mTruth;
   int32_t mStability;
   int mCalls = 0;
+  int mBoundRows = 0;
+  int mResets = 0;
 };
 
 class NotPred final : public ENode_Pred {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,19 @@ TEST(TruthTests, AnIsTestAnswersFromBothOperands) {
             "\ttruth_value {join_index = (Kind::NoTable) 0}\n");
 }
 
+TEST(TruthTests, AnIsTestHandsTheTreesNotificationsToBothOperands) {
+  smart_ptr<FixedPred> left(new FixedPred(kTruth_True));
+  smart_ptr<FixedPred> right(new FixedPred(kTruth_False));
+  smart_ptr<ENode_Pred_Test> test(new ENode_Pred_Test(left, right));
+  uint32_t const row[] = {4, 5};
+  test->BindJoinRow(row);
+  test->Reset();
+  EXPECT_EQ(left->mBoundRows, 2);
+  EXPECT_EQ(right->mBoundRows, 2);
+  EXPECT_EQ(left->mResets, 1);
+  EXPECT_EQ(right->mResets, 1);
+}
+
 TEST(TruthTests, AnIsTestClonesItsOperands) {
   smart_ptr<ENode_Pred_Test> test = IsTest(kTruth_Unknown, true, kTruth_Unknown);
   test->Preprocess(nullptr);
@@ -190,6 +204,58 @@ TEST(TruthTests, TheBuildersMakeTheExpressionPredicate) {
     ADD_FAILURE() << "two operands were taken";
   } catch (xMethodError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_METHOD_PARAMS_TOO_MUCH);
+  }
+}
+
+smart_ptr<I_ENode> Make(char const* className, std::vector<smart_ptr<I_ENode>> operands, uint32_t code = 0) {
+  ENodeMakeRequest request;
+  request.mOperands = std::move(operands);
+  request.mCode = code;
+  return MakeENodeOfClass(className, std::move(request));
+}
+
+TEST(TruthTests, TheWalkerMakesTheTestsByClassName) {
+  smart_ptr<I_ENode> unknown = Make("ENode_Truth_Value", {}, kTruth_Unknown);
+  ASSERT_NE(dynamic_cast<ENode_Truth_Value*>(unknown.get()), nullptr);
+  EXPECT_EQ(TruthOf(*unknown, 0), kTruth_Unknown);
+
+  // 0 IS NOT UNKNOWN, the tested operand a plain expression.
+  smart_ptr<I_ENode> test = Make("ENode_Pred_Test", {Int(0), smart_ptr<I_ENode>(new NotPred(unknown))});
+  auto* typed = dynamic_cast<ENode_Pred_Test*>(test.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_NE(dynamic_cast<ENode_Pred_Expr*>(typed->get_Left()), nullptr);
+  test->Preprocess(nullptr);
+  EXPECT_EQ(test->get_Long(0), 1);
+
+  smart_ptr<I_ENode> truth = Make("ENode_Pred_TruthValue", {Int(5)});
+  ASSERT_NE(dynamic_cast<ENode_Pred_TruthValue*>(truth.get()), nullptr);
+  EXPECT_EQ(truth->get_Long(0), 1);
+
+  struct Refused {
+    char const* mName;
+    std::function<void()> mMake;
+    uint32_t mCode;
+  };
+  std::vector<Refused> const refusals{
+      {"a truth code of 3", [] { Make("ENode_Truth_Value", {}, 3); }, ERR_METHOD_WRONG_PARAM_VALUE},
+      {"a truth value with an operand", [] { Make("ENode_Truth_Value", {Int(1)}, 1); },
+       ERR_METHOD_PARAMS_TOO_MUCH},
+      {"a test of one operand", [] { Make("ENode_Pred_Test", {Int(1)}); }, ERR_METHOD_PARAMS_TOO_FEW},
+      {"a truth of two expressions",
+       [] {
+         Make("ENode_Pred_TruthValue", {Int(1), Int(2)});
+       },
+       ERR_METHOD_PARAMS_TOO_MUCH},
+  };
+  for (Refused const& r : refusals) {
+    SCOPED_TRACE(r.mName);
+    uint32_t code = 0;
+    try {
+      r.mMake();
+    } catch (xMethodError const& error) {
+      code = error.get_ErrorCode();
+    }
+    EXPECT_EQ(code, r.mCode);
   }
 }
 

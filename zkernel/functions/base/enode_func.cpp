@@ -569,6 +569,18 @@ smart_ptr<I_Value> ENode_Func::get_Value() {
   }
 }
 
+// ---- makers
+
+void FillFuncNode(ENode_Func& node, ENodeMakeRequest& request) {
+  if (request.mDescription) node.put_Description(*request.mDescription);
+  // Made by name, the node takes its arguments later, from the catalogue.
+  if (request.mOperands.empty()) return;
+  smart_ptr<ArrayOfENodes> operands(new ArrayOfENodes(static_cast<uint32_t>(request.mOperands.size())));
+  for (smart_ptr<I_ENode>& operand : request.mOperands) operands->AddItem(std::move(operand));
+  request.mOperands.clear();
+  node.SetArguments(std::move(operands));
+}
+
 // ---- folding
 
 void ENode_Func::FlattenArgs() {

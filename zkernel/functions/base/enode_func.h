@@ -14,7 +14,10 @@
 //   InitStringKind and CalcStringLength;
 // - Clone: `return new MyClass(*this);` with a copy constructor that calls
 //   this class's; arguments are cloned through the clone registries, so a
-//   node shared by several parents stays shared in the copy.
+//   node shared by several parents stays shared in the copy;
+// - to be made by name, its source file installs a maker under the class
+//   name at load (`SetENodeMaker("ENode_Func_Abs", &MakeFuncNodeOf<ENode_Func_Abs>)`):
+//   the SQL builders and the catalogue rows of that class then make it.
 //
 // A missing argument (a null node given to a constructor, AddArgument,
 // put_Arg or SetArguments) becomes a plain NULL node, so every position up to
@@ -27,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_info.h"
 #include "zkernel/functions/i_func_node.h"
@@ -86,8 +90,9 @@ class ENode_Func : public ENode, public I_FuncNode {
   bool get_HasAggregate() const override;
   bool get_HasWindowFunction() const override;
   JoinIndex get_JoinIndex() const override;
-  // The table of the first argument, unless a later non-constant argument
-  // reads another one or none.
+  // The first argument's table, kept only while every later argument is a
+  // constant that reads a table: a later argument without a table, or a
+  // varying one with a table, leaves none.
   smart_ptr<I_Table> get_Table() const override;
 
   void ComputeAggregate(void* first, void* second) override;
@@ -212,5 +217,20 @@ class ENode_Func : public ENode, public I_FuncNode {
   // Replaces the argument list; no count check.
   void TakeArguments(ArrayOfENodes const* arguments);
 };
+
+// Hands a maker's request to a new function node: a description given with
+// the request replaces the class's own, then the operands become the
+// arguments through SetArguments (counts checked). No operands: the node
+// stays without arguments (the catalogue gives them later; preprocessing
+// checks the count).
+void FillFuncNode(ENode_Func& node, ENodeMakeRequest& request);
+
+// The maker of a function class that is made without arguments.
+template <class T>
+smart_ptr<I_ENode> MakeFuncNodeOf(ENodeMakeRequest& request) {
+  smart_ptr<T> node(new T());
+  FillFuncNode(*node, request);
+  return node;
+}
 
 }  // namespace tqr

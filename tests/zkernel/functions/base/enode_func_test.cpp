@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/functions/base/result_bases.h"
 #include "zkernel/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -112,6 +114,28 @@ TEST(ENodeFunc, PreprocessingRefusesACountOutsideTheBounds) {
   }
 }
 
+TEST(ENodeFunc, PreprocessingPutsTheArgumentsReplacementsInPlace) {
+  smart_ptr<test::LeafNode> first = Leaf("first");
+  smart_ptr<test::LeafNode> second = Leaf("second");
+  smart_ptr<test::LeafNode> third = Leaf("third");
+  first->mReplacement = Leaf("first'");
+  third->mReplacement = Leaf("third'");
+  smart_ptr<TestFunc> node(new TestFunc(first, second, third));
+  EXPECT_FALSE(node->Preprocess(nullptr)) << "a function is never replaced by the base";
+  EXPECT_EQ(ArgNames(*node), "first',second,third'");
+
+  // An argument's error passes through; those replaced before it stay replaced.
+  smart_ptr<test::LeafNode> a = Leaf("a");
+  smart_ptr<test::LeafNode> b = Leaf("b");
+  smart_ptr<test::LeafNode> c = Leaf("c");
+  a->mReplacement = Leaf("a'");
+  b->mRefuse = true;
+  smart_ptr<TestFunc> refused(new TestFunc(a, b, c));
+  EXPECT_EQ(RefusalOf([&] { refused->Preprocess(nullptr); }).mCode, ERR_METHOD_WRONG_PARAM_VALUE);
+  EXPECT_EQ(ArgNames(*refused), "a',b,c");
+  EXPECT_EQ(c->mPreprocessed, 0);
+}
+
 TEST(ENodeFunc, SetArgumentsRefusesBeforeChangingAnything) {
   smart_ptr<TestFunc> node(new TestFunc("F", 1, 2));
   node->AddArgument(Int(7));
@@ -184,6 +208,18 @@ TEST(ENodeFunc, ArgumentsAreManagedByPosition) {
   smart_ptr<TestFunc> three(new TestFunc(Leaf("x"), Leaf("y"), Leaf("z")));
   three->AddArgument(Leaf("w"));
   EXPECT_EQ(three->get_ArgCapacity(), 6u);
+}
+
+TEST(ENodeFunc, TheArgumentCountNeverWraps) {
+  smart_ptr<TestFunc> node(new TestFunc("Wide", 0, kUnlimitedArgs));
+  smart_ptr<I_ENode> one = Int(1);
+  for (uint32_t i = 0; i < kUnlimitedArgs; ++i) node->AddArgument(one);
+  ASSERT_EQ(node->get_ArgCount(), uint32_t{kUnlimitedArgs});
+  Refusal const refusal = RefusalOf([&] { node->AddArgument(one); });
+  EXPECT_EQ(refusal.mCode, ERR_METHOD_PARAMS_TOO_MUCH);
+  EXPECT_EQ(refusal.mBound, "65535");
+  EXPECT_EQ(node->get_ArgCount(), uint32_t{kUnlimitedArgs}) << "the arguments stay";
+  EXPECT_EQ(node->get_LLong(0), kUnlimitedArgs);
 }
 
 TEST(ENodeFunc, TheResultTypeIsPromotedOverTheArguments) {
@@ -447,6 +483,64 @@ TEST(ENodeFunc, TheCatalogueMakesAndDescribesTheNode) {
   EXPECT_EQ(Utf8(made->get_Name()), "zz_sum");
   EXPECT_EQ(made->get_Description().mName, "zz_sum") << "the registered name is shown";
   EXPECT_EQ(RefusalOf([&] { made->SetArguments(nullptr); }).mCode, ERR_METHOD_PARAMS_TOO_FEW);
+}
+
+class TestSqrt final : public ENode_Func_Double {
+ public:
+  TestSqrt() { Describe("TestSqrt", kFuncCat_Numeric, 1, 1, u"X", u""); }
+  TestSqrt(TestSqrt const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TestSqrt(*this)); }
+  double get_Double(uint32_t record) override {
+    double const x = get_Arg(1)->get_Double(record);
+    mIsNull = get_Arg(1)->get_IsNull() || x < 0;
+    return mIsNull ? 0.0 : std::sqrt(x);
+  }
+};
+
+// Installs a maker under a class name for one test.
+class MakerScope {
+ public:
+  MakerScope(char const* className, ENodeMaker maker)
+      : mClassName(className), mPrevious(SetENodeMaker(className, maker)) {}
+  ~MakerScope() { SetENodeMaker(mClassName, mPrevious); }
+  MakerScope(MakerScope const&) = delete;
+  MakerScope& operator=(MakerScope const&) = delete;
+
+ private:
+  char const* mClassName;
+  ENodeMaker mPrevious;
+};
+
+TEST(ENodeFunc, AClassMakerServesTheBuildersAndTheCatalogue) {
+  MakerScope const scope("ENode_Func_Sqrt", &MakeFuncNodeOf<TestSqrt>);
+
+  smart_ptr<FuncArguments> arguments(new FuncArguments);
+  arguments->AddItem(Int(16));
+  smart_ptr<I_FuncNode> byName = MakeFuncByName(arguments, nullptr, "SQRT");
+  auto* sqrt = dynamic_cast<TestSqrt*>(byName.get());
+  ASSERT_NE(sqrt, nullptr);
+  EXPECT_EQ(sqrt->get_Double(0), 4.0);
+  EXPECT_EQ(Utf8(sqrt->get_Name()), "sqrt");
+  EXPECT_EQ(sqrt->get_Category(), kFuncCat_Numeric);
+
+  ENodeMakeRequest request;
+  request.mOperands = {Int(9)};
+  FuncInfo described;
+  described.mName = "Root";
+  described.mMinArgs = 1;
+  described.mMaxArgs = 1;
+  request.mDescription = described;
+  smart_ptr<I_ENode> made = MakeENodeOfClass("ENode_Func_Sqrt", std::move(request));
+  auto* root = dynamic_cast<TestSqrt*>(made.get());
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->get_DisplayName(), "Root") << "the request's description";
+  EXPECT_EQ(root->get_Double(0), 3.0);
+
+  ENodeMakeRequest two;
+  two.mOperands = {Int(1), Int(2)};
+  Refusal const refusal = RefusalOf([&] { MakeENodeOfClass("ENode_Func_Sqrt", std::move(two)); });
+  EXPECT_EQ(refusal.mCode, ERR_METHOD_PARAMS_TOO_MUCH);
+  EXPECT_EQ(refusal.mName, "TestSqrt");
 }
 
 }  // namespace

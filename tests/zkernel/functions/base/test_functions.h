@@ -11,6 +11,7 @@
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/functions/base/enode_func.h"
 #include "zkernel/functions/base/result_bases.h"
+#include "zshared/foundation/errors/exception.h"
 
 namespace tqr::test {
 
@@ -38,6 +39,12 @@ class LeafNode final : public ENode {
     mIsNull = mNull;
     return mNull ? 0 : mNumber;
   }
+  // Answers mReplacement, or throws when mRefuse is set.
+  smart_ptr<I_ENode> Preprocess_alg(Environment*) override {
+    ++mPreprocessed;
+    if (mRefuse) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "leaf", mName.c_str());
+    return mReplacement;
+  }
   double get_Double(uint32_t) override {
     mIsNull = mNull;
     return mNull ? 0.0 : mReal;
@@ -50,6 +57,9 @@ class LeafNode final : public ENode {
   int64_t mNumber = 0;
   double mReal = 0.0;
   bool mNull = false;
+  smart_ptr<I_ENode> mReplacement;
+  bool mRefuse = false;
+  int mPreprocessed = 0;
 };
 
 inline smart_ptr<LeafNode> Leaf(char const* name, int32_t stability = kStability_PerRecord,
