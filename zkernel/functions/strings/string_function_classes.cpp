@@ -1,8 +1,7 @@
 #include "zkernel/functions/strings/string_function_classes.h"
 
-#include <utility>
-
 #include "zkernel/expressions/builders/node_makers.h"
+#include "zkernel/functions/base/enode_func.h"
 #include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/strings/string_measures.h"
 #include "zkernel/functions/strings/string_slicing.h"
@@ -17,21 +16,10 @@ smart_ptr<I_FuncNode> MakeForCatalogue() {
   return smart_ptr<I_FuncNode>(new Node());
 }
 
-// A node of the class over the request's operands, with the request's
-// description when it brings one.
-template <class Node>
-smart_ptr<I_ENode> MakeFromOperands(ENodeMakeRequest& request) {
-  smart_ptr<Node> node(new Node());
-  for (smart_ptr<I_ENode>& operand : request.mOperands) node->AddArgument(std::move(operand));
-  request.mOperands.clear();
-  if (request.mDescription) node->put_Description(*request.mDescription);
-  return smart_ptr<I_ENode>(node.get());
-}
-
 template <class Node>
 void Register(char const* className, bool forCatalogue, bool forBuilders) {
   if (forCatalogue) SetFuncClassMaker(className, &MakeForCatalogue<Node>);
-  if (forBuilders) SetENodeMaker(className, &MakeFromOperands<Node>);
+  if (forBuilders) SetENodeMaker(className, &MakeFuncNodeOf<Node>);
 }
 
 }  // namespace
