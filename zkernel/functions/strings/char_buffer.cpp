@@ -19,14 +19,9 @@ char16_t* CharBuffer::Reserve(int64_t units) {
   units = std::max<int64_t>(units, 0);
   // A text no length of the node face can tell is refused before anything is allocated.
   if (units > kMaxUnits) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
-  if (units < kInlineUnits && !mOnHeap) return mInline.data();
-  if (units < mHeapUnits) {
-    if (!mOnHeap) {
-      std::memcpy(mHeap.get(), mInline.data(), (static_cast<size_t>(mLength) + 1) * sizeof(char16_t));
-      mOnHeap = true;
-    }
-    return mHeap.get();
-  }
+  // Once on the heap, the buffer stays there: the block is kept for the node's life.
+  if (!mOnHeap && units < kInlineUnits) return mInline.data();
+  if (mOnHeap && units < mHeapUnits) return mHeap.get();
   // Twice the asked room, so that appending texts one by one allocates a few times only.
   int64_t const grown = std::min(std::max<int64_t>(units + 1, 2 * units), kMaxUnits + 1);
   auto block = std::make_unique<char16_t[]>(static_cast<size_t>(grown));

@@ -229,6 +229,20 @@ TEST(StringTransforms, RegExReplace) {
   EXPECT_EQ(Evaluated(*copy), "'x#'");
 }
 
+TEST(StringTransforms, NumbersMixWithTextsBothWays) {
+  smart_ptr<I_ENode> real(new ENode_Double(2.5));
+  EXPECT_EQ(Evaluated(*Call<ENode_Func_Concat>({Text("x"), real})), "'x2.5'");
+  // A string function read as a number reads the number its text starts with.
+  smart_ptr<I_ENode> digits = Call<ENode_Func_Concat>({Number(12), Text("34x")});
+  EXPECT_EQ(digits->get_Long(0), 1234);
+  EXPECT_EQ(digits->get_LLong(0), 1234);
+  EXPECT_EQ(digits->get_Double(0), 1234.0);
+  EXPECT_FALSE(digits->get_IsNull());
+  smart_ptr<I_ENode> none = Call<ENode_Func_Concat>({Number(12), NullLiteral()});
+  EXPECT_EQ(none->get_Long(0), 0);
+  EXPECT_TRUE(none->get_IsNull());
+}
+
 TEST(StringTransforms, ArgumentCountsAreCheckedAtPreprocessing) {
   EXPECT_THROW(Call<ENode_Func_Concat>({}), xMethodError);
   EXPECT_THROW(Call<ENode_Func_Upper>({Text("a"), Text("b")}), xMethodError);
