@@ -8,6 +8,7 @@
 #include "../../expressions/fields/field_tables.h"
 #include "string_nodes.h"
 #include "support/error_of.h"
+#include "zkernel/expressions/constants/enode_datetime.h"
 #include "zkernel/expressions/evaluate_node.h"
 #include "zkernel/functions/strings/string_measures.h"
 #include "zkernel/functions/strings/string_slicing.h"
@@ -149,6 +150,8 @@ TEST_F(StringFunctionsOverTables, SizesOfFieldsAndOfValues) {
   EXPECT_NE(expected[1], "0");
 
   EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({Number(-1)})), "8");
+  smart_ptr<I_ENode> date(new ENode_Date("2024-02-29"));
+  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({date})), "4");
   EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({test::NullLiteral()})), "NULL");
   smart_ptr<I_ENode> text = Text("abcd");
   smart_ptr<I_Value> value = MakeValueFromNode(*text, 0);
