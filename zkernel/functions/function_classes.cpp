@@ -1,6 +1,7 @@
 #include "zkernel/functions/function_classes.h"
 
 #include "zkernel/functions/operators/arithmetic_classes.h"
+#include "zkernel/functions/strings/string_function_classes.h"
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
 
@@ -12,6 +13,7 @@ void RegisterFunctionClasses() {
   RegisterMiscFunctionClasses();
   RegisterComparisonClasses();
   RegisterArithmeticClasses();
+  RegisterStringFunctionClasses();
 }
 
 }  // namespace tqr
