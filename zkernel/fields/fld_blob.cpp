@@ -929,7 +929,11 @@ void ZBlob::WriteValue(uint32_t recID) {
   ForgetReplaced();
   uint32_t const stored = ReadReference(recID);
   uint32_t reference = CurrentReference();
-  if (!mDirty && reference != 0 && reference != stored) {
+  // The chain the last write stored in another record, which still holds
+  // it, is that record's: one value written to many records is one such.
+  bool const anothers = !mDirty || (reference == mStoredChain && mStoredRecord != recID &&
+                                    ReadReference(mStoredRecord) == reference);
+  if (anothers && reference != 0 && reference != stored) {
     // Taken from another record: this record gets its own copy of the chain.
     SegmentFile& file = Segments(get_SegmentFile());
     std::vector<char> const bytes = ReadStored(reference);
@@ -957,6 +961,8 @@ void ZBlob::WriteValue(uint32_t recID) {
     mReplacedRecord = recID;
   }
   WriteReference(recID, reference);
+  mStoredChain = reference;
+  mStoredRecord = recID;
   // The record's former chain belongs to no record now. Whatever record the
   // previous value came from, only the chain this record held is freed: a
   // chain read from another record stays with it.

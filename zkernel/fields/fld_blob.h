@@ -216,6 +216,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   uint32_t mReplacedChain = 0;
   uint32_t mReplacedChainLength = 0;
 
+  // The chain the last WriteValue stored and its record.
+  uint32_t mStoredChain = 0;
+  uint32_t mStoredRecord = 0;
   uint32_t mSavedRecord = 0;
   uint32_t mSegmentSize;
   bool mRawMode = false;

@@ -450,6 +450,28 @@ TEST(ChainDataRollback, LargeDataComeBackAndLeaveNothingBehind) {
   }
 }
 
+// Every record written from one value gets a chain of its own.
+TEST(ChainDataRollback, OneValueWrittenToEveryRecordGivesEachItsOwnChain) {
+  for (ChainKind const& kind : kChainKinds) {
+    SCOPED_TRACE(kind.mName);
+    test::TempFolder folder;
+    ChainTable data(kind, folder);
+    for (int32_t n : {1, 2, 3}) data.Add("old", n);
+    uint32_t const used = data.UsedSegments();
+    ASSERT_TRUE(data.table().put_RecID(1));
+    std::string const shared = "the same bytes for every record";
+    data.Data().WriteData(shared.data(), static_cast<uint32_t>(shared.size()));
+    data.table().UpdateAllRecords(nullptr);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+    for (uint32_t recID : {1u, 2u, 3u}) EXPECT_EQ(data.Read(recID), shared) << recID;
+    EXPECT_EQ(data.UsedSegments(), used);
+    data.Update(1, "changed", 7, false);
+    EXPECT_EQ(data.Read(2), shared);
+    EXPECT_EQ(data.Read(3), shared);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, TextIndexUpkeep, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& write) {
                            return write.param ? "FieldByField" : "WholeRecord";
