@@ -3,6 +3,8 @@
 // record held leaves, the key of its new text comes, whether the record is
 // written as a whole or one field at a time, from NULL, from empty, to NULL.
 // A write the indexes refuse part way puts the old text and its key back.
+// A refused write leaves BLOB and Picture data as they were too, large data
+// included, and one value written to every record gives each its own chain.
 #include <gtest/gtest.h>
 
 #include <cstdint>
