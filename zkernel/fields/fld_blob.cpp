@@ -74,6 +74,12 @@ ZBlob::ZBlob(String name, uint32_t segmentSize)
       mSegmentSize(std::max(segmentSize, kMinSegmentSize)) {}
 
 ZBlob::~ZBlob() {
+  if (mReplacedChain != 0) {
+    try {
+      ForgetReplaced();
+    } catch (...) {  // a destructor must not throw; the chain stays an orphan for Compact
+    }
+  }
   // A change that was never stored would leave its chain behind.
   if (mDirty && mValue && get_SegmentFile() && get_SegmentFile()->get_IsOpen()) {
     try {
@@ -339,6 +345,8 @@ uint32_t ZBlob::ReadData_(char* buffer, uint32_t size) const {
 }
 
 void ZBlob::PrepareChainForWrite() {
+  // A new change: the write before it is over.
+  ForgetReplaced();
   uint32_t const reference = CurrentReference();
   if (reference == 0) return;
   if (mDirty) {
@@ -346,7 +354,6 @@ void ZBlob::PrepareChainForWrite() {
     bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
     if (!stored) FreeChain(reference);
   } else {
-    ForgetReplaced();
     mSavedRecord = mRecord ? mRecord->get_RecID() : 0;
     mPrevValue->Assign(*mValue);
   }
@@ -423,6 +430,7 @@ void ZBlob::put_SegmentSize(uint32_t size) {
 
 void ZBlob::DeleteData() {
   StGlobalEngineLock lock;
+  ForgetReplaced();
   uint32_t const reference = CurrentReference();
   if (mDirty) {
     bool const stored = !mPrevValue->get_IsNull() && mPrevValue->get_ULong() == reference;
@@ -447,6 +455,7 @@ void ZBlob::put_Compressed(bool on) {
   if (HasFlags(kFieldFlagCompressed) == on) return;
   // The pending chain is in the old form and would be read in the new one.
   if (mDirty) throw xFieldError(ERR_FIELD_IN_USE, mName.c_str());
+  ForgetReplaced();
   ConvertAll(on);
   WriteSchemaInt(u"Compressed", on ? 1 : 0);
 }
@@ -476,6 +485,7 @@ void ZBlob::ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to) 
 }
 
 void ZBlob::ReplaceRecordData(uint32_t recID, char const* data, uint32_t size) {
+  ForgetReplaced();
   uint32_t const reference = ReadReference(recID);
   uint32_t const fresh = size == 0 ? 0 : WriteChain(data, size, mCompressor.get());
   WriteReference(recID, fresh);
@@ -692,6 +702,9 @@ void ZBlob::Defragment() {
 void ZBlob::Compact() {
   StGlobalEngineLock lock;
   SegmentFile* file = get_SegmentFile();
+  // A chain kept for a rollback is in no record: it goes first, by its own
+  // step, so that nothing frees it twice.
+  if (!mDirty && file) ForgetReplaced();
   if (!mDirty && file && file->get_SegmentCount() > 0) {
     uint32_t const count = file->get_SegmentCount();
     std::vector<uint32_t> firsts;
@@ -769,6 +782,7 @@ bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* ex
 void ZBlob::RepairData(bool force) {
   SegmentFile* file = get_SegmentFile();
   if (!file || !force) return;
+  ForgetReplaced();
   uint32_t const count = file->get_SegmentCount();
   if (smart_ptr<BitSet> records = SelectAllTableRecords()) {
     uint32_t const last = std::min(records->get_MaxValue(), get_TablePhysicalRecordCount());
@@ -845,11 +859,30 @@ void ZBlob::WriteValueFrom(uint32_t, const I_Value&) {
 }
 
 void ZBlob::ForgetReplaced() {
+  uint32_t const kept = mReplacedChain;
+  uint32_t const keptLength = mReplacedChainLength;
   mReplacedRecord = 0;
   mReplacedWith = 0;
   mReplacedBytes.clear();
   mReplacedBytes.shrink_to_fit();
   mReplacedOwnerLength = 0;
+  mReplacedChain = 0;
+  mReplacedChainLength = 0;
+  // A closed column keeps the chain as an orphan, which Compact frees.
+  SegmentFile* file = get_SegmentFile();
+  if (kept == 0 || !file || !file->get_IsOpen()) return;
+  // A cut of the column (the table's last records going) may have freed
+  // the kept chain with the rest: only a chain that still starts there,
+  // with its length, is freed.
+  if (kept > file->get_SegmentCount()) return;
+  SegmentFile::Segment const head = file->ReadSegmentHeader(kept);
+  if (head.mPrevSegment == 0 && head.mFirstSegment == kept && head.mDataLength == keptLength)
+    file->DeleteRecord(kept);
+}
+
+void ZBlob::put_IsDirty(bool dirty) {
+  Field_Imp::put_IsDirty(dirty);
+  if (!dirty) ForgetReplaced();
 }
 
 void ZBlob::RestorePrevious(uint32_t recID) {
@@ -863,7 +896,12 @@ void ZBlob::RestorePrevious(uint32_t recID) {
     if (mDirty && reference != 0 && reference != stored) FreeChain(reference);
   } else {
     uint32_t fresh = 0;
-    if (!mReplacedBytes.empty()) {
+    if (mReplacedChain != 0) {
+      // The replaced chain was kept as it stood: the record takes it back.
+      fresh = mReplacedChain;
+      mReplacedChain = 0;
+      mReplacedChainLength = 0;
+    } else if (!mReplacedBytes.empty()) {
       SegmentFile& file = Segments(get_SegmentFile());
       fresh = file.WriteRecord(mReplacedBytes.data(), static_cast<uint32_t>(mReplacedBytes.size()), 0);
       file.put_OwnerLength(fresh, mReplacedOwnerLength);
@@ -887,9 +925,15 @@ void ZBlob::RestorePrevious(uint32_t recID) {
 
 void ZBlob::WriteValue(uint32_t recID) {
   ThrowIfNoValidKey();
+  // What an earlier write replaced goes before this one allocates.
+  ForgetReplaced();
   uint32_t const stored = ReadReference(recID);
   uint32_t reference = CurrentReference();
-  if (!mDirty && reference != 0 && reference != stored) {
+  // The chain the last write stored in another record, which still holds
+  // it, is that record's: one value written to many records is one such.
+  bool const anothers = !mDirty || (reference == mStoredChain && mStoredRecord != recID &&
+                                    ReadReference(mStoredRecord) == reference);
+  if (anothers && reference != 0 && reference != stored) {
     // Taken from another record: this record gets its own copy of the chain.
     SegmentFile& file = Segments(get_SegmentFile());
     std::vector<char> const bytes = ReadStored(reference);
@@ -898,24 +942,31 @@ void ZBlob::WriteValue(uint32_t recID) {
     reference = copy;
     SetCurrentReference(reference);
   }
-  // The stored form of the chain replaced, for a rollback of the record.
-  ForgetReplaced();
+  // What the write replaces, for a rollback of the record.
   if (get_KeepsReplacedData() && stored != reference) {
-    mReplacedWith = reference;
-    if (stored == 0) {
-      mReplacedRecord = recID;
-    } else if (SegmentFile& file = Segments(get_SegmentFile());
-               StoredLength(file, stored, QualifiedName()) < kStreamedSize) {
-      mReplacedBytes = ReadStored(stored);
-      mReplacedOwnerLength = file.get_OwnerLength(stored);
-      mReplacedRecord = recID;
+    if (stored != 0) {
+      SegmentFile& file = Segments(get_SegmentFile());
+      CheckReference(file, stored, QualifiedName());
+      uint32_t const length = StoredLength(file, stored, QualifiedName());
+      if (length < kStreamedSize) {
+        mReplacedBytes = ReadStored(stored);
+        mReplacedOwnerLength = file.get_OwnerLength(stored);
+      } else {
+        // Too large to hold in memory: the chain itself waits, unfreed.
+        mReplacedChain = stored;
+        mReplacedChainLength = length;
+      }
     }
+    mReplacedWith = reference;
+    mReplacedRecord = recID;
   }
   WriteReference(recID, reference);
+  mStoredChain = reference;
+  mStoredRecord = recID;
   // The record's former chain belongs to no record now. Whatever record the
   // previous value came from, only the chain this record held is freed: a
   // chain read from another record stays with it.
-  if (stored != 0 && stored != reference) FreeChain(stored);
+  if (stored != 0 && stored != reference && stored != mReplacedChain) FreeChain(stored);
   mPrevValue->Assign(*mValue);
   mSavedRecord = 0;
   mDirty = false;
@@ -924,6 +975,7 @@ void ZBlob::WriteValue(uint32_t recID) {
 }
 
 void ZBlob::SetCurrentNull() {
+  ForgetReplaced();
   uint32_t const recID = mRecord ? mRecord->get_RecID() : 0;
   uint32_t const reference = CurrentReference();
   uint32_t const stored = recID ? ReadReference(recID) : 0;
@@ -938,6 +990,9 @@ void ZBlob::SetCurrentNull() {
 
 void ZBlob::GrowToTable() {
   if (!mStorage) return;
+  // The write before is over; its kept chain goes before a cut of the
+  // column or a new chain can reach its segments.
+  ForgetReplaced();
   mStorage->SetRecordCount(get_TablePhysicalRecordCount());
   mChangeKind = kChange_WithPrevious;
 }

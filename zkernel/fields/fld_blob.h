@@ -13,11 +13,13 @@
 //
 // Change protocol for the table's current record: the previous value keeps
 // the reference read from storage while a change is pending, the current
-// value the chain written during the change. WriteValue commits (the chain
-// read before is freed, its stored form kept in memory until the next change
-// or read, so that RestorePrevious can put it back when the record's write
-// fails later); ReadValue abandons (the chain written is freed).
-// A chain is never shared by two records.
+// value the chain written during the change. WriteValue commits; the chain
+// read before is no longer the record's, but RestorePrevious can put it back
+// when the record's write fails later: a stored form below kStreamedSize is
+// kept in memory and the chain freed at once; a larger chain stays in the
+// file, unfreed and in no record, until the write is over (the table marks
+// the field clean) or the field's next change or read. ReadValue abandons
+// (the chain written is freed). A chain is never shared by two records.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +128,8 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   smart_ptr<I_Set> FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
                                   Node_Explain* explain) override;
   void OnDatabaseDestroy() override;
+  // Clean: the record's write is over, and a chain kept for its rollback goes.
+  void put_IsDirty(bool dirty) override;
   void OpenStorage(bool forCreate) override;
   void ReadValueInto(uint32_t recID, I_Value& value) override;
   uint32_t ReadValue(uint32_t recID) override;
@@ -197,17 +201,24 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void ConvertRecord(uint32_t recID, I_Compressor* from, I_Compressor* to);
   void FreeChain(uint32_t reference);
 
-  // The stored form of the chain the last write of `mReplacedRecord`
-  // replaced (none: the record was NULL), kept until the next change or
-  // read so that a failed record write can put it back. Data too large to
-  // hold are not kept (`mReplacedRecord` 0).
+  // What the last write of `mReplacedRecord` replaced, so that a failed
+  // record write can put it back: nothing (the record was NULL), the stored
+  // form of a chain in memory, or a chain too large to hold, kept unfreed in
+  // the file. Forgetting frees a kept chain.
   void ForgetReplaced();
   uint32_t mReplacedRecord = 0;
-  // The reference the write stored in place of the kept chain.
+  // The reference the write stored in place of the replaced data.
   uint32_t mReplacedWith = 0;
   std::vector<char> mReplacedBytes;
   uint32_t mReplacedOwnerLength = 0;
+  // The kept chain (0: none) and its record length, which tells it still
+  // stands where it was left when it is freed.
+  uint32_t mReplacedChain = 0;
+  uint32_t mReplacedChainLength = 0;
 
+  // The chain the last WriteValue stored and its record.
+  uint32_t mStoredChain = 0;
+  uint32_t mStoredRecord = 0;
   uint32_t mSavedRecord = 0;
   uint32_t mSegmentSize;
   bool mRawMode = false;

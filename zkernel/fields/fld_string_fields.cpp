@@ -98,7 +98,7 @@ void ZString::CheckRecordsConvert(I_Converter* wanted, uint32_t maxBytes) {
     if (item->get_IsNull()) continue;
     String const text = item->get_String(-1);
     uint32_t const units =
-        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+        UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
     std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
     if (stored.size() > maxBytes)
       throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner.c_str(), RecordText(recID).c_str(),
@@ -177,14 +177,14 @@ uint32_t ZString::ReadThroughCopy(uint32_t recID, I_Value& value) {
   return bytes;
 }
 
-uint32_t ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
+void ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
   ThrowIfNoValidKey();
-  uint32_t units = 0;
   if (value.get_IsNull()) {
     mStorageCopy->put_IsNull(true);
   } else {
     String const text = value.get_String(-1);
-    units = StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    uint32_t const units =
+        UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
     std::vector<char> const bytes =
         EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
     if (bytes.size() > mStorageCopy->get_StorageSize())
@@ -197,7 +197,6 @@ uint32_t ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
   }
   if (mStorageMaster) mStorageMaster->WriteColumnValue(recID, *mStorageCopy);
   mStatistics.Increment(kFieldCounter_Write);
-  return units;
 }
 
 void ZString::ReadValueInto(uint32_t recID, I_Value& value) {
@@ -218,13 +217,7 @@ void ZString::WriteValueFrom(uint32_t recID, const I_Value& value) {
 
 void ZString::WriteValue(uint32_t recID) {
   if (!mStorageCopy || HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValue(recID);
-  uint32_t const units = WriteThroughCopy(recID, *mValue);
-  // The index takes the value as the column holds it: without the first
-  // half of a pair that the value's cut left alone.
-  if (!mValue->get_IsNull() && units < mValue->get_Length()) {
-    String const text = mValue->get_String(-1);
-    mValue->put_String(text.getBuffer(), text.getBuffer() + units);
-  }
+  WriteThroughCopy(recID, *mValue);
   mChangeKind = kChange_None;
 }
 
@@ -403,7 +396,7 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
   if (!value.get_IsNull()) {
     String const text = value.get_String(-1);
     uint32_t const units =
-        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+        UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
     bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
   }
   file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -425,7 +418,7 @@ void ZVarChar::RewriteRecords(I_Converter* wanted, char const*) {
     ReadValueInto(recID, *item);
     String const text = item->get_String(-1);
     uint32_t const units =
-        StoredTextUnits(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+        UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
     std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
     file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
   }

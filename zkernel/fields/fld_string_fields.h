@@ -109,8 +109,7 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
   // while the column holds the value's own units.
   void RebuildStorageCopy();
   uint32_t ReadThroughCopy(uint32_t recID, I_Value& value);
-  // Answers the units written.
-  uint32_t WriteThroughCopy(uint32_t recID, const I_Value& value);
+  void WriteThroughCopy(uint32_t recID, const I_Value& value);
 
   smart_ptr<Value_string> mStorageCopy;
   // While the column is rebuilt in a new encoding: its name.

@@ -121,14 +121,6 @@ bool StoredTextHoldsZeroBytes(I_Converter* converter) {
   return status > 0 || bytes.empty() || std::find(bytes.begin(), bytes.end(), '\0') != bytes.end();
 }
 
-uint32_t StoredTextUnits(char16_t const* units, uint32_t count, uint32_t maxUnits) {
-  if (count < maxUnits) return count;
-  // A first half at the cut lost its second half there, or in a value of
-  // the maximal length that cut the text before.
-  if (maxUnits > 0 && IsHighSurrogate(units[maxUnits - 1])) return maxUnits - 1;
-  return maxUnits;
-}
-
 std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units, uint32_t count,
                                    String const& owner, uint32_t recID) {
   if (count == 0) return {};

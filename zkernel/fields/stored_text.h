@@ -41,11 +41,6 @@ bool IsStoredUtf16(I_Converter* converter);
 // cannot end it (UTF-32, and the UTF-16 forms).
 bool StoredTextHoldsZeroBytes(I_Converter* converter);
 
-// How many of `count` units a text cut to at most `maxUnits` keeps: a
-// surrogate pair is kept whole or left out whole, also when a value of
-// `maxUnits` units cut it before and kept only its first half.
-uint32_t StoredTextUnits(char16_t const* units, uint32_t count, uint32_t maxUnits);
-
 // The stored bytes of `count` units. Sized by the encoding's bytes per
 // character, so a multi-byte character is never cut. Throws xFieldError
 // ERR_FIELD_VALUE_NOT_CONVERTED naming `owner`, the record and the first

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
         new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_Default));
     mStorage->Create();
     mTable->mTableStorage = smart_ptr<I_Storage>(mStorage.get());
-    mField = smart_ptr<ZBlob>(new ZBlob(String(u"b"), 200));
+    mField = smart_ptr<ZBlob>(new ZBlob(String(u"b"), SegmentSize()));
     mField->FinishCreate(mTable.get(), kTypeBLOB, 0, nullptr);
     mTable->RegisterField(smart_ptr<I_Field>(mField.get()));
     Column().Create();
@@ -84,6 +85,7 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
     mDb->Close();
   }
 
+  virtual uint32_t SegmentSize() const { return 200; }
   BLOBStorage& Column() { return *dynamic_cast<BLOBStorage*>(mField->get_Storage().get()); }
   SegmentFile& Segments() { return *Column().get_SegmentFile(); }
   Record_Imp& Current() { return *mTable->get_Record(); }
@@ -518,6 +520,94 @@ TEST(BlobFieldSchemaTest, CompressionAndSegmentSizeComeBackFromTheSchema) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFieldTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return row.param ? std::string("Swapped") : std::string("Native");
+                         });
+
+// Data too large to hold in memory for a rollback: a write keeps the chain it
+// replaced in the file, in no record, until the write is over. Large
+// segments keep the chains short.
+class LargeBlobTest : public BlobFieldTest {
+ protected:
+  uint32_t SegmentSize() const override { return 1u << 16; }
+  // Data of the size from which a replaced chain stays in the file.
+  static std::string Large(char seed, uint32_t extra = 0) {
+    return Pattern(ZBlob::kStreamedSize + extra, seed);
+  }
+};
+
+TEST_P(LargeBlobTest, ARolledBackWriteGivesTheRecordItsOwnChainBack) {
+  std::string const before = Large('a', 5000);
+  uint32_t const recID = Add(before);
+  uint32_t const other = Add(Pattern(300));
+  uint32_t const used = UsedSegments();
+  uint32_t const chain = Column().get_FirstSegment(recID);
+  Load(recID);
+  std::string const after = Large('k', 9000);
+  mField->WriteData(after.data(), static_cast<uint32_t>(after.size()));
+  mField->WriteValue(recID);
+  EXPECT_GT(UsedSegments(), used + 1) << "the replaced chain is kept beside the new one";
+  // The record's write fails later: the table puts the data back.
+  mField->RestorePrevious(recID);
+  EXPECT_EQ(Column().get_FirstSegment(recID), chain);
+  EXPECT_EQ(UsedSegments(), used) << "the new chain is freed";
+  EXPECT_TRUE(Data() == before);
+  EXPECT_TRUE(DataOf(recID) == before);
+  EXPECT_EQ(DataOf(other), Pattern(300));
+  String text;
+  EXPECT_TRUE(Diagnose(text)) << text.getBufferUtf8();
+}
+
+TEST_P(LargeBlobTest, TheReplacedChainIsFreedOnceTheWriteIsOver) {
+  uint32_t const recID = Add(Large('a'));
+  uint32_t const used = UsedSegments();
+  struct Step {
+    char const* mWhat;
+    std::function<void()> mOver;
+  };
+  Step const steps[] = {
+      {"the table marks the field clean", [this] { mField->put_IsDirty(false); }},
+      {"the next read", [this, recID] { Load(recID); }},
+      {"the next change", [this] { mField->DeleteData(); }},
+      {"compaction", [this] { mField->Compact(); }},
+  };
+  char seed = 'b';
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.mWhat);
+    Load(recID);
+    std::string const data = Large(seed++);
+    mField->WriteData(data.data(), static_cast<uint32_t>(data.size()));
+    mField->WriteValue(recID);
+    ASSERT_GT(UsedSegments(), used);
+    step.mOver();
+    EXPECT_EQ(UsedSegments(), used) << "no segment leaks, none is freed twice";
+    EXPECT_TRUE(DataOf(recID) == data);
+    String text;
+    EXPECT_TRUE(Diagnose(text)) << text.getBufferUtf8();
+  }
+}
+
+TEST_P(LargeBlobTest, AKeptChainCutWithTheColumnIsNotFreedAgain) {
+  std::string const data = Large('a');
+  uint32_t const recID = Add(data);
+  Load(recID);
+  std::string const other = Large('q');
+  mField->WriteData(other.data(), static_cast<uint32_t>(other.size()));
+  mField->WriteValue(recID);
+  // The table's last record goes: the column is cut with every chain.
+  mTable->mRecordCount = 0;
+  Column().SetRecordCount(0);
+  ASSERT_EQ(Segments().get_SegmentCount(), 0u);
+  // A new record's chain of the same length takes the same segments.
+  uint32_t const added = Add(data);
+  uint32_t const used = UsedSegments();
+  EXPECT_TRUE(DataOf(added) == data);
+  EXPECT_EQ(UsedSegments(), used);
+  String text;
+  EXPECT_TRUE(Diagnose(text)) << text.getBufferUtf8();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LargeBlobTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& row) {
                            return row.param ? std::string("Swapped") : std::string("Native");
                          });

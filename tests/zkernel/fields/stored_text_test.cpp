@@ -2,7 +2,7 @@
 // encoding has no form for fails the encoding with the field, the record and
 // the character named, also through a converter that would put a stand-in in
 // its place; bytes that are no text in the encoding fail the decoding as
-// damaged data. A cut never splits a surrogate pair.
+// damaged data.
 #include "zkernel/fields/stored_text.h"
 
 #include <gtest/gtest.h>
@@ -111,23 +111,6 @@ TEST(StoredText, BytesThatAreNoTextFailTheDecodingAsDamagedData) {
     EXPECT_THROW(DecodeStoredText(converter.get(), c.mBytes.data(), c.mBytes.size(), String(u"t.f")),
                  xInternalError);
   }
-}
-
-TEST(StoredText, ACutKeepsOrLeavesASurrogatePairWhole) {
-  std::u16string const text = u"ab\U0001F600c";
-  struct Case {
-    uint32_t mMax;
-    uint32_t mKept;
-  };
-  Case const cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 5}, {9, 5}};
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.mMax);
-    EXPECT_EQ(StoredTextUnits(text.data(), static_cast<uint32_t>(text.size()), c.mMax), c.mKept);
-  }
-  // A value of three units that cut the pair kept its first half alone.
-  std::u16string const cut = u"ab\xD83D";
-  EXPECT_EQ(StoredTextUnits(cut.data(), 3, 3), 2u);
-  EXPECT_EQ(StoredTextUnits(cut.data(), 3, 4), 3u) << "shorter than the cut: kept as it is";
 }
 
 TEST(StoredText, UnitsInANamedByteOrderAreStoredInIt) {

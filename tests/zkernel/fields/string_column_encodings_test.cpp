@@ -121,6 +121,8 @@ std::vector<EncodingCase> const& EncodingCases() {
        "UTF-16BE",
        2,
        {{"ASCII", u"ab", u"ab", std::string("\0a\0b", 4)},
+        {"too long: a pair at the cut is left out whole", u"abc\U0001F600", u"abc",
+         std::string("\0a\0b\0c", 6)},
         {"letters filling the item", u"\u00e9\u20ac\u00fc\u00df", u"\u00e9\u20ac\u00fc\u00df",
          std::string("\0\xE9\x20\xAC\0\xFC\0\xDF", 8)},
         {"empty", u"", u"", ""}}},
@@ -138,6 +140,8 @@ std::vector<EncodingCase> const& EncodingCases() {
         {"letters filling the item", u"\u00e9\u20ac\u00fc\u00df", u"\u00e9\u20ac\u00fc\u00df",
          MachineUnits(u"\u00e9\u20ac\u00fc\u00df")},
         {"too long: cut to the maximal length", u"abcde", u"abcd", MachineUnits(u"abcd")},
+        {"too long: a pair at the cut is left out whole", u"abc\U0001F600", u"abc", MachineUnits(u"abc")},
+        {"a pair before the cut", u"ab\U0001F600c", u"ab\U0001F600", MachineUnits(u"ab\U0001F600")},
         {"empty", u"", u"", ""}}},
   };
   return cases;

@@ -3,6 +3,8 @@
 // record held leaves, the key of its new text comes, whether the record is
 // written as a whole or one field at a time, from NULL, from empty, to NULL.
 // A write the indexes refuse part way puts the old text and its key back.
+// A refused write leaves BLOB and Picture data as they were too, large data
+// included, and one value written to every record gives each its own chain.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,16 +16,20 @@
 
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/columns/blob_storage.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/records/segment_file.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -314,57 +320,157 @@ TEST_P(TextIndexUpkeep, RefusedWritePutsTheOldTextAndKeyBack) {
   }
 }
 
-// The kinds kept in chains that take no index: a refused write of the
-// record leaves their data as they were too.
-TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
-  struct Case {
-    char const* mName;
-    uint32_t mType;
-  };
-  for (Case const& kind : {Case{"BLOB", kTypeBLOB}, Case{"Picture", kTypePicture}}) {
-    SCOPED_TRACE(kind.mName);
-    test::TempFolder folder;
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "data.zdb").c_str())));
-    database->Create();
-    smart_ptr<I_Table> made = database->CreateTable(String(u"data"), kTblPermanent, kStorage_Default, 0);
-    smart_ptr<Table> table(dynamic_cast<Table*>(made.get()));
+// The kinds kept in chains that take no index.
+struct ChainKind {
+  char const* mName;
+  uint32_t mType;
+};
+ChainKind const kChainKinds[] = {{"BLOB", kTypeBLOB}, {"Picture", kTypePicture}};
+
+// A database on disk with one table: "b" of the kind, "n" a unique Long, and
+// "c" calculated by a method that fails once armed, after the record's
+// values are stored.
+class ChainTable {
+ public:
+  ChainTable(ChainKind const& kind, test::TempFolder& folder, uint32_t segmentSize = 0) {
+    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "data.zdb").c_str())));
+    mDatabase->Create();
+    smart_ptr<I_Table> made = mDatabase->CreateTable(String(u"data"), kTblPermanent, kStorage_Default, 0);
+    mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
     made = nullptr;
-    table->CreateField(String(u"b"), kind.mType, kFieldFlagNullable, nullptr);
-    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed | kFieldFlagUnique,
-                       nullptr);
-    smart_ptr<FailingMethod> method(new FailingMethod());
+    smart_ptr<PropertyContainer> chains(new PropertyContainer());
+    if (segmentSize) chains->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segmentSize)));
+    mTable->CreateField(String(u"b"), kind.mType, kFieldFlagNullable,
+                        smart_ptr<I_PropertyContainer>(chains.get()));
+    mTable->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed | kFieldFlagUnique,
+                        nullptr);
     smart_ptr<PropertyContainer> tree(new PropertyContainer());
     tree->Add(
-        smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(method.get()))));
-    table->CreateField(String(u"c"), kTypeLong, kFieldFlagNullable,
-                       smart_ptr<I_PropertyContainer>(tree.get()));
-    auto& data = dynamic_cast<I_FldBlob&>(*table->get_Field(1));
-    I_Field& number = *table->get_Field(2);
+        smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(mMethod.get()))));
+    mTable->CreateField(String(u"c"), kTypeLong, kFieldFlagNullable,
+                        smart_ptr<I_PropertyContainer>(tree.get()));
+  }
+  ~ChainTable() {
+    mTable = nullptr;
+    mDatabase->Close();
+  }
+
+  Table& table() { return *mTable; }
+  I_FldBlob& Data() { return dynamic_cast<I_FldBlob&>(*mTable->get_Field(1)); }
+  I_Field& Number() { return *mTable->get_Field(2); }
+
+  uint32_t Add(std::string const& data, int32_t number) {
+    mTable->SetBlank(kValueAccess_ForAdd);
+    Data().WriteData(data.data(), static_cast<uint32_t>(data.size()));
+    Ex(Number()).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(number);
+    return mTable->AddRecord();
+  }
+  // Writes the record's data and number; the write fails after the values
+  // are stored when asked.
+  void Update(uint32_t recID, std::string const& data, int32_t number, bool failing) {
+    ASSERT_TRUE(mTable->put_RecID(recID));
+    Data().WriteData(data.data(), static_cast<uint32_t>(data.size()));
+    Ex(Number()).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(number);
+    mMethod->mArmed = failing;
+    if (failing)
+      EXPECT_ANY_THROW(mTable->UpdateRecord(recID));
+    else
+      EXPECT_NO_THROW(mTable->UpdateRecord(recID));
+    mMethod->mArmed = false;
+  }
+  std::string Read(uint32_t recID) {
+    EXPECT_TRUE(mTable->put_RecID(recID));
+    std::string read(Data().get_DataSize(), '\0');
+    read.resize(Data().ReadData(read.data(), static_cast<uint32_t>(read.size())));
+    return read;
+  }
+  // Segments of the column's chains: all less those on the deleted list.
+  uint32_t UsedSegments() {
+    auto* storage = dynamic_cast<BLOBStorage*>(Ex(*mTable->get_Field(1)).get_Storage().get());
+    SegmentFile& file = *storage->get_SegmentFile();
+    smart_ptr<BitSet> deleted = file.get_DeletedSegments();
+    uint32_t used = 0;
+    for (uint32_t s = 1; s <= file.get_SegmentCount(); ++s)
+      if (!deleted || !deleted->Include(s)) ++used;
+    return used;
+  }
+
+ private:
+  smart_ptr<Database> mDatabase{new Database(kStorage_Disk, false)};
+  smart_ptr<Table> mTable;
+  smart_ptr<FailingMethod> mMethod{new FailingMethod()};
+};
+
+// A refused write of the record leaves the data of the kinds kept in chains
+// that take no index as they were.
+TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
+  for (ChainKind const& kind : kChainKinds) {
+    SCOPED_TRACE(kind.mName);
+    test::TempFolder folder;
+    ChainTable data(kind, folder);
     std::string const before = "the stored bytes";
-    for (int32_t n : {1, 2}) {
-      table->SetBlank(kValueAccess_ForAdd);
-      data.WriteData(before.data(), static_cast<uint32_t>(before.size()));
-      Ex(number).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(n);
-      table->AddRecord();
-    }
-    ASSERT_TRUE(table->put_RecID(2));
-    std::string const after = "other bytes, longer than the stored ones";
-    data.WriteData(after.data(), static_cast<uint32_t>(after.size()));
-    Ex(number).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(3);
-    // The write fails after the values are stored.
-    method->mArmed = true;
-    EXPECT_ANY_THROW(table->UpdateRecord(2));
-    method->mArmed = false;
-    ASSERT_TRUE(table->put_RecID(1));
-    ASSERT_TRUE(table->put_RecID(2));
-    std::string read(data.get_DataSize(), '\0');
-    read.resize(data.ReadData(read.data(), static_cast<uint32_t>(read.size())));
-    EXPECT_EQ(read, before);
-    EXPECT_EQ(number.get_Value()->get_Long(), 2);
-    EXPECT_TRUE(table->DiagnoseStream(nullptr, kVerbose_Normal));
-    table = nullptr;
-    database->Close();
+    data.Add(before, 1);
+    data.Add(before, 2);
+    data.Update(2, "other bytes, longer than the stored ones", 3, true);
+    ASSERT_TRUE(data.table().put_RecID(1));
+    EXPECT_EQ(data.Read(2), before);
+    EXPECT_EQ(data.Number().get_Value()->get_Long(), 2);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+  }
+}
+
+// Data too large to hold in memory come back as well, and a write that goes
+// through leaves no segment of the replaced data behind.
+TEST(ChainDataRollback, LargeDataComeBackAndLeaveNothingBehind) {
+  uint32_t const size = ZBlob::kStreamedSize + 4096;
+  auto pattern = [size](char seed) {
+    std::string data(size, '\0');
+    for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<char>(seed + (i / 5) % 19);
+    return data;
+  };
+  for (ChainKind const& kind : kChainKinds) {
+    SCOPED_TRACE(kind.mName);
+    test::TempFolder folder;
+    ChainTable data(kind, folder, 1u << 16);
+    std::string const before = pattern('a');
+    data.Add("a few bytes", 1);
+    uint32_t const recID = data.Add(before, 2);
+    uint32_t const used = data.UsedSegments();
+    data.Update(recID, pattern('k'), 3, true);
+    ASSERT_TRUE(data.table().put_RecID(1));
+    EXPECT_TRUE(data.Read(recID) == before);
+    EXPECT_EQ(data.Number().get_Value()->get_Long(), 2);
+    EXPECT_EQ(data.UsedSegments(), used) << "the refused write's chain is freed";
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+
+    std::string const after = pattern('m');
+    data.Update(recID, after, 3, false);
+    EXPECT_EQ(data.UsedSegments(), used) << "the replaced chain is freed once the write is over";
+    EXPECT_TRUE(data.Read(recID) == after);
+    EXPECT_EQ(data.Number().get_Value()->get_Long(), 3);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+  }
+}
+
+// Every record written from one value gets a chain of its own.
+TEST(ChainDataRollback, OneValueWrittenToEveryRecordGivesEachItsOwnChain) {
+  for (ChainKind const& kind : kChainKinds) {
+    SCOPED_TRACE(kind.mName);
+    test::TempFolder folder;
+    ChainTable data(kind, folder);
+    for (int32_t n : {1, 2, 3}) data.Add("old", n);
+    uint32_t const used = data.UsedSegments();
+    ASSERT_TRUE(data.table().put_RecID(1));
+    std::string const shared = "the same bytes for every record";
+    data.Data().WriteData(shared.data(), static_cast<uint32_t>(shared.size()));
+    data.table().UpdateAllRecords(nullptr);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
+    for (uint32_t recID : {1u, 2u, 3u}) EXPECT_EQ(data.Read(recID), shared) << recID;
+    EXPECT_EQ(data.UsedSegments(), used);
+    data.Update(1, "changed", 7, false);
+    EXPECT_EQ(data.Read(2), shared);
+    EXPECT_EQ(data.Read(3), shared);
+    EXPECT_TRUE(data.table().DiagnoseStream(nullptr, kVerbose_Normal));
   }
 }
 

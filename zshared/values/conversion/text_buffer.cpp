@@ -37,7 +37,7 @@ void WriteUnits(I_Value& target, const char16_t* units, uint32_t count) {
   auto* text = dynamic_cast<Value_string*>(&target);
   if (!text) {
     // A text class of another family takes the text through its reader.
-    const uint32_t n = std::min(count, target.get_MaxChars());
+    const uint32_t n = UnitsWithinLimit(units, count, target.get_MaxChars());
     target.put_String(units, units + n);
     return;
   }
@@ -56,7 +56,7 @@ void WriteUnits(I_Value& target, const char16_t* units, uint32_t count) {
   char* buffer = const_cast<char*>(target.begin());
   const uint32_t allocated = buffer ? target.get_Allocated() : 0;
   const uint32_t room = allocated >= 2 ? allocated / 2 - 1 : 0;
-  const uint32_t n = std::min({count, room, target.get_MaxChars()});
+  const uint32_t n = UnitsWithinLimit(units, count, std::min(room, target.get_MaxChars()));
   if (n) std::memmove(buffer, units, n * sizeof(char16_t));
   if (buffer && allocated >= 2 * n + 2) buffer[2 * n] = buffer[2 * n + 1] = 0;
   target.put_ByteLength(2 * n);

@@ -1,8 +1,8 @@
 // Reading and writing the UTF-16 buffers of text values for the converters.
 // A text source is read from its buffer up to its first zero unit or its end
 // (an 8-bit remote text through its own text form); a text target is written
-// in place, cut to its maximal characters and to the room its buffer has,
-// then given its byte length. Neither touches a NULL flag.
+// in place, cut to its maximal characters and to the room its buffer has
+// (never between the halves of a surrogate pair), then given its byte length. Neither touches a NULL flag.
 #pragma once
 
 #include <cstdint>

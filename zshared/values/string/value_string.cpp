@@ -55,7 +55,22 @@ int BinaryOrder(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB) 
   return bytesA ? Sign(std::memcmp(a, b, bytesA)) : 0;
 }
 
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 }  // namespace
+
+uint32_t UnitsWithinLimit(const char16_t* units, uint32_t count, uint32_t maxUnits) {
+  if (count <= maxUnits) return count;
+  if (maxUnits > 0 && IsHighSurrogate(units[maxUnits - 1]) && IsLowSurrogate(units[maxUnits]))
+    return maxUnits - 1;
+  return maxUnits;
+}
 
 // ---- construction ----
 
@@ -196,9 +211,21 @@ I_Converter* Value_string::IOConverter(I_Converter* given) const {
 
 void Value_string::DoAssign(const char16_t* first, const char16_t* last) {
   const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-  const auto count = std::min(static_cast<uint32_t>(last - first), maxUnits);
+  const uint32_t count = UnitsWithinLimit(first, static_cast<uint32_t>(last - first), maxUnits);
   if (count) std::memmove(mBuffer.get(), first, 2 * count);
   SetTextBytes(2 * count);
+}
+
+uint32_t Value_string::ConvertIn(const char* bytes, uint32_t n, I_Converter* converter) {
+  const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
+  if (n == 0 || maxUnits == 0) return 0;
+  // One unit more than is kept (the terminator's place) tells whether the
+  // cut falls inside a pair.
+  const uint32_t room = maxUnits + 1;
+  char16_t* stop =
+      mLocale->ConvertToUTF16(bytes, static_cast<int32_t>(n), Units(), static_cast<int32_t>(room), converter);
+  const auto produced = static_cast<uint32_t>(std::clamp<ptrdiff_t>(stop - Units(), 0, room));
+  return UnitsWithinLimit(Units(), produced, maxUnits);
 }
 
 void Value_string::put_String(const char16_t* first, const char16_t* last) {
@@ -239,14 +266,7 @@ void Value_string::put_String(const char* first, const char* last, I_Converter* 
     SetTextBytes(count);
   } else {
     mIsSingleByte = false;
-    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-    uint32_t units = 0;
-    if (n && maxUnits) {
-      char16_t* stop = mLocale->ConvertToUTF16(first, static_cast<int32_t>(n), Units(),
-                                               static_cast<int32_t>(maxUnits), IOConverter(converter));
-      units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
-    }
-    SetTextBytes(2 * units);
+    SetTextBytes(2 * ConvertIn(first, n, IOConverter(converter)));
   }
   SetNullFlag(false);
 }
@@ -766,15 +786,8 @@ void Value_string::From_OnServerSide(I_PacketRcv* packet) {
     if (CanGrow() && Capacity() < 2 * n + 2) Allocate(2 * n + 2);
     ScratchBuffer<char> bytes(n);
     packet->get_BinaryParam(bytes.data(), n);
-    const uint32_t maxUnits = Capacity() >= 2 ? Capacity() / 2 - 1 : 0;
-    uint32_t units = 0;
-    if (maxUnits) {
-      I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
-      char16_t* stop = mLocale->ConvertToUTF16(bytes.data(), static_cast<int32_t>(n), Units(),
-                                               static_cast<int32_t>(maxUnits), io);
-      units = static_cast<uint32_t>(std::min<ptrdiff_t>(stop - Units(), maxUnits));
-    }
-    SetTextBytes(2 * units);
+    I_Converter* io = mLocale && mLocale->get_IOConverter() ? mLocale->get_IOConverter() : converter;
+    SetTextBytes(2 * ConvertIn(bytes.data(), n, io));
     return;
   }
   From_OnServerSide_U(packet, n);

@@ -4,7 +4,8 @@
 // takes. Texts compare by the locale's collator, or byte-wise (length first)
 // for binary compare and remote values. A remote value (the client side of a
 // connection) may hold 8-bit text instead of UTF-16. Longer texts are cut to
-// the capacity of the fixed classes, never an error.
+// the capacity of the fixed classes, never an error, and a cut never splits
+// a surrogate pair: a pair that does not fit whole is left out whole.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@
 namespace tqr {
 
 class I_Converter;
+
+// How many of `count` UTF-16 units a text cut to at most `maxUnits` keeps:
+// all when they fit; otherwise `maxUnits`, less one when the cut would fall
+// between the halves of a surrogate pair. A lone half the text holds of its
+// own is kept as it stands.
+uint32_t UnitsWithinLimit(const char16_t* units, uint32_t count, uint32_t maxUnits);
 
 class Value_string : public UnknownImpl<I_Value, I_Serializable> {
  public:
@@ -156,6 +163,9 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   void SetTextBytes(uint32_t bytes);
   // Copies units, cut to the maximal characters (8-bit: capacity - 1 bytes).
   void DoAssign(const char16_t* first, const char16_t* last);
+  // 8-bit text converted into the buffer through the converter (null: the
+  // locale's), cut to the maximal characters; answers the units kept.
+  uint32_t ConvertIn(const char* bytes, uint32_t n, I_Converter* converter);
   void PutNumberText(const char* text, uint32_t growableBytes);
   // Key material of this value: at most 255 bytes.
   uint32_t KeyBytes() const;

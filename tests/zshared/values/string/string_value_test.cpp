@@ -80,6 +80,97 @@ TEST_F(StringValue, AssignmentsCutFixedStringsAndGrowTexts) {
   }
 }
 
+// Every way a text enters a fixed string cuts it to the maximal length the
+// same way: a surrogate pair that does not fit whole is left out whole.
+TEST_F(StringValue, ACutNeverSplitsASurrogatePair) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    int maxLength;
+    std::u16string kept;
+  };
+  const Case cases[] = {
+      {"a pair at the cut", u"ab\U0001F600", 3, u"ab"},
+      {"a pair that fills the value", u"ab\U0001F600", 4, u"ab\U0001F600"},
+      {"a pair before the cut", u"a\U0001F600b", 3, u"a\U0001F600"},
+      {"two pairs, the second at the cut", u"\U0001F600\U0001F600", 3, u"\U0001F600"},
+      {"a pair cut at the first unit", u"\U0001F600", 1, u""},
+      {"BMP only", u"abcd", 2, u"ab"},
+      {"BMP only, one character", u"abcd", 1, u"a"},
+      {"empty", u"", 3, u""},
+      {"no room at all", u"\U0001F600a", 0, u""},
+      {"no room for a letter", u"a", 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const String text(c.text.data(), static_cast<int32_t>(c.text.size()));
+    const std::string utf8 = text.getBufferUtf8();
+
+    auto units = Make(c.maxLength);
+    units->put_String(c.text.data(), c.text.data() + c.text.size());
+    EXPECT_EQ(Units(*units), c.kept) << "UTF-16 units";
+
+    auto handle = Make(c.maxLength);
+    handle->put_String(text);
+    EXPECT_EQ(Units(*handle), c.kept) << "a string handle";
+
+    auto eightBit = Make(c.maxLength);
+    eightBit->put_String(utf8.data(), utf8.data() + utf8.size(), nullptr);
+    EXPECT_EQ(Units(*eightBit), c.kept) << "8-bit text through the locale";
+
+    auto wider = Make(20);
+    wider->put_String(text);
+    auto fromString = Make(c.maxLength);
+    fromString->Assign(*wider);
+    EXPECT_EQ(Units(*fromString), c.kept) << "assigned from a longer string";
+
+    Value_text_null source(nullptr);
+    source.put_String(text);
+    auto fromText = Make(c.maxLength, nullptr, true);
+    fromText->Assign(source);
+    EXPECT_EQ(Units(*fromText), c.kept) << "converted from a text value";
+
+    // A client that speaks UTF-8 sends the length, kind 1 and the bytes.
+    const auto n = static_cast<uint32_t>(utf8.size());
+    std::vector<uint8_t> wire = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                                 static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    if (n != 0) wire.push_back(1);
+    wire.insert(wire.end(), utf8.begin(), utf8.end());
+    auto fromClient = Make(c.maxLength);
+    test::FromPacket(wire, *fromClient);
+    EXPECT_EQ(Units(*fromClient), c.kept) << "8-bit text from a client";
+  }
+}
+
+TEST_F(StringValue, UnitsKeptByACut) {
+  const std::u16string text = u"ab\U0001F600c";
+  struct Case {
+    uint32_t maxUnits;
+    uint32_t kept;
+  };
+  const Case cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 5}, {9, 5}};
+  for (const Case& c : cases)
+    EXPECT_EQ(UnitsWithinLimit(text.data(), static_cast<uint32_t>(text.size()), c.maxUnits), c.kept)
+        << "at most " << c.maxUnits;
+  const std::u16string lone = u"ab\xD83D";
+  EXPECT_EQ(UnitsWithinLimit(lone.data(), 3, 3), 3u) << "a lone half of the text's own, not cut";
+  EXPECT_EQ(UnitsWithinLimit(lone.data(), 3, 4), 3u) << "shorter than the cut: kept as it is";
+}
+
+// A lone half that the text holds of its own is no pair the cut splits.
+TEST_F(StringValue, ALoneHalfOfTheTextsOwnIsKept) {
+  const std::u16string lone = u"ab\xD83D";
+  auto exact = Make(3);
+  exact->put_String(lone.data(), lone.data() + lone.size());
+  EXPECT_EQ(Units(*exact), lone);
+  const std::u16string followed =
+      u"ab\xD83D"
+      u"c";
+  auto cut = Make(3);
+  cut->put_String(followed.data(), followed.data() + followed.size());
+  EXPECT_EQ(Units(*cut), lone) << "the unit after it is no second half";
+}
+
 TEST_F(StringValue, BinaryAndNaturalComparison) {
   struct Case {
     const char *a, *b;
