@@ -1,10 +1,13 @@
 #include "zkernel/functions/function_classes.h"
 
+#include "zkernel/predicates/logic/logic_classes.h"
+
 namespace tqr {
 
 void RegisterFunctionClasses() {
   // One call per family of node classes, in any order: each installs makers
   // under its own class names only.
+  RegisterLogicalPredicateClasses();
 }
 
 }  // namespace tqr
