@@ -56,7 +56,8 @@ smart_ptr<I_ENode> FoldConnective(Connective& node, TruthValue decisive) {
       continue;
     }
     node.RemoveArgAt(i);
-    for (uint32_t j = 1; j <= nested->get_ArgCount(); ++j) node.AddArgument(smart_ptr<I_ENode>(nested->get_Arg(j)));
+    for (uint32_t j = 1; j <= nested->get_ArgCount(); ++j)
+      node.AddArgument(smart_ptr<I_ENode>(nested->get_Arg(j)));
   }
   return nullptr;
 }
@@ -212,7 +213,8 @@ smart_ptr<I_ENode> ENode_Pred_Or::Simplify() {
 
 // ---- comparisons from ranges
 
-smart_ptr<ArrayOfENodes> RangesToPredicates(ArrayOfENodeRanges const& ranges, smart_ptr<I_ENode> const& fieldRef) {
+smart_ptr<ArrayOfENodes> RangesToPredicates(ArrayOfENodeRanges const& ranges,
+                                            smart_ptr<I_ENode> const& fieldRef) {
   smart_ptr<ArrayOfENodes> all(new ArrayOfENodes);
   for (uint32_t i = 1; i <= ranges.get_Count(); ++i) {
     if (!ranges.get_ItemAt(i)) continue;

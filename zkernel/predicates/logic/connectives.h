@@ -81,7 +81,8 @@ class ENode_Pred_Or final : public ENode_Pred {
 
 // The comparisons of `fieldRef` with constants that accept exactly the
 // values of the ranges, range after range.
-smart_ptr<ArrayOfENodes> RangesToPredicates(ArrayOfENodeRanges const& ranges, smart_ptr<I_ENode> const& fieldRef);
+smart_ptr<ArrayOfENodes> RangesToPredicates(ArrayOfENodeRanges const& ranges,
+                                            smart_ptr<I_ENode> const& fieldRef);
 // Of one range: none for the empty range; two for a range bounded on both
 // sides by different values (the lower bound first); the equality for a
 // single included value; one bound for a range open on one side; IS NOT

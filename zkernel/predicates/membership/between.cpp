@@ -44,8 +44,8 @@ ENode_Pred_Between::ENode_Pred_Between(uint8_t flag) : mIsNot(flag != 0) {
   Describe(mIsNot ? "NOT BETWEEN" : "BETWEEN", kFuncCat_Predicates, 3, 4, kParams, u"");
 }
 
-ENode_Pred_Between::ENode_Pred_Between(smart_ptr<I_ENode> value, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high,
-                                       uint8_t flag)
+ENode_Pred_Between::ENode_Pred_Between(smart_ptr<I_ENode> value, smart_ptr<I_ENode> low,
+                                       smart_ptr<I_ENode> high, uint8_t flag)
     : ENode_Pred(std::move(value), std::move(low), std::move(high)), mIsNot(flag != 0) {
   Describe(mIsNot ? "NOT BETWEEN" : "BETWEEN", kFuncCat_Predicates, 3, 4, kParams, u"");
 }

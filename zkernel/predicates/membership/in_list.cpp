@@ -196,7 +196,8 @@ smart_ptr<I_ENode> ENode_Pred_In::Preprocess_alg(Environment* environment) {
 
 String ENode_Pred_In::get_TextBelowStability(int32_t level) {
   String text = mLeft->get_TextBelowStability(level);
-  for (uint32_t i = 1; text.isEmpty() && i <= get_ArgCount(); ++i) text = get_Arg(i)->get_TextBelowStability(level);
+  for (uint32_t i = 1; text.isEmpty() && i <= get_ArgCount(); ++i)
+    text = get_Arg(i)->get_TextBelowStability(level);
   return text;
 }
 
