@@ -180,6 +180,9 @@ smart_ptr<I_ENode> ENode_Pred_And::MergeFieldRanges() {
     for (uint32_t k = 1; k <= comparisons->get_Count(); ++k) rebuilt->AddItem(comparisons->get_ItemAt(k));
   }
   for (uint32_t k = 1; k <= rebuilt->get_Count(); ++k) AddArgument(rebuilt->get_ItemAt(k));
+  // A group that became one comparison may leave the AND with one operand,
+  // which an AND does not accept: that operand replaces it.
+  if (get_ArgCount() == 1) return smart_ptr<I_ENode>(get_Arg(1));
   return nullptr;
 }
 

@@ -55,8 +55,9 @@ class ENode_Pred_And final : public ENode_Pred {
   // Replaces every group of two or more operands that restrict one field by
   // value ranges (comparisons of the field with constants) with the
   // comparisons of the groups' intersected ranges, appended at the end.
-  // Answers the constant FALSE when an intersection is empty, else null
-  // (the AND stays, changed in place). Needs the comparison factory
+  // Answers the constant FALSE when an intersection is empty, the one
+  // operand left, else null (the AND stays, changed in place). Needs the
+  // comparison factory
   // (kCmpPredicateMaker): without it nothing is merged.
   smart_ptr<I_ENode> MergeFieldRanges();
 
