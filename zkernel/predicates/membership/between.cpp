@@ -14,11 +14,15 @@ namespace {
 
 constexpr char16_t const* kParams = u"arg1, arg2, arg3 [, arg4]";
 
-// How the tested value's type compares: like ValueKindOf, with every other
-// type read as a 64-bit integer.
-ValueKind EvaluationKindOf(I_ENode::ResultType type) {
+// How the operands compare: by the tested value's type as ValueKindOf
+// says, every other type read as a 64-bit integer; an INT value meeting a
+// fractional bound compares as a double.
+ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
+  I_ENode::ResultType const type = value.get_ResultType();
   ValueKind const kind = ValueKindOf(type);
-  return kind == ValueKind::kNone ? ValueKind::kInteger : kind;
+  if (kind == ValueKind::kNone) return ValueKind::kInteger;
+  if (type != I_ENode::kResult_INT) return kind;
+  return WidenKind(WidenKind(kind, low.get_ResultType()), high.get_ResultType());
 }
 
 bool IsConstant(I_ENode const* node) {
@@ -60,7 +64,7 @@ int32_t ENode_Pred_Between::get_Stability() const {
 int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   mIsNull = false;
   if (get_ArgCount() < 3) return 0;
-  ValueKind const kind = EvaluationKindOf(get_Arg(1)->get_ResultType());
+  ValueKind const kind = EvaluationKindOf(*get_Arg(1), *get_Arg(2), *get_Arg(3));
   KindValue operands[3];
   for (uint32_t i = 0; i < 3; ++i) {
     operands[i] = ReadInKind(*get_Arg(i + 1), record, kind);
@@ -97,7 +101,9 @@ smart_ptr<I_ENode> ENode_Pred_Between::Simplify() {
   I_ENode* const value = get_Arg(1);
   I_ENode* const low = get_Arg(2);
   I_ENode* const high = get_Arg(3);
-  ValueKind const kind = ValueKindOf(value->get_ResultType());
+  ValueKind const kind = ValueKindOf(value->get_ResultType()) == ValueKind::kNone
+                             ? ValueKind::kNone
+                             : EvaluationKindOf(*value, *low, *high);
   bool const valueFixed = IsConstant(value);
   bool const lowFixed = IsConstant(low);
   bool const highFixed = IsConstant(high);

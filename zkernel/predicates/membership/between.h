@@ -2,7 +2,8 @@
 // arguments 1 to 3; a fourth, which the count admits, takes no part. The
 // operands compare in the kind of the tested value's result type (DOUBLE and
 // MONEY as doubles, STRING as texts, every other type as 64-bit integers,
-// which orders dates and times by their encoding). A NULL operand makes the
+// which orders dates and times by their encoding; an INT value with a DOUBLE
+// or MONEY bound as doubles, so that 1 is not between 1.5 and 3). A NULL operand makes the
 // predicate 0 in both forms; it is never NULL itself.
 #pragma once
 

@@ -152,10 +152,19 @@ void ENode_Pred_In::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
 
 // ---- the value
 
+ValueKind ENode_Pred_In::CompareKind() const {
+  if (get_ArgCount() == 0) return ValueKind::kNone;
+  ValueKind kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  if (kind != ValueKind::kInteger) return kind;
+  kind = WidenKind(kind, mLeft->get_ResultType());
+  for (uint32_t i = 2; i <= get_ArgCount() && kind == ValueKind::kInteger; ++i)
+    kind = WidenKind(kind, get_Arg(i)->get_ResultType());
+  return kind;
+}
+
 int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
-  if (get_ArgCount() == 0) return 0;
-  ValueKind const kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  ValueKind const kind = CompareKind();
   if (kind == ValueKind::kNone) return 0;
   KindValue const left = ReadInKind(*mLeft, record, kind);
   if (left.mIsNull) return 0;
@@ -231,7 +240,7 @@ bool ENode_Pred_In::RebindToTable(I_Table* table) {
 // when evaluated.
 smart_ptr<I_ENode> ENode_Pred_In::Simplify() {
   if (get_ArgCount() == 0) return nullptr;
-  ValueKind const kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  ValueKind const kind = CompareKind();
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode* const item = get_Arg(i);
     if (IsSameField(mLeft.get(), item)) {

@@ -4,11 +4,13 @@
 //
 // The first item's result type chooses how all compare (value_kinds.h): INT,
 // DOUBLE, MONEY or STRING; for any other type the predicate is 0 in both
-// forms and evaluates nothing. A NULL tested value makes it 0 in both forms;
-// a NULL item never matches. It is never NULL itself.
+// forms and evaluates nothing. Integers compare as doubles when the tested
+// value or an item is DOUBLE or MONEY, so that 2.5 is not in (2). A NULL tested value makes it 0 in both
+// forms; a NULL item never matches. It is never NULL itself.
 #pragma once
 
 #include "zkernel/predicates/enode_pred.h"
+#include "zkernel/predicates/membership/value_kinds.h"
 
 namespace tqr {
 
@@ -69,6 +71,9 @@ class ENode_Pred_In final : public ENode_Pred {
   // Clones the tested expression through the clone registries.
   ENode_Pred_In(ENode_Pred_In const& other);
   bool AllItemsConstant() const;
+  // The first item's kind; an integer one becomes the double kind when the
+  // tested value or an item is fractional.
+  ValueKind CompareKind() const;
 
   smart_ptr<I_ENode> mLeft;
   bool mIsNot;

@@ -13,8 +13,9 @@ class ENode_Pred_IsNull final : public ENode_Pred {
   ENode_Pred_IsNull(smart_ptr<I_ENode> operand, bool isNot);
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_IsNull(*this); }
 
-  // Evaluates the operand (its value unused): 1 when its null mark differs
-  // from the NOT flag.
+  // Evaluates the operand (its value unused; an ARRAY or VARIANT one as
+  // what it is, since read as a number it is NULL): 1 when its null mark
+  // differs from the NOT flag.
   int32_t get_Long(uint32_t record) override;
   PredicateKind GetPredicateKind() const override { return kPred_IsNull; }
   // A field reference to a field that admits no NULL decides the test: the

@@ -16,6 +16,11 @@ ValueKind ValueKindOf(I_ENode::ResultType type) {
   }
 }
 
+ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other) {
+  bool const fractional = other == I_ENode::kResult_DOUBLE || other == I_ENode::kResult_MONEY;
+  return kind == ValueKind::kInteger && fractional ? ValueKind::kDouble : kind;
+}
+
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
   KindValue value;
   switch (kind) {

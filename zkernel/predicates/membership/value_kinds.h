@@ -18,6 +18,10 @@ enum class ValueKind : uint8_t { kNone = 0, kInteger = 1, kDouble = 2, kString =
 // text; every other result type gives kNone.
 ValueKind ValueKindOf(I_ENode::ResultType type);
 
+// An integer kind meeting a DOUBLE or MONEY operand becomes the double kind,
+// so that 1.5 never equals 1; every other kind stays.
+ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other);
+
 struct KindValue {
   bool mIsNull = true;
   int64_t mInteger = 0;
