@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ TEST(InList, ComparesInTheKindOfTheFirstItem) {
       {"1 IN (2, 1.5)", Int(1), {Int(2), Dbl(1.5)}, 0, 1},
       {"1 IN (1.0)", Int(1), {Dbl(1.0)}, 1, 0},
       {"'7' IN (7): the first item's kind", Str(u"7"), {Int(7)}, 1, 0},
+      {"the largest integer is not its neighbour", Int(INT64_MAX), {Int(INT64_MAX - 1)}, 0, 1},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
