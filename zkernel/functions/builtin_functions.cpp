@@ -1,10 +1,9 @@
 #include "zkernel/functions/builtin_functions.h"
 
 #include <array>
-#include <map>
-#include <mutex>
 #include <string>
 
+#include "zkernel/expressions/builders/class_maker_registry.h"
 #include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/functions/function_registry.h"
@@ -488,10 +487,8 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
 
 #undef SEQUENCE_FUNCTIONS
 
-std::mutex gClassMakersMutex;
-
-std::map<std::string, FuncNodeMaker, std::less<>>& ClassMakers() {
-  static std::map<std::string, FuncNodeMaker, std::less<>> makers;
+ClassMakerRegistry<FuncNodeMaker>& ClassMakers() {
+  static ClassMakerRegistry<FuncNodeMaker> makers;
   return makers;
 }
 
@@ -507,25 +504,11 @@ smart_ptr<I_FuncNode> MakeUserFunction() {
 }  // namespace
 
 FuncNodeMaker SetFuncClassMaker(std::string_view className, FuncNodeMaker maker) {
-  std::lock_guard<std::mutex> lock(gClassMakersMutex);
-  auto& makers = ClassMakers();
-  auto found = makers.find(className);
-  FuncNodeMaker const previous = found == makers.end() ? nullptr : found->second;
-  if (maker == nullptr) {
-    if (found != makers.end()) makers.erase(found);
-  } else if (found == makers.end()) {
-    makers.emplace(std::string(className), maker);
-  } else {
-    found->second = maker;
-  }
-  return previous;
+  return ClassMakers().Set(className, maker);
 }
 
 FuncNodeMaker FindFuncClassMaker(std::string_view className) {
-  std::lock_guard<std::mutex> lock(gClassMakersMutex);
-  auto& makers = ClassMakers();
-  auto found = makers.find(className);
-  return found == makers.end() ? nullptr : found->second;
+  return ClassMakers().Find(className);
 }
 
 std::span<BuiltinFunction const> GetBuiltinFunctions() {
@@ -548,6 +531,12 @@ FuncInfo DescribeFunction(char const* displayName, uint32_t category, I_ENode::R
 FuncInfo DescribeBuiltin(BuiltinFunction const& function) {
   return DescribeFunction(function.mDisplayName, function.mCategory, function.mResultType, function.mMinArgs,
                           function.mMaxArgs, function.mParams, function.mHelp);
+}
+
+FuncInfo DescribeBuiltinClass(std::string_view className) {
+  for (BuiltinFunction const& function : kCatalogue)
+    if (className == function.mClassName) return DescribeBuiltin(function);
+  TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "no catalogue row names the class");
 }
 
 smart_ptr<I_FuncNode> MakeBuiltinNode(BuiltinFunction const& function) {

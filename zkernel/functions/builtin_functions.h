@@ -46,6 +46,11 @@ std::span<BuiltinFunction const> GetBuiltinFunctions();
 // result type's name.
 FuncInfo DescribeBuiltin(BuiltinFunction const& function);
 
+// The description of the first row naming the node class: for a class that
+// describes itself as the catalogue lists it. xInternalError when no row
+// names the class.
+FuncInfo DescribeBuiltinClass(std::string_view className);
+
 // A description from its parts; the result type is given by its name.
 FuncInfo DescribeFunction(char const* displayName, uint32_t category, I_ENode::ResultType resultType,
                           uint16_t minArgs, uint16_t maxArgs, char16_t const* params, char16_t const* help);

@@ -1,44 +1,27 @@
 #include "zkernel/expressions/builders/node_makers.h"
 
-#include <map>
-#include <mutex>
 #include <string>
 
+#include "zkernel/expressions/builders/class_maker_registry.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 
 namespace {
 
-std::mutex gMakersMutex;
-
-std::map<std::string, ENodeMaker, std::less<>>& Makers() {
-  static std::map<std::string, ENodeMaker, std::less<>> makers;
+ClassMakerRegistry<ENodeMaker>& Makers() {
+  static ClassMakerRegistry<ENodeMaker> makers;
   return makers;
 }
 
 }  // namespace
 
 ENodeMaker SetENodeMaker(std::string_view className, ENodeMaker maker) {
-  std::lock_guard<std::mutex> lock(gMakersMutex);
-  auto& makers = Makers();
-  auto found = makers.find(className);
-  ENodeMaker const previous = found == makers.end() ? nullptr : found->second;
-  if (maker == nullptr) {
-    if (found != makers.end()) makers.erase(found);
-  } else if (found == makers.end()) {
-    makers.emplace(std::string(className), maker);
-  } else {
-    found->second = maker;
-  }
-  return previous;
+  return Makers().Set(className, maker);
 }
 
 ENodeMaker FindENodeMaker(std::string_view className) {
-  std::lock_guard<std::mutex> lock(gMakersMutex);
-  auto& makers = Makers();
-  auto found = makers.find(className);
-  return found == makers.end() ? nullptr : found->second;
+  return Makers().Find(className);
 }
 
 smart_ptr<I_ENode> MakeENodeOfClass(std::string_view className, ENodeMakeRequest request) {

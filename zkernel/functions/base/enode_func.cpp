@@ -1,7 +1,6 @@
 #include "zkernel/functions/base/enode_func.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_database.h"
@@ -27,22 +27,6 @@ namespace tqr {
 namespace {
 
 using RT = I_ENode::ResultType;
-
-// Row: the type so far; column: the argument's type.
-constexpr std::array<std::array<int8_t, 12>, 12> kPromotion{{
-    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-    {1, 1, 2, 3, 4, 5, 6, 1, 1, 9, 10, 11},
-    {2, 2, 2, 3, 4, 5, 6, 2, 2, 9, 10, 11},
-    {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 10, 11},
-    {4, 4, 4, 3, 4, 4, 4, 4, 4, 4, 10, 11},
-    {5, 5, 5, 3, 4, 5, 4, 5, 5, 5, 10, 11},
-    {6, 6, 6, 3, 4, 4, 6, 6, 6, 6, 10, 11},
-    {7, 1, 2, 3, 4, 5, 6, 7, 7, 9, 10, 11},
-    {8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-    {9, 9, 9, 3, 4, 5, 6, 9, 9, 9, 10, 11},
-    {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11},
-    {11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11},
-}};
 
 // The NULL node of a missing argument.
 class ENode_NullArgument final : public ENode {
@@ -73,8 +57,8 @@ smart_ptr<I_Value> NullableValue(uint32_t type) {
 }  // namespace
 
 I_ENode::ResultType PromoteResultType(RT current, RT argument) {
-  if (current < 0 || current >= 12 || argument < 0 || argument >= 12) return I_ENode::kResult_INT;
-  return static_cast<RT>(kPromotion[static_cast<size_t>(current)][static_cast<size_t>(argument)]);
+  // The kernel's table of combined operand kinds is the promotion table.
+  return static_cast<RT>(CombineOperandKinds(current, argument));
 }
 
 smart_ptr<I_ENode> MakeNullArgument() {

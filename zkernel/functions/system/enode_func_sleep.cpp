@@ -6,21 +6,12 @@
 
 #include "zkernel/cancel/cancellation.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/functions/builtin_functions.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 
 namespace {
-
-constexpr char16_t const* kSleepHelp =
-    u"This function using for debugging. Returns 1 if function was successfully completed, otherwise 0.\n"
-    u"The sleep can be interrupted by query cancellation.\n"
-    u"This function has the following restrictions:\n"
-    u"1) The maximum sleep time is 10 minutes. If the received number is more than 10 minutes, it is reduced "
-    u"to 10 minutes\n"
-    u"2) Argument must be constant value\".\n"
-    u"3) It will be executed only once (Not for each record in \"SELECT sleep(10) FROM t1\".\n"
-    u"4) Only admin can use it under zServer";
 
 void WaitOnSteadyClock(std::chrono::seconds step) {
   std::this_thread::sleep_until(std::chrono::steady_clock::now() + step);
@@ -47,7 +38,7 @@ SleepStepWaiter SetSleepStepWaiter(SleepStepWaiter waiter) {
 }
 
 ENode_Func_Sleep::ENode_Func_Sleep() {
-  Describe("Sleep", kFuncCat_Service, 1, 1, u"inSec", kSleepHelp);
+  put_Description(DescribeBuiltinClass("ENode_Func_Sleep"));
 }
 
 ENode_Func_Sleep::ENode_Func_Sleep(ENode_Func_Sleep const& other) : I_Unknown(other), ENode_Func_Int(other) {}

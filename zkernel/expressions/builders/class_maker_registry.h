@@ -1,0 +1,44 @@
+// Makers of nodes by class name: a class built into the kernel installs its
+// maker under its name at start, and callers that know only the name (the
+// SQL builders, the function catalogue) find it there. Safe to use from
+// several threads.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tqr {
+
+template <class Maker>
+class ClassMakerRegistry {
+ public:
+  // Installs the class's maker (null removes it) and answers the one it replaces.
+  Maker Set(std::string_view className, Maker maker) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mMakers.find(className);
+    Maker const previous = found == mMakers.end() ? nullptr : found->second;
+    if (maker == nullptr) {
+      if (found != mMakers.end()) mMakers.erase(found);
+    } else if (found == mMakers.end()) {
+      mMakers.emplace(std::string(className), maker);
+    } else {
+      found->second = maker;
+    }
+    return previous;
+  }
+
+  // The class's maker, or null.
+  Maker Find(std::string_view className) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mMakers.find(className);
+    return found == mMakers.end() ? nullptr : found->second;
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::map<std::string, Maker, std::less<>> mMakers;
+};
+
+}  // namespace tqr
