@@ -129,65 +129,45 @@ String ExtremeText(ENode_Link const& node, uint32_t record, int32_t maxLength, b
 
 }  // namespace
 
-ENode_Link_Min::ENode_Link_Min() {
-  Describe("Min_Linked", kFuncCat_Link, 3, 4, kAggregateParams, kAggregateHelp);
+template <bool kGreatest>
+ENode_Link_Extreme<kGreatest>::ENode_Link_Extreme() {
+  Describe(kGreatest ? "Max_Linked" : "Min_Linked", kFuncCat_Link, 3, 4, kAggregateParams, kAggregateHelp);
 }
 
-smart_ptr<I_ENode> ENode_Link_Min::Preprocess_alg(Environment* environment) {
+template <bool kGreatest>
+smart_ptr<I_ENode> ENode_Link_Extreme<kGreatest>::Preprocess_alg(Environment* environment) {
   ResolveFieldAggregate(environment);
   return nullptr;
 }
 
-int32_t ENode_Link_Min::get_Long(uint32_t record) {
-  return ExtremeOf<int32_t>(*this, record, &ReadLong, false, mIsNull);
+template <bool kGreatest>
+int32_t ENode_Link_Extreme<kGreatest>::get_Long(uint32_t record) {
+  return ExtremeOf<int32_t>(*this, record, &ReadLong, kGreatest, mIsNull);
 }
 
-int64_t ENode_Link_Min::get_LLong(uint32_t record) {
-  return ExtremeOf<int64_t>(*this, record, &ReadLLong, false, mIsNull);
+template <bool kGreatest>
+int64_t ENode_Link_Extreme<kGreatest>::get_LLong(uint32_t record) {
+  return ExtremeOf<int64_t>(*this, record, &ReadLLong, kGreatest, mIsNull);
 }
 
-double ENode_Link_Min::get_Double(uint32_t record) {
-  return ExtremeOf<double>(*this, record, &ReadDouble, false, mIsNull);
+template <bool kGreatest>
+double ENode_Link_Extreme<kGreatest>::get_Double(uint32_t record) {
+  return ExtremeOf<double>(*this, record, &ReadDouble, kGreatest, mIsNull);
 }
 
-String ENode_Link_Min::get_String(uint32_t record, int32_t maxLength) {
-  return ExtremeText(*this, record, maxLength, false, mIsNull);
+template <bool kGreatest>
+String ENode_Link_Extreme<kGreatest>::get_String(uint32_t record, int32_t maxLength) {
+  return ExtremeText(*this, record, maxLength, kGreatest, mIsNull);
 }
 
-char16_t* ENode_Link_Min::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+template <bool kGreatest>
+char16_t* ENode_Link_Extreme<kGreatest>::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = get_String(record, capacity);
   return CopyText(text, mIsNull, buffer, capacity);
 }
 
-ENode_Link_Max::ENode_Link_Max() {
-  Describe("Max_Linked", kFuncCat_Link, 3, 4, kAggregateParams, kAggregateHelp);
-}
-
-smart_ptr<I_ENode> ENode_Link_Max::Preprocess_alg(Environment* environment) {
-  ResolveFieldAggregate(environment);
-  return nullptr;
-}
-
-int32_t ENode_Link_Max::get_Long(uint32_t record) {
-  return ExtremeOf<int32_t>(*this, record, &ReadLong, true, mIsNull);
-}
-
-int64_t ENode_Link_Max::get_LLong(uint32_t record) {
-  return ExtremeOf<int64_t>(*this, record, &ReadLLong, true, mIsNull);
-}
-
-double ENode_Link_Max::get_Double(uint32_t record) {
-  return ExtremeOf<double>(*this, record, &ReadDouble, true, mIsNull);
-}
-
-String ENode_Link_Max::get_String(uint32_t record, int32_t maxLength) {
-  return ExtremeText(*this, record, maxLength, true, mIsNull);
-}
-
-char16_t* ENode_Link_Max::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  String const text = get_String(record, capacity);
-  return CopyText(text, mIsNull, buffer, capacity);
-}
+template class ENode_Link_Extreme<false>;
+template class ENode_Link_Extreme<true>;
 
 // ---- AVG_LINKED
 

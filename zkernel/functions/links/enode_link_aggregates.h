@@ -32,10 +32,12 @@ class ENode_Link_Sum final : public ENode_Link {
   ENode_Link_Sum(ENode_Link_Sum const&) = default;
 };
 
-class ENode_Link_Min final : public ENode_Link {
+// MIN_LINKED (kGreatest false) and MAX_LINKED (true).
+template <bool kGreatest>
+class ENode_Link_Extreme final : public ENode_Link {
  public:
-  ENode_Link_Min();
-  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Link_Min(*this)); }
+  ENode_Link_Extreme();
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Link_Extreme(*this)); }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -45,24 +47,11 @@ class ENode_Link_Min final : public ENode_Link {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
 
  private:
-  ENode_Link_Min(ENode_Link_Min const&) = default;
+  ENode_Link_Extreme(ENode_Link_Extreme const&) = default;
 };
 
-class ENode_Link_Max final : public ENode_Link {
- public:
-  ENode_Link_Max();
-  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Link_Max(*this)); }
-  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
-  int32_t get_Long(uint32_t record) override;
-  int64_t get_LLong(uint32_t record) override;
-  double get_Double(uint32_t record) override;
-  // The field's texts, each cut to `maxLength`, compared as texts.
-  String get_String(uint32_t record, int32_t maxLength) override;
-  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
-
- private:
-  ENode_Link_Max(ENode_Link_Max const&) = default;
-};
+using ENode_Link_Min = ENode_Link_Extreme<false>;
+using ENode_Link_Max = ENode_Link_Extreme<true>;
 
 class ENode_Link_Avg final : public ENode_Link {
  public:
