@@ -61,7 +61,9 @@ FuncInfo Describe(char const* name, uint32_t category, uint16_t minArgs, uint16_
 smart_ptr<I_ENode> PatternPredicate(std::string_view className, ArrayOfENodes const& value,
                                     smart_ptr<I_ENode> pattern, smart_ptr<I_ENode> escape, bool negated) {
   if (!IsSingle(value)) return nullptr;
-  return Make(className, {value.get_ItemAt(1), std::move(pattern), std::move(escape)}, 0, negated);
+  Operands operands{value.get_ItemAt(1), std::move(pattern)};
+  if (escape) operands.push_back(std::move(escape));
+  return Make(className, std::move(operands), 0, negated);
 }
 
 }  // namespace
@@ -93,7 +95,7 @@ smart_ptr<I_ENode> MakeCoalesceNode(ArrayOfENodes const& arguments) {
 
 namespace {
 
-// The clauses pairwise, then the ELSE slot.
+// The clauses pairwise, then the ELSE result when there is one.
 Operands CaseClauses(Operands operands, ArrayOfENodes const& whens, ArrayOfENodes const& results,
                      smart_ptr<I_ENode> otherwise) {
   // The rules append a WHEN and its result together.
@@ -103,7 +105,7 @@ Operands CaseClauses(Operands operands, ArrayOfENodes const& whens, ArrayOfENode
     operands.push_back(whens.get_ItemAt(i));
     operands.push_back(results.get_ItemAt(i));
   }
-  operands.push_back(std::move(otherwise));
+  if (otherwise) operands.push_back(std::move(otherwise));
   return operands;
 }
 

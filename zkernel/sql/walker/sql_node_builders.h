@@ -11,10 +11,10 @@
 //   ENode_Func_Coalesce        every argument in written order; the request
 //                              carries the description CoalesceDescription()
 //   ENode_Func_SimpleCase      the CASE operand, then WHEN value and result for
-//                              each clause, then the ELSE result (null: none)
-//   ENode_Func_SearchedCase    condition and result for each clause, then the
-//                              ELSE result (null: none)
-//   ENode_Pred_Like, _ILike    value, pattern, escape (null: none); mFlag NOT
+//                              each clause, then the ELSE result if any
+//   ENode_Func_SearchedCase    condition (a predicate) and result for each
+//                              clause, then the ELSE result if any
+//   ENode_Pred_Like, _ILike    value, pattern, then the escape if any; mFlag NOT
 //   ENode_Pred_RegEx           value, pattern; mFlag NOT
 //   ENode_Pred_IsNull          value; mFlag NOT
 //   ENode_Pred_In              value, then the list items in order; mFlag NOT

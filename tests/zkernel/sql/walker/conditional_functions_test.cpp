@@ -20,17 +20,16 @@ struct Case {
 class ConditionalFunctions : public RecordedConditions {};
 
 TEST_F(ConditionalFunctions, CaseFormsKeepTheirClausesInOrder) {
+  // The operand count tells whether an ELSE result closes the list.
   Case const cases[] = {
-      {"case x when 1 then 'a' when 2 then null end", "ENode_Func_SimpleCase(x, 1, 'a', 2, NULL, none)"},
+      {"case x when 1 then 'a' when 2 then null end", "ENode_Func_SimpleCase(x, 1, 'a', 2, NULL)"},
       {"case x when 1 then 'a' else 'z' end", "ENode_Func_SimpleCase(x, 1, 'a', 'z')"},
       {"case x when 1 then 'a' else null end", "ENode_Func_SimpleCase(x, 1, 'a', NULL)"},
       {"case when c then 1 else null end", "ENode_Func_SearchedCase(ENode_Pred_Expr(c), 1, NULL)"},
       {"case when a = 1 then 'one' when a = 2 then 'two' end",
-       "ENode_Func_SearchedCase(MakeCmpPredicate#6(a, 1), 'one', MakeCmpPredicate#6(a, 2), 'two', none)"},
+       "ENode_Func_SearchedCase(MakeCmpPredicate#6(a, 1), 'one', MakeCmpPredicate#6(a, 2), 'two')"},
       {"case a + 1 when b then case when c then 1 end end",
-       "ENode_Func_SimpleCase(ENode_Func_Plus(a, 1), b, ENode_Func_SearchedCase(ENode_Pred_Expr(c), 1, "
-       "none), "
-       "none)"},
+       "ENode_Func_SimpleCase(ENode_Func_Plus(a, 1), b, ENode_Func_SearchedCase(ENode_Pred_Expr(c), 1))"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -111,9 +111,9 @@ TEST_F(Predicates, InListsKeepTheirItemsInOrder) {
 
 TEST_F(Predicates, PatternPredicatesWithEscapeAndNegation) {
   ExpectShapes({
-      {"a like 'x%'", "ENode_Pred_Like(a, 'x%', none)"},
+      {"a like 'x%'", "ENode_Pred_Like(a, 'x%')"},
       {"a not like 'x!%' escape '!'", "ENode_Pred_Like NOT(a, 'x!%', '!')"},
-      {"a ilike 'X%'", "ENode_Pred_ILike(a, 'X%', none)"},
+      {"a ilike 'X%'", "ENode_Pred_ILike(a, 'X%')"},
       {"a not ilike b || '%' escape c", "ENode_Pred_ILike NOT(a, ENode_Func_Concat(b, '%'), c)"},
       {"a regex '^x'", "ENode_Pred_RegEx(a, '^x')"},
       {"a not regexp '^x'", "ENode_Pred_RegEx NOT(a, '^x')"},
@@ -130,7 +130,7 @@ TEST_F(Predicates, FullTextMatchTakesTheFieldsAsARow) {
 TEST_F(Predicates, PredicatesNestInsideConditions) {
   ExpectShapes({
       {"a = 1 and b like 'x' or not c in (1)",
-       "ENode_Pred_Or(ENode_Pred_And(MakeCmpPredicate#6(a, 1), ENode_Pred_Like(b, 'x', none)), "
+       "ENode_Pred_Or(ENode_Pred_And(MakeCmpPredicate#6(a, 1), ENode_Pred_Like(b, 'x')), "
        "ENode_Pred_Not(ENode_Pred_In(c, 1)))"},
       {"(a is null or a between 1 and 2) and b <> 3",
        "ENode_Pred_And(ENode_Pred_Or(ENode_Pred_IsNull(a), ENode_Pred_Between(a, 1, 2)), "
@@ -292,8 +292,7 @@ TEST_F(Predicates, RecursiveSourcesAndCounts) {
 // condition with a hole.
 TEST_F(Predicates, FormulasCompileThroughTheSameRules) {
   ENodePtr const formula = CompileConditionText(nullptr, String(u"a like 'x%' and b not in (1, 2)"));
-  EXPECT_EQ(ShapeOf(formula.get()),
-            "ENode_Pred_And(ENode_Pred_Like(a, 'x%', none), ENode_Pred_In NOT(b, 1, 2))");
+  EXPECT_EQ(ShapeOf(formula.get()), "ENode_Pred_And(ENode_Pred_Like(a, 'x%'), ENode_Pred_In NOT(b, 1, 2))");
   EXPECT_EQ(tqr::test::ErrorOf([] { CompileConditionText(nullptr, String(u"(a, b) overlaps (c, d)")); }),
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   EXPECT_EQ(ParseFormulaExpression(nullptr, String(u"a = 1 and (a, b) like 'x'")), nullptr);
