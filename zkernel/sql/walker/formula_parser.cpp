@@ -37,6 +37,44 @@ antlr::RefAST ParseCondition(I_Database* database, std::string const& utf8, antl
   return parser.getAST();
 }
 
+// The primary of a condition that is one value and nothing more: each level
+// has one member, without NOT or IS, and the primary is no predicate. Null
+// for any other condition.
+antlr::RefAST LoneValue(antlr::RefAST level) {
+  using T = ZSQLTokenTypes;
+  while (level && level->getType() == T::NODE_PRED_BOOL_OR) {
+    antlr::RefAST const term = level->getFirstChild();
+    if (!term || term->getNextSibling() || term->getType() != T::NODE_PRED_BOOL_AND) return antlr::nullAST;
+    antlr::RefAST const factor = term->getFirstChild();
+    if (!factor || factor->getNextSibling() || factor->getType() != T::NODE_PRED_BOOL_NOT)
+      return antlr::nullAST;
+    antlr::RefAST const test = factor->getFirstChild();
+    if (!test || test->getNextSibling() || test->getType() != T::NODE_PRED_BOOL_TEST) return antlr::nullAST;
+    antlr::RefAST const primary = test->getFirstChild();
+    if (!primary || primary->getNextSibling()) return antlr::nullAST;
+    level = primary;
+  }
+  if (!level) return antlr::nullAST;
+  switch (level->getType()) {
+    case T::NODE_PRED_BETWEEN:
+    case T::NODE_PRED_COMPARE:
+    case T::NODE_PRED_COMPARE_QUANTIFIED:
+    case T::NODE_PRED_ILIKE:
+    case T::NODE_PRED_IN:
+    case T::NODE_PRED_LIKE:
+    case T::NODE_PRED_FTS_MATCH:
+    case T::NODE_PRED_MATCH:
+    case T::NODE_PRED_NULL:
+    case T::NODE_PRED_OVERLAPS:
+    case T::NODE_PRED_REGEX:
+    case T::LITERAL_exists:
+    case T::LITERAL_unique:
+      return antlr::nullAST;
+    default:
+      return level;
+  }
+}
+
 smart_ptr<I_ENode> Compile(I_Database* database, String const& text, bool valueUnwrapped) {
   std::string utf8;
   Utf16ToUtf8(text.view(), utf8);
@@ -45,10 +83,11 @@ smart_ptr<I_ENode> Compile(I_Database* database, String const& text, bool valueU
     antlr::RefAST const tree = ParseCondition(database, utf8, factory);
     ZSQL_TreeParser walker;
     walker.put_Database(database);
-    smart_ptr<I_ENode> condition = walker.boolean_value_expression(tree);
+    // A lone value is walked as the value: its condition wrapper would only
+    // be taken off again.
     if (valueUnwrapped)
-      if (smart_ptr<I_ENode> value = walker.get_WrappedValue(condition.get())) return value;
-    return condition;
+      if (antlr::RefAST const value = LoneValue(tree)) return walker.value_expression_primary(value);
+    return walker.boolean_value_expression(tree);
   } catch (antlr::ANTLRException const& e) {
     throw xSQLParserError(ERR_SQL_PARSER_ERROR, e.toString());
   }

@@ -149,6 +149,10 @@ String ZSQL_TreeParserBase::ToName(std::string const& utf8) {
   return String(text.data(), static_cast<int>(text.size()));
 }
 
+void ZSQL_TreeParserBase::RequireEnd(antlr::RefAST const& position) const {
+  if (position && position != ASTNULL) throw antlr::NoViableAltException(position);
+}
+
 void ZSQL_TreeParserBase::NotWalkedYet(char const* what) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
@@ -359,10 +363,7 @@ ENodePtr ZSQL_TreeParserBase::MakeTest(ENodePtr tested, ENodePtr comparand) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeCondition(ENodePtr value) {
-  ENodePtr condition = MakePredExpr(value);
-  mWrapper = condition.get();
-  mWrapped = std::move(value);
-  return condition;
+  return MakePredExpr(std::move(value));
 }
 
 }  // namespace tqr::zsql

@@ -83,12 +83,6 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // A node's text as a name.
   static String ToName(std::string const& utf8);
 
-  // The value that `node` wraps when it is the last value the walker made a
-  // condition of; null otherwise.
-  ENodePtr get_WrappedValue(I_ENode const* node) const {
-    return node && node == mWrapper ? mWrapped : nullptr;
-  }
-
  protected:
   // ---- names
   static ENodePtr MakeStringConstant(std::string const& utf8);
@@ -136,8 +130,11 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeAndOr(bool isOr, ENodeArrayPtr members);
   static ENodePtr MakeNot(ENodePtr operand);
   static ENodePtr MakeTest(ENodePtr tested, ENodePtr comparand);
-  // The value as a condition; the walker remembers the pair.
-  ENodePtr MakeCondition(ENodePtr value);
+  static ENodePtr MakeCondition(ENodePtr value);
+
+  // Refuses a child the rule did not read: a row or an array would otherwise
+  // lose the elements from there on.
+  void RequireEnd(antlr::RefAST const& position) const;
 
   // Refuses a construct the kernel has no node for yet.
   [[noreturn]] static void NotWalkedYet(char const* what);
@@ -147,9 +144,6 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   bool mInTrigger = false;
   std::string mNewAlias;
   std::string mOldAlias;
-  // Compared only: the wrapper is the caller's.
-  I_ENode const* mWrapper = nullptr;
-  ENodePtr mWrapped;
 };
 
 }  // namespace tqr::zsql

@@ -419,7 +419,7 @@ name_or_truth_value returns [tqr::zsql::ENodePtr r] { std::string n; }
 // ---------------------------------------------------------------- row values and arrays
 
 row_value_expression[tqr::ArrayOfENodes& row] { ENodePtr e; }
-    : #(NODE_ROW_VALUE_EXPR ( e=row_value_element { row.AddItem(e); } )* )
+    : #(NODE_ROW_VALUE_EXPR ( e=row_value_element { row.AddItem(e); } )* { RequireEnd(_t); } )
     ;
 
 row_value_element returns [tqr::zsql::ENodePtr r]
@@ -435,7 +435,7 @@ row_value_expression_list[tqr::ArrayOfENodeRows& rows] { ENodeArrayPtr row; }
     ;
 
 array_value_by_enumeration returns [tqr::zsql::ENodePtr r] { ENodePtr e; ENodeArrayPtr elements = NewArray(); }
-    : #(NODE_ARRAY_VALUE ( e=array_element { elements->AddItem(e); } )* )
+    : #(NODE_ARRAY_VALUE ( e=array_element { elements->AddItem(e); } )* { RequireEnd(_t); } )
         { r = MakeArray(elements); }
     ;
 

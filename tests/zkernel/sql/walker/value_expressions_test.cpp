@@ -21,23 +21,6 @@ namespace {
 using tqr::test::Recorded;
 using tqr::test::RecordedNode;
 
-// The shape of a node as text: a recorded node as its class and its
-// operands, a descriptor as its name, a constant as its value.
-std::string Shape(I_ENode* node) {
-  if (!node) return "none";
-  if (RecordedNode* recorded = Recorded(node)) {
-    std::string text = recorded->mClassName + "(";
-    for (size_t i = 0; i < recorded->mOperands.size(); ++i)
-      text += (i ? ", " : "") + Shape(recorded->mOperands[i].get());
-    return text + ")";
-  }
-  if (auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node)) return Utf8(descriptor->get_Name());
-  if (dynamic_cast<ENode_Null*>(node)) return "NULL";
-  if (auto* type = dynamic_cast<ENode_TypeDef*>(node)) return "type " + std::to_string(type->mDataType);
-  if (dynamic_cast<ENode_Str*>(node)) return "'" + Utf8(node->get_String(0, -1)) + "'";
-  return Utf8(node->get_String(0, -1));
-}
-
 class ValueExpressions : public WalkerFixture {
  protected:
   std::string ShapeOf(std::string const& sql) { return Shape(Expression(sql).get()); }

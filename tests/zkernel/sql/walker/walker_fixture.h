@@ -11,7 +11,10 @@
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
+#include "recorded_nodes.h"
 #include "support/kernel_environment.h"
+#include "zkernel/expressions/constants/enode_const.h"
+#include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zshared/values/core/i_value.h"
 
@@ -61,7 +64,7 @@ class WalkerFixture : public ::testing::Test {
   ZSQL_TreeParser mWalker;
 };
 
-// The node's class as its dynamic type names it, for messages.
+// The node as one of its classes, or null.
 template <class Node>
 Node* As(ENodePtr const& node) {
   return dynamic_cast<Node*>(node.get());
@@ -69,6 +72,25 @@ Node* As(ENodePtr const& node) {
 
 inline std::string Utf8(String const& text) {
   return text.getBufferUtf8();
+}
+
+// The shape of a node as text: a recorded node as its class and its
+// operands, a descriptor as its name, a constant as its value.
+inline std::string Shape(I_ENode* node) {
+  if (!node) return "none";
+  if (tqr::test::RecordedNode* recorded = tqr::test::Recorded(node)) {
+    if (recorded->mClassName == "ENode_Truth_Value") return "truth " + std::to_string(recorded->mCode);
+    std::string text = recorded->mClassName + "(";
+    for (size_t i = 0; i < recorded->mOperands.size(); ++i)
+      text += (i ? ", " : "") + Shape(recorded->mOperands[i].get());
+    return text + ")";
+  }
+  if (auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node)) return Utf8(descriptor->get_Name());
+  if (dynamic_cast<ENode_Null*>(node)) return "NULL";
+  if (dynamic_cast<ENode_Default*>(node)) return "DEFAULT";
+  if (auto* type = dynamic_cast<ENode_TypeDef*>(node)) return "type " + std::to_string(type->mDataType);
+  if (dynamic_cast<ENode_Str*>(node)) return "'" + Utf8(node->get_String(0, -1)) + "'";
+  return Utf8(node->get_String(0, -1));
 }
 
 }  // namespace tqr::zsql::test
