@@ -454,10 +454,10 @@ array_value_by_query returns [tqr::zsql::ENodePtr r]
 // NULL. TRIM's tree holds the string to trim first, whatever the text's order.
 
 case_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; ENodeArrayPtr arguments = NewArray(); }
-    : #("nullif" a=parenthesized_value_expression b=parenthesized_value_expression)
+    : #("nullif" a=parenthesized_value_expression b=parenthesized_value_expression { RequireEnd(_t); })
         { r = tqr::zsql::MakeNullIfNode(a, b); }
     // Any number of arguments: preparing the node checks the count.
-    | #("coalesce" ( a=parenthesized_value_expression { arguments->AddItem(a); } )* )
+    | #("coalesce" ( a=parenthesized_value_expression { arguments->AddItem(a); } )* { RequireEnd(_t); } )
         { r = tqr::zsql::MakeCoalesceNode(*arguments); }
     | #("case" ( r=simple_case | r=searched_case ) )
     ;
@@ -467,11 +467,12 @@ simple_case returns [tqr::zsql::ENodePtr r]
     : operand=parenthesized_value_expression
       ( simple_when_clause[*values, *results] )+
       ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
         { r = tqr::zsql::MakeSimpleCaseNode(operand, *values, *results, otherwise); }
     ;
 
 simple_when_clause[tqr::ArrayOfENodes& values, tqr::ArrayOfENodes& results] { ENodePtr v, t; }
-    : #("when" v=parenthesized_value_expression t=result_or_null)
+    : #("when" v=parenthesized_value_expression t=result_or_null { RequireEnd(_t); })
         { values.AddItem(v); results.AddItem(t); }
     ;
 
@@ -479,11 +480,12 @@ searched_case returns [tqr::zsql::ENodePtr r]
     { ENodePtr otherwise; ENodeArrayPtr conditions = NewArray(); ENodeArrayPtr results = NewArray(); }
     : ( searched_when_clause[*conditions, *results] )+
       ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
         { r = tqr::zsql::MakeSearchedCaseNode(*conditions, *results, otherwise); }
     ;
 
 searched_when_clause[tqr::ArrayOfENodes& conditions, tqr::ArrayOfENodes& results] { ENodePtr c, t; }
-    : #("when" c=search_condition t=result_or_null)
+    : #("when" c=search_condition t=result_or_null { RequireEnd(_t); })
         { conditions.AddItem(c); results.AddItem(t); }
     ;
 
@@ -494,25 +496,25 @@ if_expression returns [tqr::zsql::ENodePtr r] { ENodePtr c, a, b; }
     ;
 
 cast_specification returns [tqr::zsql::ENodePtr r] { ENodePtr v; TypeDefPtr t; }
-    : #("cast" v=result_or_null t=cast_target) { r = MakeCast(v, t); }
+    : #("cast" v=result_or_null t=cast_target { RequireEnd(_t); }) { r = MakeCast(v, t); }
     ;
 
 length_or_position_expression returns [tqr::zsql::ENodePtr r] { ENodePtr x, y; }
-    : #("position" x=result_or_null y=result_or_null) { r = MakeBinary(tqr::kFuncOp_Locate, x, y); }
-    | #("char_length" x=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
-    | #("character_length" x=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
-    | #("octet_length" x=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_OctetLength, x); }
-    | #("bit_length" x=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_BitLength, x); }
+    : #("position" x=result_or_null y=result_or_null { RequireEnd(_t); }) { r = MakeBinary(tqr::kFuncOp_Locate, x, y); }
+    | #("char_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("character_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("octet_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_OctetLength, x); }
+    | #("bit_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_BitLength, x); }
     ;
 
 string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_t op = tqr::kFuncOp_Trim; }
-    : #("substring" s=result_or_null a=result_or_null ( b=result_or_null )? ) { r = tqr::MakeSubStrNode(s, a, b); }
-    | #("upper" s=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Upper, s); }
-    | #("lower" s=result_or_null) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Lower, s); }
+    : #("substring" s=result_or_null a=result_or_null ( b=result_or_null )? { RequireEnd(_t); } ) { r = tqr::MakeSubStrNode(s, a, b); }
+    | #("upper" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Upper, s); }
+    | #("lower" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Lower, s); }
     // Without characters the second operand is none.
     | #("trim"
         ( "leading" { op = tqr::kFuncOp_LTrim; } | "trailing" { op = tqr::kFuncOp_RTrim; } | "both" )?
-        #(NODE_TRIM_ARGS s=result_or_null ( a=result_or_null )? ) )
+        #(NODE_TRIM_ARGS s=result_or_null ( a=result_or_null )? { RequireEnd(_t); } ) { RequireEnd(_t); } )
         { r = MakeBinary(op, s, a); }
     ;
 
@@ -526,7 +528,7 @@ string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_
 
 comparison_predicate returns [tqr::zsql::ENodePtr r]
     { uint32_t op = 0; ENodeArrayPtr left = NewArray(); ENodeArrayPtr right = NewArray(); }
-    : #(NODE_PRED_COMPARE row_value_expression[*left] op=comp_op row_value_expression[*right])
+    : #(NODE_PRED_COMPARE row_value_expression[*left] op=comp_op row_value_expression[*right] { RequireEnd(_t); })
         { r = tqr::zsql::CreateComparePredicate(*left, *right, op); }
     ;
 
@@ -555,7 +557,7 @@ quantifier returns [uint32_t code] { code = 0; }
     ;
 
 null_predicate returns [tqr::zsql::ENodePtr r] { bool negated = false; ENodeArrayPtr value = NewArray(); }
-    : #(NODE_PRED_NULL row_value_expression[*value] ( "not" { negated = true; } )? )
+    : #(NODE_PRED_NULL row_value_expression[*value] ( "not" { negated = true; } )? { RequireEnd(_t); } )
         { r = tqr::zsql::CreateNullPredicate(*value, negated); }
     ;
 
@@ -565,7 +567,7 @@ between_predicate returns [tqr::zsql::ENodePtr r]
         ( "symmetric" { NotWalkedYet("BETWEEN SYMMETRIC"); }
         | "asymmetric" { NotWalkedYet("BETWEEN ASYMMETRIC"); }
         )?
-        row_value_expression[*lower] row_value_expression[*upper])
+        row_value_expression[*lower] row_value_expression[*upper] { RequireEnd(_t); })
         { r = tqr::zsql::CreateBetweenPredicate(negated, *value, *lower, *upper); }
     ;
 
@@ -574,9 +576,10 @@ in_predicate returns [tqr::zsql::ENodePtr r]
     : #(NODE_PRED_IN row_value_expression[*left] ( "not" { negated = true; } )?
         #(NODE_IN_PREDICATE_VALUE
           ( NODE_QUERY_EXPRESSION { NotWalkedYet("IN with a subquery"); }
-          | ( v=parenthesized_value_expression { items->AddItem(v); } )*
+          | ( v=parenthesized_value_expression { items->AddItem(v); } )* { RequireEnd(_t); }
           )
         )
+        { RequireEnd(_t); }
       )
         { r = tqr::zsql::CreateInListPredicate(*left, items.get(), negated); }
     ;
@@ -584,7 +587,7 @@ in_predicate returns [tqr::zsql::ENodePtr r]
 like_predicate returns [tqr::zsql::ENodePtr r]
     { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
     : #(NODE_PRED_LIKE row_value_expression[*value] ( "not" { negated = true; } )?
-        p=parenthesized_value_expression ( e=parenthesized_value_expression )? )
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
         {
             r = tqr::zsql::CreateLikePredicate(*value, p, e, negated);
             if (!r) NotWalkedYet("LIKE over a row value");
@@ -594,7 +597,7 @@ like_predicate returns [tqr::zsql::ENodePtr r]
 ilike_predicate returns [tqr::zsql::ENodePtr r]
     { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
     : #(NODE_PRED_ILIKE row_value_expression[*value] ( "not" { negated = true; } )?
-        p=parenthesized_value_expression ( e=parenthesized_value_expression )? )
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
         {
             r = tqr::zsql::CreateILikePredicate(*value, p, e, negated);
             if (!r) NotWalkedYet("ILIKE over a row value");
@@ -605,7 +608,7 @@ regex_predicate returns [tqr::zsql::ENodePtr r]
     { bool negated = false; ENodePtr p; ENodeArrayPtr value = NewArray(); }
     : #(NODE_PRED_REGEX row_value_expression[*value] ( "not" { negated = true; } )?
         p=parenthesized_value_expression
-        ( NODE_EXPR { NotWalkedYet("REGEX with ESCAPE"); } )? )
+        ( NODE_EXPR { NotWalkedYet("REGEX with ESCAPE"); } )? { RequireEnd(_t); } )
         {
             r = tqr::zsql::CreateRegExPredicate(*value, p, negated);
             if (!r) NotWalkedYet("REGEX over a row value");
@@ -613,7 +616,7 @@ regex_predicate returns [tqr::zsql::ENodePtr r]
     ;
 
 fts_match_predicate returns [tqr::zsql::ENodePtr r] { ENodePtr v; ENodeArrayPtr fields = NewArray(); }
-    : #(NODE_PRED_FTS_MATCH row_value_expression[*fields] v=parenthesized_value_expression)
+    : #(NODE_PRED_FTS_MATCH row_value_expression[*fields] v=parenthesized_value_expression { RequireEnd(_t); })
         { r = tqr::zsql::CreateFtsMatchPredicate(*fields, v); }
     ;
 

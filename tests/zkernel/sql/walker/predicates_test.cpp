@@ -245,6 +245,43 @@ TEST_F(Predicates, MisshapenTreesRaiseRecognitionErrors) {
   EXPECT_THROW(mWalker.case_expression(caseNode), antlr::RecognitionException);
 }
 
+// A tree of the grammar with one child too many at its end is no tree the
+// rules accept: the extra child is never dropped silently.
+TEST_F(Predicates, AnExtraChildAtTheEndIsAShapeError) {
+  struct Extra {
+    char const* sql;
+    bool isCondition;
+  };
+  Extra const cases[] = {
+      {"a = 1", true},
+      {"a is not null", true},
+      {"a between 1 and 2", true},
+      {"a like 'x' escape '!'", true},
+      {"a regex 'x'", true},
+      {"a match 'x'", true},
+      {"case x when 1 then 2 else 3 end", false},
+      {"case when a then 2 end", false},
+      {"nullif(a, b)", false},
+      {"coalesce(a, b)", false},
+      {"cast(a as integer)", false},
+      {"position(a in b)", false},
+      {"upper(a)", false},
+      {"substring(a from 1 for 2)", false},
+  };
+  for (Extra const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    antlr::RefAST const tree =
+        Tree(c.sql, c.isCondition ? &ZSQL_Parser::search_condition : &ZSQL_Parser::expr);
+    // The predicate below OR, AND, NOT and the test; the form below the expression.
+    antlr::RefAST form = tree;
+    for (int level = 0; level < (c.isCondition ? 4 : 1); ++level) form = form->getFirstChild();
+    form->addChild(Node(T::LITERAL_all, "all"));
+    EXPECT_THROW(
+        c.isCondition ? mWalker.search_condition(tree) : mWalker.parenthesized_value_expression(tree),
+        antlr::RecognitionException);
+  }
+}
+
 TEST_F(Predicates, QuantifierCodes) {
   struct Code {
     int type;
