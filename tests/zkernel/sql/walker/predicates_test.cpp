@@ -245,6 +245,20 @@ TEST_F(Predicates, MisshapenTreesRaiseRecognitionErrors) {
   EXPECT_THROW(mWalker.case_expression(caseNode), antlr::RecognitionException);
 }
 
+// The grammar always lists at least one value; a value node without
+// children still walks, into an IN over an empty list.
+TEST_F(Predicates, AnInValueWithoutChildrenGivesAnEmptyList) {
+  antlr::RefAST const tree = Tree("x not in (1)", &ZSQL_Parser::search_condition);
+  antlr::RefAST in = tree;
+  for (int level = 0; level < 4; ++level) in = in->getFirstChild();
+  ASSERT_EQ(in->getType(), T::NODE_PRED_IN);
+  antlr::RefAST value = in->getFirstChild();
+  while (value && value->getType() != T::NODE_IN_PREDICATE_VALUE) value = value->getNextSibling();
+  ASSERT_TRUE(value);
+  value->setFirstChild(antlr::nullAST);
+  EXPECT_EQ(ShapeOf(mWalker.search_condition(tree).get()), "ENode_Pred_In NOT(x)");
+}
+
 // A tree of the grammar with one child too many at its end is no tree the
 // rules accept: the extra child is never dropped silently.
 TEST_F(Predicates, AnExtraChildAtTheEndIsAShapeError) {
