@@ -19,6 +19,7 @@
 //   ENode_Pred_IsNull          value; mFlag NOT
 //   ENode_Pred_In              value, then the list items in order; mFlag NOT
 //   ENode_Pred_Between         (MakeBetweenPredicate) mCode 1 for NOT
+//   comparisons of two values  (MakeCmpPredicateNode) mCode the operator
 // The row forms take each row as an ENode_Array over its values:
 //   ENode_Pred_Row_Cmp         left row, right row; mCode the operator; the
 //                              request carries RowCmpDescription()

@@ -523,7 +523,7 @@ string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_
 // several. NOT is a flag of the predicate, never a NOT node. The forms over a
 // subquery are refused until the kernel has query nodes; so are the forms
 // whose tree the grammar accepts but no predicate evaluates (OVERLAPS, a
-// pattern over a row, BETWEEN SYMMETRIC, REGEX with ESCAPE), rather than
+// pattern over a row, BETWEEN SYMMETRIC or ASYMMETRIC, REGEX with ESCAPE), rather than
 // leaving a condition without a node.
 
 comparison_predicate returns [tqr::zsql::ENodePtr r]
