@@ -11,6 +11,7 @@
 
 header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
+#include "zkernel/sql/walker/sql_node_builders.h"
 }
 
 options {
@@ -344,27 +345,6 @@ window_function returns [tqr::zsql::ENodePtr r]
     : "over" { NotWalkedYet("Window functions"); }
     ;
 
-case_expression returns [tqr::zsql::ENodePtr r]
-    : ( "nullif" | "coalesce" | "case" ) { NotWalkedYet("CASE, NULLIF and COALESCE"); }
-    ;
-
-if_expression returns [tqr::zsql::ENodePtr r]
-    : "if" { NotWalkedYet("IF"); }
-    ;
-
-cast_specification returns [tqr::zsql::ENodePtr r]
-    : "cast" { NotWalkedYet("CAST"); }
-    ;
-
-length_or_position_expression returns [tqr::zsql::ENodePtr r]
-    : ( "position" | "char_length" | "character_length" | "octet_length" | "bit_length" )
-        { NotWalkedYet("POSITION and the length functions"); }
-    ;
-
-string_value_function returns [tqr::zsql::ENodePtr r]
-    : ( "substring" | "upper" | "lower" | "trim" ) { NotWalkedYet("String value functions"); }
-    ;
-
 xml_value_function returns [tqr::zsql::ENodePtr r]
     : ( "xmlelement" | "xmlforest" ) { NotWalkedYet("XML value functions"); }
     ;
@@ -436,58 +416,6 @@ name_or_truth_value returns [tqr::zsql::ENodePtr r] { std::string n; }
     | r=truth_value
     ;
 
-between_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_BETWEEN { NotWalkedYet("BETWEEN"); }
-    ;
-
-comparison_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_COMPARE { NotWalkedYet("Comparisons"); }
-    ;
-
-quantified_comparison_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_COMPARE_QUANTIFIED { NotWalkedYet("Quantified comparisons"); }
-    ;
-
-ilike_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_ILIKE { NotWalkedYet("ILIKE"); }
-    ;
-
-in_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_IN { NotWalkedYet("IN"); }
-    ;
-
-like_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_LIKE { NotWalkedYet("LIKE"); }
-    ;
-
-fts_match_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_FTS_MATCH { NotWalkedYet("Full-text MATCH"); }
-    ;
-
-match_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_MATCH { NotWalkedYet("MATCH"); }
-    ;
-
-null_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_NULL { NotWalkedYet("IS NULL"); }
-    ;
-
-overlaps_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_OVERLAPS { NotWalkedYet("OVERLAPS"); }
-    ;
-
-regex_predicate returns [tqr::zsql::ENodePtr r]
-    : NODE_PRED_REGEX { NotWalkedYet("REGEX"); }
-    ;
-
-exists_predicate returns [tqr::zsql::ENodePtr r]
-    : "exists" { NotWalkedYet("EXISTS"); }
-    ;
-
-unique_predicate returns [tqr::zsql::ENodePtr r]
-    : "unique" { NotWalkedYet("UNIQUE"); }
-    ;
-
 // ---------------------------------------------------------------- row values and arrays
 
 row_value_expression[tqr::ArrayOfENodes& row] { ENodePtr e; }
@@ -519,4 +447,208 @@ array_element returns [tqr::zsql::ENodePtr r]
 
 array_value_by_query returns [tqr::zsql::ENodePtr r]
     : NODE_ARRAY_BY_QUERY { NotWalkedYet("Arrays by query"); }
+    ;
+
+// ---------------------------------------------------------------- CASE, IF, CAST and string functions
+// Operands are NODE_EXPR trees, or the keyword "null" where a result may be
+// NULL. TRIM's tree holds the string to trim first, whatever the text's order.
+
+case_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; ENodeArrayPtr arguments = NewArray(); }
+    : #("nullif" a=parenthesized_value_expression b=parenthesized_value_expression { RequireEnd(_t); })
+        { r = tqr::zsql::MakeNullIfNode(a, b); }
+    // Any number of arguments: preparing the node checks the count.
+    | #("coalesce" ( a=parenthesized_value_expression { arguments->AddItem(a); } )* { RequireEnd(_t); } )
+        { r = tqr::zsql::MakeCoalesceNode(*arguments); }
+    | #("case" ( r=simple_case | r=searched_case ) )
+    ;
+
+simple_case returns [tqr::zsql::ENodePtr r]
+    { ENodePtr operand, otherwise; ENodeArrayPtr values = NewArray(); ENodeArrayPtr results = NewArray(); }
+    : operand=parenthesized_value_expression
+      ( simple_when_clause[*values, *results] )+
+      ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
+        { r = tqr::zsql::MakeSimpleCaseNode(operand, *values, *results, otherwise); }
+    ;
+
+simple_when_clause[tqr::ArrayOfENodes& values, tqr::ArrayOfENodes& results] { ENodePtr v, t; }
+    : #("when" v=parenthesized_value_expression t=result_or_null { RequireEnd(_t); })
+        { values.AddItem(v); results.AddItem(t); }
+    ;
+
+searched_case returns [tqr::zsql::ENodePtr r]
+    { ENodePtr otherwise; ENodeArrayPtr conditions = NewArray(); ENodeArrayPtr results = NewArray(); }
+    : ( searched_when_clause[*conditions, *results] )+
+      ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
+        { r = tqr::zsql::MakeSearchedCaseNode(*conditions, *results, otherwise); }
+    ;
+
+searched_when_clause[tqr::ArrayOfENodes& conditions, tqr::ArrayOfENodes& results] { ENodePtr c, t; }
+    : #("when" c=search_condition t=result_or_null { RequireEnd(_t); })
+        { conditions.AddItem(c); results.AddItem(t); }
+    ;
+
+// No root: "if", the condition and both values are siblings.
+if_expression returns [tqr::zsql::ENodePtr r] { ENodePtr c, a, b; }
+    : "if" c=search_condition a=result_or_null b=result_or_null
+        { r = tqr::zsql::MakeIfNode(c, a, b); }
+    ;
+
+cast_specification returns [tqr::zsql::ENodePtr r] { ENodePtr v; TypeDefPtr t; }
+    : #("cast" v=result_or_null t=cast_target { RequireEnd(_t); }) { r = MakeCast(v, t); }
+    ;
+
+length_or_position_expression returns [tqr::zsql::ENodePtr r] { ENodePtr x, y; }
+    : #("position" x=result_or_null y=result_or_null { RequireEnd(_t); }) { r = MakeBinary(tqr::kFuncOp_Locate, x, y); }
+    | #("char_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("character_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("octet_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_OctetLength, x); }
+    | #("bit_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_BitLength, x); }
+    ;
+
+string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_t op = tqr::kFuncOp_Trim; }
+    : #("substring" s=result_or_null a=result_or_null ( b=result_or_null )? { RequireEnd(_t); } ) { r = tqr::MakeSubStrNode(s, a, b); }
+    | #("upper" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Upper, s); }
+    | #("lower" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Lower, s); }
+    // Without characters the second operand is none.
+    | #("trim"
+        ( "leading" { op = tqr::kFuncOp_LTrim; } | "trailing" { op = tqr::kFuncOp_RTrim; } | "both" )?
+        #(NODE_TRIM_ARGS s=result_or_null ( a=result_or_null )? { RequireEnd(_t); } ) { RequireEnd(_t); } )
+        { r = MakeBinary(op, s, a); }
+    ;
+
+// ---------------------------------------------------------------- predicates
+// The left operand of a predicate is a row value: one value, or a row of
+// several. NOT is a flag of the predicate, never a NOT node. The forms over a
+// subquery are refused until the kernel has query nodes; so are the forms
+// whose tree the grammar accepts but no predicate evaluates (OVERLAPS, a
+// pattern over a row, BETWEEN SYMMETRIC or ASYMMETRIC, REGEX with ESCAPE), rather than
+// leaving a condition without a node.
+
+comparison_predicate returns [tqr::zsql::ENodePtr r]
+    { uint32_t op = 0; ENodeArrayPtr left = NewArray(); ENodeArrayPtr right = NewArray(); }
+    : #(NODE_PRED_COMPARE row_value_expression[*left] op=comp_op row_value_expression[*right] { RequireEnd(_t); })
+        { r = tqr::zsql::CreateComparePredicate(*left, *right, op); }
+    ;
+
+quantified_comparison_predicate returns [tqr::zsql::ENodePtr r]
+    { uint32_t op = 0; uint32_t q = 0; ENodeArrayPtr left = NewArray(); }
+    : #(NODE_PRED_COMPARE_QUANTIFIED row_value_expression[*left] op=comp_op q=quantifier NODE_QUERY_EXPRESSION)
+        { NotWalkedYet("Quantified comparisons with subqueries"); }
+    ;
+
+comp_op returns [uint32_t code] { code = 0; }
+    : LESS { code = tqr::zsql::kCompare_Less; }
+    | LESS_EQUAL { code = tqr::zsql::kCompare_LessEqual; }
+    | ( NOT_EQUAL | BANG_EQUAL ) { code = tqr::zsql::kCompare_NotEqual; }
+    | GREATER_EQUAL { code = tqr::zsql::kCompare_GreaterEqual; }
+    | GREATER { code = tqr::zsql::kCompare_Greater; }
+    | EQUAL { code = tqr::zsql::kCompare_Equal; }
+    | STAR_EQUAL { code = tqr::zsql::kCompare_StarEqual; }
+    | EQUAL_STAR { code = tqr::zsql::kCompare_EqualStar; }
+    | STAR_EQUAL_STAR { code = tqr::zsql::kCompare_StarEqualStar; }
+    ;
+
+quantifier returns [uint32_t code] { code = 0; }
+    : "all" { code = tqr::zsql::kQuantifier_All; }
+    | "some" { code = tqr::zsql::kQuantifier_Some; }
+    | "any" { code = tqr::zsql::kQuantifier_Any; }
+    ;
+
+null_predicate returns [tqr::zsql::ENodePtr r] { bool negated = false; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_NULL row_value_expression[*value] ( "not" { negated = true; } )? { RequireEnd(_t); } )
+        { r = tqr::zsql::CreateNullPredicate(*value, negated); }
+    ;
+
+between_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodeArrayPtr value = NewArray(); ENodeArrayPtr lower = NewArray(); ENodeArrayPtr upper = NewArray(); }
+    : #(NODE_PRED_BETWEEN row_value_expression[*value] ( "not" { negated = true; } )?
+        ( "symmetric" { NotWalkedYet("BETWEEN SYMMETRIC"); }
+        | "asymmetric" { NotWalkedYet("BETWEEN ASYMMETRIC"); }
+        )?
+        row_value_expression[*lower] row_value_expression[*upper] { RequireEnd(_t); })
+        { r = tqr::zsql::CreateBetweenPredicate(negated, *value, *lower, *upper); }
+    ;
+
+in_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr v; ENodeArrayPtr left = NewArray(); ENodeArrayPtr items = NewArray(); }
+    : #(NODE_PRED_IN row_value_expression[*left] ( "not" { negated = true; } )?
+        #(NODE_IN_PREDICATE_VALUE
+          ( NODE_QUERY_EXPRESSION { NotWalkedYet("IN with a subquery"); }
+          | ( v=parenthesized_value_expression { items->AddItem(v); } )* { RequireEnd(_t); }
+          )
+        )
+        { RequireEnd(_t); }
+      )
+        { r = tqr::zsql::CreateInListPredicate(*left, items.get(), negated); }
+    ;
+
+like_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_LIKE row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateLikePredicate(*value, p, e, negated);
+            if (!r) NotWalkedYet("LIKE over a row value");
+        }
+    ;
+
+ilike_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_ILIKE row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateILikePredicate(*value, p, e, negated);
+            if (!r) NotWalkedYet("ILIKE over a row value");
+        }
+    ;
+
+regex_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_REGEX row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression
+        ( NODE_EXPR { NotWalkedYet("REGEX with ESCAPE"); } )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateRegExPredicate(*value, p, negated);
+            if (!r) NotWalkedYet("REGEX over a row value");
+        }
+    ;
+
+fts_match_predicate returns [tqr::zsql::ENodePtr r] { ENodePtr v; ENodeArrayPtr fields = NewArray(); }
+    : #(NODE_PRED_FTS_MATCH row_value_expression[*fields] v=parenthesized_value_expression { RequireEnd(_t); })
+        { r = tqr::zsql::CreateFtsMatchPredicate(*fields, v); }
+    ;
+
+match_predicate returns [tqr::zsql::ENodePtr r] { ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_MATCH row_value_expression[*value] ( "unique" )? ( "simple" | "partial" | "full" )?
+        NODE_QUERY_EXPRESSION)
+        { NotWalkedYet("MATCH with a subquery"); }
+    ;
+
+overlaps_predicate returns [tqr::zsql::ENodePtr r] { ENodeArrayPtr a = NewArray(); ENodeArrayPtr b = NewArray(); }
+    : #(NODE_PRED_OVERLAPS row_value_expression[*a] row_value_expression[*b])
+        { NotWalkedYet("OVERLAPS"); }
+    ;
+
+exists_predicate returns [tqr::zsql::ENodePtr r]
+    : #("exists" NODE_QUERY_EXPRESSION) { NotWalkedYet("EXISTS"); }
+    ;
+
+unique_predicate returns [tqr::zsql::ENodePtr r]
+    : #("unique" NODE_QUERY_EXPRESSION) { NotWalkedYet("UNIQUE"); }
+    ;
+
+// The record source of a recursive link query: a condition, a record id or
+// a name read when the query runs.
+recursive_source returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : r=search_condition
+    | u:UINT { r = tqr::zsql::MakeUInt32Constant(u->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
+    ;
+
+// A depth, a time-out or a count: a number, or a name read when the statement runs.
+uint_or_name returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : u:UINT { r = tqr::zsql::MakeUInt32Constant(u->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
     ;

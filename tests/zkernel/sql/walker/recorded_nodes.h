@@ -26,6 +26,7 @@ class RecordedNode final : public ENode {
         mClassName(className),
         mOperands(std::move(request.mOperands)),
         mCode(request.mCode),
+        mFlag(request.mFlag),
         mDescription(request.mDescription ? *request.mDescription : FuncInfo()) {
     if (mDescription.mName.empty()) mDescription.mName = mClassName;
   }
@@ -49,6 +50,7 @@ class RecordedNode final : public ENode {
   std::string mClassName;
   std::vector<smart_ptr<I_ENode>> mOperands;
   uint32_t mCode = 0;
+  bool mFlag = false;
   FuncInfo mDescription;
 };
 

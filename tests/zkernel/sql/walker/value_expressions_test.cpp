@@ -135,7 +135,7 @@ TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
       "case when a then 1 end",
       "coalesce(a, b)",
       "if(a = 1, 2, 3)",
-      "cast(a as integer)",
+      "xmlforest(a)",
       "substring(a from 2)",
       "upper(a)",
       "char_length(a)",
