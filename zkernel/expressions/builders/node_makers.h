@@ -27,7 +27,8 @@ struct ENodeMakeRequest {
   std::vector<smart_ptr<I_ENode>> mOperands;
   // The comparison operator, or the flag byte of BETWEEN; 0 for the others.
   uint32_t mCode = 0;
-  // The last flag of a comparison.
+  // The last flag of a comparison; the NOT form of IS NULL, IN, BETWEEN
+  // and the pattern predicates.
   bool mFlag = false;
   // The description the node is to carry instead of its class's own, for
   // nodes that are not made by name (CHAR_LENGTH, UPPER ...); their display

@@ -15,14 +15,20 @@ namespace tqr {
 
 namespace {
 
+// The NOT form: the SQL walker sets the request's flag, callers that pass a
+// flag byte set its code.
+bool IsNotForm(ENodeMakeRequest const& request) {
+  return request.mFlag || request.mCode != 0;
+}
+
 smart_ptr<I_ENode> MakeIsNull(ENodeMakeRequest& request) {
-  smart_ptr<ENode_Pred_IsNull> node(new ENode_Pred_IsNull(request.mCode != 0));
+  smart_ptr<ENode_Pred_IsNull> node(new ENode_Pred_IsNull(IsNotForm(request)));
   FillFuncNode(*node, request);
   return node;
 }
 
 smart_ptr<I_ENode> MakeBetween(ENodeMakeRequest& request) {
-  smart_ptr<ENode_Pred_Between> node(new ENode_Pred_Between(static_cast<uint8_t>(request.mCode != 0)));
+  smart_ptr<ENode_Pred_Between> node(new ENode_Pred_Between(static_cast<uint8_t>(IsNotForm(request))));
   FillFuncNode(*node, request);
   return node;
 }
@@ -34,7 +40,7 @@ smart_ptr<I_ENode> MakeIn(ENodeMakeRequest& request) {
   smart_ptr<ArrayOfENodes> items(new ArrayOfENodes);
   for (size_t i = 1; i < operands.size(); ++i) items->AddItem(std::move(operands[i]));
   smart_ptr<ENode_Pred_In> node(
-      new ENode_Pred_In(std::move(operands.front()), std::move(items), request.mCode != 0));
+      new ENode_Pred_In(std::move(operands.front()), std::move(items), IsNotForm(request)));
   if (request.mDescription) node->put_Description(*request.mDescription);
   return node;
 }

@@ -83,10 +83,9 @@ TEST_F(Conditions, WalkerAndSyntaxErrorsAreTheParsersError) {
 }
 
 TEST_F(Conditions, PredicatesWithoutNodesAreRefusedByName) {
-  char16_t const* const texts[] = {
-      u"a = 1",       u"a BETWEEN 1 AND 2",  u"a IN (1, 2)",       u"a LIKE 'x%'",
-      u"a IS NULL",   u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)", u"a ILIKE 'x'",
-      u"a REGEXP 'x'"};
+  // The pattern predicates and the subquery forms have no node classes yet.
+  char16_t const* const texts[] = {u"a LIKE 'x%'", u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)",
+                                   u"a ILIKE 'x'", u"a REGEXP 'x'"};
   for (char16_t const* text : texts) {
     SCOPED_TRACE(Utf8(String(text)));
     EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, String(text)); }),
@@ -113,7 +112,7 @@ TEST_F(Conditions, ATableFormulaIsItsValueUnwrapped) {
   }
   EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a +")); }),
             uint32_t{ERR_SQL_PARSER_ERROR});
-  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a = 1")); }),
+  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a LIKE 'x'")); }),
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
 }
 

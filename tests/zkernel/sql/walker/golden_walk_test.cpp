@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "recorded_shapes.h"
 #include "walker_fixture.h"
 #include "zkernel/sql/parser/golden/all_tables.h"
 
@@ -56,7 +57,10 @@ class GoldenWalk : public WalkerFixture {
     }
   }
 
+  // Every class the walker asks for is recorded, so the walk does not depend
+  // on which node classes the kernel has.
   tqr::test::RecordedNodesScope mNodes;
+  RecordedConditionsScope mConditions;
 };
 
 TEST_F(GoldenWalk, EveryGoldenExpressionConditionAndTypeWalks) {

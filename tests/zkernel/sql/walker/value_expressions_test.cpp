@@ -127,23 +127,8 @@ TEST_F(ValueExpressions, CallsByNameFindTheCatalogueEntryInAnyCase) {
 
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "?",
-      "(select 1)",
-      "count(*)",
-      "sum(a)",
-      "rank() over w",
-      "case when a then 1 end",
-      "coalesce(a, b)",
-      "if(a = 1, 2, 3)",
-      "xmlforest(a)",
-      "substring(a from 2)",
-      "upper(a)",
-      "char_length(a)",
-      "position('a' in b)",
-      "$(1, 2)",
-      "array(select 1)",
-      "a[1:2]",
-      "(r).y",
+      "?",       "(select 1)",      "count(*)", "sum(a)", "rank() over w", "xmlforest(a)",
+      "$(1, 2)", "array(select 1)", "a[1:2]",   "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);

@@ -1,0 +1,130 @@
+// Formula texts compiled with the kernel's own operator, predicate and
+// function classes (no recorded stand-ins) and evaluated record by record over
+// a real table: the walker, the builders and the node classes agree on
+// classes, operand order and three-valued logic.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "zkernel/database/database.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+namespace {
+
+class KernelFormulas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDatabase = smart_ptr<Database>(new Database(kStorage_RAM, false));
+    mDatabase->put_Location(
+        smart_ptr<I_Location>(CreateDiskLocation((mFolder / "kernel_formulas.zdb").c_str())));
+    mDatabase->Create();
+    mTable = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    I_FieldEx* n = AddField(u"n", kTypeLong);
+    I_FieldEx* d = AddField(u"d", kTypeDouble);
+    I_FieldEx* s = AddField(u"s", kTypeString);
+    struct Row {
+      int32_t n;
+      double d;
+      char16_t const* s;
+    };
+    for (Row const& row : {Row{4, 1.5, u"abc"}, Row{5, 2.5, u"xbz"}}) {
+      mTable->SetBlank(kValueAccess_ForAdd);
+      n->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(row.n);
+      d->get_ValueForUpdate(kValueAccess_ForAdd)->put_Double(row.d);
+      s->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(row.s));
+      mTable->AddRecord();
+    }
+    mTable->SetBlank(kValueAccess_ForAdd);
+    for (I_FieldEx* field : {n, d, s}) field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+    mTable->AddRecord();
+  }
+  void TearDown() override {
+    mTable = nullptr;
+    mDatabase->Close();
+  }
+
+  I_FieldEx* AddField(char16_t const* name, uint32_t type) {
+    smart_ptr<I_Field> field = mTable->CreateField(String(name), type, kFieldFlagNullable, nullptr);
+    return static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  }
+
+  smart_ptr<I_ENode> Compile(char16_t const* text) {
+    std::vector<I_Goods*> goods;
+    return CompileTableExpression(*mTable, goods, String(text));
+  }
+
+  // The node's text for records 1 to 3, "NULL" for NULL.
+  static std::vector<std::string> Texts(I_ENode& node) {
+    std::vector<std::string> texts;
+    for (uint32_t record = 1; record <= 3; ++record) {
+      String const text = node.get_String(record, -1);
+      texts.push_back(node.get_IsNull() ? "NULL" : text.getBufferUtf8());
+    }
+    return texts;
+  }
+
+  test::TempFolder mFolder;
+  smart_ptr<Database> mDatabase;
+  smart_ptr<I_Table> mTable;
+};
+
+TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
+  struct Case {
+    char16_t const* text;
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      {u"n + 1", {"5", "6", "NULL"}},
+      {u"n * 2 - 1", {"7", "9", "NULL"}},
+      {u"-n % 3", {"-1", "-2", "NULL"}},
+      {u"n = 4", {"1", "0", "NULL"}},
+      {u"n <> 4", {"0", "1", "NULL"}},
+      {u"NOT n = 4", {"0", "1", "NULL"}},
+      // A NULL tested value makes IN and BETWEEN false, not unknown.
+      {u"n BETWEEN 4 AND 4", {"1", "0", "0"}},
+      {u"n NOT BETWEEN 4 AND 4", {"0", "1", "0"}},
+      {u"n IN (5, 6)", {"0", "1", "0"}},
+      {u"n NOT IN (5, 6)", {"1", "0", "0"}},
+      {u"n IS NOT NULL", {"1", "1", "0"}},
+      {u"n IS NULL", {"0", "0", "1"}},
+      {u"n IS NOT NULL AND n > 4", {"0", "1", "0"}},
+      {u"n > 4 OR n IS NULL", {"0", "1", "1"}},
+      {u"n > 4 OR d > 2", {"0", "1", "NULL"}},
+      {u"CASE WHEN n = 4 THEN 10 ELSE 20 END", {"10", "20", "20"}},
+      {u"COALESCE(n, 0)", {"4", "5", "0"}},
+      {u"position('b' in s)", {"2", "2", "NULL"}},
+      {u"char_length(s)", {"3", "3", "NULL"}},
+      {u"upper(s)", {"ABC", "XBZ", "NULL"}},
+      {u"upper(s) = 'ABC'", {"1", "0", "NULL"}},
+      {u"substring(s from 2 for 1)", {"b", "b", "NULL"}},
+      {u"round(d)", {"2", "3", "NULL"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    smart_ptr<I_ENode> node = Compile(c.text);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Texts(*node), c.expected);
+  }
+}
+
+// The result type follows the column types once the names are bound.
+TEST_F(KernelFormulas, AnOperatorOverColumnsTakesTheirType) {
+  smart_ptr<I_ENode> sum = Compile(u"n + d");
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(sum->get_ResultType(), I_ENode::kResult_DOUBLE);
+  EXPECT_DOUBLE_EQ(sum->get_Double(1), 5.5);
+  smart_ptr<I_ENode> text = Compile(u"s || 'x'");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->get_ResultType(), I_ENode::kResult_STRING);
+  EXPECT_EQ(Texts(*text), (std::vector<std::string>{"abcx", "xbzx", "NULL"}));
+}
+
+}  // namespace
+}  // namespace tqr
