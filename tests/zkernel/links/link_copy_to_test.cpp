@@ -103,8 +103,9 @@ TEST(LinkCopyTo, RefusalsComeInOrderBeforeAnythingChanges) {
     smart_ptr<TestLink> first = t.Link(u"ToMiddle", t.orders.get(), t.middle.get());
     smart_ptr<TestLink> second = t.Link(u"FromLines", t.lines.get(), t.middle.get());
     smart_ptr<TestLink> extra;
-    auto const [a, b] = c.pick(t, *first, *second, extra);
-    EXPECT_EQ(ErrorOf([&] { t.source->CopyLinksTo(a, b); }), c.error);
+    // A pair, not a structured binding: a lambda may not capture one.
+    std::pair<I_Link*, I_Link*> const links = c.pick(t, *first, *second, extra);
+    EXPECT_EQ(ErrorOf([&] { t.source->CopyLinksTo(links.first, links.second); }), c.error);
     EXPECT_EQ(t.middle->get_RecordCount(), 0u) << "no middle record before a refusal";
   }
 }

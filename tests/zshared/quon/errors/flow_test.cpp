@@ -64,6 +64,6 @@ TEST(ErrorFlow, EvaluationErrorsTravelInTheirOwnCarrier) {
   flow::Bound<Union<EvaluationError, None>> bound(failure);
   EXPECT_TRUE(bound.hasError());
   EXPECT_STREQ(bound.what(), "cannot evaluate");
-  flow::Bound<Union<EvaluationError, None>> success(Any(None::value()));
+  flow::Bound<Union<EvaluationError, None>> success{Any(None::value())};
   EXPECT_FALSE(success.hasError());
 }
