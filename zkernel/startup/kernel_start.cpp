@@ -12,6 +12,8 @@
 #include "zkernel/context/kernel_thread.h"
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/methods/method_sql.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/functions/builtin_functions.h"
@@ -159,6 +161,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallKeyValueStores();
     InstallTableKeyValues();
     SetExpressionTextParser(&ParseTableExpressionText);
+    SetFieldMethodFactory(&MakeSqlMethod);
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

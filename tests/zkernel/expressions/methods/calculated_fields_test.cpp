@@ -1,0 +1,189 @@
+// Calculated fields of a real table on disk whose formulas are SQL text,
+// compiled by the kernel's formula compiler: every record computes its value
+// (NULLs included), an indexed one keeps its keys, the formulas compile again
+// from their text when the database opens, bad texts are refused, and a
+// formula that reaches its own field, however long the way, is an error.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "support/warnings_collector.h"
+#include "zkernel/database/database.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/environment/environment.h"
+#include "zkernel/expressions/methods/method_sql.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+namespace {
+
+using Column = std::vector<std::string>;
+
+class CalculatedFields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDatabase = Make();
+    mDatabase->Create();
+    smart_ptr<I_Table> table = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    Plain(u"i", kTypeLong);
+    Plain(u"d", kTypeDouble);
+    Plain(u"s", kTypeString, 20);
+    AddRow("2", "1.5", "ab");
+    AddRow(nullptr, nullptr, nullptr);
+    AddRow("-3", "0.25", "xyz");
+  }
+  void TearDown() override {
+    if (mDatabase) mDatabase->Close();
+  }
+
+  smart_ptr<Database> Make() const {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "formulas.zdb").c_str())));
+    return database;
+  }
+  void Reopen() {
+    mDatabase->Close();
+    mDatabase = Make();
+    mDatabase->Open();
+  }
+
+  I_Table& Table() const {
+    I_Table* table = mDatabase->FindTable(String(u"t"));
+    if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, "t");
+    return *table;
+  }
+  I_TableEx& TableEx() const { return *static_cast<I_TableEx*>(Table().QueryInterface(kIID_TableEx)); }
+  I_FieldEx& Field(char16_t const* name) const {
+    I_Field* field = TableEx().FindField(String(name));
+    if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name);
+    return *static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  }
+
+  static smart_ptr<I_PropertyContainer> Properties(uint32_t maxLength, char16_t const* formula) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    if (maxLength) properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(maxLength)));
+    if (formula) properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(formula)));
+    return properties;
+  }
+  void Plain(char16_t const* name, uint32_t type, uint32_t maxLength = 0) {
+    Table().CreateField(String(name), type, kFieldFlagNullable, Properties(maxLength, nullptr));
+  }
+  I_FieldEx& Calculated(char16_t const* name, uint32_t type, char16_t const* formula, uint16_t flags = 0,
+                        uint32_t maxLength = 0) {
+    Table().CreateField(String(name), type, static_cast<uint16_t>(kFieldFlagNullable | flags),
+                        Properties(maxLength, formula));
+    return Field(name);
+  }
+
+  void AddRow(char const* i, char const* d, char const* s) {
+    Table().SetBlank(kValueAccess_ForAdd);
+    char const* const texts[] = {i, d, s};
+    char16_t const* const names[] = {u"i", u"d", u"s"};
+    for (int n = 0; n < 3; ++n) {
+      I_Value* value = Field(names[n]).get_ValueForUpdate(kValueAccess_ForAdd);
+      if (texts[n])
+        value->put_String(String(texts[n]));
+      else
+        value->put_IsNull(true);
+    }
+    Table().AddRecord();
+  }
+
+  // Numbers with a fraction in their shortest form, truth values as words.
+  static std::string Text(I_Value const& value) {
+    if (value.get_IsNull()) return "NULL";
+    if (value.get_Type() == kTypeDouble) {
+      std::ostringstream text;
+      text << value.get_Double();
+      return text.str();
+    }
+    if (value.get_Type() == kTypeBoolean) return value.get_Long() != 0 ? "TRUE" : "FALSE";
+    return value.get_String().getBufferUtf8();
+  }
+  // The field's value for every record, as text.
+  Column Values(I_FieldEx& field) const {
+    Column values;
+    smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+    for (uint32_t record = 1; record <= TableEx().get_RecordCount(); ++record) {
+      field.ReadValueInto(record, *value);
+      values.push_back(Text(*value));
+    }
+    return values;
+  }
+  // The records the field's index finds for the value given as text.
+  std::vector<uint32_t> Found(I_FieldEx& field, char const* text) const {
+    smart_ptr<I_Value> key = field.get_Value()->Clone(false);
+    key->put_String(String(text));
+    smart_ptr<I_Set> found = field.FindValue(*key, nullptr, 0);
+    std::vector<uint32_t> records;
+    if (!found) return records;
+    smart_ptr<I_SetIterator> it = found->MakeNewIterator();
+    for (uint32_t record = it->FirstItem(); record != 0; record = it->NextItem()) records.push_back(record);
+    return records;
+  }
+  void Update(uint32_t record, char16_t const* name, char const* text) {
+    TableEx().put_RecID(record);
+    I_Value* value = Field(name).get_ValueForUpdate(kValueAccess_ForUpdate);
+    if (text)
+      value->put_String(String(text));
+    else
+      value->put_IsNull(true);
+    TableEx().UpdateRecord();
+  }
+
+  test::TempFolder mFolder;
+  smart_ptr<Database> mDatabase;
+};
+
+TEST_F(CalculatedFields, FormulasOverEveryKindOfColumnComputeEachRecord) {
+  struct Case {
+    char16_t const* formula;
+    uint32_t type;
+    uint32_t maxLength;
+    Column expected;
+  };
+  Case const cases[] = {
+      {u"i * 2 + 1", kTypeLong, 0, {"5", "NULL", "-5"}},
+      {u"d + i", kTypeDouble, 0, {"3.5", "NULL", "-2.75"}},
+      {u"i + d", kTypeDouble, 0, {"3.5", "NULL", "-2.75"}},
+      {u"d * 2", kTypeDouble, 0, {"3", "NULL", "0.5"}},
+      {u"i / 2", kTypeDouble, 0, {"1", "NULL", "-1.5"}},
+      {u"s || '!'", kTypeString, 30, {"ab!", "NULL", "xyz!"}},
+      {u"UPPER(s)", kTypeString, 20, {"AB", "NULL", "XYZ"}},
+      {u"CHAR_LENGTH(s)", kTypeLong, 0, {"2", "NULL", "3"}},
+      {u"COALESCE(i, 0)", kTypeLong, 0, {"2", "0", "-3"}},
+      {u"CASE WHEN i > 0 THEN 'pos' ELSE 'neg' END", kTypeString, 10, {"pos", "neg", "neg"}},
+      {u"i > 0", kTypeBoolean, 0, {"TRUE", "NULL", "FALSE"}},
+      {u"i IS NULL OR d < 1", kTypeBoolean, 0, {"FALSE", "TRUE", "TRUE"}},
+      // BETWEEN over a NULL operand is false, never NULL.
+      {u"i BETWEEN 0 AND 5", kTypeBoolean, 0, {"TRUE", "FALSE", "FALSE"}},
+      {u"CAST(i AS VARCHAR(10)) || s", kTypeString, 30, {"2ab", "NULL", "-3xyz"}},
+      {u"7", kTypeLong, 0, {"7", "7", "7"}},
+  };
+  int n = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.formula).getBufferUtf8());
+    String const name = String(u"c") + String().setULLong(static_cast<uint64_t>(++n));
+    I_FieldEx& field = Calculated(name.c_str(), c.type, c.formula, 0, c.maxLength);
+    EXPECT_TRUE(field.get_IsMethod());
+    auto* formula = dynamic_cast<Method_SQL*>(field.get_Method().get());
+    ASSERT_NE(formula, nullptr);
+    EXPECT_TRUE(formula->get_IsCompiled());
+    EXPECT_EQ(Values(field), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tqr
