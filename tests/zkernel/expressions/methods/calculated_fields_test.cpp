@@ -16,6 +16,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/environment/environment.h"
+#include "zkernel/expressions/evaluate_node.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -182,6 +183,37 @@ TEST_F(CalculatedFields, FormulasOverEveryKindOfColumnComputeEachRecord) {
     ASSERT_NE(formula, nullptr);
     EXPECT_TRUE(formula->get_IsCompiled());
     EXPECT_EQ(Values(field), c.expected);
+  }
+}
+
+// A type asked of the parsed tree before its names are bound to the table's
+// columns must not stay: the bound tree answers by the columns' types.
+TEST_F(CalculatedFields, ATypeAskedBeforeBindingFollowsTheColumnsOnceBound) {
+  struct Case {
+    char16_t const* formula;
+    I_ENode::ResultType type;
+    std::string first;
+  };
+  Case const cases[] = {
+      {u"d + i", I_ENode::kResult_DOUBLE, "3.5"}, {u"i + d", I_ENode::kResult_DOUBLE, "3.5"},
+      {u"i * d - d", I_ENode::kResult_DOUBLE, "1.5"}, {u"(i + 1) * d", I_ENode::kResult_DOUBLE, "4.5"},
+      {u"s || i", I_ENode::kResult_STRING, "ab2"},    {u"i + i", I_ENode::kResult_INT, "4"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.formula).getBufferUtf8());
+    smart_ptr<I_ENode> node = ParseExpressionText(mDatabase.get(), String(c.formula));
+    ASSERT_TRUE(node);
+    (void)node->get_ResultType();
+    Environment environment(smart_ptr<I_Database>(mDatabase.get()), nullptr, nullptr);
+    environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(&Table()))));
+    if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = bound;
+    EXPECT_EQ(node->get_ResultType(), c.type);
+    char16_t const* const like = c.type == I_ENode::kResult_STRING ? u"s"
+                                 : c.type == I_ENode::kResult_INT  ? u"i"
+                                                                   : u"d";
+    smart_ptr<I_Value> value = Field(like).get_Value()->Clone(false);
+    EvaluateNodeIntoValue(*value, node.get(), 1, false);
+    EXPECT_EQ(Text(*value), c.first);
   }
 }
 
