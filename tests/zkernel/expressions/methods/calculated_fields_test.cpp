@@ -5,6 +5,7 @@
 // formula that reaches its own field, however long the way, is an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,170 @@ TEST_F(CalculatedFields, ATypeAskedBeforeBindingFollowsTheColumnsOnceBound) {
     smart_ptr<I_Value> value = Field(like).get_Value()->Clone(false);
     EvaluateNodeIntoValue(*value, node.get(), 1, false);
     EXPECT_EQ(Text(*value), c.first);
+  }
+}
+
+TEST_F(CalculatedFields, AnIndexedCalculatedFieldFindsRecordsByItsValueAndFollowsChanges) {
+  I_FieldEx& twice = Calculated(u"twice", kTypeLong, u"i * 2", kFieldFlagIndexed);
+  EXPECT_TRUE(twice.get_Indexed());
+  EXPECT_EQ(Found(twice, "4"), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(Found(twice, "-6"), (std::vector<uint32_t>{3}));
+
+  Update(1, u"i", "5");
+  EXPECT_EQ(Values(twice), (Column{"10", "NULL", "-6"}));
+  EXPECT_EQ(Found(twice, "10"), (std::vector<uint32_t>{1}));
+  EXPECT_TRUE(Found(twice, "4").empty()) << "the old key stayed";
+
+  AddRow("5", "0", "new");
+  EXPECT_EQ(Found(twice, "10"), (std::vector<uint32_t>{1, 4}));
+
+  Reopen();
+  I_FieldEx& again = Field(u"twice");
+  EXPECT_EQ(Found(again, "10"), (std::vector<uint32_t>{1, 4}));
+  Update(4, u"i", "1");
+  EXPECT_EQ(Found(again, "10"), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(Found(again, "2"), (std::vector<uint32_t>{4}));
+}
+
+TEST_F(CalculatedFields, FormulasCompileAgainFromTheirTextWhenTheDatabaseOpens) {
+  // "early" names a field made after it: it compiles once that field exists,
+  // and again after the open, where it loads before the field it reads.
+  Calculated(u"early", kTypeDouble, u"late * 10");
+  Calculated(u"late", kTypeDouble, u"d + 1");
+  Calculated(u"label", kTypeString, u"UPPER(s) || '-' || CAST(i AS VARCHAR(5))", 0, 40);
+  Column const early{"25", "NULL", "12.5"};
+  Column const label{"AB-2", "NULL", "XYZ--3"};
+  EXPECT_EQ(Values(Field(u"early")), early);
+  EXPECT_EQ(Values(Field(u"label")), label);
+
+  Reopen();
+  EXPECT_EQ(Values(Field(u"early")), early);
+  EXPECT_EQ(Values(Field(u"late")), (Column{"2.5", "NULL", "1.25"}));
+  EXPECT_EQ(Values(Field(u"label")), label);
+  EXPECT_EQ(Field(u"label").get_MethodText(), String(u"UPPER(s) || '-' || CAST(i AS VARCHAR(5))"));
+  EXPECT_EQ(test::ErrorOf([&] { TableEx().DropField(smart_ptr<I_Field>(&Field(u"late"))); }),
+            ERR_FIELD_METHOD_DEPENDS)
+      << "the reopened formula knows the field it reads";
+}
+
+TEST_F(CalculatedFields, ABadFormulaTextIsRefusedAndTheOldOneStays) {
+  I_FieldEx& field = Calculated(u"f", kTypeLong, u"i + 1");
+  struct Case {
+    char16_t const* text;
+    uint32_t code;
+  };
+  Case const cases[] = {
+      {u"i +", ERR_METHOD_BAD_EXPRESSION},
+      {u"i i", ERR_METHOD_BAD_EXPRESSION},
+      {u"", ERR_METHOD_BAD_EXPRESSION},
+      {u"missing + 1", ERR_DB_IDENTIFIER_NOT_FOUND},
+      {u"other.i", ERR_DB_IDENTIFIER_NOT_FOUND},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(test::ErrorOf([&] { field.put_MethodText(String(c.text)); }), c.code);
+    EXPECT_EQ(field.get_MethodText(), String(u"i + 1"));
+    EXPECT_EQ(Values(field), (Column{"3", "NULL", "-2"}));
+  }
+  field.put_MethodText(String(u"i - 1"));
+  Reopen();
+  EXPECT_EQ(Values(Field(u"f")), (Column{"1", "NULL", "-4"})) << "the new text was stored";
+}
+
+TEST_F(CalculatedFields, AFieldMadeWithATextThatDoesNotCompileComputesNullAndSaysSo) {
+  test::WarningsCollector warnings;
+  I_FieldEx& field = Calculated(u"broken", kTypeLong, u"i +");
+  EXPECT_EQ(Values(field), (Column{"NULL", "NULL", "NULL"}));
+  std::vector<std::string> const entries = warnings.Entries();
+  EXPECT_NE(std::find_if(entries.begin(), entries.end(),
+                         [](std::string const& entry) {
+                           return entry.find("Method compilation failed - t.broken") != std::string::npos;
+                         }),
+            entries.end());
+}
+
+// Each case makes calculated fields in order; the last one closes a ring (or
+// not) and is refused (or kept) with the error of a formula reading itself.
+TEST_F(CalculatedFields, AFormulaThatComesBackToItsOwnFieldIsAnErrorHoweverLongTheRing) {
+  struct Field {
+    char16_t const* name;
+    char16_t const* formula;
+  };
+  struct Case {
+    char const* what;
+    std::vector<Field> fields;
+    bool refused;
+  };
+  Case const cases[] = {
+      {"reads itself", {{u"a", u"a + 1"}}, true},
+      {"reads itself inside a function", {{u"a", u"COALESCE(i, a)"}}, true},
+      {"two", {{u"a", u"b + 1"}, {u"b", u"a + 1"}}, true},
+      {"three", {{u"a", u"b + 1"}, {u"b", u"c + 1"}, {u"c", u"a * 2"}}, true},
+      {"four", {{u"a", u"b"}, {u"b", u"c"}, {u"c", u"e"}, {u"e", u"CASE WHEN i > 0 THEN a END"}}, true},
+      {"a chain", {{u"a", u"b + 1"}, {u"b", u"c + 1"}, {u"c", u"i"}}, false},
+      {"two reading one", {{u"a", u"c + 1"}, {u"b", u"c + a"}, {u"c", u"i"}}, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t n = 0; n + 1 < c.fields.size(); ++n)
+      Calculated(c.fields[n].name, kTypeLong, c.fields[n].formula);
+    Field const& last = c.fields.back();
+    if (c.refused) {
+      EXPECT_EQ(test::ErrorOf([&] { Calculated(last.name, kTypeLong, last.formula); }),
+                ERR_METHOD_BAD_EXPRESSION);
+      EXPECT_EQ(TableEx().FindField(String(last.name)), nullptr) << "the refused field stayed";
+    } else {
+      EXPECT_EQ(Values(Calculated(last.name, kTypeLong, last.formula)).size(), 3u);
+    }
+    // The next case starts without them: a field goes once no formula reads it.
+    for (size_t pass = 0; pass < c.fields.size(); ++pass)
+      for (Field const& made : c.fields)
+        if (I_Field* field = TableEx().FindField(String(made.name))) {
+          // One that a formula still reads goes in a later pass.
+          (void)test::ErrorOf([&] { TableEx().DropField(smart_ptr<I_Field>(field)); });
+        }
+    for (Field const& made : c.fields) EXPECT_EQ(TableEx().FindField(String(made.name)), nullptr);
+  }
+}
+
+// A ring closed by a new text is refused like a new field, whether the
+// other formulas are compiled or not yet.
+TEST_F(CalculatedFields, ANewTextThatClosesARingIsRefused) {
+  Calculated(u"a", kTypeLong, u"i + 1");
+  Calculated(u"b", kTypeLong, u"a + 1");
+  Calculated(u"c", kTypeLong, u"b + 1");
+  Column const c{"5", "NULL", "0"};
+  EXPECT_EQ(Values(Field(u"c")), c);
+  for (bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "compiled" : "not compiled yet");
+    // After the open no formula has been compiled by a use yet.
+    if (!compiled) Reopen();
+    EXPECT_EQ(test::ErrorOf([&] { Field(u"a").put_MethodText(String(u"c * 2")); }),
+              ERR_METHOD_BAD_EXPRESSION);
+    EXPECT_EQ(Field(u"a").get_MethodText(), String(u"i + 1"));
+    EXPECT_EQ(Values(Field(u"c")), c);
+  }
+}
+
+// A ring that no formula text closed itself: "a" names a field that does not
+// exist yet, which a rename then gives to a field reading "a". Every formula
+// of the ring computes NULL instead of recursing, and compiling one reports
+// the ring, before and after the open, where "a" loads before the field it
+// reads and so is not compiled when "q" is.
+TEST_F(CalculatedFields, ARingClosedByARenameIsFoundWhenItsFormulasCompile) {
+  Calculated(u"a", kTypeLong, u"q + 1");
+  Calculated(u"b", kTypeLong, u"a + 1").put_Name(String(u"q"));
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after the open" : "before the open");
+    if (reopened) Reopen();
+    for (char16_t const* name : {u"q", u"a"}) {
+      SCOPED_TRACE(String(name).getBufferUtf8());
+      EXPECT_EQ(Values(Field(name)), (Column{"NULL", "NULL", "NULL"}));
+      auto* formula = dynamic_cast<Method_SQL*>(Field(name).get_Method().get());
+      ASSERT_NE(formula, nullptr);
+      EXPECT_EQ(test::ErrorOf([&] { formula->Compile(); }), ERR_METHOD_BAD_EXPRESSION);
+      EXPECT_FALSE(formula->get_Expression());
+    }
   }
 }
 
