@@ -162,6 +162,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallTableKeyValues();
     SetExpressionTextParser(&ParseTableExpressionText);
     SetFieldMethodFactory(&MakeSqlMethod);
+    SetTableExpressionCompiler(&CompileSqlTableExpression);
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

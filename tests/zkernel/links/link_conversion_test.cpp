@@ -301,6 +301,8 @@ TEST_F(LinkConversionTest, ATargetWhoseKeyOrPointerIsCalculatedIsRefused) {
                                     ->get_KeyField(1);
   smart_ptr<I_Field> plainPointer =
       static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))->get_PtrField(1);
+  // The pointers a calculated field computes must find their keys.
+  NumberKeys(plain, *one);
   smart_ptr<I_Field> key = calculated(*one, u"calc_key", u"n * 10", kFieldFlagIndexed | kFieldFlagUnique);
   smart_ptr<I_Field> pointer = calculated(*many, u"calc_fk", u"n * 10", kFieldFlagIndexed);
   I_Link& keyCalculated = onValues(key, plainPointer);
