@@ -297,8 +297,8 @@ TEST_F(LinkConversionTest, ATargetWhoseKeyOrPointerIsCalculatedIsRefused) {
     mLinks.push_back(link);
     return *link;
   };
-  smart_ptr<I_Field> plainKey = static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))
-                                    ->get_KeyField(1);
+  smart_ptr<I_Field> plainKey =
+      static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))->get_KeyField(1);
   smart_ptr<I_Field> plainPointer =
       static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))->get_PtrField(1);
   // The pointers a calculated field computes must find their keys.

@@ -12,6 +12,7 @@
 #include "zkernel/schema/schema_storable.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {
@@ -206,11 +207,15 @@ String Method_SQL::get_TextBelowStability(int32_t level) {
 }
 
 void Method_SQL::EvaluateInto(uint32_t record, I_Value& value) {
+  StEvaluating evaluating(*this);
+  // Other threads hold the engine lock while they evaluate; the threads of
+  // the parallel diagnose do not, and take turns on the tree instead.
+  std::unique_lock<std::mutex> alone(mEvaluation, std::defer_lock);
+  if (gIsThisDiagnoseMTThread.Get()) alone.lock();
   if (!mExpression)
     TryCompile();
   else if (mTable)
     SetCurrentDb(mTable->get_DatabasePtr());
-  StEvaluating evaluating(*this);
   EvaluateNodeIntoValue(value, mExpression.get(), record, false);
 }
 

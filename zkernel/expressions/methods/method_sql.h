@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "zkernel/expressions/i_enode.h"
@@ -109,6 +110,10 @@ class Method_SQL final : public Method_Imp {
   void RegisterUsed(std::vector<smart_ptr<I_Goods>> goods);
 
   smart_ptr<I_ENode> mExpression;
+  // A tree keeps the values it read: the threads of the parallel diagnose,
+  // which run without the engine lock, evaluate it one at a time. Rings are
+  // refused, so a formula waiting on another never waits on itself.
+  std::mutex mEvaluation;
   I_TableEx* mTable = nullptr;
   I_Field* mField = nullptr;
   // What the formula uses while its field is not known yet.

@@ -132,7 +132,8 @@ TEST_F(SqlTableExpressions, ADefaultThatReadsAFieldOrDoesNotCompileIsRefused) {
 
 TEST_F(SqlTableExpressions, ACheckReadsTheRecordBeingAddedOrChanged) {
   smart_ptr<PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), String(u"i > 0 AND i < 10"))));
+  properties->Add(
+      smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), String(u"i > 0 AND i < 10"))));
   auto* table = dynamic_cast<tqr::Table*>(&Table());
   ASSERT_NE(table, nullptr);
   smart_ptr<I_Constraint> check = table->CreateTableConstraint(

@@ -196,7 +196,7 @@ TEST_F(CalculatedFields, ATypeAskedBeforeBindingFollowsTheColumnsOnceBound) {
     std::string first;
   };
   Case const cases[] = {
-      {u"d + i", I_ENode::kResult_DOUBLE, "3.5"}, {u"i + d", I_ENode::kResult_DOUBLE, "3.5"},
+      {u"d + i", I_ENode::kResult_DOUBLE, "3.5"},     {u"i + d", I_ENode::kResult_DOUBLE, "3.5"},
       {u"i * d - d", I_ENode::kResult_DOUBLE, "1.5"}, {u"(i + 1) * d", I_ENode::kResult_DOUBLE, "4.5"},
       {u"s || i", I_ENode::kResult_STRING, "ab2"},    {u"i + i", I_ENode::kResult_INT, "4"},
   };
@@ -268,10 +268,8 @@ TEST_F(CalculatedFields, ABadFormulaTextIsRefusedAndTheOldOneStays) {
     uint32_t code;
   };
   Case const cases[] = {
-      {u"i +", ERR_METHOD_BAD_EXPRESSION},
-      {u"i i", ERR_METHOD_BAD_EXPRESSION},
-      {u"", ERR_METHOD_BAD_EXPRESSION},
-      {u"missing + 1", ERR_DB_IDENTIFIER_NOT_FOUND},
+      {u"i +", ERR_METHOD_BAD_EXPRESSION},       {u"i i", ERR_METHOD_BAD_EXPRESSION},
+      {u"", ERR_METHOD_BAD_EXPRESSION},          {u"missing + 1", ERR_DB_IDENTIFIER_NOT_FOUND},
       {u"other.i", ERR_DB_IDENTIFIER_NOT_FOUND},
   };
   for (Case const& c : cases) {
@@ -380,6 +378,25 @@ TEST_F(CalculatedFields, ARingClosedByARenameIsFoundWhenItsFormulasCompile) {
       EXPECT_FALSE(formula->get_Expression());
     }
   }
+}
+
+// The parallel diagnose checks the fields on threads of the pool, without the
+// engine lock: formulas that read one another are evaluated by several of
+// them at once and must still give every record's own value, so that each
+// index agrees with its field as it does in the serial check.
+TEST_F(CalculatedFields, TheParallelDiagnoseFindsIndexedFormulasAsTheSerialOneDoes) {
+  Calculated(u"twice", kTypeLong, u"i * 2", kFieldFlagIndexed);
+  Calculated(u"plusone", kTypeLong, u"twice + 1", kFieldFlagIndexed);
+  Calculated(u"summed", kTypeLong, u"plusone + twice", kFieldFlagIndexed);
+  Calculated(u"label", kTypeString, u"UPPER(s) || CAST(plusone AS VARCHAR(9))", kFieldFlagIndexed, 40);
+  for (int n = 0; n < 400; ++n) AddRow(std::to_string(n).c_str(), "0.5", "x");
+  for (bool parallel : {false, true, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    mDatabase->put_DiagnoseMTFlag(parallel);
+    EXPECT_TRUE(mDatabase->Diagnose(nullptr, kVerbose_Low));
+  }
+  EXPECT_EQ(Values(Field(u"summed")).back(), "1597");
+  EXPECT_EQ(Values(Field(u"label")).back(), "X799");
 }
 
 }  // namespace
