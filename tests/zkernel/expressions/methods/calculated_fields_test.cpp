@@ -19,6 +19,7 @@
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/evaluate_node.h"
 #include "zkernel/expressions/methods/method_sql.h"
+#include "zkernel/fields/field_copy.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -397,6 +398,20 @@ TEST_F(CalculatedFields, TheParallelDiagnoseFindsIndexedFormulasAsTheSerialOneDo
   }
   EXPECT_EQ(Values(Field(u"summed")).back(), "1597");
   EXPECT_EQ(Values(Field(u"label")).back(), "X799");
+}
+
+// What a table does when a calculated field becomes a plain one of another
+// type: every record's computed value is copied across, converted.
+TEST_F(CalculatedFields, ComputedValuesAreCopiedIntoAPlainFieldOfAnotherType) {
+  I_FieldEx& twice = Calculated(u"twice", kTypeLong, u"i * 2");
+  Plain(u"text", kTypeString, 10);
+  CopyFieldValues(Field(u"text"), twice);
+  EXPECT_EQ(Values(Field(u"text")), (Column{"4", "NULL", "-6"}));
+
+  Plain(u"number", kTypeLong);
+  Calculated(u"digits", kTypeString, u"CAST(i AS VARCHAR(5)) || '0'", 0, 10);
+  CopyFieldValues(Field(u"number"), Field(u"digits"));
+  EXPECT_EQ(Values(Field(u"number")), (Column{"20", "NULL", "-30"}));
 }
 
 }  // namespace
