@@ -12,7 +12,9 @@
 #include "zkernel/context/kernel_thread.h"
 #include "zkernel/errors/error_message_formatter.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/object_factories.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/function_classes.h"
@@ -159,6 +161,8 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallKeyValueStores();
     InstallTableKeyValues();
     SetExpressionTextParser(&ParseTableExpressionText);
+    SetFieldMethodFactory(&MakeSqlMethod);
+    SetTableExpressionCompiler(&CompileSqlTableExpression);
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -871,6 +871,18 @@ class Table : private TableDestructionLock,
   // stored before names were unique in the whole database loads as it is).
   void HoldConstraintName(String const& name);
   void ReleaseConstraintName(String const& name);
+
+  // ---- record locks through the formulas of calculated fields
+ public:
+  // As LockRecords and UnlockRecords, after the records that the compiled
+  // formulas of the calculated fields read in other tables (through links
+  // and pointers): a conflict there is the answer, and this table's records
+  // are then not locked. The unlock answers false when any part did.
+  std::unique_ptr<LockConflict> LockRecordsWithCalculated(I_Set const* set, ELockKind kind, uint32_t owner);
+  bool UnlockRecordsWithCalculated(I_Set const* set, uint32_t owner);
+  std::unique_ptr<LockConflict> LockRecordsOfCalculatedFields(I_Set const* set, ELockKind kind,
+                                                              uint32_t owner);
+  bool UnlockRecordsOfCalculatedFields(I_Set const* set, uint32_t owner);
 };
 
 }  // namespace tqr

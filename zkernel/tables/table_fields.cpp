@@ -253,6 +253,16 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
 
   smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
+  // A formula that comes back to its own field, directly or through a ring
+  // of other formulas, would never give a value: the field is not made.
+  if (Method_SQL* formula = FormulaOf(field.get())) {
+    try {
+      formula->CheckDoesNotReadItself();
+    } catch (...) {
+      UnregisterField(field.get());
+      throw;
+    }
+  }
   // A field joining a table whose files exist gets its own files now.
   if (mStorage && mStorage->get_IsOpen())
     if (I_FieldEx* fieldEx = AsFieldEx(field.get()))

@@ -4,6 +4,8 @@
 // word free the first time a lock is taken; the queries answer "nothing
 // locked" without making it. The operations take the engine lock, so that
 // connections on several threads see one another's locks whole.
+#include "zkernel/expressions/methods/method_sql.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -110,6 +112,62 @@ bool Table::get_HasRecordLocks() {
   StGlobalEngineLock lock;
   RecordLocker* locker = Locker(false);
   return locker && locker->get_File().HasLocks();
+}
+
+// ---- through the formulas of calculated fields
+
+namespace {
+
+// The formula's tree, compiled now when it was not yet (a formula loaded
+// with its table compiles on its first use); null for a method of another
+// kind or a text that does not compile.
+I_ENode* CompiledFormulaOf(I_Field const& field) {
+  auto const* stored = dynamic_cast<Field_Imp const*>(&field);
+  smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
+  auto* formula = dynamic_cast<Method_SQL*>(method.get());
+  return formula && formula->get_IsCompiled() ? formula->get_Expression() : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<LockConflict> Table::LockRecordsOfCalculatedFields(I_Set const* set, ELockKind kind,
+                                                                   uint32_t owner) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> records(const_cast<I_Set*>(set));
+  for (smart_ptr<I_Field> const& field : mCalculated) {
+    I_ENode* tree = CompiledFormulaOf(*field);
+    if (!tree) continue;
+    if (!records) records = SelectAllRecordIDs();
+    if (std::unique_ptr<LockConflict> conflict = tree->LockRecords(records, kind, owner)) return conflict;
+  }
+  return nullptr;
+}
+
+bool Table::UnlockRecordsOfCalculatedFields(I_Set const* set, uint32_t owner) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> records(const_cast<I_Set*>(set));
+  bool all = true;
+  for (smart_ptr<I_Field> const& field : mCalculated) {
+    I_ENode* tree = CompiledFormulaOf(*field);
+    if (!tree) continue;
+    if (!records) records = SelectAllRecordIDs();
+    all = tree->UnlockRecords(records, owner) && all;
+  }
+  return all;
+}
+
+std::unique_ptr<LockConflict> Table::LockRecordsWithCalculated(I_Set const* set, ELockKind kind,
+                                                               uint32_t owner) {
+  StGlobalEngineLock lock;
+  if (std::unique_ptr<LockConflict> conflict = LockRecordsOfCalculatedFields(set, kind, owner))
+    return conflict;
+  return LockRecords(set, kind, owner);
+}
+
+bool Table::UnlockRecordsWithCalculated(I_Set const* set, uint32_t owner) {
+  StGlobalEngineLock lock;
+  bool const formulas = UnlockRecordsOfCalculatedFields(set, owner);
+  return UnlockRecords(set, owner) && formulas;
 }
 
 }  // namespace tqr

@@ -461,6 +461,10 @@ void Table::LoadDefinition() {
           UnregisterField(field.get());
           throw;
         }
+        // As when it was made: the table keeps its formulas in step with the
+        // fields they read (drops, conversions, locale changes).
+        if (field->get_IsMethod() && field->get_Type() != kTypeRecID && field->get_Type() != kTypeOID)
+          AddCalculatedField(smart_ptr<I_Field>(field.get()));
         fieldIds.Reserve(field->get_ID());
       },
       &fieldIds, WarnSkippedItem);

@@ -9,6 +9,7 @@
 #include "support/kernel_environment.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
+#include "zkernel/fields/table_expression.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -235,7 +236,9 @@ TEST_F(FieldSchemaTest, MethodTextWithoutAMethodMakerIsRefused) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(String(u"1 + 1"))));
   smart_ptr<TestField> field(new TestField(String(u"calc")));
+  FieldMethodFactory const installed = SetFieldMethodFactory(nullptr);
   EXPECT_THROW(field->FinishCreate(&mTable.table(), kTypeLong, 0, properties), xFieldError);
+  SetFieldMethodFactory(installed);
 }
 
 }  // namespace

@@ -273,6 +273,59 @@ TEST_F(LinkConversionTest, ConversionRefusalsComeFirst) {
   EXPECT_EQ(Show(PairsOf(empty, *one, *many)), Show({}));
 }
 
+// A link on values over calculated fields cannot receive values: its key or
+// pointer field computes them from its formula.
+TEST_F(LinkConversionTest, ATargetWhoseKeyOrPointerIsCalculatedIsRefused) {
+  smart_ptr<Table> one = NewTable(u"one", 2);
+  smart_ptr<Table> many = NewTable(u"many", 2);
+  I_Link& source = NewLink(Kind::kOneToMany, *one, *many);
+  Link(source, {{1, 2}});
+  I_Link& plain = NewLink(Kind::kOnValues, *one, *many);
+  auto calculated = [](Table& table, char16_t const* name, char16_t const* formula, uint16_t flags) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(formula)));
+    return table.CreateField(String(name), kTypeLong, static_cast<uint16_t>(kFieldFlagNullable | flags),
+                             properties);
+  };
+  auto onValues = [&](smart_ptr<I_Field> const& key, smart_ptr<I_Field> const& pointer) -> I_Link& {
+    smart_ptr<I_PropertyContainer> definition =
+        Create_Link_On_Value_Properties(smart_ptr<I_Unknown>(key.get()), smart_ptr<I_Unknown>(pointer.get()),
+                                        kOnDelete_SetNull, kOnUpdate_Cascade);
+    smart_ptr<I_Link> link = mDatabase->CreateLink(
+        String(NextName(u"calc_").c_str()), kLink_RdbLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+    mLinks.push_back(link);
+    return *link;
+  };
+  smart_ptr<I_Field> plainKey =
+      static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))->get_KeyField(1);
+  smart_ptr<I_Field> plainPointer =
+      static_cast<I_LinkOnValues*>(plain.QueryInterface(I_LinkOnValues::kInterfaceId))->get_PtrField(1);
+  // The pointers a calculated field computes must find their keys.
+  NumberKeys(plain, *one);
+  smart_ptr<I_Field> key = calculated(*one, u"calc_key", u"n * 10", kFieldFlagIndexed | kFieldFlagUnique);
+  smart_ptr<I_Field> pointer = calculated(*many, u"calc_fk", u"n * 10", kFieldFlagIndexed);
+  I_Link& keyCalculated = onValues(key, plainPointer);
+  I_Link& pointerCalculated = onValues(plainKey, pointer);
+  struct Case {
+    char const* what;
+    I_Link* target;
+    uint32_t code;
+  };
+  for (Case const& c : {Case{"calculated key", &keyCalculated, ERR_LINK_CONVERT_TARGET_KEY_METHOD},
+                        Case{"calculated pointer", &pointerCalculated, ERR_LINK_CONVERT_TARGET_PTR_METHOD}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CodeOf([&] { ConvertLinkToLinkOnValues(source, *c.target); }), c.code);
+    EXPECT_EQ(CodeOf([&] { CopyLinkOnValues(plain, *c.target); }), c.code);
+  }
+  // The formulas still compute what they did.
+  smart_ptr<I_Value> value = key->get_Value()->Clone(false);
+  static_cast<I_FieldEx*>(key->QueryInterface(kIID_FieldEx))->ReadValueInto(2, *value);
+  EXPECT_EQ(value->get_Long(), 20);
+  static_cast<I_FieldEx*>(pointer->QueryInterface(kIID_FieldEx))->ReadValueInto(1, *value);
+  EXPECT_EQ(value->get_Long(), 10);
+}
+
 // Junction records 1 to 3 join (p1, q2), (p1, q1) and (p2, q2).
 TEST_F(LinkConversionTest, ConcatenationJoinsThePairsThatMeetInTheJunction) {
   for (bool reversed : {false, true}) {

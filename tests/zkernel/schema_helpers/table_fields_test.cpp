@@ -13,6 +13,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fields/table_expression.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -210,8 +211,12 @@ TEST_F(TableFields, MadeFieldsCarryTheirProperties) {
 }
 
 TEST_F(TableFields, MethodTextReachesTheFactory) {
-  // This program has no SQL compiler: a method text handed over makes the
-  // completion fail, and the failed field leaves nothing in the table.
+  // Without a method maker a method text handed over makes the completion
+  // fail, and the failed field leaves nothing in the table.
+  struct NoMethodMaker {
+    FieldMethodFactory installed = SetFieldMethodFactory(nullptr);
+    ~NoMethodMaker() { SetFieldMethodFactory(installed); }
+  } const noMaker;
   for (auto make : {+[](I_Table* t) { MakeNumericField(t, String(u"m"), kTypeLong, 0, String(u"n * 2")); },
                     +[](I_Table* t) { MakeVarCharField(t, String(u"m"), 10, 0, String(u"'a'")); },
                     +[](I_Table* t) { MakeTextField(t, String(u"m"), 512, 0, String(u"'a'")); }}) {

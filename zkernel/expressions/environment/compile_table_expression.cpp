@@ -6,6 +6,8 @@
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/environment/environment.h"
+#include "zkernel/expressions/evaluate_node.h"
+#include "zkernel/schema/consumer.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -21,6 +23,26 @@ std::recursive_mutex& ParserSection() {
   static std::recursive_mutex section;
   return section;
 }
+
+// A compiled tree over a table, evaluated over the values its fields hold
+// now: record 0 makes each field reference read its field's current value.
+class TableExpression_SQL final : public UnknownImpl<I_TableExpression> {
+ public:
+  explicit TableExpression_SQL(smart_ptr<I_ENode> node) : mNode(std::move(node)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, FaceOffset<I_TableExpression>(this)}, {0, 0}};
+    return kTable;
+  }
+  bool get_DependsOnFields() const override { return mNode->get_HasFieldReference(); }
+  void EvaluateInto(I_Value& value) const override {
+    // The values read for the last evaluation are not the record's now.
+    mNode->put_ValueLoaded(false);
+    EvaluateNodeIntoValue(value, mNode.get(), 0, false);
+  }
+
+ private:
+  smart_ptr<I_ENode> mNode;
+};
 
 smart_ptr<I_ENode> Parse(ExpressionTextParser parser, I_Database* database, String const& text) {
   try {
@@ -58,6 +80,19 @@ smart_ptr<I_ENode> CompileTableExpression(I_Table& table, std::vector<I_Goods*>&
   if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = std::move(bound);
   goods.insert(goods.end(), environment.get_GoodsUsed().begin(), environment.get_GoodsUsed().end());
   return node;
+}
+
+smart_ptr<I_TableExpression> CompileSqlTableExpression(I_Table* table, String const& text,
+                                                       std::vector<smart_ptr<I_Unknown>>& readObjects) {
+  if (!table) return nullptr;
+  std::vector<I_Goods*> goods;
+  smart_ptr<I_ENode> node = CompileTableExpression(*table, goods, text);
+  if (!node) return nullptr;
+  for (I_Goods* used : goods) readObjects.emplace_back(used);
+  for (uint16_t position = 1; position <= table->get_FieldCount(); ++position)
+    if (smart_ptr<I_Field> field = table->get_Field(position); field && node->UsesField(field.get()))
+      readObjects.emplace_back(field.get());
+  return smart_ptr<I_TableExpression>(new TableExpression_SQL(std::move(node)));
 }
 
 }  // namespace tqr

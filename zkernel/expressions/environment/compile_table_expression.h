@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zkernel/expressions/i_enode.h"
+#include "zkernel/fields/table_expression.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -32,5 +33,15 @@ smart_ptr<I_ENode> ParseExpressionText(I_Database* database, String const& text)
 // schema objects that binding collected. Null when the text does not parse;
 // binding errors pass to the caller.
 smart_ptr<I_ENode> CompileTableExpression(I_Table& table, std::vector<I_Goods*>& goods, String const& text);
+
+// The table expression compiler the kernel start installs for the default
+// expressions of fields and the check constraints of tables
+// (SetTableExpressionCompiler): the text compiled as CompileTableExpression
+// does, evaluated over the values the table's fields hold now (the record
+// being added or changed). `readObjects` receives the schema objects the
+// expression uses and then the fields it reads, in table order. Null when
+// the text does not parse; binding errors pass to the caller.
+smart_ptr<I_TableExpression> CompileSqlTableExpression(I_Table* table, String const& text,
+                                                       std::vector<smart_ptr<I_Unknown>>& readObjects);
 
 }  // namespace tqr

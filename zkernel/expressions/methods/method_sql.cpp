@@ -12,6 +12,7 @@
 #include "zkernel/schema/schema_storable.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {
@@ -27,8 +28,28 @@ bool WarningsOn() {
 
 }  // namespace
 
+namespace {
+
+// The tree of a formula that has none yet (its text named a field not yet
+// loaded, or its ring was refused): compiled for the walk alone and not kept,
+// so that nothing changes for the formula. A text that does not compile
+// reads nothing, which is what the formula computes with it.
+smart_ptr<I_ENode> TreeForWalk(Method_SQL const& formula, I_Table const& table) {
+  if (formula.get_Text().isEmpty()) return nullptr;
+  std::vector<I_Goods*> used;
+  try {
+    return CompileTableExpression(const_cast<I_Table&>(table), used, formula.get_Text());
+  } catch (xException const&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 bool FormulaReadsField(I_ENode& tree, I_Field const* field, I_Table const& table) {
   std::vector<I_ENode*> pending{&tree};
+  // The trees compiled for the walk alone live until it ends.
+  std::vector<smart_ptr<I_ENode>> walked;
   std::vector<I_Field const*> seen;
   while (!pending.empty()) {
     I_ENode* node = pending.back();
@@ -44,7 +65,13 @@ bool FormulaReadsField(I_ENode& tree, I_Field const* field, I_Table const& table
       auto* otherEx = static_cast<I_FieldEx*>(other->QueryInterface(kIID_FieldEx));
       smart_ptr<I_Method> method = otherEx ? otherEx->get_Method() : nullptr;
       auto* formula = dynamic_cast<Method_SQL*>(method.get());
-      if (formula && formula->get_Expression()) pending.push_back(formula->get_Expression());
+      if (!formula) continue;
+      if (formula->get_Expression()) {
+        pending.push_back(formula->get_Expression());
+      } else if (smart_ptr<I_ENode> uncompiled = TreeForWalk(*formula, table)) {
+        pending.push_back(uncompiled.get());
+        walked.push_back(std::move(uncompiled));
+      }
     }
   }
   return false;
@@ -111,8 +138,12 @@ bool Method_SQL::Compile() {
   try {
     if (!mTable) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mText.c_str());
     compiled = CompileTableExpression(*mTable, used, mText);
-    // A formula that comes back to its own field is refused before it is kept.
-    if (compiled && mField && FormulaReadsField(*compiled, mField, *mTable)) ThrowReadsItself(*this);
+    // A formula that comes back to its own field is refused before it is
+    // kept, and a tree compiled before the ring closed goes with it.
+    if (compiled && mField && FormulaReadsField(*compiled, mField, *mTable)) {
+      DropExpression();
+      ThrowReadsItself(*this);
+    }
   } catch (...) {
     WarnIfNotCompiled();
     throw;
@@ -176,18 +207,36 @@ String Method_SQL::get_TextBelowStability(int32_t level) {
 }
 
 void Method_SQL::EvaluateInto(uint32_t record, I_Value& value) {
+  StEvaluating evaluating(*this);
+  // Other threads hold the engine lock while they evaluate; the threads of
+  // the parallel diagnose do not, and take turns on the tree instead.
+  std::unique_lock<std::mutex> alone(mEvaluation, std::defer_lock);
+  if (gIsThisDiagnoseMTThread.Get()) alone.lock();
   if (!mExpression)
     TryCompile();
   else if (mTable)
     SetCurrentDb(mTable->get_DatabasePtr());
-  StEvaluating evaluating(*this);
   EvaluateNodeIntoValue(value, mExpression.get(), record, false);
 }
 
 void Method_SQL::put_Field(I_Field* field) {
   mField = field;
+  // A tree compiled before its field was known may come back to it (a ring
+  // stored by an older schema, or one closed through a field compiled
+  // later): it is not used. The next compilation reports the ring.
+  if (mField && mExpression && mTable && FormulaReadsField(*mExpression, mField, *mTable)) {
+    DropExpression();
+    WarnIfNotCompiled();
+  }
   if (mField) RegisterUsed(std::move(mPendingGoods));
   mPendingGoods.clear();
+}
+
+void Method_SQL::CheckDoesNotReadItself() const {
+  if (!mField || !mTable) return;
+  smart_ptr<I_ENode> tree(mExpression);
+  if (!tree) tree = TreeForWalk(*this, *mTable);
+  if (tree && FormulaReadsField(*tree, mField, *mTable)) ThrowReadsItself(*this);
 }
 
 void Method_SQL::RegisterUsed(std::vector<smart_ptr<I_Goods>> goods) {

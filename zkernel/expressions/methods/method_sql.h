@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "zkernel/expressions/i_enode.h"
@@ -78,8 +79,13 @@ class Method_SQL final : public Method_Imp {
   // The record's value into `value`; NULL without a tree. Throws xMethodError
   // when the formula reaches itself again through other calculated fields.
   void EvaluateInto(uint32_t record, I_Value& value);
-  // Registers the field as the consumer of what the formula uses.
+  // Registers the field as the consumer of what the formula uses. A tree
+  // that comes back to the field is dropped (a warning tells it).
   void put_Field(I_Field* field);
+  // Throws xMethodError ERR_METHOD_BAD_EXPRESSION when the formula, compiled
+  // or not yet, reads its own field, itself or through other formulas of the
+  // table; what a new calculated field checks before it is kept.
+  void CheckDoesNotReadItself() const;
 
   // I_Method
   void CalculateValue(uint32_t recID, I_Value& value) override { EvaluateInto(recID, value); }
@@ -104,6 +110,10 @@ class Method_SQL final : public Method_Imp {
   void RegisterUsed(std::vector<smart_ptr<I_Goods>> goods);
 
   smart_ptr<I_ENode> mExpression;
+  // A tree keeps the values it read: the threads of the parallel diagnose,
+  // which run without the engine lock, evaluate it one at a time. Rings are
+  // refused, so a formula waiting on another never waits on itself.
+  std::mutex mEvaluation;
   I_TableEx* mTable = nullptr;
   I_Field* mField = nullptr;
   // What the formula uses while its field is not known yet.
@@ -115,8 +125,9 @@ class Method_SQL final : public Method_Imp {
 // (a failure leaves it uncompiled); fits SetFieldMethodFactory.
 smart_ptr<I_Method> MakeSqlMethod(I_Table* table, String const& text);
 
-// True when the tree reads `field`, itself or through the compiled formulas
-// of the calculated fields of `table` that it reads.
+// True when the tree reads `field`, itself or through the formulas of the
+// calculated fields of `table` that it reads (those not compiled yet are
+// compiled for the question alone).
 bool FormulaReadsField(I_ENode& tree, I_Field const* field, I_Table const& table);
 
 }  // namespace tqr

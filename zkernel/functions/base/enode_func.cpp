@@ -109,7 +109,8 @@ ENode_Func::ENode_Func(ENode_Func const& other)
       mExpectedArgCount(other.mExpectedArgCount),
       mArgsDescription(other.mArgsDescription),
       mItemType(other.mItemType),
-      mItemCount(other.mItemCount) {
+      mItemCount(other.mItemCount),
+      mResultTypeComputed(other.mResultTypeComputed) {
   if (mArgCount == 0) return;
   mArgs = std::make_unique<smart_ptr<I_ENode>[]>(mArgCount);
   // One pass for all arguments, so that an argument given twice is cloned once.
@@ -248,7 +249,10 @@ void ENode_Func::put_ElementType(ResultType type, uint32_t count) {
 I_ENode::ResultType ENode_Func::get_ResultType() const {
   if (mResultType != kResult_NULL) return mResultType;
   // The cache is the node's own business: computing it changes no value.
-  return const_cast<ENode_Func*>(this)->CalcResultType();
+  auto* self = const_cast<ENode_Func*>(this);
+  ResultType const type = self->CalcResultType();
+  if (mResultType != kResult_NULL) self->mResultTypeComputed = true;
+  return type;
 }
 
 I_ENode::ResultType ENode_Func::CalcResultType() {
@@ -392,6 +396,12 @@ smart_ptr<I_ENode> ENode_Func::Preprocess_alg(Environment* environment) {
     if (!mArgs[i]) continue;
     if (smart_ptr<I_ENode> replacement = mArgs[i]->Preprocess_alg(environment))
       mArgs[i] = std::move(replacement);
+  }
+  // A type asked before the names were bound (a column read as an unknown)
+  // would stay wrong: the bound arguments decide it again.
+  if (mResultTypeComputed) {
+    mResultType = kResult_NULL;
+    mResultTypeComputed = false;
   }
   FindField();
   get_Localizable();

@@ -74,7 +74,9 @@ class ENode_Func : public ENode, public I_FuncNode {
   // ---- the node face, answered from the arguments
 
   // Cached; computed by CalcResultType while the cache holds NULL (so a
-  // function whose arguments are all NULL computes again on every call).
+  // function whose arguments are all NULL computes again on every call). A
+  // type computed before preprocessing bound the arguments is computed
+  // again afterwards; one the constructor fixed stays.
   ResultType get_ResultType() const override;
   // Of an ARRAY result: the items' type and count (0: not set).
   ResultType get_ElementResultType() const override { return mItemType; }
@@ -213,6 +215,9 @@ class ENode_Func : public ENode, public I_FuncNode {
   I_Field* mCommonField = nullptr;
 
  private:
+  // The cached result type came from the arguments, not from the class.
+  bool mResultTypeComputed = false;
+
   void GrowArgs();
   // Replaces the argument list; no count check.
   void TakeArguments(ArrayOfENodes const* arguments);
