@@ -11,6 +11,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/kernel_thread.h"
 #include "zkernel/errors/error_message_formatter.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/factories/object_factories.h"
 #include "zkernel/formats/value_formater.h"
 #include "zkernel/functions/builtin_functions.h"
@@ -20,6 +21,7 @@
 #include "zkernel/key_values/install_key_values.h"
 #include "zkernel/links/install_links.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/sql/walker/formula_parser.h"
 #include "zkernel/startup/global_caches.h"
 #include "zkernel/startup/icu_defaults.h"
 #include "zkernel/startup/kernel_globals.h"
@@ -156,6 +158,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     InstallBinaryLinkConstructor();
     InstallKeyValueStores();
     InstallTableKeyValues();
+    SetExpressionTextParser(&ParseTableExpressionText);
     zsql::SetOnZarquineShutDownFunction(&zsql::ZSQL_OnZarquineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 

@@ -1,0 +1,161 @@
+// Value expressions walked into nodes: the operator classes and their operand
+// order, precedence and nesting, unary minus, the '::' cast, calls by name,
+// special values, truth values, arrays and array elements; and the
+// constructs the kernel has no nodes for yet, refused by name.
+#include <antlr/RecognitionException.hpp>
+#include <functional>
+
+#include "recorded_nodes.h"
+#include "support/error_of.h"
+#include "walker_fixture.h"
+#include "zkernel/expressions/constants/enode_array.h"
+#include "zkernel/expressions/constants/enode_const.h"
+#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/functions/function_registry.h"
+#include "zshared/foundation/enums/value_types.h"
+
+namespace tqr::zsql::test {
+namespace {
+
+using tqr::test::Recorded;
+using tqr::test::RecordedNode;
+
+class ValueExpressions : public WalkerFixture {
+ protected:
+  std::string ShapeOf(std::string const& sql) { return Shape(Expression(sql).get()); }
+
+  tqr::test::RecordedNodesScope mNodes;
+};
+
+TEST_F(ValueExpressions, OperatorsBuildTheirClassesLeftOperandFirst) {
+  struct Case {
+    char const* sql;
+    char const* shape;
+  };
+  Case const cases[] = {
+      {"a << 2", "ENode_Func_ShiftLeft(a, 2)"},
+      {"a >> 2", "ENode_Func_ShiftRight(a, 2)"},
+      {"a + b", "ENode_Func_Plus(a, b)"},
+      {"a - b", "ENode_Func_Minus(a, b)"},
+      {"a || 'x'", "ENode_Func_Concat(a, 'x')"},
+      {"a * 2", "ENode_Func_Mult(a, 2)"},
+      {"a / 2", "ENode_Func_Div(a, 2)"},
+      {"a % 2", "ENode_Func_Mod(a, 2)"},
+      {"-a", "ENode_Func_Neg(a)"},
+      {"+a", "a"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ShapeOf(c.sql), c.shape);
+  }
+}
+
+TEST_F(ValueExpressions, PrecedenceAndNestingFollowTheTree) {
+  struct Case {
+    char const* sql;
+    char const* shape;
+  };
+  Case const cases[] = {
+      {"a + b * c", "ENode_Func_Plus(a, ENode_Func_Mult(b, c))"},
+      {"(a + b) * c", "ENode_Func_Mult(ENode_Func_Plus(a, b), c)"},
+      {"a - b - c", "ENode_Func_Minus(ENode_Func_Minus(a, b), c)"},
+      {"a - (b - c)", "ENode_Func_Minus(a, ENode_Func_Minus(b, c))"},
+      {"1 << 2 + 3", "ENode_Func_ShiftLeft(1, ENode_Func_Plus(2, 3))"},
+      {"-a * -b", "ENode_Func_Mult(ENode_Func_Neg(a), ENode_Func_Neg(b))"},
+      {"((((x))))", "x"},
+      {"a || b || c", "ENode_Func_Concat(ENode_Func_Concat(a, b), c)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(ShapeOf(c.sql), c.shape);
+  }
+}
+
+TEST_F(ValueExpressions, ACastSuffixCastsItsOperand) {
+  EXPECT_EQ(ShapeOf("x::integer"), "ENode_Func_Cast(x, type 8)");
+  EXPECT_EQ(ShapeOf("-x::integer"), "ENode_Func_Neg(ENode_Func_Cast(x, type 8))")
+      << "the minus applies to the cast operand, as the grammar parsed it";
+  EXPECT_EQ(ShapeOf("a + b::varchar(5)"), "ENode_Func_Plus(a, ENode_Func_Cast(b, type 20))");
+}
+
+TEST_F(ValueExpressions, ArrayConstructorsAndElements) {
+  ENodePtr array = Expression("array[1, null, array[2]]");
+  auto* node = As<ENode_Array>(array);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->get_ElementCount(), 3u);
+  EXPECT_NE(dynamic_cast<ENode_Null*>(node->get_Elements()->get_ItemAt(2).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ENode_Array*>(node->get_Elements()->get_ItemAt(3).get()), nullptr);
+  EXPECT_EQ(ShapeOf("a[i + 1]"), "ENode_Array_Element(a, ENode_Func_Plus(i, 1))");
+}
+
+TEST_F(ValueExpressions, SpecialValuesAndTruthValues) {
+  EXPECT_NE(As<ENode_Current_User>(Expression("current_user")), nullptr);
+  EXPECT_NE(As<ENode_Session_User>(Expression("session_user")), nullptr);
+  EXPECT_NE(As<ENode_System_User>(Expression("system_user")), nullptr);
+  EXPECT_NE(As<ENode_User>(Expression("user")), nullptr);
+  EXPECT_NE(As<ENode_Value>(Expression("value")), nullptr);
+  struct Case {
+    char const* sql;
+    int64_t value;
+    bool isNull;
+  };
+  Case const truths[] = {{"true", 1, false}, {"false", 0, false}, {"unknown", 0, true}};
+  for (Case const& c : truths) {
+    SCOPED_TRACE(c.sql);
+    ENodePtr node = Expression(std::string("1 + ") + c.sql);
+    RecordedNode* plus = Recorded(node.get());
+    ASSERT_NE(plus, nullptr);
+    I_ENode* truth = plus->mOperands[1].get();
+    ASSERT_NE(dynamic_cast<ENode_Bool*>(truth), nullptr);
+    EXPECT_EQ(truth->get_LLong(0), c.value);
+    EXPECT_EQ(truth->get_IsNull(), c.isNull);
+  }
+}
+
+// A function of the catalogue that records its arguments.
+smart_ptr<I_FuncNode> MakeWalkerTestFunction() {
+  return smart_ptr<I_FuncNode>(new tqr::test::RecordedFunction("walker_test_fn"));
+}
+
+TEST_F(ValueExpressions, CallsByNameFindTheCatalogueEntryInAnyCase) {
+  RegisterFunc(String(u"walker_test_fn"), &MakeWalkerTestFunction, gFuncMap);
+  EXPECT_EQ(ShapeOf("WALKER_TEST_FN(a, null, 1 + 2)"), "walker_test_fn(a, NULL, ENode_Func_Plus(1, 2))");
+  EXPECT_EQ(ShapeOf("walker_test_fn()"), "walker_test_fn()");
+  EXPECT_EQ(tqr::test::ErrorOf([&] { Expression("no_such_function(1)"); }), uint32_t{ERR_METHOD_NOT_FOUND});
+}
+
+TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
+  char const* const texts[] = {
+      "?",
+      "(select 1)",
+      "count(*)",
+      "sum(a)",
+      "rank() over w",
+      "case when a then 1 end",
+      "coalesce(a, b)",
+      "if(a = 1, 2, 3)",
+      "xmlforest(a)",
+      "substring(a from 2)",
+      "upper(a)",
+      "char_length(a)",
+      "position('a' in b)",
+      "$(1, 2)",
+      "array(select 1)",
+      "a[1:2]",
+      "(r).y",
+  };
+  for (char const* sql : texts) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(tqr::test::ErrorOf([&] { Expression(sql); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  }
+}
+
+TEST_F(ValueExpressions, AnOperatorWithoutItsNodeClassIsRefused) {
+  ENodeMaker const plus = SetENodeMaker("ENode_Func_Plus", nullptr);
+  EXPECT_EQ(tqr::test::ErrorOf([&] { Expression("1 + 2"); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  SetENodeMaker("ENode_Func_Plus", plus);
+}
+
+}  // namespace
+}  // namespace tqr::zsql::test

@@ -1,0 +1,149 @@
+// ZSQL_TreeParserBase: the hand-written base of the generated tree walker
+// ZSQL_TreeParser, which turns the syntax trees of the grammar parser into
+// expression and statement nodes. It holds the walker's state (the database
+// that function names are looked up in, the trigger flag and the NEW and OLD
+// aliases of a trigger being defined) and the node-building steps that rule
+// actions call, so that the grammar's actions stay one call each.
+//
+// Rule conventions: a rule takes a tree position and returns what it built;
+// before returning it leaves the walker at the sibling after what it
+// consumed. A tree of the wrong shape raises the ANTLR recognition
+// exceptions, which the entries turn into xSQLParserError. A construct whose
+// node the kernel does not have yet is refused with xFeatureError naming it,
+// never walked into a stand-in node.
+#pragma once
+
+#include <antlr/AST.hpp>
+#include <antlr/TreeParser.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zkernel/expressions/builders/expression_builders.h"
+#include "zkernel/expressions/environment/name_lists.h"
+#include "zkernel/expressions/fields/field_descriptor.h"
+#include "zkernel/expressions/i_enode.h"
+#include "zkernel/expressions/type_nodes/enode_typedef.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+
+// The types rule signatures name (the generator splits a return declaration
+// at its last blank, so they are single words).
+using ENodePtr = smart_ptr<I_ENode>;
+using ENodeArrayPtr = smart_ptr<ArrayOfENodes>;
+using ENodeRowsPtr = smart_ptr<ArrayOfENodeRows>;
+using TypeDefPtr = smart_ptr<ENode_TypeDef>;
+using PathPtr = smart_ptr<ArrayOfPathNames>;
+using ColumnNameListPtr = smart_ptr<ColumnName_List>;
+using TableNameListPtr = smart_ptr<TableName_List>;
+using LinkNameListPtr = smart_ptr<LinkName_List>;
+using VariableNameListPtr = smart_ptr<VariableName_List>;
+using ViewNameListPtr = smart_ptr<ViewName_List>;
+using FieldDescArrayPtr = smart_ptr<ArrayOfENodes>;
+
+// Readers shared by the literal rules, the SHOW rules and the constraint
+// rules. 1 for a text whose first four characters are TRUE in any case;
+// otherwise the decimal number the text starts with.
+// The unsigned one leaves `target` as it was when the text has no digits.
+void ParseUInt64OrTrue(std::string_view text, uint64_t& target);
+int64_t ParseInt64OrTrue(std::string_view text);
+
+// The conversions of literal texts: white space and one sign accepted,
+// reading stops at the first non-digit, no digits give 0. The signed one
+// stops at the nearest end of the 64-bit range; the unsigned one negates in
+// two's complement after a minus and, beyond 64 bits, keeps the largest value.
+int64_t SignedDecimal(std::string_view text);
+uint64_t UnsignedDecimal(std::string_view text);
+// Up to 64 bits of hexadecimal digits after an optional 0x.
+uint64_t HexNumber(std::string_view text);
+
+// The tree parser is a virtual base: the generated constructor initialises it
+// directly.
+class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
+ public:
+  ZSQL_TreeParserBase() = default;
+
+  // The database function names are looked up in (not owned); may be null.
+  void put_Database(I_Database* database) { mDatabase = database; }
+  I_Database* get_Database() const { return mDatabase; }
+
+  // While a trigger is defined, NEW and OLD aliases name its rows.
+  void put_InTrigger(bool on) { mInTrigger = on; }
+  bool get_InTrigger() const { return mInTrigger; }
+  // Kept in lower case.
+  void put_NewAlias(std::string_view alias);
+  void put_OldAlias(std::string_view alias);
+  std::string const& get_NewAlias() const { return mNewAlias; }
+  std::string const& get_OldAlias() const { return mOldAlias; }
+
+  // A node's text as a name.
+  static String ToName(std::string const& utf8);
+
+ protected:
+  // ---- names
+  static ENodePtr MakeStringConstant(std::string const& utf8);
+  static ENodePtr MakeFieldDesc(std::string const& name);
+  // table.column, or a NEW or OLD row column when the walker defines a
+  // trigger whose alias the qualifier is.
+  ENodePtr MakeQualifiedColumn(std::string const& qualifier, std::string const& name) const;
+  static ENodePtr MakeTriggerRowColumn(bool isNew, std::string const& name);
+  // [qualifier.]name->path with the star kind of the last '*' or '**'.
+  static ENodePtr MakePathColumn(std::string const& qualifier, std::string const& name, PathPtr path,
+                                 uint32_t starKind);
+  static void AddPathName(PathPtr& path, std::string const& name);
+
+  // ---- literals
+  static ENodePtr MakeGeneralLiteral(antlr::RefAST const& node);
+  static ENodePtr MakeNegativeInteger(std::string const& text);
+  static ENodePtr MakeNegativeDouble(std::string const& text);
+  static ENodePtr MakeUnsignedInteger(std::string const& text);
+  static ENodePtr MakeDouble(std::string const& text);
+  static ENodePtr MakeHexNumber(std::string const& text);
+  // TRUE, FALSE and UNKNOWN in a value: a Boolean constant, NULL for UNKNOWN.
+  static ENodePtr MakeBooleanConstant(int truth);
+  // The truth value node of an IS test: 0 false, 1 true, 2 unknown.
+  static ENodePtr MakeTruthValue(int truth);
+  // CURRENT_USER, SESSION_USER, SYSTEM_USER, USER and VALUE.
+  static ENodePtr MakeSpecialValue(int tokenType);
+
+  // ---- data types
+  static TypeDefPtr NewTypeDef();
+  static uint16_t Low16(std::string const& text);
+
+  // ---- value expressions
+  static ENodePtr MakeBinary(int32_t operation, ENodePtr left, ENodePtr right);
+  static ENodePtr MakeNegation(ENodePtr operand);
+  static ENodePtr MakeCast(ENodePtr value, TypeDefPtr type);
+  static ENodePtr MakeArrayElement(ENodePtr base, ENodePtr index);
+  ENodePtr MakeFunctionCall(std::string const& name, ENodeArrayPtr arguments) const;
+  static ENodeArrayPtr NewArray();
+  static ENodePtr MakeArray(ENodeArrayPtr elements);
+  static ENodePtr MakeNull();
+  static ENodePtr MakeDefault();
+
+  // ---- conditions
+  // One member is the result itself; none or several an AND or OR over them.
+  static ENodePtr MakeAndOr(bool isOr, ENodeArrayPtr members);
+  static ENodePtr MakeNot(ENodePtr operand);
+  static ENodePtr MakeTest(ENodePtr tested, ENodePtr comparand);
+  static ENodePtr MakeCondition(ENodePtr value);
+
+  // Refuses a child the rule did not read: a row or an array would otherwise
+  // lose the elements from there on.
+  void RequireEnd(antlr::RefAST const& position) const;
+
+  // Refuses a construct the kernel has no node for yet.
+  [[noreturn]] static void NotWalkedYet(char const* what);
+
+ private:
+  I_Database* mDatabase = nullptr;
+  bool mInTrigger = false;
+  std::string mNewAlias;
+  std::string mOldAlias;
+};
+
+}  // namespace tqr::zsql

@@ -1,0 +1,654 @@
+// Tree walker of the native SQL engine: turns the syntax trees of the grammar
+// parser (zsql.g) into expression nodes. It imports the grammar parser's
+// vocabulary, so both read one token numbering.
+//
+// Every rule takes a tree position and returns what it built; the generated
+// code leaves the walker at the sibling after the subtree a rule matched.
+// Shapes the rules do not accept raise ANTLR recognition exceptions, which
+// the entries turn into xSQLParserError. Actions call one step of
+// ZSQL_TreeParserBase each; constructs whose nodes the kernel does not have
+// yet are refused there with xFeatureError.
+
+header "pre_include_hpp" {
+#include "zkernel/sql/walker/tree_parser_base.h"
+#include "zkernel/sql/walker/sql_node_builders.h"
+}
+
+options {
+    language = "Cpp";
+}
+
+class ZSQL_TreeParser extends TreeParser("tqr::zsql::ZSQL_TreeParserBase");
+
+options {
+    importVocab = ZSQLVocab;
+    exportVocab = ZSQL_TreeParser;
+    buildAST = false;
+    defaultErrorHandler = false;
+}
+
+{
+    typedef tqr::zsql::ENodePtr ENodePtr;
+    typedef tqr::zsql::ENodeArrayPtr ENodeArrayPtr;
+    typedef tqr::zsql::ENodeRowsPtr ENodeRowsPtr;
+    typedef tqr::zsql::TypeDefPtr TypeDefPtr;
+    typedef tqr::zsql::PathPtr PathPtr;
+    typedef tqr::zsql::ColumnNameListPtr ColumnNameListPtr;
+    typedef tqr::zsql::TableNameListPtr TableNameListPtr;
+    typedef tqr::zsql::LinkNameListPtr LinkNameListPtr;
+    typedef tqr::zsql::VariableNameListPtr VariableNameListPtr;
+    typedef tqr::zsql::ViewNameListPtr ViewNameListPtr;
+}
+
+// ---------------------------------------------------------------- names
+
+identifier returns [std::string s]
+    : i:IDENT { s = i->getText(); }
+    | d:DELIMITED { s = d->getText(); }
+    ;
+
+name_or_string returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : s:NODE_CONST_STR { r = MakeStringConstant(s->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
+    ;
+
+column_name_list returns [tqr::zsql::ColumnNameListPtr r] { std::string n; r = new tqr::ColumnName_List(); }
+    : #(NODE_COLUMN_NAME_LIST ( n=identifier { r->AddName(ToName(n)); } )+ )
+    ;
+
+// The same tree as column_name_list, each name appended to `fields` as a
+// field descriptor.
+column_field_list[tqr::ArrayOfENodes& fields] { std::string n; }
+    : #(NODE_COLUMN_NAME_LIST ( n=identifier { fields.AddItem(MakeFieldDesc(n)); } )+ )
+    ;
+
+table_name_list returns [tqr::zsql::TableNameListPtr r] { std::string n; r = new tqr::TableName_List(); }
+    : #(NODE_TABLE_NAME_LIST ( n=identifier { r->AddName(ToName(n)); } )+ )
+    ;
+
+link_name_list returns [tqr::zsql::LinkNameListPtr r] { std::string n; r = new tqr::LinkName_List(); }
+    : #(NODE_LINK_NAME_LIST ( n=identifier { r->AddName(ToName(n)); } )+ )
+    ;
+
+variable_name_list returns [tqr::zsql::VariableNameListPtr r] { std::string n; r = new tqr::VariableName_List(); }
+    : #(NODE_VARIABLE_NAME_LIST ( n=identifier { r->AddName(ToName(n)); } )+ )
+    ;
+
+view_name_list returns [tqr::zsql::ViewNameListPtr r] { std::string n; r = new tqr::ViewName_List(); }
+    : #(NODE_VIEW_NAME_LIST ( n=identifier { r->AddName(ToName(n)); } )+ )
+    ;
+
+table_dot_column returns [tqr::zsql::ENodePtr r] { std::string t, c; }
+    : #(NODE_TABLE_DOT_COLUMN t=identifier c=identifier)
+        { r = tqr::MakeFieldDescForQualifiedName(ToName(t), ToName(c)); }
+    ;
+
+table_dot_column_list returns [tqr::zsql::ENodeArrayPtr r] { ENodePtr c; r = NewArray(); }
+    : #(NODE_TABLE_DOT_COLUMN_LIST ( c=table_dot_column { r->AddItem(c); } )+ )
+    ;
+
+// ---------------------------------------------------------------- literals
+
+literal returns [tqr::zsql::ENodePtr r]
+    : r=general_literal
+    | r=signed_numeric_literal
+    ;
+
+general_literal returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
+    : ( NODE_CONST_STR | NODE_CONST_STR_HEX
+      | NODE_CONST_DATE | NODE_CONST_DATETIME | NODE_CONST_TIME | NODE_CONST_TIMESTAMP | NODE_CONST_BOOLEAN
+      | NODE_CONST_INT_BYTE | NODE_CONST_INT_SHORT | NODE_CONST_INT_USHORT | NODE_CONST_INT_MEDIUM
+      | NODE_CONST_INT_UMEDIUM | NODE_CONST_INT_LONG | NODE_CONST_INT_ULONG | NODE_CONST_INT_LLONG
+      | NODE_CONST_INT_ULLONG | NODE_CONST_BINARY_FIXED | NODE_CONST_BINARY_VAR
+      | NODE_CONST_MONEY | NODE_CONST_BLOB | NODE_CONST_BLOB_PICTURE | NODE_CONST_BLOB_TEXT
+      )
+        { r = MakeGeneralLiteral(t); }
+    ;
+
+signed_numeric_literal returns [tqr::zsql::ENodePtr r]
+    : u:NODE_CONST_NEG_UINT { r = MakeNegativeInteger(u->getText()); }
+    | d:NODE_CONST_NEG_DOUBLE { r = MakeNegativeDouble(d->getText()); }
+    | r=unsigned_numeric_literal
+    ;
+
+unsigned_numeric_literal returns [tqr::zsql::ENodePtr r]
+    : u:NODE_CONST_UINT { r = MakeUnsignedInteger(u->getText()); }
+    | d:NODE_CONST_DOUBLE { r = MakeDouble(d->getText()); }
+    | h:NUM_HEX { r = MakeHexNumber(h->getText()); }
+    ;
+
+integer_literal returns [tqr::zsql::ENodePtr r]
+    : n:NODE_CONST_NEG_UINT { r = MakeNegativeInteger(n->getText()); }
+    | u:NODE_CONST_UINT { r = MakeUnsignedInteger(u->getText()); }
+    ;
+
+// ---------------------------------------------------------------- data types
+
+data_type returns [tqr::zsql::TypeDefPtr r] { r = NewTypeDef(); }
+    : array_type[r.get()]
+    | type_spec[r.get()]
+    ;
+
+cast_target returns [tqr::zsql::TypeDefPtr r]
+    : r=data_type
+    ;
+
+type_spec[tqr::ENode_TypeDef* d]
+    : predefined_type[d]
+    // The grammar keeps the ',' nodes between the fields.
+    | #(NODE_ROW_TYPE ( row_field_definition[d] ( COMMA )? )* )
+    | udf_type_name[d]
+    ;
+
+array_type[tqr::ENode_TypeDef* d]
+    : #(NODE_ARRAY_TYPE type_spec[d]
+        ( u:UINT { d->mArrayItemsCount = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); } )+ )
+    ;
+
+// The first child's token type is the value type code.
+predefined_type[tqr::ENode_TypeDef* d]
+    : #(NODE_PREDEFINED_TYPE t:. { d->mDataType = static_cast<uint32_t>(t->getType()); }
+        ( type_modifier[d] )* )
+    ;
+
+type_modifier[tqr::ENode_TypeDef* d]
+    : l:NODE_MAX_LENGTH { d->mLength = Low16(l->getText()); }
+    | p:NODE_PRECISION { d->mPrecision = Low16(p->getText()); }
+    | s:NODE_SCALE { d->mScale = Low16(s->getText()); }
+    | z:NODE_ZONE { d->mTimeZone = Low16(z->getText()); }
+    ;
+
+// Only the last name is kept; a first one is the qualifier.
+udf_type_name[tqr::ENode_TypeDef* d] { std::string a, b; }
+    : #(NODE_UDF_TYPE_NAME a=identifier ( b=identifier )? )
+        {
+            d->mDataType = tqr::ENode_TypeDef::kUserDefinedDataType;
+            d->mUserTypeName = ToName(b.empty() ? a : b);
+        }
+    ;
+
+row_field_definition[tqr::ENode_TypeDef* d] { std::string n; TypeDefPtr f; }
+    : n=identifier f=data_type
+        {
+            f->mUserTypeName = ToName(n);
+            d->AddAttribute(f);
+        }
+    ;
+
+// ---------------------------------------------------------------- value expressions
+
+parenthesized_value_expression returns [tqr::zsql::ENodePtr r]
+    : #(NODE_EXPR r=value_expression)
+    ;
+
+value_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; }
+    : #(SHIFT_LEFT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_ShiftLeft, a, b); }
+    | #(SHIFT_RIGHT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_ShiftRight, a, b); }
+    | #(PLUS a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Plus, a, b); }
+    | #(MINUS a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Minus, a, b); }
+    | #(CONCAT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Concat, a, b); }
+    | #(STAR a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Mult, a, b); }
+    | #(SLASH a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Div, a, b); }
+    | #(PERCENT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Mod, a, b); }
+    // The grammar puts a '::' cast of the operand inside the minus, so the
+    // operand is a whole factor.
+    | #(NODE_UNARY_MINUS a=factor) { r = MakeNegation(a); }
+    | r=factor
+    ;
+
+factor returns [tqr::zsql::ENodePtr r] { TypeDefPtr t; }
+    : r=numeric_value_primary
+      ( #(NODE_PG_CAST t=cast_target) { r = MakeCast(r, t); } )?
+    ;
+
+numeric_value_primary returns [tqr::zsql::ENodePtr r]
+    : r=value_expression_primary
+    | r=function_call
+    | r=length_or_position_expression
+    | r=string_value_function
+    | r=xml_value_function
+    ;
+
+value_expression_primary returns [tqr::zsql::ENodePtr r]
+    : r=nonparenthesized_value_expression_primary
+      ( r=array_element_reference[r]
+      | r=field_reference[r]
+      )?
+    ;
+
+nonparenthesized_value_expression_primary returns [tqr::zsql::ENodePtr r]
+    : r=array_value_constructor
+    | r=unsigned_value_specification
+    | r=column_reference
+    | r=parenthesized_value_expression
+    | r=scalar_subquery
+    | r=set_function_specification
+    | r=window_function
+    | r=file_binding
+    | r=case_expression
+    | r=if_expression
+    | r=cast_specification
+    | r=truth_value_constant
+    ;
+
+truth_value_constant returns [tqr::zsql::ENodePtr r]
+    : "true" { r = MakeBooleanConstant(1); }
+    | "false" { r = MakeBooleanConstant(0); }
+    | "unknown" { r = MakeBooleanConstant(2); }
+    ;
+
+result_or_null returns [tqr::zsql::ENodePtr r]
+    : r=parenthesized_value_expression
+    | "null" { r = MakeNull(); }
+    ;
+
+search_condition returns [tqr::zsql::ENodePtr r]
+    : r=boolean_value_expression
+    ;
+
+unsigned_value_specification returns [tqr::zsql::ENodePtr r]
+    : r=general_value_specification
+    | r=unsigned_numeric_literal
+    | r=general_literal
+    ;
+
+general_value_specification returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
+    : NODE_BINDING { NotWalkedYet("Binding values"); }
+    | ( "current_user" | "session_user" | "system_user" | "user" | "value" ) { r = MakeSpecialValue(t->getType()); }
+    ;
+
+truth_value returns [tqr::zsql::ENodePtr r]
+    : "true" { r = MakeTruthValue(1); }
+    | "false" { r = MakeTruthValue(0); }
+    | "unknown" { r = MakeTruthValue(2); }
+    ;
+
+// Flat: '$', the offset and the length.
+file_binding returns [tqr::zsql::ENodePtr r]
+    : DOLLAR { NotWalkedYet("File bindings"); }
+    ;
+
+column_reference returns [tqr::zsql::ENodePtr r] { std::string a, b, c; PathPtr path; uint32_t star = 0; bool isNew = false; }
+    : #(NODE_COLUMN_REFERENCE
+        ( ( "new" { isNew = true; } | "old" ) a=identifier { r = MakeTriggerRowColumn(isNew, a); }
+        | a=identifier
+          ( b=identifier
+            ( c=identifier { AddPathName(path, c); }
+            | STAR { star = 1; }
+            | DSTAR { star = 2; }
+            )*
+              { r = (path || star) ? MakePathColumn(a, b, path, star) : MakeQualifiedColumn(a, b); }
+          | ( ARROW
+              ( c=identifier { AddPathName(path, c); }
+              | STAR { star = 1; }
+              | DSTAR { star = 2; }
+              )
+            )+
+              { r = MakePathColumn(std::string(), a, path, star); }
+          | { r = MakeFieldDesc(a); }
+          )
+        )
+      )
+    ;
+
+array_element_reference[tqr::zsql::ENodePtr base] returns [tqr::zsql::ENodePtr r]
+    : #(NODE_ARRAY_BOUNDS r=array_bound[base])
+    ;
+
+array_bound[tqr::zsql::ENodePtr base] returns [tqr::zsql::ENodePtr r] { ENodePtr i; }
+    : #(NODE_ARRAY_BOUND i=parenthesized_value_expression) { r = MakeArrayElement(base, i); }
+    // A slice would leave its caller without an expression.
+    | NODE_ARRAY_SLICE { NotWalkedYet("Array slices"); }
+    ;
+
+// A field of a row value would otherwise evaluate to the field's name.
+field_reference[tqr::zsql::ENodePtr base] returns [tqr::zsql::ENodePtr r]
+    : NODE_FIELD_REFERENCE { NotWalkedYet("Field references on row values"); }
+    ;
+
+array_value_constructor returns [tqr::zsql::ENodePtr r]
+    : r=array_value_by_query
+    | r=array_value_by_enumeration
+    ;
+
+empty_array_or_null returns [tqr::zsql::ENodePtr r]
+    : "array" { r = MakeArray(NewArray()); }
+    | "null" { r = MakeNull(); }
+    ;
+
+function_call returns [tqr::zsql::ENodePtr r] { std::string n; ENodePtr a; ENodeArrayPtr arguments = NewArray(); }
+    : #(NODE_FUNC n=identifier ( a=result_or_null { arguments->AddItem(a); } )* )
+        { r = MakeFunctionCall(n, arguments); }
+    ;
+
+// ---------------------------------------------------------------- constructs without nodes yet
+
+query_expression returns [tqr::zsql::ENodePtr r]
+    : NODE_QUERY_EXPRESSION { NotWalkedYet("Query expressions"); }
+    ;
+
+scalar_subquery returns [tqr::zsql::ENodePtr r]
+    : NODE_QUERY_EXPRESSION { NotWalkedYet("Scalar subqueries"); }
+    ;
+
+set_function_specification returns [tqr::zsql::ENodePtr r]
+    : ( "grouping" | IDENT_UDF_AGGR | "first" | "last" | "count" | "avg" | "max" | "min" | "sum"
+      | "bit_and_agg" | "bit_or_agg" | "bit_xor_agg" | "group_concat" | "concat_agg"
+      | "stddev_pop" | "stddev_samp" | "var_pop" | "var_samp" | "corr" | "covar_pop" | "covar_samp"
+      | "regr_slope" | "regr_intercept" | "regr_count" | "regr_r2" | "regr_avgx" | "regr_avgy"
+      | "regr_sxx" | "regr_syy" | "regr_sxy" | "xmlagg"
+      )
+        { NotWalkedYet("Aggregate functions"); }
+    ;
+
+window_function returns [tqr::zsql::ENodePtr r]
+    : "over" { NotWalkedYet("Window functions"); }
+    ;
+
+xml_value_function returns [tqr::zsql::ENodePtr r]
+    : ( "xmlelement" | "xmlforest" ) { NotWalkedYet("XML value functions"); }
+    ;
+
+order_by_clause returns [tqr::zsql::ENodePtr r]
+    : "order" { NotWalkedYet("ORDER BY lists"); }
+    ;
+
+// ---------------------------------------------------------------- conditions
+
+// A level with one member collapses into it.
+boolean_value_expression returns [tqr::zsql::ENodePtr r] { ENodePtr t; ENodeArrayPtr terms = NewArray(); }
+    : #(NODE_PRED_BOOL_OR ( t=boolean_term { terms->AddItem(t); } )* )
+        { r = MakeAndOr(true, terms); }
+    ;
+
+boolean_term returns [tqr::zsql::ENodePtr r] { ENodePtr f; ENodeArrayPtr factors = NewArray(); }
+    : #(NODE_PRED_BOOL_AND ( f=boolean_factor { factors->AddItem(f); } )* )
+        { r = MakeAndOr(false, factors); }
+    ;
+
+boolean_factor returns [tqr::zsql::ENodePtr r] { ENodePtr t; }
+    : #(NODE_PRED_BOOL_NOT
+        ( r=boolean_test
+        | "not" t=boolean_test { r = MakeNot(t); }
+        )
+      )
+    ;
+
+boolean_test returns [tqr::zsql::ENodePtr r] { ENodePtr p, v; }
+    : #(NODE_PRED_BOOL_TEST p=boolean_primary { r = p; }
+        ( "is"
+          ( "not" v=truth_value { v = MakeNot(v); }
+          | v=truth_value
+          )
+            { r = MakeTest(p, v); }
+        )?
+      )
+    ;
+
+boolean_primary returns [tqr::zsql::ENodePtr r]
+    : r=predicate
+    | r=value_as_condition
+    ;
+
+predicate returns [tqr::zsql::ENodePtr r]
+    : r=between_predicate
+    | r=comparison_predicate
+    | r=quantified_comparison_predicate
+    | r=ilike_predicate
+    | r=in_predicate
+    | r=like_predicate
+    | r=fts_match_predicate
+    | r=match_predicate
+    | r=null_predicate
+    | r=overlaps_predicate
+    | r=regex_predicate
+    | r=exists_predicate
+    | r=unique_predicate
+    ;
+
+value_as_condition returns [tqr::zsql::ENodePtr r] { ENodePtr v; }
+    : r=boolean_value_expression
+    | v=value_expression_primary { r = MakeCondition(v); }
+    ;
+
+name_or_truth_value returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : n=identifier { r = MakeFieldDesc(n); }
+    | r=truth_value
+    ;
+
+// ---------------------------------------------------------------- row values and arrays
+
+row_value_expression[tqr::ArrayOfENodes& row] { ENodePtr e; }
+    : #(NODE_ROW_VALUE_EXPR ( e=row_value_element { row.AddItem(e); } )* { RequireEnd(_t); } )
+    ;
+
+row_value_element returns [tqr::zsql::ENodePtr r]
+    : r=parenthesized_value_expression
+    | r=scalar_subquery
+    | "null" { r = MakeNull(); }
+    | "default" { r = MakeDefault(); }
+    ;
+
+row_value_expression_list[tqr::ArrayOfENodeRows& rows] { ENodeArrayPtr row; }
+    : #(NODE_ROW_VALUE_EXPR_LIST
+        ( { row = NewArray(); } row_value_expression[*row] { rows.AddItem(row); } )+ )
+    ;
+
+array_value_by_enumeration returns [tqr::zsql::ENodePtr r] { ENodePtr e; ENodeArrayPtr elements = NewArray(); }
+    : #(NODE_ARRAY_VALUE ( e=array_element { elements->AddItem(e); } )* { RequireEnd(_t); } )
+        { r = MakeArray(elements); }
+    ;
+
+array_element returns [tqr::zsql::ENodePtr r]
+    : r=array_value_constructor
+    | r=parenthesized_value_expression
+    | "null" { r = MakeNull(); }
+    ;
+
+array_value_by_query returns [tqr::zsql::ENodePtr r]
+    : NODE_ARRAY_BY_QUERY { NotWalkedYet("Arrays by query"); }
+    ;
+
+// ---------------------------------------------------------------- CASE, IF, CAST and string functions
+// Operands are NODE_EXPR trees, or the keyword "null" where a result may be
+// NULL. TRIM's tree holds the string to trim first, whatever the text's order.
+
+case_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; ENodeArrayPtr arguments = NewArray(); }
+    : #("nullif" a=parenthesized_value_expression b=parenthesized_value_expression { RequireEnd(_t); })
+        { r = tqr::zsql::MakeNullIfNode(a, b); }
+    // Any number of arguments: preparing the node checks the count.
+    | #("coalesce" ( a=parenthesized_value_expression { arguments->AddItem(a); } )* { RequireEnd(_t); } )
+        { r = tqr::zsql::MakeCoalesceNode(*arguments); }
+    | #("case" ( r=simple_case | r=searched_case ) )
+    ;
+
+simple_case returns [tqr::zsql::ENodePtr r]
+    { ENodePtr operand, otherwise; ENodeArrayPtr values = NewArray(); ENodeArrayPtr results = NewArray(); }
+    : operand=parenthesized_value_expression
+      ( simple_when_clause[*values, *results] )+
+      ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
+        { r = tqr::zsql::MakeSimpleCaseNode(operand, *values, *results, otherwise); }
+    ;
+
+simple_when_clause[tqr::ArrayOfENodes& values, tqr::ArrayOfENodes& results] { ENodePtr v, t; }
+    : #("when" v=parenthesized_value_expression t=result_or_null { RequireEnd(_t); })
+        { values.AddItem(v); results.AddItem(t); }
+    ;
+
+searched_case returns [tqr::zsql::ENodePtr r]
+    { ENodePtr otherwise; ENodeArrayPtr conditions = NewArray(); ENodeArrayPtr results = NewArray(); }
+    : ( searched_when_clause[*conditions, *results] )+
+      ( otherwise=result_or_null )?
+      { RequireEnd(_t); }
+        { r = tqr::zsql::MakeSearchedCaseNode(*conditions, *results, otherwise); }
+    ;
+
+searched_when_clause[tqr::ArrayOfENodes& conditions, tqr::ArrayOfENodes& results] { ENodePtr c, t; }
+    : #("when" c=search_condition t=result_or_null { RequireEnd(_t); })
+        { conditions.AddItem(c); results.AddItem(t); }
+    ;
+
+// No root: "if", the condition and both values are siblings.
+if_expression returns [tqr::zsql::ENodePtr r] { ENodePtr c, a, b; }
+    : "if" c=search_condition a=result_or_null b=result_or_null
+        { r = tqr::zsql::MakeIfNode(c, a, b); }
+    ;
+
+cast_specification returns [tqr::zsql::ENodePtr r] { ENodePtr v; TypeDefPtr t; }
+    : #("cast" v=result_or_null t=cast_target { RequireEnd(_t); }) { r = MakeCast(v, t); }
+    ;
+
+length_or_position_expression returns [tqr::zsql::ENodePtr r] { ENodePtr x, y; }
+    : #("position" x=result_or_null y=result_or_null { RequireEnd(_t); }) { r = MakeBinary(tqr::kFuncOp_Locate, x, y); }
+    | #("char_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("character_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_CharLength, x); }
+    | #("octet_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_OctetLength, x); }
+    | #("bit_length" x=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_BitLength, x); }
+    ;
+
+string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_t op = tqr::kFuncOp_Trim; }
+    : #("substring" s=result_or_null a=result_or_null ( b=result_or_null )? { RequireEnd(_t); } ) { r = tqr::MakeSubStrNode(s, a, b); }
+    | #("upper" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Upper, s); }
+    | #("lower" s=result_or_null { RequireEnd(_t); }) { r = tqr::MakeUnaryFuncNode(tqr::kFuncOp_Lower, s); }
+    // Without characters the second operand is none.
+    | #("trim"
+        ( "leading" { op = tqr::kFuncOp_LTrim; } | "trailing" { op = tqr::kFuncOp_RTrim; } | "both" )?
+        #(NODE_TRIM_ARGS s=result_or_null ( a=result_or_null )? { RequireEnd(_t); } ) { RequireEnd(_t); } )
+        { r = MakeBinary(op, s, a); }
+    ;
+
+// ---------------------------------------------------------------- predicates
+// The left operand of a predicate is a row value: one value, or a row of
+// several. NOT is a flag of the predicate, never a NOT node. The forms over a
+// subquery are refused until the kernel has query nodes; so are the forms
+// whose tree the grammar accepts but no predicate evaluates (OVERLAPS, a
+// pattern over a row, BETWEEN SYMMETRIC or ASYMMETRIC, REGEX with ESCAPE), rather than
+// leaving a condition without a node.
+
+comparison_predicate returns [tqr::zsql::ENodePtr r]
+    { uint32_t op = 0; ENodeArrayPtr left = NewArray(); ENodeArrayPtr right = NewArray(); }
+    : #(NODE_PRED_COMPARE row_value_expression[*left] op=comp_op row_value_expression[*right] { RequireEnd(_t); })
+        { r = tqr::zsql::CreateComparePredicate(*left, *right, op); }
+    ;
+
+quantified_comparison_predicate returns [tqr::zsql::ENodePtr r]
+    { uint32_t op = 0; uint32_t q = 0; ENodeArrayPtr left = NewArray(); }
+    : #(NODE_PRED_COMPARE_QUANTIFIED row_value_expression[*left] op=comp_op q=quantifier NODE_QUERY_EXPRESSION)
+        { NotWalkedYet("Quantified comparisons with subqueries"); }
+    ;
+
+comp_op returns [uint32_t code] { code = 0; }
+    : LESS { code = tqr::zsql::kCompare_Less; }
+    | LESS_EQUAL { code = tqr::zsql::kCompare_LessEqual; }
+    | ( NOT_EQUAL | BANG_EQUAL ) { code = tqr::zsql::kCompare_NotEqual; }
+    | GREATER_EQUAL { code = tqr::zsql::kCompare_GreaterEqual; }
+    | GREATER { code = tqr::zsql::kCompare_Greater; }
+    | EQUAL { code = tqr::zsql::kCompare_Equal; }
+    | STAR_EQUAL { code = tqr::zsql::kCompare_StarEqual; }
+    | EQUAL_STAR { code = tqr::zsql::kCompare_EqualStar; }
+    | STAR_EQUAL_STAR { code = tqr::zsql::kCompare_StarEqualStar; }
+    ;
+
+quantifier returns [uint32_t code] { code = 0; }
+    : "all" { code = tqr::zsql::kQuantifier_All; }
+    | "some" { code = tqr::zsql::kQuantifier_Some; }
+    | "any" { code = tqr::zsql::kQuantifier_Any; }
+    ;
+
+null_predicate returns [tqr::zsql::ENodePtr r] { bool negated = false; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_NULL row_value_expression[*value] ( "not" { negated = true; } )? { RequireEnd(_t); } )
+        { r = tqr::zsql::CreateNullPredicate(*value, negated); }
+    ;
+
+between_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodeArrayPtr value = NewArray(); ENodeArrayPtr lower = NewArray(); ENodeArrayPtr upper = NewArray(); }
+    : #(NODE_PRED_BETWEEN row_value_expression[*value] ( "not" { negated = true; } )?
+        ( "symmetric" { NotWalkedYet("BETWEEN SYMMETRIC"); }
+        | "asymmetric" { NotWalkedYet("BETWEEN ASYMMETRIC"); }
+        )?
+        row_value_expression[*lower] row_value_expression[*upper] { RequireEnd(_t); })
+        { r = tqr::zsql::CreateBetweenPredicate(negated, *value, *lower, *upper); }
+    ;
+
+in_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr v; ENodeArrayPtr left = NewArray(); ENodeArrayPtr items = NewArray(); }
+    : #(NODE_PRED_IN row_value_expression[*left] ( "not" { negated = true; } )?
+        #(NODE_IN_PREDICATE_VALUE
+          ( NODE_QUERY_EXPRESSION { NotWalkedYet("IN with a subquery"); }
+          | ( v=parenthesized_value_expression { items->AddItem(v); } )* { RequireEnd(_t); }
+          )
+        )
+        { RequireEnd(_t); }
+      )
+        { r = tqr::zsql::CreateInListPredicate(*left, items.get(), negated); }
+    ;
+
+like_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_LIKE row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateLikePredicate(*value, p, e, negated);
+            if (!r) NotWalkedYet("LIKE over a row value");
+        }
+    ;
+
+ilike_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p, e; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_ILIKE row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression ( e=parenthesized_value_expression )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateILikePredicate(*value, p, e, negated);
+            if (!r) NotWalkedYet("ILIKE over a row value");
+        }
+    ;
+
+regex_predicate returns [tqr::zsql::ENodePtr r]
+    { bool negated = false; ENodePtr p; ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_REGEX row_value_expression[*value] ( "not" { negated = true; } )?
+        p=parenthesized_value_expression
+        ( NODE_EXPR { NotWalkedYet("REGEX with ESCAPE"); } )? { RequireEnd(_t); } )
+        {
+            r = tqr::zsql::CreateRegExPredicate(*value, p, negated);
+            if (!r) NotWalkedYet("REGEX over a row value");
+        }
+    ;
+
+fts_match_predicate returns [tqr::zsql::ENodePtr r] { ENodePtr v; ENodeArrayPtr fields = NewArray(); }
+    : #(NODE_PRED_FTS_MATCH row_value_expression[*fields] v=parenthesized_value_expression { RequireEnd(_t); })
+        { r = tqr::zsql::CreateFtsMatchPredicate(*fields, v); }
+    ;
+
+match_predicate returns [tqr::zsql::ENodePtr r] { ENodeArrayPtr value = NewArray(); }
+    : #(NODE_PRED_MATCH row_value_expression[*value] ( "unique" )? ( "simple" | "partial" | "full" )?
+        NODE_QUERY_EXPRESSION)
+        { NotWalkedYet("MATCH with a subquery"); }
+    ;
+
+overlaps_predicate returns [tqr::zsql::ENodePtr r] { ENodeArrayPtr a = NewArray(); ENodeArrayPtr b = NewArray(); }
+    : #(NODE_PRED_OVERLAPS row_value_expression[*a] row_value_expression[*b])
+        { NotWalkedYet("OVERLAPS"); }
+    ;
+
+exists_predicate returns [tqr::zsql::ENodePtr r]
+    : #("exists" NODE_QUERY_EXPRESSION) { NotWalkedYet("EXISTS"); }
+    ;
+
+unique_predicate returns [tqr::zsql::ENodePtr r]
+    : #("unique" NODE_QUERY_EXPRESSION) { NotWalkedYet("UNIQUE"); }
+    ;
+
+// The record source of a recursive link query: a condition, a record id or
+// a name read when the query runs.
+recursive_source returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : r=search_condition
+    | u:UINT { r = tqr::zsql::MakeUInt32Constant(u->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
+    ;
+
+// A depth, a time-out or a count: a number, or a name read when the statement runs.
+uint_or_name returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : u:UINT { r = tqr::zsql::MakeUInt32Constant(u->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
+    ;
