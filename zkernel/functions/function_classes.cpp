@@ -3,6 +3,7 @@
 #include "zkernel/functions/operators/arithmetic_classes.h"
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
+#include "zkernel/predicates/logic/logic_classes.h"
 
 namespace tqr {
 
@@ -12,6 +13,7 @@ void RegisterFunctionClasses() {
   RegisterMiscFunctionClasses();
   RegisterComparisonClasses();
   RegisterArithmeticClasses();
+  RegisterLogicalPredicateClasses();
 }
 
 }  // namespace tqr

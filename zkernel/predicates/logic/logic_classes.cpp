@@ -1,0 +1,52 @@
+#include "zkernel/predicates/logic/logic_classes.h"
+
+#include <utility>
+
+#include "zkernel/expressions/builders/node_makers.h"
+#include "zkernel/functions/base/enode_func.h"
+#include "zkernel/predicates/logic/connectives.h"
+#include "zkernel/predicates/membership/between.h"
+#include "zkernel/predicates/membership/in_list.h"
+#include "zkernel/predicates/membership/is_null.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+namespace {
+
+smart_ptr<I_ENode> MakeIsNull(ENodeMakeRequest& request) {
+  smart_ptr<ENode_Pred_IsNull> node(new ENode_Pred_IsNull(request.mCode != 0));
+  FillFuncNode(*node, request);
+  return node;
+}
+
+smart_ptr<I_ENode> MakeBetween(ENodeMakeRequest& request) {
+  smart_ptr<ENode_Pred_Between> node(new ENode_Pred_Between(static_cast<uint8_t>(request.mCode != 0)));
+  FillFuncNode(*node, request);
+  return node;
+}
+
+smart_ptr<I_ENode> MakeIn(ENodeMakeRequest& request) {
+  std::vector<smart_ptr<I_ENode>> operands = std::move(request.mOperands);
+  if (operands.empty() || !operands.front()) throw xMethodError(ERR_METHOD_LEFT_OPERAND_MISSING, "In");
+  if (operands.size() < 2) throw xMethodError(ERR_METHOD_RIGHT_OPERAND_MISSING, "In");
+  smart_ptr<ArrayOfENodes> items(new ArrayOfENodes);
+  for (size_t i = 1; i < operands.size(); ++i) items->AddItem(std::move(operands[i]));
+  smart_ptr<ENode_Pred_In> node(
+      new ENode_Pred_In(std::move(operands.front()), std::move(items), request.mCode != 0));
+  if (request.mDescription) node->put_Description(*request.mDescription);
+  return node;
+}
+
+}  // namespace
+
+void RegisterLogicalPredicateClasses() {
+  SetENodeMaker("ENode_Pred_Not", &MakeFuncNodeOf<ENode_Pred_Not>);
+  SetENodeMaker("ENode_Pred_And", &MakeFuncNodeOf<ENode_Pred_And>);
+  SetENodeMaker("ENode_Pred_Or", &MakeFuncNodeOf<ENode_Pred_Or>);
+  SetENodeMaker("ENode_Pred_IsNull", &MakeIsNull);
+  SetENodeMaker("ENode_Pred_Between", &MakeBetween);
+  SetENodeMaker("ENode_Pred_In", &MakeIn);
+}
+
+}  // namespace tqr
