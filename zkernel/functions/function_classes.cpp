@@ -4,6 +4,7 @@
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
 #include "zkernel/predicates/logic/logic_classes.h"
+#include "zkernel/functions/strings/string_function_classes.h"
 
 namespace tqr {
 
@@ -14,6 +15,7 @@ void RegisterFunctionClasses() {
   RegisterComparisonClasses();
   RegisterArithmeticClasses();
   RegisterLogicalPredicateClasses();
+  RegisterStringFunctionClasses();
 }
 
 }  // namespace tqr

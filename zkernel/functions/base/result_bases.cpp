@@ -175,6 +175,12 @@ int32_t ENode_Func_Num::CalcStringLength(uint32_t record) {
 
 // ---- strings
 
+ENode_Func_String::ENode_Func_String() {
+  Preset();
+}
+ENode_Func_String::ENode_Func_String(smart_ptr<ArrayOfENodes> arguments) : ENode_Func(std::move(arguments)) {
+  Preset();
+}
 ENode_Func_String::ENode_Func_String(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(arg1)) {
   Preset();
 }

@@ -91,6 +91,9 @@ class ENode_Func_String : public ENode_Func {
   I_Localizable* get_FieldLocale() const { return mFieldLocale; }
 
  protected:
+  // Without arguments (the catalogue's makers add them), or with a list of them.
+  ENode_Func_String();
+  explicit ENode_Func_String(smart_ptr<ArrayOfENodes> arguments);
   explicit ENode_Func_String(smart_ptr<I_ENode> arg1);
   ENode_Func_String(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   ENode_Func_String(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
