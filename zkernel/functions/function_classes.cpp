@@ -1,10 +1,10 @@
 #include "zkernel/functions/function_classes.h"
 
 #include "zkernel/functions/operators/arithmetic_classes.h"
+#include "zkernel/functions/strings/string_function_classes.h"
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
 #include "zkernel/predicates/logic/logic_classes.h"
-#include "zkernel/functions/strings/string_function_classes.h"
 
 namespace tqr {
 
