@@ -18,6 +18,7 @@
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/database/database.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/tables/table.h"
@@ -224,6 +225,27 @@ TEST_P(SqlChecks, TheCheckIsStoredAsTextAndCompiledAgainOnReopening) {
   EXPECT_EQ(ErrorOf([&] { Add({1, 2, 101}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
   Add({1, 2, 100});
   EXPECT_EQ(T().get_RecordCount(), 2u);
+}
+
+TEST_P(SqlChecks, ACompiledNodeGivenWithTheTextIsUsedAndNamesItsFields) {
+  std::vector<I_Goods*> goods;
+  smart_ptr<I_ENode> node = CompileTableExpression(T(), goods, String(u"b > a"));
+  ASSERT_TRUE(node);
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  // The text is what is stored; the node is what is evaluated.
+  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), String(u"b > a"))));
+  properties->Add(smart_ptr<I_Property>(
+      new PropertyIUnknown(u"CHECK", smart_ptr<I_Unknown>(static_cast<I_Unknown*>(node.get())))));
+  smart_ptr<I_Constraint> check = T().CreateTableConstraint(
+      String(u"given"), kConstraint_Check, false, smart_ptr<const I_PropertyContainer>(properties.get()));
+  ASSERT_TRUE(check);
+  ASSERT_EQ(check->get_FieldCount(), 2u);
+  EXPECT_EQ(check->get_Field(1), &F(1));
+  EXPECT_EQ(check->get_Field(2), &F(2));
+  EXPECT_FALSE(check->UsesField(&F(3)));
+  EXPECT_EQ(ErrorOf([&] { Add({2, 1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  Add({1, 2});
+  EXPECT_EQ(T().get_RecordCount(), 1u);
 }
 
 TEST_P(SqlChecks, ATextThatDoesNotCompileMakesNoConstraint) {

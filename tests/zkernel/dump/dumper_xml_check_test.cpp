@@ -104,6 +104,19 @@ TEST_F(DumpChecks, ChecksTravelThroughTheDumpAndRefuseTheSameRecordsAfterLoading
   }
 }
 
+TEST_F(DumpChecks, StringFunctionsCheckTextFields) {
+  smart_ptr<Table> table = EveryKind(u"names");
+  AddCheck(*table, u"upper", u"UPPER(s) = s AND CHAR_LENGTH(TRIM(s)) BETWEEN 2 AND 4");
+  for (Refusal const& one : {Refusal{{nullptr, "ABC"}, false}, Refusal{{nullptr, " AB "}, false},
+                             Refusal{{nullptr, "Abc"}, true}, Refusal{{nullptr, "A"}, true},
+                             Refusal{{nullptr, "ABCDE"}, true}, Refusal{{nullptr, nullptr}, true}}) {
+    SCOPED_TRACE(one.row[1] ? one.row[1] : "NULL");
+    EXPECT_EQ(ErrorOf([&] { Add(*table, one.row); }), one.refused ? ERR_CONSTRAINT_CHECK_VIOLATION : 0u);
+  }
+  // A NULL text is refused: BETWEEN over a NULL is false, not unknown.
+  EXPECT_EQ(table->get_RecordCount(), 2u);
+}
+
 TEST_F(DumpChecks, ADumpedCheckThatTheLoadedRecordsBreakIsRefused) {
   smart_ptr<Table> source = EveryKind(u"things");
   Add(*source, {"-1", nullptr, nullptr, nullptr, nullptr});
