@@ -4,6 +4,7 @@
 #include <antlr/ASTFactory.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <string>
+#include <vector>
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
@@ -20,7 +21,40 @@ namespace zsql {
 
 namespace {
 
-antlr::RefAST ParseCondition(I_Database* database, std::string const& utf8, antlr::ASTFactory& factory) {
+// Owns a syntax tree and takes it apart node by node when it goes: released
+// whole, a tree is freed recursively, as deep as an operator chain is long.
+class TreeOwner {
+ public:
+  TreeOwner() = default;
+  ~TreeOwner() {
+    std::vector<antlr::RefAST> pending{std::move(mTree)};
+    while (!pending.empty()) {
+      antlr::RefAST node = std::move(pending.back());
+      pending.pop_back();
+      if (!node) continue;
+      if (antlr::RefAST child = node->getFirstChild()) {
+        node->setFirstChild(antlr::nullAST);
+        pending.push_back(std::move(child));
+      }
+      if (antlr::RefAST next = node->getNextSibling()) {
+        node->setNextSibling(antlr::nullAST);
+        pending.push_back(std::move(next));
+      }
+    }
+  }
+  TreeOwner(TreeOwner const&) = delete;
+  TreeOwner& operator=(TreeOwner const&) = delete;
+
+  void put(antlr::RefAST tree) { mTree = std::move(tree); }
+  antlr::RefAST const& get() const { return mTree; }
+
+ private:
+  antlr::RefAST mTree;
+};
+
+// The condition's tree, handed to `owner` also when more text follows it.
+void ParseCondition(I_Database* database, std::string const& utf8, antlr::ASTFactory& factory,
+                    TreeOwner& owner) {
   ZLexerToAntlr stream(utf8.data(), utf8.data() + utf8.size());
   SqlGrammarParser parser(stream);
   parser.initializeASTFactory(factory);
@@ -32,9 +66,9 @@ antlr::RefAST ParseCondition(I_Database* database, std::string const& utf8, antl
   parser.ResetForParse();
   parser.put_TextStart(utf8.data());
   parser.search_condition();
+  owner.put(parser.getAST());
   // A condition followed by more text is no condition.
   if (parser.LA(1) != ZSQLTokenTypes::EOF_) throw antlr::NoViableAltException(parser.LT(1), std::string());
-  return parser.getAST();
 }
 
 // The primary of a condition that is one value and nothing more: each level
@@ -80,7 +114,9 @@ smart_ptr<I_ENode> Compile(I_Database* database, String const& text, bool valueU
   Utf16ToUtf8(text.view(), utf8);
   try {
     antlr::ASTFactory factory;
-    antlr::RefAST const tree = ParseCondition(database, utf8, factory);
+    TreeOwner owner;
+    ParseCondition(database, utf8, factory, owner);
+    antlr::RefAST const& tree = owner.get();
     ZSQL_TreeParser walker;
     walker.put_Database(database);
     // A lone value is walked as the value: its condition wrapper would only

@@ -1,5 +1,6 @@
 #include "zkernel/sql/walker/tree_parser_base.h"
 
+#include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <cctype>
 #include <cstdlib>
@@ -147,6 +148,11 @@ void ZSQL_TreeParserBase::put_OldAlias(std::string_view alias) {
 String ZSQL_TreeParserBase::ToName(std::string const& utf8) {
   std::u16string const text = Utf8ToUtf16(utf8);
   return String(text.data(), static_cast<int>(text.size()));
+}
+
+ZSQL_TreeParserBase::DepthGuard::DepthGuard(ZSQL_TreeParserBase& walker) : mWalker(walker) {
+  if (mWalker.mDepth >= kMaxDepth) throw antlr::ANTLRException("expression nested too deeply");
+  ++mWalker.mDepth;
 }
 
 void ZSQL_TreeParserBase::RequireEnd(antlr::RefAST const& position) const {

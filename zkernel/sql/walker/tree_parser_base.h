@@ -65,6 +65,11 @@ uint64_t HexNumber(std::string_view text);
 // directly.
 class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
  public:
+  // Depth of operators and conditions inside one another beyond which a
+  // tree is refused rather than risk the call stack: the grammar builds an
+  // operator chain as deep as it is long.
+  static constexpr uint32_t kMaxDepth = 1000;
+
   ZSQL_TreeParserBase() = default;
 
   // The database function names are looked up in (not owned); may be null.
@@ -84,6 +89,18 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static String ToName(std::string const& utf8);
 
  protected:
+  // Keeps the depth of the rule it is declared in; refuses one level too many.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(ZSQL_TreeParserBase& walker);
+    ~DepthGuard() { --mWalker.mDepth; }
+    DepthGuard(DepthGuard const&) = delete;
+    DepthGuard& operator=(DepthGuard const&) = delete;
+
+   private:
+    ZSQL_TreeParserBase& mWalker;
+  };
+
   // ---- names
   static ENodePtr MakeStringConstant(std::string const& utf8);
   static ENodePtr MakeFieldDesc(std::string const& name);
@@ -142,6 +159,7 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
  private:
   I_Database* mDatabase = nullptr;
   bool mInTrigger = false;
+  uint32_t mDepth = 0;
   std::string mNewAlias;
   std::string mOldAlias;
 };

@@ -181,7 +181,7 @@ parenthesized_value_expression returns [tqr::zsql::ENodePtr r]
     : #(NODE_EXPR r=value_expression)
     ;
 
-value_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; }
+value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENodePtr a, b; }
     : #(SHIFT_LEFT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_ShiftLeft, a, b); }
     | #(SHIFT_RIGHT a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_ShiftRight, a, b); }
     | #(PLUS a=value_expression b=value_expression) { r = MakeBinary(tqr::kFuncOp_Plus, a, b); }
@@ -356,7 +356,7 @@ order_by_clause returns [tqr::zsql::ENodePtr r]
 // ---------------------------------------------------------------- conditions
 
 // A level with one member collapses into it.
-boolean_value_expression returns [tqr::zsql::ENodePtr r] { ENodePtr t; ENodeArrayPtr terms = NewArray(); }
+boolean_value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENodePtr t; ENodeArrayPtr terms = NewArray(); }
     : #(NODE_PRED_BOOL_OR ( t=boolean_term { terms->AddItem(t); } )* )
         { r = MakeAndOr(true, terms); }
     ;

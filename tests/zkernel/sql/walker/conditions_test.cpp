@@ -169,5 +169,21 @@ TEST_F(RowsAndArrays, NamesOrTruthValues) {
   EXPECT_EQ(Shape(Walk<ENodePtr>("false", &ZSQL_Parser::truth_value, walk).get()), "truth 0");
 }
 
+TEST_F(Conditions, AnOperatorChainDeeperThanTheWalkerTakesIsRefused) {
+  // The grammar builds a chain as deep as it is long; the walk would run out
+  // of stack long before the chain ends.
+  auto chain = [](int operators) {
+    std::u16string text = u"1";
+    for (int i = 0; i < operators; ++i) text += u"+1";
+    return String(text.data(), static_cast<int>(text.size()));
+  };
+  EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, chain(200000)); }), uint32_t{ERR_SQL_PARSER_ERROR});
+  String const followed = chain(200000) + String(u" b");
+  EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, followed); }), uint32_t{ERR_SQL_PARSER_ERROR});
+  EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, chain(ZSQL_TreeParser::kMaxDepth)); }),
+            uint32_t{ERR_SQL_PARSER_ERROR});
+  EXPECT_TRUE(CompileConditionText(nullptr, chain(ZSQL_TreeParser::kMaxDepth - 2)));
+}
+
 }  // namespace
 }  // namespace tqr::zsql::test

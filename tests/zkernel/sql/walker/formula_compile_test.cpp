@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/fields/table_expression.h"
@@ -99,6 +100,16 @@ TEST_F(TableFormulas, ATextThatDoesNotCompileHasNoTree) {
     SCOPED_TRACE(String(text).getBufferUtf8());
     EXPECT_EQ(Compile(text), nullptr);
   }
+}
+
+TEST_F(TableFormulas, AQualifierNamesATableByItsAlias) {
+  Environment environment(smart_ptr<I_Database>(mDatabase.get()), nullptr, nullptr);
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, String(u"x"))));
+  smart_ptr<I_ENode> node = ParseTableExpressionText(mDatabase.get(), String(u"x.n"));
+  ASSERT_TRUE(node);
+  if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = bound;
+  EXPECT_EQ(node->get_Field(), static_cast<I_Field*>(mN));
+  EXPECT_EQ(Values(*node), (std::vector<int64_t>{4, 5, -1}));
 }
 
 TEST_F(TableFormulas, ANameTheTableLacksFailsWhenBound) {

@@ -33,6 +33,9 @@ class WalkerFixture : public ::testing::Test {
     mParser = std::make_unique<ZSQL_Parser>(*mStream);
     mParser->initializeASTFactory(mFactory);
     mParser->setASTFactory(&mFactory);
+    // The golden texts call "myagg" as a user-defined aggregate.
+    if (mParserUdfAggregates)
+      mParser->put_UdfAggregateTest([](std::string_view name) { return name == "myagg"; });
     mParser->ResetForParse();
     ((*mParser).*rule)();
     EXPECT_EQ(mParser->LA(1), ZSQL_Parser::EOF_) << "the grammar left part of: " << sql;
@@ -57,6 +60,7 @@ class WalkerFixture : public ::testing::Test {
                           [](ZSQL_TreeParser& w, antlr::RefAST t) { return w.literal(t); });
   }
 
+  bool mParserUdfAggregates = false;
   std::string mText;
   antlr::ASTFactory mFactory;
   std::unique_ptr<ZLexerToAntlr> mStream;
