@@ -4,6 +4,7 @@
 
 #include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/functions/base/enode_func.h"
+#include "zkernel/functions/builtin_functions.h"
 #include "zkernel/predicates/logic/connectives.h"
 #include "zkernel/predicates/membership/between.h"
 #include "zkernel/predicates/membership/in_list.h"
@@ -38,9 +39,16 @@ smart_ptr<I_ENode> MakeIn(ENodeMakeRequest& request) {
   return node;
 }
 
+// The catalogue's "not" row: made without its operand, which the row's
+// caller adds.
+smart_ptr<I_FuncNode> MakeCatalogueNot() {
+  return smart_ptr<I_FuncNode>(new ENode_Pred_Not());
+}
+
 }  // namespace
 
 void RegisterLogicalPredicateClasses() {
+  SetFuncClassMaker("ENode_Pred_Not", &MakeCatalogueNot);
   SetENodeMaker("ENode_Pred_Not", &MakeFuncNodeOf<ENode_Pred_Not>);
   SetENodeMaker("ENode_Pred_And", &MakeFuncNodeOf<ENode_Pred_And>);
   SetENodeMaker("ENode_Pred_Or", &MakeFuncNodeOf<ENode_Pred_Or>);

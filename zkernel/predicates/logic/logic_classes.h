@@ -1,6 +1,6 @@
 // The makers of the logical and membership predicates, installed by class
-// name for the SQL builders and the tree walker (node_makers.h); the
-// catalogue's "not" row is served by the NOT maker. A request's operands
+// name for the SQL builders and the tree walker (node_makers.h), and the
+// NOT class's maker for the catalogue's "not" row (builtin_functions.h). A request's operands
 // become the predicate's operands in order:
 // - "ENode_Pred_Not", "ENode_Pred_And", "ENode_Pred_Or": the arguments
 //   (counts checked; none leaves the node without arguments);

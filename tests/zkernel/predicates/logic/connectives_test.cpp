@@ -13,8 +13,10 @@
 #include "support/kernel_environment.h"
 #include "test_comparison.h"
 #include "zkernel/expressions/builders/node_makers.h"
+#include "zkernel/functions/builtin_functions.h"
 #include "zkernel/functions/function_registry.h"
 #include "zkernel/predicates/membership/is_null.h"
+#include "zkernel/predicates/truth_tests.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -199,6 +201,7 @@ TEST(Connectives, DescriptionsKindsAndMakers) {
 }
 
 TEST(Connectives, TheCatalogueMakesNot) {
+  EXPECT_NE(FindFuncClassMaker("ENode_Pred_Not"), nullptr);
   smart_ptr<FuncArguments> arguments(new FuncArguments);
   arguments->AddItem(Int(0));
   smart_ptr<I_FuncNode> node = MakeFuncByName(arguments, nullptr, "NOT");
@@ -207,6 +210,27 @@ TEST(Connectives, TheCatalogueMakesNot) {
   EXPECT_EQ(made->get_ArgCount(), 1u);
   EXPECT_EQ(made->get_Long(0), 1);
   EXPECT_EQ(Utf8(made->get_FuncDescription()), "Predicate 'NOT'");
+}
+
+// The IS test takes its NOT form as a NOT over the truth value, as the
+// tree walker builds it.
+TEST(Connectives, TheNotFormOfATruthTest) {
+  TruthValue const values[] = {kTruth_True, kTruth_False, kTruth_Unknown};
+  for (TruthValue tested : values) {
+    for (TruthValue truth : values) {
+      SCOPED_TRACE(std::string(Name(tested)) + " IS NOT " + Name(truth));
+      ENodeMakeRequest value;
+      value.mCode = static_cast<uint32_t>(truth);
+      ENodeMakeRequest negated;
+      negated.mOperands = {MakeENodeOfClass("ENode_Truth_Value", std::move(value))};
+      ENodeMakeRequest test;
+      test.mOperands = {Fixed(tested), MakeENodeOfClass("ENode_Pred_Not", std::move(negated))};
+      smart_ptr<I_ENode> node = MakeENodeOfClass("ENode_Pred_Test", std::move(test));
+      EXPECT_FALSE(node->Preprocess(nullptr));
+      EXPECT_EQ(node->get_Long(0), tested == truth ? 0 : 1);
+      EXPECT_FALSE(node->get_IsNull());
+    }
+  }
 }
 
 // ---- folding

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ TEST(Between, BothEndsIncludedInTheKindOfTheTestedValue) {
       {"3 BETWEEN 1 AND 2.9", Int(3), Int(1), Dbl(2.9), 0, 1},
       {"5000000000 BETWEEN 4999999999 AND 5000000001", Int(5000000000), Int(4999999999), Int(5000000001), 1,
        0},
+      {"the largest integer above its neighbour", Int(INT64_MAX), Int(INT64_MIN), Int(INT64_MAX - 1), 0, 1},
       {"5 BETWEEN 1 AND NULL", Int(5), Int(1), Null(), 0, 0},
       {"NULL BETWEEN 1 AND 9", Null(), Int(1), Int(9), 0, 0},
       {"a date between two dates", Date("2024-02-03"), early, late, 1, 0},

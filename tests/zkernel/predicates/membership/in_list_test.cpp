@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../logic/test_comparison.h"
 #include "../test_predicates.h"
 #include "membership_table.h"
+#include "zkernel/expressions/builders/expression_builders.h"
 #include "zkernel/expressions/builders/node_makers.h"
 #include "zkernel/expressions/constants/enode_datetime.h"
 #include "zkernel/predicates/membership/is_null.h"
+#include "zkernel/predicates/table_rebind.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
@@ -58,6 +61,7 @@ TEST(InList, ComparesInTheKindOfTheFirstItem) {
       {"1 IN (2, 1.5)", Int(1), {Int(2), Dbl(1.5)}, 0, 1},
       {"1 IN (1.0)", Int(1), {Dbl(1.0)}, 1, 0},
       {"'7' IN (7): the first item's kind", Str(u"7"), {Int(7)}, 1, 0},
+      {"the largest integer is not its neighbour", Int(INT64_MAX), {Int(INT64_MAX - 1)}, 0, 1},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -232,6 +236,45 @@ TEST_F(InListOverFields, TheTestedFieldIsTheSourceOnlyForConstantItems) {
   smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields);
   varying->CollectFields(fields);
   EXPECT_EQ(fields->get_Count(), 2u) << "the tested field and the item's";
+}
+
+TEST_F(InListOverFields, TheTestedNameIsResolvedAndReadsTheJoinedRow) {
+  Environment& environment = StatementOver({mTable});
+  smart_ptr<ENode_Pred_In> in = In(MakeFieldDescForName(String(u"f")), {Int(3), Int(5)});
+  EXPECT_FALSE(in->Preprocess(&environment));
+  ASSERT_EQ(in->get_Left()->get_NodeType(), kENode_FieldRef);
+  EXPECT_EQ(in->get_Field(), static_cast<I_Field*>(mF));
+  EXPECT_EQ(in->get_JoinIndex().mKind, JoinIndex::kOneTable);
+  EXPECT_EQ(in->get_JoinIndex().mPosition, 1u);
+  // The row reaches the tested field, which is no argument.
+  for (size_t i = 0; i < mRecords.size(); ++i) {
+    SCOPED_TRACE(i);
+    uint32_t const row[] = {mRecords[i]};
+    in->BindJoinRow(row);
+    EXPECT_EQ(in->get_Long(0), i == 4 || i == 6 ? 1 : 0);
+  }
+}
+
+TEST_F(InListOverFields, RebindingPointsTheTestedFieldAtTheOtherTable) {
+  smart_ptr<I_Table> other = NewTable(u"other");
+  I_FieldEx* otherF = AddField(*other, u"f", kTypeLLong);
+  other->SetBlank(kValueAccess_ForAdd);
+  otherF->get_ValueForUpdate(kValueAccess_ForAdd)->put_LLong(3);
+  uint32_t const record = other->AddRecord();
+
+  smart_ptr<ENode_Pred_In> in = In(Ref(mF), {Int(3)});
+  EXPECT_TRUE(in->RebindToTable(other.get()));
+  EXPECT_EQ(in->get_Left()->FindField(), static_cast<I_Field*>(otherF));
+  EXPECT_EQ(in->get_Field(), static_cast<I_Field*>(otherF));
+  EXPECT_EQ(in->get_Long(record), 1);
+
+  // Through the whole tree: the tested expression is reached as well.
+  smart_ptr<ENode_Pred_In> again = In(Ref(mF), {Int(3)});
+  RebindNodeToTable(other.get(), again.get(), nullptr);
+  EXPECT_EQ(again->get_Left()->FindField(), static_cast<I_Field*>(otherF));
+  in = nullptr;
+  again = nullptr;
+  mDatabase->DropTable(other);
 }
 
 }  // namespace
