@@ -67,6 +67,11 @@ smart_ptr<ENodeLinkPredicate> ENodeLinkPredicate::FromNode(smart_ptr<I_ENode> no
 
 smart_ptr<ENodeLinkPredicate> CompileLinkPredicate(I_Table& left, I_Table& right, String const& text,
                                                    String const& leftAlias, String const& rightAlias) {
+  // One table on both sides needs a name for each side, or every name
+  // would resolve to the left one.
+  if (&left == &right &&
+      (leftAlias.isEmpty() || rightAlias.isEmpty() || leftAlias.caseCompare(rightAlias) == 0))
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"CompileLinkPredicate", u"alias");
   I_TableEx const* kernel = KernelTable(&left);
   I_Database* database = kernel ? kernel->get_DatabasePtr() : nullptr;
   SetCurrentDb(database);

@@ -122,9 +122,10 @@ class ENodeLinkPredicate final : public UnknownImpl<I_LinkPredicate> {
 
 // Compiles an SQL condition over the two tables into a link predicate.
 // Names resolve in the left table first; a qualifier names a table by its
-// alias, or by its name when it has none (both aliases are needed when the
-// two tables are one). A text that does not compile throws xMethodError
-// ERR_METHOD_BAD_EXPRESSION; errors of binding names pass on.
+// alias, or by its name when it has none. When the two tables are one, two
+// different aliases are needed (else xMethodError
+// ERR_METHOD_WRONG_PARAM_VALUE). A text that does not compile throws
+// xMethodError ERR_METHOD_BAD_EXPRESSION; errors of binding names pass on.
 smart_ptr<ENodeLinkPredicate> CompileLinkPredicate(I_Table& left, I_Table& right, String const& text,
                                                    String const& leftAlias = String(),
                                                    String const& rightAlias = String());

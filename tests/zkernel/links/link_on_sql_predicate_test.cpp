@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/error_of.h"
@@ -169,6 +170,17 @@ TEST_F(SqlLinkPredicates, OneTableLinksToItselfThroughTwoAliases) {
   EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(3)), "null");
   EXPECT_EQ(Text(link->FindLinkedFromManyTo1(4)), "{2}") << "the boss of 4";
   EXPECT_EQ(Text(link->FindLinkedFromManyTo1(1)), "null") << "a NULL boss links nobody";
+
+  // Without two names for its sides every name would be the left side's.
+  for (auto const& aliases :
+       {std::pair<char16_t const*, char16_t const*>{u"", u""}, {u"b", u""}, {u"b", u"B"}}) {
+    SCOPED_TRACE(String(aliases.second).getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] {
+                CompileLinkPredicate(*people, *people, String(u"id = boss"), String(aliases.first),
+                                     String(aliases.second));
+              }),
+              ERR_METHOD_WRONG_PARAM_VALUE);
+  }
 }
 
 TEST_F(SqlLinkPredicates, ATextThatDoesNotCompileOrNamesNothingKnownIsRefused) {
