@@ -205,6 +205,15 @@ TEST_P(SqlChecks, ACheckAddedOverRecordsThatBreakItIsRefusedAndLeavesNothing) {
   T().DeleteRecord(bad);
   ASSERT_TRUE(Check(u"nonneg", u"a >= 0"));
   EXPECT_EQ(T().get_ConstraintCount(), 1u);
+
+  // The same for a check over several fields and one over none.
+  uint32_t const unordered = Add({5, 1});
+  EXPECT_EQ(ErrorOf([&] { Check(u"ordered", u"a < b OR b IS NULL"); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { Check(u"never", u"1 = 0"); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(T().get_ConstraintCount(), 1u);
+  T().DeleteRecord(unordered);
+  ASSERT_TRUE(Check(u"ordered", u"a < b OR b IS NULL"));
+  EXPECT_EQ(T().get_ConstraintCount(), 2u);
 }
 
 TEST_P(SqlChecks, TheCheckIsStoredAsTextAndCompiledAgainOnReopening) {
