@@ -1,5 +1,6 @@
 #include "zkernel/constraints/constraint_check.h"
 
+#include "zkernel/predicates/enode_pred.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -23,10 +24,9 @@ String ConsumerNameOf(String const& constraintName) {
 // ---- evaluation
 
 bool Constraint_Check_Imp::Holds(uint32_t record, std::vector<I_FieldEx*> const& reads) const {
-  if (mExpression.mNode) {
-    const int32_t truth = mExpression.mNode->get_Long(record);
-    return mExpression.mNode->get_IsNull() || truth != 0;
-  }
+  // A node reads the stored values of a record itself, and the current
+  // record's buffer for record 0.
+  if (mExpression.mNode) return TruthOf(*mExpression.mNode, record) != kTruth_False;
   if (!mExpression.mCompiled) return true;
   // A table expression reads the fields' current values.
   if (record != 0)

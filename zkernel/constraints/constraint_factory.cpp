@@ -8,6 +8,7 @@
 #include "zkernel/constraints/constraint_check.h"
 #include "zkernel/constraints/constraint_compound.h"
 #include "zkernel/constraints/constraint_keys.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/tables/i_record.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -135,6 +136,29 @@ smart_ptr<I_Constraint> MakeKey(I_TableEx& table, String const& name, EConstrain
   }
 }
 
+// Compiles the check's text over the table. An installed table-expression
+// compiler (an embedder's own) is asked first; a text it gives nothing for
+// goes to the SQL formula compiler. `reads` receives what the expression
+// uses; a text that compiles to nothing is a bad expression.
+void CompileCheck(I_TableEx& table, CheckExpression& expression, std::vector<smart_ptr<I_Unknown>>& reads) {
+  expression.mCompiled = CompileTableExpression(&table, expression.mText, reads);
+  if (expression.mCompiled) return;
+  reads.clear();
+  std::vector<I_Goods*> goods;
+  expression.mNode = CompileTableExpression(table, goods, expression.mText);
+  if (!expression.mNode) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, expression.mText.c_str());
+  for (I_Goods* used : goods) reads.emplace_back(static_cast<I_Unknown*>(used));
+}
+
+// Whether the compiled expression reads the field.
+bool ReadsField(CheckExpression const& expression, std::vector<smart_ptr<I_Unknown>> const& reads,
+                I_Field* field) {
+  if (expression.mNode) return expression.mNode->UsesField(field);
+  for (auto const& read : reads)
+    if (read->QueryInterface(I_Field::kInterfaceId) == static_cast<void*>(field)) return true;
+  return false;
+}
+
 smart_ptr<I_Constraint> MakeCheck(I_TableEx& table, String const& name, EConstraintLevel level,
                                   bool temporary, I_PropertyContainer const* properties) {
   smart_ptr<I_Property> text = PropertyOf(properties, u"METHOD_TEXT");
@@ -147,21 +171,16 @@ smart_ptr<I_Constraint> MakeCheck(I_TableEx& table, String const& name, EConstra
   smart_ptr<I_Property> node = PropertyOf(properties, u"CHECK");
   smart_ptr<I_Unknown> nodeObject = node ? node->get_I_Unknown() : nullptr;
   if (auto* given =
-          nodeObject ? static_cast<I_ENode*>(nodeObject->QueryInterface(I_ENode::kInterfaceId)) : nullptr) {
+          nodeObject ? static_cast<I_ENode*>(nodeObject->QueryInterface(I_ENode::kInterfaceId)) : nullptr)
     expression.mNode = smart_ptr<I_ENode>(given);
-  } else {
-    expression.mCompiled = CompileTableExpression(&table, expression.mText, reads);
-    if (!expression.mCompiled) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Check constraint expression");
-  }
+  else
+    CompileCheck(table, expression, reads);
   // The fields read, in table order.
   std::vector<smart_ptr<I_FieldEx>> fields;
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
     I_Field* field = table.get_FieldPtr(i);
-    for (auto const& read : reads) {
-      if (read->QueryInterface(I_Field::kInterfaceId) != static_cast<void*>(field)) continue;
-      if (I_FieldEx* fieldEx = FieldExOf(field)) fields.emplace_back(fieldEx);
-      break;
-    }
+    if (!ReadsField(expression, reads, field)) continue;
+    if (I_FieldEx* fieldEx = FieldExOf(field)) fields.emplace_back(fieldEx);
   }
   smart_ptr<I_Constraint> made;
   if (fields.size() <= 1) {

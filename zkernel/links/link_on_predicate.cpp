@@ -1,6 +1,11 @@
 #include "zkernel/links/link_on_predicate.h"
 
+#include "zkernel/context/client_context.h"
+#include "zkernel/expressions/environment/compile_table_expression.h"
+#include "zkernel/expressions/environment/environment.h"
 #include "zkernel/links/install_links.h"
+#include "zkernel/predicates/enode_pred.h"
+#include "zkernel/schema_helpers/table_lookup.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -14,7 +19,78 @@ I_TableEx* KernelTable(I_Table* table) {
   return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 
+// Every table that a field reference of the tree at the join position reads
+// is the first one found; null when none does.
+I_Table* TableAtPosition(I_ENode& node, uint32_t position, smart_ptr<I_Table>& keep) {
+  JoinIndex const index = node.get_JoinIndex();
+  if (node.get_HasFieldReference() && index.mKind == JoinIndex::kOneTable && index.mPosition == position) {
+    if (smart_ptr<I_Table> table = node.get_Table()) {
+      keep = table;
+      return keep.get();
+    }
+  }
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    if (I_ENode* arg = node.get_Arg(i))
+      if (I_Table* table = TableAtPosition(*arg, position, keep)) return table;
+  return nullptr;
+}
+
 }  // namespace
+
+// ---- the condition as an expression node
+
+ENodeLinkPredicate::ENodeLinkPredicate(I_Table* left, I_Table* right, smart_ptr<I_ENode> node)
+    : mLeft(left), mRight(right), mNode(std::move(node)) {
+  if (!mLeft || !mRight || !mNode)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"ENodeLinkPredicate::ENodeLinkPredicate");
+}
+
+INTERFACE_ITEM const* ENodeLinkPredicate::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{0, 0}};
+  return kTable;
+}
+
+std::optional<bool> ENodeLinkPredicate::Evaluate(LinkPair const& pair) {
+  mNode->BindJoinRow(std::span<uint32_t const>(pair.data(), pair.size()));
+  TruthValue const truth = TruthOf(*mNode, 0);
+  if (truth == kTruth_Unknown) return std::nullopt;
+  return truth == kTruth_True;
+}
+
+smart_ptr<ENodeLinkPredicate> ENodeLinkPredicate::FromNode(smart_ptr<I_ENode> node) {
+  if (!node) return nullptr;
+  smart_ptr<I_Table> left;
+  smart_ptr<I_Table> right;
+  if (!TableAtPosition(*node, 1, left) || !TableAtPosition(*node, 2, right)) return nullptr;
+  return smart_ptr<ENodeLinkPredicate>(new ENodeLinkPredicate(left.get(), right.get(), std::move(node)));
+}
+
+smart_ptr<ENodeLinkPredicate> CompileLinkPredicate(I_Table& left, I_Table& right, String const& text,
+                                                   String const& leftAlias, String const& rightAlias) {
+  // One table on both sides needs a name for each side, or every name
+  // would resolve to the left one.
+  if (&left == &right &&
+      (leftAlias.isEmpty() || rightAlias.isEmpty() || leftAlias.caseCompare(rightAlias) == 0))
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"CompileLinkPredicate", u"alias");
+  I_TableEx const* kernel = KernelTable(&left);
+  I_Database* database = kernel ? kernel->get_DatabasePtr() : nullptr;
+  SetCurrentDb(database);
+  Environment environment(smart_ptr<I_Database>(database), nullptr, nullptr);
+  environment.get_Tables().AddItem(
+      smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(&left), leftAlias)));
+  environment.get_Tables().AddItem(
+      smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(&right), rightAlias)));
+  smart_ptr<I_ENode> node = ParseExpressionText(database, text);
+  if (!node) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, text.c_str());
+  if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = std::move(bound);
+  smart_ptr<ENodeLinkPredicate> predicate(new ENodeLinkPredicate(&left, &right, std::move(node)));
+  std::vector<smart_ptr<I_Unknown>> goods;
+  for (I_Goods* used : environment.get_GoodsUsed()) goods.emplace_back(static_cast<I_Unknown*>(used));
+  predicate->put_Goods(std::move(goods));
+  return predicate;
+}
+
+// ---- the link
 
 INTERFACE_ITEM const* LinkPredicateFunction::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{0, 0}};
@@ -89,8 +165,9 @@ smart_ptr<I_RowSet> Link_On_Predicate::FindByPredicate(uint32_t recID, I_Table* 
   smart_ptr<I_SetIterator> walk = all->MakeNewIterator();
   for (ID_TYPE record = walk->FirstItem(); record != 0; record = walk->NextItem()) {
     pair[side] = record;
-    // A NULL answer links the pair as a true one does.
-    if (mPredicate->Evaluate(pair).value_or(true)) {
+    // As in a join condition, a pair for which the predicate is NULL is not
+    // linked: a NULL field matches nothing.
+    if (mPredicate->Evaluate(pair).value_or(false)) {
       if (!found) found = smart_ptr<BitSet>(new BitSet(kernel ? kernel->get_PhysicalRecordCount() : record));
       found->Append(record);
     }
@@ -99,11 +176,17 @@ smart_ptr<I_RowSet> Link_On_Predicate::FindByPredicate(uint32_t recID, I_Table* 
 }
 
 smart_ptr<I_Link> ConstructLinkOnPredicate(LinkOnPredicateDefinition const& definition) {
-  auto* predicate = dynamic_cast<I_LinkPredicate*>(definition.mPredicate.get());
+  smart_ptr<I_LinkPredicate> predicate(dynamic_cast<I_LinkPredicate*>(definition.mPredicate.get()));
+  I_Unknown* given = definition.mPredicate.get();
+  if (!predicate && given)
+    if (auto* node = static_cast<I_ENode*>(given->QueryInterface(I_ENode::kInterfaceId)))
+      predicate = ENodeLinkPredicate::FromNode(smart_ptr<I_ENode>(node));
   if (!predicate) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"ConstructLinkOnPredicate");
-  smart_ptr<Link_On_Predicate> link(new Link_On_Predicate(
-      definition.mDatabase, definition.mID, definition.mName, smart_ptr<I_LinkPredicate>(predicate),
-      kOnDelete_Restrict, kOnUpdate_Restrict, true, definition.mID < 0));
+  smart_ptr<Link_On_Predicate> link(new Link_On_Predicate(definition.mDatabase, definition.mID,
+                                                          definition.mName, predicate, kOnDelete_Restrict,
+                                                          kOnUpdate_Restrict, true, definition.mID < 0));
+  if (auto* compiled = dynamic_cast<ENodeLinkPredicate*>(predicate.get()))
+    for (auto const& goods : compiled->get_Goods()) link->AddGoods(goods.get());
   link->RegisterWithTables();
   return smart_ptr<I_Link>(static_cast<I_Link*>(link.get()));
 }

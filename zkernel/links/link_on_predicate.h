@@ -1,9 +1,9 @@
 // The link on a predicate ("PredicateLink", kind 4): a record of the left
 // table and a record of the right table are linked when the predicate holds
-// for the pair, or is NULL for it. The link stores no pairs and cannot be
-// changed pair by pair: it answers which records of one table are linked to
-// a record of the other by evaluating the predicate against every record of
-// that other table, without an index. Counting, finding all linked records
+// for the pair; as in a join, a NULL answer does not link them. The link
+// stores no pairs and cannot be changed pair by pair: it answers which
+// records of one table are linked to a record of the other by evaluating the
+// predicate against every record of that other table, without an index. Counting, finding all linked records
 // and the referential actions answer as for a link without pairs.
 //
 // The tables are back-pointers: the link must not outlive them (registered,
@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "zkernel/expressions/i_enode.h"
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/links/i_link_predicate.h"
 #include "zkernel/links/link2ex_imp.h"
@@ -86,8 +89,50 @@ class Link_On_Predicate final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, 
   bool mInTables = false;
 };
 
+// A link's condition as an expression node over its two tables: the node's
+// field references are bound at the positions of a joined row, 1 for the
+// left table and 2 for the right one, and a pair of records is evaluated as
+// that row. The node is the predicate's own: one pair at a time, under the
+// engine lock the link holds.
+class ENodeLinkPredicate final : public UnknownImpl<I_LinkPredicate> {
+ public:
+  // The tables are back-pointers, as for any link predicate.
+  ENodeLinkPredicate(I_Table* left, I_Table* right, smart_ptr<I_ENode> node);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  I_Table* get_LeftTable() const override { return mLeft; }
+  I_Table* get_RightTable() const override { return mRight; }
+  std::optional<bool> Evaluate(LinkPair const& pair) override;
+
+  I_ENode* get_Node() const { return mNode.get(); }
+  // The schema objects the condition uses; its link consumes them.
+  std::vector<smart_ptr<I_Unknown>> const& get_Goods() const { return mGoods; }
+  void put_Goods(std::vector<smart_ptr<I_Unknown>> goods) { mGoods = std::move(goods); }
+
+  // The predicate of a node bound at join positions 1 and 2; null when the
+  // node does not read a field of each of the two positions.
+  static smart_ptr<ENodeLinkPredicate> FromNode(smart_ptr<I_ENode> node);
+
+ private:
+  I_Table* mLeft;
+  I_Table* mRight;
+  smart_ptr<I_ENode> mNode;
+  std::vector<smart_ptr<I_Unknown>> mGoods;
+};
+
+// Compiles an SQL condition over the two tables into a link predicate.
+// Names resolve in the left table first; a qualifier names a table by its
+// alias, or by its name when it has none. When the two tables are one, two
+// different aliases are needed (else xMethodError
+// ERR_METHOD_WRONG_PARAM_VALUE). A text that does not compile throws
+// xMethodError ERR_METHOD_BAD_EXPRESSION; errors of binding names pass on.
+smart_ptr<ENodeLinkPredicate> CompileLinkPredicate(I_Table& left, I_Table& right, String const& text,
+                                                   String const& leftAlias = String(),
+                                                   String const& rightAlias = String());
+
 // The factory's constructor of links on a predicate: the definition's
-// predicate must answer I_LinkPredicate.
+// predicate must answer I_LinkPredicate or be an expression node over the
+// two tables (ENodeLinkPredicate::FromNode).
 smart_ptr<I_Link> ConstructLinkOnPredicate(LinkOnPredicateDefinition const& definition);
 
 }  // namespace tqr

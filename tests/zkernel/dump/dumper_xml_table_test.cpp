@@ -452,8 +452,9 @@ TEST_F(DumpTable, CheckConstraintsAreWrittenAndMadeAgainByTheCompiler) {
             }),
             static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
 
-  // "Field" in any case is the field level; without a compiler the check
-  // is refused, not dropped.
+  // "Field" in any case is the field level; without a table-expression
+  // compiler the kernel's formula compiler makes the check, and a text it
+  // cannot compile is refused, not dropped.
   smart_ptr<Table> other = EveryKind(u"other");
   test::WriteBytes(mFolder / "c.xml",
                    "<BaseObject><BaseObjectDesc Name=\"x\"><CheckConstraint Name=\"f1\" "
@@ -465,9 +466,15 @@ TEST_F(DumpTable, CheckConstraintsAreWrittenAndMadeAgainByTheCompiler) {
   test::WriteBytes(mFolder / "c.xml",
                    "<BaseObject><BaseObjectDesc Name=\"x\"><CheckConstraint Name=\"f2\" "
                    "Level=\"Table\" Text=\"n &gt; 5\"/></BaseObjectDesc></BaseObject>");
+  other->LoadDump(Location("c.xml"), kDumpXml, "UTF-8");
+  ASSERT_NE(other->get_ConstraintByName(String(u"f2")), nullptr);
+  EXPECT_EQ(other->get_ConstraintByName(String(u"f2"))->get_Field(1), other->get_Field(1).get());
+  test::WriteBytes(mFolder / "c.xml",
+                   "<BaseObject><BaseObjectDesc Name=\"x\"><CheckConstraint Name=\"f3\" "
+                   "Level=\"Table\" Text=\"n &gt;\"/></BaseObjectDesc></BaseObject>");
   EXPECT_EQ(ErrorOf([&] { other->LoadDump(Location("c.xml"), kDumpXml, "UTF-8"); }),
-            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
-  EXPECT_EQ(other->get_ConstraintByName(String(u"f2")), nullptr);
+            static_cast<uint32_t>(ERR_METHOD_BAD_EXPRESSION));
+  EXPECT_EQ(other->get_ConstraintByName(String(u"f3")), nullptr);
 }
 
 smart_ptr<I_Method> MakeTestMethod(I_Table*, String const& text) {
