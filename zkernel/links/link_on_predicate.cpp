@@ -165,9 +165,8 @@ smart_ptr<I_RowSet> Link_On_Predicate::FindByPredicate(uint32_t recID, I_Table* 
   smart_ptr<I_SetIterator> walk = all->MakeNewIterator();
   for (ID_TYPE record = walk->FirstItem(); record != 0; record = walk->NextItem()) {
     pair[side] = record;
-    // As in a join condition, a pair for which the predicate is NULL is not
-    // linked: a NULL field matches nothing.
-    if (mPredicate->Evaluate(pair).value_or(false)) {
+    // A NULL answer links the pair as a true one does.
+    if (mPredicate->Evaluate(pair).value_or(true)) {
       if (!found) found = smart_ptr<BitSet>(new BitSet(kernel ? kernel->get_PhysicalRecordCount() : record));
       found->Append(record);
     }

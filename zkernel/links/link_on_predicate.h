@@ -1,9 +1,9 @@
 // The link on a predicate ("PredicateLink", kind 4): a record of the left
 // table and a record of the right table are linked when the predicate holds
-// for the pair; as in a join, a NULL answer does not link them. The link
-// stores no pairs and cannot be changed pair by pair: it answers which
-// records of one table are linked to a record of the other by evaluating the
-// predicate against every record of that other table, without an index. Counting, finding all linked records
+// for the pair, or is NULL for it. The link stores no pairs and cannot be
+// changed pair by pair: it answers which records of one table are linked to
+// a record of the other by evaluating the predicate against every record of
+// that other table, without an index. Counting, finding all linked records
 // and the referential actions answer as for a link without pairs.
 //
 // The tables are back-pointers: the link must not outlive them (registered,

@@ -1,5 +1,5 @@
-// The link on a predicate: records linked where the predicate holds (a NULL
-// answer links nothing), nothing stored and nothing changed pair by pair, and its making
+// The link on a predicate: records linked where the predicate holds or is
+// NULL, nothing stored and nothing changed pair by pair, and its making
 // through the link factory.
 #include "zkernel/links/link_on_predicate.h"
 
@@ -85,19 +85,19 @@ struct OrdersAndLines {
   int evaluations = 0;
 };
 
-TEST(LinkOnPredicate, FindsTheRecordsForWhichThePredicateHoldsAndNotThoseItIsNullFor) {
+TEST(LinkOnPredicate, FindsTheRecordsForWhichThePredicateHoldsOrIsNull) {
   OrdersAndLines data;
   smart_ptr<Link_On_Predicate> link = data.MakeLink();
   I_Table* orders = data.orders.table.get();
   I_Table* lines = data.lines.table.get();
-  EXPECT_EQ(Text(link->FindLinked(1, orders, lines, kFromParentToChild)), "{2}");
-  EXPECT_EQ(Text(link->FindLinked(2, orders, lines, kFromParentToChild)), "{1,4}");
-  EXPECT_EQ(Text(link->FindLinked(3, orders, lines, kFromParentToChild)), "null") << "NULL links no line";
-  EXPECT_EQ(Text(link->FindLinked(4, lines, orders, kFromParentToChild)), "{2}");
-  EXPECT_EQ(Text(link->FindLinked(3, lines, orders, kFromParentToChild)), "null");
-  EXPECT_EQ(data.evaluations, 4 * 3 + 3 + 3);
+  EXPECT_EQ(Text(link->FindLinked(1, orders, lines, kFromParentToChild)), "{2,3}");
+  EXPECT_EQ(Text(link->FindLinked(2, orders, lines, kFromParentToChild)), "{1,3,4}");
+  EXPECT_EQ(Text(link->FindLinked(3, orders, lines, kFromParentToChild)), "{1,2,3,4}")
+      << "NULL links every line";
+  EXPECT_EQ(Text(link->FindLinked(4, lines, orders, kFromParentToChild)), "{2,3}");
+  EXPECT_EQ(data.evaluations, 4 * 3 + 3);
   EXPECT_EQ(Text(link->FindLinked(0, orders, lines, kFromParentToChild)), "null");
-  EXPECT_EQ(data.evaluations, 18) << "record 0 evaluates nothing";
+  EXPECT_EQ(data.evaluations, 15) << "record 0 evaluates nothing";
 }
 
 TEST(LinkOnPredicate, AnswersNoMatchWithNull) {
@@ -125,7 +125,7 @@ TEST(LinkOnPredicate, StoresNothingAndChangesNothing) {
   link->LinkRecords2(1, 1);
   EXPECT_EQ(link->get_Count(), 0u);
   EXPECT_FALSE(link->get_IsLinked({1, 2}));
-  EXPECT_EQ(Text(link->FindLinked(1, orders, lines, kFromParentToChild)), "{2}");
+  EXPECT_EQ(Text(link->FindLinked(1, orders, lines, kFromParentToChild)), "{2,3}");
   for (I_Table* table : {orders, lines})
     for (uint32_t recID : {0u, 1u, 2u}) {
       SCOPED_TRACE(recID);
@@ -168,7 +168,7 @@ TEST(LinkOnPredicate, TheFactoryMakesItAndEntersItInBothTables) {
   EXPECT_EQ(data.orders.table->get_Link(String(u"made")).get(), made.get());
   EXPECT_EQ(data.lines.table->get_Link(1u).get(), made.get());
   EXPECT_EQ(Text(kernel->FindLinked(2, data.orders.table.get(), data.lines.table.get(), kFromParentToChild)),
-            "{1,4}");
+            "{1,3,4}");
   // The tables let go of the link before they go.
   data.orders.table->RemoveLink(made.get());
   data.lines.table->RemoveLink(made.get());

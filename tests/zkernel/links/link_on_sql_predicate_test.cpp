@@ -1,7 +1,7 @@
 // Links on a predicate whose condition is SQL text over two tables of a
 // database on disk: the text compiles into a node bound to both tables, and
 // each pair of records is evaluated as a joined row, in both directions; a
-// pair for which the condition is NULL is not linked. The factory makes the
+// pair for which the condition is NULL is linked as a true one is. The factory makes the
 // link from the compiled predicate or from the bare node, and enters it in
 // both tables.
 #include <gtest/gtest.h>
@@ -97,12 +97,15 @@ TEST_F(SqlLinkPredicates, EachConditionLinksThePairsItHoldsFor) {
     std::vector<char const*> fromParts;
   };
   std::vector<Case> const cases = {
-      {u"orders.v = parts.v", {"{2}", "{1,4}", "null"}, {"{2}", "{1}", "null", "{2}"}},
+      // A pair for which the condition is NULL is linked as a true one is.
+      {u"orders.v = parts.v", {"{2,3}", "{1,3,4}", "{1,2,3,4}"}, {"{2,3}", "{1,3}", "{1,2,3}", "{2,3}"}},
       {u"orders.v = parts.v AND parts.q > orders.w",
-       {"null", "{1}", "null"},
-       {"{2}", "null", "null", "null"}},
-      {u"orders.v < parts.v OR parts.q = orders.w", {"{1,2,4}", "{3}", "null"}, {"{1}", "{1}", "{2}", "{1}"}},
-      {u"w = q", {"{2}", "{3}", "null"}, {"null", "{1}", "{2}", "null"}},
+       {"{3}", "{1,4}", "{1,4}"},
+       {"{2,3}", "null", "{1}", "{2,3}"}},
+      {u"orders.v < parts.v OR parts.q = orders.w",
+       {"{1,2,3,4}", "{3,4}", "{1,2,3,4}"},
+       {"{1,3}", "{1,3}", "{1,2,3}", "{1,2,3}"}},
+      {u"w = q", {"{2,4}", "{3,4}", "{4}"}, {"null", "{1}", "{2}", "{1,2,3}"}},
       {u"COALESCE(orders.v, 0) + 10 = COALESCE(parts.v, 10)",
        {"{1,4}", "null", "{2,3}"},
        {"{1}", "{3}", "{3}", "{1}"}},
@@ -147,8 +150,8 @@ TEST_F(SqlLinkPredicates, TheFactoryMakesTheLinkFromThePredicateOrFromTheBareNod
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(kernel->get_Table(1).get(), mOrders.get());
     EXPECT_EQ(kernel->get_Table(2).get(), mParts.get());
-    EXPECT_EQ(Text(kernel->FindLinked(2, mOrders.get(), mParts.get(), kFromParentToChild)), "{1,4}");
-    EXPECT_EQ(Text(kernel->FindLinked(4, mParts.get(), mOrders.get(), kFromParentToChild)), "{2}");
+    EXPECT_EQ(Text(kernel->FindLinked(2, mOrders.get(), mParts.get(), kFromParentToChild)), "{1,3,4}");
+    EXPECT_EQ(Text(kernel->FindLinked(4, mParts.get(), mOrders.get(), kFromParentToChild)), "{2,3}");
     for (I_Table* table : {mOrders.get(), mParts.get()}) Kernel(*table).RemoveLink(made.get());
   }
 
@@ -166,10 +169,11 @@ TEST_F(SqlLinkPredicates, OneTableLinksToItselfThroughTwoAliases) {
   smart_ptr<ENodeLinkPredicate> predicate =
       CompileLinkPredicate(*people, *people, String(u"b.id = e.boss"), String(u"b"), String(u"e"));
   smart_ptr<Link_On_Predicate> link = Link(smart_ptr<I_LinkPredicate>(predicate.get()));
-  EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(1)), "{2,3}") << "the people whose boss is 1";
-  EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(3)), "null");
+  // Person 1's NULL boss makes the condition NULL, which links.
+  EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(1)), "{1,2,3}") << "the people whose boss is 1";
+  EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(3)), "{1}");
   EXPECT_EQ(Text(link->FindLinkedFromManyTo1(4)), "{2}") << "the boss of 4";
-  EXPECT_EQ(Text(link->FindLinkedFromManyTo1(1)), "null") << "a NULL boss links nobody";
+  EXPECT_EQ(Text(link->FindLinkedFromManyTo1(1)), "{1,2,3,4}") << "a NULL boss links everybody";
 
   // Without two names for its sides every name would be the left side's.
   for (auto const& aliases :
