@@ -65,10 +65,16 @@ void ParseCondition(I_Database* database, std::string const& utf8, antlr::ASTFac
   });
   parser.ResetForParse();
   parser.put_TextStart(utf8.data());
-  parser.search_condition();
-  owner.put(parser.getAST());
-  // A condition followed by more text is no condition.
-  if (parser.LA(1) != ZSQLTokenTypes::EOF_) throw antlr::NoViableAltException(parser.LT(1), std::string());
+  // The error's tokens read their text from the scanner's buffer: it is
+  // written out while the scanner still lives.
+  try {
+    parser.search_condition();
+    owner.put(parser.getAST());
+    // A condition followed by more text is no condition.
+    if (parser.LA(1) != ZSQLTokenTypes::EOF_) throw antlr::NoViableAltException(parser.LT(1), std::string());
+  } catch (antlr::ANTLRException const& e) {
+    throw xSQLParserError(ERR_SQL_PARSER_ERROR, e.toString());
+  }
 }
 
 // The primary of a condition that is one value and nothing more: each level

@@ -32,6 +32,7 @@ TEST(FormulaFuzzEntry, SurvivesHostileSeeds) {
       chain + " )",
       "not not not not a",
       "a is not",
+      "*\xff'k*'''",  // the error names a token after its scanner is gone
       "a[1:2][3]",
       "\xff\xfe\xf0\x9f",
       "new.old.new",
