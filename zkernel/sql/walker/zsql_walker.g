@@ -218,16 +218,16 @@ value_expression_primary returns [tqr::zsql::ENodePtr r]
 
 nonparenthesized_value_expression_primary returns [tqr::zsql::ENodePtr r]
     : r=array_value_constructor
-    | r=unsigned_value_specification
+    | r=unsigned_value
     | r=column_reference
     | r=parenthesized_value_expression
     | r=scalar_subquery
-    | r=set_function_specification
+    | r=set_function_call
     | r=window_function
     | r=file_binding
     | r=case_expression
     | r=if_expression
-    | r=cast_specification
+    | r=cast_expression
     | r=truth_value_constant
     ;
 
@@ -246,13 +246,13 @@ search_condition returns [tqr::zsql::ENodePtr r]
     : r=boolean_value_expression
     ;
 
-unsigned_value_specification returns [tqr::zsql::ENodePtr r]
-    : r=general_value_specification
+unsigned_value returns [tqr::zsql::ENodePtr r]
+    : r=general_value
     | r=unsigned_numeric_literal
     | r=general_literal
     ;
 
-general_value_specification returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
+general_value returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
     : NODE_BINDING { NotWalkedYet("Binding values"); }
     | ( "current_user" | "session_user" | "system_user" | "user" | "value" ) { r = MakeSpecialValue(t->getType()); }
     ;
@@ -331,7 +331,7 @@ scalar_subquery returns [tqr::zsql::ENodePtr r]
     : NODE_QUERY_EXPRESSION { NotWalkedYet("Scalar subqueries"); }
     ;
 
-set_function_specification returns [tqr::zsql::ENodePtr r]
+set_function_call returns [tqr::zsql::ENodePtr r]
     : ( "grouping" | IDENT_UDF_AGGR | "first" | "last" | "count" | "avg" | "max" | "min" | "sum"
       | "bit_and_agg" | "bit_or_agg" | "bit_xor_agg" | "group_concat" | "concat_agg"
       | "stddev_pop" | "stddev_samp" | "var_pop" | "var_samp" | "corr" | "covar_pop" | "covar_samp"
@@ -495,7 +495,7 @@ if_expression returns [tqr::zsql::ENodePtr r] { ENodePtr c, a, b; }
         { r = tqr::zsql::MakeIfNode(c, a, b); }
     ;
 
-cast_specification returns [tqr::zsql::ENodePtr r] { ENodePtr v; TypeDefPtr t; }
+cast_expression returns [tqr::zsql::ENodePtr r] { ENodePtr v; TypeDefPtr t; }
     : #("cast" v=result_or_null t=cast_target { RequireEnd(_t); }) { r = MakeCast(v, t); }
     ;
 
