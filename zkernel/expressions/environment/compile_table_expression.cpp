@@ -7,6 +7,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/evaluate_node.h"
+#include "zkernel/predicates/truth_tests.h"
 #include "zkernel/schema/consumer.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -78,6 +79,11 @@ smart_ptr<I_ENode> CompileTableExpression(I_Table& table, std::vector<I_Goods*>&
   smart_ptr<I_ENode> node = ParseExpressionText(database, text);
   if (!node) return nullptr;
   if (smart_ptr<I_ENode> bound = node->Preprocess(&environment)) node = std::move(bound);
+  // A condition's wrapper only turns a value into a truth: the field and the
+  // check want the value itself (a comparison, not its wrapper).
+  if (auto const* wrapper = dynamic_cast<ENode_Pred_Expr const*>(node.get());
+      wrapper && wrapper->get_ArgCount())
+    if (I_ENode* wrapped = wrapper->get_Arg(1)) node = smart_ptr<I_ENode>(wrapped);
   goods.insert(goods.end(), environment.get_GoodsUsed().begin(), environment.get_GoodsUsed().end());
   return node;
 }

@@ -15,6 +15,8 @@
 #include "made_node.h"
 #include "support/error_of.h"
 #include "support/test_link.h"
+#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/expressions/pointed/enode_pointed_field.h"
 #include "zkernel/functions/builtin_functions.h"
 #include "zshared/foundation/errors/exception.h"
@@ -254,6 +256,88 @@ TEST(ExpressionBuilders, SubstringPredicatesAndComparisonsPassTheirOperandsInOrd
   EXPECT_EQ(Utf8(wrapper.mParams), "arg1");
   EXPECT_EQ(Utf8(wrapper.mHelp), "");
   for (size_t i : {0u, 3u, 5u}) EXPECT_FALSE(Made(cases[i].node)->mDescription) << cases[i].name;
+}
+
+// With the kernel's own classes every request of the walker makes a node that
+// computes: none of them is left refusing for want of its class.
+TEST(ExpressionBuilders, TheKernelHasAClassForEveryRequest) {
+  auto number = [](int64_t value) { return smart_ptr<I_ENode>(new ENode_Int(value)); };
+  auto text = [](char16_t const* value) { return smart_ptr<I_ENode>(new ENode_Str(String(value))); };
+  struct Case {
+    char const* name;
+    std::function<smart_ptr<I_ENode>()> build;
+    char const* expected;  // the node's text; null: only that a node of the kernel is made
+  };
+  std::vector<Case> cases{
+      {"ShiftLeft", [&] { return MakeBinaryFuncNode(kFuncOp_ShiftLeft, number(1), number(2)); }, "4"},
+      {"ShiftRight", [&] { return MakeBinaryFuncNode(kFuncOp_ShiftRight, number(8), number(2)); }, "2"},
+      {"Plus", [&] { return MakeBinaryFuncNode(kFuncOp_Plus, number(7), number(2)); }, "9"},
+      {"Minus", [&] { return MakeBinaryFuncNode(kFuncOp_Minus, number(7), number(2)); }, "5"},
+      {"Concat", [&] { return MakeBinaryFuncNode(kFuncOp_Concat, text(u"ab"), text(u"cd")); }, "abcd"},
+      {"Mult", [&] { return MakeBinaryFuncNode(kFuncOp_Mult, number(7), number(2)); }, "14"},
+      {"Div", [&] { return MakeBinaryFuncNode(kFuncOp_Div, number(8), number(2)); }, nullptr},
+      {"Mod", [&] { return MakeBinaryFuncNode(kFuncOp_Mod, number(7), number(2)); }, "1"},
+      {"Neg", [&] { return MakeUnaryFuncNode(kFuncOp_Neg, number(7)); }, "-7"},
+      {"Locate", [&] { return MakeBinaryFuncNode(kFuncOp_Locate, text(u"b"), text(u"abc")); }, "2"},
+      {"CharLength", [&] { return MakeUnaryFuncNode(kFuncOp_CharLength, text(u"abc")); }, "3"},
+      {"OctetLength", [&] { return MakeUnaryFuncNode(kFuncOp_OctetLength, text(u"abc")); }, "3"},
+      {"BitLength", [&] { return MakeUnaryFuncNode(kFuncOp_BitLength, text(u"abc")); }, "24"},
+      {"Upper", [&] { return MakeUnaryFuncNode(kFuncOp_Upper, text(u"aBc")); }, "ABC"},
+      {"Lower", [&] { return MakeUnaryFuncNode(kFuncOp_Lower, text(u"aBc")); }, "abc"},
+      {"Trim", [&] { return MakeBinaryFuncNode(kFuncOp_Trim, text(u" a "), text(u" ")); }, nullptr},
+      {"LTrim", [&] { return MakeBinaryFuncNode(kFuncOp_LTrim, text(u" a "), text(u" ")); }, nullptr},
+      {"RTrim", [&] { return MakeBinaryFuncNode(kFuncOp_RTrim, text(u" a "), text(u" ")); }, nullptr},
+      {"SubStrWithLength", [&] { return MakeSubStrNode(text(u"abcdef"), number(2), number(3)); }, "bcd"},
+      {"SubStrWithoutLength", [&] { return MakeSubStrNode(text(u"abcdef"), number(3), nullptr); }, "cdef"},
+      {"PredExpr", [&] { return MakePredExpr(number(1)); }, nullptr},
+      {"Less", [&] { return MakeCmpPredicateNode(1, number(1), number(2)); }, nullptr},
+      {"Between", [&] { return MakeBetweenPredicate(0, number(4), number(1), number(9)); }, nullptr},
+  };
+  // Every code that makes a node is asked for above.
+  size_t codesAsked = 0;
+  for (FuncOp const& op : GetFuncOps())
+    for (Case const& c : cases)
+      if (std::string(c.name) == std::string(op.mClassName).substr(std::string("ENode_Func_").size()) ||
+          (op.mCode == kFuncOp_CharLength && std::string(c.name) == "CharLength")) {
+        ++codesAsked;
+        break;
+      }
+  EXPECT_EQ(codesAsked, GetFuncOps().size());
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_ENode> node;
+    try {
+      node = c.build();
+    } catch (xException const& error) {
+      ADD_FAILURE() << "refused: " << Utf8(error.get_Param(1));
+      continue;
+    }
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(Made(node)) << "a node of the kernel, not of a test maker";
+    EXPECT_TRUE(node->get_IsFunction());
+    if (c.expected) {
+      EXPECT_EQ(Utf8(node->get_String(0, -1)), c.expected);
+    }
+  }
+  // The predicates answer as truth values.
+  struct Truth {
+    char const* name;
+    smart_ptr<I_ENode> node;
+    int32_t expected;
+  };
+  Truth const truths[] = {
+      {"PredExpr 1", MakePredExpr(number(1)), 1},
+      {"PredExpr 0", MakePredExpr(number(0)), 0},
+      {"1 < 2", MakeCmpPredicateNode(1, number(1), number(2)), 1},
+      {"2 < 1", MakeCmpPredicateNode(1, number(2), number(1)), 0},
+      {"4 BETWEEN 1 AND 9", MakeBetweenPredicate(0, number(4), number(1), number(9)), 1},
+      {"4 NOT BETWEEN 1 AND 9", MakeBetweenPredicate(1, number(4), number(1), number(9)), 0},
+  };
+  for (Truth const& t : truths) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(t.node);
+    EXPECT_EQ(t.node->get_Long(0), t.expected);
+  }
 }
 
 // ---- field descriptors in real tables

@@ -15,6 +15,7 @@
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/fields/table_expression.h"
+#include "zkernel/predicates/truth_tests.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -65,7 +66,7 @@ class RecordTimesTen final : public ENode {
   String get_TextBelowStability(int32_t level) override {
     return mStability < level ? String(u"RecordTimesTen") : String();
   }
-  smart_ptr<I_ENode> Preprocess(Environment* environment) override {
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override {
     if (mUnbound) throw xMethodError(ERR_METHOD_WRONG_FIELD_REF, "nowhere");
     ++gBinding.count;
     gBinding.tables = environment->get_Tables().get_Count();
@@ -111,7 +112,8 @@ class ReadsNamedField final : public ENode {
 
 // "reads <name>": reads that field; "rec": the record times ten (stability 3); "volatile": the same,
 // stability 1; "seq": the same, using gGoods; "unbound": fails to bind; "x..." (any length): a constant 5;
-// "syntax error": the parser's error; anything else parses to nothing.
+// "condition rec": "rec" wrapped as a condition; "syntax error": the parser's error; anything else parses to
+// nothing.
 smart_ptr<I_ENode> ParseTestText(I_Database*, String const& text) {
   std::string const source = text.getBufferUtf8();
   if (source == "rec") return smart_ptr<I_ENode>(new RecordTimesTen(false, false, kStability_PerRecord));
@@ -125,6 +127,10 @@ smart_ptr<I_ENode> ParseTestText(I_Database*, String const& text) {
   }
   if (source.rfind("reads ", 0) == 0)
     return smart_ptr<I_ENode>(new ReadsNamedField(String(source.substr(6).c_str())));
+  if (source == "condition rec") {
+    smart_ptr<I_ENode> value(new RecordTimesTen(false, false, kStability_PerRecord));
+    return smart_ptr<I_ENode>(new ENode_Pred_Expr(value));
+  }
   if (source == "syntax error") throw xMethodError(ERR_METHOD_BAD_EXPRESSION, "near 'error'");
   return nullptr;
 }
@@ -189,6 +195,17 @@ TEST_F(MethodSqlTest, CompilingBindsTheTreeAgainstTheTableAlone) {
   EXPECT_EQ(gBinding.tables, 1u);
   EXPECT_EQ(gBinding.table, static_cast<I_Table*>(&mTable.table()));
   EXPECT_EQ(goods, std::vector<I_Goods*>{mGoods.get()});
+}
+
+TEST_F(MethodSqlTest, ACompiledConditionIsTheValueItWraps) {
+  ParserScope parser;
+  std::vector<I_Goods*> goods;
+  smart_ptr<I_ENode> node = CompileTableExpression(mTable.table(), goods, String(u"condition rec"));
+  ASSERT_TRUE(node);
+  EXPECT_FALSE(dynamic_cast<ENode_Pred_Expr*>(node.get())) << "the wrapper is taken off";
+  ASSERT_TRUE(dynamic_cast<RecordTimesTen*>(node.get()));
+  EXPECT_EQ(gBinding.count, 1) << "the wrapped value is bound";
+  EXPECT_EQ(node->get_LLong(4), 40);
 }
 
 TEST_F(MethodSqlTest, ATextThatDoesNotParseGivesNothingButBindingErrorsPass) {
