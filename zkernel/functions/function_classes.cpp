@@ -5,6 +5,7 @@
 #include "zkernel/functions/system/misc_function_classes.h"
 #include "zkernel/predicates/comparison/cmp_predicate.h"
 #include "zkernel/predicates/logic/logic_classes.h"
+#include "zkernel/predicates/pattern/pattern_classes.h"
 
 namespace tqr {
 
@@ -16,6 +17,7 @@ void RegisterFunctionClasses() {
   RegisterArithmeticClasses();
   RegisterStringFunctionClasses();
   RegisterLogicalPredicateClasses();
+  RegisterPatternPredicateClasses();
 }
 
 }  // namespace tqr

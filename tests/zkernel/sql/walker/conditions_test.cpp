@@ -83,9 +83,8 @@ TEST_F(Conditions, WalkerAndSyntaxErrorsAreTheParsersError) {
 }
 
 TEST_F(Conditions, PredicatesWithoutNodesAreRefusedByName) {
-  // The pattern predicates and the subquery forms have no node classes yet.
-  char16_t const* const texts[] = {u"a LIKE 'x%'", u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)",
-                                   u"a ILIKE 'x'", u"a REGEXP 'x'"};
+  // The subquery forms have no node classes yet.
+  char16_t const* const texts[] = {u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)"};
   for (char16_t const* text : texts) {
     SCOPED_TRACE(Utf8(String(text)));
     EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, String(text)); }),
@@ -112,7 +111,7 @@ TEST_F(Conditions, ATableFormulaIsItsValueUnwrapped) {
   }
   EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a +")); }),
             uint32_t{ERR_SQL_PARSER_ERROR});
-  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"a LIKE 'x'")); }),
+  EXPECT_EQ(ErrorOf([] { ParseTableExpressionText(nullptr, String(u"EXISTS (SELECT 1)")); }),
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
 }
 
