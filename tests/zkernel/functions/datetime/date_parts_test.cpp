@@ -297,10 +297,10 @@ TEST(DateParts, ACopiedDateNameHasAnInnerNodeOfItsOwn) {
   EXPECT_EQ(Shown(*cloned), "Thursday");
 }
 
-TEST(DateParts, DayNumbersInvertForEveryDayOfFourCenturies) {
-  // 1600-01-01 to 2000-12-31 covers every kind of leap year.
-  int64_t const first = GetDaysCount(1600, 1, 1);
-  int64_t const last = GetDaysCount(2000, 12, 31);
+TEST(DateParts, DayNumbersInvertForEveryDayFromYear200To9999) {
+  // Day numbers of years below 200 stand for other years (the two-digit rule).
+  int64_t const first = GetDaysCount(200, 1, 1);
+  int64_t const last = GetDaysCount(9999, 12, 31);
   for (int64_t number = first; number <= last; ++number) {
     DateParts const date = DateFromDayNumber(number);
     ASSERT_EQ(GetDaysCount(date.year, date.month, date.day), number)

@@ -190,6 +190,33 @@ TEST(DateTimeBase, ValuesCarryTheResultOrItsNull) {
   EXPECT_EQ(Shown(*date, 1), "2024-02-29") << "a NULL row leaves the next one alone";
 }
 
+// A date-time that moves on at every reading, as the clock does at midnight.
+class TickingNode final : public ENode {
+ public:
+  TickingNode() : ENode(kENode_Plain) { mResultType = kResult_DATETIME; }
+  TickingNode(TickingNode const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TickingNode(*this)); }
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
+  int64_t get_LLong(uint32_t) override {
+    mIsNull = false;
+    // 2024-01-01 23:59:59, then 2024-01-02 00:00:00.
+    return ++mReadings == 1 ? PackDateTime(DateParts{2024, 1, 1}, TimeParts{23, 59, 59, 0})
+                            : PackDateTime(DateParts{2024, 1, 2}, TimeParts{});
+  }
+  int32_t get_Long(uint32_t record) override { return static_cast<int32_t>(get_LLong(record)); }
+  int32_t mReadings = 0;
+};
+
+TEST(DateTimeBase, TheDateAndTimeOfAnArgumentComeFromOneReading) {
+  smart_ptr<FormatDatabase> database(new FormatDatabase());
+  smart_ptr<TickingNode> ticking(new TickingNode());
+  smart_ptr<ENode_Func_DateTrunc_Simple> node = Prepared<ENode_Func_DateTrunc_Simple>(
+      database.get(), {smart_ptr<I_ENode>(ticking.get()), Text("second")});
+  // Reading the date and then the time would give 2024-01-01 00:00:00.
+  EXPECT_EQ(Shown(*node), "2024-01-01 23:59:59.000");
+  EXPECT_EQ(ticking->mReadings, 1);
+}
+
 TEST(DateTimeBase, ACopyKeepsItsFormAndDatabaseAndComputesAlone) {
   smart_ptr<FormatDatabase> database(new FormatDatabase());
   smart_ptr<ENode_Func_WeekDay> weekday =
