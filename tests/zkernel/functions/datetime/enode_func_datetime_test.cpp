@@ -134,6 +134,28 @@ TEST(DateTimeBase, ArgumentsThatGiveNoDateAreRefusedWithTheirPosition) {
   }
 }
 
+// A node of the function kind that is no function node gives no form.
+class ForeignFunctionNode final : public ENode {
+ public:
+  ForeignFunctionNode() : ENode(kENode_Function) { mResultType = kResult_DATE; }
+  ForeignFunctionNode(ForeignFunctionNode const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ForeignFunctionNode(*this)); }
+};
+
+TEST(DateTimeBase, AFunctionKindThatIsNoFunctionIsAnInvalidExpression) {
+  smart_ptr<FormatDatabase> database(new FormatDatabase());
+  smart_ptr<ENode_Func_Month> node(new ENode_Func_Month());
+  node->AddArgument(smart_ptr<I_ENode>(new ForeignFunctionNode()));
+  Environment environment(smart_ptr<I_Database>(database.get()), nullptr, nullptr);
+  try {
+    node->Preprocess(&environment);
+    ADD_FAILURE() << "accepted";
+  } catch (xMethodError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_METHOD_BAD_EXPRESSION});
+    EXPECT_EQ(test::Utf8Of(error.get_Param(1)), "Month");
+  }
+}
+
 TEST(DateTimeBase, ResultsPrintInTheDatabaseFormat) {
   smart_ptr<FormatDatabase> dmy(new FormatDatabase(kDMY, u'/'));
   smart_ptr<I_ENode> const moment = DateTimeNode(2024, 3, 15, 10, 20, 30, 400);
