@@ -1,5 +1,6 @@
 #include "zkernel/functions/function_classes.h"
 
+#include "zkernel/functions/datetime/datetime_function_classes.h"
 #include "zkernel/functions/operators/arithmetic_classes.h"
 #include "zkernel/functions/strings/string_function_classes.h"
 #include "zkernel/functions/system/misc_function_classes.h"
@@ -18,6 +19,7 @@ void RegisterFunctionClasses() {
   RegisterStringFunctionClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
+  RegisterDateTimeFunctionClasses();
 }
 
 }  // namespace tqr
