@@ -82,6 +82,12 @@ void SetCurrentDb(I_Database* database) {
     tCurrentDb = database;
 }
 
+void ForgetCurrentDb(I_Database* database) {
+  I_Database* expected = database;
+  gProcessCurrentDb.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+  if (tCurrentDb == database) tCurrentDb = nullptr;
+}
+
 EDumpSortOrder GetCurrentDumpSortOrder() {
   I_ClientHandler* handler = GetClientContext()->ClientHandler;
   return handler ? handler->get_DumpSortOrder() : gDumpSortOrder;

@@ -68,6 +68,9 @@ smart_ptr<I_Location> GetServerBackupLocation();
 // mode or globally thread-safe, else one per thread. Not counted.
 I_Database* GetCurrentDb();
 void SetCurrentDb(I_Database* database);
+// A database going away stops being current (for the process and the calling
+// thread), so nothing reads it after it is freed.
+void ForgetCurrentDb(I_Database* database);
 
 // The dump order of programs without a client handler.
 extern EDumpSortOrder gDumpSortOrder;

@@ -96,6 +96,8 @@ Database_imp::~Database_imp() {
   }
   // Closing may have stopped before it let the manager go of this database.
   DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+  // Closing evaluates formulas, which make this database current again.
+  ForgetCurrentDb(this);
   mStorage = nullptr;
   // Kind 4 first, kind 1 last.
   for (size_t i = mOwnCaches.size(); i > 0; --i) mOwnCaches[i - 1].reset();

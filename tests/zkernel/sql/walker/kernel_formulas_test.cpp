@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -47,7 +48,7 @@ class KernelFormulas : public ::testing::Test {
   }
   void TearDown() override {
     mTable = nullptr;
-    mDatabase->Close();
+    if (mDatabase) mDatabase->Close();
   }
 
   I_FieldEx* AddField(char16_t const* name, uint32_t type) {
@@ -124,6 +125,19 @@ TEST_F(KernelFormulas, AnOperatorOverColumnsTakesTheirType) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->get_ResultType(), I_ENode::kResult_STRING);
   EXPECT_EQ(Texts(*text), (std::vector<std::string>{"abcx", "xbzx", "NULL"}));
+}
+
+// Compiling makes the table's database current for the thread; a database
+// that goes away must not stay current, or the next date read by any formula
+// on this thread reads freed memory.
+TEST_F(KernelFormulas, ADatabaseGoneIsNoLongerCurrent) {
+  ASSERT_TRUE(Compile(u"n + 1"));
+  I_Database* const compiled = GetCurrentDb();
+  ASSERT_NE(compiled, nullptr);
+  mTable = nullptr;
+  mDatabase->Close();
+  mDatabase = nullptr;
+  EXPECT_EQ(GetCurrentDb(), nullptr);
 }
 
 }  // namespace
