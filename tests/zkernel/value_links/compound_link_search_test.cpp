@@ -245,6 +245,10 @@ TEST_P(CompoundLinkSearch, TheRulesAskTheSameSearch) {
   EXPECT_FALSE(mLink->IsDeletionAllowedFor(Keys(), 1, kFromParentToChild)) << "Restrict, pointers at K1";
   EXPECT_TRUE(mLink->IsDeletionAllowedFor(Keys(), 3, kFromParentToChild)) << "nothing points at K3";
   EXPECT_TRUE(mLink->IsDeletionAllowedFor(Keys(), 5, kFromParentToChild)) << "nothing equals a NULL key";
+  EXPECT_TRUE(mLink->IsDeletionAllowedFor(Ptrs(), 1, kFromChildToParent)) << "a pointer record";
+  smart_ptr<I_Table> other =
+      mTables.database().CreateTable(String(u"Other"), kTblPermanent, kStorage_Default, 0);
+  EXPECT_FALSE(mLink->IsDeletionAllowedFor(other.get(), 1, kFromParentToChild)) << "a table it does not join";
 }
 
 // The current values of a side stand for record 0.
