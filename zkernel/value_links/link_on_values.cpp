@@ -6,6 +6,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterators_plain.h"
+#include "zkernel/value_links/value_condition.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -360,10 +361,27 @@ bool Link_On_Values_N::get_IsBetween(I_Table const* a, I_Table const* b) const {
 }
 
 smart_ptr<I_Set> Link_On_Values_N::Linked(uint32_t recID, I_Table* a, I_Table* b) const {
-  if (KernelTable(a) == get_KeyTable() && a) return FindPointing(recID);
+  ValueSide const& keys = get_KeySide();
+  ValueSide const& pointers = get_PointerSide();
+  if (KernelTable(a) == get_KeyTable() && a)
+    return recID != 0 ? FindPointing(recID) : FindMatching(pointers, keys, keys.Current());
   if ((a && KernelTable(a) == get_PointerTable()) || (b && KernelTable(b) == get_PointerTable()))
-    return FindKeys(recID);
+    return recID != 0 ? FindKeys(recID) : FindMatching(keys, pointers, pointers.Current());
   return nullptr;
+}
+
+smart_ptr<I_Set> Link_On_Values_N::FindMatching(ValueSide const& target, ValueSide const& source,
+                                                ValueTuple const& values) const {
+  return FindByCondition(target, source, values);
+}
+
+bool Link_On_Values_N::AnyMatching(ValueSide const& target, ValueSide const& source,
+                                   ValueTuple const& values) const {
+  return FindByCondition(target, source, values) != nullptr;
+}
+
+smart_ptr<I_Set> Link_On_Values_N::FindNotNulls(ValueSide const& side) const {
+  return FindNotNullsByCondition(side);
 }
 
 uint32_t Link_On_Values_N::CountLinked(uint32_t recID, I_Table* a, I_Table* b, ERecursionDirection) {

@@ -169,9 +169,21 @@ class Link_On_Values_N final : public ValueLink_Imp<Link_Imp> {
   smart_ptr<I_RowSet> FindLinkedAsBitSet(smart_ptr<I_RowSet> set, I_Table* a, I_Table* b,
                                          ERecursionDirection direction) override;
 
+  // The records of a side matching values are those of its table for
+  // which the condition "field 1 = value 1 AND ... AND field n = value n"
+  // holds (ResolveWhere), indexes serving where they can. A tuple that mixes
+  // NULL and values finds nothing; one of NULLs is compared as such, and
+  // the equality node finds nothing equal to NULL. A value of a type no
+  // constant holds throws xFieldError ERR_FIELD_WRONG_TYPE.
+  smart_ptr<I_Set> FindMatching(ValueSide const& target, ValueSide const& source,
+                                ValueTuple const& values) const override;
+  bool AnyMatching(ValueSide const& target, ValueSide const& source, ValueTuple const& values) const override;
+  // By the condition "field 1 IS NOT NULL AND ...".
+  smart_ptr<I_Set> FindNotNulls(ValueSide const& side) const override;
+
  private:
-  // The records linked to `recID` of `a`; null when none or for a table the
-  // link does not join.
+  // The records linked to `recID` of `a` (0: the current values of that
+  // side's fields); null when none or for a table the link does not join.
   smart_ptr<I_Set> Linked(uint32_t recID, I_Table* a, I_Table* b) const;
 };
 

@@ -60,14 +60,28 @@ void ValueLinkRules::RequireNullablePointers() const {
 
 // ---- look-ups
 
+smart_ptr<I_Set> ValueLinkRules::FindMatching(ValueSide const& target, ValueSide const& /*source*/,
+                                              ValueTuple const& values) const {
+  return target.Find(values);
+}
+
+bool ValueLinkRules::AnyMatching(ValueSide const& target, ValueSide const& /*source*/,
+                                 ValueTuple const& values) const {
+  return target.Exists(values);
+}
+
+smart_ptr<I_Set> ValueLinkRules::FindNotNulls(ValueSide const& side) const {
+  return side.FindNotNulls();
+}
+
 smart_ptr<I_Set> ValueLinkRules::FindPointing(uint32_t keyRecord) const {
   if (keyRecord == 0) return nullptr;
-  return mPointers.Find(mKeys.Read(keyRecord));
+  return FindMatching(mPointers, mKeys, mKeys.Read(keyRecord));
 }
 
 smart_ptr<I_Set> ValueLinkRules::FindKeys(uint32_t pointerRecord) const {
   if (pointerRecord == 0) return nullptr;
-  return mKeys.Find(mPointers.Read(pointerRecord));
+  return FindMatching(mKeys, mPointers, mPointers.Read(pointerRecord));
 }
 
 uint32_t ValueLinkRules::CountPointing(uint32_t keyRecord) const {
@@ -81,17 +95,17 @@ uint32_t ValueLinkRules::CountKeys(uint32_t pointerRecord) const {
 }
 
 smart_ptr<I_Set> ValueLinkRules::FindAllPointing() const {
-  return mPointers.FindNotNulls();
+  return FindNotNulls(mPointers);
 }
 
 smart_ptr<I_Set> ValueLinkRules::FindAllPointedAt() const {
   I_TableEx* keyTable = get_KeyTable();
-  smart_ptr<I_Set> keys = mKeys.FindNotNulls();
+  smart_ptr<I_Set> keys = FindNotNulls(mKeys);
   if (!keyTable || !keys) return nullptr;
   smart_ptr<I_Set> found(new BitSet(keyTable->get_PhysicalRecordCount()));
   smart_ptr<I_SetIterator> walk = keys->MakeNewIterator();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
-    if (mPointers.Exists(mKeys.Read(record))) found->Append(record);
+    if (AnyMatching(mPointers, mKeys, mKeys.Read(record))) found->Append(record);
   return NullIfEmpty(found);
 }
 
@@ -176,7 +190,7 @@ bool ValueLinkRules::IsUpdateAllowed(I_Table* table, uint32_t recID, char const*
   if (!pointerTable || newPointer.empty() || NullsOf(newPointer) != kTuple_NoNull) return true;
   // A record of a recursive link may point at itself by its new key.
   if (keyTable && TuplesEqual(newPointer, newKey.empty() ? mKeys.Current() : newKey)) return true;
-  return mKeys.Exists(newPointer);
+  return AnyMatching(mKeys, mPointers, newPointer);
 }
 
 bool ValueLinkRules::IsDeletionAllowed(I_Table* table, uint32_t recID, char const* function) {
@@ -201,7 +215,7 @@ void ValueLinkRules::UpdateLinked(uint32_t recID, I_Table* table, bool noCheck, 
   ValueTuple const newKey = mKeys.Current();
   ValueTuple const oldKey = mKeys.Read(record);
   if (TuplesEqual(newKey, oldKey)) return;
-  smart_ptr<I_Set> pointing = mPointers.Find(oldKey);
+  smart_ptr<I_Set> pointing = FindMatching(mPointers, mKeys, oldKey);
   if (!pointing) return;
 
   ValueTuple value;

@@ -108,6 +108,14 @@ class ValueLinkRules {
   virtual EOnUpdate RulesOnUpdate() const = 0;
   // Throws when the link's data may not change (a read-only database).
   virtual void CheckLinkWritable() const {}
+  // How the records of `target` whose fields equal values read from
+  // `source` are found, and whether any is: by the fields' own look-ups
+  // here; a link may search by a condition instead. Null when none is.
+  virtual smart_ptr<I_Set> FindMatching(ValueSide const& target, ValueSide const& source,
+                                        ValueTuple const& values) const;
+  virtual bool AnyMatching(ValueSide const& target, ValueSide const& source, ValueTuple const& values) const;
+  // The records of the side whose every field holds a value; null when none.
+  virtual smart_ptr<I_Set> FindNotNulls(ValueSide const& side) const;
   // Runs the change of one pair that is linked (or unlinked): the link sets
   // the pair as its current one, fires its triggers around the change and
   // counts it.

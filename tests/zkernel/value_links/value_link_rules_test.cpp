@@ -12,6 +12,7 @@
 #include "support/case_names.h"
 #include "support/error_of.h"
 #include "value_link_tables.h"
+#include "zkernel/value_links/value_condition.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -23,7 +24,8 @@ using test::Part;
 using test::ValueLinkTables;
 
 // The rules with the hooks a link gives them, counting the pairs it
-// reports.
+// reports. Over several pairs they search by the condition, as the link on
+// several fields does.
 class RulesUnderTest final : public ValueLinkRules {
  public:
   RulesUnderTest(std::vector<smart_ptr<I_Field>> keys, std::vector<smart_ptr<I_Field>> ptrs,
@@ -40,6 +42,20 @@ class RulesUnderTest final : public ValueLinkRules {
     Note(linking ? "link" : "unlink", key, ptr);
     change();
     Note(linking ? "+link" : "+unlink", key, ptr);
+  }
+  smart_ptr<I_Set> FindMatching(ValueSide const& target, ValueSide const& source,
+                                ValueTuple const& values) const override {
+    if (target.get_Count() == 1) return ValueLinkRules::FindMatching(target, source, values);
+    return FindByCondition(target, source, values);
+  }
+  bool AnyMatching(ValueSide const& target, ValueSide const& source,
+                   ValueTuple const& values) const override {
+    if (target.get_Count() == 1) return ValueLinkRules::AnyMatching(target, source, values);
+    return FindByCondition(target, source, values) != nullptr;
+  }
+  smart_ptr<I_Set> FindNotNulls(ValueSide const& side) const override {
+    if (side.get_Count() == 1) return ValueLinkRules::FindNotNulls(side);
+    return FindNotNullsByCondition(side);
   }
 
  private:
