@@ -865,15 +865,20 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   for (uint32_t n = 0; n < values; ++n) {
     uint32_t const count = CountAt(n);
     if (count == 0) return fail("At least one value counter is wrong. ");
-    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0)
-      return fail("Values have wrong order. ");
+    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0) {
+      if (verbose) PutWrongOrder(stream, n, static_cast<uint32_t>(total));
+      return false;
+    }
     if (total + count > recIDs) return fail("List offset is too big. ");
     for (uint32_t k = 1; mListsSorted && k < count; ++k)
       if (SlotAt(static_cast<uint32_t>(total) + k - 1) >= SlotAt(static_cast<uint32_t>(total) + k))
         return fail("RecID in list have wrong order. ");
     total += count;
   }
-  if (total != recIDs) return fail("At least one value counter is wrong. ");
+  if (total != recIDs) {
+    if (verbose) PutCountsWrong(stream, total);
+    return false;
+  }
   if (verbose) stream->put("OK.");
   return true;
 }

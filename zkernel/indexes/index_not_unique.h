@@ -174,6 +174,26 @@ class Index_ListPage : public Index_Page_imp {
     }
   }
 
+  // The self-check's words for entries n and n + 1 out of order, whose lists
+  // start at `offset` and right after it: the first record id of each (0
+  // where the page holds no such slot).
+  void PutWrongOrder(I_OStream* stream, uint32_t n, uint32_t offset) const {
+    uint32_t const recIDs = get_R();
+    uint64_t const next = uint64_t{offset} + Self().CountAt(n);
+    stream->put("Values have wrong order. LeftRecID, RightRecID = ");
+    stream->put(offset < recIDs ? SlotAt(offset) : 0u);
+    stream->put(",");
+    stream->put(next < recIDs ? SlotAt(static_cast<uint32_t>(next)) : 0u);
+  }
+  // The self-check's words for counts that do not add up to R.
+  void PutCountsWrong(I_OStream* stream, uint64_t total) const {
+    stream->put("At least one value counter is wrong. PageHeader.RecIDCount = ");
+    stream->put(get_R());
+    stream->put(", but calculated TotalPairsOnPage = ");
+    stream->put(static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+    stream->put(".");
+  }
+
   bool ValueExists(I_Value const& value, uint32_t* count) override {
     if (count) *count = 0;
     uint32_t first = 0, last = 0;

@@ -938,6 +938,18 @@ bool Index_String_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
+void Index_String_Page::PutKeysOutOfOrder(I_OStream* stream, uint32_t n) const {
+  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+  for (uint32_t side = 0; side < 2; ++side) {
+    stream->put(side == 0 ? "\nLeft value\n" : "Right value\n");
+    stream->put(get_EntrySize(n + side) - 4);
+    stream->put("\n");
+    ReadKey(n + side, *key);
+    stream->put(key->get_String().getBufferUtf8());
+    stream->put("\n");
+  }
+}
+
 bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   bool const verbose = stream && level > kVerbose_Normal;
   auto fail = [&](char const* text) {
@@ -964,15 +976,21 @@ bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   for (uint32_t n = 0; n < values; ++n) {
     uint32_t const count = CountAt(n);
     if (count == 0) return fail("At least one value counter is wrong. ");
-    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0)
-      return fail("Values have wrong order. ");
+    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0) {
+      if (verbose) PutWrongOrder(stream, n, static_cast<uint32_t>(total));
+      if (verbose && model->get_Type() == kTypeString) PutKeysOutOfOrder(stream, n);
+      return false;
+    }
     if (total + count > recIDs) return fail("List offset is too big. ");
     for (uint32_t k = 1; k < count; ++k)
       if (SlotAt(static_cast<uint32_t>(total) + k - 1) >= SlotAt(static_cast<uint32_t>(total) + k))
         return fail("RecID in list have wrong order. ");
     total += count;
   }
-  if (total != recIDs) return fail("At least one value counter is wrong. ");
+  if (total != recIDs) {
+    if (verbose) PutCountsWrong(stream, total);
+    return false;
+  }
   if (verbose) stream->put("OK.");
   return true;
 }

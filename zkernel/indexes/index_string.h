@@ -196,6 +196,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   std::vector<uint32_t> OffsetsOf(char const* page) const;
 
  private:
+  // The self-check's words for String keys n and n + 1 out of order: each
+  // key's image size and text.
+  void PutKeysOutOfOrder(I_OStream* stream, uint32_t n) const;
   // Rebuilds the offsets when the loaded bytes are not the ones they were
   // made for.
   void EnsureOffsets() const;

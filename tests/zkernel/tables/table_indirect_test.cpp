@@ -406,6 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
       return test::CaseName(row.index, row.param.mName);
     });
 
+TEST_F(IndirectRowsTest, AnOrderWithoutItemsSortsByEveryColumnAsNoOrderDoes) {
+  view->Sort(nullptr, makeNewSortOrder(), false);
+  EXPECT_EQ(view->get_Rows(), (Rows{5, 2, 4, 7, 3, 1, 6}));
+}
+
 TEST_F(IndirectRowsTest, LimitMakesTheFirstKeptRowCurrent) {
   view->ApplyLimit(2, 1);
   EXPECT_EQ(view->get_Rows(), (Rows{2, 3}));

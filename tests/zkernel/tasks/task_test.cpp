@@ -7,6 +7,8 @@
 #include "probe_task.h"
 #include "support/kernel_environment.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/values/rowsets/row_set.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 namespace {
@@ -62,6 +64,29 @@ TEST(Task, SimpleTasksAnswerAsTasksOnly) {
   EXPECT_EQ(multi->QueryInterface(kIID_Task), nullptr);
   EXPECT_NE(multi->QueryInterface(kIID_Task_MT), nullptr);
   EXPECT_NE(multi->QueryInterface(kIID_Task_MT_Ex), nullptr);
+}
+
+TEST(Task, ACopySharesTheAffectedRecordsAndOutlivesTheOriginal) {
+  smart_ptr<BitSet> bits(new BitSet(10));
+  bits->Append(4);
+  smart_ptr<I_RowSet> rows = MakeNewRowSet(smart_ptr<I_Set>(bits.get()));
+  I_RowSet* const held = rows.get();
+  smart_ptr<SimpleTask> original(new SimpleTask());
+  EXPECT_FALSE(original->IsRunning());
+  EXPECT_FALSE(original->IsDone()) << "a task not started is not done";
+  original->put_AffectedRecords(rows);
+  original->put_Error(3);
+  original->put_State(I_Task::kFinished);
+  rows = nullptr;
+  smart_ptr<SimpleTask> copy(new SimpleTask(*original));
+  EXPECT_EQ(copy->get_RefsCount(), 1u) << "a copy starts a count of its own";
+  EXPECT_EQ(copy->get_AffectedRecords().get(), held);
+  EXPECT_EQ(original->get_AffectedRecords().get(), held);
+  EXPECT_EQ(copy->get_Error(), 3);
+  EXPECT_TRUE(copy->IsDone());
+  original = nullptr;
+  ASSERT_EQ(copy->get_AffectedRecords().get(), held);
+  EXPECT_EQ(copy->get_AffectedRecords()->get_Set()->get_Count(), 1u);
 }
 
 TEST(TaskTree, AChildKeepsItsFirstParentUntilItEnds) {
