@@ -180,6 +180,8 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
   static inline int FailInsertAfter = -1;
   // Opening fails while set.
   static inline bool FailOpen = false;
+  // This many searches fail, whichever stand-in runs them (0: none).
+  static inline int FailSearches = 0;
 
  private:
   static bool Same(I_Value const& a, I_Value const& b) {
@@ -219,6 +221,10 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
   }
   template <class Test>
   smart_ptr<BitSet> Select(uint32_t count, Test test) const {
+    if (FailSearches > 0) {
+      --FailSearches;
+      throw xIndexError(ERR_INDEX_ERROR, "the test index fails the search");
+    }
     smart_ptr<BitSet> bits(new BitSet(count));
     for (auto const& key : mKeys)
       if (key.second <= count && test(*key.first)) bits->Append(key.second);
@@ -307,6 +313,7 @@ class IndexStandInScope {
     SetIndexFactory(std::move(mPrevious));
     IndexStandIn::FailInsertAfter = -1;
     IndexStandIn::FailOpen = false;
+    IndexStandIn::FailSearches = 0;
   }
   IndexStandInScope(IndexStandInScope const&) = delete;
   IndexStandInScope& operator=(IndexStandInScope const&) = delete;

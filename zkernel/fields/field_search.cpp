@@ -2,8 +2,11 @@
 // meets a condition, answered by the column's index when the index rules
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
-#include <regex>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -324,12 +327,16 @@ bool LikeMatches(const I_Value& item, String const& pattern, char16_t escape, bo
   return MatchLikePattern(text.c_str(), text.length(), pattern.c_str(), pattern.length(), escape) == 1;
 }
 
-// A pattern that is a prefix followed by one '%' and nothing else.
-bool IsPrefixPattern(String const& pattern) {
+// A pattern that is a prefix followed by one '%' and nothing else. An
+// escaped '%' or '_' is a character of the text, never a wildcard, so a
+// pattern that uses the escape unit is left to the LIKE search itself.
+bool IsPrefixPattern(String const& pattern, char16_t escape) {
   const int length = pattern.length();
   if (length < 2 || pattern.charAt(length - 1) != u'%') return false;
-  for (int i = 0; i < length - 1; ++i)
-    if (pattern.charAt(i) == u'%' || pattern.charAt(i) == u'_') return false;
+  for (int i = 0; i < length - 1; ++i) {
+    const char16_t unit = pattern.charAt(i);
+    if (unit == u'%' || unit == u'_' || (escape != 0 && unit == escape)) return false;
+  }
   return true;
 }
 
@@ -368,7 +375,7 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
                                       bool caseInsensitive) {
   const bool byWords = HasFlags(kFieldFlagIndexByWords);
   const bool hashed = HasFlags(kFieldFlagIndexHashed);
-  if (!byWords && !hashed && IsPrefixPattern(pattern))
+  if (!byWords && !hashed && IsPrefixPattern(pattern, escape))
     if (auto* strings = static_cast<I_FldString*>(QueryInterface(kIID_FldString))) {
       smart_ptr<I_Value> prefix = mValue->Clone(false);
       String head(pattern.c_str(), pattern.length() - 1);
@@ -409,17 +416,35 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
         WithIndexRetry([&](I_Index* index) { return smart_ptr<I_Set>(index->FindRegEx(text, physical)); });
     return Restrict(found, selection);
   }
-  std::regex expression;
-  try {
-    expression = std::regex(text.getBufferUtf8(), std::regex::ECMAScript);
-  } catch (std::regex_error const& error) {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, error.what());
+  // The scan matches with the engine's own regular expressions over the
+  // UTF-16 text: their backtracking keeps its state on the heap up to a
+  // bound, so a long value (a Text field has no maximal length) cannot
+  // exhaust the thread's stack; going past the bound is an error.
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(icu::UnicodeString(text.c_str(), text.length()), 0, status));
+  std::unique_ptr<icu::RegexMatcher> matcher(U_SUCCESS(status) && compiled ? compiled->matcher(status)
+                                                                           : nullptr);
+  if (U_FAILURE(status) || !matcher) {
+    String message(u"Wrong regular expression: ");
+    message += text;
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
   }
   return SearchByFormula(
       selection,
       [&](const I_Value& item) {
-        return !item.get_IsNull() &&
-               std::regex_search(std::string(item.get_String(-1).getBufferUtf8()), expression);
+        if (item.get_IsNull()) return false;
+        const String value = item.get_String(-1);
+        icu::UnicodeString const unicode(value.c_str(), value.length());
+        matcher->reset(unicode);
+        UErrorCode matched = U_ZERO_ERROR;
+        const bool found = matcher->find(0, matched);
+        if (U_FAILURE(matched)) {
+          String message(u"Regular expression too complex for a value: ");
+          message += text;
+          throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
+        }
+        return found;
       },
       nullptr);
 }

@@ -409,13 +409,15 @@ void TextBlobField::RemoveFromIndex(uint32_t recID, bool usePrevious) {
   }
 }
 
-smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern) const {
+smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern, char16_t escape) const {
   if (HasFlags(kFieldFlagIndexByWords)) return nullptr;
   String const text = pattern.get_String(-1);
   int const length = text.length();
   if (length < 2 || text.charAt(length - 1) != u'%') return nullptr;
+  // An escaped '%' or '_' is text, not a wildcard: such a pattern is no prefix.
   for (int i = 0; i < length - 1; ++i)
-    if (text.charAt(i) == u'%' || text.charAt(i) == u'_') return nullptr;
+    if (text.charAt(i) == u'%' || text.charAt(i) == u'_' || (escape != 0 && text.charAt(i) == escape))
+      return nullptr;
   // A plain text value: a JSON value would take the prefix for a document.
   smart_ptr<I_Value> prefix(internal::CreateValue_Text(internal::kValueNullable, nullptr));
   prefix->put_String(String(text.c_str(), length - 1));
@@ -425,7 +427,7 @@ smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern) const {
 smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape,
                                          smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern))
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
     return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
   return ZBlob::FindLike(pattern, escape, std::move(selection), preference);
 }
@@ -434,7 +436,7 @@ smart_ptr<I_Set> TextBlobField::FindILike(const I_Value& pattern, char16_t escap
                                           smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
   // As for the string fields, a prefix pattern is a prefix search.
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern))
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
     return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
   return ZBlob::FindILike(pattern, escape, std::move(selection), preference);
 }

@@ -139,7 +139,7 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void RewriteTexts(I_Converter* wanted, bool write);
 
   // The prefix of a LIKE pattern that is one, as a text value; null otherwise.
-  smart_ptr<I_Value> LikePrefix(const I_Value& pattern) const;
+  smart_ptr<I_Value> LikePrefix(const I_Value& pattern, char16_t escape) const;
 
   // The text a write replaced, when `mPrevText` holds it for that record
   // (null otherwise): the write frees the record's former chain, while the

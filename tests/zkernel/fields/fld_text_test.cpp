@@ -257,8 +257,37 @@ TEST_P(TextBlobFieldTest, SearchesCompareTheTexts) {
     EXPECT_EQ(test::Members(field->FindLike(*textValue(u"app%"), u'\\', nullptr, 0)), (Ids{1, 4, 6, 9}));
     EXPECT_EQ(test::Members(field->FindLike(*textValue(u"%an_na"), u'\\', nullptr, 0)), (Ids{2, 7}));
     EXPECT_EQ(test::Members(field->FindLike(*textValue(u"Grü%"), u'\\', nullptr, 0)), (Ids{3, 8}));
+    EXPECT_EQ(test::Members(field->FindLike(*textValue(u"applesauc\\e%"), u'\\', nullptr, 0)), (Ids{4, 9}))
+        << "an escaped unit is text: the pattern is no prefix of a backslash";
+    EXPECT_EQ(test::Members(field->FindILike(*textValue(u"APPLESAUC\\E%"), u'\\', nullptr, 0)), (Ids{4, 9}));
     EXPECT_EQ(test::Members(field->FindDistinct(nullptr)), (Ids{1, 2, 3, 4, 5}));
   }
+}
+
+// A Text has no maximal length: its regular-expression search scans the
+// texts, by characters (not bytes), and a long text never exhausts the stack.
+TEST_P(TextBlobFieldTest, RegularExpressionsScanLongTextsByCharacters) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  std::u16string const texts[] = {u"Grüße €", u"apple", std::u16string(200000, u'a')};
+  for (std::u16string const& text : texts) Add(*field, &text);
+  auto pattern = [](char16_t const* text) {
+    smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 100, nullptr));
+    value->put_String(String(text));
+    return value;
+  };
+  using Ids = std::vector<uint32_t>;
+  EXPECT_EQ(test::Members(field->FindRegEx(*pattern(u"^Gr.ße .$"), nullptr, 0)), (Ids{1}))
+      << "'.' is one character, also outside ASCII";
+  EXPECT_EQ(test::Members(field->FindRegEx(*pattern(u"^ap+le$"), nullptr, 0)), (Ids{2}));
+  EXPECT_EQ(test::Members(field->FindRegEx(*pattern(u"^a+$"), nullptr, 0)), Ids{3}) << "the long text whole";
+  // A pattern that backtracks through the whole long text: no match, or a
+  // clear refusal, never a crash.
+  try {
+    EXPECT_EQ(test::Members(field->FindRegEx(*pattern(u"(a|b)*c"), nullptr, 0)), Ids{});
+  } catch (xFeatureError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+  }
+  EXPECT_THROW(field->FindRegEx(*pattern(u"(ap"), nullptr, 0), xFeatureError);
 }
 
 TEST_P(TextBlobFieldTest, PreviousTextIsTheStoredOne) {
