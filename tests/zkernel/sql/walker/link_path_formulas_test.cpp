@@ -148,8 +148,8 @@ TEST_F(LinkPathFormulas, APointerToARecordThatIsGoneReadsNull) {
   EXPECT_EQ(Texts(*node), (std::vector<std::string>{"NULL", "NULL", "NULL", "NULL"}));
 }
 
-// Over the links that keep their tables when the database opens again (a
-// pointer field does not yet: see the report of this change).
+// Over a link on values and a binary link, which keep their tables when the
+// database opens again; a pointer field comes back without its target yet.
 TEST_F(LinkPathFormulas, ACalculatedFieldOverAPathReadsThroughItAlsoAfterTheDatabaseOpensAgain) {
   AddFormula(*children, u"parentName", kTypeString, u"upper(fk->name)");
   AddFormula(*children, u"twicePrice", kTypeString, u"round(fk->price * 2)");
