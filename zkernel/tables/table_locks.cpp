@@ -4,6 +4,8 @@
 // word free the first time a lock is taken; the queries answer "nothing
 // locked" without making it. The operations take the engine lock, so that
 // connections on several threads see one another's locks whole.
+#include <vector>
+
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/storage/table_storage.h"
@@ -134,11 +136,18 @@ std::unique_ptr<LockConflict> Table::LockRecordsOfCalculatedFields(I_Set const* 
                                                                    uint32_t owner) {
   StGlobalEngineLock lock;
   smart_ptr<I_Set> records(const_cast<I_Set*>(set));
+  std::vector<I_ENode*> locked;
   for (smart_ptr<I_Field> const& field : mCalculated) {
     I_ENode* tree = CompiledFormulaOf(*field);
     if (!tree) continue;
     if (!records) records = SelectAllRecordIDs();
-    if (std::unique_ptr<LockConflict> conflict = tree->LockRecords(records, kind, owner)) return conflict;
+    if (std::unique_ptr<LockConflict> conflict = tree->LockRecords(records, kind, owner)) {
+      // A refusal leaves the other tables as they were: the formulas before
+      // this one give back what they took, newest first.
+      for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->UnlockRecords(records, owner);
+      return conflict;
+    }
+    locked.push_back(tree);
   }
   return nullptr;
 }
@@ -161,7 +170,10 @@ std::unique_ptr<LockConflict> Table::LockRecordsWithCalculated(I_Set const* set,
   StGlobalEngineLock lock;
   if (std::unique_ptr<LockConflict> conflict = LockRecordsOfCalculatedFields(set, kind, owner))
     return conflict;
-  return LockRecords(set, kind, owner);
+  std::unique_ptr<LockConflict> conflict = LockRecords(set, kind, owner);
+  // Refused here: the records the formulas locked elsewhere are given back.
+  if (conflict) UnlockRecordsOfCalculatedFields(set, owner);
+  return conflict;
 }
 
 bool Table::UnlockRecordsWithCalculated(I_Set const* set, uint32_t owner) {

@@ -160,6 +160,11 @@ void ENode_Field_Desc::Print(I_OStream& stream) {
 
 smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
   if (!environment) return nullptr;
+  // A path ending in a star (c->* or c->x->**) names every field of the
+  // table it reaches: a select list spreads it over its columns through
+  // get_PathOperations. As one value it would read the first name alone.
+  if (mDescriptorCount != 0)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A path ending in * or ** used as one value");
   Resolved resolved = Resolve(*environment);
   if (resolved.node) return resolved.node;
   if (resolved.field) {

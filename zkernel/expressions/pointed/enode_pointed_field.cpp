@@ -54,8 +54,19 @@ smart_ptr<I_Set> LinkedToRecord(I_Link& link, uint32_t record, Sides sides) {
     smart_ptr<I_Table> to = linkEx->get_Table(sides.to);
     return SetOf(linkEx->FindLinked(record, from.get(), to.get(), RecursionOf(sides)));
   }
-  if (ZObjectPtr* pointer = PointerOf(link))
-    return sides.from == 2 ? pointer->FindLinkedLeft(record) : pointer->FindLinkedRight(record);
+  if (ZObjectPtr* pointer = PointerOf(link)) {
+    if (sides.from != 2) return pointer->FindLinkedRight(record);
+    smart_ptr<I_Set> found = pointer->FindLinkedLeft(record);
+    // The pointer is the record's own bytes: one that names a record its
+    // target no longer has (deleted, or past its end after a crash) reaches
+    // nothing, rather than the bytes left where that record was.
+    smart_ptr<I_Table> target = pointer->get_Target();
+    auto const* targetEx = target ? static_cast<I_TableEx*>(target->QueryInterface(kIID_TableEx)) : nullptr;
+    smart_ptr<I_SetIterator> it = found ? found->MakeNewIterator() : nullptr;
+    ID_TYPE const reached = it ? it->FirstItem() : 0;
+    if (reached != 0 && (!targetEx || !targetEx->get_RecordExists(reached))) return nullptr;
+    return found;
+  }
   ThrowUnknownLink();
 }
 

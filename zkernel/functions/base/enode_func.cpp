@@ -9,6 +9,7 @@
 #include "zkernel/expressions/constants/enode_text.h"
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/files/record_locks.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -319,6 +320,25 @@ smart_ptr<I_Table> ENode_Func::get_Table() const {
 void ENode_Func::ComputeAggregate(void* first, void* second) {
   for (uint16_t i = 0; i < mArgCount; ++i)
     if (mArgs[i]) mArgs[i]->ComputeAggregate(first, second);
+}
+
+std::unique_ptr<LockConflict> ENode_Func::LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) {
+  for (uint16_t i = 0; i < mArgCount; ++i) {
+    if (!mArgs[i]) continue;
+    std::unique_ptr<LockConflict> conflict = mArgs[i]->LockRecords(set, kind, owner);
+    if (!conflict) continue;
+    for (uint16_t j = i; j-- > 0;)
+      if (mArgs[j]) mArgs[j]->UnlockRecords(set, owner);
+    return conflict;
+  }
+  return nullptr;
+}
+
+bool ENode_Func::UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) {
+  bool all = true;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i]) all = mArgs[i]->UnlockRecords(set, owner) && all;
+  return all;
 }
 
 void ENode_Func::put_RecordSet(I_Set* set) {

@@ -115,6 +115,13 @@ class ENode_Func : public ENode, public I_FuncNode {
   // The field FindField cached, without computing.
   I_Field* get_Field() override { return mCommonField; }
   void CollectSequences(smart_ptr<ArrayOfENodeSequences>& sequences) override;
+  // The records that the arguments read in other tables (through links and
+  // pointers) are locked argument by argument, so that a calculated field
+  // over UPPER(ptr->name) or ptr->price * 2 locks what it reads; a refusal
+  // gives back what the earlier arguments took.
+  std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override;
+  // Every argument is asked, also past one that answers false.
+  bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override;
 
   // Checks the argument count, preprocesses the arguments (a returned node
   // takes the argument's place), fills the field and locale caches (the

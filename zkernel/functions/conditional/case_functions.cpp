@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zkernel/expressions/environment/environment.h"
 #include "zkernel/expressions/node_print.h"
 #include "zkernel/expressions/node_registry.h"
+#include "zkernel/files/record_locks.h"
 #include "zkernel/functions/conditional/evaluation_forms.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -265,6 +267,26 @@ void ENode_Func_Case::BindJoinRow(std::span<uint32_t const> row) {
 void ENode_Func_Case::ComputeAggregate(void* first, void* second) {
   ForEachOperand([first, second](I_ENode& node) { node.ComputeAggregate(first, second); });
 }
+std::unique_ptr<LockConflict> ENode_Func_Case::LockRecords(smart_ptr<I_Set> set, ELockKind kind,
+                                                           uint32_t owner) {
+  std::vector<I_ENode*> locked;
+  std::unique_ptr<LockConflict> conflict;
+  ForEachOperand([&](I_ENode& node) {
+    if (conflict) return;
+    conflict = node.LockRecords(set, kind, owner);
+    if (!conflict) locked.push_back(&node);
+  });
+  if (conflict)
+    for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->UnlockRecords(set, owner);
+  return conflict;
+}
+
+bool ENode_Func_Case::UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) {
+  bool all = true;
+  ForEachOperand([&](I_ENode& node) { all = node.UnlockRecords(set, owner) && all; });
+  return all;
+}
+
 void ENode_Func_Case::put_RecordSet(I_Set* set) {
   ForEachOperand([set](I_ENode& node) { node.put_RecordSet(set); });
 }

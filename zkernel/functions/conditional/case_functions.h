@@ -91,6 +91,10 @@ class ENode_Func_Case : public ENode_Func {
   void put_TableRecordSet(I_Table* table, I_Set* set) override;
   void put_TableRecordSet2(I_Table* table, I_Set* set) override;
   void CollectSequences(smart_ptr<ArrayOfENodeSequences>& sequences) override;
+  // Over every operand, as the function base does over its arguments: a
+  // refusal gives back what the operands before it took.
+  std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override;
+  bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override;
   void Reset() override;
   bool IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) override;
   void CollectFields(smart_ptr<ArrayOfENodeFields> fields) override;

@@ -106,12 +106,28 @@ TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
       {u"upper(s) = 'ABC'", {"1", "0", "NULL"}},
       {u"substring(s from 2 for 1)", {"b", "b", "NULL"}},
       {u"round(d)", {"2", "3", "NULL"}},
+      {u"n BETWEEN 5 AND 4", {"0", "0", "0"}},
+      {u"trim(both 'a' from s)", {"bc", "xbz", "NULL"}},
+      {u"trim(leading 'x' from s)", {"abc", "bz", "NULL"}},
+      {u"trim(trailing 'z' from s)", {"abc", "xb", "NULL"}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(String(c.text).getBufferUtf8());
     smart_ptr<I_ENode> node = Compile(c.text);
     ASSERT_TRUE(node);
     EXPECT_EQ(Texts(*node), c.expected);
+  }
+}
+
+// Texts the grammar does not take compile to nothing: TRIM's specification
+// wants the characters before FROM, NULL is no member of an IN list, and
+// ASYMMETRIC and SIMPLE are names, not keywords. A range has no SYMMETRIC
+// variant: the walker refuses it rather than read it as the plain range.
+TEST_F(KernelFormulas, TextsOutsideTheGrammarCompileToNothing) {
+  for (char16_t const* text : {u"trim(both from s)", u"n in (null, 1)", u"n not between asymmetric 1 and 5",
+                               u"n match simple (select n from t)", u"n between symmetric 5 and 4"}) {
+    SCOPED_TRACE(String(text).getBufferUtf8());
+    EXPECT_FALSE(Compile(text));
   }
 }
 

@@ -83,12 +83,29 @@ inline constexpr GoldenTree kPredicateTrees[] = {
     {"search_condition", "a IS NOT NULL",
      "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_NULL ( "
      "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE a ) ) ) NOT ) ) ) ) )"},
+    // "asymmetric" and "simple" are no keywords of the scanner: they are names.
+    {"search_condition", "a BETWEEN asymmetric AND 5",
+     "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( "
+     "NODE_PRED_BETWEEN ( NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE a ) ) ) ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE asymmetric ) ) ) ( NODE_ROW_VALUE_EXPR ( "
+     "NODE_EXPR 5 ) ) ) ) ) ) )"},
+    {"search_condition", "x MATCH simple",
+     "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( "
+     "NODE_PRED_FTS_MATCH ( NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) ( NODE_EXPR ( "
+     "NODE_COLUMN_REFERENCE simple ) ) ) ) ) ) )"},
 };
 
 inline constexpr RefusedText kPredicateRefused[] = {
     {"search_condition", "a NOT NULL"},
     {"search_condition", "a IS DISTINCT b"},
     {"search_condition", "a BETWEEN 1"},
+    // ASYMMETRIC and SIMPLE scan as names, so the forms that would take them
+    // as keywords find a name where a value or a subquery must follow.
+    {"search_condition", "a NOT BETWEEN ASYMMETRIC 1 AND 5"},
+    {"search_condition", "x MATCH SIMPLE (SELECT b FROM t)"},
+    // NULL is no value expression: an IN list does not take it.
+    {"search_condition", "x IN (NULL, 1)"},
+    {"search_condition", "x IN (1, NULL)"},
 };
 
 }  // namespace tqr::zsql::golden
