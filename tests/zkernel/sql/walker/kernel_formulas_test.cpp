@@ -119,7 +119,7 @@ TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
   }
 }
 
-// Texts the grammar does not take compile to nothing: TRIM's specification
+// Texts the grammar does not take compile to nothing: TRIM's trim operand
 // wants the characters before FROM, NULL is no member of an IN list, and
 // ASYMMETRIC and SIMPLE are names, not keywords. A range has no SYMMETRIC
 // variant: the walker refuses it rather than read it as the plain range.
