@@ -131,10 +131,17 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
   }
   switch (target.get_Category()) {
     case VALUE_CATEGORY::Integer:
-      target.put_LLong(node->get_LLong(record));
-      break;
     case VALUE_CATEGORY::UInteger:
-      target.put_ULLong(static_cast<uint64_t>(node->get_LLong(record)));
+      // The integer forms of operators take each operand as an integer, so
+      // 2.5 * 2 would be 4: a real result is computed as such and then cut
+      // by the target's own conversion.
+      if (I_ENode::ResultType const kind = node->get_ResultType();
+          kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY)
+        target.put_Double(node->get_Double(record));
+      else if (target.get_Category() == VALUE_CATEGORY::Integer)
+        target.put_LLong(node->get_LLong(record));
+      else
+        target.put_ULLong(static_cast<uint64_t>(node->get_LLong(record)));
       break;
     case VALUE_CATEGORY::Real:
     case VALUE_CATEGORY::Money:

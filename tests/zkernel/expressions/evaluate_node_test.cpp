@@ -8,6 +8,8 @@
 
 #include "support/kernel_environment.h"
 #include "value_test_node.h"
+#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/functions/operators/arithmetic.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/array/value_array.h"
@@ -83,6 +85,35 @@ TEST(EvaluateNodeIntoValue, RealsAndMoneyTakeTheDouble) {
     node->mReal = 12.5;
     EvaluateNodeIntoValue(*target, node.get(), 0, false);
     EXPECT_DOUBLE_EQ(target->get_Double(), 12.5);
+  }
+}
+
+// An integer target of a real expression takes the real result cut by the
+// target, not the operator's integer form (which cuts each operand first:
+// 2.5 * 2 would be 4).
+TEST(EvaluateNodeIntoValue, IntegerTargetsOfRealExpressionsCutTheResult) {
+  struct Case {
+    char const* name;
+    uint32_t target;
+    double left;
+    int64_t right;
+    int64_t expected;
+  };
+  Case const cases[] = {
+      {"HalfTimesTwoIntoLong", kTypeLong, 2.5, 2, 5},
+      {"HalfTimesTwoIntoULong", kTypeULong, 2.5, 2, 5},
+      {"NegativeCutsTowardZero", kTypeLong, -2.5, 3, -7},
+      {"IntoLLong", kTypeLLong, 0.75, 4, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_ENode> product(new ENode_Func_Mult(smart_ptr<I_ENode>(new ENode_Double(c.left)),
+                                                   smart_ptr<I_ENode>(new ENode_Int(c.right))));
+    ASSERT_EQ(product->get_ResultType(), I_ENode::kResult_DOUBLE);
+    smart_ptr<I_Value> target = Make(c.target);
+    EvaluateNodeIntoValue(*target, product.get(), 0, false);
+    EXPECT_FALSE(target->get_IsNull());
+    EXPECT_EQ(target->get_LLong(), c.expected);
   }
 }
 
