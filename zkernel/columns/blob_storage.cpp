@@ -46,6 +46,12 @@ std::vector<I_LogicalFile*> BLOBStorage::get_CipheredFiles() const {
   return files;
 }
 
+void BLOBStorage::Close() {
+  StGlobalEngineLock engine;
+  if (mField && get_SegmentFile() && get_SegmentFile()->get_IsOpen()) mField->ReleaseBeforeClose();
+  FldStorage::Close();
+}
+
 uint32_t BLOBStorage::get_FirstSegment(uint32_t recID) {
   if (!mDataFile || recID == 0 || uint64_t{recID} * 4 > mDataFile->get_Length()) return 0;
   return mDataFile->Read_ulong(uint64_t{recID - 1} * 4);

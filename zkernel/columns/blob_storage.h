@@ -23,6 +23,8 @@ class BLOBStorage : public FldStorage {
   void InitDataFile() override;
   void RekeyDataFile() override;
   void SetRecordCount(uint32_t count) override;
+  // The field first releases what it keeps in the segment file.
+  void Close() override;
   std::vector<I_LogicalFile*> get_CipheredFiles() const override;
 
   SegmentFile* get_SegmentFile() const { return static_cast<SegmentFile*>(mValuesFile.get()); }

@@ -81,6 +81,9 @@ class I_FldStorageOwner {
   // The first segment of the record's value in the column's segment file,
   // 0 when it has none there.
   virtual uint32_t get_RecordSegment(uint32_t recID) = 0;
+  // The column's files are about to close: what the field keeps in them for
+  // a change that can no longer be undone once they are closed goes now.
+  virtual void ReleaseBeforeClose() {}
 
   // Of the field's table.
   virtual String get_TableName() const = 0;

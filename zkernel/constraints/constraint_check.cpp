@@ -53,6 +53,17 @@ void Constraint_Check_Imp::CheckAllRecords(String const& constraintName,
   if (refused) Refuse(constraintName);
 }
 
+void Constraint_Check_Imp::put_CheckText(String const& text) {
+  Constraint_Imp& storable = get_Storable();
+  storable.ThrowIfSchemaReadOnly();
+  mExpression.mText = text;
+  if (!storable.get_SchemaContainer()) return;
+  if (storable.get_IsStored() && storable.get_IsPersistent())
+    storable.WriteSchemaString(kConstraintProp_CheckText, text);
+  else
+    storable.CountSchemaChange();
+}
+
 // ---- one field or none
 
 Constraint_Check::Constraint_Check(String name, EConstraintLevel level, I_FieldEx* field,

@@ -29,8 +29,15 @@ class Constraint_Check_Imp {
  public:
   Constraint_Check_Imp(CheckExpression expression, I_TableEx* table)
       : mExpression(std::move(expression)), mTable(table) {}
+  virtual ~Constraint_Check_Imp() = default;
+  Constraint_Check_Imp(Constraint_Check_Imp const&) = delete;
+  Constraint_Check_Imp& operator=(Constraint_Check_Imp const&) = delete;
 
   String const& get_CheckText() const { return mExpression.mText; }
+  // The same condition in other words (a field it reads took a new name):
+  // the compiled form stays, the text is stored as the definition. Refused
+  // with xDBError ERR_DB_READ_ONLY for a stored check of a read-only schema.
+  void put_CheckText(String const& text);
   I_TableEx* get_CheckTable() const { return mTable; }
 
  protected:
@@ -41,6 +48,8 @@ class Constraint_Check_Imp {
   // Every record, in record order; the fields read go back to the current
   // record afterwards.
   void CheckAllRecords(String const& constraintName, std::vector<I_FieldEx*> const& reads) const;
+  // The check's schema part, where its text is stored.
+  virtual Constraint_Imp& get_Storable() = 0;
 
  private:
   CheckExpression mExpression;
@@ -70,6 +79,7 @@ class Constraint_Check final : public UnknownJoined<Constraint_Imp_1, Consumer_I
   I_TableEx* OwnerTable() const override {
     return get_CheckTable() ? get_CheckTable() : Constraint_Imp_1::OwnerTable();
   }
+  Constraint_Imp& get_Storable() override { return *this; }
 
  private:
   std::vector<I_FieldEx*> Reads() const;
@@ -94,6 +104,7 @@ class Constraint_Check_N final : public UnknownJoined<Constraint_Imp_N, Consumer
   I_TableEx* OwnerTable() const override {
     return get_CheckTable() ? get_CheckTable() : Constraint_Imp_N::OwnerTable();
   }
+  Constraint_Imp& get_Storable() override { return *this; }
 
  private:
   std::vector<I_FieldEx*> Reads() const;

@@ -5,6 +5,8 @@
 // only counts a schema change). On a table that keeps a constraint list, the
 // Unique and Indexed flags come and go with the constraints that stand for
 // them, so that the list and the flags always agree.
+#include <optional>
+
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_keys.h"
@@ -12,6 +14,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/field_rename_texts.h"
 #include "zkernel/patterns/deterministic_level.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
@@ -482,6 +485,7 @@ void Field_Imp::put_Name(const String& name) {
   if (name.isEmpty() || name.length() > kMaxFieldNameLength || !IsNameStart(name.charAt(0)))
     throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
   I_TableEx* table = get_TableEx();
+  std::optional<FieldRenameInTexts> texts;
   if (table && !table->get_IsIndirect()) {
     if (StringCompare(name, mName, get_IdentsCaseSensitive()) == 0) return;
     if (mRecord)
@@ -491,10 +495,25 @@ void Field_Imp::put_Name(const String& name) {
           throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
       }
     table->CheckFieldModification(this);
-    if (!mClone) WriteSchemaText(u"Name", &name);
+    // The stored texts of the checks and formulas that name the field follow
+    // it to the new name, or they would not compile when the database opens.
+    if (!mClone) texts.emplace(*table, *this, get_IdentsCaseSensitive());
   }
+  String const oldName = mName;
   if (mRecord) mRecord->RenameField(this, name);
   mName = name;
+  if (!texts) return;
+  try {
+    // The new texts are compiled against the table where the field already
+    // answers to its new name.
+    texts->Prepare(oldName, name);
+    WriteSchemaText(u"Name", &name);
+  } catch (...) {
+    if (mRecord) mRecord->RenameField(this, oldName);
+    mName = oldName;
+    throw;
+  }
+  texts->Commit();
 }
 
 void Field_Imp::put_IndexName(String const& name) {

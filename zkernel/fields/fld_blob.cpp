@@ -262,6 +262,37 @@ uint32_t ChainOf(SegmentFile& file, SegmentFile::Cursor const& cursor) {
   return cursor.mSegment ? file.get_FirstSegmentOf(cursor.mSegment) : 0;
 }
 
+// A new chain holding the stored bytes of the chain at `reference`, and its
+// uncompressed size: moved one segment's payload at a time, however long the
+// chain, so that a copy never holds a large value in memory.
+uint32_t CopyChain(SegmentFile& file, uint32_t reference, String const& owner) {
+  CheckReference(file, reference, owner);
+  uint32_t const length = StoredLength(file, reference, owner);
+  uint32_t copy = 0;
+  if (length == 0) {
+    copy = file.WriteRecord(nullptr, 0, 0);
+  } else {
+    uint32_t const step = std::max<uint32_t>(1, file.get_Payload());
+    std::vector<char> piece(std::min(step, length));
+    SegmentFile::Cursor from{reference, 0};
+    SegmentFile::Cursor to;
+    try {
+      for (uint32_t at = 0; at < length;) {
+        uint32_t const count = std::min(step, length - at);
+        file.ReadRecord_SerialAccess(piece.data(), count, at, from);
+        file.WriteRecord_SerialAccess(piece.data(), count, at, to);
+        at += count;
+      }
+    } catch (...) {  // the part of the copy written so far belongs to no record
+      if (uint32_t const partial = ChainOf(file, to)) file.DeleteRecord(partial);
+      throw;
+    }
+    copy = ChainOf(file, to);
+  }
+  file.put_OwnerLength(copy, file.get_OwnerLength(reference));
+  return copy;
+}
+
 }  // namespace
 
 uint32_t ZBlob::WriteCompressedStreamed(char const* data, uint32_t size, I_Compressor& compressor) {
@@ -868,7 +899,8 @@ void ZBlob::ForgetReplaced() {
   mReplacedOwnerLength = 0;
   mReplacedChain = 0;
   mReplacedChainLength = 0;
-  // A closed column keeps the chain as an orphan, which Compact frees.
+  // A column closes after releasing the chain (ReleaseBeforeClose); one whose
+  // files went beneath it keeps the chain as an orphan, which Compact frees.
   SegmentFile* file = get_SegmentFile();
   if (kept == 0 || !file || !file->get_IsOpen()) return;
   // A cut of the column (the table's last records going) may have freed
@@ -935,11 +967,7 @@ void ZBlob::WriteValue(uint32_t recID) {
                                     ReadReference(mStoredRecord) == reference);
   if (anothers && reference != 0 && reference != stored) {
     // Taken from another record: this record gets its own copy of the chain.
-    SegmentFile& file = Segments(get_SegmentFile());
-    std::vector<char> const bytes = ReadStored(reference);
-    uint32_t const copy = file.WriteRecord(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-    file.put_OwnerLength(copy, file.get_OwnerLength(reference));
-    reference = copy;
+    reference = CopyChain(Segments(get_SegmentFile()), reference, QualifiedName());
     SetCurrentReference(reference);
   }
   // What the write replaces, for a rollback of the record.

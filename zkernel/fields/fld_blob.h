@@ -157,6 +157,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
 
   // The segment file of the column (null before the storage is open).
   SegmentFile* get_SegmentFile() const;
+  // A chain kept for undoing the last write goes with the column's closing:
+  // no rollback can reach it afterwards, and it would stay in no record.
+  void ReleaseBeforeClose() override { ForgetReplaced(); }
 
  protected:
   // A field of a stored structure is not made again from the schema: the

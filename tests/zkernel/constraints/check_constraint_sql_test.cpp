@@ -278,6 +278,91 @@ TEST_P(SqlChecks, ATextThatDoesNotCompileMakesNoConstraint) {
   EXPECT_EQ(T().get_RecordCount(), 1u);
 }
 
+// A renamed field's checks name it by its new name in their stored text, so
+// that they compile again on reopening and go on refusing what they refused.
+TEST_P(SqlChecks, ARenamedFieldKeepsItsChecksAfterReopening) {
+  ASSERT_TRUE(Check(u"ordered", u"a < \"b\"", kConstraintLevel_Column));
+  ASSERT_TRUE(Check(u"small", u"t.c <= 100 OR c IS NULL"));
+  ASSERT_TRUE(Check(u"named", u"'a' <> CAST(a AS VARCHAR(5))"));
+  Add({1, 2, 3});
+  F(1).put_Name(String(u"alpha"));
+  F(2).put_Name(String(u"second value"));
+  F(3).put_Name(String(u"C3"));
+  struct Stored {
+    char16_t const* name;
+    char const* text;
+  };
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after reopening" : "before reopening");
+    if (reopened) Reopen();
+    ASSERT_EQ(T().get_ConstraintCount(), 3u);
+    for (Stored const& stored :
+         {Stored{u"ordered", "alpha < \"second value\""}, Stored{u"small", "t.C3 <= 100 OR C3 IS NULL"},
+          Stored{u"named", "'a' <> CAST(alpha AS VARCHAR(5))"}}) {
+      SCOPED_TRACE(stored.text);
+      auto* check = dynamic_cast<Constraint_Check_Imp*>(T().get_ConstraintByName(String(stored.name)));
+      ASSERT_TRUE(check);
+      EXPECT_EQ(std::string(check->get_CheckText().getBufferUtf8()), stored.text);
+    }
+    I_Constraint* ordered = T().get_ConstraintByName(String(u"ordered"));
+    ASSERT_EQ(ordered->get_FieldCount(), 2u);
+    EXPECT_EQ(ordered->get_Field(1), &F(1));
+    EXPECT_EQ(ordered->get_Field(2), &F(2));
+    uint32_t const count = T().get_RecordCount();
+    EXPECT_EQ(ErrorOf([&] { Add({2, 1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+    EXPECT_EQ(ErrorOf([&] { Add({1, 2, 101}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+    EXPECT_EQ(T().get_RecordCount(), count);
+    Add({1, 2, 100});
+    EXPECT_EQ(T().get_RecordCount(), count + 1);
+  }
+}
+
+// A name that stands both for the table and for a field in a text is
+// rewritten only where it names the field; a new name that no identifier can
+// spell is refused while a check names the field, and nothing changes.
+TEST_P(SqlChecks, ARenameIsWrittenOnlyWhereItNamesTheFieldOrRefused) {
+  F(1).put_Name(String(u"t"));
+  ASSERT_TRUE(Check(u"mixed", u"t.b > 0 AND t > 0"));
+  F(1).put_Name(String(u"u"));
+  F(2).put_Name(String(u"t"));
+  ASSERT_TRUE(Check(u"tangled", u"t.t > 0 AND t < 100"));
+  F(2).put_Name(String(u"v"));
+  struct Stored {
+    char16_t const* name;
+    char const* text;
+  };
+  auto expectTexts = [&](std::vector<Stored> const& texts) {
+    for (Stored const& stored : texts) {
+      SCOPED_TRACE(stored.text);
+      auto* check = dynamic_cast<Constraint_Check_Imp*>(T().get_ConstraintByName(String(stored.name)));
+      ASSERT_TRUE(check);
+      EXPECT_EQ(std::string(check->get_CheckText().getBufferUtf8()), stored.text);
+    }
+  };
+  expectTexts({{u"mixed", "t.v > 0 AND u > 0"}, {u"tangled", "t.v > 0 AND v < 100"}});
+
+  // Neither quote can hold this name: the checks could not name the field.
+  String const unspellable(u"q\"`");
+  EXPECT_EQ(ErrorOf([&] { F(2).put_Name(unspellable); }), ERR_FIELD_IN_USE);
+  EXPECT_EQ(std::string(F(2).get_Name().getBufferUtf8()), "v");
+  EXPECT_EQ(T().FindField(unspellable), nullptr);
+  EXPECT_EQ(T().FindField(String(u"v")), &F(2));
+  expectTexts({{u"mixed", "t.v > 0 AND u > 0"}, {u"tangled", "t.v > 0 AND v < 100"}});
+  // A field that no check names takes it.
+  F(3).put_Name(unspellable);
+  EXPECT_EQ(T().FindField(unspellable), &F(3));
+
+  Reopen();
+  EXPECT_EQ(T().get_ConstraintCount(), 2u);
+  EXPECT_EQ(std::string(F(2).get_Name().getBufferUtf8()), "v");
+  expectTexts({{u"mixed", "t.v > 0 AND u > 0"}, {u"tangled", "t.v > 0 AND v < 100"}});
+  EXPECT_EQ(ErrorOf([&] { Add({1, -1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { Add({1, 100}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { Add({0, 1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+  Add({1, 1});
+  EXPECT_EQ(T().get_RecordCount(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, SqlChecks, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& param) {
                            return param.param ? std::string("Swapped") : std::string("Native");

@@ -290,17 +290,40 @@ TEST_P(BlobFieldTest, AbandonedChangeFreesItsChain) {
 }
 
 TEST_P(BlobFieldTest, RecordAddedFromALoadedRecordGetsItsOwnChain) {
-  uint32_t const source = Add(Pattern(800));
-  Load(source);
-  uint32_t const sourceChain = mField->get_FirstSegment();
-  uint32_t const copy = ++mTable->mRecordCount;
-  mField->GrowToTable();
-  mField->WriteValue(copy);
-  EXPECT_NE(Column().get_FirstSegment(copy), sourceChain);
-  EXPECT_EQ(Column().get_FirstSegment(source), sourceChain);
-  Update(copy, Pattern(20));
-  EXPECT_EQ(DataOf(source), Pattern(800));
-  EXPECT_EQ(DataOf(copy), Pattern(20));
+  struct Case {
+    char const* what;
+    bool compressed;
+    std::string data;
+  };
+  // The copy moves a segment's payload at a time: chains of one segment, of
+  // several with a partial last one, and a compressed stream.
+  Case const cases[] = {{"one segment", false, Pattern(100)},
+                        {"several segments", false, Noise(2 * 200 + 57)},
+                        {"compressed", true, Noise(900)}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    mField->put_Compressed(c.compressed);
+    uint32_t const before = UsedSegments();
+    uint32_t const source = Add(c.data);
+    Load(source);
+    uint32_t const sourceChain = mField->get_FirstSegment();
+    SegmentFile::Segment const sourceHead = Segments().ReadSegmentHeader(sourceChain);
+    uint32_t const chainSegments = UsedSegments() - before;
+    uint32_t const copy = ++mTable->mRecordCount;
+    mField->GrowToTable();
+    mField->WriteValue(copy);
+    uint32_t const copyChain = Column().get_FirstSegment(copy);
+    EXPECT_NE(copyChain, sourceChain);
+    EXPECT_EQ(Column().get_FirstSegment(source), sourceChain);
+    EXPECT_EQ(UsedSegments(), before + 2 * chainSegments) << "the copy takes as many segments as the source";
+    SegmentFile::Segment const copyHead = Segments().ReadSegmentHeader(copyChain);
+    EXPECT_EQ(copyHead.mDataLength, sourceHead.mDataLength);
+    EXPECT_EQ(copyHead.mOwnerLength, sourceHead.mOwnerLength);
+    EXPECT_EQ(DataOf(copy), c.data);
+    Update(copy, Pattern(20));
+    EXPECT_EQ(DataOf(source), c.data);
+    EXPECT_EQ(DataOf(copy), Pattern(20));
+  }
 }
 
 TEST_P(BlobFieldTest, DeleteDataAndDeletingTheRecordFreeTheChain) {
@@ -570,6 +593,8 @@ TEST_P(LargeBlobTest, TheReplacedChainIsFreedOnceTheWriteIsOver) {
       {"the next read", [this, recID] { Load(recID); }},
       {"the next change", [this] { mField->DeleteData(); }},
       {"compaction", [this] { mField->Compact(); }},
+      // The database closes without the table marking the field clean.
+      {"the column closes", [this] { Reopen(); }},
   };
   char seed = 'b';
   for (Step const& step : steps) {

@@ -359,26 +359,55 @@ TEST_F(CalculatedFields, ANewTextThatClosesARingIsRefused) {
   }
 }
 
-// A ring that no formula text closed itself: "a" names a field that does not
-// exist yet, which a rename then gives to a field reading "a". Every formula
-// of the ring computes NULL instead of recursing, and compiling one reports
-// the ring, before and after the open, where "a" loads before the field it
-// reads and so is not compiled when "q" is.
-TEST_F(CalculatedFields, ARingClosedByARenameIsFoundWhenItsFormulasCompile) {
+// A ring that no formula text closes itself: "a" names a field that does
+// not exist yet, and a rename would give that name to a field whose formula
+// reads "a". The rename is refused, and nothing changes, before and after
+// the open (where "a" loads before the field it reads).
+TEST_F(CalculatedFields, ARenameThatWouldCloseARingIsRefused) {
   Calculated(u"a", kTypeLong, u"q + 1");
-  Calculated(u"b", kTypeLong, u"a + 1").put_Name(String(u"q"));
+  Calculated(u"b", kTypeLong, u"a + 1");
   for (bool reopened : {false, true}) {
     SCOPED_TRACE(reopened ? "after the open" : "before the open");
     if (reopened) Reopen();
-    for (char16_t const* name : {u"q", u"a"}) {
-      SCOPED_TRACE(String(name).getBufferUtf8());
-      EXPECT_EQ(Values(Field(name)), (Column{"NULL", "NULL", "NULL"}));
-      auto* formula = dynamic_cast<Method_SQL*>(Field(name).get_Method().get());
-      ASSERT_NE(formula, nullptr);
-      EXPECT_EQ(test::ErrorOf([&] { formula->Compile(); }), ERR_METHOD_BAD_EXPRESSION);
-      EXPECT_FALSE(formula->get_Expression());
-    }
+    EXPECT_EQ(test::ErrorOf([&] { Field(u"b").put_Name(String(u"q")); }), ERR_METHOD_BAD_EXPRESSION);
+    EXPECT_EQ(TableEx().FindField(String(u"q")), nullptr);
+    EXPECT_EQ(Field(u"b").get_Name(), String(u"b"));
+    EXPECT_EQ(Values(Field(u"a")), (Column{"NULL", "NULL", "NULL"})) << "\"q\" names no field";
+    EXPECT_EQ(Values(Field(u"b")), (Column{"NULL", "NULL", "NULL"}));
   }
+  // A field that reads no formula of the ring takes the name, and the
+  // waiting formula reads it from then on, also after the open.
+  Field(u"i").put_Name(String(u"q"));
+  EXPECT_EQ(Values(Field(u"a")), (Column{"3", "NULL", "-2"}));
+  Reopen();
+  EXPECT_EQ(Values(Field(u"a")), (Column{"3", "NULL", "-2"}));
+  EXPECT_EQ(Values(Field(u"b")), (Column{"4", "NULL", "-1"}));
+}
+
+// The formulas that name a renamed field name it by its new name in their
+// stored text: they compute the same values, before and after the open.
+TEST_F(CalculatedFields, FormulasFollowARenamedFieldAcrossTheOpen) {
+  Calculated(u"twice", kTypeLong, u"i * 2");
+  Calculated(u"label", kTypeString, u"UPPER(s) || '-i-' || CAST(i AS VARCHAR(5))", 0, 40);
+  Calculated(u"chain", kTypeLong, u"twice + \"i\"");
+  Column const twice{"4", "NULL", "-6"};
+  Column const label{"AB-i-2", "NULL", "XYZ-i--3"};
+  Column const chain{"6", "NULL", "-9"};
+  Field(u"i").put_Name(String(u"count of"));
+  Field(u"twice").put_Name(String(u"doubled"));
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after the open" : "before the open");
+    if (reopened) Reopen();
+    EXPECT_EQ(Field(u"doubled").get_MethodText(), String(u"\"count of\" * 2"));
+    EXPECT_EQ(Field(u"label").get_MethodText(),
+              String(u"UPPER(s) || '-i-' || CAST(\"count of\" AS VARCHAR(5))"));
+    EXPECT_EQ(Field(u"chain").get_MethodText(), String(u"doubled + \"count of\""));
+    EXPECT_EQ(Values(Field(u"doubled")), twice);
+    EXPECT_EQ(Values(Field(u"label")), label);
+    EXPECT_EQ(Values(Field(u"chain")), chain);
+  }
+  Update(1, u"count of", "10");
+  EXPECT_EQ(Values(Field(u"chain")), (Column{"30", "NULL", "-9"}));
 }
 
 // The parallel diagnose checks the fields on threads of the pool, without the
