@@ -88,7 +88,12 @@ std::optional<String> RenameIdentifierInSql(String const& text, String const& fr
     if (i + 1 < tokens.size() && tokens[i + 1]->type == T::LPAREN) continue;
     bool const qualified = i > 0 && tokens[i - 1]->type == T::DOT;
     bool const qualifier = i + 1 < tokens.size() && tokens[i + 1]->type == T::DOT;
-    if ((scope != RenameScope::kEvery && qualifier) || (scope == RenameScope::kPlain && qualified)) continue;
+    if (scope == RenameScope::kQualifier) {
+      // A qualifier of a field: the name after its "." is the field's.
+      if (!qualifier || i + 2 >= tokens.size() || !IsIdentifierToken(*tokens[i + 2])) continue;
+    } else if ((scope != RenameScope::kEvery && qualifier) || (scope == RenameScope::kPlain && qualified)) {
+      continue;
+    }
     std::string const written = IdentifierText(newName, token.quoteLength ? *token.start : '\0');
     if (written.empty()) return std::nullopt;
     out.append(copied, token.start);
@@ -117,19 +122,32 @@ String OwnerName(char16_t const* kind, String const& name) {
 
 FieldRenameInTexts::FieldRenameInTexts(I_TableEx& table, I_Field& field, bool caseSensitive)
     : mTable(table), mCaseSensitive(caseSensitive) {
-  String const& name = field.get_Name();
   size_t fieldPosition = 0;
   for (uint16_t position = 1; position <= table.get_FieldCount() && fieldPosition == 0; ++position)
     if (table.get_FieldPtr(position) == &field) fieldPosition = position;
+  // A text naming a field that is not the table's reads nothing of it here.
+  if (fieldPosition != 0) Collect(field.get_Name(), RenameScope::kEvery, fieldPosition);
+}
+
+FieldRenameInTexts::FieldRenameInTexts(I_TableEx& table, bool caseSensitive)
+    : mTable(table), mCaseSensitive(caseSensitive), mOfTable(true) {
+  Collect(table.get_Name(), RenameScope::kQualifier, 0);
+}
+
+// The checks and formulas whose text names `name` in `scope` and compiles;
+// with a `fieldPosition`, only those reading that field.
+void FieldRenameInTexts::Collect(String const& name, RenameScope scope, size_t fieldPosition) {
+  I_TableEx& table = mTable;
   auto add = [&](Dependent dependent) {
-    // A text is rewritten only when it names the field: one naming it by no
-    // identifier reads it some other way and is left as it is.
-    if (!RenameIdentifierInSql(dependent.mText, name, name, mCaseSensitive, RenameScope::kEvery)) return;
+    // A text is rewritten only when it names the field or the table: one
+    // naming it by no identifier reads it some other way and is left as it
+    // is.
+    if (!RenameIdentifierInSql(dependent.mText, name, name, mCaseSensitive, scope)) return;
     std::optional<Reads> reads = ReadsOf(dependent.mText);
     // A text that does not compile now (a formula naming a field still to
     // come) reads nothing, and the rename cannot change that.
     if (!reads) return;
-    if (fieldPosition == 0 || fieldPosition > reads->mFields.size() || !reads->mFields[fieldPosition - 1])
+    if (fieldPosition != 0 && (fieldPosition > reads->mFields.size() || !reads->mFields[fieldPosition - 1]))
       return;
     dependent.mReads = std::move(*reads);
     mDependents.push_back(std::move(dependent));
@@ -190,7 +208,12 @@ void FieldRenameInTexts::Prepare(String const& oldName, String const& newName) {
     // A qualifier of the same name may be the table or a link, and a name
     // after a qualifier another table's column: every identifier first, then
     // fewer.
-    for (RenameScope scope : {RenameScope::kEvery, RenameScope::kNotQualifier, RenameScope::kPlain}) {
+    // A table's name is written only where it qualifies a field.
+    std::vector<RenameScope> const scopes =
+        mOfTable
+            ? std::vector<RenameScope>{RenameScope::kQualifier}
+            : std::vector<RenameScope>{RenameScope::kEvery, RenameScope::kNotQualifier, RenameScope::kPlain};
+    for (RenameScope scope : scopes) {
       std::optional<String> text =
           RenameIdentifierInSql(dependent.mText, oldName, newName, mCaseSensitive, scope);
       if (!text) continue;
@@ -199,8 +222,10 @@ void FieldRenameInTexts::Prepare(String const& oldName, String const& newName) {
         break;
       }
     }
-    if (dependent.mNewText.isEmpty())
+    if (dependent.mNewText.isEmpty()) {
+      if (mOfTable) throw xTableError(ERR_TABLE_IN_USE, oldName.c_str(), dependent.mOwner.c_str());
       throw xFieldError(ERR_FIELD_IN_USE, oldName.c_str(), dependent.mOwner.c_str());
+    }
   }
   // A formula without a tree may name the new name: under it, it now reads
   // this field, which must not bring it back to itself. Trees already made
@@ -211,7 +236,8 @@ void FieldRenameInTexts::Prepare(String const& oldName, String const& newName) {
     smart_ptr<I_Method> method = otherEx ? otherEx->get_Method() : nullptr;
     auto* formula = dynamic_cast<Method_SQL*>(method.get());
     if (formula && !formula->get_Expression() &&
-        RenameIdentifierInSql(formula->get_Text(), newName, newName, mCaseSensitive, RenameScope::kEvery))
+        RenameIdentifierInSql(formula->get_Text(), newName, newName, mCaseSensitive,
+                              mOfTable ? RenameScope::kQualifier : RenameScope::kEvery))
       formula->CheckDoesNotReadItself();
   }
 }

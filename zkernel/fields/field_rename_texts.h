@@ -1,15 +1,16 @@
-// A field's new name in the SQL texts kept for the expressions that read it:
-// the check constraints of its table and the formulas of calculated fields.
+// A field's or a table's new name in the SQL texts kept for the expressions
+// that read the field or qualify fields by the table's name: the check
+// constraints of the table and the formulas of its calculated fields.
 // Those texts are what the schema stores and what compiles again when the
 // database opens, so a text still naming the old name would no longer compile
 // there, and its constraint or formula would be lost. Each such text is
 // rewritten so that the identifiers that named the field name it anew, and is
 // kept only when the new text, compiled with the field under its new name,
 // reads exactly the objects the old one read; otherwise the rename is refused
-// with xFieldError ERR_FIELD_IN_USE, naming the text's owner, before anything
-// changes. A rename can also give a formula not compiled yet the field its
-// text names by the new name; when that formula would then read itself, the
-// rename is refused with xMethodError ERR_METHOD_BAD_EXPRESSION.
+// with xFieldError ERR_FIELD_IN_USE (xTableError ERR_TABLE_IN_USE for a
+// table), naming the text's owner, before anything changes. A rename can also give a formula not compiled yet
+// the field its text names by the new name; when that formula would then read itself, the rename is refused
+// with xMethodError ERR_METHOD_BAD_EXPRESSION.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +30,10 @@ class Method_SQL;
 
 // Which identifiers a rewrite touches: every one; all but qualifiers (those
 // followed by ".", which name tables and links far more often than fields);
-// or only plain ones, neither qualifying nor qualified (those following a
-// "." may be columns of another table reached through a link).
-enum class RenameScope : uint8_t { kEvery, kNotQualifier, kPlain };
+// only plain ones, neither qualifying nor qualified (those following a "."
+// may be columns of another table reached through a link); or only the
+// qualifiers of a field, followed by "." and a name (a table's name).
+enum class RenameScope : uint8_t { kEvery, kNotQualifier, kPlain, kQualifier };
 
 // `text` with each identifier naming `from` written as `to`. An identifier
 // names `from` when its words (inside the quotes for a quoted one) equal it,
@@ -50,14 +52,17 @@ class FieldRenameInTexts {
   // text reads `field` and names it by an identifier (names compared by the
   // database's rule, `caseSensitive`).
   FieldRenameInTexts(I_TableEx& table, I_Field& field, bool caseSensitive);
+  // Before a rename of `table` itself: its checks and formulas that qualify
+  // a field by the table's name.
+  FieldRenameInTexts(I_TableEx& table, bool caseSensitive);
   ~FieldRenameInTexts();
   FieldRenameInTexts(FieldRenameInTexts const&) = delete;
   FieldRenameInTexts& operator=(FieldRenameInTexts const&) = delete;
 
-  // With the field already answering to `newName`: the new texts, each
-  // checked, and the formulas of the table checked for rings. Throws, having
-  // stored nothing, when a text cannot be rewritten exactly or a formula would
-  // read itself.
+  // With the field (or the table) already answering to `newName`: the new
+  // texts, each checked, and the formulas of the table checked for rings.
+  // Throws, having stored nothing, when a text cannot be rewritten exactly or
+  // a formula would read itself.
   void Prepare(String const& oldName, String const& newName);
   // Each check and formula takes its new text, stored as its definition.
   void Commit();
@@ -82,9 +87,12 @@ class FieldRenameInTexts {
   };
 
   std::optional<Reads> ReadsOf(String const& text) const;
+  void Collect(String const& name, RenameScope scope, size_t fieldPosition);
 
   I_TableEx& mTable;
   bool mCaseSensitive;
+  // A rename of the table: only qualifiers change.
+  bool mOfTable = false;
   std::vector<Dependent> mDependents;
 };
 

@@ -13,6 +13,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/factories/full_text_hooks.h"
+#include "zkernel/fields/field_rename_texts.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/storage/indirect_storage.h"
@@ -209,12 +210,27 @@ void Table::put_Name(const String& name) {
   if (!IsTableName(name)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
   bool const caseSensitive = mDatabase && mDatabase->get_IdentsCaseSensitive();
   if (StringCompare(name, mName, caseSensitive) == 0) return;
-  if (mDatabase) {
-    CheckTableNameIsUnique(*mDatabase, name);
-    StoreName(name);
-    mDatabase->RenameTable(this, name);
-  }
+  if (mDatabase) CheckTableNameIsUnique(*mDatabase, name);
+  // The stored texts of the checks and formulas that qualify a field by the
+  // table's name follow it to the new name, or they would not compile when
+  // the database opens.
+  FieldRenameInTexts texts(*this, caseSensitive);
+  String const oldName = mName;
+  // The new texts are compiled against the table already answering to its
+  // new name.
   mName = name;
+  try {
+    texts.Prepare(oldName, name);
+    if (mDatabase) StoreName(name);
+  } catch (...) {
+    mName = oldName;
+    throw;
+  }
+  // The database finds the entry to move under the name the table has now.
+  mName = oldName;
+  if (mDatabase) mDatabase->RenameTable(this, name);
+  mName = name;
+  texts.Commit();
   NotifyGoods();
 }
 

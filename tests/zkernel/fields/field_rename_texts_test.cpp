@@ -55,6 +55,13 @@ TEST(RenameIdentifierInSql, RewritesExactlyTheIdentifiersThatNameTheField) {
       {u"a > 'open", u"a", u"b", false, kEvery, nullptr},
       {u"CASE WHEN a IS NULL THEN 0 ELSE a END", u"a", u"b", false, kEvery,
        u"CASE WHEN b IS NULL THEN 0 ELSE b END"},
+      // A table's name: only where it qualifies a field.
+      {u"t.t > t", u"t", u"u", false, RenameScope::kQualifier, u"u.t > t"},
+      {u"\"t\".a + `T`.b", u"t", u"u", false, RenameScope::kQualifier, u"\"u\".a + `u`.b"},
+      {u"T.a > 0", u"t", u"u", true, RenameScope::kQualifier, nullptr},
+      {u"t.a > 0", u"t", u"new t", false, RenameScope::kQualifier, u"\"new t\".a > 0"},
+      {u"t > 0 AND t(1) > 0 AND 't.a' <> ''", u"t", u"u", false, RenameScope::kQualifier, nullptr},
+      {u"t.a > 0", u"t", u"both \" and `", false, RenameScope::kQualifier, nullptr},
   };
   for (RenameCase const& c : cases) {
     SCOPED_TRACE(Utf8(c.text) + " : " + Utf8(c.from) + " -> " + Utf8(c.to));
