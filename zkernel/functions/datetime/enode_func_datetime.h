@@ -110,8 +110,15 @@ class ENode_Func_DateTime : public ENode_Func {
   I_Database* mFormatDatabase = nullptr;
 
  private:
-  // The argument's text, at most 24 units; false for NULL.
-  bool ReadArgText(uint32_t record, uint32_t position, char16_t (&text)[25]);
+  // The argument at `position` with the null mark cleared; null, with the
+  // mark set, when there is none.
+  I_ENode* ArgToRead(uint32_t position);
+  // The argument's text, at most 24 units, and the format that parses it
+  // (`format`, else the locale's); false, with the null mark, for NULL.
+  bool ReadArgText(uint32_t record, uint32_t position, DTFormat const* format, char16_t (&text)[25],
+                   DTFormat const*& used);
+  // After a reader: takes the argument's own null mark; false for NULL.
+  bool TakeArgNull(uint32_t position);
 };
 
 // A DATETIME result: get_LLong is the natural getter; get_Long gives the
