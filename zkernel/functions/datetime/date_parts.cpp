@@ -104,9 +104,7 @@ I_ENode::ResultType ENode_Func_DateField::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_DateField::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 #define ZQ_DATE_FIELD_CONSTRUCTORS(Class, readsTime)                                         \
@@ -374,9 +372,7 @@ int32_t ENode_Func_DateText::get_Long(uint32_t record) {
 }
 
 smart_ptr<I_ENode> ENode_Func_DateText::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 void ENode_Func_DateText::InitSelfOnPreprocess(I_Database* database) {

@@ -227,6 +227,12 @@ smart_ptr<I_ENode> ENode_Func_DateTime::Preprocess_alg(Environment* environment)
   return nullptr;
 }
 
+smart_ptr<I_ENode> ENode_Func_DateTime::PreprocessOverDateArg(Environment* environment) {
+  ENode_Func_DateTime::Preprocess_alg(environment);
+  CheckDateTimeArg(1);
+  return nullptr;
+}
+
 void ENode_Func_DateTime::InitSelfOnPreprocess(I_Database* database) {
   mFormatDatabase = database;
   CalcResultType();

@@ -21,9 +21,7 @@ I_ENode::ResultType ENode_Func_UTC::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_UTC::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTimeResult::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 int64_t ENode_Func_UTC::get_LLong(uint32_t record) {
