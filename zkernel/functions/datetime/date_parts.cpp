@@ -356,15 +356,7 @@ String ENode_Func_DateText::get_String(uint32_t record, int32_t maxLength) {
 }
 
 char16_t* ENode_Func_DateText::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  if (buffer == nullptr || capacity < 0) return nullptr;
-  String const text = get_String(record, capacity);
-  if (mIsNull) {
-    buffer[0] = 0;
-    return nullptr;
-  }
-  std::copy_n(text.c_str(), text.length(), buffer);
-  buffer[text.length()] = 0;
-  return buffer + text.length();
+  return CopyStringResult(*this, record, buffer, capacity);
 }
 
 int32_t ENode_Func_DateText::get_Long(uint32_t record) {

@@ -140,6 +140,18 @@ String FormatResultString(I_ENode& node, DTFormat const* format, uint32_t record
   return String(text, maxLength >= 0 ? std::min(length, maxLength) : length);
 }
 
+char16_t* CopyStringResult(I_ENode& node, uint32_t record, char16_t* buffer, int32_t capacity) {
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  String const text = node.get_String(record, capacity);
+  if (node.get_IsNull()) {
+    buffer[0] = 0;
+    return nullptr;
+  }
+  std::copy_n(text.c_str(), text.length(), buffer);
+  buffer[text.length()] = 0;
+  return buffer + text.length();
+}
+
 // ---- ENode_Func_DateTime
 
 ENode_Func_DateTime::ENode_Func_DateTime() {

@@ -48,6 +48,9 @@ char16_t* FormatResultChars(I_ENode& node, DTFormat const* format, uint32_t reco
                             int32_t capacity);
 // The same as a string, empty for NULL; cut to maxLength when it is 0 or more.
 String FormatResultString(I_ENode& node, DTFormat const* format, uint32_t record, int32_t maxLength);
+// CopyString of a node whose natural getter is get_String: its text in at
+// most `capacity` units and a zero unit; answers the end, or null for NULL.
+char16_t* CopyStringResult(I_ENode& node, uint32_t record, char16_t* buffer, int32_t capacity);
 
 class ENode_Func_DateTime : public ENode_Func {
  public:
