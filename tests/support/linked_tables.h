@@ -34,6 +34,28 @@
 
 namespace tqr::test {
 
+// The link on values "fk" from `key` to `reference`: deleting a key clears
+// its references, changing a referenced key is refused.
+inline smart_ptr<I_Link> CreateKeyLink(I_DatabaseEx& database, I_FieldEx* key, I_FieldEx* reference) {
+  smart_ptr<I_PropertyContainer> onValues = Create_Link_On_Value_Properties(
+      smart_ptr<I_Unknown>(static_cast<I_Field*>(key)),
+      smart_ptr<I_Unknown>(static_cast<I_Field*>(reference)), kOnDelete_SetNull, kOnUpdate_Restrict);
+  return database.CreateLink(String(u"fk"), kLink_RdbLink,
+                             smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(onValues.get())),
+                             false, 1);
+}
+
+// The permanent binary link "bl", many to many, between `one` and `other`;
+// deleting a linked record is refused.
+inline smart_ptr<I_Link> CreateManyToManyLink(I_DatabaseEx& database, I_Table& one, I_Table& other) {
+  smart_ptr<I_PropertyContainer> binary = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(&one), smart_ptr<I_Unknown>(&other), kLinkSide_Many, kLinkSide_Many,
+      kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+  return database.CreateLink(String(u"bl"), kLink_BinaryLink,
+                             smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(binary.get())),
+                             false, 1);
+}
+
 class LinkedTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,14 +107,8 @@ class LinkedTablesTest : public ::testing::Test {
       children->AddRecord();
     }
 
-    smart_ptr<I_PropertyContainer> onValues = Create_Link_On_Value_Properties(
-        smart_ptr<I_Unknown>(static_cast<I_Field*>(id)), smart_ptr<I_Unknown>(static_cast<I_Field*>(pid)),
-        kOnDelete_SetNull, kOnUpdate_Restrict);
-    fk = Ex().CreateLink(String(u"fk"), kLink_RdbLink, AsContainer(onValues), false, 1);
-    smart_ptr<I_PropertyContainer> binary = Create_Binary_Link_Properties(
-        smart_ptr<I_Unknown>(parents.get()), smart_ptr<I_Unknown>(children.get()), kLinkSide_Many,
-        kLinkSide_Many, kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
-    bl = Ex().CreateLink(String(u"bl"), kLink_BinaryLink, AsContainer(binary), false, 1);
+    fk = CreateKeyLink(Ex(), id, pid);
+    bl = CreateManyToManyLink(Ex(), *parents, *children);
     for (LinkPair const& pair : {LinkPair{1, 1}, LinkPair{2, 3}}) LinkExOf(bl.get())->LinkRecords(pair);
   }
 
@@ -151,9 +167,6 @@ class LinkedTablesTest : public ::testing::Test {
     return *static_cast<I_TableEx*>(table.QueryInterface(kIID_TableEx));
   }
   I_DatabaseEx& Ex() { return *dynamic_cast<I_DatabaseEx*>(mDatabase.get()); }
-  static smart_ptr<PropertyContainer> AsContainer(smart_ptr<I_PropertyContainer> const& properties) {
-    return smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(properties.get()));
-  }
 
   TempFolder mFolder;
   smart_ptr<Database> mDatabase;

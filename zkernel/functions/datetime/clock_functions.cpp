@@ -80,9 +80,7 @@ I_ENode::ResultType ENode_Func_GetDate::CalcResultType() {
 
 smart_ptr<I_ENode> ENode_Func_GetDate::Preprocess_alg(Environment* environment) {
   if (get_ArgCount() == 0) AddArgument(smart_ptr<I_ENode>(new ENode_Func_Now()));
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 int32_t ENode_Func_GetDate::get_Long(uint32_t record) {
@@ -102,9 +100,7 @@ I_ENode::ResultType ENode_Func_GetTime::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_GetTime::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 int32_t ENode_Func_GetTime::get_Long(uint32_t record) {
@@ -127,9 +123,7 @@ I_ENode::ResultType ENode_Func_UnixTimeStamp::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_UnixTimeStamp::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 int64_t ENode_Func_UnixTimeStamp::get_LLong(uint32_t record) {

@@ -104,9 +104,7 @@ I_ENode::ResultType ENode_Func_DateField::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_DateField::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 #define ZQ_DATE_FIELD_CONSTRUCTORS(Class, readsTime)                                         \
@@ -358,19 +356,23 @@ String ENode_Func_DateText::get_String(uint32_t record, int32_t maxLength) {
 }
 
 char16_t* ENode_Func_DateText::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  if (buffer == nullptr || capacity < 0) return nullptr;
-  String const text = get_String(record, capacity);
-  if (mIsNull) {
-    buffer[0] = 0;
-    return nullptr;
-  }
-  std::copy_n(text.c_str(), text.length(), buffer);
-  buffer[text.length()] = 0;
-  return buffer + text.length();
+  return CopyStringResult(*this, record, buffer, capacity);
 }
 
 int32_t ENode_Func_DateText::get_Long(uint32_t record) {
   return static_cast<int32_t>(get_LLong(record));
+}
+
+smart_ptr<I_ENode> ENode_Func_DateText::Preprocess_alg(Environment* environment) {
+  return PreprocessOverDateArg(environment);
+}
+
+void ENode_Func_DateText::InitSelfOnPreprocess(I_Database* database) {
+  ENode_Func_DateTime::InitSelfOnPreprocess(database);
+  smart_ptr<ENode_Func_DateTime> inner = MakeInner(smart_ptr<I_ENode>(get_Arg(1)));
+  if (!inner) return;
+  mInner = inner;
+  mInner->InitSelfOnPreprocess(database);
 }
 
 int64_t ENode_Func_DateText::get_LLong(uint32_t record) {
@@ -398,16 +400,8 @@ ENode_Func_DayName::ENode_Func_DayName(smart_ptr<I_ENode> arg1) : ENode_Func_Dat
   Describe("DayName", kFuncCat_DateTime, 1, 1, u"Date", u"Returns the name of the weekday for Date.");
 }
 
-smart_ptr<I_ENode> ENode_Func_DayName::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
-}
-
-void ENode_Func_DayName::InitSelfOnPreprocess(I_Database* database) {
-  ENode_Func_DateTime::InitSelfOnPreprocess(database);
-  mInner = new ENode_Func_WeekDay(smart_ptr<I_ENode>(get_Arg(1)));
-  mInner->InitSelfOnPreprocess(database);
+smart_ptr<ENode_Func_DateTime> ENode_Func_DayName::MakeInner(smart_ptr<I_ENode> argument) const {
+  return smart_ptr<ENode_Func_DateTime>(new ENode_Func_WeekDay(std::move(argument)));
 }
 
 String ENode_Func_DayName::Name(int32_t number) const {
@@ -421,16 +415,8 @@ ENode_Func_MonthName::ENode_Func_MonthName(smart_ptr<I_ENode> arg1) : ENode_Func
   Describe("MonthName", kFuncCat_DateTime, 1, 1, u"Date", u"Returns the full name of the month for Date.");
 }
 
-smart_ptr<I_ENode> ENode_Func_MonthName::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
-}
-
-void ENode_Func_MonthName::InitSelfOnPreprocess(I_Database* database) {
-  ENode_Func_DateTime::InitSelfOnPreprocess(database);
-  mInner = new ENode_Func_Month(smart_ptr<I_ENode>(get_Arg(1)));
-  mInner->InitSelfOnPreprocess(database);
+smart_ptr<ENode_Func_DateTime> ENode_Func_MonthName::MakeInner(smart_ptr<I_ENode> argument) const {
+  return smart_ptr<ENode_Func_DateTime>(new ENode_Func_Month(std::move(argument)));
 }
 
 String ENode_Func_MonthName::Name(int32_t number) const {
@@ -444,8 +430,7 @@ ENode_Func_DateName::ENode_Func_DateName() {
 }
 
 smart_ptr<I_ENode> ENode_Func_DateName::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
+  ENode_Func_DateText::Preprocess_alg(environment);
   String part;
   bool isLiteral = false;
   bool const named = ReadPartLiteral(get_Arg(2), part, isLiteral);

@@ -185,6 +185,10 @@ class ENode_Func_DateText : public ENode_Func_DateTime {
   int64_t get_LLong(uint32_t record) override;
   ResultType CalcResultType() override;
   ENode_Func_DateTime* get_InnerNode() const { return mInner.get(); }
+  // Argument 1 must give a date or time.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // Makes the inner node over argument 1 where the function has a fixed one.
+  void InitSelfOnPreprocess(I_Database* database) override;
 
  protected:
   ENode_Func_DateText() = default;
@@ -194,6 +198,9 @@ class ENode_Func_DateText : public ENode_Func_DateTime {
 
   // The text of the inner node's value `number`.
   virtual String Name(int32_t number) const;
+  // The fixed inner node over `argument`; null where the function chooses
+  // its inner node while preprocessing.
+  virtual smart_ptr<ENode_Func_DateTime> MakeInner(smart_ptr<I_ENode> /*argument*/) const { return nullptr; }
 
   smart_ptr<ENode_Func_DateTime> mInner;
 };
@@ -203,12 +210,11 @@ class ENode_Func_DayName final : public ENode_Func_DateText {
   ENode_Func_DayName();
   explicit ENode_Func_DayName(smart_ptr<I_ENode> arg1);
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_DayName(*this)); }
-  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
-  // Makes its WEEKDAY node over argument 1.
-  void InitSelfOnPreprocess(I_Database* database) override;
 
  protected:
   String Name(int32_t number) const override;
+  // Its WEEKDAY node over argument 1.
+  smart_ptr<ENode_Func_DateTime> MakeInner(smart_ptr<I_ENode> argument) const override;
 
  private:
   ENode_Func_DayName(ENode_Func_DayName const& other) = default;
@@ -219,12 +225,11 @@ class ENode_Func_MonthName final : public ENode_Func_DateText {
   ENode_Func_MonthName();
   explicit ENode_Func_MonthName(smart_ptr<I_ENode> arg1);
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_MonthName(*this)); }
-  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
-  // Makes its MONTH node over argument 1.
-  void InitSelfOnPreprocess(I_Database* database) override;
 
  protected:
   String Name(int32_t number) const override;
+  // Its MONTH node over argument 1.
+  smart_ptr<ENode_Func_DateTime> MakeInner(smart_ptr<I_ENode> argument) const override;
 
  private:
   ENode_Func_MonthName(ENode_Func_MonthName const& other) = default;

@@ -140,6 +140,18 @@ String FormatResultString(I_ENode& node, DTFormat const* format, uint32_t record
   return String(text, maxLength >= 0 ? std::min(length, maxLength) : length);
 }
 
+char16_t* CopyStringResult(I_ENode& node, uint32_t record, char16_t* buffer, int32_t capacity) {
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  String const text = node.get_String(record, capacity);
+  if (node.get_IsNull()) {
+    buffer[0] = 0;
+    return nullptr;
+  }
+  std::copy_n(text.c_str(), text.length(), buffer);
+  buffer[text.length()] = 0;
+  return buffer + text.length();
+}
+
 // ---- ENode_Func_DateTime
 
 ENode_Func_DateTime::ENode_Func_DateTime() {
@@ -227,6 +239,12 @@ smart_ptr<I_ENode> ENode_Func_DateTime::Preprocess_alg(Environment* environment)
   return nullptr;
 }
 
+smart_ptr<I_ENode> ENode_Func_DateTime::PreprocessOverDateArg(Environment* environment) {
+  ENode_Func_DateTime::Preprocess_alg(environment);
+  CheckDateTimeArg(1);
+  return nullptr;
+}
+
 void ENode_Func_DateTime::InitSelfOnPreprocess(I_Database* database) {
   mFormatDatabase = database;
   CalcResultType();
@@ -294,33 +312,41 @@ void ENode_Func_DateTime::CheckDateTimeArg(uint32_t position) const {
   if (!accepted) ThrowWrongParam(std::to_string(position).c_str());
 }
 
-bool ENode_Func_DateTime::ReadArgText(uint32_t record, uint32_t position, char16_t (&text)[25]) {
-  std::fill(std::begin(text), std::end(text), u'\0');
+I_ENode* ENode_Func_DateTime::ArgToRead(uint32_t position) {
   I_ENode* const argument = get_Arg(position);
-  if (argument == nullptr) return false;
-  argument->CopyString(record, text, kMaxDateTimeText);
-  text[kMaxDateTimeText] = 0;
-  return !argument->get_IsNull();
+  mIsNull = argument == nullptr;
+  return argument;
+}
+
+bool ENode_Func_DateTime::ReadArgText(uint32_t record, uint32_t position, DTFormat const* format,
+                                      char16_t (&text)[25], DTFormat const*& used) {
+  std::fill(std::begin(text), std::end(text), u'\0');
+  used = format ? format : &LocaleFormat();
+  I_ENode* const argument = get_Arg(position);
+  if (argument != nullptr) {
+    argument->CopyString(record, text, kMaxDateTimeText);
+    text[kMaxDateTimeText] = 0;
+  }
+  mIsNull = argument == nullptr || argument->get_IsNull();
+  return !mIsNull;
+}
+
+bool ENode_Func_DateTime::TakeArgNull(uint32_t position) {
+  if (!mIsNull) mIsNull = get_Arg(position)->get_IsNull();
+  return !mIsNull;
 }
 
 void ENode_Func_DateTime::GetDateArg(uint32_t record, uint32_t position, DTFormat const* format,
                                      DateParts& date) {
-  mIsNull = false;
   date = DateParts{};
-  I_ENode* const argument = get_Arg(position);
-  if (argument == nullptr) {
-    mIsNull = true;
-    return;
-  }
+  I_ENode* const argument = ArgToRead(position);
+  if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
       char16_t text[25];
-      if (!ReadArgText(record, position, text)) {
-        mIsNull = true;
-        return;
-      }
-      DTFormat const& used = format ? *format : LocaleFormat();
-      if (ParseDateText(text, &used, date.year, date.month, date.day)) {
+      DTFormat const* used = nullptr;
+      if (!ReadArgText(record, position, format, text, used)) return;
+      if (ParseDateText(text, used, date.year, date.month, date.day)) {
         mIsNull = true;
         return;
       }
@@ -342,22 +368,15 @@ void ENode_Func_DateTime::GetDateArg(uint32_t record, uint32_t position, DTForma
 
 void ENode_Func_DateTime::GetTimeArg(uint32_t record, uint32_t position, DTFormat const* format,
                                      TimeParts& time) {
-  mIsNull = false;
   time = TimeParts{};
-  I_ENode* const argument = get_Arg(position);
-  if (argument == nullptr) {
-    mIsNull = true;
-    return;
-  }
+  I_ENode* const argument = ArgToRead(position);
+  if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
       char16_t text[25];
-      if (!ReadArgText(record, position, text)) {
-        mIsNull = true;
-        return;
-      }
-      DTFormat const& used = format ? *format : LocaleFormat();
-      if (ParseTimeText(text, &used, time.hour, time.minute, time.second, time.millisecond)) mIsNull = true;
+      DTFormat const* used = nullptr;
+      if (!ReadArgText(record, position, format, text, used)) return;
+      if (ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond)) mIsNull = true;
       return;
     }
     case kArgForm_Date:
@@ -374,24 +393,17 @@ void ENode_Func_DateTime::GetTimeArg(uint32_t record, uint32_t position, DTForma
 
 void ENode_Func_DateTime::GetDateTimeArg(uint32_t record, uint32_t position, DTFormat const* format,
                                          DateParts& date, TimeParts& time) {
-  mIsNull = false;
   date = DateParts{};
   time = TimeParts{};
-  I_ENode* const argument = get_Arg(position);
-  if (argument == nullptr) {
-    mIsNull = true;
-    return;
-  }
+  I_ENode* const argument = ArgToRead(position);
+  if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
       char16_t text[25];
-      if (!ReadArgText(record, position, text)) {
-        mIsNull = true;
-        return;
-      }
-      DTFormat const& used = format ? *format : LocaleFormat();
-      bool const noDate = ParseDateText(text, &used, date.year, date.month, date.day);
-      bool const noTime = ParseTimeText(text, &used, time.hour, time.minute, time.second, time.millisecond);
+      DTFormat const* used = nullptr;
+      if (!ReadArgText(record, position, format, text, used)) return;
+      bool const noDate = ParseDateText(text, used, date.year, date.month, date.day);
+      bool const noTime = ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond);
       if (noDate && noTime) {
         mIsNull = true;
         return;
@@ -417,14 +429,12 @@ void ENode_Func_DateTime::GetDateTimeArg(uint32_t record, uint32_t position, DTF
 
 bool ENode_Func_DateTime::ReadDate(uint32_t record, uint32_t position, DateParts& date) {
   GetDateArg(record, position, get_DTFormat(), date);
-  if (!mIsNull) mIsNull = get_Arg(position)->get_IsNull();
-  return !mIsNull;
+  return TakeArgNull(position);
 }
 
 bool ENode_Func_DateTime::ReadTime(uint32_t record, uint32_t position, TimeParts& time) {
   GetTimeArg(record, position, get_DTFormat(), time);
-  if (!mIsNull) mIsNull = get_Arg(position)->get_IsNull();
-  return !mIsNull;
+  return TakeArgNull(position);
 }
 
 bool ENode_Func_DateTime::ReadDateAndTime(uint32_t record, uint32_t position, DateParts& date,
@@ -432,19 +442,16 @@ bool ENode_Func_DateTime::ReadDateAndTime(uint32_t record, uint32_t position, Da
   if (mArgForm != kArgForm_Text) {
     // One reading gives both parts.
     GetDateTimeArg(record, position, get_DTFormat(), date, time);
-    if (!mIsNull) mIsNull = get_Arg(position)->get_IsNull();
-    return !mIsNull;
+    return TakeArgNull(position);
   }
-  mIsNull = false;
   date = DateParts{};
   time = TimeParts{};
   char16_t text[25];
-  if (get_Arg(position) == nullptr || !ReadArgText(record, position, text)) return !(mIsNull = true);
-  DTFormat const* format = get_DTFormat();
-  DTFormat const& used = format ? *format : LocaleFormat();
-  if (ParseDateText(text, &used, date.year, date.month, date.day)) return !(mIsNull = true);
+  DTFormat const* used = nullptr;
+  if (!ReadArgText(record, position, get_DTFormat(), text, used)) return false;
+  if (ParseDateText(text, used, date.year, date.month, date.day)) return !(mIsNull = true);
   CompleteYear(date);
-  if (ParseTimeText(text, &used, time.hour, time.minute, time.second, time.millisecond))
+  if (ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond))
     return !(mIsNull = true);
   return true;
 }

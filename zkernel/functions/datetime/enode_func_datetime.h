@@ -48,6 +48,9 @@ char16_t* FormatResultChars(I_ENode& node, DTFormat const* format, uint32_t reco
                             int32_t capacity);
 // The same as a string, empty for NULL; cut to maxLength when it is 0 or more.
 String FormatResultString(I_ENode& node, DTFormat const* format, uint32_t record, int32_t maxLength);
+// CopyString of a node whose natural getter is get_String: its text in at
+// most `capacity` units and a zero unit; answers the end, or null for NULL.
+char16_t* CopyStringResult(I_ENode& node, uint32_t record, char16_t* buffer, int32_t capacity);
 
 class ENode_Func_DateTime : public ENode_Func {
  public:
@@ -88,6 +91,9 @@ class ENode_Func_DateTime : public ENode_Func {
   // xMethodError ERR_METHOD_WRONG_PARAM_VALUE (display name, position) when
   // the argument cannot give a date or time. Nothing is evaluated.
   void CheckDateTimeArg(uint32_t position) const;
+  // Preprocess_alg of a function whose argument 1 must give a date or time:
+  // the base's preprocessing, then CheckDateTimeArg(1).
+  smart_ptr<I_ENode> PreprocessOverDateArg(Environment* environment);
   // ERR_METHOD_WRONG_PARAM_VALUE with the display name and `what`.
   [[noreturn]] void ThrowWrongParam(char const* what) const;
 
@@ -110,8 +116,15 @@ class ENode_Func_DateTime : public ENode_Func {
   I_Database* mFormatDatabase = nullptr;
 
  private:
-  // The argument's text, at most 24 units; false for NULL.
-  bool ReadArgText(uint32_t record, uint32_t position, char16_t (&text)[25]);
+  // The argument at `position` with the null mark cleared; null, with the
+  // mark set, when there is none.
+  I_ENode* ArgToRead(uint32_t position);
+  // The argument's text, at most 24 units, and the format that parses it
+  // (`format`, else the locale's); false, with the null mark, for NULL.
+  bool ReadArgText(uint32_t record, uint32_t position, DTFormat const* format, char16_t (&text)[25],
+                   DTFormat const*& used);
+  // After a reader: takes the argument's own null mark; false for NULL.
+  bool TakeArgNull(uint32_t position);
 };
 
 // A DATETIME result: get_LLong is the natural getter; get_Long gives the

@@ -21,9 +21,7 @@ I_ENode::ResultType ENode_Func_UTC::CalcResultType() {
 }
 
 smart_ptr<I_ENode> ENode_Func_UTC::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTimeResult::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  return nullptr;
+  return PreprocessOverDateArg(environment);
 }
 
 int64_t ENode_Func_UTC::get_LLong(uint32_t record) {
@@ -98,15 +96,7 @@ String ENode_Func_Get_Canonical_TZName::get_String(uint32_t record, int32_t maxL
 }
 
 char16_t* ENode_Func_Get_Canonical_TZName::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  if (buffer == nullptr || capacity < 0) return nullptr;
-  String const text = get_String(record, capacity);
-  if (mIsNull) {
-    buffer[0] = 0;
-    return nullptr;
-  }
-  std::copy_n(text.c_str(), text.length(), buffer);
-  buffer[text.length()] = 0;
-  return buffer + text.length();
+  return CopyStringResult(*this, record, buffer, capacity);
 }
 
 }  // namespace tqr

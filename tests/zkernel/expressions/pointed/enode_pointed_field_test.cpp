@@ -13,6 +13,7 @@
 
 #include "../fields/field_tables.h"
 #include "support/error_of.h"
+#include "support/linked_tables.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/methods/method_sql.h"
@@ -100,14 +101,8 @@ class PointedFields : public test::FieldTablesTest {
       children->AddRecord();
     }
 
-    smart_ptr<I_PropertyContainer> onValues = Create_Link_On_Value_Properties(
-        smart_ptr<I_Unknown>(static_cast<I_Field*>(id)), smart_ptr<I_Unknown>(static_cast<I_Field*>(pid)),
-        kOnDelete_SetNull, kOnUpdate_Restrict);
-    fk = Ex().CreateLink(String(u"fk"), kLink_RdbLink, AsContainer(onValues), false, 1);
-    smart_ptr<I_PropertyContainer> binary = Create_Binary_Link_Properties(
-        smart_ptr<I_Unknown>(parents.get()), smart_ptr<I_Unknown>(children.get()), kLinkSide_Many,
-        kLinkSide_Many, kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
-    bl = Ex().CreateLink(String(u"bl"), kLink_BinaryLink, AsContainer(binary), false, 1);
+    fk = test::CreateKeyLink(Ex(), id, pid);
+    bl = test::CreateManyToManyLink(Ex(), *parents, *children);
     // Child 1 has parent 1, child 2 has parents 1 and 3, the others none.
     for (LinkPair const& pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{3, 2}})
       LinkEx(bl).LinkRecords(pair);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/formula_table.h"
 #include "support/kernel_environment.h"
-#include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
@@ -25,19 +25,15 @@
 namespace tqr {
 namespace {
 
-class DateTimeFormulas : public ::testing::Test {
+class DateTimeFormulas : public test::FormulaTable {
  protected:
   void SetUp() override {
-    mPreviousCurrent = GetCurrentDb();
-    mDatabase = smart_ptr<Database>(new Database(kStorage_RAM, false));
-    mDatabase->put_Location(
-        smart_ptr<I_Location>(CreateDiskLocation((mFolder / "datetime_formulas.zdb").c_str())));
-    mDatabase->Create();
+    OpenDatabase("datetime_formulas.zdb");
     DTFormat* format = mDatabase->get_DTFormat();
     format->DateFormat = kYMD;
     format->DateSep = u'-';
     format->TimeSep = u':';
-    mTable = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    CreateTable();
     I_FieldEx* d = AddField(u"d", kTypeDate);
     I_FieldEx* dt = AddField(u"dt", kTypeDateTime);
     I_FieldEx* tm = AddField(u"tm", kTypeTime);
@@ -68,39 +64,6 @@ class DateTimeFormulas : public ::testing::Test {
       field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
     mTable->AddRecord();
   }
-  void TearDown() override {
-    mTable = nullptr;
-    mDatabase->Close();
-    // Compiling made the database the thread's current one; it goes with the test.
-    SetCurrentDb(mPreviousCurrent);
-  }
-
-  I_FieldEx* AddField(char16_t const* name, uint32_t type,
-                      smart_ptr<I_PropertyContainer> properties = nullptr) {
-    smart_ptr<I_Field> field =
-        mTable->CreateField(String(name), type, kFieldFlagNullable, std::move(properties));
-    return static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
-  }
-
-  smart_ptr<I_ENode> Compile(char16_t const* text) {
-    std::vector<I_Goods*> goods;
-    return CompileTableExpression(*mTable, goods, String(text));
-  }
-
-  // The node's text for records 1 to 3, "NULL" for NULL.
-  static std::vector<std::string> Texts(I_ENode& node) {
-    std::vector<std::string> texts;
-    for (uint32_t record = 1; record <= 3; ++record) {
-      String const text = node.get_String(record, -1);
-      texts.push_back(node.get_IsNull() ? "NULL" : text.getBufferUtf8());
-    }
-    return texts;
-  }
-
-  I_Database* mPreviousCurrent = nullptr;
-  test::TempFolder mFolder;
-  smart_ptr<Database> mDatabase;
-  smart_ptr<I_Table> mTable;
 };
 
 TEST_F(DateTimeFormulas, FunctionsCalledByNameEvaluateRecordByRecord) {
@@ -132,7 +95,7 @@ TEST_F(DateTimeFormulas, FunctionsCalledByNameEvaluateRecordByRecord) {
     SCOPED_TRACE(String(c.text).getBufferUtf8());
     smart_ptr<I_ENode> node = Compile(c.text);
     ASSERT_TRUE(node);
-    EXPECT_EQ(Texts(*node), c.expected);
+    EXPECT_EQ(RecordTexts(*node), c.expected);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
+#include "support/literal_nodes.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_datetime.h"
@@ -72,16 +73,6 @@ inline smart_ptr<I_ENode> DateTimeNode(int32_t year, uint16_t month, uint16_t da
       ->put_DateTime(year, month, day, hour, minute, second, millisecond);
   value->put_IsNull(false);
   return smart_ptr<I_ENode>(new ENode_DateTime(*value));
-}
-
-inline smart_ptr<I_ENode> Text(char const* utf8) {
-  return smart_ptr<I_ENode>(new ENode_Str(std::string(utf8)));
-}
-inline smart_ptr<I_ENode> Number(int64_t value) {
-  return smart_ptr<I_ENode>(new ENode_Int(value));
-}
-inline smart_ptr<I_ENode> NullLiteral() {
-  return smart_ptr<I_ENode>(new ENode_Null());
 }
 
 // Answers what the node of the current row answers (rows set by the test),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "support/literal_nodes.h"
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
@@ -24,13 +25,6 @@ inline smart_ptr<I_ENode> Real(double value) {
 inline smart_ptr<I_ENode> Money(double value) {
   return smart_ptr<I_ENode>(new ENode_Money(value));
 }
-inline smart_ptr<I_ENode> Text(char const* utf8) {
-  return smart_ptr<I_ENode>(new ENode_Str(std::string(utf8)));
-}
-inline smart_ptr<I_ENode> NullLiteral() {
-  return smart_ptr<I_ENode>(new ENode_Null());
-}
-
 // A node's value in one form, NULL as nullopt.
 inline std::optional<int32_t> LongOf(I_ENode& node, uint32_t record = 0) {
   int32_t const value = node.get_Long(record);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/literal_nodes.h"
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
@@ -22,16 +23,6 @@ namespace tqr::test {
 
 inline std::string Utf8(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
-}
-
-inline smart_ptr<I_ENode> Text(char const* utf8) {
-  return smart_ptr<I_ENode>(new ENode_Str(std::string(utf8)));
-}
-inline smart_ptr<I_ENode> Number(int64_t value) {
-  return smart_ptr<I_ENode>(new ENode_Int(value));
-}
-inline smart_ptr<I_ENode> NullLiteral() {
-  return smart_ptr<I_ENode>(new ENode_Null());
 }
 
 // Answers what its inner node answers, but reads as a value of each record:

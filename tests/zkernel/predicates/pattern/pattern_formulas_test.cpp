@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/formula_table.h"
 #include "support/kernel_environment.h"
-#include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
@@ -27,15 +27,11 @@ namespace {
 
 constexpr uint32_t kRecords = 5;
 
-class PatternFormulas : public ::testing::Test {
+class PatternFormulas : public test::FormulaTable {
  protected:
   void SetUp() override {
-    mPreviousDb = GetCurrentDb();
-    mDatabase = smart_ptr<Database>(new Database(kStorage_RAM, false));
-    mDatabase->put_Location(
-        smart_ptr<I_Location>(CreateDiskLocation((mFolder / "pattern_formulas.zdb").c_str())));
-    mDatabase->Create();
-    mTable = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    OpenDatabase("pattern_formulas.zdb");
+    CreateTable();
     mS = AddField(u"s");
     I_FieldEx* p = AddField(u"p");
     I_FieldEx* r = AddField(u"r");
@@ -56,18 +52,7 @@ class PatternFormulas : public ::testing::Test {
       mTable->AddRecord();
     }
   }
-  void TearDown() override {
-    // Compiling makes this database the current one, which is not counted:
-    // it must not outlive the test as the current database.
-    SetCurrentDb(mPreviousDb);
-    mTable = nullptr;
-    mDatabase->Close();
-  }
-
-  I_FieldEx* AddField(char16_t const* name) {
-    smart_ptr<I_Field> field = mTable->CreateField(String(name), kTypeString, kFieldFlagNullable, nullptr);
-    return static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
-  }
+  I_FieldEx* AddField(char16_t const* name) { return FormulaTable::AddField(name, kTypeString); }
 
   static void Put(I_FieldEx* field, char16_t const* text) {
     I_Value* value = field->get_ValueForUpdate(kValueAccess_ForAdd);
@@ -75,11 +60,6 @@ class PatternFormulas : public ::testing::Test {
       value->put_String(String(text));
     else
       value->put_IsNull(true);
-  }
-
-  smart_ptr<I_ENode> Compile(char16_t const* text) {
-    std::vector<I_Goods*> goods;
-    return CompileTableExpression(*mTable, goods, String(text));
   }
 
   // "1", "0" or "NULL" for each record.
@@ -100,11 +80,7 @@ class PatternFormulas : public ::testing::Test {
     return kept;
   }
 
-  test::TempFolder mFolder;
-  smart_ptr<Database> mDatabase;
-  smart_ptr<I_Table> mTable;
   I_FieldEx* mS = nullptr;
-  I_Database* mPreviousDb = nullptr;
 };
 
 using Texts = std::vector<std::string>;

@@ -7,26 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
-#include "zkernel/context/client_context.h"
-#include "zkernel/database/database.h"
-#include "zkernel/expressions/environment/compile_table_expression.h"
-#include "zkernel/fields/i_field_ex.h"
-#include "zkernel/tables/i_table_ex.h"
-#include "zshared/foundation/locations/location_factories.h"
-#include "zshared/values/core/i_value.h"
+#include "support/formula_table.h"
 
 namespace tqr {
 namespace {
 
-class KernelFormulas : public ::testing::Test {
+class KernelFormulas : public test::FormulaTable {
  protected:
   void SetUp() override {
-    mDatabase = smart_ptr<Database>(new Database(kStorage_RAM, false));
-    mDatabase->put_Location(
-        smart_ptr<I_Location>(CreateDiskLocation((mFolder / "kernel_formulas.zdb").c_str())));
-    mDatabase->Create();
-    mTable = mDatabase->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    OpenDatabase("kernel_formulas.zdb");
+    CreateTable();
     I_FieldEx* n = AddField(u"n", kTypeLong);
     I_FieldEx* d = AddField(u"d", kTypeDouble);
     I_FieldEx* s = AddField(u"s", kTypeString);
@@ -46,34 +36,6 @@ class KernelFormulas : public ::testing::Test {
     for (I_FieldEx* field : {n, d, s}) field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
     mTable->AddRecord();
   }
-  void TearDown() override {
-    mTable = nullptr;
-    if (mDatabase) mDatabase->Close();
-  }
-
-  I_FieldEx* AddField(char16_t const* name, uint32_t type) {
-    smart_ptr<I_Field> field = mTable->CreateField(String(name), type, kFieldFlagNullable, nullptr);
-    return static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
-  }
-
-  smart_ptr<I_ENode> Compile(char16_t const* text) {
-    std::vector<I_Goods*> goods;
-    return CompileTableExpression(*mTable, goods, String(text));
-  }
-
-  // The node's text for records 1 to 3, "NULL" for NULL.
-  static std::vector<std::string> Texts(I_ENode& node) {
-    std::vector<std::string> texts;
-    for (uint32_t record = 1; record <= 3; ++record) {
-      String const text = node.get_String(record, -1);
-      texts.push_back(node.get_IsNull() ? "NULL" : text.getBufferUtf8());
-    }
-    return texts;
-  }
-
-  test::TempFolder mFolder;
-  smart_ptr<Database> mDatabase;
-  smart_ptr<I_Table> mTable;
 };
 
 TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
@@ -115,7 +77,7 @@ TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
     SCOPED_TRACE(String(c.text).getBufferUtf8());
     smart_ptr<I_ENode> node = Compile(c.text);
     ASSERT_TRUE(node);
-    EXPECT_EQ(Texts(*node), c.expected);
+    EXPECT_EQ(RecordTexts(*node), c.expected);
   }
 }
 
@@ -140,7 +102,7 @@ TEST_F(KernelFormulas, AnOperatorOverColumnsTakesTheirType) {
   smart_ptr<I_ENode> text = Compile(u"s || 'x'");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->get_ResultType(), I_ENode::kResult_STRING);
-  EXPECT_EQ(Texts(*text), (std::vector<std::string>{"abcx", "xbzx", "NULL"}));
+  EXPECT_EQ(RecordTexts(*text), (std::vector<std::string>{"abcx", "xbzx", "NULL"}));
 }
 
 // Compiling makes the table's database current for the thread; a database
