@@ -33,6 +33,7 @@
 namespace tqr {
 
 class Node_Explain;
+class ZObjectPtr;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the database, so that it goes last.
@@ -459,6 +460,8 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadStoredProperties_();
   void LoadStoredLinks_();
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
+  // The pointer field whose link the item stores; null for another kind.
+  ZObjectPtr* PointerOfItem_(uint32_t item, String const& name);
   // Logs that a stored object was missing among the static declarations.
   void WarnStaticModel_(String const& name) const;
   // A new database gives the tables and links declared before it its files
