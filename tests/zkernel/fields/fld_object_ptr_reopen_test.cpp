@@ -10,6 +10,7 @@
 #include "support/error_of.h"
 #include "support/linked_tables.h"
 #include "support/set_members.h"
+#include "support/warnings_collector.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zshared/foundation/errors/exception.h"
@@ -111,6 +112,17 @@ TEST_F(ObjectPtrReopenTest, AFormulaReadsThroughThePointerAfterReopen) {
   }
   EXPECT_EQ(compiled, (std::vector<std::string>{"ann", "NULL", "NULL", "cy"}));
   EXPECT_EQ(calculated, (std::vector<std::string>{"ANN", "NULL", "NULL", "CY"}));
+}
+
+TEST_F(ObjectPtrReopenTest, ADroppedPointerFieldLeavesNoLinkItemBehind) {
+  TableEx(*children).DropField(smart_ptr<I_Field>(TableEx(*children).FindField(String(u"ptr"))));
+  EXPECT_EQ(Ex().get_Link(String(u"toParent")).get(), nullptr);
+  test::WarningsCollector warnings;
+  Reopen();
+  EXPECT_EQ(warnings.Entries(), std::vector<std::string>{}) << "an item of no field was read at open";
+  EXPECT_EQ(Ex().get_Link(String(u"toParent")).get(), nullptr);
+  EXPECT_EQ(TableEx(*children).FindField(String(u"ptr")), nullptr);
+  EXPECT_EQ(TableEx(*parents).get_LinkCount(), 2u) << "the link on values and the binary link";
 }
 
 struct RuleCase {
