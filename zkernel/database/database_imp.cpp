@@ -74,6 +74,7 @@ Database_imp::Database_imp(EStorageType storageType, bool privateCaches)
   for (ECounter counter : {kIndexTmp, kKeyValueTmp, kLinkTmp, kTableTmp, kSequenceTmp})
     mNextIds[counter] = -1;
   mCurrentRecordId = &mLocalRecordId;
+  mCursorList.reserve(kCursorListRoom);
 
   MakeCaches_();
   MakeStorage_();
@@ -92,6 +93,7 @@ Database_imp::~Database_imp() {
     if (open) Close();
     ReleaseDynamicObjects();
     if (!open) Reset_();
+    ForgetFunctions_();
   } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
   }
   // Closing may have stopped before it let the manager go of this database.

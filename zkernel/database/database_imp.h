@@ -33,6 +33,7 @@
 namespace tqr {
 
 class Node_Explain;
+class ZObjectPtr;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the database, so that it goes last.
@@ -459,6 +460,8 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadStoredProperties_();
   void LoadStoredLinks_();
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
+  // The pointer field whose link the item stores; null for another kind.
+  ZObjectPtr* PointerOfItem_(uint32_t item, String const& name);
   // Logs that a stored object was missing among the static declarations.
   void WarnStaticModel_(String const& name) const;
   // A new database gives the tables and links declared before it its files
@@ -541,12 +544,31 @@ class Database_imp : private DatabaseDestructionLock,
 
   // Function catalogue: CREATE FUNCTION and the database's stored functions.
  public:
-  FuncMap& get_FuncMap() override { return mFuncMap; }
-  FuncMap& get_AggrFuncMap() override { return mAggrFuncMap; }
+  FuncMap& get_Functions() override { return mFuncMap; }
+  FuncMap& get_AggregateFunctions() override { return mAggrFuncMap; }
+  bool AddAggregateFunction(String const& name, FuncCreator creator, FuncInfo const& description) override;
+  String AggregateRegistryKey(String const& name) const override;
+
+  CursorList& get_CursorList() override { return mCursorList; }
+  std::vector<String> get_ExtensionNames() const override;
+  smart_ptr<I_Unknown> get_Extension(String const& name) const override;
+  void AddExtension(String const& name, smart_ptr<I_Unknown> record) override;
+  void AddReusableTree(smart_ptr<I_ReusableTree> object) override;
+  void ResetReusableTrees() override;
 
  private:
+  // Close step: the database's functions go, and its aggregates leave the
+  // process-wide map as well.
+  void ForgetFunctions_();
+  static uint64_t NextRegistryNumber_();
+
   FuncMap mFuncMap;
   FuncMap mAggrFuncMap;
+  // Tells this object's entries in the process-wide aggregate map apart.
+  uint64_t const mRegistryNumber = NextRegistryNumber_();
+  CursorList mCursorList;
+  ExtensionMap mExtensions;
+  std::vector<smart_ptr<I_ReusableTree>> mReusableTrees;
 
   // What the values of this database's fields name it by; emptied first
   // thing when the database goes.

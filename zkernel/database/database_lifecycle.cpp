@@ -108,6 +108,7 @@ void Database_imp::Create() {
 void Database_imp::Close() {
   StGlobalEngineLock lock;
   DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+  ForgetFunctions_();
   if (mStorage->get_IsOpen()) {
     mProcedures.Clear();
     mSequences.Clear();

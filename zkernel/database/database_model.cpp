@@ -11,6 +11,7 @@
 
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/database/database_imp.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/links/link_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_on_sys_tables.h"
@@ -140,6 +141,17 @@ void Database_imp::LoadStoredLinks_() {
           StWarningsModeSaver const quiet;
           link = get_Link(name);
         }
+        // A pointer field's link comes back with its field: the item gives
+        // the field its target and rule.
+        if (ZObjectPtr* pointer =
+                link ? dynamic_cast<ZObjectPtr*>(link.get()) : PointerOfItem_(child, name)) {
+          I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
+          item.put_SchemaParent(this);
+          item.put_SchemaID(static_cast<int32_t>(child));
+          if (pointer->get_LinkName().isEmpty()) pointer->SetLinkName(name);
+          pointer->LoadLinkFromSchema();
+          return;
+        }
         if (link) {
           // Declared before the open: it takes the stored item and is
           // checked against it.
@@ -157,6 +169,17 @@ void Database_imp::LoadStoredLinks_() {
       &linkIds, WarnLoadFailure);
   uint64_t const next = std::min<uint64_t>(linkIds.get_Next(), std::numeric_limits<int32_t>::max());
   mNextIds[kLink] = std::max(mNextIds[kLink], static_cast<int32_t>(next));
+}
+
+ZObjectPtr* Database_imp::PointerOfItem_(uint32_t item, String const& name) {
+  Schema_OnSysTables& store = *StoreOf(mSchema.get());
+  if (store.GetLong(item, kLinkTypeRow) != kLink_ObjectPtr) return nullptr;
+  auto* own = dynamic_cast<Table*>(GetTableByID(store.GetLong(item, kLeftTableRow)).get());
+  if (!own) throw xTableError(ERR_TABLE_NOT_FOUND, u"");
+  auto* pointer = dynamic_cast<ZObjectPtr*>(
+      own->FindFieldByID(static_cast<uint16_t>(store.GetLong(item, kLeftFieldRow))));
+  if (!pointer) throw xLinkError(ERR_LINK_ERROR, name.c_str());
+  return pointer;
 }
 
 smart_ptr<I_Link> Database_imp::CreateLinkFromSchema_(uint32_t item, String const& name) {

@@ -10,6 +10,7 @@
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/links/link_faces.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -344,6 +345,9 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
       files->ThrowOut();
   auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(
       static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kInterfaceId)));
+  // A pointer field answers for its field's item; its link has an item of
+  // its own, which is the one that goes here (the table removes the field's).
+  if (auto* pointer = dynamic_cast<ZObjectPtr*>(link.get())) stored = &pointer->get_LinkSchema();
   if (mSchema && stored && stored->get_SchemaID() > 0)
     mSchema->RemoveDefinition(*stored);
   else if (mSchema)

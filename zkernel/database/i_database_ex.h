@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "zkernel/database/database_attachments.h"
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/schema_objects.h"
 #include "zkernel/functions/func_map.h"
@@ -285,8 +287,25 @@ class I_DatabaseEx : public I_Database {
   virtual void LoadTableDump(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
                              char const* encoding) = 0;
   // ---- function catalogue: the database's own functions and aggregates, by lower-cased name
-  virtual FuncMap& get_FuncMap() = 0;
-  virtual FuncMap& get_AggrFuncMap() = 0;
+  virtual FuncMap& get_Functions() = 0;
+  virtual FuncMap& get_AggregateFunctions() = 0;
+  // Enters an aggregate in the database's map and, under the database's key
+  // (AggregateRegistryKey), in the process-wide aggregate map; Close takes
+  // it out of both. False, changing nothing, when the name is taken here.
+  virtual bool AddAggregateFunction(String const& name, FuncCreator creator, FuncInfo const& description) = 0;
+  // The decimal number that tells this database object from every other in
+  // the process, followed by the lower-cased name.
+  virtual String AggregateRegistryKey(String const& name) const = 0;
+  // ---- what the SQL layer keeps with the database
+  virtual CursorList& get_CursorList() = 0;
+  virtual std::vector<String> get_ExtensionNames() const = 0;
+  // Null when no extension of that name is loaded.
+  virtual smart_ptr<I_Unknown> get_Extension(String const& name) const = 0;
+  virtual void AddExtension(String const& name, smart_ptr<I_Unknown> record) = 0;
+  // Listed once; ResetReusableTrees drops every kept tree and empties the
+  // list, and does nothing while reusable trees are not allowed.
+  virtual void AddReusableTree(smart_ptr<I_ReusableTree> object) = 0;
+  virtual void ResetReusableTrees() = 0;
   // ---- constraint names: the database-wide register (null for a database without one)
   virtual ConstraintNames* get_ConstraintNames() { return nullptr; }
 };

@@ -214,6 +214,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   bool DiagnoseToLocation(smart_ptr<I_Location> location, uint32_t level, Node_Explain* explain) override;
   bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
   void RepairData(bool) override {}
+  // What a repair that is not forced asks first: the database's storage
+  // passes its own diagnosis. False for a field without a database.
+  bool IsDatabaseStorageSound() const;
   I_Value* get_ValueForUpdate(EValueAccess access) override;
   I_Value* get_CurrentValue() const override { return mValue.get(); }
   smart_ptr<I_Value> get_EffectiveDefault() override;

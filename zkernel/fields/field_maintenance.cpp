@@ -1,12 +1,14 @@
 // Maintenance of a field's column and index: rebuilding, compacting,
 // repairing, diagnosing, and letting go of the column when the database goes.
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/patterns/deterministic_level.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -48,6 +50,14 @@ void Field_Imp::Defragment() {
 void Field_Imp::Repair() {
   StGlobalEngineLock lock;
   RepairData(true);
+}
+
+bool Field_Imp::IsDatabaseStorageSound() const {
+  I_Database* database = get_DatabasePtr();
+  auto* databaseEx =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  DbStorage* storage = databaseEx ? databaseEx->get_Storage() : nullptr;
+  return storage && storage->Diagnose(nullptr, kVerbose_VeryHigh);
 }
 
 bool Field_Imp::Diagnose(smart_ptr<I_Location> location, uint32_t level) {

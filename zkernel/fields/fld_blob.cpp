@@ -812,7 +812,9 @@ bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* ex
 
 void ZBlob::RepairData(bool force) {
   SegmentFile* file = get_SegmentFile();
-  if (!file || !force) return;
+  // Not forced (the table's repair at open), it acts only over a storage
+  // that passes its own diagnosis.
+  if (!file || (!force && !IsDatabaseStorageSound())) return;
   ForgetReplaced();
   uint32_t const count = file->get_SegmentCount();
   if (smart_ptr<BitSet> records = SelectAllTableRecords()) {

@@ -95,6 +95,7 @@ void ZObjectPtr::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
   }
   Field_Imp::FinishConvert(table, type, flags, std::move(properties));
   if (!mLinkDatabase) return;
+  ListInTables_();
   mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
   mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
   if (!mLinkTemporary) SaveLinkToSchema();
@@ -148,6 +149,7 @@ void ZObjectPtr::RegisterAsLink(bool validate) {
   mLinkDatabase = databaseEx;
   if (mLinkID == 0) mLinkID = databaseEx->GetNextLinkID(mLinkTemporary);
   if (mLinkName.isEmpty()) SetLinkName(MakeUniqueLinkName(mLinkID));
+  ListInTables_();
   databaseEx->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
   if (mLinkStatic) return;
   mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
@@ -198,8 +200,21 @@ void ZObjectPtr::PutTarget_(I_Table* table) {
         current != 0 && own->get_RecordExists(current))
       ReadValue(current);
   }
+  // The tables delete and search through the links they list: the old
+  // target forgets the link (unless it is the own table), the new one lists
+  // it. A link not yet registered enters the lists when it is.
+  const bool listed = mLinkID != 0;
+  if (listed && mTarget && mTarget != target && mTarget != own)
+    mTarget->RemoveLink(static_cast<I_Link*>(this));
   mTarget = target;
+  if (listed && target) target->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
   RecordLinkProperty(kPropRightTable, target ? target->get_ID() : 0);
+}
+
+void ZObjectPtr::ListInTables_() {
+  smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+  if (I_TableEx* own = OwnTable()) own->AddLink(self);
+  if (mTarget) mTarget->AddLink(self);
 }
 
 EOnDeletion ZObjectPtr::get_OnDelete() const {
@@ -263,7 +278,13 @@ void ZObjectPtr::SaveLinkToSchema() {
     mLinkSchema.CountSchemaChange();
     return;
   }
+  // The record every link keeps (its id, name, kind and rules), then the
+  // pointer's own properties: the name is what finds the link again at open.
+  mLinkSchema.WriteSchemaInt(kPropLinkID, mLinkID);
+  mLinkSchema.WriteSchemaString(kPropLinkName, mLinkName);
+  mLinkSchema.WriteSchemaInt(kPropLinkType, kLink_ObjectPtr);
   mLinkSchema.WriteSchemaInt(kPropDeletionControl, mOnDelete);
+  mLinkSchema.WriteSchemaInt(kPropUpdateControl, mOnUpdate);
   mLinkSchema.WriteSchemaInt(kPropLeftTable, own ? own->get_ID() : 0);
   if (mTarget) mLinkSchema.WriteSchemaInt(kPropRightTable, mTarget->get_ID());
   mLinkSchema.WriteSchemaInt(kPropLeftField, mFieldID);
@@ -295,10 +316,24 @@ void ZObjectPtr::LoadLinkFromSchema() {
                        LinkDescription().c_str());
     if (rule != mOnDelete) throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, LinkDescription().c_str());
   }
-  if (mLinkDatabase) mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  // A link read back with its table (not declared in code) takes its
+  // database, id and name from the item.
+  if (!mLinkDatabase && database)
+    mLinkDatabase = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId));
+  if (mLinkID == 0) {
+    bool stored = false;
+    const int32_t storedId = mLinkSchema.ReadSchemaInt(kPropLinkID, &stored);
+    mLinkID = stored && storedId != 0 ? storedId
+                                      : (mLinkDatabase ? mLinkDatabase->GetNextLinkID(mLinkTemporary) : 0);
+  }
+  if (mLinkName.isEmpty()) mLinkName = MakeUniqueLinkName(mLinkID);
   // What was stored is taken as it is: the pointers were in line with it.
+  if (mTarget && mTarget != target && mTarget != own && mLinkID != 0)
+    mTarget->RemoveLink(static_cast<I_Link*>(this));
   mTarget = target;
   mOnDelete = rule;
+  ListInTables_();
+  if (mLinkDatabase) mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
 }
 
 // ---- names
@@ -307,6 +342,12 @@ void ZObjectPtr::SetLinkName(const String& name) {
   StGlobalEngineLock lock;
   if (mLinkDatabase && mLinkID != 0) mLinkDatabase->RenameLink(static_cast<I_Link*>(this), name);
   mLinkName = name;
+  if (mLinkSchema.get_IsStored()) {
+    if (mLinkSchema.get_IsPersistent())
+      mLinkSchema.WriteSchemaString(kPropLinkName, name);
+    else
+      mLinkSchema.CountSchemaChange();
+  }
 }
 
 void ZObjectPtr::CheckLinkNameIsFree(const String& name) const {

@@ -65,10 +65,14 @@ class ZObjectPtr final : public Field_Imp,
   static constexpr int32_t kSideOne = 1;
   static constexpr int32_t kMaxLinkNameLength = 128;
   // Properties of the link's own schema item.
+  static constexpr uint32_t kPropLinkName = 101;
+  static constexpr uint32_t kPropLinkID = 102;
+  static constexpr uint32_t kPropLinkType = 103;
   static constexpr uint32_t kPropLeftField = 104;
   static constexpr uint32_t kPropLeftTable = 106;
   static constexpr uint32_t kPropRightTable = 107;
   static constexpr uint32_t kPropDeletionControl = 112;
+  static constexpr uint32_t kPropUpdateControl = 113;
 
   explicit ZObjectPtr(String name) : Field_Imp(std::move(name)) {}
 
@@ -196,6 +200,8 @@ class ZObjectPtr final : public Field_Imp,
   // as a change for a temporary one, nothing while the link is not stored.
   void RecordLinkProperty(uint32_t code, int64_t value);
   String LinkDescription() const;
+  // The own table and the target list the link (each once).
+  void ListInTables_();
   void PutTarget_(I_Table* table);
   void CheckTableKinds(I_TableEx& one, I_TableEx& other) const;
   void CheckLinkNameIsFree(const String& name) const;

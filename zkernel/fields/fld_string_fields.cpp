@@ -448,7 +448,10 @@ void ZVarChar::ClearDeletedValue(uint32_t recID) {
   if (file && recID != 0 && !HasFlags(kFieldFlagMethod)) file->WriteValue(recID, nullptr, 0);
 }
 
-void ZVarChar::RepairData(bool) {
+void ZVarChar::RepairData(bool force) {
+  // Not forced (the table's repair at open), it acts only over a storage
+  // that passes its own diagnosis.
+  if (!force && !IsDatabaseStorageSound()) return;
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
   if (storage && storage->get_VarCharFile()) storage->ClearDeletedValues(get_MaxRecordBytes());
 }

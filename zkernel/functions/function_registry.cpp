@@ -71,7 +71,7 @@ FuncMap* DatabaseMap(I_Database* database, bool aggregates) {
   if (!database) return nullptr;
   auto* ex = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId));
   if (!ex) return nullptr;
-  return aggregates ? &ex->get_AggrFuncMap() : &ex->get_FuncMap();
+  return aggregates ? &ex->get_AggregateFunctions() : &ex->get_Functions();
 }
 
 bool IsExtensionAggregate(FuncMap const& map, String const& key) {

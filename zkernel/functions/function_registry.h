@@ -2,8 +2,8 @@
 // creator of its node. The parser knows no function names; it asks
 // MakeFuncByName for a node and hands it the argument nodes. The global maps
 // hold the built-in catalogue and what extensions and scripts register; each
-// database has two maps of its own (I_DatabaseEx::get_FuncMap and
-// get_AggrFuncMap). The first registration of a name wins.
+// database has two maps of its own (I_DatabaseEx::get_Functions and
+// get_AggregateFunctions). The first registration of a name wins.
 //
 // The maps take no lock of their own: every access runs under the global
 // engine lock, which registration takes when its caller does not hold it.

@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
+#include "zkernel/database/database.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -26,6 +27,7 @@
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -468,6 +470,28 @@ TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
   EXPECT_EQ(DataOf(good), Pattern(600));
   Load(bad);
   EXPECT_TRUE(mField->get_IsNull());
+}
+
+// A repair that is not forced (the one a table runs at open) acts only when
+// the database's storage passes its own diagnosis; a field without a
+// database has none to pass.
+TEST_P(BlobFieldTest, AnUnforcedRepairActsOnlyOverASoundDatabaseStorage) {
+  uint32_t const bad = Add(Pattern(300));
+  uint32_t const beyond = Segments().get_SegmentCount() + 3;
+  Column().get_DataFile()->Write_ulong(uint64_t{bad - 1} * 4, beyond);
+  EXPECT_FALSE(mField->IsDatabaseStorageSound());
+  mField->RepairData(false);
+  EXPECT_EQ(Column().get_FirstSegment(bad), beyond) << "repaired without a database";
+
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "owner.zdb").c_str())));
+  database->Create();
+  mTable->mDatabase = database.get();
+  EXPECT_TRUE(mField->IsDatabaseStorageSound());
+  mField->RepairData(false);
+  EXPECT_EQ(Column().get_FirstSegment(bad), 0u) << "left unrepaired over a sound storage";
+  mTable->mDatabase = nullptr;
+  database->Close();
 }
 
 TEST_P(BlobFieldTest, DiagnoseReportsAChainSharedByTwoRecords) {

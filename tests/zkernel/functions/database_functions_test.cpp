@@ -35,11 +35,11 @@ TEST_F(DatabaseFunctions, OpeningRegistersTheStoredFunctionsButNotTheProcedures)
     database->CreateStoredProcedure(String(u"Twice"), String(u"BEGIN END"), nullptr, kSP_SQL)
         ->put_IsUDF(true);
     database->CreateStoredProcedure(String(u"Chores"), String(u"BEGIN END"), nullptr, kSP_SQL);
-    EXPECT_TRUE(database->get_FuncMap().empty());
+    EXPECT_TRUE(database->get_Functions().empty());
     database->Close();
   }
   smart_ptr<Database> database = Make(false);
-  FuncMap const& own = database->get_FuncMap();
+  FuncMap const& own = database->get_Functions();
   EXPECT_EQ(own.size(), 1u);
   ASSERT_TRUE(own.contains(String(u"twice")));
   EXPECT_EQ(own.at(String(u"twice")).mElementCount, 0u);

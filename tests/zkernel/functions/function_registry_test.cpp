@@ -222,8 +222,8 @@ TEST_F(GlobalEntries, TheArgumentCountErrorsReadAsTheCatalogueWordsThem) {
 TEST_F(GlobalEntries, AGlobalFunctionHidesTheDatabasesFunctionOfTheSameName) {
   smart_ptr<Database> database(new Database(kStorage_Disk, false));
   Put(gFuncMap, u"zz_both", &MakeFirst);
-  RegisterFunc(String(u"zz_both"), &MakeSecond, database->get_FuncMap());
-  RegisterFunc(String(u"zz_own"), &MakeSecond, database->get_FuncMap());
+  RegisterFunc(String(u"zz_both"), &MakeSecond, database->get_Functions());
+  RegisterFunc(String(u"zz_own"), &MakeSecond, database->get_Functions());
   smart_ptr<I_Database> const face(static_cast<I_DatabaseEx*>(database.get()));
   EXPECT_EQ(MakerOf(MakeFuncByName(Arguments(0), face, "zz_both")), 1);
   EXPECT_EQ(MakerOf(MakeFuncByName(Arguments(0), face, "ZZ_OWN")), 2);
@@ -233,7 +233,7 @@ TEST_F(GlobalEntries, AGlobalFunctionHidesTheDatabasesFunctionOfTheSameName) {
 
 TEST_F(GlobalEntries, MakeFuncByNameLetsGoOfTheDatabase) {
   smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  RegisterFunc(String(u"zz_own"), &MakeSecond, database->get_FuncMap());
+  RegisterFunc(String(u"zz_own"), &MakeSecond, database->get_Functions());
   uint32_t const before = database->get_RefsCount();
   smart_ptr<I_Database> face(static_cast<I_DatabaseEx*>(database.get()));
   MakeFuncByName(Arguments(0), std::move(face), "zz_own");
@@ -248,10 +248,10 @@ TEST_F(GlobalEntries, OnlyCategorySeventeenMakesAnExtensionAggregate) {
   Put(gAggrFuncMap, u"zz_ext_agg", &MakeFirst, Described("zz_ext_agg", 1, 1, kFuncCat_ExtensionAggregation));
   Put(gAggrFuncMap, u"zz_std_agg", &MakeFirst, Described("zz_std_agg", 1, 1, kFuncCat_Aggregation));
   RegisterFuncWithDesc(
-      String(u"zz_db_agg"), [](FactoryContext) { return MakeFirst(); }, database->get_AggrFuncMap(),
+      String(u"zz_db_agg"), [](FactoryContext) { return MakeFirst(); }, database->get_AggregateFunctions(),
       Described("zz_db_agg", 1, 1, kFuncCat_ExtensionAggregation));
   RegisterFuncWithDesc(
-      String(u"zz_db_std"), [](FactoryContext) { return MakeFirst(); }, database->get_AggrFuncMap(),
+      String(u"zz_db_std"), [](FactoryContext) { return MakeFirst(); }, database->get_AggregateFunctions(),
       Described("zz_db_std", 1, 1, kFuncCat_Aggregation));
   struct Case {
     char const* mName;

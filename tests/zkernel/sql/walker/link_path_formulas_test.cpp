@@ -149,7 +149,8 @@ TEST_F(LinkPathFormulas, APointerToARecordThatIsGoneReadsNull) {
 }
 
 // Over a link on values and a binary link, which keep their tables when the
-// database opens again; a pointer field comes back without its target yet.
+// database opens again (a pointer field's path after a reopen is tested with
+// the field).
 TEST_F(LinkPathFormulas, ACalculatedFieldOverAPathReadsThroughItAlsoAfterTheDatabaseOpensAgain) {
   AddFormula(*children, u"parentName", kTypeString, u"upper(fk->name)");
   AddFormula(*children, u"twicePrice", kTypeString, u"round(fk->price * 2)");
