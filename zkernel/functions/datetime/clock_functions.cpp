@@ -28,11 +28,6 @@ ENode_Func_CurrDate::ENode_Func_CurrDate() {
   mResultType = kResult_DATE;
 }
 
-I_ENode::ResultType ENode_Func_CurrDate::CalcResultType() {
-  mResultType = kResult_DATE;
-  return mResultType;
-}
-
 int32_t ENode_Func_CurrDate::get_Long(uint32_t) {
   int year = 0;
   unsigned short month = 0;
@@ -46,11 +41,6 @@ ENode_Func_CurrTime::ENode_Func_CurrTime() {
   Describe("CurTime", kFuncCat_DateTime, 0, 0, u"",
            u"Returns the current time as a value in the format 'HH:MM:SS:sss'");
   mResultType = kResult_TIME;
-}
-
-I_ENode::ResultType ENode_Func_CurrTime::CalcResultType() {
-  mResultType = kResult_TIME;
-  return mResultType;
 }
 
 int32_t ENode_Func_CurrTime::get_Long(uint32_t) {
@@ -73,11 +63,6 @@ ENode_Func_GetDate::ENode_Func_GetDate() {
   mResultType = kResult_DATE;
 }
 
-I_ENode::ResultType ENode_Func_GetDate::CalcResultType() {
-  mResultType = kResult_DATE;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_GetDate::Preprocess_alg(Environment* environment) {
   if (get_ArgCount() == 0) AddArgument(smart_ptr<I_ENode>(new ENode_Func_Now()));
   return PreprocessOverDateArg(environment);
@@ -92,11 +77,6 @@ int32_t ENode_Func_GetDate::get_Long(uint32_t record) {
 ENode_Func_GetTime::ENode_Func_GetTime() {
   Describe("GetTime", kFuncCat_DateTime, 1, 1, u"Date", u"Return 'time' part from passed param.");
   mResultType = kResult_TIME;
-}
-
-I_ENode::ResultType ENode_Func_GetTime::CalcResultType() {
-  mResultType = kResult_TIME;
-  return mResultType;
 }
 
 smart_ptr<I_ENode> ENode_Func_GetTime::Preprocess_alg(Environment* environment) {
@@ -115,11 +95,6 @@ ENode_Func_UnixTimeStamp::ENode_Func_UnixTimeStamp() {
   Describe("Unix_TimeStamp", kFuncCat_DateTime, 1, 1, u"DateTime",
            u"Returns the number of seconds since 01-01-1970.");
   mResultType = kResult_INT;
-}
-
-I_ENode::ResultType ENode_Func_UnixTimeStamp::CalcResultType() {
-  mResultType = kResult_INT;
-  return mResultType;
 }
 
 smart_ptr<I_ENode> ENode_Func_UnixTimeStamp::Preprocess_alg(Environment* environment) {
@@ -168,11 +143,6 @@ ENode_Func_FromUnixTimeStamp::ENode_Func_FromUnixTimeStamp() {
   Describe("FromUnix_TimeStamp", kFuncCat_DateTime, 1, 1, u"Llong",
            u"Returns DateTime from the number of seconds since 01-01-1970.");
   mResultType = kResult_DATETIME;
-}
-
-I_ENode::ResultType ENode_Func_FromUnixTimeStamp::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
 }
 
 int64_t ENode_Func_FromUnixTimeStamp::get_LLong(uint32_t record) {

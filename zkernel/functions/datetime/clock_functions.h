@@ -18,7 +18,7 @@ class ENode_Func_CurrDate final : public ENode_Func_DateTime {
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_CurrDate(*this)); }
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATE; }
 
  private:
   ENode_Func_CurrDate(ENode_Func_CurrDate const& other) = default;
@@ -31,7 +31,7 @@ class ENode_Func_CurrTime final : public ENode_Func_DateTime {
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_CurrTime(*this)); }
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_TIME; }
 
  private:
   ENode_Func_CurrTime(ENode_Func_CurrTime const& other) = default;
@@ -44,7 +44,7 @@ class ENode_Func_GetDate final : public ENode_Func_DateTime {
   ENode_Func_GetDate();
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_GetDate(*this)); }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATE; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
@@ -57,7 +57,7 @@ class ENode_Func_GetTime final : public ENode_Func_DateTime {
   ENode_Func_GetTime();
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_GetTime(*this)); }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_TIME; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
@@ -72,7 +72,7 @@ class ENode_Func_UnixTimeStamp final : public ENode_Func_DateTime {
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_UnixTimeStamp(*this)); }
   int64_t get_LLong(uint32_t record) override;
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_INT; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
@@ -89,7 +89,7 @@ class ENode_Func_FromUnixTimeStamp final : public ENode_Func_DateTimeResult {
     return smart_ptr<I_Node>(new ENode_Func_FromUnixTimeStamp(*this));
   }
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
 
  private:
   ENode_Func_FromUnixTimeStamp(ENode_Func_FromUnixTimeStamp const& other) = default;

@@ -152,11 +152,6 @@ ENode_Func_Period_Add::ENode_Func_Period_Add(ENode_Func_Period_Add const& other)
       mAddField(other.mAddField),
       mAddFactor(other.mAddFactor) {}
 
-I_ENode::ResultType ENode_Func_Period_Add::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
-}
-
 void ENode_Func_Period_Add::InitSelfOnPreprocess(I_Database* database) {
   ENode_Func_DateTimeResult::InitSelfOnPreprocess(database);
   mCalendar = OpenDateFunctionCalendar(get_DTFormat(), "tqr::ENode_Func_Period_Add::InitSelfOnPreprocess");
@@ -247,11 +242,6 @@ ENode_Func_Period_Diff::ENode_Func_Period_Diff(ENode_Func_Period_Diff const& oth
   registries.CloneENode(mEndDays, other.mEndDays.get());
   registries.CloneENode(mStartSeconds, other.mStartSeconds.get());
   registries.CloneENode(mEndSeconds, other.mEndSeconds.get());
-}
-
-I_ENode::ResultType ENode_Func_Period_Diff::CalcResultType() {
-  mResultType = kResult_INT;
-  return mResultType;
 }
 
 smart_ptr<I_ENode> ENode_Func_Period_Diff::Preprocess_alg(Environment* environment) {
@@ -369,11 +359,6 @@ void ENode_Func_DateRound::put_Description(FuncInfo const& description) {
   mIsTrunc = description.mName == "DateTrunc";
 }
 
-I_ENode::ResultType ENode_Func_DateRound::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_DateRound::Preprocess_alg(Environment* environment) {
   ENode_Func_DateTimeResult::Preprocess_alg(environment);
   CheckDateTimeArg(1);
@@ -439,11 +424,6 @@ ENode_Func_DateTrunc_Simple::ENode_Func_DateTrunc_Simple() {
 
 ENode_Func_DateTrunc_Simple::ENode_Func_DateTrunc_Simple(ENode_Func_DateTrunc_Simple const& other)
     : I_Unknown(other), ENode_Func_DateTimeResult(other) {}
-
-I_ENode::ResultType ENode_Func_DateTrunc_Simple::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
-}
 
 smart_ptr<I_ENode> ENode_Func_DateTrunc_Simple::Preprocess_alg(Environment* environment) {
   ENode_Func_DateTimeResult::Preprocess_alg(environment);

@@ -30,7 +30,7 @@ class ENode_Func_Period_Add final : public ENode_Func_DateTimeResult {
   // NULL for a NULL date or delta, or a result outside the calendar's range.
   // The millisecond is the argument's.
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
   // Argument 2 must be a string literal naming a part, argument 3 an INT:
   // ERR_METHOD_WRONG_PARAM_VALUE with "2" or "3".
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
@@ -65,7 +65,7 @@ class ENode_Func_Period_Diff final : public ENode_Func_DateTime {
   // -61 seconds -2.
   int64_t get_LLong(uint32_t record) override;
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_INT; }
   // Arguments 1 and 2 must give dates, argument 3 must be a string literal
   // naming a unit (ERR_METHOD_WRONG_PARAM_VALUE with "3").
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
@@ -98,7 +98,7 @@ class ENode_Func_DateRound final : public ENode_Func_DateTimeResult {
   // The millisecond is 0. ERR_METHOD_WRONG_PARAM_VALUE with "2" for a NULL
   // or unknown part, at the first evaluation whose date is not NULL.
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   void InitSelfOnPreprocess(I_Database* database) override;
   // The catalogue makes both through one maker: the display name
@@ -127,7 +127,7 @@ class ENode_Func_DateTrunc_Simple final : public ENode_Func_DateTimeResult {
   // "day" (the time), "month" (day 1) or "year" (January 1); any other part
   // is ERR_METHOD_WRONG_PARAM_VALUE with "2".
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:

@@ -98,11 +98,6 @@ int32_t ENode_Func_DateField::get_Long(uint32_t record) {
   return result;
 }
 
-I_ENode::ResultType ENode_Func_DateField::CalcResultType() {
-  mResultType = kResult_INT;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_DateField::Preprocess_alg(Environment* environment) {
   return PreprocessOverDateArg(environment);
 }
@@ -276,11 +271,6 @@ ENode_Func_Sec_To_Time::ENode_Func_Sec_To_Time() {
            u"Returns the Seconds argument converted to the Time format 'HH:MM:SS'.");
 }
 
-I_ENode::ResultType ENode_Func_Sec_To_Time::CalcResultType() {
-  mResultType = kResult_TIME;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_Sec_To_Time::Preprocess_alg(Environment* environment) {
   ENode_Func_DateTime::Preprocess_alg(environment);
   RequireIntArgument(*this, get_Arg(1));
@@ -305,11 +295,6 @@ ENode_Func_From_Days::ENode_Func_From_Days() {
            u"Converts the number of days in the Date type.");
 }
 
-I_ENode::ResultType ENode_Func_From_Days::CalcResultType() {
-  mResultType = kResult_DATE;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_From_Days::Preprocess_alg(Environment* environment) {
   ENode_Func_DateTime::Preprocess_alg(environment);
   RequireIntArgument(*this, get_Arg(1));
@@ -332,11 +317,6 @@ ENode_Func_DateText::ENode_Func_DateText(ENode_Func_DateText const& other)
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   StClonePass pass(registries);
   registries.CloneENode(mInner, other.mInner.get());
-}
-
-I_ENode::ResultType ENode_Func_DateText::CalcResultType() {
-  mResultType = kResult_STRING;
-  return mResultType;
 }
 
 String ENode_Func_DateText::Name(int32_t number) const {
@@ -458,11 +438,6 @@ ENode_Func_DatePart::ENode_Func_DatePart(ENode_Func_DatePart const& other)
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   StClonePass pass(registries);
   registries.CloneENode(mInner, other.mInner.get());
-}
-
-I_ENode::ResultType ENode_Func_DatePart::CalcResultType() {
-  mResultType = kResult_INT;
-  return mResultType;
 }
 
 smart_ptr<I_ENode> ENode_Func_DatePart::Preprocess_alg(Environment* environment) {

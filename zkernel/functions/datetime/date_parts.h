@@ -35,7 +35,7 @@ class ENode_Func_DateField : public ENode_Func_DateTime {
  public:
   // NULL for a NULL or unreadable argument.
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_INT; }
   // The base's, then argument 1 must give a date or time.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
@@ -152,7 +152,7 @@ class ENode_Func_Sec_To_Time final : public ENode_Func_DateTime {
   ENode_Func_Sec_To_Time();
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_Sec_To_Time(*this)); }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_TIME; }
   // Argument 1 must be an INT: ERR_METHOD_WRONG_PARAM_VALUE with "1".
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
@@ -166,7 +166,7 @@ class ENode_Func_From_Days final : public ENode_Func_DateTime {
   ENode_Func_From_Days();
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_From_Days(*this)); }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATE; }
   // Argument 1 must be an INT: ERR_METHOD_WRONG_PARAM_VALUE with "1".
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
@@ -183,7 +183,7 @@ class ENode_Func_DateText : public ENode_Func_DateTime {
   // The number the text starts with (a name reads as 0).
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_STRING; }
   ENode_Func_DateTime* get_InnerNode() const { return mInner.get(); }
   // Argument 1 must give a date or time.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
@@ -257,7 +257,7 @@ class ENode_Func_DatePart final : public ENode_Func_DateTime {
   ENode_Func_DatePart();
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_DatePart(*this)); }
   int32_t get_Long(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_INT; }
   // ERR_METHOD_WRONG_PARAM_VALUE with "2" for a part that is not a literal
   // naming a part.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;

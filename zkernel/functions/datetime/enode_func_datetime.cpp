@@ -231,6 +231,13 @@ smart_ptr<I_Value> ENode_Func_DateTime::get_Value() {
   return value;
 }
 
+I_ENode::ResultType ENode_Func_DateTime::CalcResultType() {
+  ResultType const fixed = FixedResultType();
+  if (fixed == kResult_NULL) return ENode_Func::CalcResultType();
+  mResultType = fixed;
+  return mResultType;
+}
+
 smart_ptr<I_ENode> ENode_Func_DateTime::Preprocess_alg(Environment* environment) {
   ENode_Func::Preprocess_alg(environment);
   I_Database* database = environment ? environment->get_Database() : nullptr;

@@ -68,6 +68,10 @@ class ENode_Func_DateTime : public ENode_Func {
   String get_String(uint32_t record, int32_t maxLength) override;
   // Fixed, at most 24 characters (a date-time with a negative year).
   void InitStringKind() override { mStringKind = kStringKind_Fixed; }
+  // The class's own type where it fixes one, else the arguments' promotion.
+  ResultType CalcResultType() override;
+  // kResult_NULL: the result type follows the arguments.
+  virtual ResultType FixedResultType() const { return kResult_NULL; }
   int32_t CalcStringLength(uint32_t record) override;
   // A date or time value bound to the database's format; others as the base.
   smart_ptr<I_Value> get_Value() override;

@@ -9,11 +9,6 @@ ENode_Func_Now::ENode_Func_Now() {
   mResultType = kResult_DATETIME;
 }
 
-I_ENode::ResultType ENode_Func_Now::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
-}
-
 int64_t ENode_Func_Now::get_LLong(uint32_t) {
   mIsNull = false;
   return GetCurrentDateTime();

@@ -16,7 +16,7 @@ class ENode_Func_Now final : public ENode_Func_DateTimeResult {
 
   // Volatile: never folded into a constant.
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
 
   // The packed date-time, date in the high word. Never NULL. Its text is in
   // the date-time format of the statement's database (the thread's current

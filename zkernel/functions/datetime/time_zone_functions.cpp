@@ -15,11 +15,6 @@ constexpr int32_t kMaxZoneNameLength = 100;
 
 // ---- TO_UTC and FROM_UTC
 
-I_ENode::ResultType ENode_Func_UTC::CalcResultType() {
-  mResultType = kResult_DATETIME;
-  return mResultType;
-}
-
 smart_ptr<I_ENode> ENode_Func_UTC::Preprocess_alg(Environment* environment) {
   return PreprocessOverDateArg(environment);
 }

@@ -19,7 +19,7 @@ class ENode_Func_UTC : public ENode_Func_DateTimeResult {
   // The converted date-time with argument 1's millisecond; NULL for a NULL
   // date or zone, or a zone ICU does not know.
   int64_t get_LLong(uint32_t record) override;
-  ResultType CalcResultType() override;
+  ResultType FixedResultType() const override { return kResult_DATETIME; }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   bool get_IsToUTC() const { return mIsToUTC; }
