@@ -88,6 +88,38 @@ INSTANTIATE_TEST_SUITE_P(NullabilityAndByteOrder, VarBinaryValuesTest,
                            return std::string(row.param.name);
                          });
 
+// The VarChar file splits a page that a grown value no longer fits; when the
+// record stays in the first half, that page is loaded afresh and must still
+// take the new bytes, which another page's visit would otherwise drop.
+TEST_P(VarBinaryValuesTest, AValueGrownPastItsPageKeepsItsNewBytes) {
+  ValuesCase const& row = GetParam();
+  DiskFieldTable table(row.swapped);
+  smart_ptr<ZVarBinary> field = NewField(table, row.nullable ? kFieldFlagNullable : 0);
+  const Bytes small(1000, 0x11);
+  const Bytes large(2000, 0x22);
+  const Bytes empty;
+  std::vector<uint32_t> records;
+  for (Bytes const* bytes : {&small, &large, &empty, &small}) records.push_back(Append(table, *field, bytes));
+  auto rewrite = [&](uint32_t record, Bytes const& bytes) {
+    field->ReadValue(record);
+    PutBytes(*field->get_ValueForUpdate(kValueAccess_ForUpdate), bytes);
+    field->WriteValue(record);
+  };
+  // The four share a page; the first no longer fits it and stays in the
+  // first half of the split, then the record after it is written.
+  rewrite(records[0], large);
+  rewrite(records[2], small);
+  std::vector<Bytes> const expected{large, large, small, small};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "written" : "reopened");
+    for (size_t i = 0; i < records.size(); ++i) {
+      field->ReadValue(records[i]);
+      EXPECT_EQ(BytesOf(*field->get_Value()), expected[i]) << "record " << records[i];
+    }
+    DiskFieldTable::ReopenColumn(*field);
+  }
+}
+
 TEST(VarBinaryFieldTest, RecordZeroReadsAsAnEmptyValueThatIsNotNull) {
   DiskFieldTable table(false);
   smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagNullable);
