@@ -6,6 +6,7 @@
 // and count, enumeration) comes back with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "zkernel/fields/fld_approximate.h"
 #include "zkernel/fields/fld_array.h"
 #include "zkernel/fields/fld_enum.h"
+#include "zkernel/fields/fld_var_binary.h"
 #include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/index_hash.h"
@@ -191,10 +193,15 @@ class KindsOnDiskTest : public ::testing::Test {
   }
 
   Table& Native() { return dynamic_cast<Table&>(*mTable); }
-  I_FldApproximate& Approximate(char16_t const* name) {
+  I_Field& Named(char16_t const* name) {
     I_Field* field = Native().FindField(String(name));
     EXPECT_NE(field, nullptr);
-    return *static_cast<I_FldApproximate*>(field->QueryInterface(kIID_FldApproximate));
+    return *field;
+  }
+  I_FldArray& List() { return *static_cast<I_FldArray*>(Named(u"list").QueryInterface(kIID_FldArray)); }
+  I_FldVariant& Any() { return *static_cast<I_FldVariant*>(Named(u"any").QueryInterface(kIID_FldVariant)); }
+  I_FldApproximate& Approximate(char16_t const* name) {
+    return *static_cast<I_FldApproximate*>(Named(name).QueryInterface(kIID_FldApproximate));
   }
   I_Field& FieldOf(Kind const& kind) { return *mTable->get_Field(PositionOf(kind)); }
   static I_FieldEx& Ex(I_Field& field) {
@@ -259,9 +266,10 @@ class KindsOnDiskTest : public ::testing::Test {
     return state;
   }
   // Every kind's state, and that the table passes its diagnosis.
-  void ExpectEveryKind(State const& expected, const char* when) {
+  void ExpectEveryKind(State const& expected, const char* when, std::vector<std::string> const& except = {}) {
     SCOPED_TRACE(when);
     for (Kind const& kind : Kinds()) {
+      if (std::find(except.begin(), except.end(), kind.name) != except.end()) continue;
       SCOPED_TRACE(kind.name);
       State const got = StateOf(kind);
       EXPECT_EQ(got.seeds, expected.seeds);
@@ -354,6 +362,75 @@ TEST_F(KindsOnDiskTest, EveryDefinitionComesBackWithTheDatabase) {
   EXPECT_EQ(Approximate(u"ratio").get_Scale(), 2);
   EXPECT_EQ(Approximate(u"measure").get_Precision(), gDoubleDefaultPrecision);
   EXPECT_EQ(Approximate(u"measure").get_Scale(), gDoubleDefaultScale);
+}
+
+TEST_F(KindsOnDiskTest, DefinitionChangesOfColumnsWithRecordsKeepTheirValues) {
+  for (int seed : {1, 2, 0, 1}) Add(seed);
+  // Six bytes cut to four; three stay whole. The hash index is built anew.
+  Named(u"bytes").put_MaxLength(4);
+  // The same length again still rewrites the column.
+  Named(u"raw").put_MaxLength(ZVarBinary::kMaxLength);
+  List().put_DimSize(kListItems + 10);
+  List().put_Compressed(false);
+  Any().put_Compressed(false);
+  Reopen();
+  ASSERT_FALSE(HasFatalFailure());
+  State const written{{1, 2, 0, 1}, {1, 4}, {2}, {3}};
+  ExpectEveryKind(written, "changed and reopened", {"bytes", "list"});
+
+  I_Field& bytes = Named(u"bytes");
+  EXPECT_EQ(bytes.get_MaxLength(), 4u);
+  std::string const cut = Bytes(2, 4);
+  smart_ptr<I_Value> sought = bytes.get_Value()->Clone(false);
+  sought->put_String(cut.data(), cut.data() + cut.size());
+  EXPECT_EQ(Members(bytes.FindValue(*sought, nullptr, 0)), (Ids{2}));
+  Native().put_RecID(2);
+  EXPECT_EQ(std::string(bytes.get_Value()->begin(), bytes.get_Value()->end()), cut);
+  Native().put_RecID(1);
+  std::string const whole = Bytes(1, 3);
+  EXPECT_EQ(std::string(bytes.get_Value()->begin(), bytes.get_Value()->end()), whole);
+
+  EXPECT_EQ(List().get_DimSize(), kListItems + 10);
+  EXPECT_FALSE(List().get_Compressed());
+  EXPECT_FALSE(Any().get_Compressed());
+  for (uint32_t record : {1u, 2u, 4u}) {
+    SCOPED_TRACE(record);
+    Native().put_RecID(record);
+    auto* items = static_cast<I_ValueArray*>(Named(u"list").get_Value()->QueryInterface(kIID_ValueArray));
+    ASSERT_NE(items, nullptr);
+    int32_t const seed = record == 2 ? 2 : 1;
+    EXPECT_EQ(items->get_ValueAt(1)->get_Long(), seed);
+    EXPECT_EQ(items->get_ValueAt(kListItems)->get_Long(), seed * static_cast<int32_t>(kListItems));
+  }
+  Native().put_RecID(3);
+  EXPECT_TRUE(Named(u"list").get_Value()->get_IsNull());
+}
+
+TEST_F(KindsOnDiskTest, AReadOnlyDatabaseRefusesEveryDefinitionChange) {
+  for (int seed : {1, 2, 0, 1}) Add(seed);
+  Reopen(true);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Change {
+    const char* name;
+    char16_t const* field;
+    std::function<void()> change;
+  };
+  std::vector<Change> const changes{
+      {"precision", u"ratio", [&] { Approximate(u"ratio").put_Precision(3); }},
+      {"scale", u"measure", [&] { Approximate(u"measure").put_Scale(1); }},
+      {"maximal length", u"bytes", [&] { Named(u"bytes").put_MaxLength(8); }},
+      {"item count", u"list", [&] { List().put_DimSize(5); }},
+      {"item type", u"list", [&] { List().put_ItemsType(kTypeShort); }},
+      {"array compression", u"list", [&] { List().put_Compressed(false); }},
+      {"variant compression", u"any", [&] { Any().put_Compressed(false); }},
+  };
+  for (Change const& row : changes) {
+    SCOPED_TRACE(row.name);
+    std::string const before = Definition(Named(row.field));
+    EXPECT_EQ(ErrorOf(row.change), static_cast<uint32_t>(ERR_DB_READ_ONLY));
+    EXPECT_EQ(Definition(Named(row.field)), before);
+  }
+  ExpectEveryKind(State{{1, 2, 0, 1}, {1, 4}, {2}, {3}}, "after the refusals");
 }
 
 }  // namespace
