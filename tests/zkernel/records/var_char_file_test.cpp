@@ -102,6 +102,22 @@ TEST_P(VarCharFileTest, GrowingAValueOnAFullPageSplitsIt) {
     EXPECT_EQ(Get(r), r == 5 || r == 6 ? big : value + std::to_string(r)) << "record " << r;
 }
 
+// A split that leaves the grown record in the first half loads that page
+// again: the new value must reach the file when another page is visited.
+TEST_P(VarCharFileTest, AGrownValueLeftInTheFirstHalfOfASplitIsKept) {
+  std::vector<std::string> values{std::string(1000, 'a'), std::string(2000, 'b'), "", std::string(1000, 'd')};
+  for (uint32_t r = 1; r <= 4; ++r) Put(r, values[r - 1]);
+  ASSERT_EQ(mFile->get_LogicalPageCount(), 1u);
+  values[0] = std::string(2000, 'A');
+  Put(1, values[0]);
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+  EXPECT_EQ(RefWord(2), 2u) << "the first record kept its page";
+  values[2] = std::string(1000, 'c');
+  Put(3, values[2]);
+  mFile->Flush();
+  for (uint32_t r = 1; r <= 4; ++r) EXPECT_EQ(Get(r), values[r - 1]) << "record " << r;
+}
+
 TEST_P(VarCharFileTest, RecordCountShrinksAndGrows) {
   for (uint32_t r = 1; r <= 5000; ++r) Put(r, std::to_string(r));
   uint32_t const pages = mFile->get_LogicalPageCount();
