@@ -20,11 +20,13 @@
 #include "zkernel/database/database.h"
 #include "zkernel/fields/fld_approximate.h"
 #include "zkernel/fields/fld_array.h"
+#include "zkernel/fields/fld_binary_ex.h"
 #include "zkernel/fields/fld_enum.h"
 #include "zkernel/fields/fld_var_binary.h"
 #include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/index_hash.h"
+#include "zkernel/records/segment_file.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/enum_type_factory.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -442,6 +444,32 @@ TEST_F(KindsOnDiskTest, AReadOnlyDatabaseRefusesEveryDefinitionChange) {
     EXPECT_EQ(Definition(Named(row.field)), before);
   }
   ExpectEveryKind(State{{1, 2, 0, 1}, {1, 4}, {2}, {3}}, "after the refusals");
+}
+
+// A deleted record's long images give their chains back: the file passes
+// its diagnosis, and the chains serve the records added after.
+TEST_F(KindsOnDiskTest, DeletedRecordsGiveTheirChainsBack) {
+  for (int seed : {1, 1, 1}) Add(seed);
+  auto chains = [&](char16_t const* name) {
+    auto* field = dynamic_cast<FldBinaryEx_Imp*>(&Named(name));
+    EXPECT_NE(field, nullptr);
+    return field ? field->get_SegmentFile()->get_SegmentCount() : 0u;
+  };
+  uint32_t const list = chains(u"list");
+  uint32_t const any = chains(u"any");
+  Native().DeleteRecord(2);
+  String report;
+  smart_ptr<I_OStream> out(new String_Stream(report));
+  EXPECT_TRUE(Native().DiagnoseStream(out.get(), kVerbose_High)) << report.getBufferUtf8();
+  Reopen();
+  ASSERT_FALSE(HasFatalFailure());
+  for (int round = 0; round < 3; ++round) {
+    Native().DeleteRecord(Add(1));
+  }
+  Add(1);
+  EXPECT_EQ(chains(u"list"), list);
+  EXPECT_EQ(chains(u"any"), any);
+  ExpectEveryKind(State{{1, 1, 1}, {1, 2, 3}, {}, {}}, "a deleted record's place taken again");
 }
 
 }  // namespace
