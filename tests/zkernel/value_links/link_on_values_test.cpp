@@ -10,6 +10,7 @@
 #include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/schema_helpers/link_direction.h"
 #include "zkernel/schema_helpers/link_texts.h"
@@ -131,21 +132,28 @@ TEST_P(LinkOnValuesTest, ARuleOutsideTheFourIsRefused) {
 TEST_P(LinkOnValuesTest, LookUpsThroughTheLinkFace) {
   smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
   I_LinkEx& face = *LinkExOf(link.get());
-  EXPECT_EQ(face.get_Count(), 3u);
+  const bool compound = GetParam() != 1;
+  EXPECT_EQ(face.get_Count(), compound ? 0u : 3u) << "a compound link counts no pairs";
+  EXPECT_TRUE(LinkHasPairs(*link));
   EXPECT_EQ(face.CountLinked(1, Keys(), Ptrs(), kFromParentToChild), 2u);
   EXPECT_EQ(Members(face.FindLinked(1, Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(Members(face.FindLinked(3, Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{2}));
   EXPECT_EQ(face.FindLinked(4, Ptrs(), Keys(), kFromParentToChild), nullptr) << "a NULL pointer";
-  EXPECT_EQ(Members(face.FindAllLinked(Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2, 3}))
-      << "from the key table: the pointer records";
-  EXPECT_EQ(Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}))
-      << "from the pointer table: the keys pointed at";
+  // The one-pair link answers as every two-table link: the records of the
+  // second table. The compound link gives from the key table the keys
+  // pointed at, with the pointer table the pointers holding a value.
+  EXPECT_EQ(Members(face.FindAllLinked(Keys(), Ptrs(), kFromParentToChild)),
+            compound ? (std::vector<uint32_t>{1, 2}) : (std::vector<uint32_t>{1, 2, 3}))
+      << "from the key table";
+  EXPECT_EQ(Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)),
+            compound ? (std::vector<uint32_t>{1, 2, 3}) : (std::vector<uint32_t>{1, 2}))
+      << "from the pointer table";
   smart_ptr<BitSet> both(new BitSet(3));
   both->Append(1);
   both->Append(2);
   EXPECT_EQ(Members(face.FindLinkedAsBitSet(MakeNewRowSet(smart_ptr<I_Set>(both.get())), Keys(), Ptrs(),
                                             kFromParentToChild)),
-            (std::vector<uint32_t>{1, 2, 3}));
+            compound ? std::vector<uint32_t>{} : (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_TRUE(face.get_IsLinked(LinkPair{2, 3}));
   EXPECT_FALSE(face.get_IsLinked(LinkPair{2, 4}));
 }
@@ -158,12 +166,17 @@ TEST_P(LinkOnValuesTest, LinkingAndUnlinkingSetTheCurrentPair) {
   EXPECT_EQ(base.get_CurrentLeft(), 3u);
   EXPECT_EQ(base.get_CurrentRight(), 4u);
   EXPECT_EQ(mTables.Ref(4), Part(3));
-  EXPECT_EQ(face.get_Count(), 4u);
+  // The pointers that hold a key (a compound link counts no pairs itself).
+  auto pairs = [&] {
+    return GetParam() == 1 ? static_cast<std::size_t>(face.get_Count())
+                           : Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)).size();
+  };
+  EXPECT_EQ(pairs(), 4u);
   face.UnlinkRecords(LinkPair{1, 2});
   EXPECT_EQ(mTables.Ref(2), Part());
   face.UnlinkRecords(1, Keys(), kFromParentToChild);
   EXPECT_EQ(mTables.Ref(1), Part());
-  EXPECT_EQ(face.get_Count(), 2u);
+  EXPECT_EQ(pairs(), 2u);
   EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kLinkRecords), 1);
   EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kUnlinkRecords), 2) << "one per pair";
   EXPECT_TRUE(mTables.PointerIndexMatches());
@@ -195,6 +208,23 @@ TEST_P(LinkOnValuesTest, DeletingAllRecordsOfThePointerTableIsNoActionOfTheLink)
   EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
   face.DeleteAllLinkedRecords(Keys(), true, kFromParentToChild);
   EXPECT_EQ(mTables.ptrs().get_RecordCount(), 1u) << "every pointing record cascades";
+}
+
+// A truncation must not leave pointers naming keys that went: a link that
+// holds pairs refuses it, whether or not it counts them itself.
+TEST_P(LinkOnValuesTest, ATableWhoseLinkHoldsPairsIsNotTruncated) {
+  smart_ptr<I_Link> link = Make(kLinkAction_SetNull, kLinkAction_SetNull);
+  I_LinkEx& face = *LinkExOf(link.get());
+  for (Table* table : {&mTables.keys(), &mTables.ptrs()}) {
+    SCOPED_TRACE(table->get_Name().getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { table->Truncate(); }), ERR_FEATURE_NOT_SUPPORTED);
+  }
+  EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
+  for (uint32_t key : {1u, 2u}) face.UnlinkRecords(key, Keys(), kFromParentToChild);
+  EXPECT_FALSE(LinkHasPairs(*link));
+  mTables.keys().Truncate();
+  EXPECT_EQ(mTables.keys().get_RecordCount(), 0u);
+  EXPECT_EQ(mTables.ptrs().get_RecordCount(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LinkOnValuesTest, ::testing::Values(1, 2),
