@@ -210,6 +210,78 @@ TEST_P(LinkOnValuesTest, DeletingAllRecordsOfThePointerTableIsNoActionOfTheLink)
   EXPECT_EQ(mTables.ptrs().get_RecordCount(), 1u) << "every pointing record cascades";
 }
 
+// The rules act when the key table's own record changes run: a key record
+// deleted or a key changed through the table reaches the pointing records
+// (records 1 and 2 point at K1, 3 at K2, 4 at nothing).
+TEST_P(LinkOnValuesTest, TheKeyTablesRecordChangesRunTheRules) {
+  struct Case {
+    char const* what;
+    uint32_t onDelete;
+    uint32_t onUpdate;
+    bool update;  // change K1's key to 7, else delete K1
+    uint32_t error;
+    std::vector<Part> refs;  // pointer records 1..4, -1: deleted
+  };
+  Part const gone(-1);
+  for (Case const& c : std::vector<Case>{
+           {"delete, restrict",
+            kLinkAction_Restrict,
+            kLinkAction_Restrict,
+            false,
+            ERR_LINK_RESTRICT_VIOLATION,
+            {1, 1, 2, Part()}},
+           {"delete, set null",
+            kLinkAction_SetNull,
+            kLinkAction_Restrict,
+            false,
+            0,
+            {Part(), Part(), 2, Part()}},
+           {"delete, cascade", kLinkAction_Cascade, kLinkAction_Restrict, false, 0, {gone, gone, 2, Part()}},
+           {"update, restrict",
+            kLinkAction_Restrict,
+            kLinkAction_Restrict,
+            true,
+            ERR_LINK_RESTRICT_VIOLATION,
+            {1, 1, 2, Part()}},
+           {"update, cascade", kLinkAction_Restrict, kLinkAction_Cascade, true, 0, {7, 7, 2, Part()}},
+           {"update, set null",
+            kLinkAction_Restrict,
+            kLinkAction_SetNull,
+            true,
+            0,
+            {Part(), Part(), 2, Part()}}}) {
+    SCOPED_TRACE(c.what);
+    ValueLinkTables tables;
+    for (int32_t k : {1, 2, 3}) tables.AddKey(k);
+    for (Part p : {Part(1), Part(1), Part(2), Part()}) tables.AddPtr(p);
+    smart_ptr<I_Link> link =
+        GetParam() == 1 ? MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                                           c.onDelete, c.onUpdate, 1, false, 7, String(u"KeysPtrs"))
+                        : MakeLinkOnValues_N(&tables.database(), tables.KeyFields(2), tables.PtrFields(2),
+                                             c.onDelete, c.onUpdate, 1, false, 7, String(u"KeysPtrs"));
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.update) {
+                  tables.ChangeKey(1, 7);
+                  tables.StoreKeyChange();
+                } else {
+                  ValueLinkTables::Delete(tables.keys(), 1);
+                }
+              }),
+              c.error);
+    std::vector<Part> refs;
+    for (uint32_t record = 1; record <= 4; ++record)
+      refs.push_back(tables.ptrs().get_RecordExists(record) ? tables.Ref(record) : gone);
+    EXPECT_EQ(refs, c.refs);
+    if (GetParam() == 2 && c.refs[0] && *c.refs[0] == 7) {
+      EXPECT_EQ(tables.Ref2(1), Part(70)) << "every part follows the key";
+    }
+    EXPECT_EQ(tables.keys().get_RecordExists(1), c.update || c.error != 0);
+    EXPECT_TRUE(tables.PointerIndexMatches());
+    tables.keys().RemoveLink(link.get());
+    tables.ptrs().RemoveLink(link.get());
+  }
+}
+
 // A truncation must not leave pointers naming keys that went: a link that
 // holds pairs refuses it, whether or not it counts them itself.
 TEST_P(LinkOnValuesTest, ATableWhoseLinkHoldsPairsIsNotTruncated) {
