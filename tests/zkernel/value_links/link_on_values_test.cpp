@@ -10,6 +10,7 @@
 #include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/links/link_conversion.h"
 #include "zkernel/links/link_faces.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/schema_helpers/link_direction.h"
@@ -282,8 +283,9 @@ TEST_P(LinkOnValuesTest, TheKeyTablesRecordChangesRunTheRules) {
   }
 }
 
-// A truncation must not leave pointers naming keys that went: a link that
-// holds pairs refuses it, whether or not it counts them itself.
+// A truncation must not leave pointers naming keys that went, nor may a
+// conversion write over pairs: a link that holds pairs refuses both, whether
+// or not it counts them itself.
 TEST_P(LinkOnValuesTest, ATableWhoseLinkHoldsPairsIsNotTruncated) {
   smart_ptr<I_Link> link = Make(kLinkAction_SetNull, kLinkAction_SetNull);
   I_LinkEx& face = *LinkExOf(link.get());
@@ -292,8 +294,14 @@ TEST_P(LinkOnValuesTest, ATableWhoseLinkHoldsPairsIsNotTruncated) {
     EXPECT_EQ(ErrorOf([&] { table->Truncate(); }), ERR_FEATURE_NOT_SUPPORTED);
   }
   EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
+  // Nor does a conversion write into it.
+  smart_ptr<I_Link> source =
+      MakeLinkOnValues(&mTables.database(), mTables.KeyFields(1)[0], mTables.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 0, true, -9, String(u"Source"));
+  EXPECT_EQ(ErrorOf([&] { CheckLinkConversion(*source, *link); }), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
   for (uint32_t key : {1u, 2u}) face.UnlinkRecords(key, Keys(), kFromParentToChild);
   EXPECT_FALSE(LinkHasPairs(*link));
+  EXPECT_EQ(ErrorOf([&] { CheckLinkConversion(*source, *link); }), 0u);
   mTables.keys().Truncate();
   EXPECT_EQ(mTables.keys().get_RecordCount(), 0u);
   EXPECT_EQ(mTables.ptrs().get_RecordCount(), 4u);
