@@ -6,6 +6,7 @@
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/links/link_conversion.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -264,8 +265,7 @@ void Link2Ex_Imp::CopyLinksTo(I_Link* first, I_Link* second) {
   bool const inOrder = firstStart == left.get() && secondStart == right.get();
   bool const swapped = firstStart == right.get() && secondStart == left.get();
   if (!left || !right || (!inOrder && !swapped)) throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES);
-  if (firstTarget->get_Count() != 0 || secondTarget->get_Count() != 0)
-    throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  if (LinkHasPairs(*first) || LinkHasPairs(*second)) throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
   SplitLink(*this, *first, *second);
 }
 

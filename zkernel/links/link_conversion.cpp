@@ -80,12 +80,6 @@ Ids RecordsOf(I_Table* table) {
   return ids;
 }
 
-uint32_t PairCount(I_Link& link) {
-  if (ZObjectPtr* pointer = PointerFieldOf(link)) return pointer->get_Count();
-  I_LinkEx* ex = LinkExOf(&link);
-  return ex ? ex->get_Count() : 0;
-}
-
 // Links a record of branch 1 with one of branch 2.
 void LinkPairOf(I_Link& link, uint32_t left, uint32_t right) {
   if (ZObjectPtr* pointer = PointerFieldOf(link)) {
@@ -185,7 +179,7 @@ void CheckLinkConversion(I_Link& source, I_Link& target) {
   if (!BranchOneIsOne(source)) Refuse(ERR_LINK_CONVERT_SOURCE_LINK_TYPE, Names(source), Names(target));
   if (TableOf(source, 1) != TableOf(target, 1) || TableOf(source, 2) != TableOf(target, 2))
     Refuse(ERR_LINK_CONVERT_DIFFERENT_TABLES, Names(source), Names(target));
-  if (PairCount(target) != 0) Refuse(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, Names(source), Names(target));
+  if (LinkHasPairs(target)) Refuse(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, Names(source), Names(target));
 }
 
 void ConvertLinkToObjectPtr(I_Link& source, I_Link& target) {
@@ -236,7 +230,7 @@ void CheckLinkConcatenation(I_Link& first, I_Link& second, I_Link& target) {
   I_Table* t2 = TableOf(target, 2);
   if ((p == t1 && q != t2) || (q == t1 && p != t2) || (p != t1 && q != t1))
     Refuse(ERR_LINK_CONVERT_DIFFERENT_TABLES, sources, targets);
-  if (PairCount(target) != 0) Refuse(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, sources, targets);
+  if (LinkHasPairs(target)) Refuse(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, sources, targets);
 }
 
 void ConcatenateLinks(I_Link& first, I_Link& second, I_Link& target) {
@@ -263,7 +257,7 @@ void CheckLinkSplit(I_Link& source, I_Link& first, I_Link& second) {
   I_Table* v = TableOf(second, 1);
   if ((u == s1 && s2 != v) || (u == s2 && s1 != v) || (u != s1 && u != s2))
     Refuse(ERR_LINK_CONVERT_DIFFERENT_TABLES, sources, targets);
-  if (PairCount(first) != 0 || PairCount(second) != 0)
+  if (LinkHasPairs(first) || LinkHasPairs(second))
     Refuse(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, sources, targets);
 }
 

@@ -2,6 +2,7 @@
 
 #include "zkernel/database/schema_objects.h"
 #include "zkernel/fields/fld_object_ptr.h"
+#include "zkernel/links/i_link2.h"
 #include "zkernel/tables/i_link_ex.h"
 
 namespace tqr {
@@ -44,15 +45,41 @@ I_FldObjectPtr* ObjectPtrOf(I_Link& link) {
   return dynamic_cast<ZObjectPtr*>(&link);
 }
 
+bool LinkHasPairs(I_Link& link) {
+  if (I_LinkEx* kernel = LinkExOf(&link)) {
+    if (kernel->get_Count() != 0) return true;
+    // Every two-table link counts its pairs; only a link without that face
+    // may link records while its count stays 0.
+    if (link.QueryInterface(kIID_Link2)) return false;
+    smart_ptr<I_Table> keys = kernel->get_Table(1);
+    smart_ptr<I_Table> pointers = kernel->get_Table(2);
+    return keys && pointers && kernel->FindAllLinked(keys.get(), pointers.get(), kFromParentToChild);
+  }
+  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->get_Count() != 0;
+  return false;
+}
+
+namespace {
+
+// A link on a predicate stores no pairs and acts on no record: its "no" to
+// every change means it has no rule to apply, and must not refuse the
+// record changes of the tables that list it.
+bool GuardsNoRecord(I_LinkEx const& link) {
+  return link.get_Kind() == kLink_PredicateLink;
+}
+
+}  // namespace
+
 bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID) {
   if (I_LinkEx* kernel = LinkExOf(&link))
-    return kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
+    return GuardsNoRecord(*kernel) || kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
   if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsDeletionAllowedFor(table, recID);
   return true;
 }
 
 bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID) {
-  if (I_LinkEx* kernel = LinkExOf(&link)) return kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    return GuardsNoRecord(*kernel) || kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
   if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsUpdateAllowedFor(table);
   return true;
 }

@@ -23,10 +23,16 @@ smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side);
 // The ObjectPtr field that is the link; null for other links.
 I_FldObjectPtr* ObjectPtrOf(I_Link& link);
 
+// Whether the link joins at least one pair of records. A link that counts
+// its pairs answers by its count; the compound link on values counts none
+// and answers by whether any key record has a record pointing at it.
+bool LinkHasPairs(I_Link& link);
+
 // What a table asks a link around a change of its record `recID` (from
 // parent to child in a link whose two sides are one table): whether the
 // link's rule allows it, and the rule's action on the linked records. A
-// link of neither kind allows everything and does nothing.
+// link of neither kind allows everything and does nothing, and so does a
+// link on a predicate, which guards no record.
 bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID);
 bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID);
 void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID);

@@ -18,6 +18,7 @@
 #include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
@@ -189,8 +190,8 @@ void Table::Truncate() {
   // Every refusal comes before the first change.
   for (uint32_t i = 1; i <= get_LinkCount(); ++i) {
     smart_ptr<I_Link> link = get_Link(i);
-    I_LinkEx const* linkEx = LinkExOf(link.get());
-    if (linkEx && linkEx->get_Count() != 0)
+    // A compound link on values counts no pairs: ask it whether it links any.
+    if (LinkExOf(link.get()) && LinkHasPairs(*link))
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with not-empty links");
   }
   for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})

@@ -407,28 +407,19 @@ smart_ptr<I_RowSet> Link_On_Values_N::FindExclusivelyLinked(uint32_t recID, I_Ta
 smart_ptr<I_RowSet> Link_On_Values_N::FindAllLinked(I_Table* a, I_Table* b, ERecursionDirection) {
   StGlobalEngineLock lock;
   CountStatistic(Link_Statistics::kFindAllLinked);
-  // The records of `b`, as every two-table link answers.
-  if (a && KernelTable(a) == get_KeyTable()) return AsRowSet(FindAllPointing());
+  if (a && KernelTable(a) == get_KeyTable()) return AsRowSet(FindAllPointedAt());
   if ((a && KernelTable(a) == get_PointerTable()) || (b && KernelTable(b) == get_PointerTable()))
-    return AsRowSet(FindAllPointedAt());
+    return AsRowSet(FindAllPointing());
   return nullptr;
 }
 
-smart_ptr<I_RowSet> Link_On_Values_N::FindLinkedAsBitSet(smart_ptr<I_RowSet> set, I_Table* a, I_Table* b,
+uint32_t Link_On_Values_N::get_Count() const {
+  return 0;
+}
+
+smart_ptr<I_RowSet> Link_On_Values_N::FindLinkedAsBitSet(smart_ptr<I_RowSet>, I_Table*, I_Table*,
                                                          ERecursionDirection) {
-  StGlobalEngineLock lock;
-  if (!set) return nullptr;
-  smart_ptr<I_Set> united;
-  smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
-  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
-    smart_ptr<I_Set> linked = Linked(record, a, b);
-    if (!linked) continue;
-    if (united)
-      united = united->Union(smart_ptr<const I_Set>(linked.get()));
-    else
-      united = linked;
-  }
-  return AsRowSet(united);
+  return nullptr;
 }
 
 }  // namespace tqr

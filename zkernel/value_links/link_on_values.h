@@ -157,6 +157,11 @@ class Link_On_Values_N final : public ValueLink_Imp<Link_Imp> {
 
   uint16_t get_BranchCount() const override { return 2; }
   bool get_IsBetween(I_Table const* a, I_Table const* b) const override;
+  // A compound link counts no pairs and finds no set's partners at once:
+  // 0 and null, as the walks of the link base (null) also answer. Callers
+  // that must know whether it links anything ask FindAllLinked (see
+  // LinkHasPairs), and go record by record through FindLinked.
+  uint32_t get_Count() const override;
   // From a record of the key table `a` to the records pointing at it; from
   // a record of the pointer table to the key it names. The direction is not
   // looked at.
@@ -165,6 +170,9 @@ class Link_On_Values_N final : public ValueLink_Imp<Link_Imp> {
                                  ERecursionDirection direction) override;
   smart_ptr<I_RowSet> FindExclusivelyLinked(uint32_t recID, I_Table* a, I_Table* b,
                                             ERecursionDirection direction) override;
+  // From the key table `a`: the key records (no NULL part) that at least
+  // one pointer record points at. With the pointer table as `a` or `b`: the
+  // pointer records whose pointer has no NULL part. Otherwise null.
   smart_ptr<I_RowSet> FindAllLinked(I_Table* a, I_Table* b, ERecursionDirection direction) override;
   smart_ptr<I_RowSet> FindLinkedAsBitSet(smart_ptr<I_RowSet> set, I_Table* a, I_Table* b,
                                          ERecursionDirection direction) override;

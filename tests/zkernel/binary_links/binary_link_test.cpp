@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -646,6 +647,82 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
   EXPECT_TRUE(tree.get_IsLinked({1, 2}));
   tree.UnlinkRecords(1, mLeft.get(), kFromParentToChild);
   EXPECT_EQ(tree.get_Count(), 1u) << "1 is unlinked as a parent only";
+}
+
+// A binary link holds no field values: every key change passes and leaves
+// the pairs; the rules' operations need one of the link's tables, and a
+// refused call changes nothing.
+TEST_F(BinaryLinkTest, UpdatesPassAndTheRulesNeedATableOfTheLink) {
+  for (Cardinality const& card : kCardinalities) {
+    SCOPED_TRACE(card.name);
+    Binary_Link_Imp& link = Make(card.left, card.right, kOnDelete_Restrict);
+    link.LinkRecords({1, 2});
+    for (I_Table* table : {mLeft.get(), mRight.get()}) {
+      EXPECT_TRUE(link.IsUpdateAllowedFor(table, 1, kFromParentToChild));
+      link.UpdateLinkedRecords(1, table, false, kFromParentToChild);
+    }
+    EXPECT_TRUE(link.IsDeletionAllowedFor(mOther.get(), 1, kFromParentToChild)) << "not the link's table";
+    EXPECT_EQ(ErrorOf([&] { link.DeleteAllLinkedRecords(mOther.get(), true, kFromParentToChild); }),
+              ERR_LINK_WRONG_TABLE);
+    struct Refused {
+      char const* operation;
+      std::function<void()> call;
+    };
+    for (Refused const& refused : std::vector<Refused>{
+             {"IsUpdateAllowedFor", [&] { link.IsUpdateAllowedFor(nullptr, 1, kFromParentToChild); }},
+             {"UpdateLinkedRecords",
+              [&] { link.UpdateLinkedRecords(1, nullptr, false, kFromParentToChild); }},
+             {"IsDeletionAllowedFor", [&] { link.IsDeletionAllowedFor(nullptr, 1, kFromParentToChild); }},
+             {"DeleteLinkedRecords", [&] { link.DeleteLinkedRecords(1, nullptr, true, kFromParentToChild); }},
+             {"DeleteAllLinkedRecords",
+              [&] { link.DeleteAllLinkedRecords(nullptr, true, kFromParentToChild); }},
+             {"FindExclusivelyLinked",
+              [&] { link.FindExclusivelyLinked(1, mLeft.get(), nullptr, kFromParentToChild); }}}) {
+      SCOPED_TRACE(refused.operation);
+      EXPECT_EQ(ErrorOf(refused.call), ERR_INTERNAL_INVALID_PARAMETER);
+    }
+    EXPECT_TRUE(link.get_IsLinked({1, 2}));
+    EXPECT_EQ(link.get_Count(), 1u);
+    Retire(link);
+  }
+}
+
+// Pairs a -> b -> c -> a of one table run in a circle, which every
+// cardinality can hold: the unlimited walks end, each record reported once,
+// and a cascade around the circle deletes each record once. Each cardinality
+// takes three records of its own.
+TEST_F(BinaryLinkTest, WalksAndCascadesOverACircleEnd) {
+  uint32_t first = 1;
+  for (Cardinality const& cardinality : kCardinalities) {
+    SCOPED_TRACE(cardinality.name);
+    uint32_t const a = first, b = first + 1, c = first + 2;
+    first += 3;
+    bool const manyToMany = cardinality.left == kMany && cardinality.right == kMany;
+    BinaryLinkSettings settings =
+        Settings(cardinality.left, cardinality.right, manyToMany ? kOnDelete_SetNull : kOnDelete_Cascade);
+    settings.mRight = mLeft.get();
+    mLinks.push_back(MakeBinaryLinkObject(settings));
+    Binary_Link_Imp& ring = *mLinks.back();
+    ring.Create();
+    for (LinkPair const& pair : {LinkPair{a, b}, LinkPair{b, c}, LinkPair{c, a}}) ring.LinkRecords(pair);
+    EXPECT_EQ(Items(ring.FindDescendants(a, kAllLevels, false, false)), (std::vector<uint32_t>{a, b, c}));
+    EXPECT_EQ(Items(ring.FindAncestors(a, kAllLevels, false, false)), (std::vector<uint32_t>{c, b, a}));
+    EXPECT_EQ(ring.FindDescendants(a, kAllLevels, true, false), nullptr) << "a circle has no last generation";
+    smart_ptr<I_RowSet> brothers = ring.FindBrothers(b, kAllLevels, false, false);
+    EXPECT_FALSE(brothers && brothers->Include(b));
+    smart_ptr<I_RowSet> pairs;
+    ring.FindDescendantsWithLevels(a, kAllLevels, false, false, pairs, nullptr);
+    EXPECT_EQ(Items(pairs), (std::vector<uint32_t>{1, b, 2, c, 3, a}));
+    if (!manyToMany) {
+      // Cascade is refused on many-to-many links.
+      uint32_t const before = Ex(mLeft)->get_RecordCount();
+      ASSERT_TRUE(Ex(mLeft)->put_RecID(b));
+      Ex(mLeft)->DeleteRecord();
+      EXPECT_EQ(Ex(mLeft)->get_RecordCount(), before - 3) << "b takes c, which takes a";
+      EXPECT_EQ(ring.get_Count(), 0u);
+    }
+    Retire(ring);
+  }
 }
 
 TEST_F(BinaryLinkTest, PairsAreComposedThroughAMiddleTable) {

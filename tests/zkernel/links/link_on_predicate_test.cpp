@@ -169,6 +169,18 @@ TEST(LinkOnPredicate, TheFactoryMakesItAndEntersItInBothTables) {
   EXPECT_EQ(data.lines.table->get_Link(1u).get(), made.get());
   EXPECT_EQ(Text(kernel->FindLinked(2, data.orders.table.get(), data.lines.table.get(), kFromParentToChild)),
             "{1,3,4}");
+  // Listed in both tables, the link refuses none of their record changes,
+  // though it answers "no" itself.
+  EXPECT_FALSE(kernel->IsDeletionAllowedFor(data.orders.table.get(), 1, kFromParentToChild));
+  EXPECT_EQ(data.lines.Add(30), 5u);
+  ASSERT_TRUE(data.orders.table->put_RecID(1));
+  data.orders.field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(20);
+  data.orders.table->UpdateRecord();
+  EXPECT_EQ(data.orders.At(1), 20);
+  data.orders.table->DeleteRecord(2);
+  data.lines.table->DeleteRecord(1);
+  EXPECT_EQ(data.orders.table->get_RecordCount(), 2u);
+  EXPECT_EQ(data.lines.table->get_RecordCount(), 4u);
   // The tables let go of the link before they go.
   data.orders.table->RemoveLink(made.get());
   data.lines.table->RemoveLink(made.get());

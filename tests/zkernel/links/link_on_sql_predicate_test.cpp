@@ -174,6 +174,11 @@ TEST_F(SqlLinkPredicates, OneTableLinksToItselfThroughTwoAliases) {
   EXPECT_EQ(Text(link->FindLinkedFrom1ToMany(3)), "{1}");
   EXPECT_EQ(Text(link->FindLinkedFromManyTo1(4)), "{2}") << "the boss of 4";
   EXPECT_EQ(Text(link->FindLinkedFromManyTo1(1)), "{1,2,3,4}") << "a NULL boss links everybody";
+  // Person 1 reports to everybody, 1 included: the pairs run in circles,
+  // and the unlimited walks end with each person once.
+  EXPECT_EQ(Text(link->FindDescendants(4, kAllLevels, false, false)), "{1,2,3,4}");
+  EXPECT_EQ(Text(link->FindAncestors(4, kAllLevels, false, false)), "{2,1,3,4}");
+  EXPECT_EQ(Text(link->FindDescendants(4, 1, false, true)), "{1,4}");
 
   // Without two names for its sides every name would be the left side's.
   for (auto const& aliases :

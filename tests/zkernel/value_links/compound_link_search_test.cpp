@@ -1,9 +1,9 @@
 // The link on values of several fields finds its records by evaluating the
 // condition "field 1 = value 1 AND field 2 = value 2" over the other table:
-// over real tables of integer, text and date fields, with and without field
-// indexes, the records it finds are those the fields' own look-ups find, a
-// tuple of NULLs or one mixing NULL and a value finds nothing, and a value no
-// constant holds is refused.
+// over real tables of integer, text, date and binary (fixed and variable
+// length) fields, with and without field indexes, the records it finds are those the fields' own look-ups
+// find, a tuple of NULLs or one mixing NULL and a value finds nothing, and a value no constant holds is
+// refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +25,8 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/registry/value_registry.h"
@@ -60,7 +62,9 @@ I_FieldEx& Ex(I_Field& field) {
 }
 
 // "Keys" (k1, k2) and "Ptrs" (p1, p2) of the shape's types, all nullable; a
-// number n stands for the value n, the text "v<n>" or a date of year 2000 + n.
+// number n stands for the value n, the text "v<n>", a date of year 2000 + n,
+// or bytes (below) that hold zero and high bytes, so that no text look-up
+// would match them by chance.
 class TypedTables {
  public:
   explicit TypedTables(Shape const& shape) {
@@ -108,7 +112,12 @@ class TypedTables {
   }
   static smart_ptr<I_Field> AddField(smart_ptr<Table> const& table, const char16_t* name, uint32_t type,
                                      uint16_t flags) {
-    smart_ptr<I_Field> field = CreateFieldFromProperties(String(name), type, flags, nullptr, table.get());
+    smart_ptr<I_PropertyContainer> properties;
+    if (type == kTypeFixedBinary || type == kTypeVarBinary) {
+      properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(type == kTypeFixedBinary ? 4 : 16)));
+    }
+    smart_ptr<I_Field> field = CreateFieldFromProperties(String(name), type, flags, properties, table.get());
     Ex(*field).get_Storage()->Create();
     return field;
   }
@@ -126,10 +135,23 @@ class TypedTables {
         value->put_Long(
             DateEncoded::Make(2000 + *number, 1 + static_cast<uint32_t>(*number) % 12, 15).encoded);
         break;
+      case kTypeFixedBinary:
+      case kTypeVarBinary: {
+        std::string const bytes = Bytes(field.get_Type(), *number);
+        value->put_String(bytes.data(), bytes.data() + bytes.size());
+        break;
+      }
       default:
         value->put_Long(*number);
         break;
     }
+  }
+  // Fixed length: 00 FF n 'x'; variable length: n zero bytes and FE, so
+  // that the values differ in length and one is the other's prefix but for
+  // its last byte.
+  static std::string Bytes(uint32_t type, int32_t number) {
+    if (type == kTypeFixedBinary) return std::string{'\0', '\xFF', static_cast<char>(number), 'x'};
+    return std::string(static_cast<std::size_t>(number), '\0') + '\xFE';
   }
   uint32_t Add(Table& table, std::vector<smart_ptr<I_Field>> const& fields, Part a, Part b) {
     Set(*fields[0], a, kValueAccess_ForAdd);
@@ -223,14 +245,32 @@ TEST_P(CompoundLinkSearch, TheFindingsEqualTheFieldLookUps) {
   }
 }
 
+// From the key table: the keys that some pointer names; with the pointer
+// table on either side: the pointers holding every part, whether or not they
+// name a key. The compound link counts no pairs and finds no set at once.
 TEST_P(CompoundLinkSearch, AllLinkedRecordsAreThoseWithoutNullParts) {
-  EXPECT_EQ(Members(mLink->FindAllLinked(Ptrs(), Keys(), kFromChildToParent)),
-            (std::vector<uint32_t>{1, 2, 4}))
-      << "the keys some pointer names";
-  EXPECT_EQ(Members(mLink->FindAllLinked(Keys(), Ptrs(), kFromParentToChild)),
-            (std::vector<uint32_t>{1, 2, 3, 4, 7}))
-      << "the pointers holding every part";
-  EXPECT_EQ(mLink->get_Count(), 5u);
+  smart_ptr<I_Table> other =
+      mTables.database().CreateTable(String(u"Other"), kTblPermanent, kStorage_Default, 0);
+  struct Case {
+    I_Table* a;
+    I_Table* b;
+    std::vector<uint32_t> all;
+    char const* what;
+  };
+  for (Case const& c : std::vector<Case>{{Keys(), Ptrs(), {1, 2, 4}, "keys to pointers"},
+                                         {Keys(), Keys(), {1, 2, 4}, "the key table first"},
+                                         {Ptrs(), Keys(), {1, 2, 3, 4, 7}, "pointers to keys"},
+                                         {other.get(), Ptrs(), {1, 2, 3, 4, 7}, "the pointer table second"},
+                                         {other.get(), Keys(), {}, "neither is the pointer table"}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Members(mLink->FindAllLinked(c.a, c.b, kFromParentToChild)), c.all);
+  }
+  EXPECT_EQ(mLink->get_Count(), 0u);
+  smart_ptr<I_RowSet> all = mTables.keys().SelectAllRecords();
+  EXPECT_EQ(mLink->FindLinkedAsBitSet(all, Keys(), Ptrs(), kFromParentToChild), nullptr);
+  EXPECT_EQ(mLink->FindDescendants(all, Keys(), kAllLevels, false, true), nullptr);
+  EXPECT_EQ(mLink->FindAncestors(1, Keys(), 1, false, true), nullptr);
+  EXPECT_EQ(mLink->FindBrothers(1, Keys(), 1, false, true), nullptr);
 }
 
 TEST_P(CompoundLinkSearch, ChangingOnePartOfAPointerTakesItOutOfTheCount) {
@@ -259,16 +299,19 @@ TEST_P(CompoundLinkSearch, RecordZeroSearchesByTheCurrentValues) {
   EXPECT_EQ(FromPointer(0), (std::vector<uint32_t>{1}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CompoundLinkSearch,
-                         ::testing::Values(Shape{kTypeLong, kTypeLong, true, "LongLongIndexed"},
-                                           Shape{kTypeLong, kTypeLong, false, "LongLongPlain"},
-                                           Shape{kTypeVarChar, kTypeLong, true, "TextLongIndexed"},
-                                           Shape{kTypeVarChar, kTypeDate, false, "TextDatePlain"},
-                                           Shape{kTypeDate, kTypeVarChar, true, "DateTextIndexed"},
-                                           Shape{kTypeDate, kTypeDate, false, "DateDatePlain"}),
-                         [](::testing::TestParamInfo<Shape> const& shape) {
-                           return std::string(shape.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, CompoundLinkSearch,
+    ::testing::Values(Shape{kTypeLong, kTypeLong, true, "LongLongIndexed"},
+                      Shape{kTypeLong, kTypeLong, false, "LongLongPlain"},
+                      Shape{kTypeVarChar, kTypeLong, true, "TextLongIndexed"},
+                      Shape{kTypeVarChar, kTypeDate, false, "TextDatePlain"},
+                      Shape{kTypeDate, kTypeVarChar, true, "DateTextIndexed"},
+                      Shape{kTypeDate, kTypeDate, false, "DateDatePlain"},
+                      Shape{kTypeFixedBinary, kTypeLong, true, "FixedBinaryLongIndexed"},
+                      Shape{kTypeLong, kTypeFixedBinary, false, "LongFixedBinaryPlain"},
+                      Shape{kTypeVarBinary, kTypeVarChar, true, "VarBinaryTextIndexed"},
+                      Shape{kTypeFixedBinary, kTypeVarBinary, false, "FixedBinaryVarBinaryPlain"}),
+    [](::testing::TestParamInfo<Shape> const& shape) { return std::string(shape.param.name); });
 
 TEST(CompoundLinkCondition, AValueNoConstantHoldsIsTheFieldTypeError) {
   TypedTables tables(Shape{kTypeLong, kTypeLong, false, ""});

@@ -369,6 +369,24 @@ TEST(LinkOnValues2Walks, OneTableWalksTheSideItIsAsked) {
   EXPECT_EQ(tables.keys().get_CompoundIndexCount(), 0u);
 }
 
+// Records 1 -> 2 -> 3 -> 1 (each points at the one before): the compound
+// values run in a circle, and the unlimited walks end.
+TEST(LinkOnValues2Walks, WalksOverACircleOfValuesEnd) {
+  ValueLinkTables tables(TableShape{true, true, true, false});
+  for (auto [key, parent] : std::vector<std::pair<Part, Part>>{{1, 3}, {2, 1}, {3, 2}, {4, 3}})
+    tables.AddNode(key, parent);
+  smart_ptr<Link_On_Values_2> link = MakeTemporaryLinkOnValues(
+      &tables.database(), &tables.keys(), &tables.keys(), tables.KeyFields(2), tables.PtrFields(2));
+  link->Open();
+  EXPECT_EQ(Members(link->FindDescendants(1, kAllLevels, false, false)), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Members(link->FindAncestors(1, kAllLevels, false, false)), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(Members(link->FindDescendants(1, kAllLevels, true, false)), (std::vector<uint32_t>{4}))
+      << "the end the circle leads to";
+  smart_ptr<I_RowSet> brothers = link->FindBrothers(4, kAllLevels, false, false);
+  EXPECT_FALSE(brothers && brothers->Include(4));
+  link->Close();
+}
+
 // A link still open when its database closes is let go safely afterwards.
 TEST(LinkOnValues2Life, ALinkOutlivingItsDatabaseIsLetGoSafely) {
   smart_ptr<Link_On_Values_2> link;

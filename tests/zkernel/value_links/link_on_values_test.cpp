@@ -10,6 +10,8 @@
 #include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/links/link_conversion.h"
+#include "zkernel/links/link_faces.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/schema_helpers/link_direction.h"
 #include "zkernel/schema_helpers/link_texts.h"
@@ -131,21 +133,28 @@ TEST_P(LinkOnValuesTest, ARuleOutsideTheFourIsRefused) {
 TEST_P(LinkOnValuesTest, LookUpsThroughTheLinkFace) {
   smart_ptr<I_Link> link = Make(kLinkAction_Restrict, kLinkAction_Restrict);
   I_LinkEx& face = *LinkExOf(link.get());
-  EXPECT_EQ(face.get_Count(), 3u);
+  const bool compound = GetParam() != 1;
+  EXPECT_EQ(face.get_Count(), compound ? 0u : 3u) << "a compound link counts no pairs";
+  EXPECT_TRUE(LinkHasPairs(*link));
   EXPECT_EQ(face.CountLinked(1, Keys(), Ptrs(), kFromParentToChild), 2u);
   EXPECT_EQ(Members(face.FindLinked(1, Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(Members(face.FindLinked(3, Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{2}));
   EXPECT_EQ(face.FindLinked(4, Ptrs(), Keys(), kFromParentToChild), nullptr) << "a NULL pointer";
-  EXPECT_EQ(Members(face.FindAllLinked(Keys(), Ptrs(), kFromParentToChild)), (std::vector<uint32_t>{1, 2, 3}))
-      << "from the key table: the pointer records";
-  EXPECT_EQ(Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)), (std::vector<uint32_t>{1, 2}))
-      << "from the pointer table: the keys pointed at";
+  // The one-pair link answers as every two-table link: the records of the
+  // second table. The compound link gives from the key table the keys
+  // pointed at, with the pointer table the pointers holding a value.
+  EXPECT_EQ(Members(face.FindAllLinked(Keys(), Ptrs(), kFromParentToChild)),
+            compound ? (std::vector<uint32_t>{1, 2}) : (std::vector<uint32_t>{1, 2, 3}))
+      << "from the key table";
+  EXPECT_EQ(Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)),
+            compound ? (std::vector<uint32_t>{1, 2, 3}) : (std::vector<uint32_t>{1, 2}))
+      << "from the pointer table";
   smart_ptr<BitSet> both(new BitSet(3));
   both->Append(1);
   both->Append(2);
   EXPECT_EQ(Members(face.FindLinkedAsBitSet(MakeNewRowSet(smart_ptr<I_Set>(both.get())), Keys(), Ptrs(),
                                             kFromParentToChild)),
-            (std::vector<uint32_t>{1, 2, 3}));
+            compound ? std::vector<uint32_t>{} : (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_TRUE(face.get_IsLinked(LinkPair{2, 3}));
   EXPECT_FALSE(face.get_IsLinked(LinkPair{2, 4}));
 }
@@ -158,12 +167,17 @@ TEST_P(LinkOnValuesTest, LinkingAndUnlinkingSetTheCurrentPair) {
   EXPECT_EQ(base.get_CurrentLeft(), 3u);
   EXPECT_EQ(base.get_CurrentRight(), 4u);
   EXPECT_EQ(mTables.Ref(4), Part(3));
-  EXPECT_EQ(face.get_Count(), 4u);
+  // The pointers that hold a key (a compound link counts no pairs itself).
+  auto pairs = [&] {
+    return GetParam() == 1 ? static_cast<std::size_t>(face.get_Count())
+                           : Members(face.FindAllLinked(Ptrs(), Keys(), kFromParentToChild)).size();
+  };
+  EXPECT_EQ(pairs(), 4u);
   face.UnlinkRecords(LinkPair{1, 2});
   EXPECT_EQ(mTables.Ref(2), Part());
   face.UnlinkRecords(1, Keys(), kFromParentToChild);
   EXPECT_EQ(mTables.Ref(1), Part());
-  EXPECT_EQ(face.get_Count(), 2u);
+  EXPECT_EQ(pairs(), 2u);
   EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kLinkRecords), 1);
   EXPECT_EQ(face.get_Statistics()->Get(Link_Statistics::kUnlinkRecords), 2) << "one per pair";
   EXPECT_TRUE(mTables.PointerIndexMatches());
@@ -195,6 +209,102 @@ TEST_P(LinkOnValuesTest, DeletingAllRecordsOfThePointerTableIsNoActionOfTheLink)
   EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
   face.DeleteAllLinkedRecords(Keys(), true, kFromParentToChild);
   EXPECT_EQ(mTables.ptrs().get_RecordCount(), 1u) << "every pointing record cascades";
+}
+
+// The rules act when the key table's own record changes run: a key record
+// deleted or a key changed through the table reaches the pointing records
+// (records 1 and 2 point at K1, 3 at K2, 4 at nothing).
+TEST_P(LinkOnValuesTest, TheKeyTablesRecordChangesRunTheRules) {
+  struct Case {
+    char const* what;
+    uint32_t onDelete;
+    uint32_t onUpdate;
+    bool update;  // change K1's key to 7, else delete K1
+    uint32_t error;
+    std::vector<Part> refs;  // pointer records 1..4, -1: deleted
+  };
+  Part const gone(-1);
+  for (Case const& c : std::vector<Case>{
+           {"delete, restrict",
+            kLinkAction_Restrict,
+            kLinkAction_Restrict,
+            false,
+            ERR_LINK_RESTRICT_VIOLATION,
+            {1, 1, 2, Part()}},
+           {"delete, set null",
+            kLinkAction_SetNull,
+            kLinkAction_Restrict,
+            false,
+            0,
+            {Part(), Part(), 2, Part()}},
+           {"delete, cascade", kLinkAction_Cascade, kLinkAction_Restrict, false, 0, {gone, gone, 2, Part()}},
+           {"update, restrict",
+            kLinkAction_Restrict,
+            kLinkAction_Restrict,
+            true,
+            ERR_LINK_RESTRICT_VIOLATION,
+            {1, 1, 2, Part()}},
+           {"update, cascade", kLinkAction_Restrict, kLinkAction_Cascade, true, 0, {7, 7, 2, Part()}},
+           {"update, set null",
+            kLinkAction_Restrict,
+            kLinkAction_SetNull,
+            true,
+            0,
+            {Part(), Part(), 2, Part()}}}) {
+    SCOPED_TRACE(c.what);
+    ValueLinkTables tables;
+    for (int32_t k : {1, 2, 3}) tables.AddKey(k);
+    for (Part p : {Part(1), Part(1), Part(2), Part()}) tables.AddPtr(p);
+    smart_ptr<I_Link> link =
+        GetParam() == 1 ? MakeLinkOnValues(&tables.database(), tables.KeyFields(1)[0], tables.PtrFields(1)[0],
+                                           c.onDelete, c.onUpdate, 1, false, 7, String(u"KeysPtrs"))
+                        : MakeLinkOnValues_N(&tables.database(), tables.KeyFields(2), tables.PtrFields(2),
+                                             c.onDelete, c.onUpdate, 1, false, 7, String(u"KeysPtrs"));
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.update) {
+                  tables.ChangeKey(1, 7);
+                  tables.StoreKeyChange();
+                } else {
+                  ValueLinkTables::Delete(tables.keys(), 1);
+                }
+              }),
+              c.error);
+    std::vector<Part> refs;
+    for (uint32_t record = 1; record <= 4; ++record)
+      refs.push_back(tables.ptrs().get_RecordExists(record) ? tables.Ref(record) : gone);
+    EXPECT_EQ(refs, c.refs);
+    if (GetParam() == 2 && c.refs[0] && *c.refs[0] == 7) {
+      EXPECT_EQ(tables.Ref2(1), Part(70)) << "every part follows the key";
+    }
+    EXPECT_EQ(tables.keys().get_RecordExists(1), c.update || c.error != 0);
+    EXPECT_TRUE(tables.PointerIndexMatches());
+    tables.keys().RemoveLink(link.get());
+    tables.ptrs().RemoveLink(link.get());
+  }
+}
+
+// A truncation must not leave pointers naming keys that went, nor may a
+// conversion write over pairs: a link that holds pairs refuses both, whether
+// or not it counts them itself.
+TEST_P(LinkOnValuesTest, ATableWhoseLinkHoldsPairsIsNotTruncated) {
+  smart_ptr<I_Link> link = Make(kLinkAction_SetNull, kLinkAction_SetNull);
+  I_LinkEx& face = *LinkExOf(link.get());
+  for (Table* table : {&mTables.keys(), &mTables.ptrs()}) {
+    SCOPED_TRACE(table->get_Name().getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { table->Truncate(); }), ERR_FEATURE_NOT_SUPPORTED);
+  }
+  EXPECT_EQ(mTables.keys().get_RecordCount(), 3u);
+  // Nor does a conversion write into it.
+  smart_ptr<I_Link> source =
+      MakeLinkOnValues(&mTables.database(), mTables.KeyFields(1)[0], mTables.PtrFields(1)[0],
+                       kLinkAction_Restrict, kLinkAction_Restrict, 0, true, -9, String(u"Source"));
+  EXPECT_EQ(ErrorOf([&] { CheckLinkConversion(*source, *link); }), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+  for (uint32_t key : {1u, 2u}) face.UnlinkRecords(key, Keys(), kFromParentToChild);
+  EXPECT_FALSE(LinkHasPairs(*link));
+  EXPECT_EQ(ErrorOf([&] { CheckLinkConversion(*source, *link); }), 0u);
+  mTables.keys().Truncate();
+  EXPECT_EQ(mTables.keys().get_RecordCount(), 0u);
+  EXPECT_EQ(mTables.ptrs().get_RecordCount(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LinkOnValuesTest, ::testing::Values(1, 2),

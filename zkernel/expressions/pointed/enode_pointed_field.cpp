@@ -9,6 +9,7 @@
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/files/record_locks.h"
+#include "zkernel/links/i_link2.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/value_links/i_link_on_values.h"
@@ -72,13 +73,15 @@ smart_ptr<I_Set> LinkedToRecord(I_Link& link, uint32_t record, Sides sides) {
 
 // The records of the far side linked to any record of the set; null for none.
 smart_ptr<I_Set> LinkedToSet(I_Link& link, smart_ptr<I_Set> const& set, Sides sides) {
-  if (I_LinkEx* linkEx = LinkExOf(&link)) {
+  // A two-table link finds a set's partners at once; a compound link on
+  // values and a pointer field go record by record.
+  I_LinkEx* linkEx = LinkExOf(&link);
+  if (linkEx && link.QueryInterface(kIID_Link2)) {
     smart_ptr<I_Table> from = linkEx->get_Table(sides.from);
     smart_ptr<I_Table> to = linkEx->get_Table(sides.to);
     return SetOf(linkEx->FindLinkedAsBitSet(MakeNewRowSet(set), from.get(), to.get(), RecursionOf(sides)));
   }
-  ZObjectPtr* pointer = PointerOf(link);
-  if (!pointer) ThrowUnknownLink();
+  if (!linkEx && !PointerOf(link)) ThrowUnknownLink();
   smart_ptr<I_Set> reached;
   smart_ptr<I_SetIterator> it = set->MakeNewIterator();
   for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem()) {

@@ -22,6 +22,7 @@
 #include "zkernel/files/record_locks.h"
 #include "zkernel/links/i_link2.h"
 #include "zkernel/tables/i_link_ex.h"
+#include "zkernel/value_links/link_on_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -608,6 +609,24 @@ TEST_F(PointedFields, SetsMapThroughThePathBothWays) {
       EXPECT_FALSE(mapped && !mapped->get_IsEmpty());
     }
   }
+}
+
+// A link on values of several fields finds no set of partners at once: a
+// set maps through it record by record, as through the one-field link.
+TEST_F(PointedFields, SetsMapThroughALinkOnSeveralFieldsRecordByRecord) {
+  smart_ptr<I_Link> compound(static_cast<I_Link*>(new Link_On_Values_N(
+      mDatabase.get(), -50, String(u"byValues"), {smart_ptr<I_Field>(static_cast<I_Field*>(id))},
+      {smart_ptr<I_Field>(static_cast<I_Field*>(pid))}, kOnDelete_Restrict, kOnUpdate_Restrict, false,
+      true)));
+  ASSERT_EQ(compound->QueryInterface(kIID_Link2), nullptr) << "the link the path must walk record by record";
+  smart_ptr<ArrayOfPointedOperations> path(new ArrayOfPointedOperations());
+  path->AddItem(compound);
+  EXPECT_EQ(Members(MapSetThroughLinks(kMapForward, SetOf({1, 2, 3, 5}), path.get())),
+            (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(Members(MapSetThroughLinks(kMapBackward, SetOf({2, 3}), path.get())),
+            (std::vector<uint32_t>{2, 3, 5}));
+  smart_ptr<I_Set> none = MapSetThroughLinks(kMapForward, SetOf({4}), path.get());
+  EXPECT_FALSE(none && !none->get_IsEmpty()) << "a NULL pointer reaches nothing";
 }
 
 TEST_F(PointedFields, LocksGoToTheRecordsAtTheEnd) {
