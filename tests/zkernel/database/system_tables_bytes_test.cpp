@@ -222,6 +222,34 @@ TEST_P(EncryptedDatabaseConnections, ATableOfTheDatabaseServesOnlyConnectionsTha
   database->Close();
 }
 
+TEST_P(EncryptedDatabaseConnections, KeysAreRefusedWhereNoRootTakesThemAndNothingChanges) {
+  constexpr uint32_t kIsEncryptedRow = 39;
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> people = MakeTable(*database, u"people", {u"n"});
+  test::AddLongs(people, {1});
+  auto& table = *static_cast<I_Encryptable*>(people->QueryInterface(I_Encryptable::kInterfaceId));
+  EXPECT_EQ(ErrorOf([&] { database->UseEncryptionKey(Key("secret")); }),
+            uint32_t{ERR_ENCRYPTION_NOT_ROOT_OBJECT})
+      << "a plain database";
+  EXPECT_EQ(ErrorOf([&] { table.UseEncryptionKey(Key("secret")); }), uint32_t{ERR_ENCRYPTION_NOT_ROOT_OBJECT})
+      << "a plain table";
+  EXPECT_FALSE(database->get_IsEncrypted());
+  EXPECT_EQ(Use(*database), (std::pair<uint32_t, uint32_t>(0, 0))) << "the refused keys changed nothing";
+
+  table.Encrypt(Key("own"));
+  EXPECT_FALSE(database->CanBeEncrypted());
+  EXPECT_EQ(ErrorOf([&] { database->Encrypt(Key("secret")); }),
+            uint32_t{ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED})
+      << "a database above a table with a key of its own";
+  EXPECT_FALSE(database->get_IsEncrypted());
+  bool found = false;
+  EXPECT_EQ(database->ReadSchemaInt(kIsEncryptedRow, &found), 0);
+  EXPECT_EQ(Use(*database), (std::pair<uint32_t, uint32_t>(0, 0))) << "the table keeps its own key";
+  EXPECT_EQ(test::Native(people).get_RecordCount(), 3u);
+  database->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, EncryptedDatabaseConnections, ::testing::Bool(), test::ByteOrderName);
 
 }  // namespace
