@@ -169,12 +169,19 @@ String Goods_Imp::get_FirstConsumerName() const {
   return mConsumers.empty() ? String() : mConsumers.front()->get_ConsumerName();
 }
 
+Goods_Imp::~Goods_Imp() {
+  for (auto it = mConsumers.rbegin(); it != mConsumers.rend(); ++it) (*it)->put_GoodsDropped(true);
+}
+
 void Goods_Imp::NotifyConsumersOfRemoval(String const& reason) {
   // A consumer may unregister while it is told: tell a copy of the list.
   std::vector<I_Consumer*> const consumers = mConsumers;
   mConsumers.clear();
   auto* self = static_cast<I_Unknown*>(static_cast<I_Goods*>(this));
-  for (I_Consumer* consumer : consumers) consumer->OnUsedRemoved(self, reason);
+  for (auto it = consumers.rbegin(); it != consumers.rend(); ++it) {
+    (*it)->OnUsedRemoved(self, reason);
+    (*it)->put_GoodsDropped(true);
+  }
 }
 
 }  // namespace tqr

@@ -27,7 +27,8 @@ class I_Goods : public I_Unknown {
   virtual bool get_HasNoConsumers() const = 0;
   // The display name of the first consumer; empty without one.
   virtual String get_FirstConsumerName() const = 0;
-  // Tells every consumer that the object goes away, with the reason.
+  // Tells every consumer, last first, that the object goes away, with the
+  // reason: each forgets it and is marked as having lost a used object.
   virtual void NotifyConsumersOfRemoval(String const& reason) = 0;
   // An event that a consumer sends to what it uses.
   virtual void OnConsumerEvent(I_Consumer* consumer, int32_t event) = 0;
@@ -120,7 +121,9 @@ class Goods_Imp : public I_Goods {
   Goods_Imp() = default;
   Goods_Imp(Goods_Imp const&) = delete;
   Goods_Imp& operator=(Goods_Imp const&) = delete;
-  ~Goods_Imp() override = default;
+  // A consumer still listed holds no reference to this object (one that
+  // registered it would have kept it alive): it is only told that it lost it.
+  ~Goods_Imp() override;
 
   void AddConsumer(I_Consumer* consumer) override;
   void RemoveConsumer(I_Consumer* consumer) override;

@@ -69,7 +69,11 @@ void Encryptable_Imp::put_IsEncrypted(bool encrypted) {
 
 void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   StGlobalEngineLock guard;
-  if (mState == 0) throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
+  // Only an encryption root takes a key: a plain object has none to open and
+  // a child shares its root's.
+  if (!mHasOwnKey && !IsNoKey(key)) throw xEncryptionError(ERR_ENCRYPTION_NOT_ROOT_OBJECT);
+  // No key for an object that needs none: nothing to open.
+  if (mState == 0) return;
   if (!mHasOwnKey && mParent) throw xEncryptionError(ERR_ENCRYPTION_NOT_ROOT_OBJECT);
   smart_ptr<I_Encryptor> encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
   smart_ptr<I_Encryptor> decryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));

@@ -22,9 +22,10 @@ class I_Encryptable : public I_Unknown {
  public:
   static constexpr uint32_t kInterfaceId = 502;
 
-  // Throws xEncryptionError ERR_ENCRYPTION_NOT_ENCRYPTED on an object that is
-  // not encrypted and ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for a key that does
-  // not match the object's check text.
+  // Throws xEncryptionError ERR_ENCRYPTION_NOT_ROOT_OBJECT for a key given to
+  // an object that is no encryption root (a plain object, or a child sharing
+  // its root's key) and ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY for a key that
+  // does not match the object's check text. No key for a plain object does nothing.
   virtual void UseEncryptionKey(smart_ptr<EncryptionKey> key) = 0;
   virtual bool get_IsEncrypted() const = 0;
   // Accepts the key in use; throws ERR_ENCRYPTION_NOT_ENCRYPTED for a key on

@@ -90,10 +90,27 @@ TEST(Consumer, EventsAndRemovalNoticesReachTheOtherSide) {
   consumer->RegisterUsed(AsUnknown(used.get()), 7);
   consumer->NotifyUsed(7);
   EXPECT_EQ(used->events, std::vector<int32_t>{7});
+  EXPECT_FALSE(consumer->get_GoodsDropped());
   used->NotifyConsumersOfRemoval(String(u"dropped"));
   EXPECT_EQ(consumer->get_UsedCount(), 0u);
   EXPECT_TRUE(used->get_HasNoConsumers());
   EXPECT_EQ(used->get_RefsCount(), 1u);
+  EXPECT_TRUE(consumer->get_GoodsDropped()) << "the consumer knows it lost a used object";
+}
+
+TEST(Consumer, AConsumerStillListedByADestroyedObjectIsToldItLostIt) {
+  smart_ptr<Consumer> kept(new Consumer("kept"));
+  smart_ptr<Consumer> listed(new Consumer("listed"));
+  {
+    smart_ptr<Used> used(new Used());
+    // Listed without a reference, as an owner that tracks its own lifetime lists itself.
+    used->AddConsumer(listed.get());
+    kept->RegisterUsed(AsUnknown(used.get()), 7);
+    kept->OnUsedRemoved(AsUnknown(used.get()).get(), String());
+    used->RemoveConsumer(kept.get());
+  }
+  EXPECT_TRUE(listed->get_GoodsDropped());
+  EXPECT_FALSE(kept->get_GoodsDropped()) << "a consumer that let go first lost nothing";
 }
 
 // A used object of a kind, with a name, that records which consumers told it

@@ -56,7 +56,12 @@ TEST(Encryptable, APlainObjectIsUsableAndRefusesAKey) {
   EXPECT_FALSE(object->get_IsEncrypted());
   EXPECT_TRUE(object->get_IsKeyValid());
   EXPECT_NO_THROW(object->ThrowIfNoValidKey());
-  EXPECT_EQ(CodeOf([&] { object->UseEncryptionKey(Key("secret")); }), ERR_ENCRYPTION_NOT_ENCRYPTED);
+  EXPECT_EQ(CodeOf([&] { object->UseEncryptionKey(Key("secret")); }), ERR_ENCRYPTION_NOT_ROOT_OBJECT)
+      << "a plain object is no encryption root";
+  EXPECT_EQ(CodeOf([&] { object->UseEncryptionKey(Key("")); }), 0u) << "an empty key is no key";
+  EXPECT_EQ(CodeOf([&] { object->UseEncryptionKey(nullptr); }), 0u) << "no key for an object that needs none";
+  EXPECT_FALSE(object->get_IsEncrypted());
+  EXPECT_TRUE(object->get_IsKeyValid());
 }
 
 TEST(Encryptable, AnEncryptedObjectNeedsTheRightKey) {
