@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +33,9 @@
 
 namespace tqr {
 
+class I_LinkEx;
 class Node_Explain;
+class Table;
 class ZObjectPtr;
 
 // The engine lock held from the last Release to the end of destruction: the
@@ -169,6 +172,9 @@ class Database_imp : private DatabaseDestructionLock,
   void CloneDB(smart_ptr<I_Database> target, bool flag) override;
   void Compact() override;
   void Defragment() override;
+  // Passes the flag to every trigger of the database (each trigger's
+  // put_IsActive); a dump load switches them off while it runs.
+  void EnableTriggers(bool on);
 
   smart_ptr<I_Link> CreateLink(String const& name, uint32_t kind, smart_ptr<PropertyContainer> properties,
                                bool temporary, uint32_t extra) override;
@@ -606,6 +612,12 @@ class Database_imp : private DatabaseDestructionLock,
   void CloseKeyValues_();
   void FlushKeyValues_();
   void CompactKeyValues_();
+  // The body of LoadDump, run while the triggers are off.
+  void LoadDumpWithTriggersOff_(smart_ptr<I_Location> const& dump, smart_ptr<I_Location> const& database,
+                                uint32_t kind, char const* encoding);
+  // Runs the work on every native table, then on every link's kernel face.
+  void ForEachTableAndLink_(std::function<void(Table&)> const& onTable,
+                            std::function<void(I_LinkEx&)> const& onLink);
   // The fields of the user tables reindexed on the task manager's threads.
   void ReindexUserTablesInParallel_();
 

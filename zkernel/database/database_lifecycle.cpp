@@ -2,12 +2,17 @@
 // its dumps and clones, and the maintenance of its volumes.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "zkernel/context/client_context.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
+#include "zkernel/database/database_open.h"
 #include "zkernel/database/schema_notices.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/formats/uuid.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/journal/rollback_journal.h"
@@ -16,6 +21,7 @@
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/tables/table_schema.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -30,6 +36,13 @@ namespace {
 // The categories of the built-in types, in the order they are numbered.
 constexpr uint32_t kBuiltInCategories[] = {1, 2, 3, 4, 5, 6, 7, 8, 12};
 constexpr uint32_t kXmlDump = 2;
+// The slots of the shutdown and log-off triggers (see database_triggers.cpp).
+constexpr size_t kShutdownSlot = 1;
+constexpr size_t kLogOffSlot = 3;
+
+void FireOnClose(I_Trigger* trigger, I_Database& database) {
+  if (DatabaseTriggerFirer fire = GetDatabaseTriggerFirer(); trigger && fire) fire(*trigger, database);
+}
 
 I_Disk_Location* DiskFace(I_Location* location) {
   return location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
@@ -107,6 +120,12 @@ void Database_imp::Create() {
 
 void Database_imp::Close() {
   StGlobalEngineLock lock;
+  // A closed database has nothing to shut down: its triggers fired when it closed.
+  if (mStorage->get_IsOpen()) {
+    FireOnClose(mDatabaseTriggers[kShutdownSlot].get(), static_cast<I_DatabaseEx&>(*this));
+    if (!GetClientContext()->ClientHandler)
+      FireOnClose(mDatabaseTriggers[kLogOffSlot].get(), static_cast<I_DatabaseEx&>(*this));
+  }
   DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
   ForgetFunctions_();
   if (mStorage->get_IsOpen()) {
@@ -159,6 +178,10 @@ void Database_imp::Flush() {
           index->Flush();
   // The storage writes every volume, then tells the journal the run is safe.
   mStorage->Flush();
+  // A full-text maintainer keeps its own files; a database going away leaves
+  // them to its tables.
+  if (!mDestroying)
+    for (uint32_t i = 1; i <= mTables.size(); ++i) FlushTableFullText(mTables.At(i).get());
   mStatistics->Increment(Db_Statistics::kFlush);
 }
 
@@ -275,11 +298,37 @@ bool Database_imp::CheckRollback() const {
 
 // ---- dumps and clones ----
 
+void Database_imp::EnableTriggers(bool on) {
+  StGlobalEngineLock lock;
+  for (uint32_t i = 1; i <= mTriggers.size(); ++i)
+    if (smart_ptr<I_Trigger> trigger = mTriggers.At(i)) trigger->put_IsActive(on);
+}
+
 void Database_imp::LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
                             char const* encoding) {
   StGlobalEngineLock lock;
   CheckCallerPath(dump.get());
   if (database) CheckCallerPath(database.get());
+  // The loaded records are the dump's as it was written: no trigger runs on them.
+  EnableTriggers(false);
+  try {
+    LoadDumpWithTriggersOff_(dump, database, kind, encoding);
+  } catch (...) {
+    // The triggers are on again after a failed load too; the load's own
+    // error is the one that passes.
+    try {
+      EnableTriggers(true);
+    } catch (xException const& error) {
+      Warn_("The triggers could not be switched on again after a failed dump load", String(error.what()));
+    }
+    throw;
+  }
+  EnableTriggers(true);
+}
+
+void Database_imp::LoadDumpWithTriggersOff_(smart_ptr<I_Location> const& dump,
+                                            smart_ptr<I_Location> const& database, uint32_t kind,
+                                            char const* encoding) {
   if (!get_Location() && database) put_Location(database);
   if (kind == kXmlDump) {
     auto const& load = GetDatabaseEngines().mLoadXmlDump;
@@ -330,7 +379,12 @@ void Database_imp::Compact() {
   if (!mStorage->get_IsOpen()) return;
   // The stores give back the free segments at the ends of their segment
   // files before the volumes are compacted.
-  if (!mStorage->get_IsReadOnly()) CompactKeyValues_();
+  if (!mStorage->get_IsReadOnly()) {
+    CompactKeyValues_();
+    // The tables' and links' files give back their free space first, so
+    // that the volumes can give back the pages it leaves.
+    ForEachTableAndLink_([](Table& table) { table.Compact(); }, [](I_LinkEx& link) { link.Compact(); });
+  }
   Flush();
   mStorage->CompactVolumes();
 }
@@ -338,7 +392,22 @@ void Database_imp::Compact() {
 void Database_imp::Defragment() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen()) return;
+  if (!mStorage->get_IsReadOnly())
+    ForEachTableAndLink_([](Table& table) { table.Defragment(); }, [](I_LinkEx& link) { link.Defragment(); });
   mStorage->CompactVolumes();
+}
+
+void Database_imp::ForEachTableAndLink_(std::function<void(Table&)> const& onTable,
+                                        std::function<void(I_LinkEx&)> const& onLink) {
+  // A copy of each list: the work may not change them, but must not trip over a change either.
+  std::vector<smart_ptr<I_Table>> tables;
+  for (uint32_t i = 1; i <= mTables.size(); ++i) tables.push_back(mTables.At(i));
+  for (smart_ptr<I_Table> const& table : tables)
+    if (auto* native = dynamic_cast<Table*>(table.get())) onTable(*native);
+  std::vector<smart_ptr<I_Link>> links;
+  for (uint32_t i = 1; i <= mLinks.size(); ++i) links.push_back(mLinks.At(i));
+  for (smart_ptr<I_Link> const& link : links)
+    if (I_LinkEx* kernel = LinkExOf(link.get())) onLink(*kernel);
 }
 
 }  // namespace tqr

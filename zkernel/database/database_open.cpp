@@ -95,6 +95,10 @@ DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer) {
   return gTriggerFirer.exchange(firer);
 }
 
+DatabaseTriggerFirer GetDatabaseTriggerFirer() {
+  return gTriggerFirer.load();
+}
+
 void Database_imp::Open() {
   StGlobalEngineLock lock;
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);

@@ -23,9 +23,14 @@ struct DatabaseDiagnosers {
 DatabaseDiagnosers SetDatabaseDiagnosers(DatabaseDiagnosers diagnosers);
 
 // Fired at the end of every open: the start-up trigger, then the log-on
-// trigger of a caller inside the process (no server connection).
+// trigger of a caller inside the process (no server connection); and at the
+// start of the close of an open database: the shutdown trigger, then the
+// log-off trigger of such a caller.
 using DatabaseTriggerFirer = void (*)(I_Trigger& trigger, I_Database& database);
 // Answers the firer it replaces.
 DatabaseTriggerFirer SetDatabaseTriggerFirer(DatabaseTriggerFirer firer);
+// The firer in place (null without one); the close fires the shutdown and
+// log-off triggers through it.
+DatabaseTriggerFirer GetDatabaseTriggerFirer();
 
 }  // namespace tqr

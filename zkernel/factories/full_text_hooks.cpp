@@ -1,6 +1,7 @@
 #include "zkernel/factories/full_text_hooks.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -63,6 +64,21 @@ void DropFieldFullText(I_Table* table, uint16_t fieldId) {
 
 void DropTableFullText(I_Table* table) {
   if (I_TableFullText* fullText = FullTextOf(table)) DropTableFullText(*fullText);
+}
+
+void FlushTableFullText(I_Table* table) {
+  I_TableFullText* fullText = FullTextOf(table);
+  if (!fullText || !fullText->get_HasFullTextIndexes()) return;
+  try {
+    fullText->FlushMaintainer();
+  } catch (xException const&) {
+    fullText->DiscardMaintainer();
+    throw;
+  } catch (std::exception const& error) {
+    // What the maintainer held is unknown now: the next use builds a fresh one.
+    fullText->DiscardMaintainer();
+    throw xInternalError(ERR_INTERNAL_ERROR, error.what());
+  }
 }
 
 void TellFullTextOfRecordChange(I_Table* table, uint32_t recID, EFullTextChange change) {

@@ -48,6 +48,8 @@ class I_TableFullText {
   virtual void put_HasFullTextIndexes(std::optional<bool> known) = 0;
   // Flushes and destroys the cached maintainer, when there is one.
   virtual void DiscardMaintainer() = 0;
+  // Writes what the cached maintainer holds back and keeps it; nothing without one.
+  virtual void FlushMaintainer() {}
   // A fresh maintainer over the table, not cached.
   virtual std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() = 0;
   virtual std::vector<FullTextCatalogEntry> ReadCatalog() const = 0;
@@ -83,6 +85,12 @@ void RebuildTableFullText(I_Table* table);
 void ResetAndRebuildTableFullText(I_Table* table);
 void DropFieldFullText(I_Table* table, uint16_t fieldId);
 void DropTableFullText(I_Table* table);
+// Writes what the cached maintainer of a table with full-text indexes
+// holds, when the database flushes. A failure of another library there
+// (a std::exception that is no engine error) makes the table discard its
+// maintainer and becomes xInternalError ERR_INTERNAL_ERROR with the
+// failure's text; an engine error discards it too and passes unchanged.
+void FlushTableFullText(I_Table* table);
 // Tells a table that has full-text indexes of one record's change.
 void TellFullTextOfRecordChange(I_Table* table, uint32_t recID, EFullTextChange change);
 

@@ -155,9 +155,14 @@ void ZBlob::CreateStorageMaster() {
   mStorageMaster = MakeFldStorageMaster(kTypeBLOB, true, false, dynamic_cast<FldStorage*>(mStorage.get()));
 }
 
-void ZBlob::OpenStorage(bool) {
+void ZBlob::OpenStorage(bool forCreate) {
   // The data file and the segment file: NULL is segment 0, so no null map.
-  if (auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get())) storage->InitDataFile();
+  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  if (!storage) return;
+  storage->InitDataFile();
+  // An indexed text keeps its index file: reopened without it, every open
+  // would build it again and a read-only database could not search at all.
+  if (HasFlags(kFieldFlagIndexed)) storage->InitIndex(false, forCreate ? 1 : 0);
 }
 
 SegmentFile* ZBlob::get_SegmentFile() const {
