@@ -98,7 +98,8 @@ TEST_F(LinkDiagnoseTest, EachDamageOfAOneToManyLinkNamesItsPairAlsoWithOrder) {
          left.Remove(5, 10);
        },
        "Index is empty, but column contains [key, value] [9,5].\n"},
-      {"an index entry beyond the column", [](LinkIndex&, LinkColumn& right) { right.get_File().put_Length(36); },
+      {"an index entry beyond the column",
+       [](LinkIndex&, LinkColumn& right) { right.get_File().put_Length(36); },
        "Index key 10 bigger then column length 36.\n"},
       {"an index holding key 0", [](LinkIndex& left, LinkColumn&) { left.Add(0, 3); },
        "Index contains 0 value.\n"},

@@ -59,7 +59,8 @@ class KeyValueEdges : public ::testing::Test {
     return *onIndex;
   }
   bool ChainCompressed(KeyValue_OnIndex& store, char16_t const* key) {
-    uint32_t const first = store.GetFirstSegment(store.GetRecIDByKey(store.MakeKeyFromString(String(key)).get()));
+    uint32_t const first =
+        store.GetFirstSegment(store.GetRecIDByKey(store.MakeKeyFromString(String(key)).get()));
     EXPECT_NE(first, 0u) << "a chain";
     return first != 0 && store.get_SegmentFile()->get_OwnerFlag(first);
   }
