@@ -125,14 +125,18 @@ bool Binary_Link_Imp::IndexCorrespondsToColumn(LinkIndex& index, I_TableEx& tabl
   Findings findings(stream, level);
   uint32_t const bound = table.get_PhysicalRecordCount();
   uint64_t const items = ItemCount(column);
-  bool zeroReported = false;
+  bool zeroLooked = false;
   for (uint64_t i = 1; i <= items; ++i) {
     uint32_t const h = column.Item(static_cast<uint32_t>(i));
     if (h == 0) {
-      // One line for the index, however many items are empty.
-      if (!zeroReported && index.Count(0) != 0) {
-        findings.Add("Index contains 0 value.\n");
-        zeroReported = true;
+      // One line for the index, however many items are empty. The index's
+      // look-ups take key 0 for "no record" and find nothing under it, so
+      // its entries are walked.
+      if (!zeroLooked) {
+        zeroLooked = true;
+        bool zeroKey = false;
+        index.ForEachEntry([&](uint32_t key, uint32_t) { zeroKey = zeroKey || key == 0; });
+        if (zeroKey) findings.Add("Index contains 0 value.\n");
       }
       continue;
     }

@@ -6,6 +6,7 @@
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/sorting/table_sorter.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
@@ -173,18 +174,33 @@ void Table_Join::CheckRecordExists(uint32_t row) const {
 
 // ---- record locks
 
+namespace {
+
+// Whether the owner holds the record's exclusive lock: a lock request of
+// its own then changes nothing, and must not give it back.
+bool HoldsExclusively(Table& table, uint32_t record, uint32_t owner) {
+  if (table.get_RecordLockKind(record) < kLockWrite) return false;
+  smart_ptr<ArraySet> one(new ArraySet(1));
+  one->Append(record);
+  return !table.LockedRecords(one.get(), kLockWrite, owner);
+}
+
+}  // namespace
+
 std::unique_ptr<LockConflict> Table_Join::LockRowParts(uint32_t owner, ELockKind kind, RecIDs const& ids,
-                                                       RecIDs const* previous) {
+                                                       RecIDs const* previous, TakenLocks& taken) {
   for (uint32_t i = 0; i < ids.size(); ++i) {
     if (ids[i] == 0 || (previous && (*previous)[i] == ids[i])) continue;
-    std::unique_ptr<LockConflict> conflict = Source(i + 1).LockRecord(ids[i], kind, owner);
-    if (!conflict) continue;
-    // Only what this call locked is given back.
-    for (uint32_t j = i; j-- > 0;)
-      if (ids[j] != 0 && !(previous && (*previous)[j] == ids[j])) Source(j + 1).UnlockRecord(ids[j], owner);
-    return conflict;
+    Table& source = Source(i + 1);
+    bool const held = HoldsExclusively(source, ids[i], owner);
+    if (std::unique_ptr<LockConflict> conflict = source.LockRecord(ids[i], kind, owner)) return conflict;
+    if (!held) taken.emplace_back(i + 1, ids[i]);
   }
   return nullptr;
+}
+
+void Table_Join::GiveBack(uint32_t owner, TakenLocks const& taken) {
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) Source(it->first).UnlockRecord(it->second, owner);
 }
 
 bool Table_Join::UnlockRowParts(uint32_t owner, RecIDs const& ids, RecIDs const* previous) {
@@ -214,7 +230,11 @@ std::vector<uint32_t> Table_Join::RowsOf(I_Set const* set) const {
 std::unique_ptr<LockConflict> Table_Join::LockRecord(uint32_t row, ELockKind kind, uint32_t owner) {
   StGlobalEngineLock lock;
   RecIDs const ids = RowRecIDs(row);
-  return ids.empty() ? nullptr : LockRowParts(owner, kind, ids, nullptr);
+  if (ids.empty()) return nullptr;
+  TakenLocks taken;
+  std::unique_ptr<LockConflict> conflict = LockRowParts(owner, kind, ids, nullptr, taken);
+  if (conflict) GiveBack(owner, taken);
+  return conflict;
 }
 
 bool Table_Join::UnlockRecord(uint32_t row, uint32_t owner) {
@@ -225,19 +245,19 @@ bool Table_Join::UnlockRecord(uint32_t row, uint32_t owner) {
 
 std::unique_ptr<LockConflict> Table_Join::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
   StGlobalEngineLock lock;
-  // The ids of every row handled so far, so that a conflict gives back
-  // exactly what the rows before it locked.
-  std::vector<RecIDs> handled;
+  // What the rows handled so far locked anew, so that a conflict gives
+  // back exactly that.
+  TakenLocks taken;
+  RecIDs previous;
   for (uint32_t row : RowsOf(set)) {
     RecIDs ids = RowRecIDs(row);
     std::unique_ptr<LockConflict> conflict =
-        LockRowParts(owner, kind, ids, handled.empty() ? nullptr : &handled.back());
+        LockRowParts(owner, kind, ids, previous.empty() ? nullptr : &previous, taken);
     if (conflict) {
-      for (size_t k = handled.size(); k-- > 0;)
-        UnlockRowParts(owner, handled[k], k == 0 ? nullptr : &handled[k - 1]);
+      GiveBack(owner, taken);
       return conflict;
     }
-    handled.push_back(std::move(ids));
+    previous = std::move(ids);
   }
   return nullptr;
 }

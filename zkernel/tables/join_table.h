@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zkernel/storage/indirect_storage.h"
@@ -102,11 +103,16 @@ class Table_Join final : public Table {
 
  private:
   using RecIDs = std::vector<uint32_t>;
+  // The source positions and record ids a request locked anew, in order.
+  using TakenLocks = std::vector<std::pair<uint32_t, uint32_t>>;
   // Locks the source records of one row; positions where `previous` (when
-  // given) holds the same record id, and empty positions, are left out. A
-  // conflict unlocks what this call locked.
+  // given) holds the same record id, and empty positions, are left out.
+  // What it locks anew is appended to `taken`; an exclusive lock the owner
+  // held before is not, so that giving back never releases it.
   std::unique_ptr<LockConflict> LockRowParts(uint32_t owner, ELockKind kind, RecIDs const& ids,
-                                             RecIDs const* previous);
+                                             RecIDs const* previous, TakenLocks& taken);
+  // A refused request gives back what it took, newest first.
+  void GiveBack(uint32_t owner, TakenLocks const& taken);
   bool UnlockRowParts(uint32_t owner, RecIDs const& ids, RecIDs const* previous);
   // The rows of the set that exist, in the set's order; every row without one.
   std::vector<uint32_t> RowsOf(I_Set const* set) const;

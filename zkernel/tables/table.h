@@ -55,6 +55,7 @@
 namespace tqr {
 
 class ConstraintNames;
+struct FullTextCatalogEntry;
 class Field_Imp;
 class I_DatabaseEx;
 class I_FieldEx;
@@ -707,6 +708,16 @@ class Table : private TableDestructionLock,
       std::function<bool(Table& table, I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain)>;
   // Answers the check it replaces.
   static FtsDiagnose SetFtsDiagnose(FtsDiagnose check);
+  // One index of the table's full-text catalog, as the installed check runs
+  // it for each index: the table's own checks (no later index of the
+  // catalog covers byte for byte the same fields; every field exists and
+  // holds text), then `storeChecks` (the search's own: the analyzer policy
+  // and the index's files), framed in the report by a header and a verdict
+  // and in the EXPLAIN tree by a "Table.FtsIndex" entry below `explain`.
+  // Every check runs; the answer is whether all passed.
+  bool DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, size_t position, I_OStream* stream,
+                        EVerboseLevel verbosity, Node_Explain* explain,
+                        std::function<bool()> const& storeChecks);
 
  private:
   bool DiagnoseTableHeader(I_OStream* stream);

@@ -11,6 +11,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/expressions/node_explain.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_imp.h"
@@ -24,6 +25,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/file_stream.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/type_names.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -347,6 +349,69 @@ bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, 
       stream->put(" )\n\n");
     }
     sound = indexSound && sound;
+  }
+  return sound;
+}
+
+bool Table::DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, size_t position,
+                             I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain,
+                             std::function<bool()> const& storeChecks) {
+  if (position >= catalog.size())
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Table::DiagnoseFtsIndex");
+  FullTextCatalogEntry const& entry = catalog[position];
+  StExplainStep const step(explain, String(u"Table.FtsIndex"), entry.mName, DiagnoseAction());
+  bool const open = Prints(stream, verbosity, kVerbose_Low);
+  bool const prints = Prints(stream, verbosity, kVerbose_Normal);
+  auto lead = [&] {
+    stream->put("FTS Index: ");
+    Put(stream, entry.mName);
+  };
+  if (open) {
+    stream->put("==========> FTS Index: ");
+    Put(stream, entry.mName);
+    stream->put("\n");
+  }
+  bool sound = true;
+  // The first later index over the same fields, in the same order.
+  for (size_t later = position + 1; later < catalog.size(); ++later) {
+    if (catalog[later].mFieldIds != entry.mFieldIds) continue;
+    sound = false;
+    if (prints) {
+      lead();
+      stream->put(". Duplicate field set with FTS index ");
+      Put(stream, catalog[later].mName);
+      stream->put(".\n");
+    }
+    break;
+  }
+  for (uint16_t id : entry.mFieldIds) {
+    I_Field* field = FindFieldByID(id);
+    if (!field) {
+      sound = false;
+      if (prints) {
+        lead();
+        stream->put(". Field ID ").put(static_cast<uint32_t>(id)).put(" is not found in table.\n");
+      }
+      continue;
+    }
+    uint32_t const type = field->get_Type();
+    if (type == kTypeString || type == kTypeVarChar || type == kTypeText) continue;
+    sound = false;
+    if (prints) {
+      lead();
+      stream->put(". Field ");
+      Put(stream, field->get_Name());
+      stream->put(" has type ");
+      Put(stream, TypeCode2String(type, "en_US"));
+      stream->put("; FTS supports only String, VarChar, and Text fields.\n");
+    }
+  }
+  if (storeChecks) sound = storeChecks() && sound;
+  if (open) {
+    stream->put(sound ? "All right! " : "Problems found! ");
+    stream->put("( FTS Index: ");
+    Put(stream, entry.mName);
+    stream->put(" )\n\n");
   }
   return sound;
 }

@@ -4,6 +4,7 @@
 // word free the first time a lock is taken; the queries answer "nothing
 // locked" without making it. The operations take the engine lock, so that
 // connections on several threads see one another's locks whole.
+#include <utility>
 #include <vector>
 
 #include "zkernel/expressions/methods/method_sql.h"
@@ -13,6 +14,51 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+
+namespace {
+
+// The lock words that one request changes, in every table it reaches (the
+// tables that the formulas of calculated fields read included), so that a
+// refusal gives back exactly the words it found. Unlocking instead would
+// also release an exclusive lock the owner held before the request, which
+// the request found taken and left as it was. Scopes nest: the changes of
+// an inner scope that is not undone go to the outer one.
+class StLockChanges {
+ public:
+  StLockChanges() : mOuter(sCurrent) { sCurrent = this; }
+  ~StLockChanges() {
+    sCurrent = mOuter;
+    if (mOuter)
+      for (auto& change : mChanges) mOuter->mChanges.push_back(std::move(change));
+  }
+  StLockChanges(StLockChanges const&) = delete;
+  StLockChanges& operator=(StLockChanges const&) = delete;
+
+  // Gives back the words found, newest change first.
+  void Undo() {
+    for (auto change = mChanges.rbegin(); change != mChanges.rend(); ++change)
+      for (auto word = change->second.rbegin(); word != change->second.rend(); ++word)
+        change->first->WriteLockWord(word->mRecord, word->mWord);
+    mChanges.clear();
+  }
+
+  // Null when no request records its changes.
+  static LockUndo* Recording(smart_ptr<Lock_File> const& file) {
+    if (!sCurrent) return nullptr;
+    sCurrent->mChanges.emplace_back(file, LockUndo());
+    return &sCurrent->mChanges.back().second;
+  }
+
+ private:
+  // The engine lock is held throughout, on one thread.
+  static thread_local StLockChanges* sCurrent;
+  StLockChanges* mOuter;
+  std::vector<std::pair<smart_ptr<Lock_File>, LockUndo>> mChanges;
+};
+
+thread_local StLockChanges* StLockChanges::sCurrent = nullptr;
+
+}  // namespace
 
 RecordLocker* Table::Locker(bool make) {
   auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
@@ -56,7 +102,13 @@ std::unique_ptr<LockConflict> Table::LockRecord(uint32_t recID, ELockKind kind, 
   CheckLockOwner(kind, owner);
   RecordLocker* locker = Locker(true);
   if (!locker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Record locks for this table");
-  return locker->LockRecord(recID, kind, owner);
+  bool const known = recID != 0 && recID <= get_PhysicalRecordCount();
+  uint32_t const before = known ? locker->get_File().ReadLockWord(recID) : 0;
+  std::unique_ptr<LockConflict> conflict = locker->LockRecord(recID, kind, owner);
+  if (!conflict && known && locker->get_File().ReadLockWord(recID) != before)
+    if (LockUndo* undo = StLockChanges::Recording(smart_ptr<Lock_File>(&locker->get_File())))
+      undo->push_back(LockWordChange{recID, before});
+  return conflict;
 }
 
 bool Table::UnlockRecord(uint32_t recID, uint32_t owner) {
@@ -72,9 +124,19 @@ std::unique_ptr<LockConflict> Table::LockRecords(I_Set const* set, ELockKind kin
   CheckLockOwner(kind, owner);
   RecordLocker* locker = Locker(true);
   if (!locker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Record locks for this table");
-  if (set) return locker->LockRecords(set, kind, owner);
-  smart_ptr<I_Set> all = SelectAllRecordIDs();
-  return locker->LockRecords(all.get(), kind, owner);
+  smart_ptr<I_Set> all;
+  if (!set) {
+    all = SelectAllRecordIDs();
+    set = all.get();
+  }
+  // A refused set undoes its own changes; a granted one tells a request
+  // that records them.
+  LockUndo changes;
+  std::unique_ptr<LockConflict> conflict = locker->LockRecords(set, kind, owner, &changes);
+  if (!conflict && !changes.empty())
+    if (LockUndo* undo = StLockChanges::Recording(smart_ptr<Lock_File>(&locker->get_File())))
+      *undo = std::move(changes);
+  return conflict;
 }
 
 bool Table::UnlockRecords(I_Set const* set, uint32_t owner) {
@@ -135,19 +197,24 @@ I_ENode* CompiledFormulaOf(I_Field const& field) {
 std::unique_ptr<LockConflict> Table::LockRecordsOfCalculatedFields(I_Set const* set, ELockKind kind,
                                                                    uint32_t owner) {
   StGlobalEngineLock lock;
+  StLockChanges changes;
   smart_ptr<I_Set> records(const_cast<I_Set*>(set));
-  std::vector<I_ENode*> locked;
-  for (smart_ptr<I_Field> const& field : mCalculated) {
-    I_ENode* tree = CompiledFormulaOf(*field);
-    if (!tree) continue;
-    if (!records) records = SelectAllRecordIDs();
-    if (std::unique_ptr<LockConflict> conflict = tree->LockRecords(records, kind, owner)) {
-      // A refusal leaves the other tables as they were: the formulas before
-      // this one give back what they took, newest first.
-      for (auto it = locked.rbegin(); it != locked.rend(); ++it) (*it)->UnlockRecords(records, owner);
-      return conflict;
+  try {
+    for (smart_ptr<I_Field> const& field : mCalculated) {
+      I_ENode* tree = CompiledFormulaOf(*field);
+      if (!tree) continue;
+      if (!records) records = SelectAllRecordIDs();
+      if (std::unique_ptr<LockConflict> conflict = tree->LockRecords(records, kind, owner)) {
+        // A refusal leaves the other tables as they were: what the formulas
+        // before this one changed is given back, newest first.
+        changes.Undo();
+        return conflict;
+      }
     }
-    locked.push_back(tree);
+  } catch (...) {
+    // A failure takes no lock either.
+    changes.Undo();
+    throw;
   }
   return nullptr;
 }
@@ -168,12 +235,18 @@ bool Table::UnlockRecordsOfCalculatedFields(I_Set const* set, uint32_t owner) {
 std::unique_ptr<LockConflict> Table::LockRecordsWithCalculated(I_Set const* set, ELockKind kind,
                                                                uint32_t owner) {
   StGlobalEngineLock lock;
-  if (std::unique_ptr<LockConflict> conflict = LockRecordsOfCalculatedFields(set, kind, owner))
+  StLockChanges changes;
+  try {
+    if (std::unique_ptr<LockConflict> conflict = LockRecordsOfCalculatedFields(set, kind, owner))
+      return conflict;
+    std::unique_ptr<LockConflict> conflict = LockRecords(set, kind, owner);
+    // Refused here: the words the formulas changed elsewhere are given back.
+    if (conflict) changes.Undo();
     return conflict;
-  std::unique_ptr<LockConflict> conflict = LockRecords(set, kind, owner);
-  // Refused here: the records the formulas locked elsewhere are given back.
-  if (conflict) UnlockRecordsOfCalculatedFields(set, owner);
-  return conflict;
+  } catch (...) {
+    changes.Undo();
+    throw;
+  }
 }
 
 bool Table::UnlockRecordsWithCalculated(I_Set const* set, uint32_t owner) {

@@ -450,6 +450,13 @@ void Table::LoadDefinition() {
             fieldIds.Reserve(known->get_ID());
             return;
           }
+        // A table declared in code is expected to declare every stored
+        // field; one it lacks is made from its item all the same.
+        if (mIsStatic && gWarningsMode.Get() != 0) {
+          String text = mName;
+          text << String(u".") << name << String(u" was missed in static-way definitions.");
+          LogWarning("Static model", text.c_str(), true);
+        }
         int32_t const type = store->GetLong(child, kFieldTypeRow);
         smart_ptr<Field_Imp> field = CreateFieldByType(name, static_cast<uint32_t>(type));
         field->put_SchemaKind(ESchemaKind::kField);

@@ -84,6 +84,41 @@ TEST_F(LinkDiagnoseTest, AColumnItemNamingAnotherRecordIsReportedByBothChecks) {
   EXPECT_FALSE(link.DiagnoseToStream(nullptr, kVerbose_Low));
 }
 
+TEST_F(LinkDiagnoseTest, EachDamageOfAOneToManyLinkNamesItsPairAlsoWithOrder) {
+  struct Case {
+    char const* name;
+    // Damages the link holding (5, 9) and (5, 10).
+    void (*damage)(LinkIndex& left, LinkColumn& right);
+    char const* finding;
+  };
+  Case const cases[] = {
+      {"an empty index beside a column with pairs",
+       [](LinkIndex& left, LinkColumn&) {
+         left.Remove(5, 9);
+         left.Remove(5, 10);
+       },
+       "Index is empty, but column contains [key, value] [9,5].\n"},
+      {"an index entry beyond the column",
+       [](LinkIndex&, LinkColumn& right) { right.get_File().put_Length(36); },
+       "Index key 10 bigger then column length 36.\n"},
+      {"an index holding key 0", [](LinkIndex& left, LinkColumn&) { left.Add(0, 3); },
+       "Index contains 0 value.\n"},
+  };
+  for (bool ordered : {false, true})
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ordered ? ", ordered" : ""));
+      Binary_Link_Imp& link = Make(kOne, kMany, ordered);
+      link.LinkRecords({5, 9});
+      link.LinkRecords({5, 10});
+      c.damage(*dynamic_cast<LinkIndex*>(link.get_LeftStorage()), Column(link.get_RightStorage()));
+      bool sound = true;
+      std::string const report = ReportOf(link, kVerbose_Low, &sound);
+      EXPECT_FALSE(sound);
+      EXPECT_NE(report.find(c.finding), std::string::npos) << report;
+      EXPECT_FALSE(link.DiagnoseToStream(nullptr, kVerbose_Low));
+    }
+}
+
 TEST_F(LinkDiagnoseTest, EachDamageOfAOneToOneLinkNamesItsPair) {
   struct Case {
     char const* name;

@@ -113,6 +113,33 @@ TEST_F(LinkKeyValues, BadNamesAndStoresOfOtherOwnersAreRefused) {
             "Create tmp KeyValue for persistent link");
 }
 
+TEST_F(LinkKeyValues, RefusalsComeBeforeAnIDIsTakenAndChangeNothing) {
+  Binary_Link_Imp& link = Make(kMany, kMany);
+  smart_ptr<I_KeyValue> kept = link.CreateKeyValue(String(u"kept"), 0);
+  struct Case {
+    char const* label;
+    std::u16string name;
+    uint64_t attributes;
+    uint32_t code;
+  };
+  std::vector<Case> const cases = {
+      {"bad name", u"-x", 0, ERR_KEYVALUE_BAD_NAME},
+      {"taken in another case", u"KEPT", 0, ERR_KEYVALUE_NAME_NOT_UNIQUE},
+      {"temporary store of a persistent link", u"tmp", kKeyValueAttr_Temporary, ERR_FEATURE_NOT_SUPPORTED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ErrorOf([&] { link.CreateKeyValue(String(c.name.c_str()), c.attributes); }), c.code);
+  }
+  mDatabase->put_IsReadOnly(true);
+  EXPECT_EQ(ErrorOf([&] { link.CreateKeyValue(String(u"more"), 0); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { link.DropKeyValue(kept); }), ERR_DB_READ_ONLY);
+  mDatabase->put_IsReadOnly(false);
+  EXPECT_EQ(link.get_KeyValueCount(), 1u);
+  EXPECT_EQ(link.get_Statistics()->Get(Link_Statistics::kCreateKeyValue), 1);
+  EXPECT_EQ(Ex(link.CreateKeyValue(String(u"next"), 0)).get_ID(), 2) << "no refusal took an ID";
+}
+
 TEST_F(LinkKeyValues, ATemporaryLinkTakesTemporaryStoresOnly) {
   BinaryLinkSettings settings = Settings(kMany, kMany, false);
   settings.mTemporary = true;

@@ -17,6 +17,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/files/record_locks.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zkernel/tables/table_indirect.h"
@@ -55,6 +56,7 @@ class SourceTable final : public Table {
     Table::UpdateRecord(recID);
   }
   std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override {
+    if (mRealLocks) return Table::LockRecord(recID, kind, owner);
     auto held = mLocks.find(recID);
     if (mRefused.contains(recID) || (held != mLocks.end() && held->second.first != owner)) {
       auto conflict = std::make_unique<LockConflict>();
@@ -66,12 +68,14 @@ class SourceTable final : public Table {
     return nullptr;
   }
   bool UnlockRecord(uint32_t recID, uint32_t owner) override {
+    if (mRealLocks) return Table::UnlockRecord(recID, owner);
     auto held = mLocks.find(recID);
     if (held == mLocks.end() || held->second.first != owner) return false;
     mLocks.erase(held);
     return true;
   }
   uint32_t get_RecordLockKind(uint32_t recID) override {
+    if (mRealLocks) return Table::get_RecordLockKind(recID);
     auto held = mLocks.find(recID);
     return held == mLocks.end() ? 0 : held->second.second;
   }
@@ -85,6 +89,8 @@ class SourceTable final : public Table {
   Ids mUpdated;
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> mLocks;
   std::set<uint32_t> mRefused;
+  // The table's own lock words instead of the list above.
+  bool mRealLocks = false;
 };
 
 // Sources L (indexed "v": 10, 20, 30) and R ("v": 100, 200); join rows
@@ -297,6 +303,39 @@ TEST_F(JoinTableTest, AConflictOnTheThirdRowGivesBackTheLocksOfTheFirstTwo) {
   EXPECT_FALSE(join->UnlockRecords(nullptr, kOwner)) << "the answer is that of the last source";
   EXPECT_TRUE(left->Locked().empty());
   EXPECT_TRUE(right->Locked().empty());
+}
+
+TEST_F(JoinTableTest, ARefusedRequestKeepsTheExclusiveLocksTheOwnerHeldBefore) {
+  constexpr uint32_t kOwner = 5;
+  constexpr uint32_t kOther = 6;
+  left->mRealLocks = right->mRealLocks = true;
+  struct Case {
+    char const* name;
+    ELockKind kind;
+    bool wholeSet;
+  };
+  for (Case const& c : {Case{"exclusive row", kLockWrite, false}, Case{"shared row", kLockRead, false},
+                        Case{"exclusive set", kLockWrite, true}, Case{"shared set", kLockRead, true}}) {
+    SCOPED_TRACE(c.name);
+    // Held before: L's record 3 by the owner, R's record 2 by another one;
+    // row 3 is (3, 2), rows 1 and 2 lock L's 1 and 2 and R's 1 anew.
+    ASSERT_FALSE(left->LockRecord(3, kLockWrite, kOwner));
+    ASSERT_FALSE(right->LockRecord(2, kLockWrite, kOther));
+    std::unique_ptr<LockConflict> conflict =
+        c.wholeSet ? join->LockRecords(nullptr, c.kind, kOwner) : join->LockRecord(3, c.kind, kOwner);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->mTable, right.get());
+    EXPECT_EQ(conflict->mRecord, 2u);
+    EXPECT_EQ(left->get_RecordLockKind(3), uint32_t{kLockWrite}) << "the owner's earlier lock was given back";
+    EXPECT_TRUE(left->LockRecord(3, kLockWrite, kOther)) << "the earlier lock keeps others out";
+    for (uint32_t record : {1u, 2u}) EXPECT_EQ(left->get_RecordLockKind(record), 0u) << record;
+    EXPECT_EQ(right->get_RecordLockKind(1), 0u);
+    EXPECT_TRUE(left->UnlockRecord(3, kOwner));
+    EXPECT_TRUE(right->UnlockRecord(2, kOther));
+    EXPECT_FALSE(left->get_HasRecordLocks());
+    EXPECT_FALSE(right->get_HasRecordLocks());
+  }
+  for (uint32_t owner : {kOwner, kOther}) ReleaseOwnerSlot(owner);
 }
 
 TEST_F(JoinTableTest, LockingASetLocksOnlyItsRows) {

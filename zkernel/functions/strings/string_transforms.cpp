@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "zkernel/predicates/pattern/regex_predicate.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -271,7 +272,7 @@ ENode_Func_RegExReplace::Regex Compile(std::u16string_view pattern) {
 
 }  // namespace
 
-ENode_Func_RegExReplace::ENode_Func_RegExReplace() {
+ENode_Func_RegExReplace::ENode_Func_RegExReplace() : mTimeLimit(kRegExTimeLimit) {
   Describe("REGEX_REPLACE", kFuncCat_String, 3, 3, u"OriginalStr, PatternStr, ReplaceStr",
            u"The regular expressions are those of the IBM ICU library. Their syntax is described in the "
            u"regular expressions chapter of the ICU user guide "
@@ -279,7 +280,7 @@ ENode_Func_RegExReplace::ENode_Func_RegExReplace() {
 }
 
 ENode_Func_RegExReplace::ENode_Func_RegExReplace(ENode_Func_RegExReplace const& other)
-    : I_Unknown(other), StringFunctionNode(other) {}
+    : I_Unknown(other), StringFunctionNode(other), mTimeLimit(other.mTimeLimit) {}
 
 ENode_Func_RegExReplace::~ENode_Func_RegExReplace() = default;
 
@@ -328,6 +329,7 @@ bool ENode_Func_RegExReplace::Compute(uint32_t record, int32_t, std::u16string_v
   // every evaluation form.
   if (texts[0].empty()) return Empty(result);
   UErrorCode status = U_ZERO_ERROR;
+  uregex_setTimeLimit(regex, mTimeLimit, &status);
   uregex_setText(regex, texts[0].data(), static_cast<int32_t>(texts[0].size()), &status);
   auto capacity = static_cast<int32_t>(texts[0].size());
   for (;;) {
@@ -337,6 +339,11 @@ bool ENode_Func_RegExReplace::Compute(uint32_t record, int32_t, std::u16string_v
       capacity = length;
       status = U_ZERO_ERROR;
       continue;
+    }
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+      status = U_ZERO_ERROR;
+      uregex_setText(regex, u"", 0, &status);
+      throw xMethodError(ERR_METHOD_OUT_OF_RANGE, u"REGEX_REPLACE");
     }
     // A replacement naming a group the pattern does not have, say.
     if (U_FAILURE(status)) return false;

@@ -144,8 +144,12 @@ class ENode_Func_Replace final : public StringFunctionNode {
 
 // Case-sensitive regular expressions; $n in the replacement inserts group n
 // and a backslash escapes the next character. A pattern or a replacement
-// that is not valid gives NULL, never an error. The constant arguments are
-// read (and a constant pattern compiled) once, at preprocessing.
+// that is not valid gives NULL, never an error. The pattern comes from the
+// statement or from stored data: a replacement that runs past the match-step
+// limit (or the backtracking stack limit) throws xMethodError
+// ERR_METHOD_OUT_OF_RANGE ("REGEX_REPLACE") instead of holding the engine,
+// as REGEX does. The constant arguments are read (and a constant pattern
+// compiled) once, at preprocessing.
 class ENode_Func_RegExReplace final : public StringFunctionNode {
  public:
   ENode_Func_RegExReplace();
@@ -155,6 +159,9 @@ class ENode_Func_RegExReplace final : public StringFunctionNode {
   void InitStringKind() override;
   // The length of the result for the record.
   int32_t CalcStringLength(uint32_t record) override;
+  int32_t get_TimeLimit() const { return mTimeLimit; }
+  // Steps of one replacement before it is refused; 0 lifts the limit.
+  void put_TimeLimit(int32_t limit) { mTimeLimit = limit; }
 
   struct RegexCloser {
     void operator()(URegularExpression* regex) const;
@@ -171,6 +178,7 @@ class ENode_Func_RegExReplace final : public StringFunctionNode {
   std::array<bool, 3> mArgIsConstant{};
   // A constant argument is NULL or the constant pattern is not valid.
   bool mConstantIsNull = false;
+  int32_t mTimeLimit;
   Regex mRegex;
   std::array<std::u16string, 3> mConstants;
   std::array<CharBuffer, 3> mTexts;
