@@ -837,6 +837,9 @@ void ZBlob::RepairData(bool force) {
     mPrevValue->Assign(*mValue);
     mDirty = false;
   }
+  // The cleared references and the file's header reach the disk now: a
+  // repair the next crash undoes would leave the damage for the next open.
+  if (I_TableEx* table = get_TableEx()) table->Flush();
 }
 
 smart_ptr<I_Set> ZBlob::FindNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {

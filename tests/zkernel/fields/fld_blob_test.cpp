@@ -465,7 +465,9 @@ TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
   EXPECT_FALSE(Diagnose(text));
   EXPECT_NE(std::string(text.getBufferUtf8()).find("is bigger of the last segment"), std::string::npos)
       << text.getBufferUtf8();
+  uint32_t const flushes = mTable->mFlushes;
   mField->Repair();
+  EXPECT_EQ(mTable->mFlushes, flushes + 1) << "the repair is flushed with the table";
   EXPECT_EQ(Column().get_FirstSegment(bad), 0u);
   EXPECT_EQ(DataOf(good), Pattern(600));
   Load(bad);
