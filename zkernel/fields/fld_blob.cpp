@@ -155,9 +155,15 @@ void ZBlob::CreateStorageMaster() {
   mStorageMaster = MakeFldStorageMaster(kTypeBLOB, true, false, dynamic_cast<FldStorage*>(mStorage.get()));
 }
 
-void ZBlob::OpenStorage(bool) {
+void ZBlob::OpenStorage(bool forCreate) {
   // The data file and the segment file: NULL is segment 0, so no null map.
-  if (auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get())) storage->InitDataFile();
+  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  if (!storage) return;
+  storage->InitDataFile();
+  // A text kind may be indexed: its index opens with the column. Made only
+  // at the first search, it would be built anew over the records on every
+  // open, and could not be on a read-only database.
+  if (HasFlags(kFieldFlagIndexed)) storage->InitIndex(false, forCreate ? 1 : 0);
 }
 
 SegmentFile* ZBlob::get_SegmentFile() const {
