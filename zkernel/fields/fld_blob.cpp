@@ -481,6 +481,12 @@ void ZBlob::DeleteData() {
   mChangeKind = kChange_WithPrevious;
 }
 
+bool ZBlob::BlobCompact() const {
+  StGlobalEngineLock lock;
+  SegmentFile* file = get_SegmentFile();
+  return !file || file->get_DeletedHead() == 0;
+}
+
 bool ZBlob::get_Compressed() const {
   StGlobalEngineLock lock;
   return HasFlags(kFieldFlagCompressed);

@@ -506,6 +506,22 @@ TEST_P(BlobFieldTest, DiagnoseReportsAChainSharedByTwoRecords) {
       << text.getBufferUtf8();
 }
 
+// The interface's compaction only tells whether segments wait on the
+// deleted list; it frees nothing.
+TEST_P(BlobFieldTest, BlobCompactTellsWhetherTheDeletedListIsEmpty) {
+  uint32_t const recID = Add(Pattern(900));
+  Add(Pattern(300));
+  EXPECT_TRUE(mField->BlobCompact());
+  Update(recID, Pattern(100));  // the long chain goes to the deleted list
+  uint32_t const count = Segments().get_SegmentCount();
+  uint32_t const used = UsedSegments();
+  ASSERT_LT(used, count);
+  EXPECT_FALSE(mField->BlobCompact());
+  EXPECT_FALSE(mField->BlobCompact());
+  EXPECT_EQ(Segments().get_SegmentCount(), count);
+  EXPECT_EQ(UsedSegments(), used);
+}
+
 TEST_P(BlobFieldTest, CompactFreesChainsOfNoRecord) {
   uint32_t const recID = Add(Pattern(900));
   uint32_t const used = UsedSegments();
