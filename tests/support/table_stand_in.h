@@ -84,6 +84,8 @@ class TableStandIn : public UnknownImpl<I_TableEx>, public I_TableStorageHost {
   smart_ptr<I_Field> get_Field(uint16_t position) const override { return get_FieldPtr(position); }
   const String& get_Name() const override { return mName; }
   void put_ForceRead(bool) override {}
+  // Counted: a repair must leave its changes on disk.
+  void Flush() override { ++mFlushes; }
   bool FirstRecord() override { return false; }
   bool NextRecord() override { return false; }
   void SetBlank(EValueAccess) override {}
@@ -140,6 +142,7 @@ class TableStandIn : public UnknownImpl<I_TableEx>, public I_TableStorageHost {
   bool mSystem = false;
   bool mIndirect = false;
   std::vector<uint32_t> mForgottenClients;
+  uint32_t mFlushes = 0;
 
  private:
   int32_t mId;

@@ -480,6 +480,12 @@ void ZBlob::DeleteData() {
   mChangeKind = kChange_WithPrevious;
 }
 
+bool ZBlob::BlobCompact() const {
+  StGlobalEngineLock lock;
+  SegmentFile* file = get_SegmentFile();
+  return !file || file->get_DeletedHead() == 0;
+}
+
 bool ZBlob::get_Compressed() const {
   StGlobalEngineLock lock;
   return HasFlags(kFieldFlagCompressed);
@@ -842,6 +848,9 @@ void ZBlob::RepairData(bool force) {
     mPrevValue->Assign(*mValue);
     mDirty = false;
   }
+  // The cleared references and the file's header reach the disk now: a
+  // repair the next crash undoes would leave the damage for the next open.
+  if (I_TableEx* table = get_TableEx()) table->Flush();
 }
 
 smart_ptr<I_Set> ZBlob::FindNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {

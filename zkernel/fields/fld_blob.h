@@ -49,6 +49,10 @@ class I_FldBlobEx : public I_FldBlob {
   // Only before the segment file exists; never below 128.
   virtual void put_SegmentSize(uint32_t size) = 0;
   virtual void DeleteData() = 0;
+  // The interface's own compaction: true when the segment file has no
+  // deleted segments (its deleted list is empty); it changes nothing. The
+  // field's Compact is the one that frees chains and shortens the file.
+  virtual bool BlobCompact() const = 0;
   virtual void put_RawMode(bool raw) = 0;
   virtual bool get_RawMode() const = 0;
   // Reads the record's reference as the current value and answers it.
@@ -97,6 +101,7 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   uint32_t get_BlobSegmentSize() const override;
   void put_SegmentSize(uint32_t size) override;
   void DeleteData() override;
+  bool BlobCompact() const override;
   void put_RawMode(bool raw) override { mRawMode = raw; }
   bool get_RawMode() const override { return mRawMode; }
   uint32_t ReadFirstSegment(uint32_t recID) override;

@@ -8,6 +8,9 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/field_faces.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_iterator.h"
+#include "zkernel/indexes/index_iterators_plain.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/storage/table_storage.h"
@@ -686,6 +689,23 @@ uint32_t ZObjectPtr::get_MaxLeftRecID() {
   for (uint32_t record = 1; record <= physical; ++record)
     if (own->get_RecordExists(record)) largest = std::max(largest, ReadPointer(record));
   return largest;
+}
+
+smart_ptr<I_IndexIterator> ZObjectPtr::get_IndexIterator(I_Table* table, uint32_t side) {
+  StGlobalEngineLock lock;
+  I_TableEx* subject = KernelFace(table);
+  const bool targetSide = subject == mTarget && (subject != OwnTable() || side == kLeftSide);
+  if (!targetSide) {
+    auto* index = dynamic_cast<Index_Imp*>(KeyIndex());
+    return index ? smart_ptr<I_IndexIterator>(index->get_IndexIterator().get()) : nullptr;
+  }
+  if (!mTarget)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::ZObjectPtr::get_IndexIterator", __LINE__);
+  const uint32_t physical = mTarget->get_PhysicalRecordCount();
+  smart_ptr<BitSet> records(new BitSet(physical));
+  for (uint32_t record = 1; record <= physical; ++record)
+    if (mTarget->get_RecordExists(record)) records->Append(record);
+  return smart_ptr<I_IndexIterator>(MakeNewIndexIterator_RecID(smart_ptr<I_Set>(records.get())).get());
 }
 
 bool ZObjectPtr::DiagnoseLink(I_OStream* stream, int32_t verbosity) {

@@ -24,6 +24,7 @@
 
 namespace tqr {
 
+class I_IndexIterator;
 class I_TableEx;
 class I_DatabaseEx;
 class ValueSide;
@@ -174,6 +175,10 @@ class ZObjectPtr final : public Field_Imp,
   // The target's records that some record points at; null without a target.
   smart_ptr<I_Set> FindAllLinkedLeft();
   uint32_t get_MaxRightRecID();
+  // A walk of one side of the link: on the target's side (of a link from a
+  // table to itself, side 1) the target's record ids in order; otherwise
+  // the field's index in key order, null when it has none.
+  smart_ptr<I_IndexIterator> get_IndexIterator(I_Table* table, uint32_t side);
   // The largest record id stored in the field; 0 when none.
   uint32_t get_MaxLeftRecID();
   // Every stored pointer names a record of the target. With a stream, a

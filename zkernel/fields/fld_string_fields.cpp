@@ -454,6 +454,8 @@ void ZVarChar::RepairData(bool force) {
   if (!force && !IsDatabaseStorageSound()) return;
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
   if (storage && storage->get_VarCharFile()) storage->ClearDeletedValues(get_MaxRecordBytes());
+  // The emptied records reach the disk now, not at the table's next flush.
+  if (I_TableEx* table = get_TableEx()) table->Flush();
 }
 
 }  // namespace tqr

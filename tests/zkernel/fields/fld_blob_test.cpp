@@ -465,7 +465,9 @@ TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
   EXPECT_FALSE(Diagnose(text));
   EXPECT_NE(std::string(text.getBufferUtf8()).find("is bigger of the last segment"), std::string::npos)
       << text.getBufferUtf8();
+  uint32_t const flushes = mTable->mFlushes;
   mField->Repair();
+  EXPECT_EQ(mTable->mFlushes, flushes + 1) << "the repair is flushed with the table";
   EXPECT_EQ(Column().get_FirstSegment(bad), 0u);
   EXPECT_EQ(DataOf(good), Pattern(600));
   Load(bad);
@@ -502,6 +504,22 @@ TEST_P(BlobFieldTest, DiagnoseReportsAChainSharedByTwoRecords) {
   EXPECT_FALSE(Diagnose(text));
   EXPECT_NE(std::string(text.getBufferUtf8()).find("already used in record(s)"), std::string::npos)
       << text.getBufferUtf8();
+}
+
+// The interface's compaction only tells whether segments wait on the
+// deleted list; it frees nothing.
+TEST_P(BlobFieldTest, BlobCompactTellsWhetherTheDeletedListIsEmpty) {
+  uint32_t const recID = Add(Pattern(900));
+  Add(Pattern(300));
+  EXPECT_TRUE(mField->BlobCompact());
+  Update(recID, Pattern(100));  // the long chain goes to the deleted list
+  uint32_t const count = Segments().get_SegmentCount();
+  uint32_t const used = UsedSegments();
+  ASSERT_LT(used, count);
+  EXPECT_FALSE(mField->BlobCompact());
+  EXPECT_FALSE(mField->BlobCompact());
+  EXPECT_EQ(Segments().get_SegmentCount(), count);
+  EXPECT_EQ(UsedSegments(), used);
 }
 
 TEST_P(BlobFieldTest, CompactFreesChainsOfNoRecord) {

@@ -20,6 +20,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/indexes/index_iterator.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/storage/table_storage.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -404,6 +405,42 @@ TEST_F(ObjectPtrTest, CascadeCycleDeletesEachRecordOnce) {
   EXPECT_EQ(own.table->mDeletions, (Ids{2, 1}));
   EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{-1}));
   ExpectIndexMatchesColumn(*own.table, *field);
+}
+
+// The record ids a walk passes, in its order.
+Ids Walk(smart_ptr<I_IndexIterator> const& walk) {
+  Ids records;
+  if (!walk) return records;
+  for (uint32_t record = walk->First(); record != 0; record = walk->Next(nullptr)) records.push_back(record);
+  return records;
+}
+
+// The target's side walks the target's records; the own side (and any table
+// that is no side) the field's keys, here 1 (record 2) before 3 (records 1
+// and 3). A link from a table to itself tells its sides by number.
+TEST_F(ObjectPtrTest, IndexIteratorWalksTheTargetsRecordsOrTheFieldsKeys) {
+  TableWithStorage target(2, u"Target");
+  target.Grow(4);
+  TableWithStorage own(3, u"Own");
+  TableWithStorage other(4, u"Other");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
+  Append(*own.table, *field, 3);
+  Append(*own.table, *field, 1);
+  Append(*own.table, *field, 3);
+  ASSERT_TRUE(target.table->put_RecID(2));
+  target.table->DeleteRecord();
+
+  EXPECT_EQ(Walk(field->get_IndexIterator(target.table.get(), 2)), (Ids{1, 3, 4})) << "the target's side";
+  EXPECT_EQ(Walk(field->get_IndexIterator(own.table.get(), 1)), (Ids{2, 1, 3})) << "the own side";
+  EXPECT_EQ(Walk(field->get_IndexIterator(other.table.get(), 1)), (Ids{2, 1, 3})) << "no side of the link";
+
+  TableWithStorage tree(5, u"Tree");
+  smart_ptr<ZObjectPtr> parent = MakePointer(tree, &tree, true, kOnDelete_SetNull, u"parent");
+  Append(*tree.table, *parent, 0, true);
+  Append(*tree.table, *parent, 1);
+  EXPECT_EQ(Walk(parent->get_IndexIterator(tree.table.get(), 1)), (Ids{1, 2})) << "side 1 of a self link";
+  EXPECT_EQ(Walk(parent->get_IndexIterator(tree.table.get(), 2)), (Ids{2}))
+      << "side 2 of a self link walks the keys; a NULL pointer has none";
 }
 
 TEST_F(ObjectPtrTest, DeletingAllTargetRecordsWritesZero) {

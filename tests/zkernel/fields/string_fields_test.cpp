@@ -10,7 +10,9 @@
 #include "support/fake_schema.h"
 #include "support/set_members.h"
 #include "support/test_field.h"
+#include "zkernel/columns/var_char_storage.h"
 #include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/records/var_char_file.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -315,6 +317,44 @@ TEST(VarCharNullableTest, NullMapComesAndGoesWithNullable) {
   field->ReadValue(second);
   EXPECT_EQ(TextOf(*field->get_Value()), u"now set");
   EXPECT_FALSE(field->get_Value()->get_IsNull());
+}
+
+// The bytes the VarChar file holds for a record, whatever the table says of it.
+std::string StoredBytes(ZString& field, uint32_t recID) {
+  VarCharFile* file = dynamic_cast<VarCharStorage&>(*field.get_Storage()).get_VarCharFile();
+  std::string bytes(200, '\0');
+  bytes.resize(file->ReadValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return bytes;
+}
+
+// A record the table no longer has keeps its text in the VarChar file when
+// its deletion did not reach the file; a repair empties it, leaves the
+// others, and flushes the table so that the repair is on disk. Not forced, it
+// acts only over a database storage that passes its diagnosis: a field
+// without a database leaves everything, the flush included.
+TEST(VarCharRepairTest, EmptiesTheRecordsTheTableNoLongerHasAndFlushes) {
+  for (bool forced : {true, false}) {
+    SCOPED_TRACE(forced ? "forced" : "not forced");
+    test::DiskFieldTable table(false);
+    smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, kFieldFlagNullable, MaxLen(40));
+    for (char16_t const* text : {u"kept one", u"left behind", u"kept two"}) {
+      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
+      table.AppendRecord(*field);
+    }
+    table.table().mDeleted.push_back(2);
+    ASSERT_FALSE(StoredBytes(*field, 2).empty());
+    uint32_t const flushes = table.table().mFlushes;
+    if (forced)
+      field->Repair();
+    else
+      field->RepairData(false);
+    EXPECT_EQ(StoredBytes(*field, 2).empty(), forced);
+    EXPECT_EQ(table.table().mFlushes, flushes + (forced ? 1u : 0u));
+    for (uint32_t recID : {1u, 3u}) {
+      field->ReadValue(recID);
+      EXPECT_EQ(TextOf(*field->get_Value()), recID == 1 ? u"kept one" : u"kept two") << "record " << recID;
+    }
+  }
 }
 
 }  // namespace
