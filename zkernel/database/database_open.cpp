@@ -16,6 +16,7 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/database_upgrade.h"
 #include "zkernel/fields/field_imp.h"
@@ -205,6 +206,8 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   if (older) ConvertOlderFormat_(version);
   if (step == EFormatStep::kConvert) {
     if (version < kRelinkedFormat) RelinkSegmentFiles_();
+    if (auto const& convert = GetDatabaseEngines().mConvertFullText)
+      convert(static_cast<I_DatabaseEx&>(*this));
     ReindexTables_();
     // Marked current only once the whole file is in the current layout.
     header.put_FormatVersion(DatabaseHeader::kCurrentVersion);
