@@ -4,8 +4,11 @@
 // database closed; reindex and diagnose of the whole database.
 #include "zkernel/database/database_open.h"
 
+#include <string_view>
+
 #include "database_on_disk.h"
 #include "support/fake_schema.h"
+#include "zkernel/cipher/encryptor.h"
 #include "zkernel/triggers/trigger_kinds.h"
 
 namespace tqr {
@@ -233,6 +236,35 @@ TEST_P(DatabaseOpen, AnOpenFiresTheStartUpThenTheLogOnTrigger) {
   SetDatabaseTriggerFirer(previous);
   EXPECT_EQ(gFired, (std::vector<std::string>{"startup", "logon"}));
   database->Close();
+}
+
+// A database in memory has no journal and no schema in system tables: an
+// open of it keeps what memory holds and still fires the start-up trigger.
+TEST(DatabaseOpenInMemory, ReadsNoSystemTablesAndFiresTheStartUpTrigger) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "memory.zdb").c_str())));
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"kept"), kTblPermanent, kStorage_Default, 0);
+  table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  AddLongs(table, {5});
+  // No header or system tables to check a structure key against.
+  std::string_view const secret = "structure secret";
+  database->UseStructureEncryptionKey(smart_ptr<EncryptionKey>(MakeNewEncryptionKey(
+      reinterpret_cast<uint8_t const*>(secret.data()), static_cast<uint32_t>(secret.size()))));
+  database->RegisterDatabaseTrigger(
+      smart_ptr<I_Trigger>(new EventTrigger(u"startup", kTriggeredTime_After, kTriggerEvent_DB_StartUp)));
+  gFired.clear();
+  DatabaseTriggerFirer const previous = SetDatabaseTriggerFirer(
+      [](I_Trigger& trigger, I_Database&) { gFired.push_back(trigger.get_Name().getBufferUtf8()); });
+  EXPECT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+  SetDatabaseTriggerFirer(previous);
+  EXPECT_TRUE(database->get_IsOpen());
+  EXPECT_EQ(gFired, (std::vector<std::string>{"startup"}));
+  EXPECT_EQ(database->get_TableCount(), 1u) << "the tables in memory, none read twice";
+  EXPECT_EQ(Native(table).get_RecordCount(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "")) << "nothing on disk, no journal among it";
+  if (database->get_IsOpen()) database->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOpen, ::testing::Bool(), test::ByteOrderName);
