@@ -16,6 +16,7 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/context/client_status.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/database_upgrade.h"
@@ -115,7 +116,10 @@ void Database_imp::Open() {
     if (rolledBack) {
       // The journal put the pages back; the indexes are made again from the
       // records they index, and the result is checked.
-      ReindexTables_();
+      {
+        StClientStatus const status(String(u"Reindex database"));
+        ReindexTables_();
+      }
       if (gWarningsMode.Get() != 0) {
         bool const sound = DoDiagnose_(nullptr, kVerbose_Low);
         LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
@@ -237,6 +241,7 @@ void Database_imp::RelinkSegmentFiles_() {
 }
 
 void Database_imp::Reindex() {
+  StClientStatus const status(String(u"Reindex database"));
   StGlobalEngineLock lock;
   ReindexTables_();
 }

@@ -9,6 +9,8 @@
 #include "database_on_disk.h"
 #include "support/fake_schema.h"
 #include "zkernel/cipher/encryptor.h"
+#include "zkernel/context/client_context.h"
+#include "zkernel/context/i_client_handler.h"
 #include "zkernel/triggers/trigger_kinds.h"
 
 namespace tqr {
@@ -265,6 +267,37 @@ TEST(DatabaseOpenInMemory, ReadsNoSystemTablesAndFiresTheStartUpTrigger) {
   EXPECT_EQ(Native(table).get_RecordCount(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(folder / "")) << "nothing on disk, no journal among it";
   if (database->get_IsOpen()) database->Close();
+}
+
+// A server connection that keeps the statuses it is given.
+class StatusedConnection final : public I_ClientHandler {
+ public:
+  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
+  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
+  uint32_t get_LanguageID() override { return 1; }
+  void put_Status(String const& status) override { mStatuses.push_back(status.getBufferUtf8()); }
+
+  std::vector<std::string> mStatuses;
+};
+
+// A reindex run for a server connection shows in its status until it ends;
+// a caller inside the process has no status to show.
+TEST_P(DatabaseOpen, AReindexShowsInTheConnectionsStatus) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  AddLongs(MakeTable(*database, u"t", {u"n"}), {1});
+  StatusedConnection connection;
+  GetClientContext()->ClientHandler = &connection;
+  database->Reindex();
+  ClearCurrentClientContext();
+  EXPECT_EQ(connection.mStatuses, (std::vector<std::string>{"Reindex database", "Available"}));
+  database->Reindex();
+  EXPECT_EQ(connection.mStatuses.size(), 2u) << "no connection, no status";
+  database->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOpen, ::testing::Bool(), test::ByteOrderName);
