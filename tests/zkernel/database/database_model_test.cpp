@@ -3,6 +3,8 @@
 // at open, and must be among them; stored objects missing among them are
 // reported.
 
+#include <algorithm>
+
 #include "database_on_disk.h"
 
 namespace tqr {
@@ -108,6 +110,37 @@ TEST_P(DatabaseModel, ALinkDeclaredInCodeMustBeInTheStoredSchema) {
           << "the declared link has the stored pairs";
       database->Close();
     }
+  }
+}
+
+// Table IDs go on above the largest stored one, whatever its place in the
+// list, and after the two system tables when no user table is stored.
+TEST_P(DatabaseModel, TableIdsContinueAboveTheLargestStoredOne) {
+  struct Case {
+    char const* name;
+    std::vector<char16_t const*> made;
+    std::vector<char16_t const*> dropped;
+  };
+  for (Case const& c : {Case{"no user table", {}, {}},
+                        Case{"a gap between the stored ones", {u"a", u"b", u"c", u"d"}, {u"b", u"c"}},
+                        Case{"the largest dropped", {u"a", u"b", u"c"}, {u"c"}}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    int32_t largest = 0;
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      for (char16_t const* name : c.made) MakeTable(*database, name, {u"n"});
+      for (char16_t const* name : c.dropped) database->DropTable(database->get_Table(String(name)));
+      for (uint32_t i = 1; i <= database->get_TableCount(); ++i)
+        largest = std::max(largest, Native(database->get_Table(i)).get_ID());
+      database->Close();
+    }
+    smart_ptr<Database> database = OnDisk();
+    database->Open();
+    EXPECT_EQ(database->PeekNextTableID(false), c.made.empty() ? 3 : largest + 1);
+    database->Close();
   }
 }
 
