@@ -47,6 +47,9 @@ class I_ClientHandler {
   // The login name of the connection's user (CURRENT_USER); empty when the
   // handler keeps none.
   virtual String get_UserName() { return String(); }
+  // What the connection is busy with, as listings of connections show it
+  // ("Available" when idle); a handler that shows none ignores it.
+  virtual void put_Status(String const& /*status*/) {}
 
  protected:
   I_ClientHandler() = default;

@@ -465,6 +465,7 @@ class Database_imp : private DatabaseDestructionLock,
   // The stored schema below the database's own item, in its fixed order.
   void LoadStoredProperties_();
   void LoadStoredLinks_();
+  void LoadStoredTriggers_();
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
   // The pointer field whose link the item stores; null for another kind.
   ZObjectPtr* PointerOfItem_(uint32_t item, String const& name);

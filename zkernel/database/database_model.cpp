@@ -1,24 +1,29 @@
 // The database's side of reading its stored schema: the children below its
 // own item in a fixed order (tables with their fields, constraints and
-// compound indexes, then the links between them), the objects an
+// compound indexes, then the links between them, the other schema objects
+// and the database's triggers), the objects an
 // application declared in code before the open (the static model) matched
 // to the stored ones by name, and the ID counters continued above the
 // stored IDs.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "zkernel/constraints/constraint_factory.h"
+#include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/links/link_imp.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/schema/schema_catalogue.h"
 #include "zkernel/schema/schema_on_sys_tables.h"
 #include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/tables/table_schema.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -41,6 +46,9 @@ constexpr uint32_t kUpdateControlRow = 113;
 constexpr uint32_t kLinkStorageKindRow = 114;
 // What the database passes its link factory for a link read from the schema.
 constexpr uint32_t kLinkFromSchema = 1;
+// Catalogue IDs of a stored trigger's ID and name.
+constexpr int32_t kTriggerIdAttribute = -1501;
+constexpr int32_t kTriggerNameAttribute = -1504;
 
 I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
@@ -124,7 +132,37 @@ void Database_imp::LoadStoredProperties_() {
     if (I_SchemaStorable_Impl* part = SchemaPartOf(link.get()); part && part->get_SchemaID() <= 0)
       throw xLinkError(ERR_LINK_NOT_FOUND, SchemaObjectName(link.get()).c_str());
   LoadStoredSchemaObjects_();
+  LoadStoredTriggers_();
   LoadStoredKeyValues_();
+}
+
+void Database_imp::LoadStoredTriggers_() {
+  Schema_OnSysTables* store = StoreOf(mSchema.get());
+  if (!store) return;
+  std::optional<uint32_t> const idRow = CatalogueRowOfId(kTriggerIdAttribute);
+  std::optional<uint32_t> const nameRow = CatalogueRowOfId(kTriggerNameAttribute);
+  if (!idRow || !nameRow) return;
+  auto const& make = GetDatabaseEngines().mCreateTrigger;
+  // Every stored trigger's ID stays taken, also one left unloaded.
+  SchemaIdCounter triggerIds;
+  triggerIds.Reserve(static_cast<uint64_t>(std::max(mNextIds[kTrigger], 1) - 1));
+  LoadChildrenOfKind(
+      *store, kDatabaseItem, ESchemaKind::kTrigger,
+      [&](uint32_t child) {
+        if (!make) return;
+        smart_ptr<I_Trigger> trigger = make(static_cast<I_DatabaseEx&>(*this), store->GetLong(child, *idRow),
+                                            store->GetString(child, *nameRow));
+        if (!trigger) return;
+        if (I_SchemaStorable_Impl* part = SchemaPartOf(trigger.get())) {
+          part->put_SchemaParent(this);
+          part->put_SchemaID(static_cast<int32_t>(child));
+          part->LoadFromSchema();
+        }
+        mTriggers.Add(trigger);
+      },
+      &triggerIds, WarnLoadFailure);
+  uint64_t const next = std::min<uint64_t>(triggerIds.get_Next(), std::numeric_limits<int32_t>::max());
+  mNextIds[kTrigger] = std::max(mNextIds[kTrigger], static_cast<int32_t>(next));
 }
 
 void Database_imp::LoadStoredLinks_() {

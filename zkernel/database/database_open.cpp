@@ -16,6 +16,8 @@
 
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/context/client_context.h"
+#include "zkernel/context/client_status.h"
+#include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/database_upgrade.h"
 #include "zkernel/fields/field_imp.h"
@@ -118,7 +120,10 @@ void Database_imp::Open() {
     if (rolledBack) {
       // The journal put the pages back; the indexes are made again from the
       // records they index, and the result is checked.
-      ReindexTables_();
+      {
+        StClientStatus const status(String(u"Reindex database"));
+        ReindexTables_();
+      }
       if (gWarningsMode.Get() != 0) {
         bool const sound = DoDiagnose_(nullptr, kVerbose_Low);
         LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
@@ -209,6 +214,8 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   if (older) ConvertOlderFormat_(version);
   if (step == EFormatStep::kConvert) {
     if (version < kRelinkedFormat) RelinkSegmentFiles_();
+    if (auto const& convert = GetDatabaseEngines().mConvertFullText)
+      convert(static_cast<I_DatabaseEx&>(*this));
     ReindexTables_();
     // Marked current only once the whole file is in the current layout.
     header.put_FormatVersion(DatabaseHeader::kCurrentVersion);
@@ -238,6 +245,7 @@ void Database_imp::RelinkSegmentFiles_() {
 }
 
 void Database_imp::Reindex() {
+  StClientStatus const status(String(u"Reindex database"));
   StGlobalEngineLock lock;
   ReindexTables_();
 }

@@ -54,7 +54,9 @@ void Type_Imp::RegisterDerivedType(I_Type* type) {
 }
 
 void Type_Imp::UnRegisterDerivedType(I_Type* type) {
-  if (mDerived) std::erase(*mDerived, type);
+  if (!type) return;
+  if (!mDerived || std::erase(*mDerived, type) == 0)
+    throw xTypeError(ERR_TYPE_WRONG_BASETYPE, type->get_TypeName().c_str(), get_TypeName().c_str());
 }
 
 uint32_t Type_Imp::get_DerivedTypeCount() const {

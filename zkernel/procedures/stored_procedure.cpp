@@ -49,6 +49,16 @@ StoredProcedure::StoredProcedure(I_DatabaseEx* database) : mDatabase(database) {
   put_SchemaKind(ESchemaKind::kProcedure);
 }
 
+StoredProcedure_Extension::StoredProcedure_Extension(I_DatabaseEx* database, String const& name,
+                                                     uint16_t minimum, uint16_t maximum, int32_t level,
+                                                     Entry entry, void* userData)
+    : StoredProcedure(database, 0, name, String(), nullptr, kSP_Extension),
+      mExtensionLevel(level),
+      mEntry(entry),
+      mUserData(userData) {
+  SetArgumentCounts(minimum, maximum);
+}
+
 INTERFACE_ITEM const* StoredProcedure::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {
       {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},

@@ -58,9 +58,9 @@ class StoredProcedureGoods : public Goods_Imp {
   virtual String const& DescribedName_() const = 0;
 };
 
-class StoredProcedure final : public UnknownJoined<UnknownImpl<StoredProcedureFace>, StoredProcedureGoods,
-                                                   Consumer_Imp, ForeignPlugin_imp>,
-                              public I_SchemaStorable_Impl {
+class StoredProcedure : public UnknownJoined<UnknownImpl<StoredProcedureFace>, StoredProcedureGoods,
+                                             Consumer_Imp, ForeignPlugin_imp>,
+                        public I_SchemaStorable_Impl {
  public:
   static constexpr int32_t kObjectKind = 5;
 
@@ -114,7 +114,7 @@ class StoredProcedure final : public UnknownJoined<UnknownImpl<StoredProcedureFa
   String const& DescribedName_() const override { return mName; }
 
  private:
-  bool Writes_() const { return get_IsStored(); }
+  bool Writes_() const { return get_IsStored() && get_IsPersistent(); }
 
   I_DatabaseEx* mDatabase;
   SP_Language mLanguage = kSP_SQL;
@@ -128,6 +128,36 @@ class StoredProcedure final : public UnknownJoined<UnknownImpl<StoredProcedureFa
   mutable SP_Statistics mStatistics;
   uint16_t mMinArguments = 0;
   uint16_t mMaxArguments = 0;
+};
+
+// A procedure that a loaded extension registers for a database or for all
+// databases (no database): language extension, the argument counts and
+// deterministic level the extension gives, its native entry and the data
+// handed back to that entry. It keeps no definition in any schema: nothing
+// of it is written or read, whatever schema it is placed under.
+class StoredProcedure_Extension final : public StoredProcedure {
+ public:
+  // The entry as the host function table received it; the SQL layer that
+  // runs the procedure calls it in that table's procedure form.
+  using Entry = void (*)();
+
+  StoredProcedure_Extension(I_DatabaseEx* database, String const& name, uint16_t minimum, uint16_t maximum,
+                            int32_t level, Entry entry, void* userData);
+
+  // The extension's level, whatever the procedure's own setting says.
+  int32_t get_DeterministicLevel() const override { return mExtensionLevel; }
+  bool get_IsPersistent() const override { return false; }
+  Entry get_Entry() const { return mEntry; }
+  void* get_UserData() const { return mUserData; }
+
+ protected:
+  void StoreDefinition() override {}
+  void LoadDefinition() override {}
+
+ private:
+  int32_t mExtensionLevel;
+  Entry mEntry;
+  void* mUserData;
 };
 
 }  // namespace tqr

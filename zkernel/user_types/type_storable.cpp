@@ -16,7 +16,14 @@ Type_Imp_Storable::Type_Imp_Storable(I_DatabaseEx* database, int32_t id, String 
 }
 
 Type_Imp_Storable::~Type_Imp_Storable() {
-  if (auto* base = dynamic_cast<Type_Imp*>(get_BaseType().get())) base->UnRegisterDerivedType(this);
+  // A type names its base before the base lists it, so a type going away
+  // may be one its base never listed.
+  auto* base = dynamic_cast<Type_Imp*>(get_BaseType().get());
+  for (uint32_t i = 1; base && i <= base->get_DerivedTypeCount(); ++i)
+    if (base->get_DerivedType(i) == this) {
+      base->UnRegisterDerivedType(this);
+      break;
+    }
 }
 
 String Type_Imp_Storable::get_Description() const {

@@ -1,25 +1,35 @@
 // The diagnose of a whole database: a damaged index or record header is
 // found alike by the serial check and by the parallel check of the user
-// tables; the parallel check serves only a diagnose without a stream; and
-// the database's EXPLAIN entry holds those of its tables.
+// tables; the parallel check serves only a diagnose without a stream; the
+// database's EXPLAIN entry holds those of its tables; and damaged links and
+// key-value stores are reported too.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/binary_links/binary_link_imp.h"
+#include "zkernel/binary_links/binary_link_storage.h"
+#include "zkernel/binary_links/install_binary_links.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_open.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/field_imp.h"
+#include "zkernel/fields/fld_binary_ex.h"
 #include "zkernel/indexes/i_index.h"
+#include "zkernel/key_values/key_value_on_index.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
 namespace {
@@ -185,6 +195,58 @@ TEST_F(DatabaseDiagnose, TheDatabaseEntryHoldsThoseOfItsTables) {
 TEST_F(DatabaseDiagnose, ADiagnoseWithoutAnEntryOrAStreamOnlyAnswers) {
   EXPECT_TRUE(mDatabase->DiagnoseToStream(nullptr, kVerbose_VeryHigh, nullptr));
   EXPECT_TRUE(mDatabase->DiagnoseToFile(nullptr, kVerbose_VeryHigh, nullptr));
+}
+
+// A damaged link and a damaged key-value store fail the database's check:
+// without a stream the link alone fails it, and with one every damaged
+// object is reported, none of them thrown.
+TEST_F(DatabaseDiagnose, DamagedLinksAndKeyValueStoresAreReportedNotThrown) {
+  InstallBinaryLinkConstructor();
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(mDatabase->get_Table(String(u"t1")).get()), smart_ptr<I_Unknown>(&Table2()),
+      kLinkSide_Many, kLinkSide_Many, kOnDelete_SetNull, kStorage_Default, kLinkStorage_Permanent);
+  smart_ptr<I_Link> link = mDatabase->CreateLink(
+      String(u"pairs"), kLink_BinaryLink,
+      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+  auto& pairs = dynamic_cast<Binary_Link_Imp&>(*link);
+  pairs.LinkRecords({5, 9});
+  smart_ptr<I_KeyValue> kv = mDatabase->CreateKeyValue(String(u"kv"), 0);
+  auto& store = dynamic_cast<KeyValue_OnIndex_imp&>(*kv);
+  smart_ptr<I_Value> value(toValue_string(String(std::u16string(3000, u'v').c_str())));
+  store.Insert(String(u"long"), value.get());
+  ASSERT_TRUE(Check(false)) << "sound before the damage";
+
+  struct Case {
+    char const* name;
+    std::function<void()> damage;
+    std::vector<std::string> reported;
+  };
+  std::vector<Case> const cases{
+      {"a pair missing from the link's left index",
+       [&] { dynamic_cast<LinkIndex&>(*pairs.get_LeftStorage()).Remove(5, 9); },
+       {"Etalon [key,value] [5,9] is not found in checked index."}},
+      {"and a stored value naming a segment past the store's file",
+       [&] {
+         std::vector<char> const beyond = MakeImageReference(store.get_SegmentFile()->get_SegmentCount() + 1);
+         store.get_VarCharFile()->WriteValue(1, beyond.data(), static_cast<uint32_t>(beyond.size()));
+       },
+       {"Etalon [key,value] [5,9] is not found in checked index.",
+        "of value for key = \"long\" is bigger of the last segment"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    bool sound = true;
+    EXPECT_NO_THROW(sound = Check(false));
+    EXPECT_FALSE(sound) << "without a stream";
+    String text;
+    smart_ptr<I_OStream> stream(new String_Stream(text));
+    EXPECT_NO_THROW(sound = mDatabase->Diagnose(stream, kVerbose_VeryHigh));
+    EXPECT_FALSE(sound) << "with a report";
+    std::string const report = text.getBufferUtf8();
+    for (std::string const& line : c.reported)
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
 }
 
 }  // namespace

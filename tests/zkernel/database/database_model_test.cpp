@@ -3,7 +3,17 @@
 // at open, and must be among them; stored objects missing among them are
 // reported.
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "database_on_disk.h"
+#include "support/fake_schema.h"
+#include "zkernel/database/database_engines.h"
+#include "zkernel/schema/schema_catalogue.h"
+#include "zkernel/schema/schema_on_sys_tables.h"
+#include "zkernel/triggers/trigger_kinds.h"
 
 namespace tqr {
 namespace {
@@ -108,6 +118,91 @@ TEST_P(DatabaseModel, ALinkDeclaredInCodeMustBeInTheStoredSchema) {
           << "the declared link has the stored pairs";
       database->Close();
     }
+  }
+}
+
+// Table IDs go on above the largest stored one, whatever its place in the
+// list, and after the two system tables when no user table is stored.
+TEST_P(DatabaseModel, TableIdsContinueAboveTheLargestStoredOne) {
+  struct Case {
+    char const* name;
+    std::vector<char16_t const*> made;
+    std::vector<char16_t const*> dropped;
+  };
+  for (Case const& c : {Case{"no user table", {}, {}},
+                        Case{"a gap between the stored ones", {u"a", u"b", u"c", u"d"}, {u"b", u"c"}},
+                        Case{"the largest dropped", {u"a", u"b", u"c"}, {u"c"}}}) {
+    SCOPED_TRACE(c.name);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove_all(entry.path());
+    int32_t largest = 0;
+    {
+      smart_ptr<Database> database = OnDisk();
+      database->Create();
+      for (char16_t const* name : c.made) MakeTable(*database, name, {u"n"});
+      for (char16_t const* name : c.dropped) database->DropTable(database->get_Table(String(name)));
+      for (uint32_t i = 1; i <= database->get_TableCount(); ++i)
+        largest = std::max(largest, Native(database->get_Table(i)).get_ID());
+      database->Close();
+    }
+    smart_ptr<Database> database = OnDisk();
+    database->Open();
+    EXPECT_EQ(database->PeekNextTableID(false), c.made.empty() ? 3 : largest + 1);
+    database->Close();
+  }
+}
+
+// A trigger as the SQL layer's factory makes it from a stored item.
+class StoredTrigger final : public test::Counted<I_Trigger> {
+ public:
+  explicit StoredTrigger(String const& name) : mName(name) {}
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_After; }
+  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_DDL_Create; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+
+ private:
+  String mName;
+};
+
+// The database's stored triggers come back through the SQL layer's factory;
+// without one they are left unloaded, and their IDs stay taken either way.
+TEST_P(DatabaseModel, StoredTriggersComeBackThroughTheFactoryOnly) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+    for (auto const& [id, name] : {std::pair{4, u"audit"}, std::pair{9, u"stamp"}}) {
+      uint32_t const item = store.AddObject(ESchemaKind::kTrigger, kDatabaseItem);
+      String const text(name);
+      store.PutLong(item, *CatalogueRowOfId(-1501), id, false);
+      store.PutString(item, *CatalogueRowOfId(-1504), &text, false);
+    }
+    database->Close();
+  }
+  struct EnginesInPlace {
+    DatabaseEngines saved = GetDatabaseEngines();
+    ~EnginesInPlace() { GetDatabaseEngines() = saved; }
+  } const restore;
+  std::vector<std::string> made;
+  for (bool factory : {false, true}) {
+    SCOPED_TRACE(factory ? "with a factory" : "without one");
+    made.clear();
+    if (factory)
+      GetDatabaseEngines().mCreateTrigger = [&](I_DatabaseEx&, int32_t id, String const& name) {
+        made.push_back(std::to_string(id) + " " + name.getBufferUtf8());
+        return smart_ptr<I_Trigger>(new StoredTrigger(name));
+      };
+    smart_ptr<Database> database = OnDisk();
+    database->Open();
+    EXPECT_EQ(made, factory ? (std::vector<std::string>{"4 audit", "9 stamp"}) : std::vector<std::string>{});
+    EXPECT_EQ(database->get_TriggerCount(), factory ? 2u : 0u);
+    EXPECT_EQ(database->GetNextTriggerID(), 10) << "above every stored ID";
+    database->Close();
   }
 }
 

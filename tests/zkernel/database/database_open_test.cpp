@@ -4,8 +4,13 @@
 // database closed; reindex and diagnose of the whole database.
 #include "zkernel/database/database_open.h"
 
+#include <string_view>
+
 #include "database_on_disk.h"
 #include "support/fake_schema.h"
+#include "zkernel/cipher/encryptor.h"
+#include "zkernel/context/client_context.h"
+#include "zkernel/context/i_client_handler.h"
 #include "zkernel/triggers/trigger_kinds.h"
 
 namespace tqr {
@@ -232,6 +237,66 @@ TEST_P(DatabaseOpen, AnOpenFiresTheStartUpThenTheLogOnTrigger) {
   database->Open();
   SetDatabaseTriggerFirer(previous);
   EXPECT_EQ(gFired, (std::vector<std::string>{"startup", "logon"}));
+  database->Close();
+}
+
+// A database in memory has no journal and no schema in system tables: an
+// open of it keeps what memory holds and still fires the start-up trigger.
+TEST(DatabaseOpenInMemory, ReadsNoSystemTablesAndFiresTheStartUpTrigger) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_RAM, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "memory.zdb").c_str())));
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"kept"), kTblPermanent, kStorage_Default, 0);
+  table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  AddLongs(table, {5});
+  // No header or system tables to check a structure key against.
+  std::string_view const secret = "structure secret";
+  database->UseStructureEncryptionKey(smart_ptr<EncryptionKey>(MakeNewEncryptionKey(
+      reinterpret_cast<uint8_t const*>(secret.data()), static_cast<uint32_t>(secret.size()))));
+  database->RegisterDatabaseTrigger(
+      smart_ptr<I_Trigger>(new EventTrigger(u"startup", kTriggeredTime_After, kTriggerEvent_DB_StartUp)));
+  gFired.clear();
+  DatabaseTriggerFirer const previous = SetDatabaseTriggerFirer(
+      [](I_Trigger& trigger, I_Database&) { gFired.push_back(trigger.get_Name().getBufferUtf8()); });
+  EXPECT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+  SetDatabaseTriggerFirer(previous);
+  EXPECT_TRUE(database->get_IsOpen());
+  EXPECT_EQ(gFired, (std::vector<std::string>{"startup"}));
+  EXPECT_EQ(database->get_TableCount(), 1u) << "the tables in memory, none read twice";
+  EXPECT_EQ(Native(table).get_RecordCount(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "")) << "nothing on disk, no journal among it";
+  if (database->get_IsOpen()) database->Close();
+}
+
+// A server connection that keeps the statuses it is given.
+class StatusedConnection final : public I_ClientHandler {
+ public:
+  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
+  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
+  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
+  uint32_t get_LanguageID() override { return 1; }
+  void put_Status(String const& status) override { mStatuses.push_back(status.getBufferUtf8()); }
+
+  std::vector<std::string> mStatuses;
+};
+
+// A reindex run for a server connection shows in its status until it ends;
+// a caller inside the process has no status to show.
+TEST_P(DatabaseOpen, AReindexShowsInTheConnectionsStatus) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  AddLongs(MakeTable(*database, u"t", {u"n"}), {1});
+  StatusedConnection connection;
+  GetClientContext()->ClientHandler = &connection;
+  database->Reindex();
+  ClearCurrentClientContext();
+  EXPECT_EQ(connection.mStatuses, (std::vector<std::string>{"Reindex database", "Available"}));
+  database->Reindex();
+  EXPECT_EQ(connection.mStatuses.size(), 2u) << "no connection, no status";
   database->Close();
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 
 namespace tqr {
 namespace {
+
+using test::ErrorOf;
 
 TEST(TypeFactory, ScalarCategoriesGiveTheirBuiltInType) {
   struct Case {
@@ -79,13 +82,23 @@ TEST(TypeFactory, DerivedTypesAreListedOnceUntilUnregistered) {
   smart_ptr<Type_Imp> b = MakeType(nullptr, 3, vcRealType);
   EXPECT_EQ(base->get_DerivedTypeCount(), 0u);
   EXPECT_EQ(base->get_DerivedType(1), nullptr);
-  base->UnRegisterDerivedType(a.get());  // nothing listed yet
+  EXPECT_EQ(ErrorOf([&] { base->UnRegisterDerivedType(a.get()); }), uint32_t{ERR_TYPE_WRONG_BASETYPE})
+      << "nothing listed yet";
   base->RegisterDerivedType(a.get());
   base->RegisterDerivedType(b.get());
   base->RegisterDerivedType(a.get());
   ASSERT_EQ(base->get_DerivedTypeCount(), 2u);
   EXPECT_EQ(base->get_DerivedType(2), static_cast<I_Type*>(b.get()));
   base->UnRegisterDerivedType(a.get());
+  ASSERT_EQ(base->get_DerivedTypeCount(), 1u);
+  try {
+    base->UnRegisterDerivedType(a.get());
+    ADD_FAILURE() << "a type unlisted already";
+  } catch (xTypeError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_TYPE_WRONG_BASETYPE});
+    EXPECT_EQ(error.get_Param(1), a->get_TypeName()) << "the type that is not listed";
+    EXPECT_EQ(error.get_Param(2), base->get_TypeName()) << "the type it is not listed by";
+  }
   ASSERT_EQ(base->get_DerivedTypeCount(), 1u);
   EXPECT_EQ(base->get_DerivedType(1), static_cast<I_Type*>(b.get()));
   EXPECT_EQ(base->get_DerivedType(0), nullptr);

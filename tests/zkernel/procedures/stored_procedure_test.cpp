@@ -282,5 +282,38 @@ TEST_F(Procedures, AReadOnlyDatabaseRefusesEveryChange) {
   mDatabase->put_IsReadOnly(false);
 }
 
+void NativeEntry() {}
+
+// A procedure an extension registers keeps the extension's settings and no
+// definition: placed under the database, nothing of it reaches the schema,
+// and a read-only database does not refuse its changes.
+TEST_F(Procedures, AnExtensionProcedureIsNeverStored) {
+  Create(u"kept");
+  int userData = 0;
+  smart_ptr<StoredProcedure_Extension> native(
+      new StoredProcedure_Extension(mDatabase.get(), String(u"native"), 1, 3, 2, &NativeEntry, &userData));
+  native->put_SchemaParent(mDatabase.get());
+  mDatabase->AddProcedure(smart_ptr<I_StoredProcedure>(native.get()));
+  EXPECT_EQ(Find(u"native").get(), static_cast<I_StoredProcedure*>(native.get()));
+  EXPECT_EQ(native->get_Language(), kSP_Extension);
+  EXPECT_EQ(native->get_MinArgumentCount(), 1);
+  EXPECT_EQ(native->get_MaxArgumentCount(), 3);
+  EXPECT_EQ(native->get_Entry(), &NativeEntry);
+  EXPECT_EQ(native->get_UserData(), &userData);
+  mDatabase->put_IsReadOnly(true);
+  native->put_Text(String(u"x"));
+  native->put_IsUDF(true);
+  native->put_DeterministicLevel(3);
+  native->put_UDFResultLength(4);
+  mDatabase->put_IsReadOnly(false);
+  EXPECT_EQ(native->get_DeterministicLevel(), 2) << "the extension's level";
+  native->SaveToSchema(0, 0);
+  EXPECT_EQ(native->get_SchemaID(), 0) << "no item written";
+  native = nullptr;
+  Reopen();
+  EXPECT_TRUE(Find(u"kept"));
+  EXPECT_FALSE(Find(u"native")) << "registered again by its extension, never read back";
+}
+
 }  // namespace
 }  // namespace tqr

@@ -233,6 +233,12 @@ TEST_P(TypeEnum, ABaseTypeIsFoundAgainAndLearnsOfItsDescendant) {
   smart_ptr<I_Type> keepBase = mDatabase->get_Type(String(u"Base"));
   mDatabase->DropType(mDatabase->get_Type(String(u"Derived")));
   EXPECT_EQ(baseBack.get_DerivedTypeCount(), 0u);
+  // Naming a base does not list the type there: one its base never listed
+  // goes without asking the base to forget it.
+  Type_Enum& loose = NewEnum(u"Loose", {u"c"});
+  loose.RegisterBaseType(smart_ptr<I_Type>(static_cast<Type_Imp*>(&baseBack)));
+  EXPECT_EQ(ErrorOf([&] { mDatabase->DropType(mDatabase->get_Type(String(u"Loose"))); }), 0u);
+  EXPECT_EQ(baseBack.get_DerivedTypeCount(), 0u);
 }
 
 TEST_P(TypeEnum, AReadOnlyDatabaseRefusesEveryChange) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,41 @@ TEST_F(Views, ANewTextDropsTheCompiledQueryAndWarnsTheUsers) {
   EXPECT_TRUE(view->get_SelectNode()) << "kept until the next compilation";
   EXPECT_EQ(user->resets, 1) << "the users compiled against the old query";
   EXPECT_EQ(user->get_UsedCount(), 0u);
+}
+
+// The rows the query engine keeps for a view go with what they were made
+// from: a new table in their place, a new compiled query or a new text
+// drops the table from the database.
+TEST_F(Views, TheMaterializedTableIsDroppedWhenItsQueryChanges) {
+  smart_ptr<I_View> view = Create(u"v");
+  struct Case {
+    char const* name;
+    std::function<void()> change;
+  };
+  int made = 0;
+  auto table = [&] {
+    std::u16string const name = u"rows" + std::u16string(1, static_cast<char16_t>(u'a' + made++));
+    return mDatabase->CreateTable(String(name.c_str()), kTblTemporary, kStorage_Default, 0);
+  };
+  std::vector<Case> const cases = {
+      {"another table", [&] { view->put_MaterializedTable(table()); }},
+      {"a new compiled query", [&] { view->put_SqlNode(MakeNode()); }},
+      {"no compiled query", [&] { view->put_SqlNode(nullptr); }},
+      {"a new text", [&] { view->put_Text(String(u"CREATE VIEW v AS SELECT 2")); }},
+      {"no table", [&] { view->put_MaterializedTable(nullptr); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_Table> rows = table();
+    String const name = rows->get_Name();
+    view->put_MaterializedTable(rows);
+    EXPECT_EQ(view->get_MaterializedTable().get(), rows.get());
+    c.change();
+    EXPECT_NE(view->get_MaterializedTable().get(), rows.get());
+    StWarningsModeSaver const quiet;
+    EXPECT_FALSE(mDatabase->get_Table(name)) << "dropped from its database";
+    view->put_MaterializedTable(nullptr);
+  }
 }
 
 TEST_F(Views, AChangeOfWhatTheViewReadsRunsDownTheChainOfUsers) {
