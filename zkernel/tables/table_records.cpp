@@ -507,9 +507,16 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
-  for (uint16_t position = 1; position <= get_FieldCount(); ++position)
-    if (I_FieldEx* field = FieldEx(position)) field->ClearDeletedValue(recID);
-  uint32_t const next = MarkRecordDeleted(recID);
+  uint32_t next = 0;
+  try {
+    next = MarkRecordDeleted(recID);
+  } catch (xException const&) {
+    // A record the storage kept keeps its keys too: they go back from the
+    // record buffer, which still holds its values, or searches by an index
+    // would no longer find it.
+    if (get_RecordExists(recID)) UpdateIndexesOnAdd(recID);
+    throw;
+  }
   TrimLockWords();
   DeleteRecordKeyValues(recID);
   TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kDelete));
