@@ -503,17 +503,37 @@ void Field_Imp::put_Name(const String& name) {
   if (mRecord) mRecord->RenameField(this, name);
   mName = name;
   if (!texts) return;
+  auto takeOldName = [&] {
+    if (mRecord) mRecord->RenameField(this, oldName);
+    mName = oldName;
+  };
   try {
     // The new texts are compiled against the table where the field already
     // answers to its new name.
     texts->Prepare(oldName, name);
-    WriteSchemaText(u"Name", &name);
   } catch (...) {
-    if (mRecord) mRecord->RenameField(this, oldName);
-    mName = oldName;
+    takeOldName();
     throw;
   }
-  texts->Commit();
+  // All or nothing: every text was made and checked above; a store that
+  // fails now puts back what was stored, so that the schema never holds the
+  // new name beside a text that still names the old one (which would not
+  // compile when the database opens).
+  try {
+    WriteSchemaText(u"Name", &name);
+    texts->Commit();
+  } catch (xException const&) {
+    takeOldName();
+    // The old texts compile again only under the old name.
+    texts->Restore();
+    try {
+      WriteSchemaText(u"Name", &oldName);
+    } catch (xException const&) {
+      // The failure that stopped the rename goes on below and says why the
+      // schema could not be written.
+    }
+    throw;
+  }
 }
 
 void Field_Imp::put_IndexName(String const& name) {

@@ -242,12 +242,36 @@ void FieldRenameInTexts::Prepare(String const& oldName, String const& newName) {
   }
 }
 
+namespace {
+
+void PutText(Constraint_Check_Imp* check, Method_SQL* formula, String const& text) {
+  if (check)
+    check->put_CheckText(text);
+  else
+    formula->put_Text(text);
+}
+
+}  // namespace
+
 void FieldRenameInTexts::Commit() {
+  mReached = 0;
   for (Dependent& dependent : mDependents) {
-    if (dependent.mCheck)
-      dependent.mCheck->put_CheckText(dependent.mNewText);
-    else
-      dependent.mFormula->put_Text(dependent.mNewText);
+    // The one that fails may have taken its new text in memory already.
+    ++mReached;
+    PutText(dependent.mCheck, dependent.mFormula, dependent.mNewText);
+  }
+}
+
+void FieldRenameInTexts::Restore() {
+  while (mReached > 0) {
+    Dependent& dependent = mDependents[--mReached];
+    try {
+      PutText(dependent.mCheck, dependent.mFormula, dependent.mText);
+    } catch (xException const&) {
+      // The check or formula holds its old text in memory whether or not
+      // the store went through; the caller goes on with the failure that
+      // stopped the rename, which says why the schema could not be written.
+    }
   }
 }
 

@@ -65,7 +65,16 @@ class FieldRenameInTexts {
   // a formula would read itself.
   void Prepare(String const& oldName, String const& newName);
   // Each check and formula takes its new text, stored as its definition.
+  // A store that fails stops the walk and the error goes on; the texts
+  // stored so far stay until `Restore`.
   void Commit();
+  // After a `Commit` that failed, with the field (or the table) answering to
+  // its old name again: every check and formula that `Commit` reached takes
+  // its old text back, in memory and in the schema. The failure that stopped
+  // the rename is the one the caller reports: a store that fails again here
+  // does not replace it, and the walk goes on so that every text in memory
+  // is the old one.
+  void Restore();
 
  private:
   // What a compiled text reads: the schema objects its binding used and, in
@@ -94,6 +103,8 @@ class FieldRenameInTexts {
   // A rename of the table: only qualifiers change.
   bool mOfTable = false;
   std::vector<Dependent> mDependents;
+  // How many dependents `Commit` began to store, the failing one included.
+  size_t mReached = 0;
 };
 
 }  // namespace tqr

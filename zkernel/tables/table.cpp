@@ -182,7 +182,11 @@ I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
 
 void Table::ReleaseRecordData(uint32_t field, uint32_t record) {
   I_FieldEx* fieldEx = FieldEx(static_cast<uint16_t>(field));
-  if (fieldEx && mRecord && mRecord->get_RecID() == record) fieldEx->SetCurrentNull();
+  if (!fieldEx) return;
+  // The storage asks only once the record is marked deleted: a deletion it
+  // could not mark keeps every value of the record, its long items too.
+  fieldEx->ClearDeletedValue(record);
+  if (mRecord && mRecord->get_RecID() == record) fieldEx->SetCurrentNull();
 }
 
 smart_ptr<I_SortSources> Table::get_SortSources() {
@@ -286,12 +290,18 @@ smart_ptr<ArraySet> Table::SortByField(smart_ptr<I_Set> set, I_Field* field, boo
 
 void Table::OnDatabaseDestroy() {
   StGlobalEngineLock lock;
-  // The database goes: nothing of it may stay reachable from the table.
+  // The database goes: nothing of it may stay reachable from the table. Its
+  // files go with it, and so does the storage over them: a table held
+  // longer answers as one without records and refuses every change as one
+  // whose storage is not open.
+  mStorage = nullptr;
   put_OwnerParent(nullptr);
   if (I_EncryptableEx* parent = get_EncryptionParent()) {
     parent->RemoveEncryptionChild(this);
     put_EncryptionParent(nullptr);
   }
+  if (mRecord) mRecord->put_RecID(0);
+  ForEachField([](I_Field* field) { field->OnDatabaseDestroy(); });
   mDatabase = nullptr;
 }
 

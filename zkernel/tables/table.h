@@ -203,9 +203,10 @@ class Table : private TableDestructionLock,
   // The storage (a new reference) and its replacement.
   virtual smart_ptr<I_Storage> get_Storage() const { return mStorage; }
   virtual void put_Storage(smart_ptr<I_Storage> storage) { mStorage = std::move(storage); }
-  // The name under which a query refers to the table: a stored table has none.
-  virtual void put_Alias(String const&) {}
-  virtual String get_Alias() const { return String(); }
+  // The label under which a query refers to the table (its alias): a stored
+  // table keeps none and ignores one given.
+  virtual void put_Label(String const&) {}
+  virtual String get_Label() const { return String(); }
   // True adds a table that depends on this one, false takes one away.
   virtual void RegisterDependent(bool add);
   uint32_t get_DependentCount() const { return mDependents; }
@@ -510,6 +511,10 @@ class Table : private TableDestructionLock,
   virtual void DeleteLinkedRecordsOf(uint32_t recID);
   virtual void UpdateLinkedRecordsOf(uint32_t recID);
   virtual void DeleteAllLinkedRecordsOf();
+  // The storage's next record id after a deletion of `recID`, with the
+  // record marked deleted. A storage that cannot mark it keeps the record
+  // whole (its count and existence bit) and throws.
+  virtual uint32_t MarkRecordDeleted(uint32_t recID);
 
   // Throws xDBError ERR_DB_READ_ONLY when the storage is read-only.
   void CheckWritable() const;
@@ -527,9 +532,6 @@ class Table : private TableDestructionLock,
   // Makes the storage and the record buffer of the structure (when missing)
   // and, unless the kind is kTblResultTable, the system fields.
   void InitStorage(uint32_t storageKind);
-  // The storage's next record id after a deletion of `recID`, with the
-  // record marked deleted.
-  uint32_t MarkRecordDeleted(uint32_t recID);
   // The user positions of the fields marked changed, as a set; empty when
   // none is marked.
   std::vector<I_FieldEx*> ChangedFields() const;

@@ -19,6 +19,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/array/array_item_types.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -363,9 +364,14 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
       CheckEnumConversion(*fieldEx, *type, RecordIDsOf(nullptr));
   if (typeCode == kTypeArray) {
-    if (!properties || !properties->get_Property(u"arrayitemtype")) throw xTypeError(ERR_TYPE_NOT_FOUND, "");
-    if (!properties->get_Property(u"arrayitemcount"))
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
+    // The item type and count are refused here, before the values move: a
+    // column of items it cannot hold would take the values and lose them.
+    smart_ptr<I_Property> itemType = properties ? properties->get_Property(u"arrayitemtype") : nullptr;
+    if (!itemType) throw xTypeError(ERR_TYPE_NOT_FOUND, "");
+    CheckSupportedArrayTypes(static_cast<uint32_t>(itemType->get_Long()));
+    smart_ptr<I_Property> itemCount = properties->get_Property(u"arrayitemcount");
+    if (!itemCount) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
+    CheckSupportedArraySize(static_cast<uint32_t>(itemCount->get_Long()));
   }
   // Every refusal comes before the first change.
   CheckFieldNotInCompoundIndex(field.get());

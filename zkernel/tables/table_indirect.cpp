@@ -935,7 +935,7 @@ String Table_Indirect::get_JoinTableName(uint32_t table) const {
   Table* source = join ? join->get_SourceTable(table) : nullptr;
   if (!source) return get_Name();
   // A query names an operand by its alias when it gave one.
-  String alias = source->get_Alias();
+  String alias = source->get_Label();
   return alias.isEmpty() ? source->get_Name() : alias;
 }
 

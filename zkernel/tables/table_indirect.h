@@ -98,8 +98,8 @@ class Table_Indirect : public Table {
   // cannot take an order: xFeatureError, and the rows stay.
   smart_ptr<ArraySet> Sort(smart_ptr<I_Set> set, smart_ptr<SortOrder> order, bool distinct) override;
   void OnDatabaseDestroy() override;
-  void put_Alias(String const& alias) override { mAlias = alias; }
-  String get_Alias() const override { return mAlias; }
+  void put_Label(String const& alias) override { mAlias = alias; }
+  String get_Label() const override { return mAlias; }
   void CheckRecordExists(uint32_t recID) const override;
   void LoadCurrentRecord() override;
 

@@ -221,16 +221,35 @@ void Table::put_Name(const String& name) {
   mName = name;
   try {
     texts.Prepare(oldName, name);
-    if (mDatabase) StoreName(name);
   } catch (...) {
     mName = oldName;
+    throw;
+  }
+  // All or nothing: every text was made and checked above; a store that
+  // fails now puts back what was stored, so that the schema never holds the
+  // new name beside a text that still qualifies by the old one (which would
+  // not compile when the database opens).
+  try {
+    if (mDatabase) StoreName(name);
+    texts.Commit();
+  } catch (xException const&) {
+    mName = oldName;
+    // The old texts compile again only under the old name.
+    texts.Restore();
+    if (mDatabase) {
+      try {
+        StoreName(oldName);
+      } catch (xException const&) {
+        // The failure that stopped the rename goes on below and says why
+        // the schema could not be written.
+      }
+    }
     throw;
   }
   // The database finds the entry to move under the name the table has now.
   mName = oldName;
   if (mDatabase) mDatabase->RenameTable(this, name);
   mName = name;
-  texts.Commit();
   NotifyGoods();
 }
 
@@ -488,9 +507,16 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   UpdateIndexesOnDelete(recID);
-  for (uint16_t position = 1; position <= get_FieldCount(); ++position)
-    if (I_FieldEx* field = FieldEx(position)) field->ClearDeletedValue(recID);
-  uint32_t const next = MarkRecordDeleted(recID);
+  uint32_t next = 0;
+  try {
+    next = MarkRecordDeleted(recID);
+  } catch (xException const&) {
+    // A record the storage kept keeps its keys too: they go back from the
+    // record buffer, which still holds its values, or searches by an index
+    // would no longer find it.
+    if (get_RecordExists(recID)) UpdateIndexesOnAdd(recID);
+    throw;
+  }
   TrimLockWords();
   DeleteRecordKeyValues(recID);
   TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kDelete));

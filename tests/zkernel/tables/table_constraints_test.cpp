@@ -367,9 +367,10 @@ TEST(TableConstraintsTest, TemporaryConstraintsOnlyCountAChange) {
   EXPECT_EQ(part->get_SchemaID(), 0);
 }
 
-// Every refusal of a field's drop comes before the first change: a compound
-// index that holds the field leaves its constraints in place.
-TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
+// Every refusal of a field's drop or conversion comes before the first
+// change: a compound index that holds the field leaves its constraints in
+// place.
+TEST(TableConstraintsTest, DroppingOrConvertingAFieldRefusesBeforeItChangesAnything) {
   Fixture t;
   t.Create(u"pk", kConstraint_PrimaryKey, 0);
   t.Create(u"ub", kConstraint_Unique, 1);
@@ -380,6 +381,14 @@ TEST(TableConstraintsTest, DroppingAFieldRefusesBeforeItChangesAnything) {
   EXPECT_EQ(ErrorOf([&] { drop(0); }), ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION);
   EXPECT_EQ(ErrorOf([&] { drop(2); }), ERR_COMPOUND_INDEX_EXISTS);
   EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck", "bc"}));
+  // A conversion refuses as early: the check that reads the field stays,
+  // and so does the field.
+  EXPECT_EQ(
+      ErrorOf([&] { t.table->ConvertField(smart_ptr<I_Field>(t.fields[2].get()), kTypeDouble, 0, nullptr); }),
+      ERR_COMPOUND_INDEX_EXISTS);
+  EXPECT_EQ(t.Names(), (Names{"pk", "ub", "ck", "bc"}));
+  EXPECT_EQ(t.table->get_Field(3).get(), static_cast<I_Field*>(t.fields[2].get()));
+  EXPECT_TRUE(t.table->get_FieldHasConstraints(3));
 
   t.table->RemoveCompoundIndex(bc.get());
   drop(2);

@@ -3,6 +3,7 @@
 // checked before anything changes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/array/array_item_types.h"
 
 namespace tqr {
 namespace {
@@ -178,6 +180,44 @@ TEST(TableConvertFieldTest, RefusalComesBeforeAnyConstraintGoes) {
   EXPECT_THROW(table->ConvertField(field, kTypeDouble, 0, nullptr), xIndexError);
   EXPECT_TRUE(table->mRemovedConstraintsOf.empty());
   EXPECT_EQ(table->get_Field(1).get(), field.get());
+}
+
+// An array needs an item type and count it can hold; one it cannot is
+// refused before the values move, and the field stays as it was.
+TEST(TableConvertFieldTest, AnArrayOfItemsItCannotHoldIsRefusedFirst) {
+  struct Case {
+    char const* mName;
+    std::optional<uint32_t> mItemType;
+    std::optional<uint32_t> mItemCount;
+    uint32_t mError;
+  };
+  Case const cases[] = {
+      {"no item type", std::nullopt, 3u, ERR_TYPE_NOT_FOUND},
+      {"no item count", kTypeLong, std::nullopt, ERR_FEATURE_NOT_SUPPORTED},
+      {"pointer items", kTypeObjectPtr, 3u, ERR_FEATURE_NOT_SUPPORTED},
+      {"array items", kTypeArray, 3u, ERR_FEATURE_NOT_SUPPORTED},
+      {"too many items", kTypeLong, kMaxArrayDimension + 1, ERR_FEATURE_NOT_SUPPORTED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<GuardedTable> table(new GuardedTable());
+    smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, 1, nullptr);
+    field->get_Value()->put_Long(7);
+    table->AddRecord();
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    if (c.mItemType) properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(*c.mItemType)));
+    if (c.mItemCount) properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(*c.mItemCount)));
+    uint32_t error = 0;
+    try {
+      table->ConvertField(field, kTypeArray, 1, properties);
+    } catch (xException const& e) {
+      error = e.get_ErrorCode();
+    }
+    EXPECT_EQ(error, c.mError);
+    EXPECT_EQ(table->get_Field(1).get(), field.get());
+    ASSERT_TRUE(table->FirstRecord());
+    EXPECT_EQ(field->get_Value()->get_Long(), 7);
+  }
 }
 
 TEST(TableConvertFieldTest, PlainFieldCannotBecomeAMethod) {

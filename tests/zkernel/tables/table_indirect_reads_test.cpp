@@ -126,7 +126,7 @@ TEST(IndirectKeyTest, JoinRowsCheckTheJoinsKeyAndTheirOwn) {
 TEST(IndirectJoinNameTest, JoinedTablesAreNamedByTheirAliasElseTheirName) {
   Stored aliased(u"inner", 23);
   smart_ptr<Table_Indirect> inner = ListView(aliased.table);
-  inner->put_Alias(String(u"i"));
+  inner->put_Label(String(u"i"));
   Stored plain(u"plain", 24);
   Joined joined({smart_ptr<Table>(inner.get()), plain.table});
   struct NameCase {

@@ -269,10 +269,10 @@ TEST_F(IndirectTableTest, TruncateIsRefused) {
 }
 
 TEST_F(IndirectTableTest, AliasIsKeptAndTheStoredTableIgnoresIt) {
-  view->put_Alias(String(u"x"));
-  base.table->put_Alias(String(u"y"));
-  EXPECT_EQ(view->get_Alias(), String(u"x"));
-  EXPECT_TRUE(base.table->get_Alias().isEmpty());
+  view->put_Label(String(u"x"));
+  base.table->put_Label(String(u"y"));
+  EXPECT_EQ(view->get_Label(), String(u"x"));
+  EXPECT_TRUE(base.table->get_Label().isEmpty());
 }
 
 // A stored table that notes the record locks asked of it.

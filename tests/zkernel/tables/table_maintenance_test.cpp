@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "support/test_field.h"
+#include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/database/database.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/rowsets/row_set.h"
 
@@ -90,6 +95,21 @@ TEST(TableMaintenanceTest, ReindexRebuildsEveryIndex) {
   t.table->Compact();
   t.table->Defragment();
   EXPECT_EQ(t.FindA(5), (Ids{r1, r2}));
+}
+
+// A table whose database is closed rebuilds nothing and says why: nothing
+// of it can be read then.
+TEST(TableMaintenanceTest, ReindexOfAClosedDatabaseOnlyWarns) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "closed.zdb").c_str())));
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"T"), kTblPermanent, kStorage_Default, 0);
+  table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
+  database->Close();
+  test::WarningsCollector warnings;
+  EXPECT_NO_THROW(dynamic_cast<Table&>(*table).Reindex());
+  EXPECT_EQ(warnings.Entries(), std::vector<std::string>{"Can not reindex table - database is not open : T"});
 }
 
 TEST(TableMaintenanceTest, RepairSetsTheRecordCountOfTheRecordsThere) {

@@ -9,6 +9,7 @@
 
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
+#include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database.h"
 #include "zkernel/schema/consumer.h"
@@ -18,6 +19,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
@@ -181,6 +183,42 @@ TEST(TableObjectTest, ChangesNeedAnOpenStorage) {
     try {
       change.second();
       FAIL() << "a closed table changed";
+    } catch (xOSFileError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_OPEN);
+    }
+  }
+}
+
+// A table an application still holds when its database is closed and gone
+// reaches nothing of the database: it answers as a table without records
+// and refuses every change as one whose storage is not open.
+TEST(TableObjectTest, ATableHeldPastItsDatabaseRefusesChangesAndReadsNothing) {
+  test::TempFolder folder;
+  smart_ptr<I_Table> table;
+  {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "gone.zdb").c_str())));
+    database->Create();
+    table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+    smart_ptr<I_Field> field = table->CreateField(String(u"v"), kTypeLong, kFieldFlagIndexed, nullptr);
+    field->get_Value()->put_Long(5);
+    table->AddRecord();
+    database->Close();
+  }
+  Table& gone = dynamic_cast<Table&>(*table);
+  EXPECT_EQ(gone.get_DatabasePtr(), nullptr);
+  EXPECT_EQ(gone.get_RecordCount(), 0u);
+  EXPECT_FALSE(gone.FirstRecord());
+  EXPECT_FALSE(gone.put_RecID(1));
+  for (auto const& change : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"add", [&] { gone.AddRecord(); }},
+           {"update", [&] { gone.UpdateRecord(1); }},
+           {"delete", [&] { gone.DeleteRecord(1); }},
+           {"delete all", [&] { gone.DeleteAllRecords(nullptr); }}}) {
+    SCOPED_TRACE(change.first);
+    try {
+      change.second();
+      FAIL() << "a table of a closed database changed";
     } catch (xOSFileError const& error) {
       EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_OPEN);
     }

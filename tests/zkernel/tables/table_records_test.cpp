@@ -34,6 +34,8 @@ class StepTable final : public Table {
 
   Steps mSteps;
   std::string mRefuse;
+  // The storage cannot mark a record deleted (and keeps it).
+  bool mMarkFails = false;
 
  protected:
   void CheckConstraintsOnAdd() override { Note("constraints add"); }
@@ -48,6 +50,11 @@ class StepTable final : public Table {
   void DeleteLinkedRecordsOf(uint32_t recID) override { Note("linked delete", recID); }
   void UpdateLinkedRecordsOf(uint32_t recID) override { Note("linked update", recID); }
   void DeleteAllLinkedRecordsOf() override { Note("linked delete all"); }
+  uint32_t MarkRecordDeleted(uint32_t recID) override {
+    if (!mMarkFails) return Table::MarkRecordDeleted(recID);
+    Note("storage refuses", recID);
+    throw xOSFileError(ERR_OS_FILE, "steps");
+  }
 
  private:
   void Note(std::string step, uint32_t recID = 0) {
@@ -180,6 +187,23 @@ TEST_F(TableRecordsTest, DeleteAsksTheLinksBeforeTheRecordGoes) {
   table->DeleteRecord(3);
   table->DeleteRecord(1);
   EXPECT_EQ(table->get_RecID(), 0u) << "an empty table has no current record";
+}
+
+// A record the storage cannot mark deleted stays, and so do its index keys:
+// they go back after the storage's error, which goes on to the caller.
+TEST_F(TableRecordsTest, ARecordTheStorageKeepsGetsItsKeysBack) {
+  Add(5);
+  Add(6);
+  table->mSteps.clear();
+  table->mMarkFails = true;
+  EXPECT_THROW(table->DeleteRecord(2), xOSFileError);
+  EXPECT_EQ(table->mSteps, (Steps{"constraints delete 2", "links delete 2", "linked delete 2",
+                                  "indexes delete 2", "storage refuses 2", "indexes add 2"}));
+  EXPECT_TRUE(table->get_RecordExists(2));
+  EXPECT_EQ(table->get_RecordCount(), 2u);
+  table->mMarkFails = false;
+  table->DeleteRecord(2);
+  EXPECT_FALSE(table->get_RecordExists(2));
 }
 
 TEST_F(TableRecordsTest, RefusedDeleteKeepsTheRecord) {

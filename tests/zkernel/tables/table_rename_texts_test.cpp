@@ -2,7 +2,9 @@
 // of its calculated fields' formulas that qualify a field by the table's name
 // follow it (in their own quotes), so after reopening every check still
 // refuses what it refused and every formula still computes; a name that no
-// text can spell is refused and nothing changes.
+// text can spell is refused and nothing changes; a schema store that fails
+// part way through a rename of the table or of a field leaves the old name
+// and every old text, in memory and after reopening.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -17,6 +19,7 @@
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -31,6 +34,100 @@ namespace {
 
 using test::ErrorOf;
 using Row = std::vector<std::optional<int32_t>>;
+
+// The database's schema seen through a store whose planned write fails
+// (with the error of a file that cannot be written) before it changes
+// anything; every other call goes through.
+class FailingSchema final : public UnknownImpl<I_Schema> {
+ public:
+  explicit FailingSchema(smart_ptr<I_Schema> store) : mStore(std::move(store)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{1, FaceOffset<I_Schema>(this)}, {0, 0}};
+    return kTable;
+  }
+  // The k-th write from now (from 1) fails; 0 plans none.
+  void PlanFailureAt(uint32_t k) {
+    mWrites = 0;
+    mFailAt = k;
+    mFailed = false;
+  }
+  bool get_Failed() const { return mFailed; }
+
+  bool get_IsActive() const override { return mStore->get_IsActive(); }
+  bool get_IsReadOnly() const override { return mStore->get_IsReadOnly(); }
+  uint32_t get_SystemIndexCount() const override { return mStore->get_SystemIndexCount(); }
+  uint32_t get_SystemLinkCount() const override { return mStore->get_SystemLinkCount(); }
+  void IncrementChangeCounter() override { mStore->IncrementChangeCounter(); }
+  uint64_t get_ChangeCounter() const override { return mStore->get_ChangeCounter(); }
+  void CreateSystemTables() override { mStore->CreateSystemTables(); }
+  void OpenSystemTables() override { mStore->OpenSystemTables(); }
+  void CloseSystemTables() override { mStore->CloseSystemTables(); }
+  void FlushSystemTables() override { mStore->FlushSystemTables(); }
+  int32_t ReadInt(I_SchemaStorable_Impl const& object, String const& property, bool* found) const override {
+    return mStore->ReadInt(object, property, found);
+  }
+  int32_t ReadInt(int32_t schemaId, String const& property, bool* found) const override {
+    return mStore->ReadInt(schemaId, property, found);
+  }
+  int64_t ReadInt64(I_SchemaStorable_Impl const& object, String const& property,
+                    int64_t fallback) const override {
+    return mStore->ReadInt64(object, property, fallback);
+  }
+  String ReadString(I_SchemaStorable_Impl const& object, String const& property) const override {
+    return mStore->ReadString(object, property);
+  }
+  String ReadLongText(I_SchemaStorable_Impl const& object, String const& property) const override {
+    return mStore->ReadLongText(object, property);
+  }
+  int32_t ReadInt(I_SchemaStorable_Impl const& object, uint32_t code, bool* found) const override {
+    return mStore->ReadInt(object, code, found);
+  }
+  String ReadString(I_SchemaStorable_Impl const& object, uint32_t code) const override {
+    return mStore->ReadString(object, code);
+  }
+  void WriteString(I_SchemaStorable_Impl& object, String const& property, String const* text,
+                   bool flag) override {
+    BeforeWrite();
+    mStore->WriteString(object, property, text, flag);
+  }
+  void WriteInt(I_SchemaStorable_Impl& object, String const& property, int64_t value, bool flag) override {
+    BeforeWrite();
+    mStore->WriteInt(object, property, value, flag);
+  }
+  void WriteLongText(I_SchemaStorable_Impl& object, String const& property, String const& text,
+                     bool flag) override {
+    BeforeWrite();
+    mStore->WriteLongText(object, property, text, flag);
+  }
+  void WriteString(I_SchemaStorable_Impl& object, uint32_t code, String const& text) override {
+    BeforeWrite();
+    mStore->WriteString(object, code, text);
+  }
+  void WriteInt(I_SchemaStorable_Impl& object, uint32_t code, int64_t value) override {
+    BeforeWrite();
+    mStore->WriteInt(object, code, value);
+  }
+  void DeleteStoredProperty(I_SchemaStorable_Impl& object, String const& property) override {
+    BeforeWrite();
+    mStore->DeleteStoredProperty(object, property);
+  }
+  void RemoveDefinition(I_SchemaStorable_Impl& object) override {
+    BeforeWrite();
+    mStore->RemoveDefinition(object);
+  }
+
+ private:
+  void BeforeWrite() {
+    if (mFailAt == 0 || ++mWrites != mFailAt) return;
+    mFailed = true;
+    throw xOSFileError(ERR_OS_FILE, "sysItemDescription");
+  }
+
+  smart_ptr<I_Schema> mStore;
+  uint32_t mWrites = 0;
+  uint32_t mFailAt = 0;
+  bool mFailed = false;
+};
 
 struct Text {
   char16_t const* owner;
@@ -209,6 +306,101 @@ TEST_P(TableRenameTexts, ANameNoTextCanSpellIsRefusedAndChangesNothing) {
   Rename(unspellable.c_str());
   Reopen();
   EXPECT_EQ(std::string(T().get_Name().getBufferUtf8()), "q\"`");
+}
+
+// A rename stores the new name and every rewritten text; a store that fails
+// at any of those writes puts back what was stored, so that the table (or
+// the field) keeps its old name and every check and formula its old text,
+// in memory, in the database's name map and in the schema, and each still
+// refuses and computes as before. The sweep ends with the rename that no
+// planned failure reaches, which takes everything to the new name.
+TEST_P(TableRenameTexts, AStoreThatFailsPartWayLeavesTheOldNameAndEveryOldText) {
+  struct Case {
+    char const* mWhat;
+    bool mOfTable;
+    char16_t const* mOldName;
+    char16_t const* mNewName;
+    // The field the table's first field answers to before and after.
+    char16_t const* mOldField;
+    char16_t const* mNewField;
+    std::vector<Text> mOld;
+    std::vector<Text> mNew;
+  };
+  Case const cases[] = {
+      {"field a to x",
+       false,
+       u"a",
+       u"x",
+       u"a",
+       u"x",
+       {{u"positive", "t.a > 0"}, {u"small", "t.b < 100 OR b IS NULL"}, {u"total", "t.a + t.b"}},
+       {{u"positive", "t.x > 0"}, {u"small", "t.b < 100 OR b IS NULL"}, {u"total", "t.x + t.b"}}},
+      {"table t to renamed",
+       true,
+       u"t",
+       u"renamed",
+       u"x",
+       u"x",
+       {{u"positive", "t.x > 0"}, {u"small", "t.b < 100 OR b IS NULL"}, {u"total", "t.x + t.b"}},
+       {{u"positive", "renamed.x > 0"},
+        {u"small", "renamed.b < 100 OR b IS NULL"},
+        {u"total", "renamed.x + renamed.b"}}},
+  };
+  Check(u"positive", u"t.a > 0");
+  Check(u"small", u"t.b < 100 OR b IS NULL");
+  Formula(u"total", u"t.a + t.b");
+  ASSERT_EQ(Add({1, 2}), 1u);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    bool renamed = false;
+    for (uint32_t k = 1; k < 40 && !renamed; ++k) {
+      SCOPED_TRACE("failure at write " + std::to_string(k));
+      // The table answers to either name afterwards.
+      Table& table = T();
+      smart_ptr<FailingSchema> failing(new FailingSchema(table.get_SchemaContainer()));
+      failing->PlanFailureAt(k);
+      table.put_SchemaContainer(smart_ptr<I_Schema>(failing.get()));
+      uint32_t const error = ErrorOf([&] {
+        if (c.mOfTable)
+          table.put_Name(String(c.mNewName));
+        else
+          F(c.mOldName).put_Name(String(c.mNewName));
+      });
+      table.put_SchemaContainer(nullptr);
+      renamed = !failing->get_Failed();
+      if (renamed) {
+        ASSERT_EQ(error, 0u);
+        if (c.mOfTable) mName = c.mNewName;
+        break;
+      }
+      ASSERT_EQ(error, static_cast<uint32_t>(ERR_OS_FILE));
+      for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "after reopening" : "before reopening");
+        if (reopened) Reopen();
+        EXPECT_EQ(std::string(T().get_Name().getBufferUtf8()), String(mName).getBufferUtf8());
+        if (c.mOfTable) {
+          EXPECT_EQ(mDatabase->FindTable(String(c.mNewName)), nullptr);
+        }
+        EXPECT_NE(T().FindField(String(c.mOldField)), nullptr);
+        if (!c.mOfTable) {
+          EXPECT_EQ(T().FindField(String(c.mNewField)), nullptr);
+        }
+        ExpectTexts(c.mOld);
+        EXPECT_EQ(ErrorOf([&] { Add({0, 1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+        EXPECT_EQ(ErrorOf([&] { Add({1, 100}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+        EXPECT_EQ(Stored(1, u"total"), 3);
+      }
+    }
+    ASSERT_TRUE(renamed) << "every write of the rename failed";
+    for (bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "renamed, after reopening" : "renamed, before reopening");
+      if (reopened) Reopen();
+      EXPECT_NE(T().FindField(String(c.mNewField)), nullptr);
+      ExpectTexts(c.mNew);
+      EXPECT_EQ(ErrorOf([&] { Add({0, 1}); }), ERR_CONSTRAINT_CHECK_VIOLATION);
+      EXPECT_EQ(Stored(1, u"total"), 3);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TableRenameTexts, ::testing::Bool(),
