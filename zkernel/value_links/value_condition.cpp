@@ -82,25 +82,8 @@ smart_ptr<I_ENode> MakeNotNullsCondition(ValueSide const& side) {
   return JoinedByAnd(std::move(tests));
 }
 
-namespace {
-
-bool HasBinaryPart(ValueSide const& side) {
-  for (uint32_t i = 0; i < side.get_Count(); ++i) {
-    const uint32_t type = side.get_Field(i)->get_Type();
-    if (type == kTypeFixedBinary || type == kTypeVarBinary) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 smart_ptr<I_Set> FindByCondition(ValueSide const& target, ValueSide const& source, ValueTuple const& values) {
   if (NullsOf(values) == kTuple_SomeNull) return nullptr;
-  // The equality node does not compare a binary field with a binary
-  // constant byte for byte (it finds no fixed-length value and misses
-  // values that begin with zero bytes): a key with a binary part is found
-  // by the fields' own look-ups, which compare the bytes.
-  if (HasBinaryPart(target) || HasBinaryPart(source)) return target.Find(values);
   smart_ptr<I_ENode> condition = MakeEqualValuesCondition(target, source, values);
   smart_ptr<I_RowSet> found = ResolveWhere(static_cast<I_Table*>(target.get_Table()), condition.get());
   return found ? found->get_Set() : nullptr;

@@ -25,8 +25,8 @@ smart_ptr<I_ENode> MakeNotNullsCondition(ValueSide const& side);
 
 // The records of `target`'s table for which the equality condition of the
 // values holds (ResolveWhere); a tuple that mixes NULL and values finds
-// nothing without a search. A key with a binary part is found by the
-// fields' own look-ups instead, which compare its bytes. Null when none.
+// nothing without a search. Binary parts compare byte for byte. Null when
+// none.
 smart_ptr<I_Set> FindByCondition(ValueSide const& target, ValueSide const& source, ValueTuple const& values);
 // The records of the side's table for which the IS NOT NULL condition holds.
 smart_ptr<I_Set> FindNotNullsByCondition(ValueSide const& side);

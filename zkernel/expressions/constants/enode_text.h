@@ -118,7 +118,8 @@ class ENode_HexStr : public ENode_Const {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
-  uint8_t const* get_Bytes(uint32_t) override { return mBytes.data(); }
+  // Never null, also for no bytes: null would say the node holds none.
+  uint8_t const* get_Bytes(uint32_t) override { return mBytes.empty() ? &kNoBytes : mBytes.data(); }
   // Copies up to 2 * capacity bytes; an odd count ends in a unit whose high
   // byte is zero.
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
@@ -137,6 +138,9 @@ class ENode_HexStr : public ENode_Const {
 
   std::string mHexText;
   std::vector<uint8_t> mBytes;
+
+ private:
+  static constexpr uint8_t kNoBytes = 0;
 };
 
 #define TQR_ENODE_BINARY_CLASS(Name, ValueType)                                                       \

@@ -8,6 +8,7 @@
 #include "zkernel/context/client_context.h"
 #include "zkernel/expressions/constants/enode_const.h"
 #include "zkernel/expressions/constants/value_to_enode.h"
+#include "zkernel/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -276,8 +277,25 @@ char16_t* ENode_Pred_CmpOp_strdata_val_Policy::Buffer::Settle(int32_t bound) {
   return mHeap.get();
 }
 
+ENode_Pred_CmpOp_strdata_val_Policy::Outcome ENode_Pred_CmpOp_strdata_val_Policy::CompareBytes(
+    I_ENode& left, I_ENode& right, uint32_t record) {
+  // The text buffers hold the copies: bound units give room for 2 * bound + 2 bytes.
+  auto const settleBytes = [](Buffer& buffer, uint32_t bytes) {
+    auto const units = static_cast<int32_t>(std::min<uint32_t>(bytes / 2 + 1, INT32_MAX - 1));
+    return reinterpret_cast<uint8_t*>(buffer.Settle(units));
+  };
+  uint8_t* const leftScratch = settleBytes(mLeft, RawBytesCapacity(left));
+  uint8_t* const rightScratch = settleBytes(mRight, RawBytesCapacity(right));
+  ByteRun const leftBytes = ReadRawBytes(left, record, leftScratch);
+  if (leftBytes.mIsNull) return {0, true};
+  ByteRun const rightBytes = ReadRawBytes(right, record, rightScratch);
+  if (rightBytes.mIsNull) return {0, true};
+  return {CompareRawBytes(leftBytes, rightBytes), false};
+}
+
 ENode_Pred_CmpOp_strdata_val_Policy::Outcome ENode_Pred_CmpOp_strdata_val_Policy::Compare(
     I_ENode& left, I_ENode& right, uint32_t record, I_Collator* collator) {
+  if (HoldsRawBytes(left) && HoldsRawBytes(right)) return CompareBytes(left, right, record);
   int32_t const leftBound = std::max(left.get_MaxStringLength(record), 0);
   int32_t const rightBound = std::max(right.get_MaxStringLength(record), 0);
   char16_t* const leftUnits = mLeft.Settle(leftBound);

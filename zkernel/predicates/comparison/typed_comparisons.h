@@ -13,6 +13,7 @@
 //   Int       get_LLong                           signed 64-bit
 //   Double    get_Double (also MONEY pairs)       IEEE: a NaN makes all but NotEqual false
 //   Str       the text, by the node's collator    the locale's collation
+//             (two operands of raw bytes)         bytes, unsigned, a prefix first
 //   DateTime  GetDateTimeOperand                  signed 64-bit
 //   Enum      GetEnumOperand                      unsigned
 //   Array     the items, by CompareArrayItems     item by item, then by size
@@ -128,7 +129,8 @@ class ENode_Pred_CmpOp_strdata_val_Policy {
   };
   // Each operand is read up to its maximal length for the record, so a text
   // longer than that compares by its first units. Left NULL: the right
-  // operand is not read.
+  // operand is not read. Two operands that hold raw bytes (operand_bytes.h)
+  // compare byte for byte instead, without the collator.
   Outcome Compare(I_ENode& left, I_ENode& right, uint32_t record, I_Collator* collator);
 
   // The heap block's size in units of the left (0) or right (1) buffer; 0
@@ -144,6 +146,8 @@ class ENode_Pred_CmpOp_strdata_val_Policy {
     size_t mHeapCapacity = 0;
     std::array<char16_t, 256> mInline{};
   };
+
+  Outcome CompareBytes(I_ENode& left, I_ENode& right, uint32_t record);
 
   Buffer mLeft;
   Buffer mRight;

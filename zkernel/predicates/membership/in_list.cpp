@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/node_print.h"
@@ -155,6 +156,12 @@ void ENode_Pred_In::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
 ValueKind ENode_Pred_In::CompareKind() const {
   if (get_ArgCount() == 0) return ValueKind::kNone;
   ValueKind kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  if (kind == ValueKind::kString) {
+    // Bytes when the tested value and every item hold raw bytes.
+    std::vector<I_ENode*> operands{mLeft.get()};
+    for (uint32_t i = 1; i <= get_ArgCount(); ++i) operands.push_back(get_Arg(i));
+    return BytesKind(kind, operands);
+  }
   if (kind != ValueKind::kInteger) return kind;
   kind = WidenKind(kind, mLeft->get_ResultType());
   for (uint32_t i = 2; i <= get_ArgCount() && kind == ValueKind::kInteger; ++i)

@@ -1,5 +1,7 @@
 #include "zkernel/predicates/membership/value_kinds.h"
 
+#include "zkernel/predicates/comparison/operand_bytes.h"
+
 namespace tqr {
 
 ValueKind ValueKindOf(I_ENode::ResultType type) {
@@ -21,6 +23,13 @@ ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other) {
   return kind == ValueKind::kInteger && fractional ? ValueKind::kDouble : kind;
 }
 
+ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands) {
+  if (kind != ValueKind::kString || operands.empty()) return kind;
+  for (I_ENode* operand : operands)
+    if (!operand || !HoldsRawBytes(*operand)) return kind;
+  return ValueKind::kBytes;
+}
+
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
   KindValue value;
   switch (kind) {
@@ -33,6 +42,14 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
     case ValueKind::kString:
       value.mString = node.get_String(record, -1);
       break;
+    case ValueKind::kBytes: {
+      // Scratch in UTF-16 units, so that a field can write its bytes there.
+      std::vector<char16_t> scratch(RawBytesCapacity(node) / 2 + 1);
+      ByteRun const run = ReadRawBytes(node, record, reinterpret_cast<uint8_t*>(scratch.data()));
+      value.mIsNull = run.mIsNull;
+      if (!run.mIsNull && run.mSize > 0) value.mBytes.assign(run.mData, run.mData + run.mSize);
+      return value;
+    }
     case ValueKind::kNone:
       return value;
   }
@@ -48,6 +65,9 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
       return left.mDouble <=> right.mDouble;
     case ValueKind::kString:
       return left.mString.compare(right.mString) <=> 0;
+    case ValueKind::kBytes:
+      return CompareRawBytes({left.mBytes.data(), static_cast<uint32_t>(left.mBytes.size()), false},
+                             {right.mBytes.data(), static_cast<uint32_t>(right.mBytes.size()), false}) <=> 0;
     case ValueKind::kNone:
       break;
   }
