@@ -2,10 +2,8 @@
 // meets a condition, answered by the column's index when the index rules
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -19,6 +17,7 @@
 #include "zkernel/indexes/index_unique.h"
 #include "zkernel/patterns/like_match.h"
 #include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/strings/user_regex.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -410,41 +409,30 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
                                       int32_t preference) {
   StGlobalEngineLock lock;
   String text = pattern.get_String(-1);
+  // Refused before either path, so that a pattern that does not compile
+  // gives the same error whether or not an index answers.
+  UserRegex regex = CompileSearchRegex(text);
   if (IndexServes(SearchIndex(), &pattern, "FindRegEx", preference, false, true)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
-    smart_ptr<I_Set> found =
-        WithIndexRetry([&](I_Index* index) { return smart_ptr<I_Set>(index->FindRegEx(text, physical)); });
+    // A runaway pattern is the user's, no fault of the index: it reaches the
+    // caller at once rather than after reindexing.
+    std::exception_ptr refused;
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      try {
+        return smart_ptr<I_Set>(index->FindRegEx(text, physical));
+      } catch (xFeatureError const& error) {
+        if (error.get_ErrorCode() != static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED)) throw;
+        refused = std::current_exception();
+        return smart_ptr<I_Set>();
+      }
+    });
+    if (refused) std::rethrow_exception(refused);
     return Restrict(found, selection);
-  }
-  // The scan matches with the engine's own regular expressions over the
-  // UTF-16 text: their backtracking keeps its state on the heap up to a
-  // bound, so a long value (a Text field has no maximal length) cannot
-  // exhaust the thread's stack; going past the bound is an error.
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexPattern> compiled(
-      icu::RegexPattern::compile(icu::UnicodeString(text.c_str(), text.length()), 0, status));
-  std::unique_ptr<icu::RegexMatcher> matcher(U_SUCCESS(status) && compiled ? compiled->matcher(status)
-                                                                           : nullptr);
-  if (U_FAILURE(status) || !matcher) {
-    String message(u"Wrong regular expression: ");
-    message += text;
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
   }
   return SearchByFormula(
       selection,
       [&](const I_Value& item) {
-        if (item.get_IsNull()) return false;
-        const String value = item.get_String(-1);
-        icu::UnicodeString const unicode(value.c_str(), value.length());
-        matcher->reset(unicode);
-        UErrorCode matched = U_ZERO_ERROR;
-        const bool found = matcher->find(0, matched);
-        if (U_FAILURE(matched)) {
-          String message(u"Regular expression too complex for a value: ");
-          message += text;
-          throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
-        }
-        return found;
+        return !item.get_IsNull() && SearchRegexMatches(regex, item.get_String(-1));
       },
       nullptr);
 }

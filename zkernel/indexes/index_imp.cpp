@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
 #include <string>
 
 #include "zkernel/indexes/index_iterator.h"
@@ -10,6 +9,7 @@
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/sorting/map_set.h"
 #include "zkernel/sorting/sort_map.h"
+#include "zkernel/strings/user_regex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -829,14 +829,11 @@ smart_ptr<BitSet> Index_Imp::FindLike(String const& pattern, char16_t escape, bo
 }
 
 smart_ptr<BitSet> Index_Imp::FindRegEx(String const& pattern, uint32_t physicalCount) {
-  std::regex expression;
-  try {
-    expression = std::regex(pattern.getBufferUtf8());
-  } catch (std::regex_error const&) {
-    throw xIndexError(ERR_INDEX_ERROR);
-  }
+  // The same matching, by characters and under the step limit, as the
+  // field's scan, so that both paths find the same records.
+  UserRegex regex = CompileSearchRegex(pattern);
   return ScanValues(physicalCount, [&](I_Value const& key) {
-    return std::regex_search(key.get_String().getBufferUtf8(), expression);
+    return !key.get_IsNull() && SearchRegexMatches(regex, key.get_String());
   });
 }
 

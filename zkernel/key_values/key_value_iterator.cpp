@@ -1,12 +1,11 @@
 #include "zkernel/key_values/key_value_iterator.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/strings/user_regex.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -109,37 +108,23 @@ void KeyValue_OnIndex_Iterator::GetCurrentVariant(I_Value*& key, I_Value*& varia
 
 // ---- deletion by regular expression
 
-namespace {
-
-icu::UnicodeString ToUnicode(String const& text) {
-  return icu::UnicodeString(text.c_str(), text.length());
-}
-
-}  // namespace
-
 uint64_t KeyValue_OnIndex_imp::DeleteByRegEx(String const& pattern) {
   smart_ptr<KeyValue_OnIndex_Iterator> walk(new KeyValue_OnIndex_Iterator(*this));
   std::vector<smart_ptr<I_Value>> keys;
   if (!walk->MoveFirst()) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(ToUnicode(pattern), 0, status));
-  // A pattern the engine cannot read matches nothing.
-  if (U_FAILURE(status) || !compiled) return 0;
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(status));
-  if (U_FAILURE(status) || !matcher) return 0;
-  // The walk runs under the engine lock: no one match may hold it for long.
-  matcher->setTimeLimit(mRegExTimeLimit, status);
+  // A pattern the engine cannot read matches nothing. The walk runs under
+  // the engine lock: no one match may hold it for long. A negative limit
+  // lifts it, as 0 does.
+  UserRegex regex;
+  if (!regex.Compile(pattern.view(), std::max(mRegExTimeLimit, 0))) return 0;
   do {
     I_Value* key = nullptr;
     walk->get_Key(key);
     if (!key) continue;
-    icu::UnicodeString const text = ToUnicode(KeyToString(key));
-    matcher->reset(text);
-    status = U_ZERO_ERROR;
-    bool const found = matcher->find(0, status);
-    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
+    ERegexOutcome const outcome = regex.Find(KeyToString(key).view());
+    if (outcome == kRegex_Runaway)
       throw xKeyValueError(ERR_KEYVALUE_REGEX_TIMEOUT, mName.c_str(), pattern.c_str());
-    if (U_SUCCESS(status) && found) keys.push_back(key->Clone(true));
+    if (outcome == kRegex_Found) keys.push_back(key->Clone(true));
   } while (walk->MoveNext());
   walk = nullptr;
   for (smart_ptr<I_Value> const& key : keys) Delete(key.get());

@@ -1,6 +1,5 @@
 #include "zkernel/functions/strings/string_transforms.h"
 
-#include <unicode/uregex.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -8,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "zkernel/predicates/pattern/regex_predicate.h"
+#include "zkernel/strings/user_regex.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -255,19 +254,16 @@ int32_t ENode_Func_Replace::CalcStringLength(uint32_t record) {
 
 // ---- REGEX_REPLACE
 
-void ENode_Func_RegExReplace::RegexCloser::operator()(URegularExpression* regex) const {
-  uregex_close(regex);
-}
-
 namespace {
 
-// The compiled pattern, or null when it is not valid.
-ENode_Func_RegExReplace::Regex Compile(std::u16string_view pattern) {
-  UErrorCode status = U_ZERO_ERROR;
-  ENode_Func_RegExReplace::Regex regex(
-      uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, nullptr, &status));
-  if (U_FAILURE(status)) regex.reset();
-  return regex;
+// False when the pattern is not valid. The empty pattern is not one: it
+// would match between every two characters.
+bool Compile(UserRegex& regex, std::u16string_view pattern, int32_t timeLimit) {
+  if (pattern.empty()) {
+    regex = UserRegex();
+    return false;
+  }
+  return regex.Compile(pattern, timeLimit);
 }
 
 }  // namespace
@@ -287,7 +283,7 @@ ENode_Func_RegExReplace::~ENode_Func_RegExReplace() = default;
 smart_ptr<I_ENode> ENode_Func_RegExReplace::Preprocess_alg(Environment* environment) {
   StringFunctionNode::Preprocess_alg(environment);
   mConstantIsNull = false;
-  mRegex.reset();
+  mRegex = UserRegex();
   for (uint32_t i = 0; i < 3; ++i) {
     mArgIsConstant[i] = IsConstantArg(i + 1);
     mConstants[i].clear();
@@ -299,8 +295,7 @@ smart_ptr<I_ENode> ENode_Func_RegExReplace::Preprocess_alg(Environment* environm
     if (mConstantIsNull) break;
     mConstants[i].assign(text.c_str(), static_cast<size_t>(text.length()));
     if (i == 1) {
-      mRegex = Compile(mConstants[i]);
-      mConstantIsNull = !mRegex;
+      mConstantIsNull = !Compile(mRegex, mConstants[i], mTimeLimit);
     }
   }
   return nullptr;
@@ -317,42 +312,23 @@ bool ENode_Func_RegExReplace::Compute(uint32_t record, int32_t, std::u16string_v
     if (!mTexts[i].Read(Arg(i + 1), record)) return false;
     texts[i] = mTexts[i].view();
   }
-  Regex compiled;
-  URegularExpression* regex = mRegex.get();
+  UserRegex compiled;
+  UserRegex* regex = &mRegex;
   if (!mArgIsConstant[1]) {
-    compiled = Compile(texts[1]);
-    if (!compiled) return false;
-    regex = compiled.get();
+    if (!Compile(compiled, texts[1], mTimeLimit)) return false;
+    regex = &compiled;
   }
   // An empty source gives an empty text whatever the caller's bound, and a
   // bound of 0 still replaces: a replacement that is not valid gives NULL in
   // every evaluation form.
   if (texts[0].empty()) return Empty(result);
-  UErrorCode status = U_ZERO_ERROR;
-  uregex_setTimeLimit(regex, mTimeLimit, &status);
-  uregex_setText(regex, texts[0].data(), static_cast<int32_t>(texts[0].size()), &status);
-  auto capacity = static_cast<int32_t>(texts[0].size());
-  for (;;) {
-    int32_t const length = uregex_replaceAll(regex, texts[2].data(), static_cast<int32_t>(texts[2].size()),
-                                             mResult.Reserve(capacity), capacity, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      capacity = length;
-      status = U_ZERO_ERROR;
-      continue;
-    }
-    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
-      status = U_ZERO_ERROR;
-      uregex_setText(regex, u"", 0, &status);
-      throw xMethodError(ERR_METHOD_OUT_OF_RANGE, u"REGEX_REPLACE");
-    }
-    // A replacement naming a group the pattern does not have, say.
-    if (U_FAILURE(status)) return false;
-    mResult.put_Length(length);
-    break;
-  }
-  // The expression keeps no pointer into texts that change before its next use.
-  uregex_setText(regex, u"", 0, &status);
-  result = mResult.view();
+  // The limit may have changed since the constant pattern was compiled.
+  if (!regex->put_TimeLimit(mTimeLimit)) return false;
+  ERegexOutcome const outcome = regex->ReplaceAll(texts[0], texts[2], mResult);
+  if (outcome == kRegex_Runaway) throw xMethodError(ERR_METHOD_OUT_OF_RANGE, u"REGEX_REPLACE");
+  // A replacement naming a group the pattern does not have, say.
+  if (outcome != kRegex_Found) return false;
+  result = mResult;
   return true;
 }
 

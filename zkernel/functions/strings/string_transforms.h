@@ -20,9 +20,8 @@
 
 #include "zkernel/functions/strings/char_buffer.h"
 #include "zkernel/functions/strings/string_function_node.h"
+#include "zkernel/strings/user_regex.h"
 #include "zshared/foundation/interfaces/localizable.h"
-
-struct URegularExpression;
 
 namespace tqr {
 
@@ -163,11 +162,6 @@ class ENode_Func_RegExReplace final : public StringFunctionNode {
   // Steps of one replacement before it is refused; 0 lifts the limit.
   void put_TimeLimit(int32_t limit) { mTimeLimit = limit; }
 
-  struct RegexCloser {
-    void operator()(URegularExpression* regex) const;
-  };
-  using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
-
  protected:
   bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
 
@@ -179,10 +173,10 @@ class ENode_Func_RegExReplace final : public StringFunctionNode {
   // A constant argument is NULL or the constant pattern is not valid.
   bool mConstantIsNull = false;
   int32_t mTimeLimit;
-  Regex mRegex;
+  UserRegex mRegex;
   std::array<std::u16string, 3> mConstants;
   std::array<CharBuffer, 3> mTexts;
-  CharBuffer mResult;
+  std::u16string mResult;
 };
 
 }  // namespace tqr

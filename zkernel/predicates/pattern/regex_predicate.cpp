@@ -1,7 +1,5 @@
 #include "zkernel/predicates/pattern/regex_predicate.h"
 
-#include <unicode/uregex.h>
-
 #include <utility>
 
 #include "zkernel/expressions/constants/enode_number.h"
@@ -9,22 +7,6 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
-
-namespace {
-
-char16_t const* UnitsOf(String const& text) {
-  return text.isEmpty() ? u"" : text.c_str();
-}
-
-int32_t LengthOf(String const& text) {
-  return text.isEmpty() ? 0 : text.length();
-}
-
-}  // namespace
-
-void ENode_Pred_RegEx::RegexCloser::operator()(URegularExpression* regex) const {
-  uregex_close(regex);
-}
 
 ENode_Pred_RegEx::ENode_Pred_RegEx(smart_ptr<I_ENode> subject, smart_ptr<I_ENode> pattern, bool isNot)
     : ENode_Pred_CmpOp(std::move(subject), std::move(pattern)), mIsNot(isNot) {
@@ -44,16 +26,10 @@ String ENode_Pred_RegEx::get_Name() const {
   return String(mIsNot ? u"NOT REGEX" : u"REGEX");
 }
 
-ENode_Pred_RegEx::Regex ENode_Pred_RegEx::Compile(String const& pattern) const {
-  UErrorCode status = U_ZERO_ERROR;
-  // The library refuses a length of 0 but compiles the empty expression
-  // (which matches everywhere) when it is given as a terminated text.
-  int32_t const length = pattern.isEmpty() ? -1 : pattern.length();
-  Regex regex(uregex_open(UnitsOf(pattern), length, 0, nullptr, &status));
-  if (U_FAILURE(status) || !regex) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
-  status = U_ZERO_ERROR;
-  uregex_setTimeLimit(regex.get(), mTimeLimit, &status);
-  if (U_FAILURE(status)) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
+UserRegex ENode_Pred_RegEx::Compile(String const& pattern) const {
+  UserRegex regex;
+  if (!regex.Compile(pattern.view(), mTimeLimit))
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
   return regex;
 }
 
@@ -63,7 +39,7 @@ int32_t ENode_Pred_RegEx::get_Long(uint32_t record) {
   I_ENode& pattern = *get_Right();
   bool const constantPattern = pattern.get_Stability() == kStability_Constant;
   String patternText;
-  if (!constantPattern || !mConstantRegex) {
+  if (!constantPattern || !mConstantRegex.get_IsCompiled()) {
     patternText = pattern.get_String(record, -1);
     if (pattern.get_IsNull()) return 0;
   }
@@ -71,33 +47,27 @@ int32_t ENode_Pred_RegEx::get_Long(uint32_t record) {
   String const subjectText = subject.get_String(record, -1);
   if (subject.get_IsNull()) return 0;
 
-  Regex compiled;
-  URegularExpression* regex = mConstantRegex.get();
+  UserRegex compiled;
+  UserRegex* regex = &mConstantRegex;
   if (!constantPattern) {
     compiled = Compile(patternText);
-    regex = compiled.get();
-  } else if (regex == nullptr) {
+    regex = &compiled;
+  } else if (!mConstantRegex.get_IsCompiled()) {
     mConstantRegex = Compile(patternText);
-    regex = mConstantRegex.get();
   }
-  UErrorCode status = U_ZERO_ERROR;
-  uregex_setTimeLimit(regex, mTimeLimit, &status);
-  uregex_setText(regex, UnitsOf(subjectText), LengthOf(subjectText), &status);
-  bool const found = uregex_find(regex, 0, &status) != 0;
-  UErrorCode const searched = status;
-  // The expression keeps no pointer into a text that is about to go.
-  status = U_ZERO_ERROR;
-  uregex_setText(regex, u"", 0, &status);
-  if (searched == U_REGEX_TIME_OUT || searched == U_REGEX_STACK_OVERFLOW)
-    throw xMethodError(ERR_METHOD_OUT_OF_RANGE, u"REGEX");
-  if (U_FAILURE(searched)) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
+  // The limit may have changed since the constant pattern was compiled.
+  if (!regex->put_TimeLimit(mTimeLimit)) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
+  ERegexOutcome const outcome = regex->Find(subjectText.view());
+  if (outcome == kRegex_Runaway) throw xMethodError(ERR_METHOD_OUT_OF_RANGE, u"REGEX");
+  if (outcome == kRegex_Failed) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", u"2");
+  bool const found = outcome == kRegex_Found;
   mIsNull = false;
   return found != mIsNot ? 1 : 0;
 }
 
 smart_ptr<I_ENode> ENode_Pred_RegEx::Preprocess_alg(Environment* environment) {
   smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess_alg(environment);
-  mConstantRegex.reset();
+  mConstantRegex = UserRegex();
   I_ENode* const pattern = get_Right();
   if (pattern != nullptr && pattern->get_Stability() == kStability_Constant) {
     String const text = pattern->get_String(0, -1);
@@ -111,7 +81,7 @@ smart_ptr<I_ENode> ENode_Pred_RegEx::Simplify() {
     if (smart_ptr<I_ENode> folded = get_Arg(i)->Simplify()) {
       put_Arg(i, std::move(folded));
       // A folded pattern is another node: compiled again at its use.
-      if (i == 2) mConstantRegex.reset();
+      if (i == 2) mConstantRegex = UserRegex();
     }
   }
   if (get_ArgCount() < 2 || get_Stability() != kStability_Constant) return nullptr;

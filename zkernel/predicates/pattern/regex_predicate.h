@@ -13,17 +13,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "zkernel/predicates/comparison/cmp_predicate.h"
-
-struct URegularExpression;
+#include "zkernel/strings/user_regex.h"
 
 namespace tqr {
-
-// The match-step limit of one search, in the library's steps (on the order
-// of a millisecond each).
-inline constexpr int32_t kRegExTimeLimit = 1000;
 
 class ENode_Pred_RegEx final : public ENode_Pred_CmpOp {
  public:
@@ -50,21 +44,16 @@ class ENode_Pred_RegEx final : public ENode_Pred_CmpOp {
   void put_TimeLimit(int32_t limit) { mTimeLimit = limit; }
 
  private:
-  struct RegexCloser {
-    void operator()(URegularExpression* regex) const;
-  };
-  using Regex = std::unique_ptr<URegularExpression, RegexCloser>;
-
   // The compiled pattern of the copy is made again on its first use.
   ENode_Pred_RegEx(ENode_Pred_RegEx const& other);
 
   void DescribeRegEx();
-  Regex Compile(String const& pattern) const;
+  UserRegex Compile(String const& pattern) const;
 
   bool mIsNot;
   int32_t mTimeLimit = kRegExTimeLimit;
   // The constant pattern, compiled at its first use.
-  Regex mConstantRegex;
+  UserRegex mConstantRegex;
 };
 
 }  // namespace tqr
