@@ -23,6 +23,30 @@ function(zarquine_add_library name)
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  _zarquine_precompile(${name} ${name})
+endfunction()
+
+# Every source of a library, and nearly every test file, parses the same
+# standard and base headers; parsing them once per target takes about a fifth
+# off a full build. The kernel's targets add the kernel's most included
+# interfaces. <layer> is zshared or zkernel.
+function(_zarquine_precompile target layer)
+  set(headers <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string> <vector>
+      ${PROJECT_SOURCE_DIR}/zshared/foundation/strings/string.h
+      ${PROJECT_SOURCE_DIR}/zshared/foundation/errors/exception.h
+      ${PROJECT_SOURCE_DIR}/zshared/foundation/interfaces/smart_ptr.h
+      ${PROJECT_SOURCE_DIR}/zshared/foundation/interfaces/unknown.h
+      ${PROJECT_SOURCE_DIR}/zshared/values/core/i_value.h)
+  if(layer STREQUAL "zkernel")
+    list(APPEND headers
+      ${PROJECT_SOURCE_DIR}/zshared/foundation/locks/engine_lock.h
+      ${PROJECT_SOURCE_DIR}/zkernel/database/i_database_ex.h
+      ${PROJECT_SOURCE_DIR}/zkernel/tables/i_table_ex.h
+      ${PROJECT_SOURCE_DIR}/zkernel/fields/i_field_ex.h)
+  endif()
+  list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+  list(TRANSFORM headers APPEND ">")
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
@@ -49,14 +73,12 @@ function(zarquine_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  # Nearly every test file parses the same test framework and base headers;
-  # parsing them once per program takes about a seventh off the tests' build.
-  target_precompile_headers(${name} PRIVATE
-    <gtest/gtest.h> <functional> <map> <memory> <string> <vector>
-    ${PROJECT_SOURCE_DIR}/zshared/foundation/strings/string.h
-    ${PROJECT_SOURCE_DIR}/zshared/foundation/errors/exception.h
-    ${PROJECT_SOURCE_DIR}/zshared/foundation/interfaces/smart_ptr.h
-    ${PROJECT_SOURCE_DIR}/zshared/values/core/i_value.h)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if("zkernel" IN_LIST ARG_LIBS)
+    _zarquine_precompile(${name} zkernel)
+  else()
+    _zarquine_precompile(${name} zshared)
+  endif()
   set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})
   _zarquine_add_shards(${name} ${name} "")
 endfunction()
