@@ -34,6 +34,7 @@ void ClientContext::Clone(ClientContext const* other) {
   SqliteSystemFolder = other->SqliteSystemFolder;
   DuckDBSystemFolder = other->DuckDBSystemFolder;
   IsServerInternal = other->IsServerInternal;
+  IgnoresSlaveReadOnlyRule = other->IgnoresSlaveReadOnlyRule;
   UdpSender = other->UdpSender;
 }
 
@@ -53,7 +54,17 @@ void ClearCurrentClientContext() {
   context->SystemProjectFolder = nullptr;
   context->SqliteSystemFolder = nullptr;
   context->DuckDBSystemFolder = nullptr;
+  context->IgnoresSlaveReadOnlyRule = false;
   context->UdpSender = nullptr;
+}
+
+StClientStatus::StClientStatus(String const& status) : mHandler(GetClientContext()->ClientHandler) {
+  if (mHandler) mHandler->put_ClientStatus(status);
+}
+
+StClientStatus::~StClientStatus() {
+  // A handler's status setter does not throw (it only keeps a text).
+  if (mHandler) mHandler->put_ClientStatus(String(u"Available"));
 }
 
 void DestroyCurrentClientContext() {

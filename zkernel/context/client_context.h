@@ -49,7 +49,24 @@ class ClientContext {
   smart_ptr<I_Location> DuckDBSystemFolder;
   // Raised while the server runs one of its own operations on the thread.
   bool IsServerInternal = false;
+  // Lets this connection switch a database's read-only state although the
+  // server runs as a slave server (the server sets it for its replication).
+  bool IgnoresSlaveReadOnlyRule = false;
   UdpSenderFunction UdpSender = nullptr;
+};
+
+// Shows a status text for the calling thread's connection while the scope
+// lasts, and "Available" after it, also when the scope is left by an
+// exception. A local call has no connection and shows nothing.
+class StClientStatus {
+ public:
+  explicit StClientStatus(String const& status);
+  ~StClientStatus();
+  StClientStatus(StClientStatus const&) = delete;
+  StClientStatus& operator=(StClientStatus const&) = delete;
+
+ private:
+  I_ClientHandler* mHandler;
 };
 
 // The calling thread's context, made empty on the thread's first call; never null.

@@ -47,6 +47,12 @@ class I_ClientHandler {
   // The login name of the connection's user (CURRENT_USER); empty when the
   // handler keeps none.
   virtual String get_UserName() { return String(); }
+  // Whether the server runs as a slave server: its databases follow a
+  // master, so a connection may not switch their read-only state.
+  virtual bool get_IsSlaveServer() { return false; }
+  // The status text the server shows for the connection ("Available" when
+  // it is idle); a handler that shows none ignores it.
+  virtual void put_ClientStatus(String const& /*status*/) {}
 
  protected:
   I_ClientHandler() = default;

@@ -238,6 +238,8 @@ void Database_imp::RelinkSegmentFiles_() {
 }
 
 void Database_imp::Reindex() {
+  // The connection shows what it waits for, and "Available" again after.
+  StClientStatus const status(String(u"Reindex database"));
   StGlobalEngineLock lock;
   ReindexTables_();
 }
