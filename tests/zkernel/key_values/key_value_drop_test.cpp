@@ -13,6 +13,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zkernel/key_values/i_key_value_ex.h"
+#include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -139,7 +140,7 @@ TEST_F(KeyValueDrop, ADroppedStoreLeavesItsFilesItsDefinitionAndItsName) {
   mDatabase = OnDisk();
   mDatabase->Open();
   ASSERT_EQ(mDatabase->get_KeyValueCount(), 1u) << "the definition went with the store";
-  EXPECT_EQ(std::string(mDatabase->get_KeyValue(1)->get_Name().getBufferUtf8()), "kept");
+  EXPECT_EQ(std::string(Ex(mDatabase->get_KeyValue(1))->get_Name().getBufferUtf8()), "kept");
 }
 
 TEST_F(KeyValueDrop, ATemporaryStoreIsDroppedToo) {
