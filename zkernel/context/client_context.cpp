@@ -34,6 +34,7 @@ void ClientContext::Clone(ClientContext const* other) {
   SqliteSystemFolder = other->SqliteSystemFolder;
   DuckDBSystemFolder = other->DuckDBSystemFolder;
   IsServerInternal = other->IsServerInternal;
+  IgnoresSlaveReadOnlyRule = other->IgnoresSlaveReadOnlyRule;
   UdpSender = other->UdpSender;
 }
 
@@ -53,6 +54,7 @@ void ClearCurrentClientContext() {
   context->SystemProjectFolder = nullptr;
   context->SqliteSystemFolder = nullptr;
   context->DuckDBSystemFolder = nullptr;
+  context->IgnoresSlaveReadOnlyRule = false;
   context->UdpSender = nullptr;
 }
 

@@ -49,6 +49,9 @@ class ClientContext {
   smart_ptr<I_Location> DuckDBSystemFolder;
   // Raised while the server runs one of its own operations on the thread.
   bool IsServerInternal = false;
+  // Lets this connection switch a database's read-only state although the
+  // server runs as a slave server (the server sets it for its replication).
+  bool IgnoresSlaveReadOnlyRule = false;
   UdpSenderFunction UdpSender = nullptr;
 };
 

@@ -50,6 +50,9 @@ class I_ClientHandler {
   // What the connection is busy with, as listings of connections show it
   // ("Available" when idle); a handler that shows none ignores it.
   virtual void put_Status(String const& /*status*/) {}
+  // Whether the server runs as a slave server: its databases follow a
+  // master, so a connection may not switch their read-only state.
+  virtual bool get_IsSlaveServer() { return false; }
 
  protected:
   I_ClientHandler() = default;

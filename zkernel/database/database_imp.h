@@ -268,6 +268,15 @@ class Database_imp : private DatabaseDestructionLock,
                                      bool temporary) override;
   smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                            uint32_t attributes) override;
+  smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
+                                              uint32_t attributes) override;
+  smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
+                                              smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
+                                              uint32_t attributes) override;
+  void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
+  void FireLogOn(uint32_t argument) override;
+  void FireLogOff(uint32_t argument) override;
+  void Repair() override;
   void ThrowIfReadOnly() const override { ThrowIfReadOnly_(); }
 
   smart_ptr<ArrayOfTables> get_TablesPtr() const override { return mTables.get_ArrayPtr(); }

@@ -38,6 +38,7 @@ constexpr uint32_t kBuiltInCategories[] = {1, 2, 3, 4, 5, 6, 7, 8, 12};
 constexpr uint32_t kXmlDump = 2;
 // The slots of the shutdown and log-off triggers (see database_triggers.cpp).
 constexpr size_t kShutdownSlot = 1;
+constexpr size_t kLogOnSlot = 2;
 constexpr size_t kLogOffSlot = 3;
 
 void FireOnClose(I_Trigger* trigger, I_Database& database) {
@@ -187,8 +188,37 @@ void Database_imp::Flush() {
 
 void Database_imp::put_IsReadOnly(bool readOnly) {
   StGlobalEngineLock lock;
+  // A slave server's databases follow their master: only the connection the
+  // server exempts (its replication) may switch them.
+  if (ClientContext const* context = GetClientContext(); context->ClientHandler &&
+                                                         context->ClientHandler->get_IsSlaveServer() &&
+                                                         !context->IgnoresSlaveReadOnlyRule)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, readOnly ? "Turn on RO for database under slave-server"
+                                                            : "Turn off RO for database under slave-server");
   if (readOnly) Flush();
   if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
+}
+
+void Database_imp::FireLogOn(uint32_t argument) {
+  if (smart_ptr<I_Trigger> trigger = mDatabaseTriggers[kLogOnSlot]; trigger && trigger->get_IsActive())
+    trigger->Fire(argument, true);
+}
+
+void Database_imp::FireLogOff(uint32_t argument) {
+  if (smart_ptr<I_Trigger> trigger = mDatabaseTriggers[kLogOffSlot]; trigger && trigger->get_IsActive())
+    trigger->Fire(argument, true);
+}
+
+void Database_imp::Repair() {
+  StGlobalEngineLock lock;
+  if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
+  // Repairs read the storage's structures: on damaged volumes they would
+  // spread the damage instead of mending it.
+  if (!mStorage->Diagnose(nullptr, kVerbose_VeryHigh)) return;
+  std::vector<smart_ptr<I_Table>> tables;
+  for (uint32_t i = 1; i <= mTables.size(); ++i) tables.push_back(mTables.At(i));
+  for (smart_ptr<I_Table> const& table : tables)
+    if (auto* native = dynamic_cast<Table*>(table.get())) native->Repair();
 }
 
 bool Database_imp::get_NeedSwap() const {

@@ -10,6 +10,7 @@
 #include "zkernel/database/schema_notices.h"
 #include "zkernel/factories/key_value_factory.h"
 #include "zkernel/key_values/key_value_on_index.h"
+#include "zkernel/key_values/key_value_with_key.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_tables_schema.h"
@@ -129,6 +130,49 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart
   mStatistics->Increment(Db_Statistics::kCreateKeyValue);
   PostSchemaChange(kCreateActionType, kKeyValueObjectType, name);
   return store;
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name, const String& keyStructure,
+                                                          uint32_t attributes) {
+  String text = keyStructure;
+  text.trim();
+  // A stored structure is written in codes, one typed by a user in names.
+  bool const byName = text.length() != 0 && (text.charAt(0) < u'0' || text.charAt(0) > u'9');
+  return CreateKeyValueWithKey(name, StringToKeyStructure(text, byName, true), attributes);
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name,
+                                                          smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
+                                                          uint32_t attributes) {
+  // Without a part the store would take the default key of a plain store.
+  if (!keyStructure || keyStructure->get_Count() == 0)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
+  return CreateKeyValueImpl(name, smart_ptr<I_Unknown>(keyStructure.get()), attributes);
+}
+
+void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> keyValue) {
+  StGlobalEngineLock lock;
+  if (!keyValue) return;
+  ThrowIfReadOnly_();
+  I_KeyValueEx* face = KeyValueExOf(keyValue.get());
+  if (!face) throw xKeyValueError(ERR_KEYVALUE_ERROR);
+  EKeyValueKind const kind = face->get_Kind();
+  // A table's or a link's store goes with its owner.
+  if (kind == kKeyValue_ForTable || kind == kKeyValue_ForLink) CheckDropKind(*face, kKeyValue_Default);
+  // The name outlives the store's files for the notice.
+  String const name = face->get_Name();
+  bool const temporary = face->get_IsTemporary();
+  if (!mKeyValues.Remove(keyValue.get())) return;
+  face->ThrowOut();
+  if (mSchema) {
+    I_SchemaStorable_Impl* stored = temporary ? nullptr : SchemaFace(keyValue.get());
+    if (stored && stored->get_SchemaID() != 0)
+      mSchema->RemoveDefinition(*stored);
+    else
+      mSchema->IncrementChangeCounter();
+  }
+  mStatistics->Increment(Db_Statistics::kDropKeyValue);
+  PostSchemaChange(kDeleteActionType, kKeyValueObjectType, name);
 }
 
 void Database_imp::LoadStoredKeyValues_() {

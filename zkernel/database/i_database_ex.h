@@ -15,6 +15,7 @@
 #include "zkernel/functions/func_map.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/triggers/trigger_kinds.h"
+#include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
@@ -218,6 +219,26 @@ class I_DatabaseEx : public I_Database {
   smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint32_t attributes) {
     return CreateKeyValueImpl(name, nullptr, attributes);
   }
+  // A store with the key structure given as text (type codes or type names
+  // separated by ",") or as its array of type codes; xFeatureError
+  // ERR_FEATURE_NOT_SUPPORTED "Empty key structure" when it names no part.
+  virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
+                                                      uint32_t attributes) = 0;
+  virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
+                                                      smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
+                                                      uint32_t attributes) = 0;
+  // Drops a store of the database with its files, its definition and its
+  // name; a store of a table or a link is refused (xFeatureError "Drop
+  // KeyValue_ForTable" / "Drop KeyValue_ForLink"), a null one ignored.
+  // Takes the engine lock itself.
+  virtual void DropKeyValue(smart_ptr<I_KeyValue> keyValue) = 0;
+  // Fire the log-on and log-off triggers, when registered, with the
+  // argument (the server calls them as its connections come and go).
+  virtual void FireLogOn(uint32_t argument) = 0;
+  virtual void FireLogOff(uint32_t argument) = 0;
+  // Repairs every table when the storage passes its own check; nothing on a
+  // closed or read-only database.
+  virtual void Repair() = 0;
   // xDBError ERR_DB_READ_ONLY when the main volume is open and read-only.
   virtual void ThrowIfReadOnly() const = 0;
 

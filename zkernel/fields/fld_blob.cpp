@@ -771,7 +771,9 @@ void ZBlob::Compact() {
 }
 
 bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  static String const kEntry(u"Field.BLOB");
+  static String const kFileEntry(u"Field.BLOB.SegmentFile");
+  StExplainStep step(explain, kEntry, mName, DiagnoseEntryAction());
   if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
   bool sound = DiagnoseIndex(stream, level, step.get());
   auto line = [stream](String const& text) {
@@ -781,6 +783,7 @@ bool ZBlob::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* ex
   };
   SegmentFile* file = get_SegmentFile();
   if (!file) return sound;
+  StExplainStep fileStep(step.get(), kFileEntry, mName, DiagnoseEntryAction());
   auto number = [](uint32_t n) {
     String text;
     text.setUInt(n);

@@ -3,6 +3,7 @@
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/files/logical_file.h"
+#include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -85,13 +86,22 @@ smart_ptr<Field_Imp> ZFixedBinary::MakeSameField() const {
   return smart_ptr<Field_Imp>(new ZFixedBinary(get_Name()));
 }
 
+// The file section is a storage detail: it shows from High verbosity.
+constexpr int32_t kFileSectionLevel = 4;
+
 bool ZFixedBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
-  bool sound = DiagnoseCommon(stream, level, step.get());
-  if (!get_IsKeyValid()) return sound;
+  static String const kEntry(u"Field.FixedBinary");
+  static String const kFileEntry(u"Field.FixedBinary.File");
+  StExplainStep step(explain, kEntry, mName, DiagnoseEntryAction());
+  bool const common = DiagnoseCommon(stream, level, step.get());
+  if (!get_IsKeyValid()) return common;
   auto* storage = dynamic_cast<FldStorage*>(mStorage.get());
   I_LogicalFile* file = storage ? storage->get_DataFile() : nullptr;
-  if (!file || !mValue || !mStorageMaster) return sound;
+  if (!file || !mValue || !mStorageMaster) return common;
+  StExplainStep fileStep(step.get(), kFileEntry, mName, DiagnoseEntryAction());
+  DiagnoseReport section(smart_ptr<I_OStream>(stream), static_cast<int32_t>(level), kFileSectionLevel,
+                         String(u"FixedBinaryFile"));
+  bool sound = true;
   const uint64_t itemSize = mValue->get_StorageSize();
   const uint64_t length = file->get_Length();
   const uint32_t records = get_TableRecordCount();
@@ -114,7 +124,8 @@ bool ZFixedBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Expl
       }
     }
   }
-  return sound;
+  section.mResult = sound ? 1 : 0;
+  return sound && common;
 }
 
 }  // namespace tqr

@@ -434,12 +434,15 @@ void ZVarChar::WriteValue(uint32_t recID) {
 }
 
 bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  static String const kEntry(u"Field.VarChar");
+  static String const kFileEntry(u"Field.VarChar.File");
+  StExplainStep step(explain, kEntry, mName, DiagnoseEntryAction());
   if (!DiagnoseHeader(stream, get_TypeString("en_US"))) return true;
   bool const sound = DiagnoseIndex(stream, level, step.get());
   auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
-  bool const fileSound =
-      !storage || storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxRecordBytes());
+  if (!storage) return sound;
+  StExplainStep fileStep(step.get(), kFileEntry, mName, DiagnoseEntryAction());
+  bool const fileSound = storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxRecordBytes());
   return sound && fileSound;
 }
 

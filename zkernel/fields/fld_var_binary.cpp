@@ -54,11 +54,14 @@ smart_ptr<Field_Imp> ZVarBinary::MakeSameField() const {
 }
 
 bool ZVarBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
-  StExplainStep step(explain, DiagnoseEntryKind(), mName, DiagnoseEntryAction());
+  static String const kEntry(u"Field.VarBinary");
+  StExplainStep step(explain, kEntry, mName, DiagnoseEntryAction());
   bool sound = DiagnoseCommon(stream, level, step.get());
   if (!get_IsKeyValid()) return sound;
-  if (auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get()); storage && storage->get_VarCharFile())
+  if (auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get()); storage && storage->get_VarCharFile()) {
+    StExplainStep fileStep(step.get(), DiagnoseEntryKind(), mName, DiagnoseEntryAction());
     sound = storage->Diagnose(stream, static_cast<int32_t>(level), get_MaxLength()) && sound;
+  }
   return sound;
 }
 

@@ -8,6 +8,7 @@
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/field_factory.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/field_copy.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
@@ -393,6 +394,8 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   MoveFieldData(*converted, *field);
   RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
   uint16_t const id = field->get_ID();
+  // A full-text index reads the old field's text, which is gone.
+  DropFieldFullText(static_cast<I_TableEx*>(this), id);
   mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
   if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
     if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())

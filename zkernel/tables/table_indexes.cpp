@@ -19,6 +19,7 @@
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
@@ -356,6 +357,8 @@ void Table::put_IndexChanges(bool on) {
     else
       storage->DeleteIndex();
   }
+  // The full-text indexes missed the changes made while they were off.
+  if (on) RebuildTableFullText(static_cast<I_TableEx*>(this));
 }
 
 uint32_t Table::get_IndexCount() const {

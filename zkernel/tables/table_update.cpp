@@ -224,6 +224,7 @@ void Table::Truncate() {
     keyValue->Create();
   }
   // The records' files go with every field's values, long values and index.
+  DropTableFullText(static_cast<I_TableEx*>(this));
   storage->DropFiles();
   storage->Create();
   TrimLockWords();

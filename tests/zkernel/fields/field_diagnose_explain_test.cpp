@@ -1,6 +1,7 @@
-// The EXPLAIN entries of a field's diagnosis: one "Field" entry per field
-// below the caller's entry, with a "Field.Index" entry below it for an index
-// that was checked, each closed with its end time and "Diagnose" however the
+// The EXPLAIN entries of a field's diagnosis: one entry per field below the
+// caller's entry ("Field", or its kind's own: "Field.VarChar" ...), with a
+// "Field.Index" entry below it for an index that was checked and one for the
+// check of the kind's own file, each closed with its end time and "Diagnose" however the
 // check ends; and the report lines that go with them.
 #include <gtest/gtest.h>
 
@@ -157,23 +158,29 @@ TEST(FieldDiagnoseExplainTest, AFieldWithoutAValidKeyClosesItsEntryWithoutChecki
             "Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"k\".\n");
 }
 
-// Every field class that checks more than the common part keeps the one
-// entry of the field, with its index check below it.
-TEST(FieldDiagnoseExplainTest, EveryFieldKindHasOneEntryWithItsIndexBelowIt) {
+// Every field class that checks more than the common part names its entry
+// after its kind, with the index check and the check of its own file below it.
+TEST(FieldDiagnoseExplainTest, EveryFieldKindHasItsOwnEntryWithItsIndexAndFileBelowIt) {
   struct Case {
     char const* label;
     uint32_t type;
     uint16_t flags;
     uint32_t maxLength;
+    std::string tree;
   };
   std::vector<Case> const cases{
-      {"VarChar", kTypeVarChar, kFieldFlagIndexed, 40},
-      {"VarChar unindexed", kTypeVarChar, 0, 40},
-      {"FixedBinary", kTypeFixedBinary, 0, 4},
-      {"VarBinary", kTypeVarBinary, 0, 16},
-      {"BLOB", kTypeBLOB, 0, 0},
-      {"Text", kTypeText, 0, 0},
-      {"String", kTypeString, kFieldFlagIndexed, 20},
+      {"VarChar", kTypeVarChar, kFieldFlagIndexed, 40,
+       kRoot + Line(1, "Field.VarChar", "x") + Line(2, "Field.Index", "x") +
+           Line(2, "Field.VarChar.File", "x")},
+      {"VarChar unindexed", kTypeVarChar, 0, 40,
+       kRoot + Line(1, "Field.VarChar", "x") + Line(2, "Field.VarChar.File", "x")},
+      {"FixedBinary", kTypeFixedBinary, 0, 4,
+       kRoot + Line(1, "Field.FixedBinary", "x") + Line(2, "Field.FixedBinary.File", "x")},
+      {"VarBinary", kTypeVarBinary, 0, 16, kRoot + Line(1, "Field.VarBinary", "x") + Line(2, "Field", "x")},
+      {"BLOB", kTypeBLOB, 0, 0, kRoot + Line(1, "Field.BLOB", "x") + Line(2, "Field.BLOB.SegmentFile", "x")},
+      {"Text", kTypeText, 0, 0, kRoot + Line(1, "Field.BLOB", "x") + Line(2, "Field.BLOB.SegmentFile", "x")},
+      {"String", kTypeString, kFieldFlagIndexed, 20,
+       kRoot + Line(1, "Field", "x") + Line(2, "Field.Index", "x")},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
@@ -190,9 +197,7 @@ TEST(FieldDiagnoseExplainTest, EveryFieldKindHasOneEntryWithItsIndexBelowIt) {
     smart_ptr<String_Stream> stream(new String_Stream(report));
     smart_ptr<Node_Explain> root(new Node_Explain());
     EXPECT_TRUE(Ex(*field)->DiagnoseToStream(stream.get(), 2, root.get())) << report.getBufferUtf8();
-    std::string expected = kRoot + Line(1, "Field", "x");
-    if (c.flags & kFieldFlagIndexed) expected += Line(2, "Field.Index", "x");
-    EXPECT_EQ(Tree(*root), expected);
+    EXPECT_EQ(Tree(*root), c.tree);
     EXPECT_EQ(std::string(report.getBufferUtf8()).rfind("Field: x , type ", 0), 0u) << report.getBufferUtf8();
   }
 }
@@ -229,7 +234,8 @@ TEST(FieldDiagnoseExplainTest, AFailedFieldCheckStillClosesItsEntry) {
     smart_ptr<Node_Explain> root(new Node_Explain());
     EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(nullptr, kVerbose_Low, root.get()));
     // Without a stream the first failed field ends the walk.
-    EXPECT_EQ(Tree(*root), kRoot + Line(1, "Table", "U") + Line(2, "Field", "b"));
+    EXPECT_EQ(Tree(*root), kRoot + Line(1, "Table", "U") + Line(2, "Field.FixedBinary", "b") +
+                               Line(3, "Field.FixedBinary.File", "b"));
   }
   {
     SCOPED_TRACE("with a stream");
@@ -237,7 +243,8 @@ TEST(FieldDiagnoseExplainTest, AFailedFieldCheckStillClosesItsEntry) {
     smart_ptr<String_Stream> stream(new String_Stream(report));
     smart_ptr<Node_Explain> root(new Node_Explain());
     EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(stream.get(), kVerbose_Low, root.get()));
-    EXPECT_EQ(Tree(*root), kRoot + Line(1, "Table", "U") + Line(2, "Field", "b") + Line(2, "Field", "k") +
+    EXPECT_EQ(Tree(*root), kRoot + Line(1, "Table", "U") + Line(2, "Field.FixedBinary", "b") +
+                               Line(3, "Field.FixedBinary.File", "b") + Line(2, "Field", "k") +
                                Line(3, "Field.Index", "k") + Line(2, "Table.Field.Index", "k"));
     std::vector<std::string> const headers{"Field: b , type Fixed Binary", "Field: k , type Long"};
     EXPECT_EQ(FieldLines(report), headers) << report.getBufferUtf8();

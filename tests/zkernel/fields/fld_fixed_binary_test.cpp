@@ -224,8 +224,9 @@ TEST(FixedBinaryDiagnosisTest, AFileOfPartItemsIsReported) {
   const Bytes data{1, 2, 3};
   for (int i = 0; i < 9; ++i) Append(table, *field, &data);
   String sound;
-  String_Stream soundStream(sound);
-  EXPECT_TRUE(field->DiagnoseToStream(&soundStream, 1, nullptr));
+  // The checks hold a counted reference to the stream while they write.
+  smart_ptr<String_Stream> soundStream(new String_Stream(sound));
+  EXPECT_TRUE(field->DiagnoseToStream(soundStream.get(), 1, nullptr));
 
   auto* storage = dynamic_cast<FldStorage*>(field->get_Storage().get());
   ASSERT_NE(storage, nullptr);
@@ -234,10 +235,17 @@ TEST(FixedBinaryDiagnosisTest, AFileOfPartItemsIsReported) {
   const char extra[5] = {};
   file->Write(extra, 90, 5);
   String text;
-  String_Stream stream(text);
-  EXPECT_FALSE(field->DiagnoseToStream(&stream, 1, nullptr));
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  EXPECT_FALSE(field->DiagnoseToStream(stream.get(), 1, nullptr));
   EXPECT_NE(std::u16string(text.c_str()).find(u"The file length is 95. Must be 90"), std::u16string::npos)
       << text.getBufferUtf8();
+  EXPECT_EQ(std::u16string(text.c_str()).find(u"FixedBinaryFile"), std::u16string::npos)
+      << "the file's section shows from High verbosity";
+  String detailed;
+  smart_ptr<String_Stream> detailedStream(new String_Stream(detailed));
+  EXPECT_FALSE(field->DiagnoseToStream(detailedStream.get(), 4, nullptr));
+  EXPECT_NE(std::u16string(detailed.c_str()).find(u"FixedBinaryFile"), std::u16string::npos)
+      << detailed.getBufferUtf8();
 }
 
 }  // namespace
