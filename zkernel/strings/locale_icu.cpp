@@ -62,8 +62,8 @@ int32_t Collator_ICU::get_Attribute(int32_t attribute, int32_t* status) const {
 
 void Collator_ICU::put_Attribute(int32_t attribute, int32_t value, int32_t* status) {
   UErrorCode code = U_ZERO_ERROR;
-  ucol_setAttribute(mCollator, static_cast<UColAttribute>(attribute), static_cast<::UColAttributeValue>(value),
-                    &code);
+  ucol_setAttribute(mCollator, static_cast<UColAttribute>(attribute),
+                    static_cast<::UColAttributeValue>(value), &code);
   if (status) *status = code;
 }
 
