@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "zkernel/context/client_context.h"
 #include "zkernel/context/i_client_handler.h"
 
 namespace tqr {
@@ -18,6 +19,15 @@ class ClientHandlerStub : public I_ClientHandler {
   smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
   EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
   uint32_t get_LanguageID() override { return 1; }
+};
+
+// The calling thread serves the given connection for one scope.
+class Serving {
+ public:
+  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
+  ~Serving() { ClearCurrentClientContext(); }
+  Serving(Serving const&) = delete;
+  Serving& operator=(Serving const&) = delete;
 };
 
 }  // namespace test

@@ -83,13 +83,7 @@ class NotingFirer {
 // The calling thread serves a connection for one scope.
 class Connection final : public test::ClientHandlerStub {};
 
-class Serving {
- public:
-  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
-  ~Serving() { ClearCurrentClientContext(); }
-  Serving(Serving const&) = delete;
-  Serving& operator=(Serving const&) = delete;
-};
+using test::Serving;
 
 // Puts engines in place for one test and restores the old ones.
 class EnginesInPlace {

@@ -528,14 +528,7 @@ class Connection final : public test::ClientHandlerStub {
   DTFormat mFormat;
 };
 
-// The calling thread serves a connection for one scope.
-class Serving {
- public:
-  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
-  ~Serving() { ClearCurrentClientContext(); }
-  Serving(Serving const&) = delete;
-  Serving& operator=(Serving const&) = delete;
-};
+using test::Serving;
 
 TEST(Database, ServerConnectionsReadAndWriteTheirOwnDateSettings) {
   smart_ptr<Database> database = MakeDatabase();
