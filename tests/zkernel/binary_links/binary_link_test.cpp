@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/named_schema_objects.h"
+#include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
 #include "zkernel/binary_links/binary_link_imp.h"
@@ -778,25 +779,10 @@ TEST_F(BinaryLinkTest, PairsAreComposedThroughAMiddleTable) {
   EXPECT_EQ(ErrorOf([&] { Make(kMany, kMany).CopyLinksFrom(firstFace, nullptr); }), ERR_LINK_CONVERT);
 }
 
-class PairTrigger final : public UnknownImpl<I_Trigger> {
+class PairTrigger final : public test::StubTrigger {
  public:
-  PairTrigger(char16_t const* name, TriggeredTime time) : mName(name), mTime(time) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{0, 0}};
-    return kTable;
-  }
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return kLinkTriggerEvent_Link; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Link; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
-
- private:
-  String mName;
-  TriggeredTime mTime;
+  PairTrigger(char16_t const* name, TriggeredTime time)
+      : StubTrigger(name, time, kLinkTriggerEvent_Link, kTriggeringObject_Link) {}
 };
 
 std::vector<std::string> gFired;

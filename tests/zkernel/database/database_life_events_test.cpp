@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
+#include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/i_client_handler.h"
@@ -49,25 +51,14 @@ smart_ptr<Database> OnDisk(std::string const& path) {
 }
 
 // A database trigger that notes what it is told; "fired" goes to gFired.
-class EventTrigger final : public test::Counted<I_Trigger> {
+class EventTrigger final : public test::StubTrigger {
  public:
   EventTrigger(char16_t const* name, TriggeredTime time, uint16_t events)
-      : mName(name), mTime(time), mEvents(events) {}
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return mEvents; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
+      : StubTrigger(name, time, events, kTriggeringObject_Database) {}
   bool get_IsActive() const override { return mActive; }
   void put_IsActive(bool active) override { mActive = active; }
 
  private:
-  String mName;
-  TriggeredTime mTime;
-  uint16_t mEvents;
   bool mActive = true;
 };
 
@@ -90,24 +81,9 @@ class NotingFirer {
 };
 
 // The calling thread serves a connection for one scope.
-class Connection final : public I_ClientHandler {
- public:
-  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
-  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
-  uint32_t get_LanguageID() override { return 1; }
-};
+class Connection final : public test::ClientHandlerStub {};
 
-class Serving {
- public:
-  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
-  ~Serving() { ClearCurrentClientContext(); }
-  Serving(Serving const&) = delete;
-  Serving& operator=(Serving const&) = delete;
-};
+using test::Serving;
 
 // Puts engines in place for one test and restores the old ones.
 class EnginesInPlace {

@@ -10,6 +10,7 @@
 
 #include "database_on_disk.h"
 #include "support/fake_schema.h"
+#include "support/stub_trigger.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/schema/schema_catalogue.h"
 #include "zkernel/schema/schema_on_sys_tables.h"
@@ -153,20 +154,10 @@ TEST_P(DatabaseModel, TableIdsContinueAboveTheLargestStoredOne) {
 }
 
 // A trigger as the SQL layer's factory makes it from a stored item.
-class StoredTrigger final : public test::Counted<I_Trigger> {
+class StoredTrigger final : public test::StubTrigger {
  public:
-  explicit StoredTrigger(String const& name) : mName(name) {}
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_After; }
-  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_DDL_Create; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
-
- private:
-  String mName;
+  explicit StoredTrigger(String const& name)
+      : StubTrigger(name, kTriggeredTime_After, kTriggerEvent_DDL_Create, kTriggeringObject_Database) {}
 };
 
 // The database's stored triggers come back through the SQL layer's factory;

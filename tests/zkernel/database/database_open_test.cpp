@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "database_on_disk.h"
+#include "support/client_handler_stub.h"
 #include "support/fake_schema.h"
+#include "support/stub_trigger.h"
 #include "zkernel/cipher/encryptor.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/i_client_handler.h"
@@ -198,23 +200,10 @@ TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
   database->Close();
 }
 
-class EventTrigger final : public test::Counted<I_Trigger> {
+class EventTrigger final : public test::StubTrigger {
  public:
   EventTrigger(char16_t const* name, TriggeredTime time, uint16_t events)
-      : mName(name), mTime(time), mEvents(events) {}
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return mEvents; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
-
- private:
-  String mName;
-  TriggeredTime mTime;
-  uint16_t mEvents;
+      : StubTrigger(name, time, events, kTriggeringObject_Database) {}
 };
 
 std::vector<std::string> gFired;
@@ -270,15 +259,8 @@ TEST(DatabaseOpenInMemory, ReadsNoSystemTablesAndFiresTheStartUpTrigger) {
 }
 
 // A server connection that keeps the statuses it is given.
-class StatusedConnection final : public I_ClientHandler {
+class StatusedConnection final : public test::ClientHandlerStub {
  public:
-  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
-  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
-  uint32_t get_LanguageID() override { return 1; }
   void put_Status(String const& status) override { mStatuses.push_back(status.getBufferUtf8()); }
 
   std::vector<std::string> mStatuses;

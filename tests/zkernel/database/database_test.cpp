@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database_stand_ins.h"
+#include "support/client_handler_stub.h"
 #include "support/kernel_environment.h"
 #include "support/table_stand_in.h"
 #include "support/temp_folder.h"
@@ -519,29 +520,15 @@ TEST(Database, ResetDoesNothingWhileOpenAndRestoresTheSettings) {
 }
 
 // A server connection that keeps its own date settings for every database.
-class Connection final : public I_ClientHandler {
+class Connection final : public test::ClientHandlerStub {
  public:
   explicit Connection(EDateFormat format) { mFormat.DateFormat = format; }
-  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
-  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
-  uint32_t get_LanguageID() override { return 1; }
   DTFormat* GetDateTimeFormat(I_Database const*, bool) override { return &mFormat; }
 
   DTFormat mFormat;
 };
 
-// The calling thread serves a connection for one scope.
-class Serving {
- public:
-  explicit Serving(I_ClientHandler* handler) { GetClientContext()->ClientHandler = handler; }
-  ~Serving() { ClearCurrentClientContext(); }
-  Serving(Serving const&) = delete;
-  Serving& operator=(Serving const&) = delete;
-};
+using test::Serving;
 
 TEST(Database, ServerConnectionsReadAndWriteTheirOwnDateSettings) {
   smart_ptr<Database> database = MakeDatabase();

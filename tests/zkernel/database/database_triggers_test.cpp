@@ -7,6 +7,7 @@
 
 #include "database_stand_ins.h"
 #include "support/kernel_environment.h"
+#include "support/stub_trigger.h"
 #include "zkernel/database/database.h"
 #include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
@@ -15,27 +16,8 @@
 namespace tqr {
 namespace {
 
-class DbTrigger final : public test::Counted<I_Trigger> {
- public:
-  DbTrigger(char16_t const* name, TriggeredTime time, uint16_t events)
-      : mName(name), mTime(time), mEvents(events) {}
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return mEvents; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
-
- private:
-  String mName;
-  TriggeredTime mTime;
-  uint16_t mEvents;
-};
-
 smart_ptr<I_Trigger> Make(char16_t const* name, TriggeredTime time, uint16_t events) {
-  return smart_ptr<I_Trigger>(new DbTrigger(name, time, events));
+  return smart_ptr<I_Trigger>(new test::StubTrigger(name, time, events, kTriggeringObject_Database));
 }
 
 smart_ptr<Database> MakeDatabase() {

@@ -13,6 +13,7 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "support/test_link.h"
 #include "zkernel/database/database.h"
@@ -335,27 +336,10 @@ TEST(LinkSchema, ARenameOfARegisteredLinkReachesTheTablesThatListIt) {
 
 // ---- link triggers
 
-class LinkTrigger final : public UnknownImpl<I_Trigger> {
+class LinkTrigger final : public test::StubTrigger {
  public:
   LinkTrigger(char16_t const* name, TriggeredTime time, uint16_t events)
-      : mName(name), mTime(time), mEvents(events) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{0, 0}};
-    return kTable;
-  }
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return mEvents; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Link; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
-
- private:
-  String mName;
-  TriggeredTime mTime;
-  uint16_t mEvents;
+      : StubTrigger(name, time, events, kTriggeringObject_Link) {}
 };
 
 constexpr uint16_t kLink = kLinkTriggerEvent_Link;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "reads_table_formula.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
@@ -26,33 +27,6 @@ namespace {
 
 constexpr uint32_t kOwner = 1;
 constexpr uint32_t kOtherOwner = 2;
-
-// Stands for a formula that reads the same records of another table (as a
-// path through a link does): it locks and unlocks them there.
-class ReadsOtherTable final : public ENode {
- public:
-  explicit ReadsOtherTable(I_TableEx* other) : ENode(kENode_Function), mOther(other) {
-    mResultType = kResult_INT;
-    mValueType = kTypeLLong;
-  }
-  ReadsOtherTable(ReadsOtherTable const&) = default;
-  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ReadsOtherTable(*this)); }
-  int32_t get_Stability() const override { return kStability_PerRecord; }
-  int64_t get_LLong(uint32_t) override {
-    mIsNull = false;
-    return 0;
-  }
-  int32_t get_Long(uint32_t record) override { return static_cast<int32_t>(get_LLong(record)); }
-  std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override {
-    return mOther->LockRecords(set.get(), kind, owner);
-  }
-  bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override {
-    return mOther->UnlockRecords(set.get(), owner);
-  }
-
- private:
-  I_TableEx* mOther;
-};
 
 class TableFormulaLocks : public ::testing::Test {
  protected:
@@ -97,7 +71,7 @@ class TableFormulaLocks : public ::testing::Test {
   // A calculated field of "t" whose formula reads the records of "other".
   void AddFieldReadingOther() {
     mMethod = smart_ptr<Method_SQL>(
-        new Method_SQL(smart_ptr<I_ENode>(new ReadsOtherTable(&TableNamed(u"other"))), String()));
+        new Method_SQL(smart_ptr<I_ENode>(new test::ReadsTable(&TableNamed(u"other"))), String()));
     mMethod->put_Table(static_cast<I_Table*>(&TableNamed(u"t")));
     smart_ptr<I_PropertyContainer> tree(new PropertyContainer());
     tree->Add(smart_ptr<I_Property>(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reads_table_formula.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
@@ -28,35 +29,6 @@ namespace {
 constexpr uint32_t kOwner = 11;
 constexpr uint32_t kOtherOwner = 12;
 constexpr uint32_t kRecords = 3;
-
-// Stands for a formula that reads the same records of another table: it
-// locks them there, or throws when told to.
-class ReadsTable final : public ENode {
- public:
-  ReadsTable(I_TableEx* table, bool const* fails) : ENode(kENode_Function), mTable(table), mFails(fails) {
-    mResultType = kResult_INT;
-    mValueType = kTypeLLong;
-  }
-  ReadsTable(ReadsTable const&) = default;
-  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ReadsTable(*this)); }
-  int32_t get_Stability() const override { return kStability_PerRecord; }
-  int64_t get_LLong(uint32_t) override {
-    mIsNull = false;
-    return 0;
-  }
-  int32_t get_Long(uint32_t record) override { return static_cast<int32_t>(get_LLong(record)); }
-  std::unique_ptr<LockConflict> LockRecords(smart_ptr<I_Set> set, ELockKind kind, uint32_t owner) override {
-    if (*mFails) throw xInternalError(ERR_INTERNAL_ERROR, u"formula");
-    return mTable->LockRecords(set.get(), kind, owner);
-  }
-  bool UnlockRecords(smart_ptr<I_Set> set, uint32_t owner) override {
-    return mTable->UnlockRecords(set.get(), owner);
-  }
-
- private:
-  I_TableEx* mTable;
-  bool const* mFails;
-};
 
 // The table names are ASCII.
 std::string Label(char16_t const* name) {
@@ -98,7 +70,7 @@ class TableLockUndo : public ::testing::Test {
   }
   void AddFormula(char16_t const* field, char16_t const* reads, bool const* fails) {
     smart_ptr<Method_SQL> method(
-        new Method_SQL(smart_ptr<I_ENode>(new ReadsTable(&Named(reads), fails)), String()));
+        new Method_SQL(smart_ptr<I_ENode>(new test::ReadsTable(&Named(reads), fails)), String()));
     method->put_Table(static_cast<I_Table*>(&Named(u"t")));
     smart_ptr<I_PropertyContainer> tree(new PropertyContainer());
     tree->Add(smart_ptr<I_Property>(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "zkernel/cancel/cancellation.h"
@@ -29,15 +30,8 @@ void RecordStep(std::chrono::seconds step) {
   if (gCancelAfterFirstStep) gCancelAfterFirstStep->RequestCancel();
 }
 
-class FakeHandler final : public I_ClientHandler {
+class FakeHandler final : public test::ClientHandlerStub {
  public:
-  smart_ptr<I_Location> GetSystemBackupFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSystemProjectFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetSqliteSystemFolderLocation() override { return {}; }
-  smart_ptr<I_Location> GetDuckDBSystemFolderLocation() override { return {}; }
-  EDumpSortOrder get_DumpSortOrder() override { return kSchemaDefined; }
-  uint32_t get_LanguageID() override { return 1; }
   bool mAdministrator = false;
 };
 
