@@ -10,7 +10,6 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
-#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -23,19 +22,8 @@ namespace {
 // record when it knows nothing better.
 constexpr uint64_t kStringItemPlan = 260;
 
-// The tail mark of a string item whose image holds 8-bit text.
-constexpr uint8_t kSingleByteImage = 0xFF;
-
 uint64_t HalfOfMemory() {
   return getTotalSystemMemory() / 2;
-}
-
-bool IsHighSurrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 uint32_t ClampCount(uint64_t n) {
@@ -59,15 +47,7 @@ INTERFACE_ITEM const* ValueSorter_InPlace::GetInterfaceTable() const {
 }
 
 uint64_t ValueSorter_InPlace::ItemRoom(I_Value const& value) const {
-  return kHead + std::max<uint64_t>({value.get_ByteLengthForIndex(), mValueSize, 1}) + TailRoom();
-}
-
-uint32_t ValueSorter_InPlace::WriteImage(I_Value const& value, uint8_t* at) const {
-  return value.CopyToIndex(at, false);
-}
-
-void ValueSorter_InPlace::ReadImage(uint8_t const* at) {
-  mWork->CopyFromIndex(at, false);
+  return kHead + std::max<uint64_t>({value.get_ByteLengthForIndex(), mValueSize, 1});
 }
 
 bool ValueSorter_InPlace::HasRoomFor(I_Value const& value) const {
@@ -91,7 +71,7 @@ void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   item[4] = isNull ? 1 : 0;
   uint32_t written = 0;
   if (!isNull) {
-    written = WriteImage(value, item + kHead);
+    written = value.CopyToIndex(item + kHead, false);
     if (kHead + written > room)
       ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
                          "index image longer than the value announced");
@@ -176,7 +156,7 @@ void ValueSorter_Indirect::FlushToIndex() {
       if (NullAt(offset))
         mWork->put_IsNull(true);
       else
-        ReadImage(ImageAt(offset));
+        mWork->CopyFromIndex(ImageAt(offset), false);
       mTarget->InsertKey(*mWork, recID);
     }
   } catch (...) {
@@ -204,47 +184,6 @@ void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
   mBuffer.clear();
   mBuffer.shrink_to_fit();
   Empty();
-}
-
-uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at) const {
-  uint32_t const written = value.CopyToIndex(at, false);
-  uint8_t* tail = at + written;
-  auto const* text = dynamic_cast<Value_string const*>(&value);
-  if (!text || text->get_IsSingleByte()) {
-    tail[0] = kSingleByteImage;
-    return written + 1;
-  }
-  // A key of odd length ends inside unit keyBytes / 2: keep that unit, and
-  // the low half of its pair when it opens one, so the rebuilt value cuts as
-  // this one does.
-  uint32_t const keyBytes = at[0];
-  auto const* units = reinterpret_cast<char16_t const*>(value.begin());
-  uint32_t const count = value.get_ByteLength() / 2;
-  uint32_t const first = keyBytes / 2;
-  uint32_t taken = 0;
-  if (keyBytes % 2 != 0 && first < count) {
-    taken = 1;
-    if (IsHighSurrogate(units[first]) && first + 1 < count && IsLowSurrogate(units[first + 1])) taken = 2;
-  }
-  tail[0] = static_cast<uint8_t>(taken);
-  std::memcpy(tail + 1, units + first, 2 * taken);
-  return written + 1 + 2 * taken;
-}
-
-void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {
-  uint32_t const keyBytes = at[0];
-  uint8_t const* tail = at + 1 + keyBytes;
-  if (tail[0] == kSingleByteImage) {
-    mWork->CopyFromIndex(at, false);
-    return;
-  }
-  // Through put_String, never CopyFromIndex: a Text value keeps the room of
-  // the last text it held, and CopyFromIndex would cut the key to that room.
-  uint32_t const whole = keyBytes / 2;
-  std::u16string units(whole + tail[0], u'\0');
-  std::memcpy(units.data(), at + 1, 2 * whole);
-  std::memcpy(units.data() + whole, tail + 1, 2 * tail[0]);
-  mWork->put_String(units.data(), units.data() + units.size());
 }
 
 bool ValueSorter_Indirect_Str::IsConsistent() const {

@@ -8,14 +8,6 @@
 // u32 record id, u8 NULL flag, then the value's index image (CopyToIndex, no
 // swap). Order: NULL before every value, then the index order of the images,
 // then ascending record id, so the order is total.
-//
-// A string item adds a tail after its image: u8 k, then k UTF-16 code units
-// in host order (k is 0..2; 0xFF marks an image of 8-bit text, no units).
-// An image of a UTF-16 text cut at 255 bytes ends with half of a code unit,
-// which the image alone cannot give back; the tail holds that unit whole
-// (with the low half of a surrogate pair that follows it), so that the value
-// fed to the index is a true prefix of the original and its key comes out
-// byte for byte as the original's.
 #pragma once
 
 #include <cstdint>
@@ -92,12 +84,6 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
 
   // Bytes an item of the value takes at most.
   uint64_t ItemRoom(I_Value const& value) const;
-  // Bytes an item may take after the value's image.
-  virtual uint32_t TailRoom() const { return 0; }
-  // Writes the item's image (and tail) at `at`; returns the bytes written.
-  virtual uint32_t WriteImage(I_Value const& value, uint8_t* at) const;
-  // Puts the value of an item's image (and tail) into mWork.
-  virtual void ReadImage(uint8_t const* at);
   uint32_t RecIDAt(uint64_t offset) const;
   bool NullAt(uint64_t offset) const { return mBuffer[offset + 4] != 0; }
   uint8_t const* ImageAt(uint64_t offset) const { return mBuffer.data() + offset + kHead; }
@@ -135,11 +121,6 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   using ValueSorter_Indirect::ValueSorter_Indirect;
   void Reserve(uint64_t expectedCount) override;
   bool IsConsistent() const override;
-
- protected:
-  uint32_t TailRoom() const override { return 5; }
-  uint32_t WriteImage(I_Value const& value, uint8_t* at) const override;
-  void ReadImage(uint8_t const* at) override;
 };
 
 class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {

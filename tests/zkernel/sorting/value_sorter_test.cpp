@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "recording_index.h"
@@ -299,71 +298,6 @@ TEST(ValueSorterStrings, ListsTextsInIndexOrder) {
   EXPECT_EQ(std::vector<uint32_t>(out->begin(), out->end()), (std::vector<uint32_t>{1, 6, 3, 4, 2, 5}));
   EXPECT_EQ(groups->get_Count(), 5u);
   EXPECT_FALSE(groups->Include(5));
-}
-
-// A UTF-16 key holds at most 255 bytes, so a long text's key ends inside its
-// 128th unit. What the sorter hands the index must give the very key of the
-// value it was given, also when the sorter's own value last held a short text.
-TEST(ValueSorterStrings, FeedsTheIndexValuesWithTheKeysOfThoseGiven) {
-  auto filled = [](char16_t lead, size_t count) {
-    std::u16string text(count, u'a');
-    for (size_t i = 1; i < count; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
-    if (count) text[0] = lead;
-    return text;
-  };
-  std::vector<std::pair<char const*, std::u16string>> const texts{
-      {"short", u"short"},
-      {"127 units", filled(u'B', 127)},
-      {"128 units", filled(u'C', 128)},
-      {"900 units", filled(u'D', 900)},
-      {"a two-byte unit across the cut", filled(u'E', 127) + u"\u20AC\u0161tail"},
-      {"a surrogate pair across the cut", filled(u'F', 127) + u"\U0001F600tail"},
-      {"a surrogate pair before the cut", filled(u'G', 126) + u"\U0001F600tail"},
-  };
-  struct ValueKind {
-    char const* mName;
-    smart_ptr<I_Value> (*mMake)();
-  };
-  ValueKind const kinds[] = {
-      {"Text",
-       [] { return smart_ptr<I_Value>(internal::CreateValue_Text(internal::kValueNullable, nullptr)); }},
-      {"String",
-       [] {
-         return smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 1000, nullptr));
-       }},
-  };
-  auto keyOf = [](I_Value const& value) {
-    std::vector<uint8_t> key(value.get_ByteLengthForIndex() + 4);
-    key.resize(value.CopyToIndex(key.data(), false));
-    return key;
-  };
-  for (ValueKind const& kind : kinds) {
-    SCOPED_TRACE(kind.mName);
-    smart_ptr<I_Value> prototype = kind.mMake();
-    prototype->put_String(u"ab");
-    smart_ptr<RecordingIndex> index(new RecordingIndex());
-    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*prototype, smart_ptr<I_Index>(index.get()));
-    ASSERT_EQ(KindOf(sorter), Kind::Str);
-    sorter->Reserve(texts.size());
-    smart_ptr<I_Value> value = kind.mMake();
-    for (uint32_t r = 1; r <= texts.size(); ++r) {
-      std::u16string const& text = texts[r - 1].second;
-      value->put_String(text.data(), text.data() + text.size());
-      sorter->Add(*value, r);
-    }
-    sorter->FlushToIndex();
-    ASSERT_EQ(index->mEntries.size(), texts.size());
-    for (RecordingIndex::Entry const& entry : index->mEntries) {
-      ASSERT_TRUE(entry.mRecID >= 1 && entry.mRecID <= texts.size());
-      auto const& [what, text] = texts[entry.mRecID - 1];
-      SCOPED_TRACE(what);
-      ASSERT_FALSE(entry.mNull);
-      value->put_String(text.data(), text.data() + text.size());
-      smart_ptr<I_Value> given = kind.mMake();
-      given->put_String(entry.mText.data(), entry.mText.data() + entry.mText.size());
-      EXPECT_EQ(keyOf(*given), keyOf(*value));
-    }
-  }
 }
 
 TEST(ValueSorterStrings, UnknownCountBudgetsWithoutTakingTheMemory) {
