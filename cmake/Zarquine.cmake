@@ -73,8 +73,10 @@ function(zarquine_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # The kernel's interfaces only for the kernel's own tests: a test of a lower
+  # layer may declare names the kernel declares too.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  if("zkernel" IN_LIST ARG_LIBS)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/zkernel(/|$)")
     _zarquine_precompile(${name} zkernel)
   else()
     _zarquine_precompile(${name} zshared)
