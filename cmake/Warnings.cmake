@@ -18,7 +18,9 @@ if(ZARQUINE_SANITIZE OR ZARQUINE_TSAN)
   add_compile_options(-Werror)
 endif()
 if(ZARQUINE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # A sanitizer's report needs functions, files and lines, not variables: the
+  # line tables alone (-g1) make the test build about a tenth cheaper.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZARQUINE_TSAN)
