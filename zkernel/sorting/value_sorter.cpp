@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "zkernel/indexes/index_imp.h"
+#include "zkernel/indexes/index_string.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -18,12 +21,43 @@ bool gIndex_Opt4_Allowed = true;
 
 namespace {
 
-// A record id, a length byte and 255 bytes: what a string sorter plans per
-// record when it knows nothing better.
+// A record id, a length byte and 255 bytes: the least budget of a string
+// sorter.
 constexpr uint64_t kStringItemPlan = 260;
+
+// The longest index image of a string: its length byte and 255 bytes.
+constexpr uint64_t kLongestStringImage = 256;
+
+// A UTF-16 key holds units 0..126 whole and half of unit 127: the first 128
+// units give it back.
+constexpr uint32_t kKeptUnitsUtf16 = 128;
+// A key in an 8-bit storage encoding holds the encoded text up to 255 bytes,
+// or its first 127 bytes when it is longer: 256 characters (each at least one
+// byte and at most two units) settle which.
+constexpr uint32_t kKeptUnitsEncoded = 512;
+// The most units an image holds whole when a tail follows it.
+constexpr uint32_t kWholeUnitsOfLongKey = 127;
+// The tail mark of an image that holds the whole text as it stands.
+constexpr uint16_t kImageOnly = 0xFFFF;
 
 uint64_t HalfOfMemory() {
   return getTotalSystemMemory() / 2;
+}
+
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// How many of a text's `count` units a prefix of at most `limit` units keeps,
+// one more when the limit falls between the halves of a pair: an encoder
+// given half a pair would write another character than the text holds.
+uint32_t KeptUnits(char16_t const* units, uint32_t count, uint32_t limit) {
+  if (count <= limit) return count;
+  return IsHighSurrogate(units[limit - 1]) && IsLowSurrogate(units[limit]) ? limit + 1 : limit;
 }
 
 uint32_t ClampCount(uint64_t n) {
@@ -47,7 +81,15 @@ INTERFACE_ITEM const* ValueSorter_InPlace::GetInterfaceTable() const {
 }
 
 uint64_t ValueSorter_InPlace::ItemRoom(I_Value const& value) const {
-  return kHead + std::max<uint64_t>({value.get_ByteLengthForIndex(), mValueSize, 1});
+  return kHead + std::max<uint64_t>({value.get_ByteLengthForIndex(), mValueSize, 1}) + TailRoom();
+}
+
+uint32_t ValueSorter_InPlace::WriteImage(I_Value const& value, uint8_t* at) const {
+  return value.CopyToIndex(at, false);
+}
+
+void ValueSorter_InPlace::ReadImage(uint8_t const* at) {
+  mWork->CopyFromIndex(at, false);
 }
 
 bool ValueSorter_InPlace::HasRoomFor(I_Value const& value) const {
@@ -71,7 +113,7 @@ void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   item[4] = isNull ? 1 : 0;
   uint32_t written = 0;
   if (!isNull) {
-    written = value.CopyToIndex(item + kHead, false);
+    written = WriteImage(value, item + kHead);
     if (kHead + written > room)
       ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
                          "index image longer than the value announced");
@@ -156,7 +198,7 @@ void ValueSorter_Indirect::FlushToIndex() {
       if (NullAt(offset))
         mWork->put_IsNull(true);
       else
-        mWork->CopyFromIndex(ImageAt(offset), false);
+        ReadImage(ImageAt(offset));
       mTarget->InsertKey(*mWork, recID);
     }
   } catch (...) {
@@ -171,11 +213,67 @@ void ValueSorter_Indirect::FlushToIndex() {
 
 // --- ValueSorter_Indirect_Str -----------------------------------------------
 
+ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype,
+                                                   uint64_t budget)
+    : ValueSorter_Indirect(std::move(target), prototype, budget) {
+  // Sorting a selection compares images only; an index is given values.
+  if (!mTarget) return;
+  auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
+  mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
+}
+
+uint32_t ValueSorter_Indirect_Str::TailRoom() const {
+  if (mKeptUnits == 0) return 0;
+  return 2 + 2 * (mKeptUnits + 1 - kWholeUnitsOfLongKey);
+}
+
+uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at) const {
+  uint32_t const written = value.CopyToIndex(at, false);
+  if (mKeptUnits == 0) return written;
+  uint8_t* const tail = at + written;
+  auto const* text = dynamic_cast<Value_string const*>(&value);
+  if (!text || text->get_IsSingleByte()) {
+    std::memcpy(tail, &kImageOnly, 2);
+    return written + 2;
+  }
+  auto const* units = reinterpret_cast<char16_t const*>(value.begin());
+  uint32_t const whole = at[0] / 2u;
+  uint32_t const kept = KeptUnits(units, value.get_ByteLength() / 2, mKeptUnits);
+  auto const more = static_cast<uint16_t>(kept > whole ? kept - whole : 0);
+  std::memcpy(tail, &more, 2);
+  if (more) std::memcpy(tail + 2, units + whole, 2u * more);
+  return written + 2 + 2u * more;
+}
+
+void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {
+  if (mKeptUnits == 0) {
+    ValueSorter_Indirect::ReadImage(at);
+    return;
+  }
+  uint32_t const keyBytes = at[0];
+  uint8_t const* const tail = at + 1 + keyBytes;
+  uint16_t more;
+  std::memcpy(&more, tail, 2);
+  if (more == kImageOnly) {
+    if (auto* text = dynamic_cast<Value_string*>(mWork.get())) text->put_IsSingleByte(true);
+    if (mWork->get_Allocated() < keyBytes + 1) mWork->put_Allocated(keyBytes + 1);
+    mWork->CopyFromIndex(at, false);
+    return;
+  }
+  uint32_t const whole = keyBytes / 2;
+  mUnits.resize(whole + more);
+  if (whole) std::memcpy(mUnits.data(), at + 1, 2u * whole);
+  if (more) std::memcpy(mUnits.data() + whole, tail + 2, 2u * more);
+  // Through put_String, which grows a Text value to the text: CopyFromIndex
+  // would cut the key to the room the value was left with by an earlier text.
+  mWork->put_String(mUnits.data(), mUnits.data() + mUnits.size());
+}
+
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
   uint64_t const half = HalfOfMemory();
-  // Every item takes at least the room of the value's buffer: a wide column
-  // planned at the short plan would have no room for its first value.
-  uint64_t const plan = std::max<uint64_t>(kStringItemPlan, mItemSize);
+  // Room for the largest item, so that the first value always fits: the
+  // longest image (or the value's own buffer, when larger) and the tail.
+  uint64_t const plan = kHead + std::max<uint64_t>(kLongestStringImage, mValueSize) + TailRoom();
   uint64_t size = plan * std::min<uint64_t>(n, half / plan);
   if (size == 0) size = half;
   size = std::clamp<uint64_t>(size, plan, std::max(half, plan));

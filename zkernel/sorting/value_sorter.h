@@ -8,6 +8,17 @@
 // u32 record id, u8 NULL flag, then the value's index image (CopyToIndex, no
 // swap). Order: NULL before every value, then the index order of the images,
 // then ascending record id, so the order is total.
+//
+// A string sorter that feeds an index adds a tail to each item that is not
+// NULL, after the image (host order):
+//   u16 k      units of the text that follow; 0xFFFF: none follow, the image
+//              holds the whole text as it stands (8-bit text)
+//   k x u16    UTF-16 units of the text, from the first unit the image does
+//              not hold whole
+// The image's whole units and the tail make a prefix of the text long enough
+// that its key is the text's key, byte for byte: a UTF-16 key cut at 255
+// bytes ends inside a unit the image cannot give back, and a key stored in an
+// 8-bit encoding depends on more of the text than a UTF-16 image holds.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +95,12 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
 
   // Bytes an item of the value takes at most.
   uint64_t ItemRoom(I_Value const& value) const;
+  // Bytes an item may take after the value's image.
+  virtual uint32_t TailRoom() const { return 0; }
+  // Writes the item's image (and tail) at `at`; returns the bytes written.
+  virtual uint32_t WriteImage(I_Value const& value, uint8_t* at) const;
+  // Puts the value of the image (and tail) at `at` into the working value.
+  virtual void ReadImage(uint8_t const* at);
   uint32_t RecIDAt(uint64_t offset) const;
   bool NullAt(uint64_t offset) const { return mBuffer[offset + 4] != 0; }
   uint8_t const* ImageAt(uint64_t offset) const { return mBuffer.data() + offset + kHead; }
@@ -118,9 +135,19 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
 
 class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
  public:
-  using ValueSorter_Indirect::ValueSorter_Indirect;
+  ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
   void Reserve(uint64_t expectedCount) override;
   bool IsConsistent() const override;
+
+ protected:
+  uint32_t TailRoom() const override;
+  uint32_t WriteImage(I_Value const& value, uint8_t* at) const override;
+  void ReadImage(uint8_t const* at) override;
+
+ private:
+  // Units of a text an item keeps (image and tail); 0: items have no tail.
+  uint32_t mKeptUnits = 0;
+  std::u16string mUnits;  // the text read back, reused
 };
 
 class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {

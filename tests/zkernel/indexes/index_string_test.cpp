@@ -622,6 +622,104 @@ TEST(StringByWords, ABuildThroughTheWordSorterIsUndoneByRemovingEachRow) {
   EXPECT_EQ(index->get_DataPageCount(), 0u);
 }
 
+// ---------------------------------------------------------------- sorter builds
+
+// A build through the value sorter gives the index the very keys that
+// inserting each value gives: also for texts whose UTF-16 key ends inside a
+// unit, and in an 8-bit storage encoding, whose keys hold up to 255 bytes of
+// a text (127 of a longer one), more than a UTF-16 key holds. The sorter's
+// value last held a short text, so it has little room of its own.
+TEST(StringSorterBuild, GivesTheKeysThatInsertingEachValueGives) {
+  auto filled = [](char16_t lead, size_t count) {
+    std::u16string text(count, u'a');
+    for (size_t i = 1; i < count; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+    if (count) text[0] = lead;
+    return text;
+  };
+  std::u16string const pair = u"\U0001F600";
+  std::vector<std::pair<char const*, std::optional<std::u16string>>> const texts{
+      {"short", u"ab"},
+      {"empty", u""},
+      {"NULL", std::nullopt},
+      {"127 units", filled(u'B', 127)},
+      {"128 units", filled(u'C', 128)},
+      {"200 units", filled(u'D', 200)},
+      {"300 units", filled(u'E', 300)},
+      {"900 units", filled(u'F', 900)},
+      {"a surrogate pair across the UTF-16 cut", filled(u'G', 127) + pair + filled(u'g', 20)},
+      {"255 bytes of UTF-8", filled(u'H', 251) + pair},
+      {"256 bytes of UTF-8", filled(u'I', 252) + pair},
+      {"a surrogate pair across the prefix kept", filled(u'J', 511) + pair + u"j"},
+      // A lead letter puts the cut of a longer 8-bit key between two
+      // characters of UTF-8.
+      {"200 accented letters", u"x" + std::u16string(200, u'\u00E9')},
+      {"600 accented letters", u"y" + std::u16string(600, u'\u00E8')},
+      {"150 euro signs", u"z" + std::u16string(150, u'\u20AC')},
+  };
+  auto latin1 = [](std::u16string const& text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit <= 0xFF; });
+  };
+  for (char const* encoding : {static_cast<char const*>(nullptr), "UTF-8", "ISO-8859-1"}) {
+    SCOPED_TRACE(encoding ? encoding : "UTF-16 keys");
+    smart_ptr<OwnLocale> own(new OwnLocale());
+    smart_ptr<I_Localizable> locale;
+    if (encoding) {
+      locale = smart_ptr<I_Localizable>(static_cast<I_Localizable*>(own.get()));
+      locale->put_StorageEncoding(encoding);
+    }
+    auto model = [&] {
+      return smart_ptr<I_Value>(internal::CreateValue_Text(internal::kValueNullable, locale));
+    };
+    auto put = [](I_Value& value, std::optional<std::u16string> const& text) {
+      if (text)
+        value.put_String(text->data(), text->data() + text->size());
+      else
+        value.put_IsNull(true);
+    };
+    std::vector<std::optional<std::u16string>> rows;
+    for (auto const& [what, text] : texts)
+      if (!text || !encoding || std::string(encoding) != "ISO-8859-1" || latin1(*text)) rows.push_back(text);
+
+    test::IndexVolume inserted(false), sorted(false);
+    smart_ptr<Index_String> direct = NewString(inserted.File(), false, std::nullopt, model());
+    smart_ptr<Index_String> built = NewString(sorted.File(), false, std::nullopt, model());
+    direct->Create();
+    built->Create();
+    ASSERT_EQ(direct->get_StorageConverter() != nullptr, encoding != nullptr);
+    smart_ptr<I_Value> value = model();
+    for (uint32_t r = 1; r <= rows.size(); ++r) {
+      put(*value, rows[r - 1]);
+      direct->Insert(value.get(), r);
+    }
+    value->put_String(u"ab");
+    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, smart_ptr<I_Index>(built.get()));
+    ASSERT_TRUE(sorter);
+    sorter->Reserve(rows.size());
+    for (uint32_t r = 1; r <= rows.size(); ++r) {
+      put(*value, rows[r - 1]);
+      sorter->Add(*value, r);
+    }
+    sorter->FlushToIndex();
+
+    // Each key as read back, in a value of room for any key whose text end
+    // stays where the key's bytes end.
+    auto entries = [](Index_String& index) {
+      std::vector<std::pair<std::string, uint32_t>> found;
+      smart_ptr<I_Value> reader(internal::CreateValue_String(internal::kValueNullable, 1000, nullptr));
+      smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
+      for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
+        walk->ReadValue(*reader);
+        found.emplace_back(std::string(reader->begin(), reader->end()), recID);
+      }
+      return found;
+    };
+    EXPECT_EQ(entries(*built), entries(*direct));
+    EXPECT_EQ(built->get_RecordCount(), direct->get_RecordCount());
+    EXPECT_TRUE(built->Diagnose(nullptr, 0));
+    EXPECT_TRUE(direct->Diagnose(nullptr, 0));
+  }
+}
+
 // ---------------------------------------------------------------- model
 
 struct ModelRow {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "recording_index.h"
@@ -298,6 +299,105 @@ TEST(ValueSorterStrings, ListsTextsInIndexOrder) {
   EXPECT_EQ(std::vector<uint32_t>(out->begin(), out->end()), (std::vector<uint32_t>{1, 6, 3, 4, 2, 5}));
   EXPECT_EQ(groups->get_Count(), 5u);
   EXPECT_FALSE(groups->Include(5));
+}
+
+// The key of a value as a string index without storage encoding writes it.
+std::vector<uint8_t> KeyOf(I_Value const& value) {
+  std::vector<uint8_t> key(value.get_ByteLengthForIndex() + 4);
+  key.resize(value.CopyToIndex(key.data(), false));
+  return key;
+}
+
+std::u16string Filled(char16_t lead, size_t count) {
+  std::u16string text(count, u'a');
+  for (size_t i = 1; i < count; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+  if (count) text[0] = lead;
+  return text;
+}
+
+struct StringValueKind {
+  char const* mName;
+  smart_ptr<I_Value> (*mMake)();
+};
+
+StringValueKind const kStringValueKinds[] = {
+    {"Text",
+     [] { return smart_ptr<I_Value>(internal::CreateValue_Text(internal::kValueNullable, nullptr)); }},
+    {"String",
+     [] {
+       return smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 1000, nullptr));
+     }},
+};
+
+// A UTF-16 key holds at most 255 bytes, so a long text's key ends inside its
+// 128th unit. What the sorter hands the index gives the very key of the value
+// it was given, although its own value last held a short text.
+TEST(ValueSorterStrings, FeedsTheIndexValuesWithTheKeysOfThoseGiven) {
+  std::vector<std::pair<char const*, std::optional<std::u16string>>> const texts{
+      {"short", u"short"},
+      {"empty", u""},
+      {"NULL", std::nullopt},
+      {"127 units", Filled(u'B', 127)},
+      {"128 units", Filled(u'C', 128)},
+      {"900 units", Filled(u'D', 900)},
+      {"a two-byte unit across the cut", Filled(u'E', 127) + u"\u20AC\u0161tail"},
+      {"a surrogate pair across the cut", Filled(u'F', 127) + u"\U0001F600tail"},
+      {"a surrogate pair before the cut", Filled(u'G', 126) + u"\U0001F600tail"},
+      {"short again", u"ab"},
+  };
+  for (StringValueKind const& kind : kStringValueKinds) {
+    SCOPED_TRACE(kind.mName);
+    smart_ptr<I_Value> value = kind.mMake();
+    value->put_String(u"ab");
+    smart_ptr<RecordingIndex> index(new RecordingIndex());
+    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, smart_ptr<I_Index>(index.get()));
+    ASSERT_EQ(KindOf(sorter), Kind::Str);
+    sorter->Reserve(texts.size());
+    for (uint32_t r = 1; r <= texts.size(); ++r) {
+      auto const& text = texts[r - 1].second;
+      if (text)
+        value->put_String(text->data(), text->data() + text->size());
+      else
+        value->put_IsNull(true);
+      sorter->Add(*value, r);
+    }
+    sorter->FlushToIndex();
+    ASSERT_EQ(index->mEntries.size(), texts.size());
+    for (RecordingIndex::Entry const& entry : index->mEntries) {
+      ASSERT_TRUE(entry.mRecID >= 1 && entry.mRecID <= texts.size());
+      auto const& [what, text] = texts[entry.mRecID - 1];
+      SCOPED_TRACE(what);
+      ASSERT_EQ(entry.mNull, !text);
+      if (!text) continue;
+      value->put_String(text->data(), text->data() + text->size());
+      smart_ptr<I_Value> given = kind.mMake();
+      given->put_String(entry.mText.data(), entry.mText.data() + entry.mText.size());
+      EXPECT_EQ(KeyOf(*given), KeyOf(*value));
+    }
+  }
+}
+
+// A sorter reserved for one record has room for the longest key, also when
+// its value last held a short text and so has little room of its own.
+TEST(ValueSorterStrings, AReservationForOneRecordHoldsALongText) {
+  std::u16string const text = Filled(u'L', 300);
+  for (StringValueKind const& kind : kStringValueKinds) {
+    SCOPED_TRACE(kind.mName);
+    smart_ptr<I_Value> value = kind.mMake();
+    value->put_String(u"ab");
+    smart_ptr<RecordingIndex> index(new RecordingIndex());
+    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, smart_ptr<I_Index>(index.get()));
+    sorter->Reserve(1);
+    value->put_String(text.data(), text.data() + text.size());
+    EXPECT_TRUE(sorter->HasRoomFor(*value));
+    sorter->Add(*value, 1);
+    sorter->FlushToIndex();
+    ASSERT_EQ(index->mEntries.size(), 1u);
+    smart_ptr<I_Value> given = kind.mMake();
+    given->put_String(index->mEntries[0].mText.data(),
+                      index->mEntries[0].mText.data() + index->mEntries[0].mText.size());
+    EXPECT_EQ(KeyOf(*given), KeyOf(*value));
+  }
 }
 
 TEST(ValueSorterStrings, UnknownCountBudgetsWithoutTakingTheMemory) {
