@@ -16,6 +16,9 @@
 
 #include "database_on_disk.h"
 #include "format_version.h"
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/cipher/encryptor.h"
@@ -333,7 +336,7 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
   bool BigEndian() const { return (std::endian::native == std::endian::big) != Param().swapped; }
   std::filesystem::path File() const { return mFolder / "open.zdb"; }
 
-  smart_ptr<Database> OnDisk() {
+  virtual smart_ptr<Database> OnDisk() {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(File().c_str())));
     if (Param().swapped) database->put_BigEndian(std::endian::native == std::endian::little);
@@ -348,6 +351,10 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
     if (Param().DataKey()) database->UseEncryptionKey(Key(rightKeys ? kDataKey : wrong));
     return database;
   }
+
+  // The header's version field, written past the database.
+  virtual void WriteVersion(uint16_t version) { WriteFormatVersion(File(), version, Param().swapped); }
+  virtual uint16_t ReadVersion() { return ReadFormatVersion(File(), Param().swapped); }
 
   void MakeOlderFile();
   // The records, links, texts and stores of the file, as converted.
@@ -485,7 +492,7 @@ void FormatVersions::MakeOlderFile() {
   style = nullptr;
   kv = nullptr;
   database->Close();
-  WriteFormatVersion(File(), version, Param().swapped);
+  WriteVersion(version);
 }
 
 void FormatVersions::ExpectContents(Database& database) {
@@ -560,11 +567,11 @@ TEST_P(FormatVersions, AnOlderFileIsReadAfterItsUpgradeAndConvertedOnce) {
   {
     smart_ptr<Database> database = WithKeys();
     ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
-    EXPECT_EQ(ReadFormatVersion(File(), Param().swapped), 800) << "marked current by the open";
+    EXPECT_EQ(ReadVersion(), 800) << "marked current by the open";
     ExpectContents(*database);
     database->Close();
   }
-  EXPECT_EQ(ReadFormatVersion(File(), Param().swapped), 800);
+  EXPECT_EQ(ReadVersion(), 800);
   std::map<std::string, Bytes> const converted = Snapshot();
   smart_ptr<Database> again = WithKeys();
   ASSERT_EQ(ErrorOf([&] { again->Open(); }), 0u);
@@ -589,7 +596,7 @@ TEST_P(FormatVersions, AReadOnlyOpenOrAWrongKeyLeavesTheOlderFileAsItWas) {
     smart_ptr<Database> database = WithKeys(false);
     EXPECT_EQ(ErrorOf([&] { database->Open(); }), uint32_t{ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY});
     EXPECT_FALSE(database->get_IsOpen());
-    EXPECT_EQ(ReadFormatVersion(File(), Param().swapped), Param().version);
+    EXPECT_EQ(ReadVersion(), Param().version);
   }
   smart_ptr<Database> database = WithKeys();
   ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
@@ -606,6 +613,66 @@ std::vector<OlderFile> AllOlderFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FormatVersions, ::testing::ValuesIn(AllOlderFiles()), NameOf);
+
+// ---------------------------------------------------------------------------
+// A crash at any write of an upgrade leaves the old file, which converts
+// again, or the converted one: the columns, links and ciphers of the oldest
+// format, and the files an encrypted one enciphers anew.
+
+class FormatVersionCrashes : public FormatVersions {
+ protected:
+  smart_ptr<Database> OnDisk() override {
+    return test::MakeCrashDatabase(mDisk, "crash.zdb", kDsc_Dat_Blb_Ind, Param().swapped);
+  }
+  // The version field of the header, as format_version.h places it, made durable.
+  void WriteVersion(uint16_t version) override {
+    mDisk.Restart();
+    test::CrashDisk::Images images = mDisk.Durable();
+    std::vector<uint8_t>& header = images["crash.zdb"].mBytes;
+    ASSERT_GT(header.size(), 1024u + 8);
+    header[1030] = static_cast<uint8_t>(BigEndian() ? version >> 8 : version & 0xFF);
+    header[1031] = static_cast<uint8_t>(BigEndian() ? version & 0xFF : version >> 8);
+    mDisk.Load(images);
+  }
+  uint16_t ReadVersion() override {
+    std::vector<uint8_t> const& bytes = mDisk.Bytes("crash.zdb");
+    return static_cast<uint16_t>(BigEndian() ? bytes[1030] << 8 | bytes[1031]
+                                             : bytes[1031] << 8 | bytes[1030]);
+  }
+
+  test::CrashDisk mDisk;
+};
+
+TEST_P(FormatVersionCrashes, ACrashWhileAFileConvertsLeavesTheOldFileOrTheNew) {
+  MakeOlderFile();
+  test::CrashDisk::Images const base = mDisk.Durable();
+  ASSERT_EQ(ReadVersion(), Param().version);
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, base,
+      [&] {
+        smart_ptr<Database> converting = WithKeys();
+        converting->Open();
+        converting->Close();
+      },
+      [&](uint64_t) -> std::string {
+        uint16_t const found = ReadVersion();
+        smart_ptr<Database> reopened = WithKeys();
+        std::string const failure = test::OpenAfterCrash(*reopened);
+        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
+        ExpectContents(*reopened);
+        reopened->Close();
+        if (found == Param().version) return "before";
+        // 593: the columns are converted, the steps of later formats still to run.
+        if (found == kOldestConvertedFormat || found == 800) return "after";
+        return "version " + std::to_string(found);
+      },
+      16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FormatVersionCrashes,
+                         ::testing::Values(OlderFile{512, "Clear", true}, OlderFile{576, "DataKey", false},
+                                           OlderFile{591, "StructureKey", true}),
+                         NameOf);
 
 // ---------------------------------------------------------------------------
 // Files the open never reads.
