@@ -20,12 +20,13 @@ namespace {
 
 // Runs `change` on the embedded file under `file` while the logical file is
 // closed, so that no page held or cached in the pair the file had before
-// outlives it. A file in memory was never enciphered: nothing to do.
+// outlives it. A file in memory was never enciphered, and a file the column
+// never made holds nothing: nothing to do.
 template <class Change>
 void ChangeClosed(I_LogicalFile& file, Change change) {
   smart_ptr<I_File> storage = file.get_FileStorage();
   auto* embedded = dynamic_cast<File_Embedded_OnFile*>(storage.get());
-  if (!embedded) return;
+  if (!embedded || !embedded->get_Exists()) return;
   bool const open = file.get_IsOpen();
   if (open) file.Close();
   storage->Open();
