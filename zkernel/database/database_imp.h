@@ -36,7 +36,9 @@ namespace tqr {
 class I_LinkEx;
 class Node_Explain;
 class Table;
+class ZBlob;
 class ZObjectPtr;
+struct FormatSteps;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the database, so that it goes last.
@@ -483,7 +485,8 @@ class Database_imp : private DatabaseDestructionLock,
   // A new database gives the tables and links declared before it its files
   // and its schema.
   void CreateStaticObjectsStorage_();
-  // Every segment file of every table's fields takes the current layout.
+  // Every segment file of every table's fields and of every key-value
+  // store takes the current layout (database_upgrade.cpp).
   void RelinkSegmentFiles_();
 
   uint8_t mIsStatic = 1;
@@ -664,12 +667,13 @@ class Database_imp : private DatabaseDestructionLock,
 
   // ---- conversion of the files of the formats before 593 (database_upgrade.cpp)
  private:
-  // Before the schema is read: refuses an older file that needs a
-  // conversion this kernel does not make.
-  void CheckOlderFormat_(uint16_t version);
+  // The long-text column of "sysItem"; null without a schema on system tables.
+  ZBlob* SchemaTextColumn_() const;
+  // Before the schema is read: what it needs to be read in its older layout.
+  void PrepareOlderSchema_(FormatSteps const& steps);
   // After the schema is read: checks every column, then converts those kept
   // in an older layout and the binary links' older indexes.
-  void ConvertOlderFormat_(uint16_t version);
+  void ConvertOlderFormat_(FormatSteps const& steps, uint16_t version);
   // Before the segment chains are rewritten: a column whose key is not
   // known at open (a table's or a field's own key) cannot have its chains
   // read, so the file is refused as it is.

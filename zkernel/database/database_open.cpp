@@ -22,7 +22,6 @@
 #include "zkernel/database/database_upgrade.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/formats/uuid.h"
-#include "zkernel/records/segment_file.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_item.h"
@@ -174,20 +173,8 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   DatabaseHeader& header = mStorage->Header();
   uint16_t const version = header.get_FormatVersion();
   EFormatStep const step = CheckFormatVersion(version, mStorage->get_IsReadOnly());
-  bool const older = step == EFormatStep::kConvert && version < kOldestConvertedFormat;
-  if (older) CheckOlderFormat_(version);
-  if (step == EFormatStep::kConvert && version < kTypeRowNamedFormat)
-    RenameTypeDescription(
-        dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem().get_Description());
-  if (version == kLowerTypeNumbersFormat) {
-    // Before the schema is read, so that it loads the new numbers: the
-    // IDs of user types and the fields' references to them.
-    SysItem& items = dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem();
-    RenumberPropertyValues(items, kTypeIdKind);
-    RenumberPropertyValues(items, kFieldTypeIdKind);
-    header.put_FormatVersion(kRenumberedFormat);
-    Flush();
-  }
+  FormatSteps const steps = StepsOf(version);
+  PrepareOlderSchema_(steps);
   if (String const id = ReadSchemaString(kDbIdProperty); !id.isEmpty()) mID = id;
   bool found = false;
   int32_t const sensitive = ReadSchemaInt(kIdentsCaseSensitiveProperty, &found);
@@ -196,6 +183,16 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   mKeyDelimiter = found ? static_cast<char16_t>(delimiter) : u'.';
   VerifyDataKey();
+  if (steps.mRenumberTypes) {
+    // Before the schema is read, so that it loads the new numbers (the IDs
+    // of user types and the fields' references to them), and once the keys
+    // are known to be right, so that an open refused leaves the file as it was.
+    SysItem& items = dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem();
+    RenumberPropertyValues(items, kTypeIdKind);
+    RenumberPropertyValues(items, kFieldTypeIdKind);
+    header.put_FormatVersion(kRenumberedFormat);
+    Flush();
+  }
   {
     // Loading writes nothing back.
     StSchemaWriteSuspender const loading(*this);
@@ -204,16 +201,19 @@ void Database_imp::LoadSchemaAndUpgrade_() {
       DbStorage& storage;
       ~ConversionMode() { storage.put_ConversionMode(false); }
     } const mode{*mStorage};
-    mStorage->put_ConversionMode(older && version < kFirstVarBinaryFormat);
+    mStorage->put_ConversionMode(steps.mFixedItems);
     // ---- schema storage: the database's own locale settings and stored properties
     LoadLocalizableSettings(mSchema);
     I_SchemaStorable_Impl::LoadStoredProperties();
     LoadStoredProperties_();
   }
-  if (step == EFormatStep::kConvert && version < kRelinkedFormat) CheckSegmentKeys_();
-  if (older) ConvertOlderFormat_(version);
+  if (steps.mRelinkChains) CheckSegmentKeys_();
+  if (steps.get_ConvertsColumns()) ConvertOlderFormat_(steps, version);
+  if (steps.mRenameTypeRow)
+    RenameTypeDescription(
+        dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem().get_Description());
   if (step == EFormatStep::kConvert) {
-    if (version < kRelinkedFormat) RelinkSegmentFiles_();
+    if (steps.mRelinkChains) RelinkSegmentFiles_();
     if (auto const& convert = GetDatabaseEngines().mConvertFullText)
       convert(static_cast<I_DatabaseEx&>(*this));
     ReindexTables_();
@@ -227,21 +227,6 @@ void Database_imp::LoadSchemaAndUpgrade_() {
     WriteSchemaString(kDbIdProperty, mID);
     Flush();
   }
-}
-
-void Database_imp::RelinkSegmentFiles_() {
-  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
-    for (uint32_t i = 1; i <= tables->size(); ++i) {
-      auto* table = dynamic_cast<Table*>(tables->At(i).get());
-      for (uint16_t position = 1; table && position <= table->get_FieldCount(); ++position) {
-        auto* field = dynamic_cast<Field_Imp*>(table->get_FieldPtr(position));
-        smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
-        if (!storage) continue;
-        for (I_LogicalFile* file :
-             {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
-          if (auto* segments = dynamic_cast<SegmentFile*>(file)) RelinkSegmentChains(*segments);
-      }
-    }
 }
 
 void Database_imp::Reindex() {

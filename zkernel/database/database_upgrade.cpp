@@ -6,17 +6,21 @@
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/database/database_imp.h"
+#include "zkernel/fields/fld_blob.h"
 #include "zkernel/fields/fld_boolean.h"
 #include "zkernel/fields/fld_fixed_binary.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/fields/fld_var_binary.h"
 #include "zkernel/fields/varchar_conversion.h"
 #include "zkernel/header/database_header.h"
+#include "zkernel/key_values/key_value_on_index.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_item.h"
 #include "zkernel/schema/sys_item_description.h"
+#include "zkernel/schema/sys_tables_schema.h"
 #include "zkernel/tables/table.h"
+#include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -28,6 +32,7 @@ namespace {
 // than read in either layout. With a journal, a failed open or a crash
 // brings the old file back instead.
 constexpr uint16_t kConversionUnderWay = 1;
+static_assert(kConversionUnderWay < kFirstHeaderedFormat, "the mark must be a version that is refused");
 // The database's "IsEncrypted" property.
 constexpr uint32_t kIsEncryptedProperty = 39;
 // Up to this maximal length a VarChar column kept the current layout.
@@ -44,6 +49,12 @@ bool IsBlobLike(uint32_t type) {
 int64_t StoredMaxLength(Field_Imp const& field) {
   smart_ptr<I_Schema> schema = field.get_SchemaContainer();
   return schema ? schema->ReadInt64(field, String(u"MaxLength"), 0) : 0;
+}
+
+// The bytes an item of `size` bytes takes in the column file of an
+// encrypted field: whole cipher blocks, as the column storage lays them out.
+uint64_t EncipheredItemSize(uint64_t size) {
+  return size % 8 == 0 ? size : 2 * (size / 8 * 8) + 8;
 }
 
 // The stored columns of the user tables, field by field.
@@ -65,16 +76,27 @@ constexpr char16_t kTypeRowName[] = u"Type";
 
 }  // namespace
 
-bool IsOlderFormat(uint16_t version) {
-  return std::find(kOlderFormats.begin(), kOlderFormats.end(), version) != kOlderFormats.end();
-}
-
 EFormatStep CheckFormatVersion(uint16_t version, bool readOnly) {
   constexpr uint16_t kCurrent = DatabaseHeader::kCurrentVersion;
   if (version == kCurrent) return EFormatStep::kRead;
-  if (version > kCurrent || (version < kOldestConvertedFormat && !IsOlderFormat(version)) || readOnly)
-    throw xDBError(ERR_DB_VERSION, std::to_string(version), std::to_string(kCurrent));
+  if (version > kCurrent || version < kFirstHeaderedFormat || readOnly) RefuseVersion(version);
   return EFormatStep::kConvert;
+}
+
+FormatSteps StepsOf(uint16_t version) {
+  FormatSteps steps;
+  if (version >= DatabaseHeader::kCurrentVersion) return steps;
+  steps.mRenumberTypes = version == kLowerTypeNumbersFormat;
+  steps.mFixedItems = version <= kLastFixedItemFormat;
+  // The exact versions, each falling through to the next.
+  steps.mLongVarChars = version == kVarCharPagesFormat;
+  steps.mBooleanBytes = steps.mLongVarChars || version == kBooleanBytesFormat;
+  steps.mBlobFiles = steps.mBooleanBytes || version == kBlobFilesFormat;
+  steps.mLinkIndexes = steps.mBlobFiles || version == kLinkIndexesFormat;
+  steps.mRenameTypeRow = version < kTypeRowNamedFormat;
+  steps.mRelinkChains = version < kRelinkedFormat;
+  steps.mMakeCurrent = true;
+  return steps;
 }
 
 uint32_t RenumberPropertyValues(SysItem& items, int32_t kindId) {
@@ -145,12 +167,43 @@ void RelinkSegmentChains(SegmentFile& file) {
 
 // ---- files of the formats before 593
 
-void Database_imp::CheckOlderFormat_(uint16_t version) {
-  // The segment files of an encrypted file of these formats were kept in a
-  // layout this kernel does not read.
-  bool found = false;
-  if (version < kFirstVarBinaryFormat && ReadSchemaInt(kIsEncryptedProperty, &found) != 0 && found)
-    RefuseVersion(version);
+ZBlob* Database_imp::SchemaTextColumn_() const {
+  auto* schema = dynamic_cast<SysTablesSchema*>(mSchema.get());
+  auto* items =
+      schema ? dynamic_cast<NativeSysTable*>(&schema->get_Store().get_SysItem().get_Table()) : nullptr;
+  if (!items) return nullptr;
+  smart_ptr<I_Field> texts =
+      items->get_Table().get_FieldByName(String(SysItem::Columns()[SysItem::kTextValue].name));
+  // The table keeps the field.
+  return dynamic_cast<ZBlob*>(texts.get());
+}
+
+void Database_imp::PrepareOlderSchema_(FormatSteps const& steps) {
+  // The chains of the schema's long texts are clear in those files; they
+  // are read so until the conversion enciphers them.
+  if (!steps.mFixedItems || !get_IsStructureEncrypted()) return;
+  if (ZBlob* texts = SchemaTextColumn_()) texts->ReadChainsClearForUpgrade();
+}
+
+void Database_imp::RelinkSegmentFiles_() {
+  for (SchemaCollection<I_Table> const* tables : {&mSpecialTables, &mTables})
+    for (uint32_t i = 1; i <= tables->size(); ++i) {
+      auto* table = dynamic_cast<Table*>(tables->At(i).get());
+      for (uint16_t position = 1; table && position <= table->get_FieldCount(); ++position) {
+        auto* field = dynamic_cast<Field_Imp*>(table->get_FieldPtr(position));
+        smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+        if (!storage) continue;
+        for (I_LogicalFile* file :
+             {storage->get_DataFile(), storage->get_ValuesFile(), storage->get_ExtraFile()})
+          if (auto* segments = dynamic_cast<SegmentFile*>(file)) RelinkSegmentChains(*segments);
+      }
+    }
+  // The long values of the key-value stores of the database, its tables
+  // and its links.
+  for (smart_ptr<I_KeyValue> const& store : AllKeyValues_())
+    if (auto* keyValue = dynamic_cast<KeyValue_OnIndex_imp*>(store.get()))
+      if (SegmentFile* segments = keyValue->get_SegmentFile(); segments && segments->get_IsOpen())
+        RelinkSegmentChains(*segments);
 }
 
 void Database_imp::CheckSegmentKeys_() {
@@ -164,50 +217,66 @@ void Database_imp::CheckSegmentKeys_() {
     });
 }
 
-void Database_imp::ConvertOlderFormat_(uint16_t version) {
+void Database_imp::ConvertOlderFormat_(FormatSteps const& steps, uint16_t version) {
   DatabaseHeader& header = mStorage->Header();
-  bool const columns = version < kFirstVarBinaryFormat;
+  bool found = false;
+  bool const encrypted = ReadSchemaInt(kIsEncryptedProperty, &found) != 0 && found;
   // Every column is checked before the first one changes: a damaged or
   // unconvertible column refuses the file as it is.
-  if (columns)
-    ForEachStoredField(mTables, [&](Table& table, Field_Imp& field) {
-      smart_ptr<I_FldStorage> storage = field.get_Storage();
-      I_LogicalFile* data = storage ? storage->get_DataFile() : nullptr;
-      auto const skip = [](uint32_t, char const*, uint32_t) {};
-      if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field); varBinary && data) {
-        ReadOldVarBinaryItems(*data, std::min(varBinary->get_MaxLength(), ZVarBinary::kMaxLength), skip);
-      } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field); varChar && data) {
-        // A stored length above what a page holds was cut when the field loaded.
-        if (version == kVarCharPagesFormat && StoredMaxLength(field) > ZVarChar::kMaxVarCharLength)
-          throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, field.get_Name().getBufferUtf8());
-        if (version == kVarCharPagesFormat && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
-          ReadOldVarCharRecords(*data, 2 * ZVarChar::kMaxVarCharLength, skip);
-      } else if (dynamic_cast<ZFixedBinary*>(&field) && data) {
-        // Items two bytes longer than their values: where the two bytes lie
-        // is not known, so the file is refused rather than guessed at.
-        uint64_t const count = field.get_TablePhysicalRecordCount();
-        uint64_t const size = field.get_Value() ? field.get_Value()->get_StorageSize() : 0;
-        if (count != 0 && data->get_Length() == (size + 2) * count) RefuseVersion(version);
-      } else if (IsBlobLike(field.get_StoredType()) && (field.get_IsEncrypted() || table.get_IsEncrypted())) {
-        throw xEncryptionError(ERR_ENCRYPTION_ERROR);
+  ForEachStoredField(mTables, [&](Table& table, Field_Imp& field) {
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    I_LogicalFile* data = storage ? storage->get_DataFile() : nullptr;
+    auto const skip = [](uint32_t, char const*, uint32_t) {};
+    if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field); varBinary && data && steps.mFixedItems) {
+      ReadOldVarBinaryItems(*data, std::min(varBinary->get_MaxLength(), ZVarBinary::kMaxLength), skip);
+    } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field); varChar && data && steps.mLongVarChars) {
+      // A stored length above what a page holds was cut when the field loaded.
+      if (StoredMaxLength(field) > ZVarChar::kMaxVarCharLength)
+        throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, field.get_Name().getBufferUtf8());
+      if (varChar->get_MaxLength() > kLongestUnconvertedVarChar)
+        ReadOldVarCharRecords(*data, 2 * ZVarChar::kMaxVarCharLength, skip);
+    } else if (dynamic_cast<ZFixedBinary*>(&field) && data && steps.mBlobFiles) {
+      // Items two bytes longer than their values: where the two bytes lie
+      // is not known, so the file is refused rather than guessed at.
+      uint64_t const count = field.get_TablePhysicalRecordCount();
+      uint64_t size = field.get_Value() ? field.get_Value()->get_StorageSize() : 0;
+      uint64_t older = size + 2;
+      if (field.get_IsEncrypted()) {
+        size = EncipheredItemSize(size);
+        older = EncipheredItemSize(older);
       }
-    });
+      if (count != 0 && older != size && data->get_Length() == older * count) RefuseVersion(version);
+    } else if (IsBlobLike(field.get_StoredType()) && steps.mBlobFiles) {
+      // Encrypted, the column's files are read with the database's key;
+      // a key of the table's or the field's own cannot have written them.
+      if (encrypted ? !field.get_IsEncrypted()
+                    : field.RequiresEncryptionKey() || table.RequiresEncryptionKey())
+        throw xEncryptionError(ERR_ENCRYPTION_ERROR);
+    }
+  });
   // The older binary links kept an index where a column is kept now; the
   // copy can run again after a failure, so it comes first.
-  for (uint32_t i = 1; i <= mLinks.size(); ++i)
-    if (auto* link = dynamic_cast<Binary_Link_Imp*>(mLinks.At(i).get());
-        link && link->get_Kind() == kLink_BinaryLink)
-      link->ConvertOldIndexes();
-  if (!columns) return;
+  if (steps.mLinkIndexes)
+    for (uint32_t i = 1; i <= mLinks.size(); ++i)
+      if (auto* link = dynamic_cast<Binary_Link_Imp*>(mLinks.At(i).get());
+          link && link->get_Kind() == kLink_BinaryLink)
+        link->ConvertOldIndexes();
+  if (!steps.mFixedItems) return;
   if (!mStorage->get_IsJournaled()) header.put_FormatVersion(kConversionUnderWay);
+  if (get_IsStructureEncrypted())
+    if (ZBlob* texts = SchemaTextColumn_())
+      texts->EncipherChainsForUpgrade(mStructureEncryptor, mStructureDecryptor);
   ForEachStoredField(mTables, [&](Table&, Field_Imp& field) {
     if (auto* varBinary = dynamic_cast<ZVarBinary*>(&field)) {
       ConvertVarBinaryStorage(*varBinary);
     } else if (auto* varChar = dynamic_cast<ZVarChar*>(&field)) {
-      if (version == kVarCharPagesFormat && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
+      if (steps.mLongVarChars && varChar->get_MaxLength() > kLongestUnconvertedVarChar)
         ConvertVarCharFile(*varChar);
-    } else if (auto* boolean = dynamic_cast<ZBoolean*>(&field); boolean && version <= kBooleanBytesFormat) {
+    } else if (auto* boolean = dynamic_cast<ZBoolean*>(&field); boolean && steps.mBooleanBytes) {
       boolean->ConvertToBitFile();
+    } else if (auto* blob = dynamic_cast<ZBlob*>(&field);
+               blob && encrypted && steps.mBlobFiles && IsBlobLike(field.get_StoredType())) {
+      blob->ReencryptForUpgrade();
     }
   });
   // One flush ends the journal's run: before it, a crash brings back the

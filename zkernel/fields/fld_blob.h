@@ -162,6 +162,19 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
 
   // The segment file of the column (null before the storage is open).
   SegmentFile* get_SegmentFile() const;
+
+  // ---- columns of the formats before 577 (fld_blob_upgrade.cpp)
+  // Those formats kept an encrypted column's segment numbers enciphered by
+  // the field's pair and its chains clear; now the numbers are clear and the
+  // chains enciphered. Both files are rewritten so, journaled. Without the
+  // field's pair: xEncryptionError ERR_ENCRYPTION_ERROR.
+  void ReencryptForUpgrade();
+  // The chains only, from clear into the pair given (the long-text column of
+  // the schema, whose other files its table enciphers as they were).
+  void EncipherChainsForUpgrade(smart_ptr<I_Encryptor> const& encryptor,
+                                smart_ptr<I_Encryptor> const& decryptor);
+  // Until they are enciphered, the chains are read and written clear.
+  void ReadChainsClearForUpgrade();
   // A chain kept for undoing the last write goes with the column's closing:
   // no rollback can reach it afterwards, and it would stay in no record.
   void ReleaseBeforeClose() override { ForgetReplaced(); }

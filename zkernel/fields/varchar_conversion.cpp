@@ -42,8 +42,9 @@ uint32_t Load32(char const* bytes, bool swap) {
 }
 
 // A new VarChar file and its ref file, created, under the conversion's
-// identity; leftovers of an attempt that stopped are dropped first.
-smart_ptr<VarCharFile> MakeTargetFile(VarCharStorage& storage) {
+// identity; leftovers of an attempt that stopped are dropped first. The
+// VarChar file takes the field's key, as the column's data file does.
+smart_ptr<VarCharFile> MakeTargetFile(Field_Imp& field, VarCharStorage& storage) {
   TableStorage_Imp* table = storage.get_TableStorage();
   if (!table) throw xFieldError(ERR_FIELD_ERROR, "a column without a table storage cannot be converted");
   bool const temporary = (storage.get_Flags() & kFldTemporary) != 0;
@@ -54,6 +55,7 @@ smart_ptr<VarCharFile> MakeTargetFile(VarCharStorage& storage) {
   if (!data || !ref) throw xFieldError(ERR_FIELD_ERROR, "the files of a converted column cannot be made");
   for (I_File* file : {data.get(), ref.get()})
     if (file->get_Exists()) file->ThrowOut();
+  field.ApplyEncryptionToFile(data.get());
   smart_ptr<VarCharFile> target(new VarCharFile(data));
   smart_ptr<LogicalFile_Imp> refFile(new LogicalFile_Imp(ref, 1));
   target->put_RefFile(refFile);
@@ -65,15 +67,15 @@ smart_ptr<VarCharFile> MakeTargetFile(VarCharStorage& storage) {
 // Fills a new file through `read` and puts it in the column's place; the
 // new file holds exactly the table's records.
 template <class Read>
-void ConvertInto(VarCharStorage& storage, uint32_t physicalRecords, Read read) {
+void ConvertInto(Field_Imp& field, VarCharStorage& storage, Read read) {
   I_LogicalFile* old = storage.get_DataFile();
   if (!old) return;
   if (!old->get_IsOpen()) old->Open();
-  smart_ptr<VarCharFile> target = MakeTargetFile(storage);
+  smart_ptr<VarCharFile> target = MakeTargetFile(field, storage);
   read(*old, [&](uint32_t recID, char const* bytes, uint32_t length) {
     target->WriteValue(recID, length == 0 ? nullptr : bytes, length);
   });
-  target->SetRecordCount(physicalRecords);
+  target->SetRecordCount(field.get_TablePhysicalRecordCount());
   target->Flush();
   storage.ReplaceVarCharFile(target);
 }
@@ -147,19 +149,17 @@ uint32_t ReadOldVarBinaryItems(I_LogicalFile& file, uint32_t maxLength, OldRecor
 
 void ConvertVarCharFile(ZVarChar& field) {
   VarCharStorage& storage = StorageOf(field);
-  ConvertInto(storage, field.get_TablePhysicalRecordCount(),
-              [](I_LogicalFile& old, OldRecordSink const& sink) {
-                ReadOldVarCharRecords(old, kLongestRecord, sink);
-              });
+  ConvertInto(field, storage, [](I_LogicalFile& old, OldRecordSink const& sink) {
+    ReadOldVarCharRecords(old, kLongestRecord, sink);
+  });
 }
 
 void ConvertVarBinaryStorage(ZVarBinary& field) {
   VarCharStorage& storage = StorageOf(field);
   uint32_t const maxLength = std::min(field.get_MaxLength(), ZVarBinary::kMaxLength);
-  ConvertInto(storage, field.get_TablePhysicalRecordCount(),
-              [maxLength](I_LogicalFile& old, OldRecordSink const& sink) {
-                ReadOldVarBinaryItems(old, maxLength, sink);
-              });
+  ConvertInto(field, storage, [maxLength](I_LogicalFile& old, OldRecordSink const& sink) {
+    ReadOldVarBinaryItems(old, maxLength, sink);
+  });
 }
 
 }  // namespace tqr

@@ -180,6 +180,43 @@ void File_Embedded_OnFile::ApplyEncryptors() {
   cache->Flush(aspect.get(), false);
 }
 
+void File_Embedded_OnFile::Reencipher(smart_ptr<I_Encryptor> const& fromDecryptor,
+                                      smart_ptr<I_Encryptor> toEncryptor,
+                                      smart_ptr<I_Encryptor> toDecryptor) {
+  if (!mOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? mVolume->PathText().c_str() : "Unknown");
+  if (!toEncryptor || !toDecryptor) toEncryptor = toDecryptor = nullptr;
+  // What the cache holds was read in the pair the file had then.
+  ReleaseCachedPages();
+  std::vector<char> page(kCachePageSize);
+  uint64_t const length = get_Length();
+  for (uint64_t offset = 0; offset < length; offset += kCachePageSize) {
+    auto const count = static_cast<uint32_t>(std::min<uint64_t>(length - offset, kCachePageSize));
+    std::fill(page.begin(), page.end(), char{0});
+    Read(page.data(), offset, count);
+    if (fromDecryptor) fromDecryptor->Process(page.data(), count);
+    uint32_t written = count;
+    if (toEncryptor) {
+      written = std::min<uint32_t>((count + 7) / 8 * 8, kCachePageSize);
+      toEncryptor->Process(page.data(), written);
+    }
+    Write(page.data(), offset, written);
+  }
+  put_PagesCipher(std::move(toEncryptor), std::move(toDecryptor));
+}
+
+void File_Embedded_OnFile::put_PagesCipher(smart_ptr<I_Encryptor> encryptor,
+                                           smart_ptr<I_Encryptor> decryptor) {
+  if (!encryptor || !decryptor) encryptor = decryptor = nullptr;
+  ReleaseCachedPages();
+  mEncryptor = encryptor;
+  mDecryptor = decryptor;
+  mStoredEncryptor = std::move(encryptor);
+  mStoredDecryptor = std::move(decryptor);
+  mStoredKnown = true;
+  mUserFlag = mDecryptor != nullptr;
+  mPagesTagged = true;
+}
+
 void File_Embedded_OnFile::ReleaseCachedPages() {
   smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(this);
   if (aspect && aspect->get_Cache() && aspect->HasCachedPages())

@@ -70,6 +70,23 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // clear file being encrypted gets its new pair before the flag is set.
   void ApplyEncryptors() override;
 
+  // The file's pages on the volume are enciphered by the pair whose
+  // decryptor is `fromDecryptor` (none: clear); each is read through it and
+  // written back, journaled, in the pair `toEncryptor`, `toDecryptor`
+  // (none: clear), which the file then keeps: it requires encryption
+  // exactly when that pair is given. Pages of the file in the
+  // cache are dropped first, changed ones written in the pair they were
+  // loaded with. A page is enciphered block by block as the page cache does
+  // it: its whole 8-byte blocks, the last one padded with zero bytes.
+  // The file must be open.
+  void Reencipher(smart_ptr<I_Encryptor> const& fromDecryptor, smart_ptr<I_Encryptor> toEncryptor,
+                  smart_ptr<I_Encryptor> toDecryptor);
+
+  // The file's pages on the volume are in this pair (none: clear): they
+  // are read and written in it from now on. The cached pages are dropped
+  // first, changed ones written in the pair they were loaded with.
+  void put_PagesCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+
   VolumeOnFile* get_VolumeOnFile() const { return mVolume; }
   // The volume is going away.
   void CutLoose() { mVolume = nullptr; }

@@ -655,6 +655,9 @@ void VolumeOnFile::TruncateFreeTail() {
   mMap.ResetHint();
   if (k == 0) return;
   uint64_t const newLength = BeginOfSegment(n - k + 1);
+  // The length before the cut is the one a rollback restores: kept first,
+  // it is also the one the journal keeps when the volume grows again.
+  JournalLength(mFile->get_Length());
   JournalPages(nullptr, newLength, mFile->get_Length() - newLength, true);
   mFile->put_Length(newLength, true);
 }

@@ -512,9 +512,10 @@ TEST_P(OldFiles, ARollbackThatFailsLeavesTheJournalForTheNextOpen) {
 }
 
 // ---------------------------------------------------------------------------
-// Encryption: the segment files of an encrypted file before 592 keep a layout
-// this kernel does not read, and a key-bound BLOB column in a database
-// without a key cannot have been written by those formats.
+// Encryption: a key-bound BLOB column in a database without a key cannot have
+// been written by those formats, and chains under a key given only after the
+// open cannot be rewritten by it. (Encrypted databases of every older format:
+// database_format_versions_test.cpp.)
 
 smart_ptr<EncryptionKey> Key(char const* text) {
   std::string_view const view(text);
@@ -522,7 +523,7 @@ smart_ptr<EncryptionKey> Key(char const* text) {
                                                        static_cast<uint32_t>(view.size())));
 }
 
-TEST_P(OldFiles, EncryptedFilesOfTheOlderFormatsAreRefusedWhereTheirLayoutIsNotKnown) {
+TEST_P(OldFiles, OlderFilesWithColumnsUnderKeysOfTheirOwnAreRefused) {
   enum class Encrypted { kDatabase, kTable };
   struct Case {
     char const* name;
@@ -530,9 +531,7 @@ TEST_P(OldFiles, EncryptedFilesOfTheOlderFormatsAreRefusedWhereTheirLayoutIsNotK
     uint16_t version;
     uint32_t code;
   };
-  for (Case const& c : {Case{"encrypted database of 560", Encrypted::kDatabase, 560, ERR_DB_VERSION},
-                        Case{"encrypted database of 576", Encrypted::kDatabase, 576, ERR_DB_VERSION},
-                        Case{"encrypted database of 592", Encrypted::kDatabase, 592, 0},
+  for (Case const& c : {Case{"encrypted database of 592", Encrypted::kDatabase, 592, 0},
                         Case{"encrypted table of 576", Encrypted::kTable, 576, ERR_ENCRYPTION_ERROR},
                         // Its chains cannot be rewritten without the table's key,
                         // which is given only after the open.

@@ -25,13 +25,26 @@ TEST(FormatVersion, IsReadConvertedOrRefused) {
     bool readOnly;
     uint32_t code;
   };
-  for (Case const& c :
-       {Case{800, false, 0}, Case{800, true, 0}, Case{801, false, ERR_DB_VERSION}, Case{799, false, 0},
-        Case{799, true, ERR_DB_VERSION}, Case{624, false, 0}, Case{623, false, 0}, Case{593, false, 0},
-        Case{593, true, ERR_DB_VERSION}, Case{592, false, 0}, Case{592, true, ERR_DB_VERSION},
-        Case{591, false, ERR_DB_VERSION}, Case{576, false, 0}, Case{560, false, 0}, Case{512, false, 0},
-        Case{512, true, ERR_DB_VERSION}, Case{513, false, ERR_DB_VERSION}, Case{511, false, ERR_DB_VERSION},
-        Case{0, false, ERR_DB_VERSION}}) {
+  for (Case const& c : {Case{800, false, 0},
+                        Case{800, true, 0},
+                        Case{801, false, ERR_DB_VERSION},
+                        Case{799, false, 0},
+                        Case{799, true, ERR_DB_VERSION},
+                        Case{624, false, 0},
+                        Case{623, false, 0},
+                        Case{593, false, 0},
+                        Case{593, true, ERR_DB_VERSION},
+                        Case{592, false, 0},
+                        Case{592, true, ERR_DB_VERSION},
+                        Case{591, false, 0},
+                        Case{576, false, 0},
+                        Case{560, false, 0},
+                        Case{512, false, 0},
+                        Case{512, true, ERR_DB_VERSION},
+                        Case{513, false, 0},
+                        Case{511, false, ERR_DB_VERSION},
+                        Case{0, false, ERR_DB_VERSION},
+                        Case{0xFFFF, false, ERR_DB_VERSION}}) {
     SCOPED_TRACE(std::to_string(c.version) + (c.readOnly ? " read-only" : ""));
     EXPECT_EQ(ErrorOf([&] { CheckFormatVersion(c.version, c.readOnly); }), c.code);
   }
@@ -64,12 +77,12 @@ TEST_P(DatabaseUpgrade, TheFormatVersionIsCheckedAtEveryOpenAndAnOlderFileConver
     bool readOnly;
     uint32_t code;
   };
-  for (Case const& c : {Case{"newer file", 801, false, ERR_DB_VERSION},
-                        Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
-                        Case{"older file, read-only", 790, true, ERR_DB_VERSION},
-                        Case{"file of no converted format", 591, false, ERR_DB_VERSION},
-                        Case{"file older than the converted ones", 511, false, ERR_DB_VERSION},
-                        Case{"older file", 790, false, 0}}) {
+  for (Case const& c :
+       {Case{"newer file", 801, false, ERR_DB_VERSION},
+        Case{"newer file, read-only", 801, true, ERR_DB_VERSION},
+        Case{"older file, read-only", 790, true, ERR_DB_VERSION},
+        Case{"file older than any header", 511, false, ERR_DB_VERSION},
+        Case{"file between the exact older formats", 591, false, 0}, Case{"older file", 790, false, 0}}) {
     SCOPED_TRACE(c.name);
     WriteFormatVersion(file, c.version, GetParam());
     MakeReadOnly(mFolder / "", c.readOnly);
