@@ -113,10 +113,15 @@ class Index_ListPage : public Index_Page_imp {
     Self().get_V();
     return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(mData + 2), get_Swap());
   }
-  // The first slot of entry n's list.
+  // The first slot of entry n's list. A kind whose entries have one size
+  // adds the counts up itself, the byte order read once for them all.
   uint32_t ListOffset(uint32_t entry) const {
     uint64_t offset = 0;
-    for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    if constexpr (requires(KindPage const& page) { page.CountsBefore(0u); }) {
+      offset = Self().CountsBefore(entry);
+    } else {
+      for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    }
     if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
     return static_cast<uint32_t>(offset);
   }
@@ -330,6 +335,8 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   // Bytes of the entries (from byte 4).
   uint32_t get_EntriesSize() const { return get_V() * mEntrySize; }
   uint32_t CountAt(uint32_t n) const;
+  // The sum of the counts of the entries before entry n.
+  uint64_t CountsBefore(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
   // False for the ordered variant, whose lists keep their owner's order.
   bool get_ListsSorted() const { return mListsSorted; }
