@@ -220,11 +220,14 @@ void RollbackJournal::AddPage(JournalRecord& record) {
     mUsedLength += kJournalPageSize;
     mActive = 1;
   } else if (kRecordsEnd - mCurrent.mCursor < kJournalRecordSize) {
+    // No sync between the new page and the link to it: until the next
+    // flush syncs them all, no page that the records of either protect is
+    // written, and a reader that meets a link or a record whose page did
+    // not reach the disk stops there, having applied every synced record.
     ServicePage full = mCurrent;
     StartServicePage(mNextFree, full.mOffset);
     WriteServicePage(mCurrent);
     mNextFree += kJournalPageSize;
-    mFile->Flush();
     full.mNext = mCurrent.mOffset;
     WriteServicePage(full);
     ++mServicePages;
