@@ -201,6 +201,26 @@ TEST_P(JournalTest, RecordsAddedAfterTheLastFlushAreNotReadBack) {
   }
 }
 
+TEST_P(JournalTest, OnlyAFlushSyncsTheJournal) {
+  // The power fails before the next flush: the disk holds the journal as the
+  // last flush left it, however many service pages filled since.
+  mJournal->Begin();
+  Bytes const page = Page(4);
+  for (uint64_t i = 0; i < 400; ++i) {
+    if (i == 100) mJournal->FlushIfNeeded();
+    JournalRecord record = Image(0, i * 4096, page);
+    mJournal->AddPage(record);
+  }
+  mDisk.Restart();
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_TRUE(mJournal->Diagnose());
+  int count = 0;
+  while (mJournal->ReadNextRecord()) ++count;
+  EXPECT_EQ(count, 100);
+  EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, JournalTest, ::testing::Values(false, true),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "Swapped" : "Native");
