@@ -43,12 +43,12 @@
 // Order of writes: an image before the record that points at it, the record
 // before the header that counts it, and the whole journal reaches the disk
 // before any page it protects is overwritten. An image is written when it is
-// added; the service page and the header that take its record in are
-// written when the journal is next flushed, just before the sync, so that a
-// transaction that journals many pages writes each of them once and not the
-// two pages around it as well. Until that sync the disk holds the journal as
-// it was at the last one, which still covers every page written since then,
-// since none is written before the sync.
+// added; the record that points at it and the header that counts it are
+// written at the next flush, just before the sync (or when their service
+// page fills), so that a transaction that journals many pages writes each of
+// them once, not the two pages around it as well. No page that the records
+// added since the last sync protect is written before the next one, so a
+// journal read back after a crash may end at any of those records.
 #pragma once
 
 #include <array>
