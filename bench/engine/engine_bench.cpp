@@ -14,6 +14,9 @@
 //   transaction;
 // - Delete: another tenth by id, one transaction;
 // - Commit: 1,000 transactions of one added record each.
+// After each step, untimed, both sides must agree: on the record count, the
+// count of the scan, and what the first ten thousand updated ids hold (the
+// deleted ones hold nothing on either side).
 //
 // --records=N sets the number of records (default 1,000,000); a small one
 // (10,000) makes a quick check. ZARQUINE_BENCH_DIR chooses the folder
@@ -26,8 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -93,6 +98,14 @@ struct Work {
   std::vector<int32_t> deletes;
 };
 
+// One record's share of a digest: its value and every character of its
+// name in its place.
+uint64_t DigestOf(double value, char const* name, size_t length) {
+  uint64_t digest = static_cast<uint64_t>(std::llround(value * 1000));
+  for (size_t i = 0; i < length; ++i) digest += (i + 1) * static_cast<unsigned char>(name[i]);
+  return digest;
+}
+
 // ------------------------------------------------------------------ SQLite
 
 class SqliteSide {
@@ -135,6 +148,20 @@ class SqliteSide {
     }
     Exec("COMMIT");
     return sum;
+  }
+  // Untimed: what the records of the ids hold, for the check of an update.
+  uint64_t Digest(std::vector<int32_t> const& ids) {
+    Statement find(mDb, "SELECT name, value FROM t WHERE id = ?");
+    uint64_t digest = 0;
+    for (int32_t id : ids) {
+      find.Int(1, id);
+      if (find.Step()) {
+        auto const* name = reinterpret_cast<char const*>(Sqlite().columnText(find.get(), 0));
+        digest += DigestOf(Sqlite().columnDouble(find.get(), 1), name, std::strlen(name));
+      }
+      find.Reset();
+    }
+    return digest;
   }
   uint32_t Scan() {
     Statement count(mDb, "SELECT count(*) FROM t WHERE value > ?");
@@ -218,6 +245,18 @@ class EngineSide {
         sum += mValue->get_Value()->get_Double() + mName->get_Value()->get_String(1).charAt(0);
     }
     return sum;
+  }
+  uint64_t Digest(std::vector<int32_t> const& ids) {
+    uint64_t digest = 0;
+    for (int32_t id : ids) {
+      uint32_t const recID = Find(id);
+      if (recID == 0 || !mTable->put_RecID(recID)) continue;
+      String const name = mName->get_Value()->get_String(-1);
+      std::string text;
+      for (int i = 0; i < name.length(); ++i) text.push_back(static_cast<char>(name.charAt(i)));
+      digest += DigestOf(mValue->get_Value()->get_Double(), text.data(), text.size());
+    }
+    return digest;
   }
   uint32_t Scan() {
     smart_ptr<I_Value> threshold = mValue->get_Value()->Clone(false);
@@ -318,6 +357,11 @@ void Report(benchmark::State& state, char const* step, double engine, double sql
   gFigures.push_back({step, engine, sqlite});
 }
 
+// The ids whose records a check reads back: the first ten thousand.
+std::vector<int32_t> Sample(std::vector<int32_t> const& ids) {
+  return std::vector<int32_t>(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 10000));
+}
+
 void CheckSame(benchmark::State& state, uint64_t engine, uint64_t sqlite, char const* what) {
   if (engine != sqlite) state.SkipWithError((std::string("the two sides disagree on ") + what).c_str());
 }
@@ -362,6 +406,8 @@ void Update(benchmark::State& state) {
     double const engine = Seconds([&] { sides.engine.Update(sides.work); });
     double const sqlite = Seconds([&] { sides.sqlite.Update(sides.work); });
     CheckSame(state, sides.engine.Scan(), sides.sqlite.Scan(), "the records after the update");
+    std::vector<int32_t> const sample = Sample(sides.work.updates);
+    CheckSame(state, sides.engine.Digest(sample), sides.sqlite.Digest(sample), "the updated records");
     Report(state, "update 10%", engine, sqlite);
   }
 }
@@ -372,6 +418,8 @@ void Delete(benchmark::State& state) {
     double const engine = Seconds([&] { sides.engine.Delete(sides.work); });
     double const sqlite = Seconds([&] { sides.sqlite.Delete(sides.work); });
     CheckSame(state, sides.engine.Count(), sides.sqlite.Count(), "the record count after the deletion");
+    std::vector<int32_t> const sample = Sample(sides.work.deletes);
+    CheckSame(state, sides.engine.Digest(sample) + sides.sqlite.Digest(sample), 0, "the deleted records");
     Report(state, "delete 10%", engine, sqlite);
   }
 }

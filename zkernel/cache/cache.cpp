@@ -436,49 +436,51 @@ void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush) {
       if (page->mDirty.load()) Flush_(page.get(), true);
   }
   std::lock_guard lock(mFreeMap);
-  for (auto const& [offset, page] : file->mPages) {
-    if (FreePage_(mFreeMap, page)) continue;
+  file->mPages.ForEach([&](uint64_t, PageHeader* page) {
+    if (FreePage_(mFreeMap, page)) return;
     // Its holder keeps it; its changes are not the file's any more.
     Undirty_(page);
     page->mStray = 1;
     file->mStrayPages.fetch_add(1);
-  }
-  file->mPages.clear();
+  });
+  file->mPages.Clear();
   file->mPageCount.store(0);
 }
 
 void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t length) {
   if (!file) return;
   std::lock_guard lock(mFreeMap);
-  auto& pages = file->mPages;
-  for (auto it = pages.lower_bound(length); it != pages.end();) {
-    PageHeader* page = it->second;
-    it = pages.erase(it);
+  PageMap& pages = file->mPages;
+  std::vector<PageHeader*> past;
+  pages.ForEach([&](uint64_t offset, PageHeader* page) {
+    if (offset >= length) past.push_back(page);
+  });
+  for (PageHeader* page : past) {
+    pages.Remove(page->mOffset, page);
     if (FreePage_(mFreeMap, page)) continue;
     Undirty_(page);
     page->mStray = 1;
     file->mStrayPages.fetch_add(1);
   }
-  uint64_t const keep = length - length % mPageSize;
-  auto it = pages.find(keep);
-  if (it != pages.end() && std::next(it) == pages.end() && it->second->mLength > length % mPageSize) {
-    PageHeader* page = it->second;
-    page->mLength = static_cast<uint32_t>(length % mPageSize);
+  // The page holding the new end is the last one left.
+  PageHeader* last = pages.Find(length - length % mPageSize);
+  if (last && last->mLength > length % mPageSize) {
+    last->mLength = static_cast<uint32_t>(length % mPageSize);
     // A file that grows again reads zeros where it was cut.
-    std::memset(PtrOf(page) + page->mLength, 0, mPageSize - page->mLength);
+    std::memset(PtrOf(last) + last->mLength, 0, mPageSize - last->mLength);
   }
-  file->mPageCount.store(static_cast<uint32_t>(pages.size()));
+  file->mPageCount.store(static_cast<uint32_t>(pages.get_Count()));
 }
 
 void Cache::ForgetFile(File_Aspect_Cached* file) {
   std::lock_guard lock(mFreeMap);
-  for (auto const& [offset, page] : file->mPages) {
-    if (FreePage_(mFreeMap, page)) continue;
+  file->mPages.ForEach([&](uint64_t, PageHeader* page) {
+    if (FreePage_(mFreeMap, page)) return;
     // Still pinned: its holder keeps a page that belongs to no file now.
     Undirty_(page);
     page->mFile = nullptr;
-  }
-  file->mPages.clear();
+  });
+  file->mPages.Clear();
   file->mPageCount.store(0);
   if (file->mStrayPages.load() == 0) return;
   for (uint32_t i = 0; i < mPageCount; ++i)

@@ -23,7 +23,7 @@ File_Aspect_Cached::~File_Aspect_Cached() {
   // A closed file has no pages left; a file destroyed without closing must
   // not leave pages that name this aspect. Their changes are lost: the file
   // underneath is already gone.
-  if (mCache && (mStrayPages.load() != 0 || !mPages.empty())) mCache->ForgetFile(this);
+  if (mCache && (mStrayPages.load() != 0 || !mPages.get_IsEmpty())) mCache->ForgetFile(this);
 }
 
 INTERFACE_ITEM const* File_Aspect_Cached::GetInterfaceTable() const {
@@ -44,25 +44,16 @@ int File_Aspect_Cached::OnMessage(int message, void*) {
 }
 
 void File_Aspect_Cached::RegisterPage(FreePageMap const&, PageHeader* page) {
-  mPages[page->mOffset] = page;
-  mPageCount.fetch_add(1);
+  mPages.Put(page->mOffset, page);
+  mPageCount.store(static_cast<uint32_t>(mPages.get_Count()));
 }
 
 void File_Aspect_Cached::UnregisterPage(FreePageMap const&, PageHeader* page) {
-  auto it = mPages.find(page->mOffset);
-  if (it == mPages.end() || it->second != page) return;
-  mPages.erase(it);
-  mPageCount.fetch_sub(1);
+  if (mPages.Remove(page->mOffset, page)) mPageCount.fetch_sub(1);
 }
 
 PageHeader* File_Aspect_Cached::GetCachedPage(FreePageMap const&, uint64_t offset) {
-  offset -= offset % kCachePageSize;
-  if (mPages.empty()) return nullptr;
-  // Appends and sequential writes ask for the highest page.
-  auto last = std::prev(mPages.end());
-  if (last->first == offset) return last->second;
-  auto it = mPages.find(offset);
-  return it == mPages.end() ? nullptr : it->second;
+  return mPages.Find(offset - offset % kCachePageSize);
 }
 
 bool File_Aspect_Cached::HasDirtyPages() const {
@@ -73,14 +64,16 @@ bool File_Aspect_Cached::HasDirtyPages() const {
 bool File_Aspect_Cached::Invariant(FreePageMap const&) {
   if (!mHost) return false;
   if (!mCache) return mPageCount.load() == 0 && !HasDirtyPages();
-  if (mPageCount.load() != mPages.size()) return false;
+  if (mPageCount.load() != mPages.get_Count()) return false;
   {
     std::lock_guard lock(mDirtyLock);
     if (mDirty.size() > mPageCount.load()) return false;
   }
-  for (auto const& [offset, page] : mPages)
-    if (page->mFile != this || page->mOffset != offset) return false;
-  return true;
+  bool sound = true;
+  mPages.ForEach([&](uint64_t offset, PageHeader* page) {
+    if (page->mFile != this || page->mOffset != offset || mPages.Find(offset) != page) sound = false;
+  });
+  return sound;
 }
 
 smart_ptr<File_Aspect_Cached> GetCachedAspect(I_File* file) {

@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <unordered_set>
 
 #include "zkernel/cache/locked.h"
 #include "zkernel/cache/page_header.h"
+#include "zkernel/cache/page_map.h"
 #include "zshared/foundation/files/aspects.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/locks/spinlock.h"
@@ -80,7 +80,7 @@ class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
   std::atomic<uint32_t> mPageCount{0};
   std::unordered_set<PageHeader*> mDirty;
   mutable Spinlock mDirtyLock;
-  std::map<uint64_t, PageHeader*> mPages;
+  PageMap mPages;
   // Serialises the first dirtying of this file's pages, so that a page's old
   // content reaches the journal before anyone changes it.
   std::mutex mDirtyingMutex;

@@ -1,6 +1,7 @@
 #include "zkernel/files/logical_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -70,8 +71,14 @@ uint32_t LogicalFile_Imp::Write(char const* buffer, uint64_t offset, uint32_t co
 }
 
 void LogicalFile_Imp::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
-  std::vector<char> fill(static_cast<size_t>(std::min<uint64_t>(count, 4096)),
-                         static_cast<char>(value ? 0xFF : 0));
+  // Made once: every column grows by one record at each insert.
+  static std::array<char, 4096> const kZeros{};
+  static std::array<char, 4096> const kOnes = [] {
+    std::array<char, 4096> ones;
+    ones.fill(static_cast<char>(0xFF));
+    return ones;
+  }();
+  std::array<char, 4096> const& fill = value ? kOnes : kZeros;
   while (count > 0) {
     auto const chunk = static_cast<uint32_t>(std::min<uint64_t>(count, fill.size()));
     Write(fill.data(), offset, chunk);

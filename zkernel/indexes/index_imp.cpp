@@ -770,10 +770,19 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t limit) {
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
-  uint32_t count = 0;
-  if (!ValueExists(*key, &count)) return nullptr;
-  limit = std::min(limit, count);
-  if (limit == 0) return nullptr;
+  // A set for a few record ids is sized by the limit and filled by the one
+  // search; only a larger one is sized by the key's count, which costs a
+  // search of its own.
+  constexpr uint32_t kFewRecIDs = 16;
+  if (limit <= kFewRecIDs) {
+    CheckValid();
+    if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull()) return nullptr;
+  } else {
+    uint32_t count = 0;
+    if (!ValueExists(*key, &count)) return nullptr;
+    limit = std::min(limit, count);
+    if (limit == 0) return nullptr;
+  }
   smart_ptr<ArraySet> set(new ArraySet(limit));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
   mKindPage->FindValue(*key, sink);

@@ -381,6 +381,14 @@ uint32_t Index_NotUnique_Page::CountAt(uint32_t n) const {
   return Load32(EntryAt(n) + mValueSize, get_Swap());
 }
 
+uint64_t Index_NotUnique_Page::CountsBefore(uint32_t n) const {
+  bool const swap = get_Swap();
+  uint64_t sum = 0;
+  for (char const* count = mData + 4 + mValueSize; n > 0; --n, count += mEntrySize)
+    sum += Load32(count, swap);
+  return sum;
+}
+
 void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
   Store32(EntryAt(n) + mValueSize, count, get_Swap());
   SetDirty();

@@ -113,10 +113,15 @@ class Index_ListPage : public Index_Page_imp {
     Self().get_V();
     return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(mData + 2), get_Swap());
   }
-  // The first slot of entry n's list.
+  // The first slot of entry n's list. A kind whose entries have one size
+  // adds the counts up itself, the byte order read once for them all.
   uint32_t ListOffset(uint32_t entry) const {
     uint64_t offset = 0;
-    for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    if constexpr (requires(KindPage const& page) { page.CountsBefore(0u); }) {
+      offset = Self().CountsBefore(entry);
+    } else {
+      for (uint32_t n = 0; n < entry; ++n) offset += Self().CountAt(n);
+    }
     if (offset > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
     return static_cast<uint32_t>(offset);
   }
@@ -196,14 +201,11 @@ class Index_ListPage : public Index_Page_imp {
 
   bool ValueExists(I_Value const& value, uint32_t* count) override {
     if (count) *count = 0;
-    uint32_t first = 0, last = 0;
-    if (!LocateValue(value, &first, &last)) return false;
+    uint32_t first = 0, last = 0, position = 0;
+    if (!LocateValue(value, &first, &last, &position)) return false;
     if (!count) return true;
     if (first == last) {
-      SearchContext context;
-      context.mValue = &value;
-      FindPosition(context);
-      *count = Self().CountAt(context.mPosition);
+      *count = Self().CountAt(position);
       return true;
     }
     uint64_t total = 0;
@@ -216,15 +218,19 @@ class Index_ListPage : public Index_Page_imp {
   }
 
   void FindValue(I_Value const& value, RecIDSink& sink) override {
-    uint32_t first = 0, last = 0;
-    if (!LocateValue(value, &first, &last)) return;
+    uint32_t first = 0, last = 0, position = 0;
+    if (!LocateValue(value, &first, &last, &position)) return;
     for (uint32_t page = first; page <= last; ++page) {
-      mIndex->LoadPageOrThrow(page, false);
-      SearchContext context;
-      context.mValue = &value;
-      if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-      uint32_t const from = ListOffset(context.mPosition);
-      uint32_t const count = Self().CountAt(context.mPosition);
+      // The located page is still loaded, with the entry found on it.
+      if (page != mLogicalPage || !get_IsLoaded() || !mIndex->get_IsPageValid()) {
+        mIndex->LoadPageOrThrow(page, false);
+        SearchContext context;
+        context.mValue = &value;
+        if (!FindPosition(context)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+        position = context.mPosition;
+      }
+      uint32_t const from = ListOffset(position);
+      uint32_t const count = Self().CountAt(position);
       for (uint32_t n = 0; n < count; ++n)
         if (!sink.Take(Self().SlotAt(from + n))) return;
     }
@@ -283,12 +289,14 @@ class Index_ListPage : public Index_Page_imp {
     return page + kPageBytes - 4 * (static_cast<size_t>(slot) + 1);
   }
 
-  // Locates a value for a search and, when it lies in a run, the run.
-  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last) {
+  // Locates a value for a search and, when it lies in a run, the run; the
+  // located page stays loaded, the value's entry on it at `position`.
+  bool LocateValue(I_Value const& value, uint32_t* first, uint32_t* last, uint32_t* position) {
     SearchContext context;
     context.mValue = &value;
     mIndex->Locate(context, true);
     if (!get_IsLoaded() || !FindPosition(context)) return false;
+    *position = context.mPosition;
     *first = *last = mLogicalPage;
     if (get_IsBig()) {
       Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
@@ -327,6 +335,8 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   // Bytes of the entries (from byte 4).
   uint32_t get_EntriesSize() const { return get_V() * mEntrySize; }
   uint32_t CountAt(uint32_t n) const;
+  // The sum of the counts of the entries before entry n.
+  uint64_t CountsBefore(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
   // False for the ordered variant, whose lists keep their owner's order.
   bool get_ListsSorted() const { return mListsSorted; }

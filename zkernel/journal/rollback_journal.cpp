@@ -51,6 +51,11 @@ void Warn(char const* title, std::string const& text) {
   if (gWarningsMode.Get() != 0) LogWarning(title, text.c_str());
 }
 
+// One number for a page of a volume (fewer than four volumes).
+uint64_t JournaledKey(uint16_t volume, uint64_t offset) {
+  return offset * kJournaledVolumes + volume;
+}
+
 }  // namespace
 
 void JournalRecord::Encode(uint8_t* out, bool swapped) const {
@@ -119,7 +124,13 @@ void RollbackJournal::Rewind() {
   mHasCurrent = false;
   mNextFree = 2 * kJournalPageSize;
   mOldLength.fill(0);
-  mJournaled.clear();
+  // A large transaction leaves a large table, which clearing would wipe
+  // bucket by bucket at every later reset.
+  if (mJournaled.bucket_count() > 4096)
+    std::unordered_set<uint64_t>().swap(mJournaled);
+  else
+    mJournaled.clear();
+  mUnwritten = false;
 }
 
 void RollbackJournal::WriteHeader() {
@@ -174,7 +185,7 @@ bool RollbackJournal::NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) c
   if (kind == JournalRecord::kVolumeLength) return mOldLength[volume] == 0;
   if (kind != JournalRecord::kPageImage) return false;
   if (mOldLength[volume] != 0 && offset >= mOldLength[volume]) return false;
-  return mJournaled.find({volume, offset}) == mJournaled.end();
+  return mJournaled.find(JournaledKey(volume, offset)) == mJournaled.end();
 }
 
 void RollbackJournal::WriteServicePage(ServicePage& page) {
@@ -204,31 +215,34 @@ void RollbackJournal::AddPage(JournalRecord& record) {
   }
   if (!mHasCurrent) {
     StartServicePage(kJournalPageSize, 0);
-    WriteServicePage(mCurrent);
     mServicePages = 1;
     mLastServiceEnd = kJournalPageSize;
     mUsedLength += kJournalPageSize;
     mActive = 1;
   } else if (kRecordsEnd - mCurrent.mCursor < kJournalRecordSize) {
+    // No sync between the new page and the link to it: until the next
+    // flush syncs them all, no page that the records of either protect is
+    // written, and a reader that meets a link or a record whose page did
+    // not reach the disk stops there, having applied every synced record.
     ServicePage full = mCurrent;
     StartServicePage(mNextFree, full.mOffset);
     WriteServicePage(mCurrent);
     mNextFree += kJournalPageSize;
-    mFile->Flush();
     full.mNext = mCurrent.mOffset;
     WriteServicePage(full);
     ++mServicePages;
     mLastServiceEnd = mNextFree;
     mUsedLength += kJournalPageSize;
     mActive = 1;
+    // The full page went out with records the header does not count yet.
+    WriteHeader();
   }
   record.Encode(mCurrent.mBytes.data() + mCurrent.mCursor, mSwapped);
   mCurrent.mCursor += kJournalRecordSize;
-  WriteServicePage(mCurrent);
-  WriteHeader();
+  mUnwritten = true;
   if (record.mVolume < kJournaledVolumes) {
     if (record.mKind == JournalRecord::kPageImage)
-      mJournaled.insert({record.mVolume, record.mVolumeOffset});
+      mJournaled.insert(JournaledKey(record.mVolume, record.mVolumeOffset));
     else if (record.mKind == JournalRecord::kVolumeLength)
       mOldLength[record.mVolume] = record.mVolumeOffset;
   }
@@ -238,6 +252,11 @@ void RollbackJournal::AddPage(JournalRecord& record) {
 void RollbackJournal::FlushIfNeeded() {
   std::lock_guard lock(mLock);
   if (!mUnflushed) return;
+  if (mUnwritten) {
+    WriteServicePage(mCurrent);
+    WriteHeader();
+    mUnwritten = false;
+  }
   mFile->Flush();
   mUnflushed = false;
 }

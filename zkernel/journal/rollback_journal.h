@@ -42,15 +42,21 @@
 //
 // Order of writes: an image before the record that points at it, the record
 // before the header that counts it, and the whole journal reaches the disk
-// before any page it protects is overwritten.
+// before any page it protects is overwritten. An image is written when it is
+// added; the record that points at it and the header that counts it are
+// written at the next flush, just before the sync (or when their service
+// page fills), so that a transaction that journals many pages writes each of
+// them once, not the two pages around it as well. No page that the records
+// added since the last sync protect is written before the next one, so a
+// journal read back after a crash may end at any of those records.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "zshared/foundation/files/i_file.h"
@@ -116,7 +122,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
   void Begin();
   bool NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) const;
-  // Adds the record (and its image); nothing reaches the disk until FlushIfNeeded.
+  // Adds the record (and its image); nothing reaches the disk until
+  // FlushIfNeeded, which writes the record's service page and the header.
   void AddPage(JournalRecord& record);
   void FlushIfNeeded();
   // Empties the journal once every volume is written and synced.
@@ -164,6 +171,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   VolumeCheck mHasVolume;
   EState mState = kClosed;
   bool mUnflushed = false;
+  // Records added since the current service page and the header were last
+  // written.
+  bool mUnwritten = false;
   bool mHeaderDamaged = false;
   bool mStoppedAtDamage = false;
   uint64_t mUsedLength = kJournalPageSize;
@@ -174,7 +184,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   ServicePage mCurrent;
   uint64_t mNextFree = 2 * kJournalPageSize;
   std::array<uint64_t, kJournaledVolumes> mOldLength{};
-  std::set<std::pair<uint16_t, uint64_t>> mJournaled;
+  // The pages journaled, as JournaledKey gives them.
+  std::unordered_set<uint64_t> mJournaled;
   std::array<uint8_t, kJournalPageSize> mImage{};
   JournalRecord mRecord;
 };

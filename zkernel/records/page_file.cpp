@@ -51,8 +51,12 @@ void Page::Clear() {
 void Page::Lock(int32_t /*mode*/) {
   if (mLockCount++ > 0) return;
   uint32_t const size = mOwner->get_PageSize();
-  mBytes.assign(size, 0);
-  mOwner->get_LogicalFile().Read(mBytes.data(), mOffset, size);
+  mBytes.resize(size);
+  // Only what the read did not fill is cleared: a page is loaded at every
+  // step of a search.
+  uint32_t got = mOwner->get_LogicalFile().Read(mBytes.data(), mOffset, size);
+  if (got > size) got = 0;  // (unsigned)-1: the read failed
+  std::memset(mBytes.data() + got, 0, size - got);
   mData = mBytes.data();
   mDirty = false;
   OnLock();

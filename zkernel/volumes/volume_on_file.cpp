@@ -491,13 +491,16 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
   record.mKind = JournalRecord::kPageImage;
   record.mVolume = mIndex;
   record.mVolumeOffset = at;
-  std::vector<uint8_t> page(kJournalPageSize, 0);
-  if (data)
-    std::memcpy(page.data(), data, kJournalPageSize);
-  else
+  // The journal writes the image before AddPage returns: a page handed
+  // over whole is taken as it is.
+  std::vector<uint8_t> page;
+  if (!data) {
+    page.assign(kJournalPageSize, 0);
     mFile->Read(page.data(), at, kJournalPageSize);
-  record.mChecksum = CRC32(page.data(), kJournalPageSize);
-  record.mData = page.data();
+    data = page.data();
+  }
+  record.mChecksum = CRC32(data, kJournalPageSize);
+  record.mData = static_cast<uint8_t const*>(data);
   mJournal->AddPage(record);
 }
 

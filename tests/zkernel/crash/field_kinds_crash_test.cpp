@@ -355,7 +355,9 @@ TEST_P(FieldKindsCrash, EveryKindHoldsTheOldRecordsOrTheNew) {
   uint64_t const stride = std::max<uint64_t>(1, writes / kCrashPoints);
   bool sawBefore = false;
   bool sawAfter = false;
-  for (uint64_t k = 1; k <= writes; k += (k + 3 > writes ? 1 : stride)) {
+  // The stride stops at the third write from the end, so that the last three
+  // are each crashed at whatever the number of writes.
+  for (uint64_t k = 1; k <= writes; k = k + 3 > writes ? k + 1 : std::min(k + stride, writes - 2)) {
     mDisk.Load(mBase);
     mDisk.PlanCrashAt(k);
     Transaction();

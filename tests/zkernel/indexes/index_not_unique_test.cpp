@@ -125,6 +125,39 @@ TEST_P(NotUniqueTest, SearchesPastAFinalRunFindTheLastPage) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+TEST_P(NotUniqueTest, ValueSearchWithALimitTakesTheKeysFirstRecords) {
+  // Key 3 has one record, key 4 four on an ordinary page, key 50 a run of
+  // big pages; key 60 is missing. A limit takes the lowest record ids.
+  Insert(3, 30);
+  for (uint32_t r : {44u, 41u, 43u, 42u}) Insert(4, r);
+  for (uint32_t r = 100; r < 2600; ++r) Insert(50, r);
+  Insert(70, 7);
+  ASSERT_GE(mIndex->get_DataPageCount(), 3u);
+  auto firstOf = [](uint32_t from, uint32_t count) {
+    std::vector<uint32_t> ids(count);
+    for (uint32_t n = 0; n < count; ++n) ids[n] = from + n;
+    return ids;
+  };
+  struct Case {
+    uint32_t key;
+    uint32_t limit;
+    std::vector<uint32_t> expected;
+  };
+  for (Case const& c : {Case{3, 1, {30}}, Case{3, 16, {30}}, Case{3, 0xFFFFFFFFu, {30}}, Case{4, 1, {41}},
+                        Case{4, 3, {41, 42, 43}}, Case{4, 16, {41, 42, 43, 44}},
+                        Case{4, 17, {41, 42, 43, 44}}, Case{50, 1, {100}}, Case{50, 16, firstOf(100, 16)},
+                        Case{50, 17, firstOf(100, 17)}, Case{50, 2000, firstOf(100, 2000)}, Case{60, 1, {}},
+                        Case{60, 0xFFFFFFFFu, {}}, Case{70, 1, {7}}, Case{4, 0, {}}}) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << ", limit " << c.limit);
+    smart_ptr<ArraySet> found = mIndex->FindAsArraySet(*ULong(c.key), c.limit);
+    if (c.expected.empty()) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    EXPECT_EQ(IdsOf(found), c.expected);
+  }
+}
+
 TEST_P(NotUniqueTest, StoredPairIsNotCountedTwice) {
   Insert(1, 1);
   Insert(1, 1);

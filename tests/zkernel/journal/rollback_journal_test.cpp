@@ -56,6 +56,7 @@ TEST_P(JournalTest, FirstRecordPlacesImageAndServicePage) {
   Bytes const page = Page(0x42);
   JournalRecord record = Image(1, 0x1000, page);
   mJournal->AddPage(record);
+  mJournal->FlushIfNeeded();
   EXPECT_EQ(record.mJournalOffset, 8192u);
   ASSERT_EQ(File().size(), 12288u);
   EXPECT_EQ(std::string(File().begin(), File().begin() + 7), "journal");
@@ -155,6 +156,7 @@ TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
   mJournal->AddPage(a);
   mJournal->AddPage(b);
   mJournal->AddPage(c);
+  mJournal->FlushIfNeeded();
   mJournal->Close();
   // The second image is damaged: only the first record is read back.
   File()[b.mJournalOffset + 10] ^= 0xFF;
@@ -164,6 +166,59 @@ TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->mVolumeOffset, 0u);
   EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+}
+
+TEST_P(JournalTest, RecordsAddedAfterTheLastFlushAreNotReadBack) {
+  // The file as a process that stopped left it, every write kept: the
+  // records up to the last flush come back whole, the later ones not at all
+  // (no page they protect was written yet), and nothing reads as damage.
+  struct Case {
+    uint64_t flushed;
+    uint64_t added;
+    int readBack;
+  };
+  for (Case const c : {Case{0, 3, 0}, Case{1, 3, 1}, Case{100, 170, 169}, Case{170, 175, 170}}) {
+    SCOPED_TRACE(testing::Message() << c.flushed << " flushed of " << c.added);
+    mJournal = MakeJournal();
+    mJournal->Begin();
+    Bytes const page = Page(2);
+    for (uint64_t i = 0; i < c.added; ++i) {
+      if (i == c.flushed) mJournal->FlushIfNeeded();
+      JournalRecord record = Image(0, i * 4096, page);
+      mJournal->AddPage(record);
+    }
+    mJournal->Close();
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    EXPECT_TRUE(mJournal->Diagnose());
+    int count = 0;
+    for (JournalRecord const* read = mJournal->ReadNextRecord(); read; read = mJournal->ReadNextRecord()) {
+      EXPECT_EQ(read->mVolumeOffset, uint64_t(count) * 4096);
+      ++count;
+    }
+    EXPECT_EQ(count, c.readBack);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
+}
+
+TEST_P(JournalTest, OnlyAFlushSyncsTheJournal) {
+  // The power fails before the next flush: the disk holds the journal as the
+  // last flush left it, however many service pages filled since.
+  mJournal->Begin();
+  Bytes const page = Page(4);
+  for (uint64_t i = 0; i < 400; ++i) {
+    if (i == 100) mJournal->FlushIfNeeded();
+    JournalRecord record = Image(0, i * 4096, page);
+    mJournal->AddPage(record);
+  }
+  mDisk.Restart();
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_TRUE(mJournal->Diagnose());
+  int count = 0;
+  while (mJournal->ReadNextRecord()) ++count;
+  EXPECT_EQ(count, 100);
+  EXPECT_FALSE(mJournal->get_StoppedAtDamage());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JournalTest, ::testing::Values(false, true),

@@ -66,6 +66,26 @@ TEST_P(PageFileTest, FirstLogicalPageIsPhysicalPageTwo) {
   EXPECT_EQ(mFile->get_PageOffset(3), 0u);
 }
 
+TEST_P(PageFileTest, APageLoadedAfterAnotherHoldsOnlyItsOwnBytes) {
+  // One page object serves every page in turn: nothing of the page it held
+  // before may show through a page that was never written.
+  mFile->MakeNewLogicalPage(1);
+  Page* page = mFile->get_Page(1);
+  ASSERT_TRUE(page->LoadLogicalPage(1));
+  std::memset(page->get_Data(), 0xAB, 4096);
+  page->SetDirty();
+  page->Unlock();
+  mFile->MakeNewLogicalPage(2);
+  ASSERT_TRUE(page->LoadLogicalPage(1));
+  ASSERT_TRUE(page->LoadLogicalPage(2));
+  std::vector<char> const zeros(4096, 0);
+  EXPECT_EQ(std::memcmp(page->get_Data(), zeros.data(), 4096), 0);
+  page->Unlock();
+  ASSERT_TRUE(page->LoadLogicalPage(1));
+  EXPECT_EQ(static_cast<uint8_t>(page->get_Data()[4095]), 0xAB);
+  page->Unlock();
+}
+
 TEST_P(PageFileTest, InsertingAtTheFrontShiftsTheInventory) {
   for (uint32_t k = 1; k <= 3; ++k) {
     mFile->MakeNewLogicalPage(1);
