@@ -1,7 +1,9 @@
 // A table of the kernel for tests of what lives on a table (fields, their
-// columns and indexes): the permanent table of a database, in memory by
-// default, or in files of a fresh folder when a test closes the database and
-// opens it again. Fields are made by the table's own factory (CreateField by
+// columns and indexes): the table of a database, in memory by default (where
+// every table is temporary), or in files of a fresh folder when a test closes
+// the database and opens it again or needs a permanent table. A table of no
+// database (permanent, its files in memory) serves what a field does without
+// one. Fields are made by the table's own factory (CreateField by
 // type, flags and properties); a field class of a test's own joins the table
 // the way the factory's fields do. Records go through the table's record path.
 #pragma once
@@ -32,9 +34,15 @@ class RealTable {
  public:
   // Where the database keeps its files; on disk they may be in the byte
   // order of the other kind of machine.
-  enum Keep { kInMemory, kOnDisk, kOnDiskSwapped };
+  enum Keep { kInMemory, kOnDisk, kOnDiskSwapped, kNoDatabase };
 
   explicit RealTable(Keep keep = kInMemory, char16_t const* name = u"t") : mKeep(keep), mName(name) {
+    if (keep == kNoDatabase) {
+      mTable = smart_ptr<I_Table>(
+          static_cast<I_TableEx*>(new Table(nullptr, String(name), 3, kTableStorage_Separate)));
+      table().get_TableStorage()->Create();
+      return;
+    }
     mDatabase = MakeDatabase();
     if (keep == kOnDiskSwapped) mDatabase->put_BigEndian(std::endian::native == std::endian::little);
     mDatabase->Create();
@@ -52,7 +60,7 @@ class RealTable {
   smart_ptr<I_Table> const& get() const { return mTable; }
   Database& database() const { return *mDatabase; }
   I_DatabaseEx& databaseEx() const { return *dynamic_cast<I_DatabaseEx*>(mDatabase.get()); }
-  bool onDisk() const { return mKeep != kInMemory; }
+  bool onDisk() const { return mKeep == kOnDisk || mKeep == kOnDiskSwapped; }
 
   // A field made by the table's factory, as the class the type makes (a
   // class other than `Field` is an error of the test).
@@ -149,7 +157,7 @@ class RealTable {
   Keep mKeep;
   std::u16string mName;
   // A folder only for a database on disk.
-  std::unique_ptr<TempFolder> mFolder{mKeep == kInMemory ? nullptr : new TempFolder()};
+  std::unique_ptr<TempFolder> mFolder{onDisk() ? new TempFolder() : nullptr};
   smart_ptr<Database> mDatabase;
   smart_ptr<I_Table> mTable;
 };
