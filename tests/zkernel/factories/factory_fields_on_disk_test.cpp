@@ -9,6 +9,7 @@
 
 #include "support/kernel_environment.h"
 #include "support/set_members.h"
+#include "support/table_stand_in.h"
 #include "support/two_member_enum.h"
 #include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/disk_field_table.h"
@@ -107,7 +108,7 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
     }
     ASSERT_FALSE(field.get_Value()->get_IsNull());
     const uint32_t valueRecord = table.AppendRecord(field);
-    field.SetCurrentNull();
+    field.put_IsNull(true, kValueAccess_ForAdd);
     const uint32_t nullRecord = table.AppendRecord(field);
 
     test::DiskFieldTable::ReopenColumn(field);
