@@ -127,9 +127,18 @@ class RealTable {
   void AddBlankRecords(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) AddRecord([] {});
   }
+  // How often the table was flushed.
+  int64_t Flushes() const { return table().get_Statistics()->Get(Table_Statistics::kFlush); }
   // Makes the record current: every field loads its value.
   void Load(uint32_t recID) {
     if (!table().put_RecID(recID)) throw std::logic_error("no such record");
+  }
+
+  // Closes the field's column files and opens them again; the database
+  // stays open.
+  static void ReopenColumn(Field_Imp& field) {
+    field.get_Storage()->Close();
+    field.get_Storage()->Open();
   }
 
   // Closes the database and opens it again from its files; the table and

@@ -104,9 +104,7 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
     });
     const uint32_t nullRecord = table.AddRecord([&] { field.put_IsNull(true, kValueAccess_ForAdd); });
 
-    // The column closed and opened again.
-    field.get_Storage()->Close();
-    field.get_Storage()->Open();
+    test::RealTable::ReopenColumn(field);
     current.put_RecID(valueRecord);
     field.ReadValue(valueRecord);
     EXPECT_FALSE(field.get_Value()->get_IsNull());

@@ -1,5 +1,5 @@
 // Byte values of the binary field tests: creation properties with a maximal
-// length, and records appended holding given bytes or NULL.
+// length, and records added holding given bytes or NULL.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/real_table.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -32,15 +33,16 @@ inline Bytes BytesOf(I_Value const& value) {
                reinterpret_cast<const uint8_t*>(value.end()));
 }
 
-// Appends a record holding `bytes` (NULL when null).
-template <class Table, class Field>
-uint32_t Append(Table& table, Field& field, Bytes const* bytes) {
-  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
-  if (bytes)
-    PutBytes(*value, *bytes);
-  else
-    value->put_IsNull(true);
-  return table.AppendRecord(field);
+// Adds a record through the table, the field holding `bytes` (NULL when null).
+template <class Field>
+uint32_t Append(RealTable& table, Field& field, Bytes const* bytes) {
+  return table.AddRecord([&] {
+    I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
+    if (bytes)
+      PutBytes(*value, *bytes);
+    else
+      value->put_IsNull(true);
+  });
 }
 
 }  // namespace tqr::test

@@ -9,48 +9,55 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/schema/schema_in_memory.h"
+#include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 using test::TestField;
 using test::WarningsCollector;
 
+// The fields of a permanent table write their changes into a schema store
+// of the test's own.
 class FieldAttributesTest : public ::testing::Test {
  protected:
-  smart_ptr<TestField> Stored(const char16_t* name, uint16_t flags = 0,
+  // A field of the table's factory, or of the test's own class.
+  smart_ptr<Field_Imp> Stored(const char16_t* name, uint16_t flags = 0,
                               smart_ptr<TestField> field = nullptr) {
-    smart_ptr<TestField> made = mTable.Add(name, kTypeLong, flags, nullptr, std::move(field));
+    smart_ptr<Field_Imp> made = field ? smart_ptr<Field_Imp>(mTable.Host(field, kTypeLong, flags).get())
+                                      : mTable.Add(name, kTypeLong, flags);
     made->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     return made;
   }
   // The stored integer, or -1 when the property was never written.
-  int32_t Property(TestField& field, const char16_t* name) const {
+  int32_t Property(Field_Imp& field, const char16_t* name) const {
     bool found = false;
     const int32_t value = mSchema->ReadInt(field, String(name), &found);
     return found ? value : -1;
   }
-  void AddRecord(TestField& field, int32_t value, bool null = false) {
-    I_Value* current = field.get_ValueForUpdate(kValueAccess_ForAdd);
-    current->put_Long(value);
-    if (null) current->put_IsNull(true);
-    mTable.AppendRecord(field);
+  void AddRecord(Field_Imp& field, int32_t value, bool null = false) {
+    mTable.AddRecord([&] {
+      I_Value* current = field.get_ValueForUpdate(kValueAccess_ForAdd);
+      current->put_Long(value);
+      if (null) current->put_IsNull(true);
+    });
   }
 
   // Indexes stay in memory whatever index kinds the kernel has.
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  FieldTable mTable;
+  RealTable mTable{RealTable::kNoDatabase, u"T"};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
 
 TEST_F(FieldAttributesTest, MakingAFieldNullableKeepsItsRecordsAndWritesTheSchema) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   AddRecord(*field, 4);
   AddRecord(*field, 5);
   field->put_Nullable(true);
@@ -67,7 +74,7 @@ TEST_F(FieldAttributesTest, MakingAFieldNullableKeepsItsRecordsAndWritesTheSchem
 }
 
 TEST_F(FieldAttributesTest, SameValueChangesNothingAndWritesNothing) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->put_Nullable(false);
   field->put_Indexed(false);
   field->put_Unique(false);
@@ -91,7 +98,7 @@ class FieldRefusalTest : public FieldAttributesTest, public ::testing::WithParam
 
 TEST_P(FieldRefusalTest, RefusedChangeOnlyWarns) {
   Refusal const& row = GetParam();
-  smart_ptr<TestField> field =
+  smart_ptr<Field_Imp> field =
       Stored(u"f", row.created, smart_ptr<TestField>(new TestField(String(u"f"), row.on, row.off)));
   const uint16_t before = field->get_Flags();
   WarningsCollector warnings;
@@ -121,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<Refusal> const& row) { return std::string(row.param.name); });
 
 TEST_F(FieldAttributesTest, RefusalWithoutWarningsModeLogsNothing) {
-  smart_ptr<TestField> field =
+  smart_ptr<Field_Imp> field =
       Stored(u"f", 0, smart_ptr<TestField>(new TestField(String(u"f"), 0, kFieldFlagNullable)));
   smart_ptr<StringList> list(new StringList());
   gWarnings = list;
@@ -132,7 +139,7 @@ TEST_F(FieldAttributesTest, RefusalWithoutWarningsModeLogsNothing) {
 }
 
 TEST_F(FieldAttributesTest, DroppingNullableIsRefusedWhileARecordIsNull) {
-  smart_ptr<TestField> field = Stored(u"f", kFieldFlagNullable);
+  smart_ptr<Field_Imp> field = Stored(u"f", kFieldFlagNullable);
   AddRecord(*field, 0, true);
   AddRecord(*field, 2);
   try {
@@ -155,7 +162,7 @@ TEST_F(FieldAttributesTest, DroppingNullableIsRefusedWhileARecordIsNull) {
 }
 
 TEST_F(FieldAttributesTest, ReadOnlyStoreRefusesEveryChangeFirst) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   mSchema->put_IsReadOnly(true);
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"put_Nullable no change", [&] { field->put_Nullable(false); }},
@@ -179,12 +186,14 @@ TEST_F(FieldAttributesTest, ReadOnlyStoreRefusesEveryChangeFirst) {
   }
   EXPECT_EQ(field->get_Flags(), flags);
   EXPECT_EQ(field->get_Name(), String(u"f"));
-  EXPECT_EQ(field->get_FieldIndex(), 1u);
+  EXPECT_EQ(field->get_FieldIndex(), mTable->get_SystemFieldCount() + 1u);
 }
 
 TEST_F(FieldAttributesTest, TemporaryFieldCountsChangesInsteadOfWriting) {
-  FieldTable temporary(-4);
-  smart_ptr<TestField> field = temporary.Add(u"t");
+  // A database in memory makes its tables temporary.
+  RealTable temporary;
+  ASSERT_TRUE(temporary->get_IsTemporary());
+  smart_ptr<Field_Imp> field = temporary.Add(u"t");
   field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   field->put_Nullable(true);
   field->put_Name(String(u"u"));
@@ -194,7 +203,7 @@ TEST_F(FieldAttributesTest, TemporaryFieldCountsChangesInsteadOfWriting) {
 }
 
 TEST_F(FieldAttributesTest, UniqueFieldKeepsItsIndexUntilUniqueGoes) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->put_Unique(true);
   EXPECT_TRUE(field->get_Unique());
   EXPECT_TRUE(field->get_Indexed()) << "unique brings the index";
@@ -218,7 +227,7 @@ TEST_F(FieldAttributesTest, UniqueFieldKeepsItsIndexUntilUniqueGoes) {
 }
 
 TEST_F(FieldAttributesTest, IndexedOnAndOffWritesTheSchema) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->put_Indexed(true);
   EXPECT_TRUE(field->get_Indexed());
   EXPECT_EQ(Property(*field, u"Indexed"), 1);
@@ -228,8 +237,12 @@ TEST_F(FieldAttributesTest, IndexedOnAndOffWritesTheSchema) {
 }
 
 TEST_F(FieldAttributesTest, IndexedOnAnIndirectTableWritesNothing) {
-  mTable->mIndirect = true;
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> base = mTable.Add(u"f");
+  smart_ptr<Table_Indirect> view(
+      new Table_Indirect(smart_ptr<Table>(&mTable.table()), String(u"v"), -2, kTableStorage_ArraySet));
+  auto* field = dynamic_cast<Field_Imp*>(view->MirrorField(base.get(), String()).get());
+  ASSERT_NE(field, nullptr);
+  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   field->put_Indexed(true);
   EXPECT_TRUE(field->get_Indexed());
   EXPECT_EQ(Property(*field, u"Indexed"), -1);
@@ -239,7 +252,7 @@ TEST_F(FieldAttributesTest, IndexedOnAnIndirectTableWritesNothing) {
 }
 
 TEST_F(FieldAttributesTest, HashIndexTogglesOnlyItsBit) {
-  smart_ptr<TestField> field = Stored(
+  smart_ptr<Field_Imp> field = Stored(
       u"f", kFieldFlagNullable, smart_ptr<TestField>(new TestField(String(u"f"), 0, kFieldFlagIdentity)));
   field->put_IndexHashed(true);
   EXPECT_EQ(field->get_Flags(), kFieldFlagNullable | kFieldFlagIndexHashed);
@@ -259,7 +272,7 @@ class FieldNameTest : public FieldAttributesTest, public ::testing::WithParamInt
 
 TEST_P(FieldNameTest, NameMustStartWellAndFit) {
   NameCase const& row = GetParam();
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   if (row.valid) {
     field->put_Name(String(row.text.c_str()));
     EXPECT_EQ(field->get_Name(), String(row.text.c_str()));
@@ -285,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<NameCase> const& row) { return std::string(row.param.name); });
 
 TEST_F(FieldAttributesTest, NameTakenByAnotherFieldIsRefused) {
-  smart_ptr<TestField> first = Stored(u"first");
-  smart_ptr<TestField> second = Stored(u"second");
+  smart_ptr<Field_Imp> first = Stored(u"first");
+  smart_ptr<Field_Imp> second = Stored(u"second");
   try {
     second->put_Name(String(u"FIRST"));
     FAIL() << "two fields of one name";
@@ -297,15 +310,15 @@ TEST_F(FieldAttributesTest, NameTakenByAnotherFieldIsRefused) {
 }
 
 TEST_F(FieldAttributesTest, OtherLetterCaseIsNoChangeOnACaseInsensitiveDatabase) {
-  smart_ptr<TestField> field = Stored(u"price");
+  smart_ptr<Field_Imp> field = Stored(u"price");
   field->put_Name(String(u"PRICE"));
   EXPECT_EQ(field->get_Name(), String(u"price"));
   EXPECT_EQ(mSchema->ReadString(*field, String(u"Name")), String());
 }
 
 TEST_F(FieldAttributesTest, CloneTakesANewNameWithoutTheSchema) {
-  smart_ptr<TestField> source = Stored(u"f");
-  FieldTable other(8);
+  smart_ptr<Field_Imp> source = Stored(u"f");
+  RealTable other(RealTable::kNoDatabase, u"O");
   smart_ptr<TestField> clone(new TestField(String(u"view")));
   clone->InitCloned(source.get(), &other.table());
   clone->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
@@ -318,7 +331,7 @@ TEST_F(FieldAttributesTest, CloneTakesANewNameWithoutTheSchema) {
 
 TEST_F(FieldAttributesTest, HashIndexChangeDropsTheIndex) {
   test::IndexStandInScope indexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  smart_ptr<TestField> field = Stored(
+  smart_ptr<Field_Imp> field = Stored(
       u"f", kFieldFlagIndexed, smart_ptr<TestField>(new TestField(String(u"f"), 0, kFieldFlagIdentity)));
   ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);
   field->put_IndexHashed(true);
@@ -327,13 +340,13 @@ TEST_F(FieldAttributesTest, HashIndexChangeDropsTheIndex) {
 }
 
 TEST_F(FieldAttributesTest, MaxLengthIsWrittenAndTheValueAsked) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->put_MaxLength(20);
   EXPECT_EQ(Property(*field, u"MaxLength"), 20);
 }
 
 TEST_F(FieldAttributesTest, IndexNameAndPositionFollowTheSchemaRule) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->put_IndexName(String(u"f_idx"));
   field->put_FieldIndex(3);
   EXPECT_EQ(field->get_IndexName(), String(u"f_idx"));
@@ -342,10 +355,10 @@ TEST_F(FieldAttributesTest, IndexNameAndPositionFollowTheSchemaRule) {
 }
 
 TEST_F(FieldAttributesTest, ForceIndexedIndexesOnceAndNotWhenTheClassCannot) {
-  smart_ptr<TestField> field = Stored(u"f");
+  smart_ptr<Field_Imp> field = Stored(u"f");
   field->ForceIndexed();
   EXPECT_TRUE(field->get_Indexed());
-  smart_ptr<TestField> never = Stored(u"g", 0, smart_ptr<TestField>(new TestField(String(u"g"), 0, 0x0242)));
+  smart_ptr<Field_Imp> never = Stored(u"g", 0, smart_ptr<TestField>(new TestField(String(u"g"), 0, 0x0242)));
   never->ForceIndexed();
   EXPECT_FALSE(never->get_Indexed());
 }

@@ -4,31 +4,25 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zkernel/database/database.h"
 #include "zshared/foundation/files/file_ram.h"
-#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 
 class FieldDatabaseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"fields.zdb")));
-    mTable->mDatabase = mDatabase.get();
-  }
-
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  smart_ptr<Database> mDatabase{new Database(kStorage_RAM, false)};
-  FieldTable mTable;
+  RealTable mTable{RealTable::kInMemory, u"T"};
+  Database* mDatabase = &mTable.database();
 };
 
 TEST_F(FieldDatabaseTest, OtherLetterCaseRenamesOnACaseSensitiveDatabase) {
-  smart_ptr<TestField> field = mTable.Add(u"price");
+  smart_ptr<Field_Imp> field = mTable.Add(u"price");
   field->put_Name(String(u"PRICE"));
   EXPECT_EQ(field->get_Name(), String(u"price"));
   mDatabase->put_IdentsCaseSensitive(true);
@@ -46,7 +40,7 @@ TEST_F(FieldDatabaseTest, IndexIsListedWithTheDatabaseUnderAFreeName) {
   smart_ptr<I_Index> other = MakeIndexOfKind(creation);
   ASSERT_NE(other, nullptr);
   mDatabase->AddIndex(other);
-  smart_ptr<TestField> field = mTable.Add(u"f");
+  smart_ptr<Field_Imp> field = mTable.Add(u"f");
   field->put_Indexed(true);
   EXPECT_EQ(field->get_IndexName(), String(u"T_f_idx1"));
   ASSERT_NE(mDatabase->get_Indexes(), nullptr);

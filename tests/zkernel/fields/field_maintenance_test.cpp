@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/fake_schema.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/temp_folder.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
@@ -24,30 +25,37 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 using test::TestField;
 
+// The field "f" holds 4, 8 and 15, on a table of no database until the test
+// asks for one in an open database.
 class FieldMaintenanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mField = mTable.Add(u"f");
-    for (int32_t v : {4, 8, 15}) {
-      mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
-      mTable.AppendRecord(*mField);
-    }
+  void SetUp() override { mField = Fill(mTable); }
+  static smart_ptr<Field_Imp> Fill(RealTable& table) {
+    smart_ptr<Field_Imp> field = table.Add(u"f");
+    for (int32_t v : {4, 8, 15})
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v); });
+    return field;
   }
-  void TearDown() override {
-    if (mDatabase->get_IsOpen()) mDatabase->Close();
-  }
+  // The same table in an open database; the field is its field afterwards.
   void OpenDatabase() {
-    mDatabase->Open();
-    mTable->mDatabase = mDatabase.get();
+    mOpen = std::make_unique<RealTable>(RealTable::kInMemory, u"T");
+    mField = Fill(*mOpen);
+  }
+  RealTable& Current() { return mOpen ? *mOpen : mTable; }
+  smart_ptr<Field_Imp> Calculated(smart_ptr<test::TestMethod> const& method) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(
+        new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
+    return Current().Host(smart_ptr<Field_Imp>(new TestField(String(u"calc"))), kTypeLong, 0, properties);
   }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"fields.zdb")};
-  FieldTable mTable;
-  smart_ptr<TestField> mField;
+  RealTable mTable{RealTable::kNoDatabase, u"T"};
+  std::unique_ptr<RealTable> mOpen;
+  smart_ptr<Field_Imp> mField;
 };
 
 TEST_F(FieldMaintenanceTest, ReindexOfAClosedDatabaseOnlyWarns) {
@@ -129,17 +137,18 @@ TEST_F(FieldMaintenanceTest, EncryptedFieldWithoutKeyDiagnosesAsSoundWithAWarnin
 
 TEST_F(FieldMaintenanceTest, VolatileCalculatedIndexWarnsOnlyAtTheHighestLevel) {
   smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"NOW()"), 1, 1));
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(
-      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
-  smart_ptr<TestField> calc = mTable.Add(u"calc", kTypeLong, 0, properties);
+  smart_ptr<Field_Imp> calc = Calculated(method);
   {
     test::WarningsCollector warnings;
     calc->put_Indexed(true);
-    ASSERT_EQ(warnings.Entries().size(), 1u);
+    // The index constraint that stands for the flag warns too.
+    ASSERT_EQ(warnings.Entries().size(), 2u) << ::testing::PrintToString(warnings.Entries());
     EXPECT_EQ(
         warnings.Entries()[0].rfind("Set indexed warning : Calculated field T.calc should not be indexed", 0),
         0u);
+    EXPECT_EQ(warnings.Entries()[1].rfind(
+                  "Constraint warning : Calculated field T.calc should not be part of constraint", 0),
+              0u);
   }
   ASSERT_TRUE(calc->get_Indexed());
   for (uint32_t level : {2u, 4u}) {
@@ -156,24 +165,28 @@ TEST_F(FieldMaintenanceTest, VolatileCalculatedIndexWarnsOnlyAtTheHighestLevel) 
 }
 
 TEST_F(FieldMaintenanceTest, RecalculationRunsOnlyWithAnOpenDatabase) {
-  smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 3"), 3));
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(
-      new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
-  smart_ptr<test::TestField> calc = mTable.Add(u"calc", kTypeLong, 0, properties);
-  calc->RecalculateMethod();
-  EXPECT_EQ(method->mRecalculations, 0);
-  OpenDatabase();
-  calc->RecalculateMethod();
-  EXPECT_EQ(method->mRecalculations, 1);
-  method->mDirty = true;
-  EXPECT_TRUE(calc->get_IsDirty()) << "a calculated field is as dirty as its method";
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "in an open database" : "of no database");
+    if (open) OpenDatabase();
+    smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 3"), 3));
+    smart_ptr<Field_Imp> calc = Calculated(method);
+    dynamic_cast<TestField&>(*calc).RecalculateMethod();
+    EXPECT_EQ(method->mRecalculations, open ? 1 : 0);
+    method->mDirty = true;
+    EXPECT_TRUE(calc->get_IsDirty()) << "a calculated field is as dirty as its method";
+  }
 }
 
 TEST_F(FieldMaintenanceTest, DatabaseGoingAwayTakesTheColumn) {
-  mField->OnDatabaseDestroy();
-  EXPECT_EQ(mField->get_Storage(), nullptr);
-  EXPECT_EQ(mField->get_Size(), 0u);
+  smart_ptr<Field_Imp> field;
+  {
+    RealTable table(RealTable::kInMemory, u"T");
+    field = Fill(table);
+    ASSERT_NE(field->get_Storage(), nullptr);
+  }
+  // The database is gone; the field is held longer.
+  EXPECT_EQ(field->get_Storage(), nullptr);
+  EXPECT_EQ(field->get_Size(), 0u);
 }
 
 }  // namespace

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "support/error_of.h"
-#include "support/fake_schema.h"
 #include "support/index_stand_in.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zshared/foundation/errors/exception.h"
@@ -24,8 +23,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 smart_ptr<I_Value> Text(std::u16string const& text) {
@@ -43,28 +42,22 @@ const std::vector<std::u16string> kTexts = {u"apple pie", u"banana", u"grape",  
 class PatternSearch {
  public:
   PatternSearch(uint32_t maxLength, IndexKind kind) {
-    mDatabase->Open();
-    mTable->mDatabase = mDatabase.get();
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(maxLength)));
     uint16_t flags = kFieldFlagNullable;
     if (kind == IndexKind::kHashed) flags |= kFieldFlagIndexHashed;
     if (kind == IndexKind::kByWords) flags |= kFieldFlagIndexByWords;
-    mField = mTable.Complete(smart_ptr<ZString>(new ZString(String(u"s"))), kTypeString, flags, properties);
-    mField->get_Storage()->Create();
+    mField = mTable.Add<ZString>(u"s", kTypeString, flags, properties);
     for (std::u16string const& text : kTexts) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (text == u"<null>")
-        current->put_IsNull(true);
-      else
-        current->put_String(text.data(), text.data() + text.size());
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (text == u"<null>")
+          current->put_IsNull(true);
+        else
+          current->put_String(text.data(), text.data() + text.size());
+      });
     }
     if (kind != IndexKind::kNone) mField->put_Indexed(true);
-  }
-  ~PatternSearch() {
-    mField = nullptr;
-    mDatabase->Close();
   }
   PatternSearch(PatternSearch const&) = delete;
   PatternSearch& operator=(PatternSearch const&) = delete;
@@ -73,8 +66,7 @@ class PatternSearch {
   int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
 
  private:
-  smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"patterns.zdb")};
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ZString> mField;
 };
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_schema.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/fields/i_fld_string.h"
 #include "zshared/foundation/errors/exception.h"
@@ -22,8 +21,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 constexpr uint32_t kMaxLength = 120;
@@ -40,26 +39,19 @@ smart_ptr<I_Value> Text(std::u16string const& text) {
 class IndexedStrings {
  public:
   explicit IndexedStrings(std::vector<std::u16string> const& texts) {
-    mDatabase->Open();
-    mTable->mDatabase = mDatabase.get();
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(kMaxLength)));
-    mField = mTable.Complete(smart_ptr<ZString>(new ZString(String(u"s"))), kTypeString, kFieldFlagNullable,
-                             properties);
-    mField->get_Storage()->Create();
+    mField = mTable.Add<ZString>(u"s", kTypeString, kFieldFlagNullable, properties);
     for (std::u16string const& text : texts) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (text == u"<null>")
-        current->put_IsNull(true);
-      else
-        current->put_String(text.data(), text.data() + text.size());
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (text == u"<null>")
+          current->put_IsNull(true);
+        else
+          current->put_String(text.data(), text.data() + text.size());
+      });
     }
     mField->put_Indexed(true);
-  }
-  ~IndexedStrings() {
-    mField = nullptr;
-    mDatabase->Close();
   }
   IndexedStrings(IndexedStrings const&) = delete;
   IndexedStrings& operator=(IndexedStrings const&) = delete;
@@ -68,8 +60,7 @@ class IndexedStrings {
   int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
 
  private:
-  smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"regex_search.zdb")};
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ZString> mField;
 };
 

@@ -7,8 +7,10 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
@@ -20,7 +22,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 using test::TestField;
 using test::TestMethod;
 
@@ -60,36 +62,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{"HashIndexAllowed", 0, 0x0040, 0x0200, false, 0x0200}),
     [](::testing::TestParamInfo<FlagsCase> const& row) { return std::string(row.param.name); });
 
+// The fields of a permanent table write their definitions into a schema
+// store of the test's own.
 class FieldSchemaTest : public ::testing::Test {
  protected:
-  smart_ptr<TestField> Stored(FieldTable& table, const char16_t* name, uint16_t flags = 0,
+  smart_ptr<Field_Imp> Stored(RealTable& table, const char16_t* name, uint16_t flags = 0,
                               smart_ptr<I_PropertyContainer> properties = nullptr) {
-    smart_ptr<TestField> field = table.Add(name, kTypeLong, flags, std::move(properties));
+    smart_ptr<Field_Imp> field = table.Add(name, kTypeLong, flags, std::move(properties));
     field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     return field;
   }
-  int32_t Int(TestField& field, const char16_t* name) const { return mSchema->ReadInt(field, String(name)); }
-  String Text(TestField& field, const char16_t* name) const {
+  int32_t Int(Field_Imp& field, const char16_t* name) const { return mSchema->ReadInt(field, String(name)); }
+  String Text(Field_Imp& field, const char16_t* name) const {
     return mSchema->ReadString(field, String(name));
   }
 
   // Indexes stay in memory whatever index kinds the kernel has.
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  FieldTable mTable;
+  RealTable mTable{RealTable::kNoDatabase};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
 
 TEST_F(FieldSchemaTest, DefinitionIsWrittenWhole) {
-  smart_ptr<TestField> first = Stored(mTable, u"first");
-  smart_ptr<TestField> field = Stored(mTable, u"price", kFieldFlagNullable | kFieldFlagUnique);
+  smart_ptr<Field_Imp> first = Stored(mTable, u"first");
+  smart_ptr<Field_Imp> field = Stored(mTable, u"price", kFieldFlagNullable | kFieldFlagUnique);
   field->put_SchemaWriteSuspended(true);
   field->put_IndexName(String(u"price_idx"));
   field->put_SchemaWriteSuspended(false);
   field->SaveToSchema(0, 0);
   EXPECT_EQ(Text(*field, u"Name"), String(u"price"));
   EXPECT_EQ(Int(*field, u"Type"), static_cast<int32_t>(kTypeLong));
-  EXPECT_EQ(Int(*field, u"FieldID"), 2);
-  EXPECT_EQ(Int(*field, u"Field_Index"), 2);
+  // The system fields come first.
+  int32_t const system = mTable->get_SystemFieldCount();
+  EXPECT_EQ(Int(*field, u"FieldID"), system + 2);
+  EXPECT_EQ(Int(*field, u"Field_Index"), system + 2);
   EXPECT_EQ(Int(*field, u"IsMethod"), 0);
   EXPECT_EQ(Text(*field, u"IndexName"), String(u"price_idx"));
   EXPECT_EQ(Int(*field, u"Nullable"), 1);
@@ -103,7 +109,7 @@ TEST_F(FieldSchemaTest, DefinitionIsWrittenWhole) {
 
 TEST_F(FieldSchemaTest, FieldWritesThroughItsTablesStore) {
   mTable->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
-  smart_ptr<TestField> field = mTable.Add(u"plain");
+  smart_ptr<Field_Imp> field = mTable.Add(u"plain");
   field->put_Nullable(true);
   EXPECT_EQ(Int(*field, u"Nullable"), 1);
   mTable->put_SchemaWriteSuspended(true);
@@ -114,15 +120,17 @@ TEST_F(FieldSchemaTest, FieldWritesThroughItsTablesStore) {
 }
 
 TEST_F(FieldSchemaTest, TemporaryTableWritesNoDefinition) {
-  FieldTable temporary(-3);
-  smart_ptr<TestField> field = Stored(temporary, u"t");
+  // A database in memory makes its tables temporary.
+  RealTable temporary;
+  ASSERT_TRUE(temporary->get_IsTemporary());
+  smart_ptr<Field_Imp> field = Stored(temporary, u"t");
   field->SaveToSchema(0, 0);
   EXPECT_EQ(mSchema->get_RecordCount(), 0u);
   EXPECT_EQ(mSchema->get_ChangeCounter(), 1u);
 }
 
 TEST_F(FieldSchemaTest, LoadedDefinitionMakesTheSameField) {
-  smart_ptr<TestField> field = Stored(mTable, u"price", kFieldFlagNullable | kFieldFlagUnique);
+  smart_ptr<Field_Imp> field = Stored(mTable, u"price", kFieldFlagNullable | kFieldFlagUnique);
   field->put_DefaultValue([] {
     smart_ptr<I_Value> v(internal::CreateValue(kTypeLong, internal::kValueNullable));
     v->put_Long(12);
@@ -130,11 +138,12 @@ TEST_F(FieldSchemaTest, LoadedDefinitionMakesTheSameField) {
   }());
   field->SaveToSchema(0, 0);
 
-  FieldTable reopened(3);
-  smart_ptr<TestField> loaded(new TestField(String(u"price")));
+  // As a table makes its stored fields again when it opens.
+  RealTable reopened(RealTable::kNoDatabase);
+  smart_ptr<Field_Imp> loaded = CreateFieldByType(String(u"price"), kTypeLong);
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
+  loaded->AttachToTable(static_cast<I_TableEx*>(&reopened.table()));
   loaded->LoadFromSchema();
   EXPECT_EQ(loaded->get_Type(), kTypeLong);
   EXPECT_TRUE(loaded->get_Nullable());
@@ -147,8 +156,9 @@ TEST_F(FieldSchemaTest, LoadedDefinitionMakesTheSameField) {
 }
 
 TEST_F(FieldSchemaTest, StoredStructureIsCheckedAgainstTheField) {
-  mTable->mStoredStructure = 1;
-  smart_ptr<TestField> field = Stored(mTable, u"f", kFieldFlagNullable);
+  smart_ptr<Field_Imp> field = Stored(mTable, u"f", kFieldFlagNullable);
+  // A field whose structure is kept in the schema checks what it loads.
+  field->put_StoredStructure(1);
   field->SaveToSchema(0, 0);
   field->LoadFromSchema();
 
@@ -183,7 +193,7 @@ TEST_F(FieldSchemaTest, StoredStructureIsCheckedAgainstTheField) {
 TEST_F(FieldSchemaTest, CalculatedFieldStoresItsMethodText) {
   smart_ptr<test::RecordingSchema> recording(new test::RecordingSchema());
   smart_ptr<TestMethod> method(new TestMethod(String(std::u16string(503, u'x').c_str())));
-  smart_ptr<TestField> field = Stored(mTable, u"calc", 0, WithMethod(method));
+  smart_ptr<Field_Imp> field = Stored(mTable, u"calc", 0, WithMethod(method));
   field->put_SchemaContainer(smart_ptr<I_Schema>(recording.get()));
   EXPECT_TRUE(field->get_IsMethod());
   EXPECT_EQ(method->mField, static_cast<I_Field*>(field.get()));
@@ -212,8 +222,9 @@ TEST_F(FieldSchemaTest, CalculatedFieldStoresItsMethodText) {
 
 TEST_F(FieldSchemaTest, CalculatedFieldComputesItsValues) {
   smart_ptr<TestMethod> method(new TestMethod(String(u"RecID * 10")));
-  smart_ptr<TestField> field = Stored(mTable, u"calc", 0, WithMethod(method));
-  mTable->mRecordCount = 3;
+  // The field joins a table of three records.
+  mTable.AddBlankRecords(3);
+  smart_ptr<Field_Imp> field = Stored(mTable, u"calc", 0, WithMethod(method));
   field->ReadValue(2);
   EXPECT_EQ(field->get_Value()->get_Long(), 20);
   EXPECT_EQ(field->get_OriginalValue(3)->get_Long(), 30);
@@ -227,7 +238,7 @@ TEST_F(FieldSchemaTest, CreationPropertiesNameTheIndexAndTheJoinColumn) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"INDEX_NAME"), String(u"by_price"))));
   properties->Add(smart_ptr<I_Property>(new PropertyLong(String(u"JOIN_COLUMN_INDEX"), 4)));
-  smart_ptr<TestField> field = Stored(mTable, u"price", 0, properties);
+  smart_ptr<Field_Imp> field = Stored(mTable, u"price", 0, properties);
   EXPECT_EQ(field->get_IndexName(), String(u"by_price"));
   EXPECT_EQ(field->get_JoinColumnIndex(), 4);
 }
@@ -235,10 +246,10 @@ TEST_F(FieldSchemaTest, CreationPropertiesNameTheIndexAndTheJoinColumn) {
 TEST_F(FieldSchemaTest, MethodTextWithoutAMethodMakerIsRefused) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(String(u"1 + 1"))));
-  smart_ptr<TestField> field(new TestField(String(u"calc")));
   FieldMethodFactory const installed = SetFieldMethodFactory(nullptr);
-  EXPECT_THROW(field->FinishCreate(&mTable.table(), kTypeLong, 0, properties), xFieldError);
+  EXPECT_THROW(mTable.Add(u"calc", kTypeLong, 0, properties), xFieldError);
   SetFieldMethodFactory(installed);
+  EXPECT_EQ(mTable->get_FieldCount(), 0u) << "the refused field leaves nothing in the table";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/table.h"
@@ -24,8 +24,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using test::Members;
 
@@ -55,12 +54,13 @@ class FieldSearchTest : public ::testing::TestWithParam<bool> {
     for (std::optional<int32_t> v :
          {std::optional<int32_t>(5), std::optional<int32_t>(3), std::optional<int32_t>(),
           std::optional<int32_t>(5), std::optional<int32_t>(9), std::optional<int32_t>(1)}) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (v)
-        current->put_Long(*v);
-      else
-        current->put_IsNull(true);
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (v)
+          current->put_Long(*v);
+        else
+          current->put_IsNull(true);
+      });
     }
     if (GetParam()) {
       mField->put_Indexed(true);
@@ -70,8 +70,8 @@ class FieldSearchTest : public ::testing::TestWithParam<bool> {
   int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  FieldTable mTable;
-  smart_ptr<TestField> mField;
+  RealTable mTable;
+  smart_ptr<Field_Imp> mField;
 };
 
 TEST_P(FieldSearchTest, FindValue) {
@@ -169,25 +169,21 @@ INSTANTIATE_TEST_SUITE_P(IndexOrScan, FieldSearchTest, ::testing::Bool(),
                          });
 
 TEST(FieldSearchNotNullableTest, FindValueOfNullOnANotNullableFieldIsNone) {
-  FieldTable table;
-  smart_ptr<TestField> field = table.Add(u"n");
-  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(0);
-  table.AppendRecord(*field);
+  RealTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"n");
+  table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(0); });
   EXPECT_EQ(field->FindValue(*Null(), nullptr, 0), nullptr);
   EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1})) << "no nulls: every record";
   EXPECT_EQ(Members(field->FindNotNulls(Selection({1}), 0)), (Ids{1})) << "no nulls: the selection";
 }
 
 TEST(FieldSearchDeletedTest, DeletedRecordsAreNeverFound) {
-  FieldTable table;
-  smart_ptr<TestField> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
-  for (int32_t v : {1, 2, 3, 4}) {
-    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
-    table.AppendRecord(*field);
-  }
-  field->SetCurrentNull();
-  table.AppendRecord(*field);
-  table->mDeleted = {2, 5};
+  RealTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"n", kTypeLong, kFieldFlagNullable);
+  for (int32_t v : {1, 2, 3, 4})
+    table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v); });
+  table.AddRecord([&] { field->SetCurrentNull(); });
+  for (uint32_t record : {2u, 5u}) table->DeleteRecord(record);
   EXPECT_EQ(Members(field->FindNotNulls(nullptr, 0)), (Ids{1, 3, 4}));
   EXPECT_EQ(field->FindNulls(nullptr, 0), nullptr) << "the NULL record was deleted";
   EXPECT_EQ(Members(field->InvertSelection(Selection({1}))), (Ids{3, 4}));
@@ -198,13 +194,14 @@ TEST(FieldSearchDeletedTest, DeletedRecordsAreNeverFound) {
 
 TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelection) {
   test::IndexStandInScope indexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  FieldTable table(3, 6);
+  RealTable table;
+  table.AddBlankRecords(6);
   smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"n * 10")));
   method->mNullRecords = {2, 5};
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(
       new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
-  smart_ptr<TestField> field = table.Add(u"calc", kTypeLong, kFieldFlagNullable, properties);
+  smart_ptr<Field_Imp> field = table.Add(u"calc", kTypeLong, kFieldFlagNullable, properties);
   field->put_Indexed(true);
   ASSERT_NE(field->get_Storage()->get_Index(false), nullptr);
   EXPECT_EQ(Members(field->FindNulls(nullptr, 0)), (Ids{2, 5}));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -16,8 +17,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 
 smart_ptr<I_Value> Long(int32_t v) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
@@ -34,9 +34,10 @@ class FieldValuesTest : public ::testing::Test {
   String Text(const char16_t* property) const { return mSchema->ReadString(*mField, String(property)); }
 
   test::TestExpressionScope mCompiler;
-  FieldTable mTable;
+  // Permanent: its fields store their defaults.
+  RealTable mTable{RealTable::kNoDatabase, u"T"};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
-  smart_ptr<TestField> mField;
+  smart_ptr<Field_Imp> mField;
 };
 
 TEST_F(FieldValuesTest, TwoChangesKeepTheValueFromBeforeTheFirst) {
@@ -68,7 +69,7 @@ TEST_F(FieldValuesTest, PutIsNullChangesOnlyADifferentState) {
 }
 
 TEST_F(FieldValuesTest, CopyValueFromTakesTheOtherFieldsValue) {
-  smart_ptr<TestField> other = mTable.Add(u"m");
+  smart_ptr<Field_Imp> other = mTable.Add(u"m");
   other->get_Value()->put_Long(12);
   mField->CopyValueFrom(other.get());
   EXPECT_EQ(mField->get_Value()->get_Long(), 12);
@@ -176,7 +177,7 @@ TEST_F(FieldValuesTest, LongExpressionGoesToTheLongTextStore) {
 
 TEST_F(FieldValuesTest, StoredDefaultValueIsParsedOnLoad) {
   mField->put_DefaultValue(Long(-17));
-  smart_ptr<TestField> loaded = mTable.Add(u"copy", kTypeLong, kFieldFlagNullable);
+  smart_ptr<Field_Imp> loaded = mTable.Add(u"copy", kTypeLong, kFieldFlagNullable);
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   loaded->put_SchemaID(mField->get_SchemaID());
   loaded->LoadDefaultValue();
@@ -186,7 +187,7 @@ TEST_F(FieldValuesTest, StoredDefaultValueIsParsedOnLoad) {
 
 TEST_F(FieldValuesTest, LoadedExpressionCompilesWhenWhatItUsesIsReady) {
   mField->put_DefaultExpression(String(u"6 + 1"));
-  smart_ptr<TestField> loaded = mTable.Add(u"copy", kTypeLong, kFieldFlagNullable);
+  smart_ptr<Field_Imp> loaded = mTable.Add(u"copy", kTypeLong, kFieldFlagNullable);
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   loaded->put_SchemaID(mField->get_SchemaID());
   EXPECT_FALSE(loaded->LoadDefaultExpression());
@@ -199,8 +200,10 @@ TEST_F(FieldValuesTest, LoadedExpressionCompilesWhenWhatItUsesIsReady) {
 }
 
 TEST_F(FieldValuesTest, DefaultsOfATemporaryFieldOnlyCountChanges) {
-  FieldTable temporary(-1);
-  smart_ptr<TestField> field = temporary.Add(u"t");
+  // A database in memory makes its tables temporary.
+  RealTable temporary;
+  ASSERT_TRUE(temporary->get_IsTemporary());
+  smart_ptr<Field_Imp> field = temporary.Add(u"t");
   field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   field->put_DefaultValue(Long(1));
   field->put_DefaultExpression(String(u"2"));

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -22,19 +23,14 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
-smart_ptr<FldApproximate_Imp> MakeField(FieldTable& table, uint32_t type, uint16_t flags = 0,
+smart_ptr<FldApproximate_Imp> MakeField(RealTable& table, uint32_t type, uint16_t flags = 0,
                                         smart_ptr<I_PropertyContainer> properties = nullptr,
                                         const char16_t* name = u"x") {
-  smart_ptr<FldApproximate_Imp> field;
-  if (type == kTypeFloat)
-    field = smart_ptr<FldApproximate_Imp>(new ZFloat(String(name)));
-  else
-    field = smart_ptr<FldApproximate_Imp>(new ZDouble(String(name)));
-  return table.Complete(field, type, flags, std::move(properties));
+  return table.Add<FldApproximate_Imp>(name, type, flags, std::move(properties));
 }
 
 I_FldApproximate& Face(FldApproximate_Imp& field) {
@@ -57,7 +53,7 @@ TEST_P(ApproximateCreationTest, PrecisionAndScaleComeFromThePropertiesOrTheDefau
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   if (row.precision) properties->Add(smart_ptr<I_Property>(new Prop_Precision(*row.precision)));
   if (row.scale) properties->Add(smart_ptr<I_Property>(new Prop_Scale(*row.scale)));
-  FieldTable table;
+  RealTable table;
   smart_ptr<FldApproximate_Imp> field = MakeField(table, row.type, 0, properties);
   EXPECT_EQ(Face(*field).get_Precision(), row.wantPrecision);
   EXPECT_EQ(Face(*field).get_Scale(), row.wantScale);
@@ -94,7 +90,8 @@ class ApproximateChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ApproximateChangeTest, SchemaHoldsTheLastSetting) {
   ChangeCase const& row = GetParam();
-  FieldTable table;
+  // Permanent: its fields store their definitions.
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   smart_ptr<FldApproximate_Imp> field = MakeField(table, row.type);
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
@@ -136,21 +133,20 @@ class ApproximateSchemaTest : public ::testing::Test {
     field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     return field;
   }
-  // A field of the same class made from the stored definition.
-  smart_ptr<FldApproximate_Imp> Loaded(FldApproximate_Imp& stored, FieldTable& table) {
-    smart_ptr<FldApproximate_Imp> loaded;
-    if (stored.get_Type() == kTypeFloat)
-      loaded = smart_ptr<FldApproximate_Imp>(new ZFloat(String(u"price")));
-    else
-      loaded = smart_ptr<FldApproximate_Imp>(new ZDouble(String(u"price")));
+  // A field of the same class made from the stored definition, as a table
+  // makes its stored fields again when it opens.
+  smart_ptr<FldApproximate_Imp> Loaded(FldApproximate_Imp& stored, RealTable& table) {
+    smart_ptr<FldApproximate_Imp> loaded(
+        dynamic_cast<FldApproximate_Imp*>(CreateFieldByType(String(u"price"), stored.get_Type()).get()));
     loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     loaded->put_SchemaID(stored.get_SchemaID());
-    loaded->AttachToTable(&table.table());
+    loaded->AttachToTable(static_cast<I_TableEx*>(&table.table()));
     loaded->LoadFromSchema();
     return loaded;
   }
 
-  FieldTable mTable;
+  // Permanent: its fields store their definitions.
+  RealTable mTable{RealTable::kNoDatabase};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
 
@@ -160,7 +156,7 @@ TEST_F(ApproximateSchemaTest, DefaultsAreNotStoredAndLoadAsDefaults) {
   bool found = true;
   mSchema->ReadInt(*field, String(u"Precision"), &found);
   EXPECT_FALSE(found);
-  FieldTable reopened(3);
+  RealTable reopened(RealTable::kNoDatabase);
   smart_ptr<FldApproximate_Imp> loaded = Loaded(*field, reopened);
   EXPECT_EQ(Face(*loaded).get_Precision(), 15);
   EXPECT_EQ(Face(*loaded).get_Scale(), 6);
@@ -171,7 +167,7 @@ TEST_F(ApproximateSchemaTest, ChangedAttributesSurviveAReload) {
   field->SaveToSchema(0, 0);
   Face(*field).put_Precision(11);
   Face(*field).put_Scale(3);
-  FieldTable reopened(3);
+  RealTable reopened(RealTable::kNoDatabase);
   smart_ptr<FldApproximate_Imp> loaded = Loaded(*field, reopened);
   EXPECT_EQ(Face(*loaded).get_Precision(), 11);
   EXPECT_EQ(Face(*loaded).get_Scale(), 3);
@@ -182,7 +178,7 @@ TEST_F(ApproximateSchemaTest, ReturningToTheDefaultIsWhatReloads) {
   field->SaveToSchema(0, 0);
   Face(*field).put_Precision(11);
   Face(*field).put_Precision(gFloatDefaultPrecision);
-  FieldTable reopened(3);
+  RealTable reopened(RealTable::kNoDatabase);
   EXPECT_EQ(Face(*Loaded(*field, reopened)).get_Precision(), gFloatDefaultPrecision);
 }
 
@@ -231,11 +227,14 @@ TEST(ApproximateCloneTest, CloneKeepsPrecisionAndScale) {
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_Precision(9)));
   properties->Add(smart_ptr<I_Property>(new Prop_Scale(1)));
-  FieldTable table;
+  RealTable table;
   smart_ptr<FldApproximate_Imp> field = MakeField(table, kTypeDouble, 0, properties);
-  FieldTable other(4);
-  smart_ptr<FldApproximate_Imp> clone(new ZDouble(String(u"x")));
-  clone->InitCloned(field.get(), &other.table());
+  // A column that shows the field in another table, as a view makes it.
+  smart_ptr<I_Table> other =
+      table.database().CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<I_Field> copy = CreateFieldCopy(field.get(), other.get());
+  auto* clone = dynamic_cast<FldApproximate_Imp*>(copy.get());
+  ASSERT_NE(clone, nullptr);
   EXPECT_EQ(Face(*clone).get_Precision(), 9);
   EXPECT_EQ(Face(*clone).get_Scale(), 1);
 }
@@ -246,12 +245,13 @@ class ApproximateValuesTest : public ::testing::TestWithParam<std::tuple<uint32_
   void SetUp() override {
     mField = MakeField(mTable, std::get<0>(GetParam()), kFieldFlagNullable);
     for (std::optional<double> v : std::vector<std::optional<double>>{2.5, -1.25, std::nullopt, 2.5, 1e6}) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (v)
-        current->put_Double(*v);
-      else
-        current->put_IsNull(true);
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (v)
+          current->put_Double(*v);
+        else
+          current->put_IsNull(true);
+      });
     }
     if (std::get<1>(GetParam())) mField->put_Indexed(true);
   }
@@ -261,7 +261,7 @@ class ApproximateValuesTest : public ::testing::TestWithParam<std::tuple<uint32_
     return value;
   }
 
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<FldApproximate_Imp> mField;
 };
 

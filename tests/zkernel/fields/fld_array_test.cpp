@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/records/var_char_file.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -24,7 +25,7 @@
 namespace tqr {
 namespace {
 
-using test::DiskFieldTable;
+using test::RealTable;
 // An item, or no value for a NULL item.
 using Items = std::vector<std::optional<int32_t>>;
 
@@ -35,8 +36,14 @@ smart_ptr<I_PropertyContainer> ItemsOf(uint32_t type, uint32_t count) {
   return properties;
 }
 
-smart_ptr<ZArray> NewArray(DiskFieldTable& table, uint16_t flags, uint32_t count, uint32_t type = kTypeLong) {
-  return table.Complete(smart_ptr<ZArray>(new ZArray(String(u"a"))), kTypeArray, flags, ItemsOf(type, count));
+// A table in files of either byte order, for a column closed and opened again.
+RealTable::Keep OnDisk(bool swapped) {
+  return swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk;
+}
+
+smart_ptr<ZArray> NewArray(RealTable& table, uint16_t flags, uint32_t count, uint32_t type = kTypeLong,
+                           char16_t const* name = u"a") {
+  return table.Add<ZArray>(name, kTypeArray, flags, ItemsOf(type, count));
 }
 
 I_ValueArray& ArrayOf(I_Value const& value) {
@@ -78,16 +85,18 @@ Items Counting(uint32_t count, int32_t start = 1) {
   return items;
 }
 
-uint32_t Append(DiskFieldTable& table, ZArray& field, Items const* items) {
-  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
-  if (items) {
-    // Every position is set: the value still holds the items of the last record.
-    Items all = *items;
-    all.resize(field.get_DimSize(), std::nullopt);
-    PutItems(*value, all);
-  } else
-    value->put_IsNull(true);
-  return table.AppendRecord(field);
+uint32_t Append(RealTable& table, ZArray& field, Items const* items) {
+  return table.AddRecord([&] {
+    I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
+    if (items) {
+      // Every position is set: the value may still hold the items of the last record.
+      Items all = *items;
+      all.resize(field.get_DimSize(), std::nullopt);
+      PutItems(*value, all);
+    } else {
+      value->put_IsNull(true);
+    }
+  });
 }
 
 Items ReadItems(ZArray& field, uint32_t recID) {
@@ -106,7 +115,7 @@ class ArrayValuesTest : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(ArrayValuesTest, ArraysComeBackAfterAReopen) {
   ValuesCase const& row = GetParam();
-  DiskFieldTable table(row.swapped);
+  RealTable table(OnDisk(row.swapped));
   uint16_t const flags = static_cast<uint16_t>((row.nullable ? kFieldFlagNullable : 0) |
                                                (row.compressed ? kFieldFlagCompressed : 0));
   // 700 items make an image of more than 2048 bytes: it goes to a chain.
@@ -118,7 +127,7 @@ TEST_P(ArrayValuesTest, ArraysComeBackAfterAReopen) {
   uint32_t const b = Append(table, *field, &few);
   uint32_t const c = Append(table, *field, nullptr);
   uint32_t const d = Append(table, *field, &sparse);
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
 
   EXPECT_EQ(ReadItems(*field, a), full);
   Items fewPadded = few;
@@ -141,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(NullabilityCompressionAndByteOrder, ArrayValuesTest,
                          });
 
 TEST(ArrayFieldTest, TheFieldAnswersItsTypeAndRefusesIndexes) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZArray> field =
       NewArray(table, kFieldFlagIndexed | kFieldFlagUnique | kFieldFlagIndexHashed | kFieldFlagNullable, 4);
   EXPECT_EQ(field->get_Type(), kTypeArray);
@@ -161,13 +170,16 @@ TEST(ArrayFieldTest, TheFieldAnswersItsTypeAndRefusesIndexes) {
 }
 
 TEST(ArrayFieldTest, AnArrayWithoutAnItemTypeCannotBeMade) {
-  DiskFieldTable table(false);
-  smart_ptr<ZArray> field(new ZArray(String(u"a")));
+  RealTable table;
+  EXPECT_THROW(table.Add(u"a", kTypeArray, 0, nullptr), xTypeError) << "the factory finds no item type";
+  EXPECT_EQ(table->get_FieldCount(), 0u) << "the refused field leaves nothing in the table";
+  // The field itself refuses too, whoever completes it.
+  smart_ptr<Field_Imp> field = CreateFieldByType(String(u"a"), kTypeArray);
   EXPECT_THROW(field->FinishCreate(&table.table(), kTypeArray, 0, nullptr), xFeatureError);
 }
 
 TEST(ArrayFieldTest, AValueThatIsNotAnArrayIsRefused) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZArray> field = NewArray(table, 0, 3);
   Items const items{1, 2, 3};
   uint32_t const a = Append(table, *field, &items);
@@ -183,7 +195,7 @@ TEST(ArrayFieldTest, AValueThatIsNotAnArrayIsRefused) {
 
 class ArrayShapeTest : public ::testing::TestWithParam<bool> {
  protected:
-  DiskFieldTable mTable{GetParam()};
+  RealTable mTable{OnDisk(GetParam())};
 };
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ArrayShapeTest, ::testing::Values(false, true),
@@ -209,7 +221,7 @@ TEST_P(ArrayShapeTest, ANewItemCountRewritesAColumnWithRecordsOnly) {
   EXPECT_EQ(field->get_Properties()->get_Property(u"arrayitemcount")->get_Long(), 3);
   EXPECT_EQ(field->get_Name(), String(u"a"));
   EXPECT_TRUE(field->get_Nullable());
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   EXPECT_EQ(ReadItems(*field, a), (Items{1, 2, 3}));
   field->ReadValue(b);
   EXPECT_TRUE(field->get_Value()->get_IsNull());
@@ -222,7 +234,7 @@ TEST_P(ArrayShapeTest, ANewItemCountRewritesAColumnWithRecordsOnly) {
 TEST_P(ArrayShapeTest, ARefusedItemCountChangesNothing) {
   for (bool withRecords : {false, true}) {
     SCOPED_TRACE(withRecords ? "with records" : "without records");
-    DiskFieldTable table(GetParam());
+    RealTable table(OnDisk(GetParam()));
     smart_ptr<ZArray> field = NewArray(table, 0, 3);
     Items const items{4, 5, 6};
     uint32_t const a = withRecords ? Append(table, *field, &items) : 0;
@@ -258,7 +270,7 @@ TEST_P(ArrayShapeTest, ANewItemTypeConvertsEveryRecord) {
   field->put_ItemsType(kTypeDouble);
   EXPECT_EQ(field->get_ItemsType(), kTypeDouble);
   EXPECT_EQ(ArrayOf(*field->get_Value()).get_ItemsType(), kTypeDouble);
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   field->ReadValue(a);
   I_ValueArray& array = ArrayOf(*field->get_Value());
   EXPECT_EQ(array.get_ItemsType(), kTypeDouble);
@@ -269,18 +281,19 @@ TEST_P(ArrayShapeTest, ANewItemTypeConvertsEveryRecord) {
 
 class ArraySchemaTest : public ::testing::Test {
  protected:
-  smart_ptr<ZArray> Stored(DiskFieldTable& table, uint16_t flags, uint32_t count) {
-    smart_ptr<ZArray> field = NewArray(table, flags, count);
+  smart_ptr<ZArray> Stored(RealTable& table, uint16_t flags, uint32_t count, char16_t const* name = u"a") {
+    smart_ptr<ZArray> field = NewArray(table, flags, count, kTypeLong, name);
     field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     field->SaveToSchema(0, 0);
     return field;
   }
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
+  // Permanent: its fields store their definitions.
+  RealTable mTable{RealTable::kNoDatabase};
 };
 
 TEST_F(ArraySchemaTest, TheItemTypeAndCountAreStoredAndChecked) {
-  DiskFieldTable table(false);
-  smart_ptr<ZArray> field = Stored(table, kFieldFlagNullable, 5);
+  smart_ptr<ZArray> field = Stored(mTable, kFieldFlagNullable, 5);
   EXPECT_EQ(mSchema->ReadInt(*field, String(u"ItemType")), static_cast<int32_t>(kTypeLong));
   EXPECT_EQ(mSchema->ReadInt(*field, String(u"ItemCount")), 5);
   field->put_DimSize(8);
@@ -316,10 +329,9 @@ TEST_F(ArraySchemaTest, TheItemTypeAndCountAreStoredAndChecked) {
 }
 
 TEST_F(ArraySchemaTest, ChangesAreRefusedOnAReadOnlySchema) {
-  DiskFieldTable table(false);
-  smart_ptr<ZArray> field = Stored(table, 0, 2);
+  smart_ptr<ZArray> field = Stored(mTable, 0, 2);
   Items const items{1, 2};
-  uint32_t const a = Append(table, *field, &items);
+  uint32_t const a = Append(mTable, *field, &items);
   mSchema->put_IsReadOnly(true);
   EXPECT_THROW(field->put_DimSize(3), xDBError);
   EXPECT_THROW(field->put_ItemsType(kTypeDouble), xDBError);
@@ -331,8 +343,7 @@ TEST_F(ArraySchemaTest, ChangesAreRefusedOnAReadOnlySchema) {
 }
 
 TEST_F(ArraySchemaTest, DefaultsAreKeptAsHexadecimalTextOrNull) {
-  DiskFieldTable table(false);
-  smart_ptr<ZArray> field = Stored(table, kFieldFlagNullable, 3);
+  smart_ptr<ZArray> field = Stored(mTable, kFieldFlagNullable, 3);
   smart_ptr<I_Value> value = field->get_Value()->Clone(false);
   PutItems(*value, Items{10, std::nullopt, 30});
   field->put_DefaultValue(value);
@@ -340,7 +351,7 @@ TEST_F(ArraySchemaTest, DefaultsAreKeptAsHexadecimalTextOrNull) {
   EXPECT_FALSE(text.isEmpty());
   EXPECT_NE(text, String(u"NULL"));
 
-  smart_ptr<ZArray> loaded = Stored(table, kFieldFlagNullable, 3);
+  smart_ptr<ZArray> loaded = Stored(mTable, kFieldFlagNullable, 3, u"loaded");
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   loaded->put_SchemaID(field->get_SchemaID());
   loaded->LoadDefaultValue();
@@ -357,7 +368,7 @@ TEST_F(ArraySchemaTest, DefaultsAreKeptAsHexadecimalTextOrNull) {
 }
 
 TEST(ArrayDefaultTest, ADefaultOfAnotherRepresentationIsConvertedOrDropped) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZArray> field = NewArray(table, kFieldFlagNullable, 2, kTypeDouble);
   smart_ptr<I_Value> longs(internal::CreateValue(kTypeArray, internal::kValueNullable));
   ArrayOf(*longs).put_ItemsType(kTypeLong);
@@ -376,19 +387,20 @@ TEST(ArrayDefaultTest, ADefaultOfAnotherRepresentationIsConvertedOrDropped) {
 }
 
 TEST_F(ArraySchemaTest, AFieldMadeAgainFromTheSchemaKeepsItsDefinition) {
-  DiskFieldTable table(false);
-  smart_ptr<ZArray> field = Stored(table, kFieldFlagNullable | kFieldFlagCompressed, 700);
+  smart_ptr<ZArray> field = Stored(mTable, kFieldFlagNullable | kFieldFlagCompressed, 700);
   smart_ptr<I_Value> value = field->get_Value()->Clone(false);
   PutItems(*value, Items{1, 2});
   field->put_DefaultValue(value);
 
-  DiskFieldTable reopened(true);
-  smart_ptr<ZArray> loaded(new ZArray(field->get_Name()));
+  // As a table makes its stored fields again when it opens, with their files.
+  RealTable reopened(OnDisk(true));
+  smart_ptr<ZArray> loaded(dynamic_cast<ZArray*>(CreateFieldByType(field->get_Name(), kTypeArray).get()));
+  ASSERT_NE(loaded, nullptr);
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
+  loaded->AttachToTable(static_cast<I_TableEx*>(&reopened.table()));
   loaded->LoadFromSchema();
-  reopened.CreateColumn(*loaded);
+  loaded->get_Storage()->Create();
   EXPECT_EQ(loaded->get_ItemsType(), kTypeLong);
   EXPECT_EQ(loaded->get_DimSize(), 700u);
   EXPECT_TRUE(loaded->get_Compressed());
@@ -399,22 +411,24 @@ TEST_F(ArraySchemaTest, AFieldMadeAgainFromTheSchemaKeepsItsDefinition) {
   EXPECT_EQ(ItemsIn(*loaded->get_DefaultValue()), expected);
   Items const items = Counting(700);
   uint32_t const a = Append(reopened, *loaded, &items);
-  DiskFieldTable::ReopenColumn(*loaded);
+  RealTable::ReopenColumn(*loaded);
   EXPECT_EQ(ReadItems(*loaded, a), items);
 }
 
 TEST_F(ArraySchemaTest, AStoredStructureComesBackCompressedAndIsChecked) {
-  DiskFieldTable table(false);
-  table.table().mStoredStructure = 1;
-  smart_ptr<ZArray> field = Stored(table, 0, 4);
+  smart_ptr<ZArray> field = Stored(mTable, 0, 4);
+  // Fields whose structure is kept in the schema.
+  field->put_StoredStructure(1);
   field->put_Compressed(true);
-  smart_ptr<ZArray> again = NewArray(table, 0, 4);
+  smart_ptr<ZArray> again = NewArray(mTable, 0, 4, kTypeLong, u"again");
+  again->put_StoredStructure(1);
   again->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   again->put_SchemaID(field->get_SchemaID());
   again->LoadFromSchema();
   EXPECT_TRUE(again->get_Compressed());
 
-  smart_ptr<ZArray> other = NewArray(table, 0, 5);
+  smart_ptr<ZArray> other = NewArray(mTable, 0, 5, kTypeLong, u"other");
+  other->put_StoredStructure(1);
   other->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   other->put_SchemaID(field->get_SchemaID());
   try {
@@ -426,7 +440,7 @@ TEST_F(ArraySchemaTest, AStoredStructureComesBackCompressedAndIsChecked) {
 }
 
 TEST(ArrayNullabilityTest, NullabilityChangesKeepTheValues) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZArray> field = NewArray(table, 0, 3);
   Items const items{1, 2, 3};
   uint32_t const a = Append(table, *field, &items);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "binary_field_values.h"
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/fields/fld_variant.h"
 #include "zkernel/fields/zip_stream.h"
@@ -33,8 +33,8 @@ namespace {
 
 using test::Bytes;
 using test::BytesOf;
-using test::DiskFieldTable;
 using test::PutBytes;
+using test::RealTable;
 
 // Bytes that compress well; the first byte is not the reference mark.
 Bytes Pattern(size_t size, uint8_t seed = 'a') {
@@ -49,8 +49,7 @@ class BinaryExTest : public ::testing::TestWithParam<bool> {
  protected:
   smart_ptr<ZVariant> NewField(uint16_t flags = kFieldFlagNullable,
                                smart_ptr<I_PropertyContainer> properties = nullptr) {
-    return mTable.Complete(smart_ptr<ZVariant>(new ZVariant(String(u"v"))), kTypeVariant, flags,
-                           std::move(properties));
+    return mTable.Add<ZVariant>(u"v", kTypeVariant, flags, std::move(properties));
   }
   uint32_t Append(ZVariant& field, Bytes const* bytes) { return test::Append(mTable, field, bytes); }
   static void Rewrite(ZVariant& field, uint32_t recID, Bytes const& bytes) {
@@ -82,7 +81,7 @@ class BinaryExTest : public ::testing::TestWithParam<bool> {
     return static_cast<uint32_t>(first);
   }
 
-  DiskFieldTable mTable{GetParam()};
+  RealTable mTable{GetParam() ? RealTable::kOnDiskSwapped : RealTable::kOnDisk};
 };
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, BinaryExTest, ::testing::Values(false, true),
@@ -141,7 +140,7 @@ TEST_P(BinaryExTest, ImagesUpTo2048BytesStayInTheEntryLongerOnesGoToAChain) {
   EXPECT_EQ(chains.get_OwnerLength(1), 2049u);
   EXPECT_FALSE(chains.get_OwnerFlag(1)) << "an uncompressed field writes raw chains";
 
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   EXPECT_EQ(Read(*field, a), fits);
   EXPECT_EQ(Read(*field, b), over);
   field->ReadValue(c);
@@ -154,7 +153,7 @@ TEST_P(BinaryExTest, AShortImageThatReadsAsAReferenceIsKeptInAChain) {
   Bytes const lookalike{0x65, 0x05};
   uint32_t const a = Append(*field, &lookalike);
   EXPECT_EQ(Entry(*field, a), (Bytes{0x65, 0x01})) << "the image went to the first chain";
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   EXPECT_EQ(Read(*field, a), lookalike);
 }
 
@@ -196,7 +195,7 @@ TEST_P(BinaryExTest, CompressedFieldsWriteMarkedStreams) {
   EXPECT_EQ(chains.get_OwnerLength(first), 10000u);
   EXPECT_LT(chains.get_RecordLength(first), 10000u);
   EXPECT_EQ(Entry(*field, b), small) << "short images are never compressed";
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   EXPECT_EQ(Read(*field, a), image);
   EXPECT_EQ(Read(*field, b), small);
 }
@@ -244,7 +243,7 @@ TEST_P(BinaryExTest, SwitchingCompressionKeepsEveryValue) {
     field->put_Compressed(on);
     EXPECT_EQ(field->get_Compressed(), on);
     EXPECT_EQ(field->get_SegmentFile()->get_OwnerFlag(FirstOf(*field, records[0])), on);
-    DiskFieldTable::ReopenColumn(*field);
+    RealTable::ReopenColumn(*field);
     for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(Read(*field, records[i]), images[i]) << i;
     field->ReadValue(nullRecord);
     EXPECT_TRUE(field->get_Value()->get_IsNull());

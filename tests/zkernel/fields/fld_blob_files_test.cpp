@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "support/temp_folder.h"
 #include "zkernel/columns/blob_storage.h"
 #include "zkernel/fields/fld_blob.h"
@@ -19,6 +19,8 @@
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
 #include "zshared/foundation/locations/path_policy.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
 namespace {
@@ -49,8 +51,10 @@ smart_ptr<I_Location> Location(std::string const& nativePath) {
 // A BLOB column on disk, in the machine's byte order or the other.
 class BlobFileTest : public ::testing::TestWithParam<bool> {
  protected:
-  BlobFileTest() : mTable(GetParam()) {
-    mField = mTable.Complete(smart_ptr<ZBlob>(new ZBlob(String(u"b"), 512)), kTypeBLOB);
+  BlobFileTest() : mTable(GetParam() ? test::RealTable::kOnDiskSwapped : test::RealTable::kOnDisk) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(512)));
+    mField = mTable.Add<ZBlob>(u"b", kTypeBLOB, 0, properties);
   }
   // The caller-path limit is process-wide: every test leaves it lifted.
   void TearDown() override { SetAllowedCallerFolders({}); }
@@ -59,7 +63,7 @@ class BlobFileTest : public ::testing::TestWithParam<bool> {
   uint32_t Add(std::string const& data) {
     Current().put_RecID(0);
     mField->WriteData(data.data(), static_cast<uint32_t>(data.size()));
-    return mTable.AppendRecord(*mField);
+    return mTable.AddRecord();
   }
   void Load(uint32_t recID) {
     Current().put_RecID(recID);
@@ -73,7 +77,7 @@ class BlobFileTest : public ::testing::TestWithParam<bool> {
   SegmentFile& Segments() { return *mField->get_SegmentFile(); }
 
   test::TempFolder mFiles;
-  test::DiskFieldTable mTable;
+  test::RealTable mTable;
   smart_ptr<ZBlob> mField;
 };
 
@@ -88,7 +92,7 @@ TEST_P(BlobFileTest, FileContentRoundTripsInBothForms) {
     Load(recID);
     mField->WriteDataFromFile(Location(source));
     mField->WriteValue(recID);
-    mTable.ReopenColumn(*mField);
+    test::RealTable::ReopenColumn(*mField);
     Load(recID);
     EXPECT_EQ(Data(), content);
     std::string const target = mFiles / (compressed ? "out-z.bin" : "out.bin");
@@ -195,8 +199,8 @@ TEST_P(BlobFileTest, LargeDataStreamThroughFileAndCompressor) {
     WriteFile(source, content);
     Current().put_RecID(0);
     mField->WriteDataFromFile(Location(source));
-    uint32_t const recID = mTable.AppendRecord(*mField);
-    mTable.ReopenColumn(*mField);
+    uint32_t const recID = mTable.AddRecord();
+    test::RealTable::ReopenColumn(*mField);
     Load(recID);
     ASSERT_EQ(mField->get_DataSize(), content.size());
     SegmentFile::Segment const head = Segments().ReadSegmentHeader(mField->get_FirstSegment());

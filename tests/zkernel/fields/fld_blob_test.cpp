@@ -8,26 +8,20 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/storage_checks.h"
-#include "support/table_stand_in.h"
-#include "support/temp_folder.h"
-#include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
-#include "zkernel/database/database.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/schema_in_memory.h"
-#include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/record.h"
-#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -36,8 +30,7 @@
 namespace tqr {
 namespace {
 
-using test::TableStandIn;
-using test::TempFolder;
+using test::RealTable;
 
 // Bytes that compress well but are not all alike.
 std::string Pattern(size_t size, char seed = 'a') {
@@ -59,32 +52,14 @@ std::string Noise(size_t size) {
   return data;
 }
 
-// A table on a database of files, in the machine's byte order or the other.
+// A BLOB field of a table on a database of files, in the machine's byte
+// order or the other.
 class BlobFieldTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    mDb = std::make_unique<DbStorage>(mFolder / "db.zdb", kDsc_Dat_Blb_Ind);
-    mDb->put_SegmentSize(4096);
-    mDb->put_SwappedByteOrder(GetParam());
-    mDb->Create();
-    mTable = smart_ptr<TableStandIn>(new TableStandIn(5, mDb.get(), 0));
-    mStorage = smart_ptr<TableStorage_Separate>(
-        new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_Default));
-    mStorage->Create();
-    mTable->mTableStorage = smart_ptr<I_Storage>(mStorage.get());
-    mField = smart_ptr<ZBlob>(new ZBlob(String(u"b"), SegmentSize()));
-    mField->FinishCreate(mTable.get(), kTypeBLOB, 0, nullptr);
-    mTable->RegisterField(smart_ptr<I_Field>(mField.get()));
-    Column().Create();
-  }
-  void TearDown() override {
-    if (mField) Column().put_Field(nullptr);
-    mField = nullptr;
-    mTable->mTableStorage = nullptr;
-    mStorage->Close();
-    mStorage = nullptr;
-    mTable = nullptr;
-    mDb->Close();
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(SegmentSize())));
+    mField = mTable.Add<ZBlob>(u"b", kTypeBLOB, 0, properties);
   }
 
   virtual uint32_t SegmentSize() const { return 200; }
@@ -92,17 +67,15 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
   SegmentFile& Segments() { return *Column().get_SegmentFile(); }
   Record_Imp& Current() { return *mTable->get_Record(); }
 
-  // Adds a record holding `data` (NULL for none); returns its id.
+  // Adds a record holding `data` (NULL for none) through the table; returns its id.
   uint32_t Add(std::string const* data) {
-    uint32_t const recID = ++mTable->mRecordCount;
     Current().put_RecID(0);
-    mField->GrowToTable();
-    if (data)
-      mField->WriteData(data->data(), static_cast<uint32_t>(data->size()));
-    else
-      mField->put_IsNull(true, kValueAccess_ForAdd);
-    mField->WriteValue(recID);
-    return recID;
+    return mTable.AddRecord([&] {
+      if (data)
+        mField->WriteData(data->data(), static_cast<uint32_t>(data->size()));
+      else
+        mField->put_IsNull(true, kValueAccess_ForAdd);
+    });
   }
   uint32_t Add(std::string const& data) { return Add(&data); }
   // Makes the record current, as the table does when it loads one.
@@ -110,10 +83,11 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
     Current().put_RecID(recID);
     mField->ReadValue(recID);
   }
+  // A change of the record through the table.
   void Update(uint32_t recID, std::string const& data) {
     Load(recID);
     mField->WriteData(data.data(), static_cast<uint32_t>(data.size()));
-    mField->WriteValue(recID);
+    mTable->UpdateRecord(recID);
   }
   std::string Data() {
     std::string data(mField->get_DataSize(), '\0');
@@ -136,15 +110,9 @@ class BlobFieldTest : public ::testing::TestWithParam<bool> {
     smart_ptr<I_OStream> out(new String_Stream(text));
     return mField->Diagnose(out.get(), 4);
   }
-  void Reopen() {
-    Column().Close();
-    Column().Open();
-  }
+  void Reopen() { RealTable::ReopenColumn(*mField); }
 
-  TempFolder mFolder;
-  std::unique_ptr<DbStorage> mDb;
-  smart_ptr<TableStandIn> mTable;
-  smart_ptr<TableStorage_Separate> mStorage;
+  RealTable mTable{GetParam() ? RealTable::kOnDiskSwapped : RealTable::kOnDisk};
   smart_ptr<ZBlob> mField;
 };
 
@@ -311,9 +279,8 @@ TEST_P(BlobFieldTest, RecordAddedFromALoadedRecordGetsItsOwnChain) {
     uint32_t const sourceChain = mField->get_FirstSegment();
     SegmentFile::Segment const sourceHead = Segments().ReadSegmentHeader(sourceChain);
     uint32_t const chainSegments = UsedSegments() - before;
-    uint32_t const copy = ++mTable->mRecordCount;
-    mField->GrowToTable();
-    mField->WriteValue(copy);
+    // The table adds a record of the values its buffer holds.
+    uint32_t const copy = mTable.AddRecord();
     uint32_t const copyChain = Column().get_FirstSegment(copy);
     EXPECT_NE(copyChain, sourceChain);
     EXPECT_EQ(Column().get_FirstSegment(source), sourceChain);
@@ -465,9 +432,9 @@ TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
   EXPECT_FALSE(Diagnose(text));
   EXPECT_NE(std::string(text.getBufferUtf8()).find("is bigger of the last segment"), std::string::npos)
       << text.getBufferUtf8();
-  uint32_t const flushes = mTable->mFlushes;
+  int64_t const flushes = mTable.Flushes();
   mField->Repair();
-  EXPECT_EQ(mTable->mFlushes, flushes + 1) << "the repair is flushed with the table";
+  EXPECT_EQ(mTable.Flushes(), flushes + 1) << "the repair is flushed with the table";
   EXPECT_EQ(Column().get_FirstSegment(bad), 0u);
   EXPECT_EQ(DataOf(good), Pattern(600));
   Load(bad);
@@ -478,22 +445,27 @@ TEST_P(BlobFieldTest, DiagnoseReportsAReferenceBeyondTheFileAndRepairClearsIt) {
 // the database's storage passes its own diagnosis; a field without a
 // database has none to pass.
 TEST_P(BlobFieldTest, AnUnforcedRepairActsOnlyOverASoundDatabaseStorage) {
+  {
+    RealTable alone(RealTable::kNoDatabase);
+    smart_ptr<ZBlob> field = alone.Add<ZBlob>(u"b", kTypeBLOB);
+    auto& column = *dynamic_cast<BLOBStorage*>(field->get_Storage().get());
+    std::string const data = Pattern(300);
+    alone->get_Record()->put_RecID(0);
+    uint32_t const bad =
+        alone.AddRecord([&] { field->WriteData(data.data(), static_cast<uint32_t>(data.size())); });
+    uint32_t const beyond = column.get_SegmentFile()->get_SegmentCount() + 3;
+    column.get_DataFile()->Write_ulong(uint64_t{bad - 1} * 4, beyond);
+    EXPECT_FALSE(field->IsDatabaseStorageSound());
+    field->RepairData(false);
+    EXPECT_EQ(column.get_FirstSegment(bad), beyond) << "repaired without a database";
+  }
+
   uint32_t const bad = Add(Pattern(300));
   uint32_t const beyond = Segments().get_SegmentCount() + 3;
   Column().get_DataFile()->Write_ulong(uint64_t{bad - 1} * 4, beyond);
-  EXPECT_FALSE(mField->IsDatabaseStorageSound());
-  mField->RepairData(false);
-  EXPECT_EQ(Column().get_FirstSegment(bad), beyond) << "repaired without a database";
-
-  smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "owner.zdb").c_str())));
-  database->Create();
-  mTable->mDatabase = database.get();
   EXPECT_TRUE(mField->IsDatabaseStorageSound());
   mField->RepairData(false);
   EXPECT_EQ(Column().get_FirstSegment(bad), 0u) << "left unrepaired over a sound storage";
-  mTable->mDatabase = nullptr;
-  database->Close();
 }
 
 TEST_P(BlobFieldTest, DiagnoseReportsAChainSharedByTwoRecords) {
@@ -536,45 +508,38 @@ TEST_P(BlobFieldTest, CompactFreesChainsOfNoRecord) {
 }
 
 TEST_P(BlobFieldTest, JsonbFieldStoresBytesAsTheyAre) {
-  smart_ptr<ZJSONB> json(new ZJSONB(String(u"j")));
-  json->FinishCreate(mTable.get(), kTypeJSONB, 0, nullptr);
-  mTable->RegisterField(smart_ptr<I_Field>(json.get()));
-  auto& column = *dynamic_cast<BLOBStorage*>(json->get_Storage().get());
-  column.Create();
+  smart_ptr<ZJSONB> json = mTable.Add<ZJSONB>(u"j", kTypeJSONB);
   EXPECT_EQ(json->get_Type(), kTypeJSONB);
   EXPECT_EQ(json->get_TypeString("en_US"), String(u"JSONB"));
   std::string const document("\x01{\"a\":[1,2]}\x00\xff", 15);
-  uint32_t const recID = ++mTable->mRecordCount;
-  mField->GrowToTable();
-  json->GrowToTable();
-  json->WriteData(document.data(), static_cast<uint32_t>(document.size()));
-  json->WriteValue(recID);
-  column.Close();
-  column.Open();
+  Current().put_RecID(0);
+  uint32_t const recID =
+      mTable.AddRecord([&] { json->WriteData(document.data(), static_cast<uint32_t>(document.size())); });
+  RealTable::ReopenColumn(*json);
   json->ReadValue(recID);
   std::string read(json->get_DataSize(), '\0');
   read.resize(json->ReadData(read.data(), static_cast<uint32_t>(read.size())));
   EXPECT_EQ(read, document);
-  column.put_Field(nullptr);
 }
 
 TEST(BlobFieldSchemaTest, CompressionAndSegmentSizeComeBackFromTheSchema) {
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
-  test::FieldTable table;
+  // Permanent: its fields store their definitions.
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(512)));
-  smart_ptr<ZBlob> field =
-      table.Complete(smart_ptr<ZBlob>(new ZBlob(String(u"b"))), kTypeBLOB, 0, properties);
+  smart_ptr<ZBlob> field = table.Add<ZBlob>(u"b", kTypeBLOB, 0, properties);
   EXPECT_EQ(field->get_BlobSegmentSize(), 512u);
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   field->put_Compressed(true);
   field->SaveToSchema(0, 0);
 
-  test::FieldTable reopened(3);
-  smart_ptr<ZBlob> loaded(new ZBlob(String(u"b")));
+  // As a table makes its stored fields again when it opens.
+  RealTable reopened(RealTable::kNoDatabase);
+  smart_ptr<ZBlob> loaded(dynamic_cast<ZBlob*>(CreateFieldByType(String(u"b"), kTypeBLOB).get()));
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
+  loaded->AttachToTable(static_cast<I_TableEx*>(&reopened.table()));
   loaded->LoadFromSchema();
   EXPECT_TRUE(loaded->get_Compressed());
   EXPECT_EQ(loaded->get_BlobSegmentSize(), 512u);
@@ -662,8 +627,8 @@ TEST_P(LargeBlobTest, AKeptChainCutWithTheColumnIsNotFreedAgain) {
   mField->WriteData(other.data(), static_cast<uint32_t>(other.size()));
   mField->WriteValue(recID);
   // The table's last record goes: the column is cut with every chain.
-  mTable->mRecordCount = 0;
-  Column().SetRecordCount(0);
+  mTable->DeleteRecord(recID);
+  ASSERT_EQ(mTable->get_PhysicalRecordCount(), 0u);
   ASSERT_EQ(Segments().get_SegmentCount(), 0u);
   // A new record's chain of the same length takes the same segments.
   uint32_t const added = Add(data);

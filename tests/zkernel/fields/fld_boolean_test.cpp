@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "zkernel/storage/table_storage.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/array_set.h"
@@ -17,8 +18,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using Bytes = std::vector<uint8_t>;
 
@@ -42,16 +43,24 @@ class BooleanFieldTest : public ::testing::TestWithParam<bool> {
  protected:
   bool Nullable() const { return GetParam(); }
   void SetUp() override {
-    mField = mTable.Complete(smart_ptr<ZBoolean>(new ZBoolean(String(u"b"))), kTypeBoolean,
-                             Nullable() ? kFieldFlagNullable : uint16_t{0});
+    mField = mTable.Add<ZBoolean>(u"b", kTypeBoolean, Nullable() ? kFieldFlagNullable : uint16_t{0});
   }
   // Records 1..6: true, false, NULL (false when not nullable), true, false, true.
   void Fill() {
-    for (std::optional<bool> v : Values()) {
-      mField->get_ValueForUpdate(kValueAccess_ForAdd)->Assign(*Bool(v));
-      if (!v) mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
-      mTable.AppendRecord(*mField);
-    }
+    for (std::optional<bool> v : Values())
+      mTable.AddRecord([&] {
+        mField->get_ValueForUpdate(kValueAccess_ForAdd)->Assign(*Bool(v));
+        if (!v) mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
+      });
+  }
+  // Records 1..count become the table's records, none written to the column.
+  void Records(uint32_t count) {
+    dynamic_cast<TableStorage_Separate&>(*mTable->get_TableStorage()).InitAllRecords(count);
+  }
+  // Records of false.
+  void AddFalse(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+      mTable.AddRecord([&] { mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Boolean(false); });
   }
   static std::vector<std::optional<bool>> Values() { return {true, false, std::nullopt, true, false, true}; }
   std::optional<bool> Read(uint32_t record) {
@@ -61,7 +70,7 @@ class BooleanFieldTest : public ::testing::TestWithParam<bool> {
     return value->get_Boolean();
   }
 
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ZBoolean> mField;
 };
 
@@ -99,7 +108,9 @@ TEST_P(BooleanFieldTest, ValueBitsAreOneBitPerRecordLowestFirst) {
 
 TEST_P(BooleanFieldTest, RecordZeroAndRecordsPastTheFileAreFalse) {
   EXPECT_EQ(Read(0), std::optional<bool>(false));
-  mTable->mRecordCount = 40;
+  // The table's storage takes 40 records that the column has not reached.
+  Records(40);
+  ASSERT_LT(mField->get_ValueBits()->get_Length(), 5u);
   EXPECT_EQ(Read(37), std::optional<bool>(false)) << "never written, file shorter";
   mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Boolean(true);
   mField->WriteValue(37);
@@ -126,7 +137,7 @@ TEST_P(BooleanFieldTest, SearchesKeepNullsApart) {
 
 TEST_P(BooleanFieldTest, SelectionAndDeletedRecordsBoundTheAnswer) {
   Fill();
-  mTable->mDeleted.push_back(4);
+  mTable->DeleteRecord(4);
   smart_ptr<I_Set> selection(new ArraySet(10));
   selection->Append(1);
   selection->Append(2);
@@ -159,7 +170,7 @@ TEST_P(BooleanFieldTest, ClosedColumnIgnoresWritesAndOpensAgain) {
 }
 
 TEST_P(BooleanFieldTest, ColumnOfOneBytePerRecordBecomesBits) {
-  mTable->mRecordCount = 12;
+  AddFalse(12);
   FileOfBits* bits = mField->get_ValueBits();
   ASSERT_NE(bits, nullptr);
   // An older column: record n is byte n - 1, any value but 0 is true.
@@ -179,7 +190,10 @@ TEST_P(BooleanFieldTest, AColumnLongerThanOneReadBecomesBitsAcrossItsReads) {
   // Records on both sides of each 65536-byte read, so that a read's bits
   // landing over bytes not yet read would show.
   const uint32_t count = 3 * 65536 + 13;
-  mTable->mRecordCount = count;
+  // So many records at once: the table's storage takes them as its records
+  // without a record buffer written for each.
+  Records(count);
+  ASSERT_EQ(mTable->get_PhysicalRecordCount(), count);
   FileOfBits* bits = mField->get_ValueBits();
   ASSERT_NE(bits, nullptr);
   Bytes old(count, 0);
@@ -200,9 +214,10 @@ TEST_P(BooleanFieldTest, AColumnLongerThanOneReadBecomesBitsAcrossItsReads) {
 
 TEST_P(BooleanFieldTest, CloneSharesTheBits) {
   Fill();
-  FieldTable other(4, 6);
+  smart_ptr<I_Table> other =
+      mTable.database().CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0);
   smart_ptr<ZBoolean> clone(new ZBoolean(String(u"b")));
-  clone->InitCloned(mField.get(), &other.table());
+  clone->InitCloned(mField.get(), &dynamic_cast<Table&>(*other));
   clone->ReadValue(4);
   EXPECT_TRUE(clone->get_Value()->get_Boolean());
   EXPECT_EQ(clone->get_ValueBits(), mField->get_ValueBits());

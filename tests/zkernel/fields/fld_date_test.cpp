@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/date/i_value_date.h"
@@ -20,8 +21,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 constexpr int32_t Packed(int32_t year, int32_t month, int32_t day) {
@@ -29,10 +30,9 @@ constexpr int32_t Packed(int32_t year, int32_t month, int32_t day) {
                               static_cast<uint32_t>(day));
 }
 
-smart_ptr<Field_Imp> MakeCalendar(FieldTable& table, uint32_t type, uint16_t flags = 0) {
-  if (type == kTypeDate)
-    return smart_ptr<Field_Imp>(table.Complete(smart_ptr<ZDate>(new ZDate(String(u"d"))), type, flags));
-  return smart_ptr<Field_Imp>(table.Complete(smart_ptr<ZDateTime>(new ZDateTime(String(u"d"))), type, flags));
+smart_ptr<Field_Imp> MakeCalendar(RealTable& table, uint32_t type, uint16_t flags = 0) {
+  if (type == kTypeDate) return smart_ptr<Field_Imp>(table.Add<ZDate>(u"d", type, flags).get());
+  return smart_ptr<Field_Imp>(table.Add<ZDateTime>(u"d", type, flags).get());
 }
 
 // A value of the field's type holding the packed date (and time).
@@ -56,7 +56,8 @@ class CalendarDefaultTest : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(CalendarDefaultTest, DefaultIsStoredAsThePackedNumberAndReadBack) {
   DefaultCase const& row = GetParam();
-  FieldTable table;
+  // Permanent: its fields store their defaults.
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   smart_ptr<Field_Imp> field = MakeCalendar(table, row.type);
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
@@ -64,12 +65,12 @@ TEST_P(CalendarDefaultTest, DefaultIsStoredAsThePackedNumberAndReadBack) {
   field->SaveToSchema(0, 0);
   EXPECT_EQ(std::string(schema->ReadString(*field, String(u"DefaultValue")).getBufferUtf8()), row.text);
 
-  FieldTable reopened(3);
-  smart_ptr<Field_Imp> loaded = row.type == kTypeDate ? smart_ptr<Field_Imp>(new ZDate(String(u"d")))
-                                                      : smart_ptr<Field_Imp>(new ZDateTime(String(u"d")));
+  // As a table makes its stored fields again when it opens.
+  RealTable reopened(RealTable::kNoDatabase);
+  smart_ptr<Field_Imp> loaded = CreateFieldByType(String(u"d"), row.type);
   loaded->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
+  loaded->AttachToTable(static_cast<I_TableEx*>(&reopened.table()));
   loaded->LoadFromSchema();
   ASSERT_EQ(loaded->get_Type(), row.type);
   smart_ptr<I_Value> restored = loaded->get_DefaultValue();
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CalendarDefaultTextTest, DecodedDateOfTheStoredDefault) {
-  FieldTable table;
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   smart_ptr<Field_Imp> field = MakeCalendar(table, kTypeDate);
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
@@ -121,7 +122,7 @@ TEST(CalendarDefaultTextTest, DecodedDateOfTheStoredDefault) {
 
 TEST(CalendarDefaultTextTest, WithoutADefaultThePropertyIsEmptyAndLoadsNone) {
   for (uint32_t type : {kTypeDate, kTypeDateTime}) {
-    FieldTable table;
+    RealTable table(RealTable::kNoDatabase);
     smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
     smart_ptr<Field_Imp> field = MakeCalendar(table, type);
     field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
@@ -144,17 +145,18 @@ class CalendarValuesTest : public ::testing::TestWithParam<std::tuple<uint32_t, 
   void SetUp() override {
     mField = MakeCalendar(mTable, Type(), kFieldFlagNullable);
     for (std::optional<int32_t> day : std::vector<std::optional<int32_t>>{3, 1, std::nullopt, 3, 28}) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (day)
-        current->Assign(*Calendar(Type(), Day(*day)));
-      else
-        current->put_IsNull(true);
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (day)
+          current->Assign(*Calendar(Type(), Day(*day)));
+        else
+          current->put_IsNull(true);
+      });
     }
     if (std::get<1>(GetParam())) mField->put_Indexed(true);
   }
 
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<Field_Imp> mField;
 };
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/database/schema_objects.h"
 #include "zkernel/schema/consumer.h"
-#include "zkernel/schema/schema_in_memory.h"
+#include "zshared/foundation/enums/enum_type_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -25,8 +24,7 @@
 namespace tqr {
 namespace {
 
-using test::DiskFieldTable;
-using test::FieldTable;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 // An enumerated type of `count` items "m1", "m2", ... with an id among the
@@ -87,10 +85,13 @@ smart_ptr<I_PropertyContainer> WithType(ItemsEnum& type) {
   return properties;
 }
 
-template <class Field, class Table>
-smart_ptr<ZEnum_imp> NewField(Table& table, ItemsEnum& type, uint16_t flags = 0) {
-  return table.Complete(smart_ptr<ZEnum_imp>(new Field(String(u"e"))),
-                        type.get_MaxIdentCount() == 255 ? kTypeEnum8 : kTypeEnum16, flags, WithType(type));
+// The class of the field is the one the type's width makes.
+template <class Field>
+smart_ptr<ZEnum_imp> NewField(RealTable& table, ItemsEnum& type, uint16_t flags = 0) {
+  smart_ptr<ZEnum_imp> field = table.Add<ZEnum_imp>(
+      u"e", type.get_MaxIdentCount() == 255 ? kTypeEnum8 : kTypeEnum16, flags, WithType(type));
+  if (!dynamic_cast<Field*>(field.get())) throw std::logic_error("another class of enumeration field");
+  return field;
 }
 
 smart_ptr<I_Value> ValueOf(ItemsEnum& type, const char16_t* item) {
@@ -116,7 +117,7 @@ class EnumValuesTest : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(EnumValuesTest, ItemsAndNullsComeBackAfterTheColumnIsReopened) {
   WidthCase const& row = GetParam();
-  DiskFieldTable table(row.swapped);
+  RealTable table(row.swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk);
   // The 16-bit type has items past what one byte holds.
   smart_ptr<ItemsEnum> type = NewEnum(row.sixteen ? 65535 : 255, row.sixteen ? 300 : 255);
   smart_ptr<ZEnum_imp> field = row.sixteen ? NewField<ZEnum16>(table, *type, kFieldFlagNullable)
@@ -124,15 +125,15 @@ TEST_P(EnumValuesTest, ItemsAndNullsComeBackAfterTheColumnIsReopened) {
   EXPECT_EQ(field->get_Type(), row.sixteen ? kTypeEnum16 : kTypeEnum8);
   const uint16_t last = row.sixteen ? 300 : 255;
   const std::vector<int32_t> items{1, last, 0};
-  for (int32_t item : items) {
-    I_Value* value = field->get_ValueForUpdate(kValueAccess_ForAdd);
-    if (item == 0)
-      value->put_IsNull(true);
-    else
-      value->put_Long(item);
-    table.AppendRecord(*field);
-  }
-  DiskFieldTable::ReopenColumn(*field);
+  for (int32_t item : items)
+    table.AddRecord([&] {
+      I_Value* value = field->get_ValueForUpdate(kValueAccess_ForAdd);
+      if (item == 0)
+        value->put_IsNull(true);
+      else
+        value->put_Long(item);
+    });
+  RealTable::ReopenColumn(*field);
   field->ReadValue(1);
   EXPECT_EQ(field->get_Value()->get_Long(), 1);
   EXPECT_EQ(field->get_Value()->get_String(-1), String(u"m1"));
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EnumConversionTest : public ::testing::Test {
  protected:
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ItemsEnum> mType = NewEnum(255, 3);
   smart_ptr<ZEnum_imp> mField = NewField<ZEnum8>(mTable, *mType);
 };
@@ -204,7 +205,7 @@ TEST_F(EnumConversionTest, ARangeWithABoundOfAnotherTypeIsNewWithTheSameInclusio
 }
 
 TEST(EnumFieldTest, PropertiesNameTheType) {
-  FieldTable table;
+  RealTable table;
   smart_ptr<ItemsEnum> type = NewEnum(255, 2);
   smart_ptr<ZEnum_imp> field = NewField<ZEnum8>(table, *type);
   smart_ptr<I_Property> property = field->get_Properties()->get_Property(u"EnumType");
@@ -215,13 +216,14 @@ TEST(EnumFieldTest, PropertiesNameTheType) {
 }
 
 TEST(EnumFieldTest, ACloneUsesTheSameTypeObject) {
-  FieldTable table;
+  RealTable table;
   smart_ptr<ItemsEnum> type = NewEnum(255, 2);
   smart_ptr<ZEnum_imp> field = NewField<ZEnum8>(table, *type);
   field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(2);
-  FieldTable other(4);
+  smart_ptr<I_Table> other =
+      table.database().CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0);
   smart_ptr<ZEnum_imp> clone(new ZEnum8(String(u"e")));
-  clone->InitCloned(field.get(), &other.table());
+  clone->InitCloned(field.get(), &dynamic_cast<Table&>(*other));
   EXPECT_EQ(clone->get_EnumType().get(), field->get_EnumType().get());
   EXPECT_EQ(clone->get_Value()->get_Long(), 2);
 }
@@ -229,7 +231,7 @@ TEST(EnumFieldTest, ACloneUsesTheSameTypeObject) {
 TEST(EnumFieldTest, TheTypeKnowsTheFieldUntilTheFieldGoes) {
   smart_ptr<ItemsEnum> type = NewEnum(255, 2);
   {
-    FieldTable table;
+    RealTable table;
     smart_ptr<ZEnum_imp> field = NewField<ZEnum8>(table, *type);
     EXPECT_FALSE(type->get_HasNoConsumers());
     EXPECT_FALSE(type->get_FirstConsumerName().isEmpty());
@@ -237,26 +239,35 @@ TEST(EnumFieldTest, TheTypeKnowsTheFieldUntilTheFieldGoes) {
   EXPECT_TRUE(type->get_HasNoConsumers());
 }
 
+// The field stores its type's id; the database, opened again, finds the type
+// by it for the field made again from the schema.
 TEST(EnumSchemaTest, TheTypeComesBackByItsId) {
-  smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
-  smart_ptr<ItemsEnum> type = NewEnum(65535, 3, 21);
-  DiskFieldTable table(false);
-  smart_ptr<ZEnum_imp> field = NewField<ZEnum16>(table, *type, kFieldFlagNullable);
-  field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
-  field->SaveToSchema(0, 0);
-  EXPECT_EQ(schema->ReadInt(*field, String(u"TypeID")), 21);
+  RealTable table(RealTable::kOnDisk);
+  smart_ptr<ArrayOfClasses<String>> idents(new ArrayOfClasses<String>());
+  for (char16_t const* ident : {u"m1", u"m2", u"m3"}) idents->Append(String(ident));
+  smart_ptr<I_Type_Enumerated> type =
+      CreateEnumType(smart_ptr<I_Database>(&table.database()), String(u"Items"), idents, 65535);
+  ASSERT_NE(type, nullptr);
+  auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(type.get());
+  ASSERT_NE(identity, nullptr);
+  int32_t const typeId = identity->get_ObjectID();
+  ASSERT_NE(typeId, 0);
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(type.get()))));
+  smart_ptr<ZEnum_imp> field = table.Add<ZEnum_imp>(u"e", kTypeEnum16, kFieldFlagNullable, properties);
+  EXPECT_EQ(field->get_SchemaContainer()->ReadInt(*field, String(u"TypeID"), nullptr), typeId);
+  field = nullptr;
+  type = nullptr;
 
-  DiskFieldTable reopened(false);
-  reopened.table().mTypes[21] = smart_ptr<I_Type>(static_cast<I_Type*>(type.get()));
-  smart_ptr<ZEnum_imp> loaded(new ZEnum16(field->get_Name()));
-  loaded->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
-  loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
-  loaded->LoadFromSchema();
-  reopened.CreateColumn(*loaded);
-  EXPECT_EQ(loaded->get_EnumType().get(), static_cast<I_Type_Enumerated*>(type.get()));
-  EXPECT_EQ(loaded->get_Type(), kTypeEnum16);
-  EXPECT_TRUE(loaded->get_Nullable());
+  table.Reopen();
+  auto& loaded = table.Named<ZEnum_imp>(u"e");
+  ASSERT_NE(loaded.get_EnumType(), nullptr);
+  auto const* loadedIdentity = dynamic_cast<I_SchemaObjectIdentity const*>(loaded.get_EnumType().get());
+  ASSERT_NE(loadedIdentity, nullptr);
+  EXPECT_EQ(loadedIdentity->get_ObjectID(), typeId);
+  EXPECT_EQ(loaded.get_EnumType()->get_IdentAsString(2), String(u"m2"));
+  EXPECT_EQ(loaded.get_Type(), kTypeEnum16);
+  EXPECT_TRUE(loaded.get_Nullable());
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "binary_field_values.h"
-#include "disk_field_table.h"
 #include "support/index_stand_in.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/columns/fld_storage.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/files/logical_file.h"
 #include "zkernel/indexes/index_hash.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -27,7 +27,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using test::Append;
 using test::Bytes;
@@ -35,14 +35,13 @@ using test::BytesOf;
 using test::MaxLen;
 using test::PutBytes;
 
-smart_ptr<ZFixedBinary> NewField(FieldTable& table, uint16_t flags, smart_ptr<I_PropertyContainer> props,
+smart_ptr<ZFixedBinary> NewField(RealTable& table, uint16_t flags, smart_ptr<I_PropertyContainer> props,
                                  const char16_t* name = u"code") {
-  return table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(name))), kTypeFixedBinary, flags,
-                        std::move(props));
+  return table.Add<ZFixedBinary>(name, kTypeFixedBinary, flags, std::move(props));
 }
 
 TEST(FixedBinaryFieldTest, LengthIsFortyUnlessMaxLenSaysOtherwise) {
-  FieldTable table;
+  RealTable table;
   smart_ptr<ZFixedBinary> plain = NewField(table, 0, nullptr, u"plain");
   EXPECT_EQ(plain->get_MaxLength(), 40u);
   smart_ptr<ZFixedBinary> sixteen = NewField(table, 0, MaxLen(16), u"sixteen");
@@ -56,9 +55,15 @@ TEST(FixedBinaryFieldTest, LengthIsFortyUnlessMaxLenSaysOtherwise) {
 }
 
 TEST(FixedBinaryFieldTest, OnlyIdentityIsRefused) {
-  FieldTable table;
-  smart_ptr<ZFixedBinary> field = NewField(
-      table, kFieldFlagIdentity | kFieldFlagUnique | kFieldFlagIndexHashed | kFieldFlagNullable, MaxLen(4));
+  RealTable table;
+  uint16_t const flags = kFieldFlagIdentity | kFieldFlagUnique | kFieldFlagIndexHashed | kFieldFlagNullable;
+  // The table's factory makes identity fields of integer types only.
+  EXPECT_THROW(NewField(table, flags, MaxLen(4)), xFieldError);
+  EXPECT_EQ(table->get_FieldCount(), 0u);
+  // Completed with the flags all the same, the field drops identity alone.
+  smart_ptr<ZFixedBinary> field = table.Host(smart_ptr<ZFixedBinary>(dynamic_cast<ZFixedBinary*>(
+                                                 CreateFieldByType(String(u"code"), kTypeFixedBinary).get())),
+                                             kTypeFixedBinary, flags, MaxLen(4));
   EXPECT_FALSE(field->get_Identity());
   EXPECT_TRUE(field->get_Unique());
   EXPECT_TRUE(field->get_IndexHashed());
@@ -75,10 +80,8 @@ class FixedBinaryValuesTest : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(FixedBinaryValuesTest, ValuesAndNullsComeBackAfterTheColumnIsReopened) {
   ValuesCase const& row = GetParam();
-  test::DiskFieldTable table(row.swapped);
-  smart_ptr<ZFixedBinary> field =
-      table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(u"code"))), kTypeFixedBinary,
-                     row.nullable ? kFieldFlagNullable : 0, MaxLen(6));
+  RealTable table(row.swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk);
+  smart_ptr<ZFixedBinary> field = NewField(table, row.nullable ? kFieldFlagNullable : 0, MaxLen(6));
   const Bytes full{0x00, 0xFF, 0x10, 0x20, 0x30, 0x00};
   const Bytes shorter{0xAB, 0x00, 0xCD};
   const Bytes tooLong{1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -86,7 +89,7 @@ TEST_P(FixedBinaryValuesTest, ValuesAndNullsComeBackAfterTheColumnIsReopened) {
   const uint32_t second = Append(table, *field, &shorter);
   const uint32_t third = Append(table, *field, nullptr);
   const uint32_t fourth = Append(table, *field, &tooLong);
-  test::DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   field->ReadValue(first);
   EXPECT_EQ(BytesOf(*field->get_Value()), full) << "zero bytes inside and at the end are data";
   field->ReadValue(second);
@@ -118,7 +121,7 @@ class FixedBinaryIndexKindTest : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(FixedBinaryIndexKindTest, KindFollowsHashAndUniqueness) {
   KindCase const& row = GetParam();
-  FieldTable table;
+  RealTable table;
   const uint16_t flags =
       static_cast<uint16_t>((row.hashed ? kFieldFlagIndexHashed : 0) | (row.unique ? kFieldFlagUnique : 0));
   smart_ptr<ZFixedBinary> field = NewField(table, flags, MaxLen(8));
@@ -138,21 +141,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FixedBinaryIndexKindTest,
 
 class FixedBinarySchemaTest : public ::testing::Test {
  protected:
-  template <class Table>
-  smart_ptr<ZFixedBinary> Stored(Table& table, uint16_t flags, uint32_t length) {
-    smart_ptr<ZFixedBinary> field = table.Complete(smart_ptr<ZFixedBinary>(new ZFixedBinary(String(u"code"))),
-                                                   kTypeFixedBinary, flags, MaxLen(length));
+  smart_ptr<ZFixedBinary> Stored(RealTable& table, uint16_t flags, uint32_t length) {
+    smart_ptr<ZFixedBinary> field = NewField(table, flags, MaxLen(length));
     field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     field->SaveToSchema(0, 0);
     return field;
   }
-  // A new field of the class, made from the stored definition alone.
-  template <class Table>
-  smart_ptr<ZFixedBinary> Loaded(Table& table, ZFixedBinary const& stored) {
-    smart_ptr<ZFixedBinary> loaded(new ZFixedBinary(stored.get_Name()));
+  // A new field of the class, made from the stored definition alone, as a
+  // table makes its stored fields again when it opens.
+  smart_ptr<ZFixedBinary> Loaded(RealTable& table, ZFixedBinary const& stored) {
+    smart_ptr<ZFixedBinary> loaded(
+        dynamic_cast<ZFixedBinary*>(CreateFieldByType(stored.get_Name(), kTypeFixedBinary).get()));
     loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     loaded->put_SchemaID(stored.get_SchemaID());
-    loaded->AttachToTable(&table.table());
+    loaded->AttachToTable(static_cast<I_TableEx*>(&table.table()));
     loaded->LoadFromSchema();
     return loaded;
   }
@@ -162,38 +164,37 @@ class FixedBinarySchemaTest : public ::testing::Test {
 };
 
 TEST_F(FixedBinarySchemaTest, LengthIsStoredAndComesBack) {
-  FieldTable table;
+  // Permanent: their fields store their definitions.
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<ZFixedBinary> field = Stored(table, kFieldFlagNullable, 12);
   EXPECT_EQ(mSchema->ReadInt(*field, String(u"MaxLength")), 12);
-  FieldTable reopened(3);
+  RealTable reopened(RealTable::kNoDatabase);
   smart_ptr<ZFixedBinary> loaded = Loaded(reopened, *field);
   EXPECT_EQ(loaded->get_MaxLength(), 12u);
   EXPECT_TRUE(loaded->get_Nullable());
 }
 
+// The database closes and opens again: the field is made again from its
+// stored definition.
 TEST_F(FixedBinarySchemaTest, HashedIndexSurvivesAReloadOfTheDefinition) {
-  test::DiskFieldTable table(false);
+  RealTable table(RealTable::kOnDisk);
   smart_ptr<ZFixedBinary> field =
-      Stored(table, kFieldFlagIndexed | kFieldFlagIndexHashed | kFieldFlagUnique, 4);
+      NewField(table, kFieldFlagIndexed | kFieldFlagIndexHashed | kFieldFlagUnique, MaxLen(4));
   ASSERT_TRUE(field->get_IndexHashed());
-  ASSERT_EQ(mSchema->ReadInt(*field, String(u"IndexHashed")), 1);
+  ASSERT_EQ(field->get_SchemaContainer()->ReadInt(*field, String(u"IndexHashed"), nullptr), 1);
+  field = nullptr;
 
-  test::DiskFieldTable reopened(false);
-  smart_ptr<ZFixedBinary> loaded(new ZFixedBinary(field->get_Name()));
-  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
-  loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
-  loaded->LoadFromSchema();
-  reopened.CreateColumn(*loaded);
+  table.Reopen();
+  auto* loaded = &table.Named<ZFixedBinary>(u"code");
   EXPECT_TRUE(loaded->get_IndexHashed());
   EXPECT_TRUE(loaded->get_Indexed());
   EXPECT_EQ(loaded->get_IndexKind(false), kIndexKind_UniqueHash);
   const Bytes a{1, 2, 3, 4};
   const Bytes b{9, 9};
   const Bytes c{7};
-  Append(reopened, *loaded, &a);
-  Append(reopened, *loaded, &b);
-  Append(reopened, *loaded, &c);
+  Append(table, *loaded, &a);
+  Append(table, *loaded, &b);
+  Append(table, *loaded, &c);
   I_Index* index = loaded->get_Storage()->get_Index(false);
   ASSERT_NE(index, nullptr);
   EXPECT_NE(dynamic_cast<Index_Hash*>(index), nullptr) << "the index is a hash index again";
@@ -204,9 +205,12 @@ TEST_F(FixedBinarySchemaTest, HashedIndexSurvivesAReloadOfTheDefinition) {
 }
 
 TEST_F(FixedBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
-  FieldTable table;
-  table->mStoredStructure = 1;
-  smart_ptr<ZFixedBinary> field = Stored(table, 0, 8);
+  RealTable table(RealTable::kNoDatabase);
+  smart_ptr<ZFixedBinary> field = NewField(table, 0, MaxLen(8));
+  // A field whose structure is kept in the schema checks what it loads.
+  field->put_StoredStructure(1);
+  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  field->SaveToSchema(0, 0);
   field->LoadFromSchema();
   mSchema->WriteInt(*field, String(u"MaxLength"), 9);
   try {
@@ -219,7 +223,7 @@ TEST_F(FixedBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
 }
 
 TEST(FixedBinaryDiagnosisTest, AFileOfPartItemsIsReported) {
-  FieldTable table;
+  RealTable table;
   smart_ptr<ZFixedBinary> field = NewField(table, 0, MaxLen(8));
   const Bytes data{1, 2, 3};
   for (int i = 0; i < 9; ++i) Append(table, *field, &data);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -36,14 +36,14 @@ std::string const kJpegStart("\xFF\xD8\xFF\xE0 not really a picture", 25);
 
 class PictureFieldTest : public ::testing::TestWithParam<bool> {
  protected:
-  PictureFieldTest() : mTable(GetParam()) {
-    mField = mTable.Complete(smart_ptr<ZPicture>(new ZPicture(String(u"p"))), kTypePicture);
+  PictureFieldTest() : mTable(GetParam() ? test::RealTable::kOnDiskSwapped : test::RealTable::kOnDisk) {
+    mField = mTable.Add<ZPicture>(u"p", kTypePicture);
   }
   Record_Imp& Current() { return *mTable.table().get_Record(); }
   uint32_t Add(std::string const& bytes) {
     Current().put_RecID(0);
     mField->WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint32_t const recID = mTable.AppendRecord(*mField);
+    uint32_t const recID = mTable.AddRecord();
     Current().put_RecID(recID);
     mField->ReadValue(recID);
     return recID;
@@ -54,7 +54,7 @@ class PictureFieldTest : public ::testing::TestWithParam<bool> {
     return data;
   }
 
-  test::DiskFieldTable mTable;
+  test::RealTable mTable;
   smart_ptr<ZPicture> mField;
 };
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/columns/blob_storage.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/fld_json.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -28,6 +28,8 @@
 
 namespace tqr {
 namespace {
+
+using test::RealTable;
 
 // UTF-8 bytes of UTF-16 text (the reference the stored form is checked against).
 std::string Utf8(std::u16string const& text) {
@@ -84,11 +86,11 @@ std::vector<TextCase> const kTexts = {
 // A Text field (or JSON) on disk in the machine's byte order or the other.
 class TextBlobFieldTest : public ::testing::TestWithParam<bool> {
  protected:
-  TextBlobFieldTest() : mTable(GetParam()) {}
+  TextBlobFieldTest() : mTable(GetParam() ? RealTable::kOnDiskSwapped : RealTable::kOnDisk) {}
 
   template <class Field>
   smart_ptr<Field> Make(char16_t const* name, uint32_t type, char16_t const* encoding = nullptr) {
-    return mTable.Complete(smart_ptr<Field>(new Field(String(name))), type, 0, WithEncoding(encoding));
+    return mTable.Add<Field>(name, type, 0, WithEncoding(encoding));
   }
   Record_Imp& Current() { return *mTable.table().get_Record(); }
   uint32_t Add(TextBlobField& field, std::u16string const* text) {
@@ -100,7 +102,7 @@ class TextBlobFieldTest : public ::testing::TestWithParam<bool> {
     } else {
       field.put_IsNull(true, kValueAccess_ForAdd);
     }
-    return mTable.AppendRecord(field);
+    return mTable.AddRecord();
   }
   void Load(TextBlobField& field, uint32_t recID) {
     Current().put_RecID(recID);
@@ -124,14 +126,14 @@ class TextBlobFieldTest : public ::testing::TestWithParam<bool> {
     return used;
   }
 
-  test::DiskFieldTable mTable;
+  RealTable mTable;
 };
 
 TEST_P(TextBlobFieldTest, Utf8StorageKeepsEveryCharacter) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
   std::vector<uint32_t> ids;
   for (TextCase const& c : kTexts) ids.push_back(Add(*field, &c.text));
-  mTable.ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   for (size_t i = 0; i < kTexts.size(); ++i) {
     SCOPED_TRACE(kTexts[i].name);
     Load(*field, ids[i]);
@@ -149,7 +151,7 @@ TEST_P(TextBlobFieldTest, CompressedTextRoundTrips) {
   field->put_Compressed(true);
   std::u16string const later = Repeat(u"später €", 500);
   uint32_t const laterID = Add(*field, &later);
-  mTable.ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   for (size_t i = 0; i < kTexts.size(); ++i) {
     SCOPED_TRACE(kTexts[i].name);
     Load(*field, ids[i]);
@@ -314,18 +316,19 @@ TEST_P(TextBlobFieldTest, DefaultTextFillsNewRecords) {
   smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
   Current().put_RecID(0);
   field->AssignDefault();
-  uint32_t const without = mTable.AppendRecord(*field);
+  uint32_t const without = mTable.AddRecord();
   smart_ptr<I_Value> fallback(internal::CreateValue_Text(internal::kValueNullable, nullptr));
   fallback->put_String(String(u"vorgabe ü"));
   field->put_DefaultValue(fallback);
   for (bool blank : {false, true}) {
     SCOPED_TRACE(blank ? "SetBlank" : "AssignDefault");
     Current().put_RecID(0);
+    // The table blanks its record buffer for a new record.
     if (blank)
-      field->SetBlank(kValueAccess_ForAdd);
+      mTable->SetBlank(kValueAccess_ForAdd);
     else
       field->AssignDefault();
-    uint32_t const recID = mTable.AppendRecord(*field);
+    uint32_t const recID = mTable.AddRecord();
     Load(*field, recID);
     EXPECT_TRUE(Text(*field) == u"vorgabe ü");
   }
@@ -346,11 +349,9 @@ TEST_P(TextBlobFieldTest, IndexFollowsUpdates) {
   using Ids = std::vector<uint32_t>;
   ASSERT_EQ(test::Members(field->FindValue(*textValue(u"apple"), nullptr, 0)), (Ids{1}));
   // An update: the stored text's key leaves, the new one comes.
-  Load(*field, 1);
+  mTable.Load(1);
   field->put_Value(textValue(u"cherry"));
-  field->RemoveFromIndex(1, true);
-  field->WriteValue(1);
-  field->InsertIntoIndex(1, false);
+  mTable->UpdateRecord(1);
   EXPECT_EQ(field->FindValue(*textValue(u"apple"), nullptr, 0), nullptr);
   EXPECT_EQ(test::Members(field->FindValue(*textValue(u"cherry"), nullptr, 0)), (Ids{1}));
   EXPECT_EQ(test::Members(field->FindValue(*textValue(u"Grüße"), nullptr, 0)), (Ids{2}));
@@ -374,7 +375,7 @@ TEST_P(TextBlobFieldTest, JsonDocumentsRoundTripAsText) {
   EXPECT_EQ(field->get_TypeString("en_US"), String(u"JSON"));
   std::u16string const document = u"{\"name\":\"Grüße €\",\"list\":[1,2,3]}";
   uint32_t const recID = Add(*field, &document);
-  mTable.ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   Load(*field, recID);
   EXPECT_EQ(field->get_Value()->get_Type(), kTypeJSON);
   EXPECT_TRUE(Text(*field) == document);
@@ -413,15 +414,17 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, TextBlobFieldTest, ::testing::Bool(),
 TEST(TextBlobFieldSchemaTest, EncodingAndByWordsComeBackFromTheSchema) {
   for (bool json : {false, true}) {
     SCOPED_TRACE(json ? "JSON" : "Text");
-    auto make = [json] {
-      return json ? smart_ptr<TextBlobField>(new ZJSON(String(u"x")))
-                  : smart_ptr<TextBlobField>(new ZText(String(u"x")));
-    };
     uint32_t const type = json ? kTypeJSON : kTypeText;
+    // As a table makes its stored fields again when it opens.
+    auto make = [type] {
+      return smart_ptr<TextBlobField>(
+          dynamic_cast<TextBlobField*>(CreateFieldByType(String(u"x"), type).get()));
+    };
     smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
-    test::FieldTable table;
+    // Permanent: its fields store their definitions.
+    RealTable table(RealTable::kNoDatabase);
     smart_ptr<TextBlobField> field =
-        table.Complete(make(), type, kFieldFlagIndexByWords, WithEncoding(u"UTF-8"));
+        table.Add<TextBlobField>(u"x", type, kFieldFlagIndexByWords, WithEncoding(u"UTF-8"));
     EXPECT_TRUE(field->get_IndexByWords());
     field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
     field->SaveToSchema(0, 0);
@@ -436,8 +439,8 @@ TEST(TextBlobFieldSchemaTest, EncodingAndByWordsComeBackFromTheSchema) {
     smart_ptr<I_Property> encoding = properties->get_Property(u"Encoding");
     ASSERT_NE(encoding, nullptr);
     EXPECT_EQ(encoding->get_String(), String(u"UTF-8"));
-    test::FieldTable reopened(4);
-    loaded->AttachToTable(&reopened.table());
+    RealTable reopened(RealTable::kNoDatabase);
+    loaded->AttachToTable(static_cast<I_TableEx*>(&reopened.table()));
     loaded->LoadFromSchema();
     EXPECT_EQ(String(loaded->get_StorageEncoding()), String(u"UTF-8"));
   }
@@ -451,14 +454,19 @@ TEST(TextBlobFieldConvertTest, MaximalLengthOfTheSourceBecomesTheSegmentSize) {
   for (Case const c : {Case{200, 200}, Case{50, 128}, Case{4096, 4096}}) {
     for (bool json : {false, true}) {
       SCOPED_TRACE(std::to_string(c.maxLength) + (json ? " JSON" : " Text"));
-      test::DiskFieldTable table(false);
-      smart_ptr<TextBlobField> field = json ? smart_ptr<TextBlobField>(new ZJSON(String(u"c")))
-                                            : smart_ptr<TextBlobField>(new ZText(String(u"c")));
+      RealTable table;
+      // As the table makes the field that takes a converted field's place,
+      // with its files before the values move.
+      uint32_t const type = json ? kTypeJSON : kTypeText;
+      smart_ptr<TextBlobField> field(
+          dynamic_cast<TextBlobField*>(CreateFieldByType(String(u"c"), type).get()));
+      ASSERT_NE(field, nullptr);
       smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
       properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(c.maxLength)));
-      field->FinishConvert(&table.table(), json ? kTypeJSON : kTypeText, 0, properties);
+      field->FinishConvert(&table.table(), type, 0, properties);
       EXPECT_EQ(field->get_BlobSegmentSize(), c.segmentSize);
-      table.CreateColumn(*field);
+      field->get_Storage()->Create();
+      EXPECT_TRUE(field->get_Storage()->get_Exists());
     }
   }
 }

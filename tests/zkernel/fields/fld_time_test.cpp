@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -19,8 +19,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 constexpr uint32_t Encoded(uint32_t hour, uint32_t minute, uint32_t second, uint32_t millis) {
@@ -38,7 +38,7 @@ smart_ptr<I_Value> Time(uint32_t encoded) {
 class TimeDefaultTest : public ::testing::Test {
  protected:
   smart_ptr<ZTime> Stored() {
-    smart_ptr<ZTime> field = mTable.Complete(smart_ptr<ZTime>(new ZTime(String(u"t"))), kTypeTime);
+    smart_ptr<ZTime> field = mTable.Add<ZTime>(u"t", kTypeTime);
     field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     return field;
   }
@@ -46,7 +46,7 @@ class TimeDefaultTest : public ::testing::Test {
     smart_ptr<ZTime> loaded(new ZTime(String(u"t")));
     loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     loaded->put_SchemaID(stored.get_SchemaID());
-    loaded->AttachToTable(&mReopened.table());
+    loaded->AttachToTable(static_cast<I_TableEx*>(&mReopened.table()));
     loaded->LoadFromSchema();
     return loaded;
   }
@@ -54,8 +54,9 @@ class TimeDefaultTest : public ::testing::Test {
     return mSchema->ReadString(field, String(u"DefaultValue")).getBufferUtf8();
   }
 
-  FieldTable mTable;
-  FieldTable mReopened{3};
+  // Permanent: their fields store their defaults.
+  RealTable mTable{RealTable::kNoDatabase};
+  RealTable mReopened{RealTable::kNoDatabase};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
 
@@ -122,14 +123,15 @@ TEST_F(TimeDefaultTest, NoonIsDecodedFromTheText) {
 class TimeValuesTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    mField = mTable.Complete(smart_ptr<ZTime>(new ZTime(String(u"t"))), kTypeTime, kFieldFlagNullable);
+    mField = mTable.Add<ZTime>(u"t", kTypeTime, kFieldFlagNullable);
     for (std::optional<uint32_t> v : Values()) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (v)
-        current->Assign(*Time(*v));
-      else
-        current->put_IsNull(true);
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (v)
+          current->Assign(*Time(*v));
+        else
+          current->put_IsNull(true);
+      });
     }
     if (GetParam()) mField->put_Indexed(true);
   }
@@ -137,7 +139,7 @@ class TimeValuesTest : public ::testing::TestWithParam<bool> {
     return {Encoded(9, 0, 0, 0), std::nullopt, Encoded(23, 59, 59, 999), Encoded(9, 0, 0, 0)};
   }
 
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ZTime> mField;
 };
 

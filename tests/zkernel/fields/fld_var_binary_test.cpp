@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "binary_field_values.h"
-#include "disk_field_table.h"
 #include "support/index_stand_in.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/indexes/index_hash.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
@@ -25,8 +25,7 @@
 namespace tqr {
 namespace {
 
-using test::DiskFieldTable;
-using test::FieldTable;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using test::Append;
 using test::Bytes;
@@ -34,10 +33,15 @@ using test::BytesOf;
 using test::MaxLen;
 using test::PutBytes;
 
-template <class Table>
-smart_ptr<ZVarBinary> NewField(Table& table, uint16_t flags, smart_ptr<I_PropertyContainer> props = nullptr) {
-  return table.Complete(smart_ptr<ZVarBinary>(new ZVarBinary(String(u"blob"))), kTypeVarBinary, flags,
-                        std::move(props));
+smart_ptr<ZVarBinary> NewField(RealTable& table, uint16_t flags,
+                               smart_ptr<I_PropertyContainer> props = nullptr,
+                               char16_t const* name = u"blob") {
+  return table.Add<ZVarBinary>(name, kTypeVarBinary, flags, std::move(props));
+}
+
+// A table in files of either byte order, for a column closed and opened again.
+RealTable::Keep OnDisk(bool swapped) {
+  return swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk;
 }
 
 struct ValuesCase {
@@ -50,7 +54,7 @@ class VarBinaryValuesTest : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(VarBinaryValuesTest, ValuesKeepTheirLengthsAcrossAReopen) {
   ValuesCase const& row = GetParam();
-  DiskFieldTable table(row.swapped);
+  RealTable table(OnDisk(row.swapped));
   smart_ptr<ZVarBinary> field = NewField(table, row.nullable ? kFieldFlagNullable : 0, MaxLen(300));
   const Bytes zeros{0, 0, 0};
   const Bytes one{0x7F};
@@ -61,9 +65,10 @@ TEST_P(VarBinaryValuesTest, ValuesKeepTheirLengthsAcrossAReopen) {
   std::vector<uint32_t> records;
   for (Bytes const* bytes : written) records.push_back(Append(table, *field, bytes));
   // A shorter value over a longer one leaves nothing of the old behind.
+  table.Load(records[3]);
   PutBytes(*field->get_ValueForUpdate(kValueAccess_ForUpdate), rewritten);
-  field->WriteValue(records[3]);
-  DiskFieldTable::ReopenColumn(*field);
+  table->UpdateRecord(records[3]);
+  RealTable::ReopenColumn(*field);
 
   EXPECT_EQ(field->ReadValue(records[0]), 3u);
   EXPECT_EQ(BytesOf(*field->get_Value()), zeros);
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(NullabilityAndByteOrder, VarBinaryValuesTest,
 // take the new bytes, which another page's visit would otherwise drop.
 TEST_P(VarBinaryValuesTest, AValueGrownPastItsPageKeepsItsNewBytes) {
   ValuesCase const& row = GetParam();
-  DiskFieldTable table(row.swapped);
+  RealTable table(OnDisk(row.swapped));
   smart_ptr<ZVarBinary> field = NewField(table, row.nullable ? kFieldFlagNullable : 0);
   const Bytes small(1000, 0x11);
   const Bytes large(2000, 0x22);
@@ -116,12 +121,12 @@ TEST_P(VarBinaryValuesTest, AValueGrownPastItsPageKeepsItsNewBytes) {
       field->ReadValue(records[i]);
       EXPECT_EQ(BytesOf(*field->get_Value()), expected[i]) << "record " << records[i];
     }
-    DiskFieldTable::ReopenColumn(*field);
+    RealTable::ReopenColumn(*field);
   }
 }
 
 TEST(VarBinaryFieldTest, RecordZeroReadsAsAnEmptyValueThatIsNotNull) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagNullable);
   field->get_Value()->put_IsNull(true);
   EXPECT_EQ(field->ReadValue(0), 0u);
@@ -130,7 +135,7 @@ TEST(VarBinaryFieldTest, RecordZeroReadsAsAnEmptyValueThatIsNotNull) {
 }
 
 TEST(VarBinaryFieldTest, MaximalLengthIs2044AtMost) {
-  FieldTable table;
+  RealTable table;
   smart_ptr<ZVarBinary> field = NewField(table, 0);
   EXPECT_EQ(field->get_MaxLength(), 2044u);
   EXPECT_EQ(field->get_TypeString("en_US"), String(u"VarBinary"));
@@ -146,13 +151,19 @@ TEST(VarBinaryFieldTest, MaximalLengthIs2044AtMost) {
   EXPECT_NO_THROW(field->put_MaxLength(2044)) << "the limit itself is allowed";
   field->put_MaxLength(10);
   EXPECT_EQ(field->get_MaxLength(), 10u);
-  EXPECT_EQ(NewField(table, 0, MaxLen(77))->get_MaxLength(), 77u);
+  EXPECT_EQ(NewField(table, 0, MaxLen(77), u"other")->get_MaxLength(), 77u);
 }
 
 TEST(VarBinaryFieldTest, IdentityIsRefusedAndHashIsAllowed) {
-  FieldTable table;
-  smart_ptr<ZVarBinary> field =
-      NewField(table, kFieldFlagIdentity | kFieldFlagIndexHashed | kFieldFlagUnique, MaxLen(8));
+  RealTable table;
+  uint16_t const flags = kFieldFlagIdentity | kFieldFlagIndexHashed | kFieldFlagUnique;
+  // The table's factory makes identity fields of integer types only.
+  EXPECT_THROW(NewField(table, flags, MaxLen(8)), xFieldError);
+  EXPECT_EQ(table->get_FieldCount(), 0u);
+  // Completed with the flags all the same, the field drops identity alone.
+  smart_ptr<ZVarBinary> field = table.Host(smart_ptr<ZVarBinary>(dynamic_cast<ZVarBinary*>(
+                                               CreateFieldByType(String(u"blob"), kTypeVarBinary).get())),
+                                           kTypeVarBinary, flags, MaxLen(8));
   EXPECT_FALSE(field->get_Identity());
   EXPECT_TRUE(field->get_IndexHashed());
   EXPECT_EQ(field->get_IndexKind(false), kIndexKind_UniqueHash);
@@ -168,25 +179,21 @@ class VarBinarySchemaTest : public ::testing::Test {
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
 };
 
+// The database closes and opens again: the field is made again from its
+// stored definition.
 TEST_F(VarBinarySchemaTest, HashedFieldReloadsWithItsLengthAndHashIndex) {
-  DiskFieldTable table(false);
+  RealTable table(OnDisk(true));
   smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagIndexed | kFieldFlagIndexHashed, MaxLen(64));
-  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
-  field->SaveToSchema(0, 0);
-  EXPECT_EQ(mSchema->ReadInt(*field, String(u"MaxLength")), 64);
+  EXPECT_EQ(field->get_SchemaContainer()->ReadInt(*field, String(u"MaxLength"), nullptr), 64);
+  field = nullptr;
 
-  DiskFieldTable reopened(true);
-  smart_ptr<ZVarBinary> loaded(new ZVarBinary(field->get_Name()));
-  loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
-  loaded->put_SchemaID(field->get_SchemaID());
-  loaded->AttachToTable(&reopened.table());
-  loaded->LoadFromSchema();
-  reopened.CreateColumn(*loaded);
+  table.Reopen();
+  auto* loaded = &table.Named<ZVarBinary>(u"blob");
   EXPECT_EQ(loaded->get_MaxLength(), 64u);
   EXPECT_TRUE(loaded->get_IndexHashed());
   const Bytes a{0xDE, 0xAD};
   const Bytes b(64, 0x01);
-  for (Bytes const* bytes : {&a, &b, &a}) Append(reopened, *loaded, bytes);
+  for (Bytes const* bytes : {&a, &b, &a}) Append(table, *loaded, bytes);
   I_Index* index = loaded->get_Storage()->get_Index(false);
   ASSERT_NE(index, nullptr);
   EXPECT_NE(dynamic_cast<Index_Hash*>(index), nullptr);
@@ -198,9 +205,10 @@ TEST_F(VarBinarySchemaTest, HashedFieldReloadsWithItsLengthAndHashIndex) {
 }
 
 TEST_F(VarBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
-  FieldTable table;
-  table->mStoredStructure = 1;
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<ZVarBinary> field = NewField(table, 0, MaxLen(20));
+  // A field whose structure is kept in the schema checks what it loads.
+  field->put_StoredStructure(1);
   field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
   field->SaveToSchema(0, 0);
   field->LoadFromSchema();
@@ -215,7 +223,7 @@ TEST_F(VarBinarySchemaTest, AStoredLengthOtherThanTheFieldsStopsTheLoad) {
 }
 
 TEST(VarBinaryDiagnosisTest, ASoundColumnPassesWithItsTitle) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZVarBinary> field = NewField(table, kFieldFlagNullable, MaxLen(16));
   const Bytes data{1, 2, 3};
   Append(table, *field, &data);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
+#include "support/real_table.h"
 #include "zkernel/records/segment_file.h"
 #include "zkernel/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -21,10 +21,15 @@
 namespace tqr {
 namespace {
 
-using test::DiskFieldTable;
+using test::RealTable;
 
-smart_ptr<ZVariant> NewVariant(DiskFieldTable& table, uint16_t flags) {
-  return table.Complete(smart_ptr<ZVariant>(new ZVariant(String(u"v"))), kTypeVariant, flags);
+smart_ptr<ZVariant> NewVariant(RealTable& table, uint16_t flags) {
+  return table.Add<ZVariant>(u"v", kTypeVariant, flags);
+}
+
+// A table in files of either byte order, for a column closed and opened again.
+RealTable::Keep OnDisk(bool swapped) {
+  return swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk;
 }
 
 I_ValueVariant& VariantOf(I_Value const& value) {
@@ -53,17 +58,18 @@ smart_ptr<I_Value> PicturePayload(size_t size) {
   return smart_ptr<I_Value>(new Value_picture_raw(bytes.data(), bytes.data() + bytes.size()));
 }
 
-uint32_t Append(DiskFieldTable& table, ZVariant& field, smart_ptr<I_Value> const& payload) {
-  I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
-  if (payload)
-    VariantOf(*value).put_VariantValue(payload);
-  else
-    value->put_IsNull(true);
-  return table.AppendRecord(field);
+uint32_t Append(RealTable& table, ZVariant& field, smart_ptr<I_Value> const& payload) {
+  return table.AddRecord([&] {
+    I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
+    if (payload)
+      VariantOf(*value).put_VariantValue(payload);
+    else
+      value->put_IsNull(true);
+  });
 }
 
 TEST(VariantFieldTest, TheFieldAnswersItsTypeAndItsFace) {
-  DiskFieldTable table(false);
+  RealTable table;
   smart_ptr<ZVariant> field =
       NewVariant(table, kFieldFlagIndexed | kFieldFlagNullable | kFieldFlagCompressed);
   EXPECT_EQ(field->get_Type(), kTypeVariant);
@@ -84,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, VariantValuesTest, ::testing::Values(false,
                          });
 
 TEST_P(VariantValuesTest, PayloadsOfEveryLengthComeBackAfterAReopen) {
-  DiskFieldTable table(GetParam());
+  RealTable table(OnDisk(GetParam()));
   smart_ptr<ZVariant> field = NewVariant(table, kFieldFlagNullable | kFieldFlagCompressed);
   struct Row {
     const char* name;
@@ -98,7 +104,7 @@ TEST_P(VariantValuesTest, PayloadsOfEveryLengthComeBackAfterAReopen) {
   };
   std::vector<uint32_t> records;
   for (Row const& row : rows) records.push_back(Append(table, *field, row.payload));
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     field->ReadValue(records[i]);
@@ -114,7 +120,7 @@ TEST_P(VariantValuesTest, PayloadsOfEveryLengthComeBackAfterAReopen) {
 }
 
 TEST_P(VariantValuesTest, PicturesAreNeverCompressed) {
-  DiskFieldTable table(GetParam());
+  RealTable table(OnDisk(GetParam()));
   smart_ptr<ZVariant> field = NewVariant(table, kFieldFlagCompressed);
   uint32_t const picture = Append(table, *field, PicturePayload(6000));
   uint32_t const text = Append(table, *field, TextPayload(6000));
@@ -131,7 +137,7 @@ TEST_P(VariantValuesTest, PicturesAreNeverCompressed) {
   field->put_Compressed(false);
   field->put_Compressed(true);
   EXPECT_FALSE(chains.get_OwnerFlag(chainOf(picture))) << "nor when the field is compressed again";
-  DiskFieldTable::ReopenColumn(*field);
+  RealTable::ReopenColumn(*field);
   field->ReadValue(picture);
   smart_ptr<I_Value> payload = VariantOf(*field->get_Value()).get_VariantValue();
   ASSERT_TRUE(payload);

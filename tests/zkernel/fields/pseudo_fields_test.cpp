@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/factories/field_factory.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
@@ -19,7 +21,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using test::Members;
 
@@ -29,35 +31,53 @@ smart_ptr<I_Value> ULong(uint32_t v) {
   return value;
 }
 
+// The system fields every table shows first: RecID, then OID.
+ZRecID& RecIdOf(RealTable& table) {
+  return dynamic_cast<ZRecID&>(*table->get_Record()->get_Field(1));
+}
+ZOID& OidOf(RealTable& table) {
+  return dynamic_cast<ZOID&>(*table->get_Record()->get_Field(2));
+}
+// A table of the records given, of no database (its id is positive).
+struct Records {
+  explicit Records(uint32_t count, char16_t const* name = u"T") : table(RealTable::kNoDatabase, name) {
+    table.AddBlankRecords(count);
+  }
+  RealTable table;
+};
+
 TEST(PseudoFieldsTest, OidJoinsTheTableIdAndTheRecordId) {
-  FieldTable table(3, 10);
-  smart_ptr<ZOID> oid(new ZOID(String(u"OID")));
-  oid->FinishCreate(&table.table(), kOIDType, 0, nullptr);
-  EXPECT_EQ(oid->get_Type(), kOIDType);
-  EXPECT_EQ(oid->get_Value()->get_Type(), kTypeLLong);
-  EXPECT_EQ(oid->ReadValue(5), 8u);
-  EXPECT_EQ(oid->get_Value()->get_LLong(), (int64_t{3} << 32) + 5);
-  EXPECT_EQ(oid->get_OriginalValue(7)->get_LLong(), (int64_t{3} << 32) + 7);
-  EXPECT_EQ(oid->get_OriginalValue(11)->get_LLong(), (int64_t{3} << 32) + 7) << "no record 11";
+  Records records(10);
+  ZOID& oid = OidOf(records.table);
+  int64_t const table = int64_t{records.table->get_ID()} << 32;
+  ASSERT_GT(records.table->get_ID(), 0);
+  EXPECT_EQ(oid.get_Type(), kOIDType);
+  EXPECT_EQ(oid.get_Value()->get_Type(), kTypeLLong);
+  EXPECT_EQ(oid.ReadValue(5), 8u);
+  EXPECT_EQ(oid.get_Value()->get_LLong(), table + 5);
+  EXPECT_EQ(oid.get_OriginalValue(7)->get_LLong(), table + 7);
+  EXPECT_EQ(oid.get_OriginalValue(11)->get_LLong(), table + 7) << "no record 11";
 }
 
 TEST(PseudoFieldsTest, RecIdIsTheRecordId) {
-  FieldTable table(3, 10);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
-  EXPECT_EQ(recID->get_Type(), kRecIDType);
-  EXPECT_EQ(recID->get_Value()->get_Type(), kTypeULong);
-  EXPECT_EQ(recID->ReadValue(9), 4u);
-  EXPECT_EQ(recID->get_Value()->get_ULong(), 9u);
+  Records records(10);
+  ZRecID& own = RecIdOf(records.table);
+  EXPECT_EQ(own.get_Type(), kRecIDType);
+  EXPECT_EQ(own.get_Value()->get_Type(), kTypeULong);
+  EXPECT_EQ(own.ReadValue(9), 4u);
+  EXPECT_EQ(own.get_Value()->get_ULong(), 9u);
+  EXPECT_TRUE(own.get_IsMethod());
+  // One completed with flags its class does not allow.
+  smart_ptr<Field_Imp> recID = CreateFieldByType(String(u"RecID"), kRecIDType);
+  recID->FinishCreate(&records.table.table(), kRecIDType, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
   EXPECT_TRUE(recID->get_IsMethod());
   EXPECT_FALSE(recID->get_Nullable()) << "the class masks win over the request";
   EXPECT_FALSE(recID->get_Indexed());
 }
 
 TEST(PseudoFieldsTest, PseudoFieldsCannotBeIndexed) {
-  FieldTable table(3, 2);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  Records records(2);
+  ZRecID* recID = &RecIdOf(records.table);
   test::WarningsCollector warnings;
   recID->put_Indexed(true);
   recID->put_Nullable(true);
@@ -78,9 +98,8 @@ class RecIdFindValueTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(RecIdFindValueTest, OnlyAnExistingRecordIsFound) {
   FindCase const& row = GetParam();
-  FieldTable table(3, 10);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  Records records(10);
+  ZRecID* recID = &RecIdOf(records.table);
   smart_ptr<BitSet> selection(new BitSet(10));
   selection->Append(row.selectionHoldsIt ? row.id : 1);
   EXPECT_EQ(Members(recID->FindValue(*ULong(row.id), nullptr, 0)), row.withoutSelection);
@@ -97,10 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<FindCase> const& row) { return std::string(row.param.name); });
 
 TEST(RecIdFindValueDeletedTest, DeletedRecordIsNotFound) {
-  FieldTable table(3, 10);
-  table->mDeleted = {4};
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  Records records(10);
+  records.table->DeleteRecord(4);
+  ZRecID* recID = &RecIdOf(records.table);
   EXPECT_EQ(recID->FindValue(*ULong(4), nullptr, 0), nullptr);
   smart_ptr<Range> around(new Range(true, ULong(3), ULong(5), true));
   EXPECT_EQ(Members(recID->FindRange(*around, nullptr, 0)), (Ids{3, 5}));
@@ -108,9 +126,8 @@ TEST(RecIdFindValueDeletedTest, DeletedRecordIsNotFound) {
 }
 
 TEST(RecIdFindRangeTest, ExcludedBoundsNarrowTheIds) {
-  FieldTable table(3, 30);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  Records records(30);
+  ZRecID* recID = &RecIdOf(records.table);
   smart_ptr<Range> open(new Range(false, ULong(10), ULong(20), false));
   EXPECT_EQ(Members(recID->FindRange(*open, nullptr, 0)), (Ids{11, 12, 13, 14, 15, 16, 17, 18, 19}));
   smart_ptr<Range> fromTwentyEight(new Range(true, ULong(28), nullptr, false));
@@ -127,9 +144,8 @@ TEST(RecIdFindRangeTest, ExcludedBoundsNarrowTheIds) {
 }
 
 TEST(RecIdFindRangeTest, ArraySetUpToNineHundredNinetyNineIds) {
-  FieldTable table(3, 1200);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
+  Records records(1200);
+  ZRecID* recID = &RecIdOf(records.table);
   smart_ptr<Range> small(new Range(true, ULong(1), ULong(999), true));
   smart_ptr<Range> large(new Range(true, ULong(1), ULong(1000), true));
   smart_ptr<I_Set> a = recID->FindRange(*small, nullptr, 0);
@@ -143,12 +159,12 @@ TEST(RecIdFindRangeTest, ArraySetUpToNineHundredNinetyNineIds) {
 }
 
 TEST(PseudoFieldsTest, CloneOfRecIdComputesThroughItsMethod) {
-  FieldTable table(3, 8);
-  smart_ptr<ZRecID> recID(new ZRecID(String(u"RecID")));
-  recID->FinishCreate(&table.table(), kRecIDType, 0, nullptr);
-  FieldTable view(4, 8);
-  smart_ptr<test::TestField> clone(new test::TestField(String(u"id")));
-  clone->InitCloned(recID.get(), &view.table());
+  Records records(8);
+  Records view(8, u"V");
+  // A column that shows the RecID of another table, as a view makes it.
+  smart_ptr<I_Field> copy = CreateFieldCopy(&RecIdOf(records.table), &view.table.table());
+  auto* clone = dynamic_cast<Field_Imp*>(copy.get());
+  ASSERT_NE(clone, nullptr);
   EXPECT_TRUE(clone->get_Flags() & kFieldFlagRecIDMethod);
   EXPECT_EQ(clone->get_Value()->get_Type(), kTypeULong);
   clone->ReadValue(6);
@@ -157,15 +173,16 @@ TEST(PseudoFieldsTest, CloneOfRecIdComputesThroughItsMethod) {
 }
 
 TEST(PseudoFieldsTest, CloneOfOidKeepsTheSourceTable) {
-  FieldTable table(5, 8);
-  smart_ptr<ZOID> oid(new ZOID(String(u"OID")));
-  oid->FinishCreate(&table.table(), kOIDType, 0, nullptr);
-  FieldTable view(6, 8);
+  RealTable source;
+  source.AddBlankRecords(8);
+  smart_ptr<I_Table> view =
+      source.database().CreateTable(String(u"view"), kTblPermanent, kStorage_Default, 0);
+  ASSERT_NE(dynamic_cast<I_TableEx&>(*view).get_ID(), source->get_ID());
   smart_ptr<ZOID> clone(new ZOID(String(u"OID")));
-  clone->InitCloned(oid.get(), &view.table());
-  EXPECT_EQ(clone->get_OwnerTableID(), 5);
+  clone->InitCloned(&OidOf(source), &dynamic_cast<Table&>(*view));
+  EXPECT_EQ(clone->get_OwnerTableID(), source->get_ID());
   clone->ReadValue(2);
-  EXPECT_EQ(clone->get_Value()->get_LLong(), (int64_t{5} << 32) + 2);
+  EXPECT_EQ(clone->get_Value()->get_LLong(), (int64_t{source->get_ID()} << 32) + 2);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "disk_field_table.h"
-#include "support/fake_schema.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/fields/fld_string_fields.h"
 #include "zkernel/records/var_char_file.h"
@@ -24,8 +22,8 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
 using test::Members;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 smart_ptr<I_PropertyContainer> MaxLen(int32_t length) {
@@ -34,9 +32,13 @@ smart_ptr<I_PropertyContainer> MaxLen(int32_t length) {
   return properties;
 }
 
-smart_ptr<ZString> Make(bool varChar, const char16_t* name = u"s") {
-  return varChar ? smart_ptr<ZString>(new ZVarChar(String(name)))
-                 : smart_ptr<ZString>(new ZString(String(name)));
+// A String or VarChar field made by the table's factory.
+smart_ptr<ZString> Make(RealTable& table, bool varChar, uint16_t flags = 0,
+                        smart_ptr<I_PropertyContainer> properties = nullptr, const char16_t* name = u"s") {
+  smart_ptr<ZString> field =
+      table.Add<ZString>(name, varChar ? kTypeVarChar : kTypeString, flags, properties);
+  if (varChar != (dynamic_cast<ZVarChar*>(field.get()) != nullptr)) throw std::logic_error("another class");
+  return field;
 }
 
 std::u16string TextOf(I_Value const& value) {
@@ -54,9 +56,8 @@ class StringMaxLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(StringMaxLengthTest, CreationMaximalLength) {
   LengthCase const& row = GetParam();
-  FieldTable table;
-  smart_ptr<ZString> field =
-      table.Complete(Make(row.varChar), row.varChar ? kTypeVarChar : kTypeString, 0, MaxLen(row.requested));
+  RealTable table;
+  smart_ptr<ZString> field = Make(table, row.varChar, 0, MaxLen(row.requested));
   EXPECT_EQ(field->get_MaxLength(), row.expected);
   smart_ptr<I_Property> reported = field->get_Properties()->get_Property(u"maxlen");
   ASSERT_TRUE(reported);
@@ -71,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<LengthCase> const& row) { return std::string(row.param.name); });
 
 TEST(VarCharFieldTest, MaximalLengthAboveTheCapIsRefused) {
-  FieldTable table;
-  smart_ptr<ZString> field = table.Complete(Make(true), kTypeVarChar, 0, MaxLen(5000));
+  RealTable table;
+  smart_ptr<ZString> field = Make(table, true, 0, MaxLen(5000));
   try {
     field->put_MaxLength(2045);
     ADD_FAILURE() << "2045 characters accepted";
@@ -95,8 +96,8 @@ class StringIndexKindTest : public ::testing::TestWithParam<std::tuple<KindCase,
 
 TEST_P(StringIndexKindTest, AsksForTheStringKinds) {
   auto const& [row, varChar] = GetParam();
-  FieldTable table;
-  smart_ptr<ZString> field = table.Complete(Make(varChar), varChar ? kTypeVarChar : kTypeString, row.flags);
+  RealTable table;
+  smart_ptr<ZString> field = Make(table, varChar, row.flags);
   EXPECT_EQ(field->get_IndexKind(false), row.kind);
   EXPECT_EQ(field->get_IndexKind(true), row.forcedKind);
 }
@@ -119,21 +120,17 @@ class StringValuesTest : public ::testing::TestWithParam<bool> {
  protected:
   static constexpr uint32_t kMaxLength = 10;
   void SetUp() override {
-    mDatabase->Open();
-    mTable->mDatabase = mDatabase.get();
-    mField = mTable.Complete(Make(GetParam()), GetParam() ? kTypeVarChar : kTypeString, kFieldFlagNullable,
-                             MaxLen(kMaxLength));
-    // The table makes its columns' files when it is created.
-    mField->get_Storage()->Create();
+    mField = Make(mTable, GetParam(), kFieldFlagNullable, MaxLen(kMaxLength));
     for (std::u16string const& text : kTexts) Append(text, text == u"<null>");
   }
   void Append(std::u16string const& text, bool isNull) {
-    I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-    if (isNull)
-      current->put_IsNull(true);
-    else
-      current->put_String(text.data(), text.data() + text.size());
-    mTable.AppendRecord(*mField);
+    mTable.AddRecord([&] {
+      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+      if (isNull)
+        current->put_IsNull(true);
+      else
+        current->put_String(text.data(), text.data() + text.size());
+    });
   }
   smart_ptr<I_Value> Text(std::u16string const& text) {
     smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 100, nullptr));
@@ -153,14 +150,8 @@ class StringValuesTest : public ::testing::TestWithParam<bool> {
 
   const std::vector<std::u16string> kTexts = {
       u"red green", u"", u"0123456789", u"<null>", u"gr\u00fcn \u7eff", u"green \U0001F600"};
-  void TearDown() override {
-    mField = nullptr;
-    mDatabase->Close();
-  }
 
-  // Column files are made while the database is open.
-  smart_ptr<test::FakeDatabase> mDatabase{new test::FakeDatabase(u"strings.zdb")};
-  FieldTable mTable;
+  RealTable mTable;
   smart_ptr<ZString> mField;
 };
 
@@ -175,11 +166,12 @@ TEST_P(StringValuesTest, TextLongerThanTheMaximalLengthIsCut) {
 }
 
 TEST_P(StringValuesTest, RewrittenShorterAndNullAgain) {
-  mField->ReadValue(3);
+  mTable.Load(3);
   mField->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"ab"));
-  mField->WriteValue(3);
+  mTable->UpdateRecord(3);
+  mTable.Load(1);
   mField->get_ValueForUpdate(kValueAccess_ForUpdate)->put_IsNull(true);
-  mField->WriteValue(1);
+  mTable->UpdateRecord(1);
   mField->ReadValue(3);
   EXPECT_EQ(TextOf(*mField->get_Value()), u"ab");
   mField->ReadValue(1);
@@ -227,11 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringValuesTest, ::testing::Bool(),
 class StringSchemaTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    mField = mTable.Complete(Make(GetParam()), GetParam() ? kTypeVarChar : kTypeString, 0, MaxLen(12));
+    mField = Make(mTable, GetParam(), 0, MaxLen(12));
     mField->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
     mSchema->WriteInt(*mField, String(u"MaxLength"), 12);
   }
-  FieldTable mTable;
+  // Permanent: its fields store their definitions.
+  RealTable mTable{RealTable::kNoDatabase};
   smart_ptr<Schema_InMemory> mSchema{new Schema_InMemory()};
   smart_ptr<ZString> mField;
 };
@@ -279,12 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSchemaTest, ::testing::Bool(),
 TEST(VarCharDiagnoseTest, ReportNamesTheTypeAndChecksTheFile) {
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped ? "swapped" : "native");
-    test::DiskFieldTable table(swapped);
-    smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, kFieldFlagNullable, MaxLen(40));
-    for (char16_t const* text : {u"first", u"", u"a longer value of the column"}) {
-      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
-      table.AppendRecord(*field);
-    }
+    RealTable table(swapped ? RealTable::kOnDiskSwapped : RealTable::kOnDisk);
+    smart_ptr<ZString> field = Make(table, true, kFieldFlagNullable, MaxLen(40), u"v");
+    for (char16_t const* text : {u"first", u"", u"a longer value of the column"})
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text)); });
     String report;
     smart_ptr<I_OStream> out(new String_Stream(report));
     EXPECT_TRUE(field->Diagnose(out.get(), 4));
@@ -294,15 +285,15 @@ TEST(VarCharDiagnoseTest, ReportNamesTheTypeAndChecksTheFile) {
 }
 
 TEST(VarCharNullableTest, NullMapComesAndGoesWithNullable) {
-  test::DiskFieldTable table(false);
-  smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, 0, MaxLen(20));
-  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"kept"));
-  uint32_t const first = table.AppendRecord(*field);
+  RealTable table(RealTable::kOnDisk);
+  smart_ptr<ZString> field = Make(table, true, 0, MaxLen(20), u"v");
+  uint32_t const first =
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"kept")); });
   field->put_Nullable(true);
   ASSERT_TRUE(field->get_Nullable());
-  field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true);
-  uint32_t const second = table.AppendRecord(*field);
-  test::DiskFieldTable::ReopenColumn(*field);
+  uint32_t const second =
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_IsNull(true); });
+  RealTable::ReopenColumn(*field);
   field->ReadValue(second);
   EXPECT_TRUE(field->get_Value()->get_IsNull());
   field->ReadValue(first);
@@ -310,8 +301,9 @@ TEST(VarCharNullableTest, NullMapComesAndGoesWithNullable) {
   // A NULL record keeps the null map.
   EXPECT_THROW(field->put_Nullable(false), xException);
   EXPECT_TRUE(field->get_Nullable());
+  table.Load(second);
   field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"now set"));
-  field->WriteValue(second);
+  table->UpdateRecord(second);
   field->put_Nullable(false);
   EXPECT_FALSE(field->get_Nullable());
   field->ReadValue(second);
@@ -335,21 +327,27 @@ std::string StoredBytes(ZString& field, uint32_t recID) {
 TEST(VarCharRepairTest, EmptiesTheRecordsTheTableNoLongerHasAndFlushes) {
   for (bool forced : {true, false}) {
     SCOPED_TRACE(forced ? "forced" : "not forced");
-    test::DiskFieldTable table(false);
-    smart_ptr<ZString> field = table.Complete(Make(true, u"v"), kTypeVarChar, kFieldFlagNullable, MaxLen(40));
-    for (char16_t const* text : {u"kept one", u"left behind", u"kept two"}) {
-      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
-      table.AppendRecord(*field);
-    }
-    table.table().mDeleted.push_back(2);
-    ASSERT_FALSE(StoredBytes(*field, 2).empty());
-    uint32_t const flushes = table.table().mFlushes;
+    RealTable table(forced ? RealTable::kInMemory : RealTable::kNoDatabase);
+    smart_ptr<ZString> field = Make(table, true, kFieldFlagNullable, MaxLen(40), u"v");
+    for (char16_t const* text : {u"kept one", u"left behind", u"kept two"})
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text)); });
+    // The record goes, but its release does not reach the file (as a crash
+    // between the two leaves it): the file gets the text back.
+    std::string const left = StoredBytes(*field, 2);
+    ASSERT_FALSE(left.empty());
+    table->DeleteRecord(2);
+    ASSERT_FALSE(table->get_RecordExists(2));
+    dynamic_cast<VarCharStorage&>(*field->get_Storage())
+        .get_VarCharFile()
+        ->WriteValue(2, left.data(), static_cast<uint32_t>(left.size()));
+    ASSERT_EQ(StoredBytes(*field, 2), left);
+    int64_t const flushes = table.Flushes();
     if (forced)
       field->Repair();
     else
       field->RepairData(false);
     EXPECT_EQ(StoredBytes(*field, 2).empty(), forced);
-    EXPECT_EQ(table.table().mFlushes, flushes + (forced ? 1u : 0u));
+    EXPECT_EQ(table.Flushes(), flushes + (forced ? 1 : 0));
     for (uint32_t recID : {1u, 3u}) {
       field->ReadValue(recID);
       EXPECT_EQ(TextOf(*field->get_Value()), recID == 1 ? u"kept one" : u"kept two") << "record " << recID;

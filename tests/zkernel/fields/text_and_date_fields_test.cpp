@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_schema.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
+#include "zkernel/fields/fld_date.h"
+#include "zkernel/fields/fld_string_fields.h"
+#include "zkernel/fields/i_fld_string.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
@@ -20,9 +22,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestDateField;
-using test::TestStringField;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 using test::Members;
 
@@ -36,24 +36,24 @@ smart_ptr<I_Value> Text(const char16_t* text, int32_t maxLength = 100) {
 class TextFieldTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    mField = mTable.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"), 12)), kTypeString,
-                             kFieldFlagNullable);
+    mField = mTable.Add<ZString>(u"s", kTypeString, kFieldFlagNullable, RealTable::MaxLength(12));
     for (const char16_t* text :
          {u"apple", u"banana", u"grape", u"applesauce", static_cast<const char16_t*>(nullptr)}) {
-      I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-      if (text)
-        current->put_String(String(text));
-      else
-        current->put_IsNull(true);
-      mTable.AppendRecord(*mField);
+      mTable.AddRecord([&] {
+        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
+        if (text)
+          current->put_String(String(text));
+        else
+          current->put_IsNull(true);
+      });
     }
     if (GetParam()) mField->put_Indexed(true);
   }
   I_FldString& Strings() { return *static_cast<I_FldString*>(mField->QueryInterface(kIID_FldString)); }
   int64_t Counter(EFieldCounter counter) const { return mField->get_Statistics().Get(counter); }
 
-  FieldTable mTable;
-  smart_ptr<TestStringField> mField;
+  RealTable mTable;
+  smart_ptr<ZString> mField;
 };
 
 TEST_P(TextFieldTest, PrefixSuffixAndSubstring) {
@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(IndexOrScan, TextFieldTest, ::testing::Bool(),
                          });
 
 TEST(TextFieldFaceTest, IndexByWordsIsStoredOnlyWhenItChanges) {
-  FieldTable table;
-  smart_ptr<TestStringField> field =
-      table.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"))), kTypeString);
+  // Permanent: its fields store their definitions.
+  RealTable table(RealTable::kNoDatabase);
+  smart_ptr<ZString> field = table.Add<ZString>(u"s", kTypeString, 0, RealTable::MaxLength(40));
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   I_FldString& strings = *static_cast<I_FldString*>(field->QueryInterface(kIID_FldString));
@@ -133,9 +133,8 @@ TEST(TextFieldFaceTest, IndexByWordsIsStoredOnlyWhenItChanges) {
 TEST(TextFieldFaceTest, NewMaximalLengthOfAColumnWithoutFilesCountsCharacters) {
   // Without an open database there is no column file to rebuild: the value
   // alone must grow to hold the new number of characters.
-  FieldTable table;
-  smart_ptr<TestStringField> field =
-      table.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"), 5)), kTypeString);
+  RealTable table(RealTable::kNoDatabase);
+  smart_ptr<ZString> field = table.Add<ZString>(u"s", kTypeString, 0, RealTable::MaxLength(5));
   EXPECT_TRUE(field->put_MaxLength(12));
   EXPECT_EQ(field->get_MaxLength(), 12u);
   I_Value* value = field->get_ValueForUpdate(kValueAccess_ForUpdate);
@@ -144,42 +143,34 @@ TEST(TextFieldFaceTest, NewMaximalLengthOfAColumnWithoutFilesCountsCharacters) {
 }
 
 TEST(TextFieldFaceTest, NewMaximalLengthRebuildsTheColumnAndKeepsTheValues) {
-  smart_ptr<test::FakeDatabase> database(new test::FakeDatabase(u"texts.zdb"));
-  database->Open();
-  {
-    FieldTable table;
-    table->mDatabase = database.get();
-    smart_ptr<TestStringField> field =
-        table.Complete(smart_ptr<TestStringField>(new TestStringField(String(u"s"), 5)), kTypeString);
-    for (const char16_t* text : {u"abcde", u"xy", u"q"}) {
-      field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text));
-      table.AppendRecord(*field);
-    }
-    const uint64_t before = field->get_Size();
-    EXPECT_TRUE(field->put_MaxLength(12));
-    EXPECT_EQ(field->get_MaxLength(), 12u);
-    EXPECT_GT(field->get_Size(), before) << "the items grew";
-    field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"twelve chars"));
-    field->WriteValue(2);
-    const std::vector<std::u16string> expected = {u"abcde", u"twelve chars", u"q"};
-    for (uint32_t record = 1; record <= 3; ++record) {
-      field->ReadValue(record);
-      EXPECT_EQ(std::u16string(field->get_Value()->get_String(-1).view()), expected[record - 1]) << record;
-    }
+  RealTable table;
+  smart_ptr<ZString> field = table.Add<ZString>(u"s", kTypeString, 0, RealTable::MaxLength(5));
+  for (const char16_t* text : {u"abcde", u"xy", u"q"})
+    table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text)); });
+  const uint64_t before = field->get_Size();
+  EXPECT_TRUE(field->put_MaxLength(12));
+  EXPECT_EQ(field->get_MaxLength(), 12u);
+  EXPECT_GT(field->get_Size(), before) << "the items grew";
+  table.Load(2);
+  field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"twelve chars"));
+  table->UpdateRecord(2);
+  const std::vector<std::u16string> expected = {u"abcde", u"twelve chars", u"q"};
+  for (uint32_t record = 1; record <= 3; ++record) {
+    field->ReadValue(record);
+    EXPECT_EQ(std::u16string(field->get_Value()->get_String(-1).view()), expected[record - 1]) << record;
   }
-  database->Close();
 }
 
 TEST(DateFieldTest, TextIsParsedAsTheFieldsOwnValues) {
-  FieldTable table;
-  smart_ptr<TestDateField> field = table.Complete(smart_ptr<TestDateField>(new TestDateField(String(u"d"))),
-                                                  kTypeDate, kFieldFlagNullable);
+  RealTable table;
+  smart_ptr<ZDate> field = table.Add<ZDate>(u"d", kTypeDate, kFieldFlagNullable);
   std::vector<String> texts;
   for (const char16_t* day : {u"2024-03-05", u"2024-03-06", u"2024-03-05", u"2024-04-01"}) {
-    I_Value* current = field->get_ValueForUpdate(kValueAccess_ForAdd);
-    current->put_String(String(day));
-    texts.push_back(current->get_String(-1));
-    table.AppendRecord(*field);
+    table.AddRecord([&] {
+      I_Value* current = field->get_ValueForUpdate(kValueAccess_ForAdd);
+      current->put_String(String(day));
+      texts.push_back(current->get_String(-1));
+    });
   }
   field->ReadValue(1);
   smart_ptr<I_Value> date = field->get_Value()->Clone(true);
