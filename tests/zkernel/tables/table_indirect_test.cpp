@@ -16,7 +16,7 @@
 
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/enode.h"
 #include "zkernel/tables/join_table.h"
@@ -29,19 +29,19 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 using Rows = std::vector<uint32_t>;
 
 // A stored table of two Long columns, "a" (nullable) and "b".
 struct Base {
   smart_ptr<Table> table{new Table(nullptr, String(u"base"), 7, kTableStorage_Separate)};
-  smart_ptr<TestField> a{new TestField(String(u"a"))};
-  smart_ptr<TestField> b{new TestField(String(u"b"))};
+  smart_ptr<Field_Imp> a;
+  smart_ptr<Field_Imp> b;
 
   Base() {
     table->get_TableStorage()->Create();
-    a->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
-    b->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    a = MadeField(*table, u"a", kTypeLong, kFieldFlagNullable);
+    b = MadeField(*table, u"b", kTypeLong, 0);
   }
   uint32_t Add(std::optional<int32_t> va, int32_t vb) {
     if (va)
@@ -139,8 +139,7 @@ TEST_F(IndirectTableTest, RowWhoseBaseRecordWentFailsToLoad) {
 TEST_F(IndirectTableTest, ViewHoldingTheLastReferenceToItsBaseGoesCleanly) {
   smart_ptr<Table> only(new Table(nullptr, String(u"only"), 11, kTableStorage_Separate));
   only->get_TableStorage()->Create();
-  smart_ptr<TestField> field(new TestField(String(u"x")));
-  field->FinishCreate(only.get(), kTypeLong, 0, nullptr);
+  smart_ptr<Field_Imp> field = MadeField(*only, u"x", kTypeLong, 0);
   only->AddRecord();
   smart_ptr<Table_Indirect> lone = MakeView(only, {1});
   field = nullptr;
