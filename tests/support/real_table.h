@@ -3,9 +3,9 @@
 // every table is temporary), or in files of a fresh folder when a test closes
 // the database and opens it again or needs a permanent table. A table of no
 // database (permanent, its files in memory) serves what a field does without
-// one. Fields are made by the table's own factory (CreateField by
-// type, flags and properties); a field class of a test's own joins the table
-// the way the factory's fields do. Records go through the table's record path.
+// one. Fields are made by the table's own factory (CreateField by type, flags
+// and properties); a field class of a test's own joins the table the way the
+// factory's fields do. Records go through the table's record path.
 #pragma once
 
 #include <bit>
@@ -157,7 +157,7 @@ class RealTable {
  private:
   smart_ptr<Database> MakeDatabase() const {
     smart_ptr<Database> database(new Database(onDisk() ? kStorage_Disk : kStorage_RAM, false));
-    std::string const path = onDisk() ? mFolder->path() + "/table.zdb" : std::string("table.zdb");
+    std::string const path = onDisk() ? *mFolder / "table.zdb" : std::string("table.zdb");
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
     if (onDisk()) database->put_SegmentSize(4096);
     return database;

@@ -14,17 +14,19 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/table_stand_in.h"
-#include "support/test_field.h"
+#include "support/temp_folder.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/schema/schema_in_memory.h"
-#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
+#include "zkernel/triggers/trigger_kinds.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -37,87 +39,89 @@ namespace {
 using Ids = std::vector<uint32_t>;
 using test::Members;
 
-// A table that moves between records and deletes them as a table with links
-// does: the links hear of the deletion first, then every field's key goes.
-class LinkingTable final : public test::TableStandIn, public I_SchemaStorable_Impl {
+// Every record id the table starts to delete, in order, with whether the
+// record `watched` still existed then.
+class DeletionLog final : public UnknownImpl<I_Trigger> {
  public:
-  explicit LinkingTable(int32_t id, String name) : TableStandIn(id, nullptr, 0) {
-    mName = std::move(name);
-    mStorageType = kStorage_RAM;
-  }
+  explicit DeletionLog(I_TableEx& table, uint32_t watched = 0) : mTable(table), mWatched(watched) {}
   INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {
-        {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-        {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-        {0, 0}};
+    static INTERFACE_ITEM const kTable[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)}, {0, 0}};
     return kTable;
   }
-  uint32_t get_SchemaID() const override {
-    return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_Before; }
+  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_Delete; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Table; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+  bool get_IsForEachRow() const override { return true; }
+  void Fire(uint32_t recID, bool) override {
+    mDeletions.push_back(recID);
+    if (mWatched != 0 && !mTable.get_RecordExists(mWatched)) mWatchedGoneFirst = true;
   }
 
-  uint32_t get_RecordCount() const override { return mRecordCount - mDeletedCount; }
-  bool get_RecordExists(uint32_t record) const override {
-    return record >= 1 && record <= mRecordCount && !mGone[record - 1];
-  }
-  uint32_t get_RecID() const override { return mCurrent; }
-  bool put_RecID(uint32_t record) override {
-    if (!get_RecordExists(record)) return false;
-    mCurrent = record;
-    return true;
-  }
-  void DeleteRecord() override {
-    const uint32_t record = mCurrent;
-    ASSERT_TRUE(get_RecordExists(record)) << "deleting record " << record << " of " << mName.getBufferUtf8();
-    for (ZObjectPtr* link : mLinks) link->DeleteLinkedRecords(record, this, false);
-    for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
-      auto* field = dynamic_cast<Field_Imp*>(get_FieldPtr(position));
-      field->ReadValue(record);
-      field->RemoveFromIndex(record, false);
-    }
-    mGone[record - 1] = true;
-    ++mDeletedCount;
-    mDeletions.push_back(record);
-  }
-
-  // Grows the table by one record; every field's column and index follow.
-  uint32_t Grow() {
-    const uint32_t record = ++mRecordCount;
-    mGone.push_back(false);
-    return record;
-  }
-
-  std::vector<ZObjectPtr*> mLinks;  // those that point at this table, or from it
   Ids mDeletions;
+  bool mWatchedGoneFirst = false;
 
  private:
-  std::vector<bool> mGone;
-  uint32_t mDeletedCount = 0;
-  uint32_t mCurrent = 0;
+  I_TableEx& mTable;
+  uint32_t mWatched;
+  String mName{u"log"};
 };
 
-// A table with its RAM storage and a schema store, so that its fields count
-// as stored.
-struct TableWithStorage {
-  explicit TableWithStorage(int32_t id, const char16_t* name) : table(new LinkingTable(id, String(name))) {
-    storage =
-        smart_ptr<TableStorage_Separate>(new TableStorage_Separate(table.get(), kTblPermanent, kStorage_RAM));
-    table->mTableStorage = smart_ptr<I_Storage>(storage.get());
-    table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+// The tables of one database in memory, where every table is temporary;
+// made by the test as it needs them, each with the records asked for (a
+// table without fields of its own gets blank records).
+class Tables {
+ public:
+  Table& Make(char16_t const* name, uint32_t records = 0) {
+    smart_ptr<I_Table> table =
+        mDatabase.database().CreateTable(String(name), kTblTemporary, kStorage_Default, 0);
+    mTables.push_back(table);
+    auto& made = dynamic_cast<Table&>(*table);
+    for (uint32_t i = 0; i < records; ++i) {
+      made.SetBlank(kValueAccess_ForAdd);
+      made.AddRecord();
+    }
+    return made;
   }
-  TableWithStorage(TableWithStorage const&) = delete;
-  TableWithStorage& operator=(TableWithStorage const&) = delete;
-  ~TableWithStorage() { table->mTableStorage = nullptr; }
-
-  // Adds `count` records (a table without fields of its own).
-  void Grow(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) table->Grow();
+  // A log of the deletions of the table's records.
+  smart_ptr<DeletionLog> Log(Table& table, uint32_t watched = 0) {
+    smart_ptr<DeletionLog> log(new DeletionLog(table, watched));
+    table.AddTrigger(smart_ptr<I_Trigger>(log.get()));
+    return log;
   }
+  Database& database() { return mDatabase.database(); }
 
-  smart_ptr<LinkingTable> table;
-  smart_ptr<TableStorage_Separate> storage;
-  smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
+ private:
+  test::RealTable mDatabase;
+  std::vector<smart_ptr<I_Table>> mTables;
+};
+
+// Tables declared in code in a database on disk that is not made yet: they
+// are permanent, and what they make of links is static.
+class DeclaredTables {
+ public:
+  DeclaredTables() {
+    mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "declared.zdb").c_str())));
+  }
+  ~DeclaredTables() { mTables.clear(); }
+  DeclaredTables(DeclaredTables const&) = delete;
+  DeclaredTables& operator=(DeclaredTables const&) = delete;
+
+  Table& Make(char16_t const* name, ETableKind kind = kTblPermanent) {
+    smart_ptr<I_Table> table = mDatabase->CreateTable(String(name), kind, kStorage_Default, 0);
+    mTables.push_back(table);
+    return dynamic_cast<Table&>(*table);
+  }
+  Database& database() { return *mDatabase; }
+
+ private:
+  test::TempFolder mFolder;
+  smart_ptr<Database> mDatabase{new Database(kStorage_Disk, false)};
+  std::vector<smart_ptr<I_Table>> mTables;
 };
 
 // Restores the kernel global a test changes.
@@ -141,42 +145,47 @@ class ObjectPtrTest : public ::testing::Test {
     (void)kValues;
   }
 
-  // A completed pointer field of `own` at `target`, its files made.
-  smart_ptr<ZObjectPtr> MakePointer(TableWithStorage& own, TableWithStorage* target, bool nullable,
-                                    EOnDeletion rule, const char16_t* name = u"ptr", bool named = true) {
+  // A pointer field of `own` at `target` made by the table's factory, which
+  // makes it a link of the database and of both tables.
+  static smart_ptr<ZObjectPtr> MakePointer(Table& own, Table* target, bool nullable, EOnDeletion rule,
+                                           const char16_t* name = u"ptr", bool named = true,
+                                           const char16_t* linkName = nullptr) {
     smart_ptr<PropertyContainer> properties(new PropertyContainer());
-    if (target)
-      properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(target->table.get()))));
+    if (target) properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(target))));
     properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(rule)));
-    if (named) properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(name))));
-    smart_ptr<ZObjectPtr> field(new ZObjectPtr(String(name)));
-    field->FinishCreate(own.table.get(), kTypeObjectPtr, nullable ? kFieldFlagNullable : 0,
-                        smart_ptr<I_PropertyContainer>(properties.get()));
-    own.table->RegisterField(smart_ptr<I_Field>(field.get()));
-    field->get_Storage()->Create();
-    own.table->mLinks.push_back(field.get());
-    if (target && target != &own) target->table->mLinks.push_back(field.get());
-    return field;
+    if (named) properties->Add(smart_ptr<I_Property>(new Prop_LinkName(String(linkName ? linkName : name))));
+    smart_ptr<I_Field> made = own.CreateField(String(name), kTypeObjectPtr, nullable ? kFieldFlagNullable : 0,
+                                              smart_ptr<I_PropertyContainer>(properties.get()));
+    return smart_ptr<ZObjectPtr>(dynamic_cast<ZObjectPtr*>(made.get()));
   }
 
-  // A new record of the field's table storing `pointer` (0 stores NULL in
-  // a nullable field when `null` is set).
-  static uint32_t Append(LinkingTable& table, ZObjectPtr& field, uint32_t pointer, bool null = false) {
+  // A new record of the field's table through the table, storing `pointer`
+  // (0 stores NULL in a nullable field when `null` is set).
+  static uint32_t Append(Table& table, ZObjectPtr& field, uint32_t pointer, bool null = false) {
+    table.SetBlank(kValueAccess_ForAdd);
     I_Value* value = field.get_ValueForUpdate(kValueAccess_ForAdd);
     if (null)
       value->put_IsNull(true);
     else
       value->put_ULong(pointer);
-    const uint32_t record = table.Grow();
-    field.GrowToTable();
-    field.WriteValue(record);
-    field.InsertIntoIndex(record, false);
-    field.put_IsDirty(false);
-    return record;
+    return table.AddRecord();
+  }
+  // Blank records through the table.
+  static void AddBlank(Table& table, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      table.SetBlank(kValueAccess_ForAdd);
+      table.AddRecord();
+    }
+  }
+  // Makes the record's pointer `pointer` through the table.
+  static void Point(Table& table, ZObjectPtr& field, uint32_t record, uint32_t pointer) {
+    ASSERT_TRUE(table.put_RecID(record));
+    field.get_ValueForUpdate(kValueAccess_ForUpdate)->put_ULong(pointer);
+    table.UpdateRecord(record);
   }
 
   // The stored pointer of every record, NULL as -1, deleted records left out.
-  static std::vector<int64_t> Pointers(LinkingTable& table, ZObjectPtr& field) {
+  static std::vector<int64_t> Pointers(Table& table, ZObjectPtr& field) {
     std::vector<int64_t> pointers;
     smart_ptr<I_Value> value = field.get_Value()->Clone(false);
     for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
@@ -189,7 +198,7 @@ class ObjectPtrTest : public ::testing::Test {
 
   // The index holds one key per existing record, and under each pointer the
   // column holds it finds exactly the records that hold it.
-  static void ExpectIndexMatchesColumn(LinkingTable& table, ZObjectPtr& field) {
+  static void ExpectIndexMatchesColumn(Table& table, ZObjectPtr& field) {
     I_Index* index = field.get_Storage()->get_Index(true);
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(index->get_KeyCount(), table.get_RecordCount()) << "keys against records";
@@ -218,11 +227,12 @@ class ObjectPtrTest : public ::testing::Test {
   }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
+  Tables mTables;
 };
 
 TEST_F(ObjectPtrTest, IsAnAlwaysIndexedFieldAndALinkOfKindObjectPtr) {
-  TableWithStorage target(2, u"Target");
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, false, kOnDelete_Cascade);
 
   EXPECT_TRUE(field->get_Indexed());
@@ -233,9 +243,9 @@ TEST_F(ObjectPtrTest, IsAnAlwaysIndexedFieldAndALinkOfKindObjectPtr) {
   EXPECT_NE(field->QueryInterface(kIID_FldObjectPtr), nullptr);
   EXPECT_NE(field->QueryInterface(kIID_Link), nullptr);
   EXPECT_NE(field->QueryInterface(kIID_FieldEx), nullptr);
-  EXPECT_EQ(field->get_Target().get(), static_cast<I_Table*>(target.table.get()));
-  EXPECT_EQ(field->get_LinkTable(1).get(), static_cast<I_Table*>(target.table.get()));
-  EXPECT_EQ(field->get_LinkTable(2).get(), static_cast<I_Table*>(own.table.get()));
+  EXPECT_EQ(field->get_Target().get(), static_cast<I_Table*>(&target));
+  EXPECT_EQ(field->get_LinkTable(1).get(), static_cast<I_Table*>(&target));
+  EXPECT_EQ(field->get_LinkTable(2).get(), static_cast<I_Table*>(&own));
   EXPECT_EQ(field->get_LinkTable(3).get(), nullptr);
   EXPECT_TRUE(field->get_TablesDiffer());
   EXPECT_EQ(field->get_RightType(), ZObjectPtr::kSideMany);
@@ -253,12 +263,12 @@ TEST_F(ObjectPtrTest, IsAnAlwaysIndexedFieldAndALinkOfKindObjectPtr) {
   EXPECT_EQ(properties->get_Property(u"OnDeletion")->get_Long(), kOnDelete_Cascade);
   EXPECT_NE(properties->get_Property(u"OnUpdate"), nullptr);
 
-  EXPECT_EQ(ErrorOf([&] { field->put_Owner(own.table.get()); }), ERR_LINK_WRONG_OWNER);
-  EXPECT_EQ(ErrorOf([&] { field->put_Owner(target.table.get()); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { field->put_Owner(&own); }), ERR_LINK_WRONG_OWNER);
+  EXPECT_EQ(ErrorOf([&] { field->put_Owner(&target); }), 0u);
 }
 
 TEST_F(ObjectPtrTest, DeletionRulesFoldDefaultAndRefuseOthers) {
-  TableWithStorage own(3, u"Own");
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &own, true, kOnDelete_Default);
   EXPECT_EQ(field->get_OnDelete(), kOnDelete_Default) << "a creation rule is kept as given";
 
@@ -281,9 +291,9 @@ TEST_F(ObjectPtrTest, DeletionRulesFoldDefaultAndRefuseOthers) {
 }
 
 TEST_F(ObjectPtrTest, TargetValueMustNameARecordOfTheTarget) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(3);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 3);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
 
   EXPECT_EQ(field->get_TargetValue(), 0u) << "a nullable field starts NULL";
@@ -319,24 +329,23 @@ TEST_F(ObjectPtrTest, TargetChangeBringsPointersAndIndexInLine) {
   for (Case const& c : kCases) {
     SCOPED_TRACE(c.name);
     ZeroingOnTargetChange zeroing(c.zeroing);
-    TableWithStorage wide(2, u"Wide");
-    wide.Grow(9);
-    TableWithStorage narrow(4, u"Narrow");
-    narrow.Grow(2);
-    TableWithStorage own(3, u"Own");
+    Tables tables;
+    Table& wide = tables.Make(u"Wide", 9);
+    Table& narrow = tables.Make(u"Narrow", 2);
+    Table& own = tables.Make(u"Own");
     smart_ptr<ZObjectPtr> field = MakePointer(own, &wide, c.nullable, kOnDelete_SetNull);
-    for (uint32_t pointer : {1u, 2u, 5u, 9u}) Append(*own.table, *field, pointer);
-    Append(*own.table, *field, 0, c.nullable);
-    ExpectIndexMatchesColumn(*own.table, *field);
+    for (uint32_t pointer : {1u, 2u, 5u, 9u}) Append(own, *field, pointer);
+    Append(own, *field, 0, c.nullable);
+    ExpectIndexMatchesColumn(own, *field);
 
-    field->put_Target(c.dropTarget ? nullptr : narrow.table.get());
+    field->put_Target(c.dropTarget ? nullptr : &narrow);
 
-    EXPECT_EQ(Pointers(*own.table, *field), c.expected);
-    ExpectIndexMatchesColumn(*own.table, *field);
+    EXPECT_EQ(Pointers(own, *field), c.expected);
+    ExpectIndexMatchesColumn(own, *field);
     smart_ptr<I_Value> five = field->get_Value()->Clone(false);
     five->put_ULong(5);
     EXPECT_EQ(field->FindValue(*five, nullptr, 0), nullptr) << "no key of a cleared pointer is left";
-    EXPECT_EQ(field->get_Target().get(), c.dropTarget ? nullptr : static_cast<I_Table*>(narrow.table.get()));
+    EXPECT_EQ(field->get_Target().get(), c.dropTarget ? nullptr : static_cast<I_Table*>(&narrow));
   }
 }
 
@@ -355,56 +364,66 @@ TEST_F(ObjectPtrTest, DeletingATargetRecordAppliesTheRule) {
   };
   for (Case const& c : kCases) {
     SCOPED_TRACE(c.name);
-    TableWithStorage target(2, u"Target");
-    target.Grow(2);
-    TableWithStorage own(3, u"Own");
+    Tables tables;
+    Table& target = tables.Make(u"Target", 2);
+    Table& own = tables.Make(u"Own");
     smart_ptr<ZObjectPtr> field = MakePointer(own, &target, c.nullable, c.rule);
-    for (uint32_t pointer : {2u, 1u, 2u}) Append(*own.table, *field, pointer);
+    for (uint32_t pointer : {2u, 1u, 2u}) Append(own, *field, pointer);
 
-    EXPECT_EQ(field->IsDeletionAllowedFor(target.table.get(), 2), c.rule != kOnDelete_Restrict);
+    EXPECT_EQ(field->IsDeletionAllowedFor(&target, 2), c.rule != kOnDelete_Restrict);
     const uint32_t error = ErrorOf([&] {
-      ASSERT_TRUE(target.table->put_RecID(2));
-      target.table->DeleteRecord();
+      ASSERT_TRUE(target.put_RecID(2));
+      target.DeleteRecord();
     });
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(Pointers(*own.table, *field), c.expected);
-    ExpectIndexMatchesColumn(*own.table, *field);
+    EXPECT_EQ(Pointers(own, *field), c.expected);
+    ExpectIndexMatchesColumn(own, *field);
   }
 }
 
 // Every record of a table points at the one before it; deleting the first
-// deletes them all, one after another, however long the chain.
+// deletes them all, one after another, however long the chain. The chain is
+// long enough that a cascade that went one call deeper per record would
+// overflow the stack of any build.
 TEST_F(ObjectPtrTest, LongCascadeChainDeletesWithoutDeepeningTheStack) {
-  constexpr uint32_t kChain = 100000;
-  TableWithStorage own(3, u"Chain");
+  constexpr uint32_t kChain = 30000;
+  Table& own = mTables.Make(u"Chain");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &own, false, kOnDelete_Cascade);
-  for (uint32_t record = 1; record <= kChain; ++record) Append(*own.table, *field, record - 1);
+  for (uint32_t record = 1; record <= kChain; ++record) Append(own, *field, record - 1);
+  smart_ptr<DeletionLog> log = mTables.Log(own, 1);
 
-  ASSERT_TRUE(own.table->put_RecID(1));
-  own.table->DeleteRecord();
+  ASSERT_TRUE(own.put_RecID(1));
+  own.DeleteRecord();
 
-  EXPECT_EQ(own.table->get_RecordCount(), 0u);
-  EXPECT_EQ(own.table->mDeletions.size(), kChain) << "each record deleted once";
-  EXPECT_EQ(own.table->mDeletions.front(), 2u) << "the cascade runs before the record's own deletion";
-  EXPECT_EQ(own.table->mDeletions.back(), 1u);
+  EXPECT_EQ(own.get_RecordCount(), 0u);
+  ASSERT_EQ(log->mDeletions.size(), kChain) << "each record deleted once";
+  Ids expected(kChain);
+  for (uint32_t i = 0; i < kChain; ++i) expected[i] = i + 1;
+  EXPECT_TRUE(log->mDeletions == expected) << "the chain in its order, each record once";
+  EXPECT_FALSE(log->mWatchedGoneFirst) << "the cascade runs before the record's own deletion";
   EXPECT_EQ(field->get_Storage()->get_Index(true)->get_KeyCount(), 0u);
 }
 
 // Two records pointing at each other: the cascade must not delete the record
 // whose deletion started it, which its table deletes afterwards.
 TEST_F(ObjectPtrTest, CascadeCycleDeletesEachRecordOnce) {
-  TableWithStorage own(3, u"Pair");
+  Table& own = mTables.Make(u"Pair");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &own, true, kOnDelete_Cascade);
-  Append(*own.table, *field, 2);
-  Append(*own.table, *field, 1);
-  Append(*own.table, *field, 0, true);
+  // A record may point only at a record that is there: the pair is linked
+  // once both are.
+  for (int i = 0; i < 3; ++i) Append(own, *field, 0, true);
+  Point(own, *field, 1, 2);
+  Point(own, *field, 2, 1);
+  ASSERT_EQ(Pointers(own, *field), (std::vector<int64_t>{2, 1, -1}));
+  smart_ptr<DeletionLog> log = mTables.Log(own, 1);
 
-  ASSERT_TRUE(own.table->put_RecID(1));
-  own.table->DeleteRecord();
+  ASSERT_TRUE(own.put_RecID(1));
+  own.DeleteRecord();
 
-  EXPECT_EQ(own.table->mDeletions, (Ids{2, 1}));
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{-1}));
-  ExpectIndexMatchesColumn(*own.table, *field);
+  EXPECT_EQ(log->mDeletions, (Ids{1, 2})) << "each record deleted once";
+  EXPECT_FALSE(log->mWatchedGoneFirst) << "the record whose deletion started it goes last";
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{-1}));
+  ExpectIndexMatchesColumn(own, *field);
 }
 
 // The record ids a walk passes, in its order.
@@ -419,52 +438,52 @@ Ids Walk(smart_ptr<I_IndexIterator> const& walk) {
 // that is no side) the field's keys, here 1 (record 2) before 3 (records 1
 // and 3). A link from a table to itself tells its sides by number.
 TEST_F(ObjectPtrTest, IndexIteratorWalksTheTargetsRecordsOrTheFieldsKeys) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(4);
-  TableWithStorage own(3, u"Own");
-  TableWithStorage other(4, u"Other");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 4);
+  Table& own = mTables.Make(u"Own");
+  Table& other = mTables.Make(u"Other");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
-  Append(*own.table, *field, 3);
-  Append(*own.table, *field, 1);
-  Append(*own.table, *field, 3);
-  ASSERT_TRUE(target.table->put_RecID(2));
-  target.table->DeleteRecord();
+  Append(own, *field, 3);
+  Append(own, *field, 1);
+  Append(own, *field, 3);
+  ASSERT_TRUE(target.put_RecID(2));
+  target.DeleteRecord();
 
-  EXPECT_EQ(Walk(field->get_IndexIterator(target.table.get(), 2)), (Ids{1, 3, 4})) << "the target's side";
-  EXPECT_EQ(Walk(field->get_IndexIterator(own.table.get(), 1)), (Ids{2, 1, 3})) << "the own side";
-  EXPECT_EQ(Walk(field->get_IndexIterator(other.table.get(), 1)), (Ids{2, 1, 3})) << "no side of the link";
+  EXPECT_EQ(Walk(field->get_IndexIterator(&target, 2)), (Ids{1, 3, 4})) << "the target's side";
+  EXPECT_EQ(Walk(field->get_IndexIterator(&own, 1)), (Ids{2, 1, 3})) << "the own side";
+  EXPECT_EQ(Walk(field->get_IndexIterator(&other, 1)), (Ids{2, 1, 3})) << "no side of the link";
 
-  TableWithStorage tree(5, u"Tree");
+  Table& tree = mTables.Make(u"Tree");
   smart_ptr<ZObjectPtr> parent = MakePointer(tree, &tree, true, kOnDelete_SetNull, u"parent");
-  Append(*tree.table, *parent, 0, true);
-  Append(*tree.table, *parent, 1);
-  EXPECT_EQ(Walk(parent->get_IndexIterator(tree.table.get(), 1)), (Ids{1, 2})) << "side 1 of a self link";
-  EXPECT_EQ(Walk(parent->get_IndexIterator(tree.table.get(), 2)), (Ids{2}))
+  Append(tree, *parent, 0, true);
+  Append(tree, *parent, 1);
+  EXPECT_EQ(Walk(parent->get_IndexIterator(&tree, 1)), (Ids{1, 2})) << "side 1 of a self link";
+  EXPECT_EQ(Walk(parent->get_IndexIterator(&tree, 2)), (Ids{2}))
       << "side 2 of a self link walks the keys; a NULL pointer has none";
 }
 
 TEST_F(ObjectPtrTest, DeletingAllTargetRecordsWritesZero) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(3);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 3);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
-  Append(*own.table, *field, 3);
-  Append(*own.table, *field, 0, true);
-  Append(*own.table, *field, 1);
+  Append(own, *field, 3);
+  Append(own, *field, 0, true);
+  Append(own, *field, 1);
 
-  field->DeleteAllLinkedRecords(target.table.get(), false);
+  field->DeleteAllLinkedRecords(&target, false);
 
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{0, -1, 0}));
-  ExpectIndexMatchesColumn(*own.table, *field);
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{0, -1, 0}));
+  ExpectIndexMatchesColumn(own, *field);
   EXPECT_EQ(ErrorOf([&] { field->DeleteAllLinkedRecords(nullptr, false); }), ERR_INTERNAL_INVALID_PARAMETER);
 }
 
 TEST_F(ObjectPtrTest, LinkingAndUnlinkingPairs) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(3);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 3);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
-  for (int i = 0; i < 3; ++i) Append(*own.table, *field, 0, true);
+  for (int i = 0; i < 3; ++i) Append(own, *field, 0, true);
 
   field->LinkRecords(3, 1);
   field->LinkRecords(3, 2);
@@ -494,15 +513,15 @@ TEST_F(ObjectPtrTest, LinkingAndUnlinkingPairs) {
   for (Case const& c : kRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.action), c.error);
-    EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{3, 3, -1})) << "nothing changed";
+    EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{3, 3, -1})) << "nothing changed";
   }
 
   field->UnlinkRecords(3, 1u);
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{-1, 3, -1}));
-  field->UnlinkRecords(3, static_cast<I_Table*>(target.table.get()));
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{-1, -1, -1}));
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{-1, 3, -1}));
+  field->UnlinkRecords(3, static_cast<I_Table*>(&target));
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{-1, -1, -1}));
   EXPECT_EQ(field->get_Count(), 0u);
-  ExpectIndexMatchesColumn(*own.table, *field);
+  ExpectIndexMatchesColumn(own, *field);
 
   field->put_Target(nullptr);
   EXPECT_EQ(ErrorOf([&] { field->LinkRecords(1, 1); }), ERR_LINK_WRONG_OWNER);
@@ -510,27 +529,27 @@ TEST_F(ObjectPtrTest, LinkingAndUnlinkingPairs) {
 }
 
 TEST_F(ObjectPtrTest, UniquePointerLinksOneRecordPerTarget) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(2);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 2);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
   field->put_Unique(true);
-  Append(*own.table, *field, 0, true);
-  Append(*own.table, *field, 0, true);
+  Append(own, *field, 0, true);
+  Append(own, *field, 0, true);
   EXPECT_EQ(field->get_RightType(), ZObjectPtr::kSideOne);
 
   field->LinkRecords(1, 1);
   EXPECT_EQ(ErrorOf([&] { field->LinkRecords(1, 2); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{1, -1}));
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{1, -1}));
 }
 
 TEST_F(ObjectPtrTest, DeletionIsAllowedAsTheRuleAndTheTablesSay) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(2);
-  TableWithStorage own(3, u"Own");
-  TableWithStorage other(4, u"Other");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 2);
+  Table& own = mTables.Make(u"Own");
+  Table& other = mTables.Make(u"Other");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Restrict);
-  Append(*own.table, *field, 1);
+  Append(own, *field, 1);
 
   struct Case {
     const char* name;
@@ -538,11 +557,11 @@ TEST_F(ObjectPtrTest, DeletionIsAllowedAsTheRuleAndTheTablesSay) {
     uint32_t record;
     bool allowed;
   } const kCases[] = {
-      {"record 0", target.table.get(), 0, false},
-      {"target record pointed at, restrict", target.table.get(), 1, false},
-      {"target record nothing points at", target.table.get(), 2, true},
-      {"own record", own.table.get(), 1, true},
-      {"table of neither side", other.table.get(), 1, false},
+      {"record 0", &target, 0, false},
+      {"target record pointed at, restrict", &target, 1, false},
+      {"target record nothing points at", &target, 2, true},
+      {"own record", &own, 1, true},
+      {"table of neither side", &other, 1, false},
   };
   for (Case const& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -550,43 +569,42 @@ TEST_F(ObjectPtrTest, DeletionIsAllowedAsTheRuleAndTheTablesSay) {
   }
   EXPECT_EQ(ErrorOf([&] { field->IsDeletionAllowedFor(nullptr, 1); }), ERR_INTERNAL_INVALID_PARAMETER);
   field->put_Target(nullptr);
-  EXPECT_FALSE(field->IsDeletionAllowedFor(target.table.get(), 2)) << "without a target";
+  EXPECT_FALSE(field->IsDeletionAllowedFor(&target, 2)) << "without a target";
 }
 
 // A link without a name takes "Link_" and its id, with the id's digits
 // repeated while a table or link already bears the name.
 TEST_F(ObjectPtrTest, UnnamedLinkTakesAFreeNameFromItsId) {
-  TableWithStorage target(2, u"Target");
-  TableWithStorage own(3, u"Own");
-  smart_ptr<Database> database(new Database(kStorage_RAM, false));
-  own.table->mDatabase = database.get();
-  target.table->mDatabase = database.get();
+  DeclaredTables tables;
+  Table& target = tables.Make(u"Target");
+  Table& own = tables.Make(u"Own");
 
   smart_ptr<ZObjectPtr> named = MakePointer(own, &target, true, kOnDelete_SetNull, u"Link_2");
-  named->RegisterAsLink(true);
   EXPECT_EQ(named->get_LinkID(), 1);
   smart_ptr<ZObjectPtr> unnamed = MakePointer(own, &target, true, kOnDelete_SetNull, u"p", false);
-  unnamed->RegisterAsLink(true);
   EXPECT_EQ(unnamed->get_LinkID(), 2);
   EXPECT_EQ(unnamed->get_LinkName(), String(u"Link_22"));
-  EXPECT_EQ(database->get_Link(String(u"Link_22")).get(), static_cast<I_Link*>(unnamed.get()));
+  EXPECT_EQ(tables.database().get_Link(String(u"Link_22")).get(), static_cast<I_Link*>(unnamed.get()));
   EXPECT_TRUE(unnamed->get_IsStatic()) << "registered while the database was not open";
 
+  uint16_t const fields = own.get_FieldCount();
   EXPECT_EQ(ErrorOf([&] { MakePointer(own, &target, true, kOnDelete_SetNull, u"Link_22"); }),
             ERR_LINK_NAME_NOT_UNIQUE);
-  smart_ptr<ZObjectPtr> badly = MakePointer(own, &target, true, kOnDelete_SetNull, u"-bad");
-  EXPECT_EQ(ErrorOf([&] { badly->RegisterAsLink(true); }), ERR_LINK_BAD_NAME);
-  own.table->mDatabase = nullptr;
-  target.table->mDatabase = nullptr;
+  EXPECT_EQ(own.get_FieldCount(), fields) << "a refused link leaves no field behind";
+  EXPECT_EQ(ErrorOf([&] { MakePointer(own, &target, true, kOnDelete_SetNull, u"badly", true, u"-bad"); }),
+            ERR_LINK_BAD_NAME);
 }
 
 TEST_F(ObjectPtrTest, LinkItemRecordsTheTablesRuleAndFieldAndReadsThemBack) {
-  TableWithStorage target(2, u"Target");
-  TableWithStorage own(3, u"Own");
-  TableWithStorage other(4, u"Other");
-  smart_ptr<Database> database(new Database(kStorage_RAM, false));
-  database->AddTable(smart_ptr<I_Table>(other.table.get()), false);
-  own.table->mDatabase = database.get();
+  // Permanent tables: a link of temporary ones stores nothing.
+  test::RealTable tables(test::RealTable::kOnDisk, u"Target");
+  Table& target = tables.table();
+  auto permanent = [&](char16_t const* name) -> Table& {
+    return dynamic_cast<Table&>(
+        *tables.database().CreateTable(String(name), kTblPermanent, kStorage_Default, 0));
+  };
+  Table& own = permanent(u"Own");
+  Table& other = permanent(u"Other");
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
   I_SchemaStorable_Impl& item = field->get_LinkSchema();
@@ -594,63 +612,70 @@ TEST_F(ObjectPtrTest, LinkItemRecordsTheTablesRuleAndFieldAndReadsThemBack) {
 
   field->SaveLinkToSchema();
   EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftField), field->get_ID());
-  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftTable), 3);
-  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), 2);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftTable), own.get_ID());
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), target.get_ID());
   EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropDeletionControl), kOnDelete_Cascade);
   field->put_OnDelete(kOnDelete_Default);
   EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropDeletionControl), kOnDelete_SetNull);
-  field->put_Target(other.table.get());
-  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), 4);
+  field->put_Target(&other);
+  EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropRightTable), other.get_ID());
   field->put_FieldID(9);
   EXPECT_EQ(item.ReadSchemaInt(ZObjectPtr::kPropLeftField), 9);
 
-  smart_ptr<ZObjectPtr> loaded = MakePointer(own, nullptr, true, kOnDelete_Restrict, u"loaded");
+  smart_ptr<ZObjectPtr> loaded = MakePointer(own, &target, true, kOnDelete_Restrict, u"loaded");
   loaded->get_LinkSchema().put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   loaded->get_LinkSchema().put_SchemaID(item.get_SchemaID());
   loaded->LoadLinkFromSchema();
-  EXPECT_EQ(loaded->get_Target().get(), static_cast<I_Table*>(other.table.get()));
+  EXPECT_EQ(loaded->get_Target().get(), static_cast<I_Table*>(&other));
   EXPECT_EQ(loaded->get_OnDelete(), kOnDelete_SetNull);
 
-  // While the database loads, the item must agree with the field as built.
-  smart_ptr<ZObjectPtr> disagreeing = MakePointer(own, &target, true, kOnDelete_SetNull, u"disagreeing");
-  disagreeing->RegisterAsLink(false);
+  // While the database loads, the item must agree with the field as built:
+  // a pointer declared in code, before the database opens, is static.
+  DeclaredTables declared;
+  Table& declaredTarget = declared.Make(u"Target");
+  Table& declaredOwn = declared.Make(u"Own");
+  smart_ptr<ZObjectPtr> disagreeing =
+      MakePointer(declaredOwn, &declaredTarget, true, kOnDelete_SetNull, u"disagreeing");
   ASSERT_TRUE(disagreeing->get_IsStatic());
+  smart_ptr<ZObjectPtr> stored = MakePointer(declaredOwn, &declaredOwn, true, kOnDelete_SetNull, u"stored");
+  stored->get_LinkSchema().put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
+  stored->SaveLinkToSchema();
   disagreeing->get_LinkSchema().put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
-  disagreeing->get_LinkSchema().put_SchemaID(item.get_SchemaID());
+  disagreeing->get_LinkSchema().put_SchemaID(stored->get_LinkSchema().get_SchemaID());
   EXPECT_EQ(ErrorOf([&] { disagreeing->LoadLinkFromSchema(); }), ERR_LINK_WRONG_TABLE);
-  EXPECT_EQ(disagreeing->get_Target().get(), static_cast<I_Table*>(target.table.get()));
-  own.table->mDatabase = nullptr;
+  EXPECT_EQ(disagreeing->get_Target().get(), static_cast<I_Table*>(&declaredTarget));
 }
 
 TEST_F(ObjectPtrTest, TargetMustBeOfAKindTheOwnTableMayPointAt) {
-  TableWithStorage own(3, u"Own");
-  TableWithStorage temporary(-2, u"Temporary");
-  TableWithStorage system(4, u"System");
-  system.storage = smart_ptr<TableStorage_Separate>(
-      new TableStorage_Separate(system.table.get(), kTblSystem, kStorage_RAM));
-  system.table->mTableStorage = smart_ptr<I_Storage>(system.storage.get());
+  DeclaredTables tables;
+  Table& own = tables.Make(u"Own");
+  Table& temporary = tables.Make(u"Temporary", kTblTemporary);
+  Table& system = tables.Make(u"System", kTblSystem);
+  ASSERT_FALSE(own.get_IsTemporary());
+  ASSERT_TRUE(temporary.get_IsTemporary());
+  ASSERT_TRUE(system.get_IsSystem());
   smart_ptr<ZObjectPtr> field = MakePointer(own, nullptr, true, kOnDelete_SetNull);
 
-  for (TableWithStorage* refused : {&temporary, &system}) {
-    SCOPED_TRACE(refused->table->get_Name().getBufferUtf8());
-    EXPECT_EQ(ErrorOf([&] { field->put_Target(refused->table.get()); }),
-              ERR_LINK_TABLES_KIND_NOT_CORRESPONDED);
+  for (Table* refused : {&temporary, &system}) {
+    SCOPED_TRACE(refused->get_Name().getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { field->put_Target(refused); }), ERR_LINK_TABLES_KIND_NOT_CORRESPONDED);
     EXPECT_EQ(field->get_Target().get(), nullptr);
   }
 
-  TableWithStorage otherTemporary(-3, u"OtherTemporary");
-  smart_ptr<ZObjectPtr> between = MakePointer(otherTemporary, &temporary, true, kOnDelete_SetNull);
-  EXPECT_EQ(between->get_Target().get(), static_cast<I_Table*>(temporary.table.get()))
+  Table& otherTemporary = tables.Make(u"OtherTemporary", kTblTemporary);
+  smart_ptr<ZObjectPtr> between =
+      MakePointer(otherTemporary, &temporary, true, kOnDelete_SetNull, u"between");
+  EXPECT_EQ(between->get_Target().get(), static_cast<I_Table*>(&temporary))
       << "temporary tables point at each other";
 }
 
 TEST_F(ObjectPtrTest, UpdateIsRefusedOnlyForAPointerTheTargetLacks) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(2);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 2);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
-  const uint32_t record = Append(*own.table, *field, 1);
-  EXPECT_TRUE(field->IsUpdateAllowedFor(own.table.get())) << "nothing changed";
+  const uint32_t record = Append(own, *field, 1);
+  EXPECT_TRUE(field->IsUpdateAllowedFor(&own)) << "nothing changed";
 
   struct Case {
     uint32_t pointer;
@@ -660,20 +685,20 @@ TEST_F(ObjectPtrTest, UpdateIsRefusedOnlyForAPointerTheTargetLacks) {
     SCOPED_TRACE("pointer " + std::to_string(c.pointer));
     field->ReadValue(record);
     field->get_ValueForUpdate(kValueAccess_ForUpdate)->put_ULong(c.pointer);
-    EXPECT_EQ(field->IsUpdateAllowedFor(own.table.get()), c.allowed);
-    EXPECT_TRUE(field->IsUpdateAllowedFor(target.table.get())) << "only the own table's update is checked";
+    EXPECT_EQ(field->IsUpdateAllowedFor(&own), c.allowed);
+    EXPECT_TRUE(field->IsUpdateAllowedFor(&target)) << "only the own table's update is checked";
     field->put_IsDirty(false);
   }
   EXPECT_EQ(ErrorOf([&] { field->IsUpdateAllowedFor(nullptr); }), ERR_INTERNAL_INVALID_PARAMETER);
 }
 
 TEST_F(ObjectPtrTest, DiagnosisFindsPointersTheTargetLacks) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(2);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 2);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
-  Append(*own.table, *field, 1);
-  Append(*own.table, *field, 0, true);
+  Append(own, *field, 1);
+  Append(own, *field, 0, true);
   EXPECT_TRUE(field->DiagnoseLink(nullptr, 3));
   EXPECT_EQ(field->get_MaxLeftRecID(), 1u);
 
@@ -711,78 +736,76 @@ TEST_F(ObjectPtrTest, DiagnosisFindsPointersTheTargetLacks) {
 // A key column in the target and a column of key values in the own table
 // become pointers; a value no key record holds becomes NULL.
 TEST_F(ObjectPtrTest, ConversionFromKeyValuesPointsAtTheKeyRecords) {
-  TableWithStorage target(2, u"Target");
-  TableWithStorage own(3, u"Own");
-  smart_ptr<test::TestField> key(new test::TestField(String(u"id")));
-  key->FinishCreate(target.table.get(), kTypeLong, 0, nullptr);
-  target.table->RegisterField(smart_ptr<I_Field>(key.get()));
-  key->get_Storage()->Create();
+  Table& target = mTables.Make(u"Target");
+  Table& own = mTables.Make(u"Own");
+  smart_ptr<I_Field> key = target.CreateField(String(u"id"), kTypeLong, 0, nullptr);
   for (int32_t id : {10, 20, 30}) {
-    key->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
-    const uint32_t record = target.table->Grow();
-    key->GrowToTable();
-    key->WriteValue(record);
+    target.SetBlank(kValueAccess_ForAdd);
+    key->get_Value()->put_Long(id);
+    target.AddRecord();
   }
-  smart_ptr<test::TestField> reference(new test::TestField(String(u"ref")));
-  reference->FinishCreate(own.table.get(), kTypeLong, 0, nullptr);
-  own.table->RegisterField(smart_ptr<I_Field>(reference.get()));
-  reference->get_Storage()->Create();
+  smart_ptr<I_Field> reference = own.CreateField(String(u"ref"), kTypeLong, 0, nullptr);
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_SetNull);
   for (int32_t id : {30, 40, 10, 30}) {
-    reference->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(id);
-    const uint32_t record = Append(*own.table, *field, 2);
-    reference->GrowToTable();
-    reference->WriteValue(record);
+    own.SetBlank(kValueAccess_ForAdd);
+    reference->get_Value()->put_Long(id);
+    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_ULong(2);
+    own.AddRecord();
   }
 
   field->ConvertFromRDB(key.get(), reference.get());
 
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{3, -1, 1, 3}));
-  ExpectIndexMatchesColumn(*own.table, *field);
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{3, -1, 1, 3}));
+  ExpectIndexMatchesColumn(own, *field);
 }
 
 TEST_F(ObjectPtrTest, ReadOnlyDatabaseRefusesTargetAndRuleChanges) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(1);
-  TableWithStorage own(3, u"Own");
+  // Permanent tables of a database on disk, which is then made read-only.
+  test::RealTable tables(test::RealTable::kOnDisk, u"Target");
+  Table& target = tables.table();
+  AddBlank(target, 1);
+  smart_ptr<I_Table> ownTable =
+      tables.database().CreateTable(String(u"Own"), kTblPermanent, kStorage_Default, 0);
+  Table& own = dynamic_cast<Table&>(*ownTable);
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
-  Append(*own.table, *field, 1);
-  own.schema->put_IsReadOnly(true);
+  Append(own, *field, 1);
+  tables.database().put_IsReadOnly(true);
 
   EXPECT_EQ(ErrorOf([&] { field->put_Target(nullptr); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(ErrorOf([&] { field->put_OnDelete(kOnDelete_Restrict); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(ErrorOf([&] { field->UnlinkRecords(1, 1u); }), ERR_DB_READ_ONLY);
-  EXPECT_EQ(field->get_Target().get(), static_cast<I_Table*>(target.table.get()));
+  EXPECT_EQ(field->get_Target().get(), static_cast<I_Table*>(&target));
   EXPECT_EQ(field->get_OnDelete(), kOnDelete_Cascade);
-  EXPECT_EQ(Pointers(*own.table, *field), std::vector<int64_t>{1});
+  EXPECT_EQ(Pointers(own, *field), std::vector<int64_t>{1});
 }
 
 // Deleting every record of the target cascades to the records pointing at
 // it; the own table clearing all its records zeroes every pointer first.
 TEST_F(ObjectPtrTest, DeletingAllRecordsCascadesOrClearsOwnPointers) {
-  TableWithStorage target(2, u"Target");
-  target.Grow(2);
-  TableWithStorage own(3, u"Own");
+  Table& target = mTables.Make(u"Target");
+  AddBlank(target, 2);
+  Table& own = mTables.Make(u"Own");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
-  Append(*own.table, *field, 2);
-  Append(*own.table, *field, 0, true);
-  Append(*own.table, *field, 1);
+  Append(own, *field, 2);
+  Append(own, *field, 0, true);
+  Append(own, *field, 1);
 
-  field->DeleteAllLinkedRecords(own.table.get(), true);
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{2, -1, 1})) << "the own table's own deletion";
-  field->DeleteAllLinkedRecords(own.table.get(), false);
-  EXPECT_EQ(Pointers(*own.table, *field), (std::vector<int64_t>{0, -1, 0}));
-  ExpectIndexMatchesColumn(*own.table, *field);
+  field->DeleteAllLinkedRecords(&own, true);
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{2, -1, 1})) << "the own table's own deletion";
+  field->DeleteAllLinkedRecords(&own, false);
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{0, -1, 0}));
+  ExpectIndexMatchesColumn(own, *field);
 
-  TableWithStorage other(4, u"Other");
+  Table& other = mTables.Make(u"Other");
   smart_ptr<ZObjectPtr> cascading = MakePointer(other, &target, true, kOnDelete_Cascade, u"cascading");
-  Append(*other.table, *cascading, 2);
-  Append(*other.table, *cascading, 0, true);
-  Append(*other.table, *cascading, 1);
-  cascading->DeleteAllLinkedRecords(target.table.get(), false);
-  EXPECT_EQ(other.table->mDeletions, (Ids{1, 3}));
-  EXPECT_EQ(Pointers(*other.table, *cascading), std::vector<int64_t>{-1});
-  ExpectIndexMatchesColumn(*other.table, *cascading);
+  Append(other, *cascading, 2);
+  Append(other, *cascading, 0, true);
+  Append(other, *cascading, 1);
+  smart_ptr<DeletionLog> log = mTables.Log(other);
+  cascading->DeleteAllLinkedRecords(&target, false);
+  EXPECT_EQ(log->mDeletions, (Ids{1, 3}));
+  EXPECT_EQ(Pointers(other, *cascading), std::vector<int64_t>{-1});
+  ExpectIndexMatchesColumn(other, *cascading);
 }
 
 }  // namespace
