@@ -280,10 +280,14 @@ void Table_Indirect::LoadCurrentRecord() {
       uint32_t const recID = static_cast<uint32_t>(column) <= mJoinStorage->get_TableCount()
                                  ? mJoinStorage->get_RowItem(current - 1, static_cast<uint32_t>(column) - 1)
                                  : 0;
-      if (recID == 0)
-        field->SetCurrentNull();
-      else
+      if (recID == 0) {
+        // NULL in the buffer only: the column shares the joined table's
+        // storage, whose record of this row's number is another record.
+        field->put_IsNull(true, kValueAccess_ForUpdate);
+        field->put_IsDirty(false);
+      } else {
         field->ReadValue(recID);
+      }
     }
     return;
   }

@@ -28,7 +28,6 @@ namespace tqr {
 namespace {
 
 using test::ConstraintTable;
-using test::TestField;
 using test::TestLink;
 using Row = std::vector<std::optional<int32_t>>;
 
@@ -52,7 +51,7 @@ class Properties {
     mList->Add(smart_ptr<I_Property>(new PropertyIUnknown(name, smart_ptr<I_Unknown>(object))));
     return *this;
   }
-  Properties& Object(const char16_t* name, TestField* field) {
+  Properties& Object(const char16_t* name, Field_Imp* field) {
     return Object(name, static_cast<I_Field*>(field));
   }
   Properties& Long(const char16_t* name, int32_t value) {
@@ -154,16 +153,15 @@ class ConstraintFactoryTest : public ::testing::Test {
   smart_ptr<I_Constraint> Create(EConstraintKind kind, smart_ptr<const I_PropertyContainer> properties,
                                  const char16_t* name = u"", EConstraintLevel level = kConstraintLevel_Column,
                                  ConstraintTable* table = nullptr) {
-    return CreateConstraint((table ? *table : mTable).TableEx(), String(name), kind, level, false,
-                            std::move(properties));
+    return (table ? *table : mTable).Create(String(name), kind, level, std::move(properties));
   }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   test::TestCheckCompilerScope mCompiler;
   ConstraintTable mTable;
-  smart_ptr<TestField> mA;
-  smart_ptr<TestField> mB;
-  smart_ptr<TestField> mC;
+  smart_ptr<Field_Imp> mA;
+  smart_ptr<Field_Imp> mB;
+  smart_ptr<Field_Imp> mC;
   ForeignKeyLinkMaker mPreviousMaker = nullptr;
 };
 
@@ -248,10 +246,8 @@ TEST_F(ConstraintFactoryTest, AnArrayOfOneFieldIsThatField) {
 
 TEST_F(ConstraintFactoryTest, IndexTypeChoosesTheHashFlagAndItsAbsenceLeavesIt) {
   ConstraintTable table;
-  // A field class that can take a hash index.
-  smart_ptr<TestField> field(new TestField(String(u"h"), 0, kFieldFlagIdentity));
-  field->FinishCreate(&table.table(), kTypeLong, kFieldFlagNullable, nullptr);
-  table->RegisterField(smart_ptr<I_Field>(field.get()));
+  // A text field's class can take a hash index.
+  smart_ptr<Field_Imp> field = table.Add(u"h", kFieldFlagNullable, kTypeString);
   struct Case {
     const char* name;
     std::optional<int32_t> type;
@@ -277,9 +273,7 @@ TEST_F(ConstraintFactoryTest, IndexTypeChoosesTheHashFlagAndItsAbsenceLeavesIt) 
 
 TEST_F(ConstraintFactoryTest, AFailedAdditionPutsBackTheHashFlag) {
   ConstraintTable table;
-  smart_ptr<TestField> field(new TestField(String(u"h"), 0, kFieldFlagIdentity));
-  field->FinishCreate(&table.table(), kTypeLong, kFieldFlagNullable, nullptr);
-  table->RegisterField(smart_ptr<I_Field>(field.get()));
+  smart_ptr<Field_Imp> field = table.Add(u"h", kFieldFlagNullable, kTypeString);
   Create(kConstraint_Index, Properties().Object(u"Index", field.get()), u"IX", kConstraintLevel_Column,
          &table);
   std::optional<xException> error = Thrown([&] {
@@ -310,8 +304,8 @@ TEST_F(ConstraintFactoryTest, AForeignKeyRefersToTheKeyConstraintOfTheKeyField) 
   // The key table has a primary key on one field and a unique key on
   // another; the reference goes to the unique one.
   ConstraintTable keys(4, String(u"K"));
-  smart_ptr<TestField> id = keys.Add(u"id");
-  smart_ptr<TestField> code = keys.Add(u"code");
+  smart_ptr<Field_Imp> id = keys.Add(u"id");
+  smart_ptr<Field_Imp> code = keys.Add(u"code");
   smart_ptr<I_Constraint> primary =
       Create(kConstraint_PrimaryKey, Properties().Object(u"PrimaryKey", id.get()), u"",
              kConstraintLevel_Column, &keys);
@@ -337,8 +331,8 @@ TEST_F(ConstraintFactoryTest, AForeignKeyRefersToTheKeyConstraintOfTheKeyField) 
 
 TEST_F(ConstraintFactoryTest, AForeignKeyToAFieldWithoutAKeyIsRefusedAndLeavesNoTrace) {
   ConstraintTable keys(4, String(u"K"));
-  smart_ptr<TestField> id = keys.Add(u"id");
-  smart_ptr<TestField> loose = keys.Add(u"loose");
+  smart_ptr<Field_Imp> id = keys.Add(u"id");
+  smart_ptr<Field_Imp> loose = keys.Add(u"loose");
   Create(kConstraint_PrimaryKey, Properties().Object(u"PrimaryKey", id.get()), u"", kConstraintLevel_Column,
          &keys);
   std::optional<xException> error = Thrown([&] {

@@ -28,7 +28,6 @@ namespace tqr {
 namespace {
 
 using test::ConstraintTable;
-using test::TestField;
 using test::TestLink;
 using Row = std::vector<std::optional<int32_t>>;
 
@@ -59,16 +58,15 @@ class ConstraintKeysTest : public ::testing::Test {
     mOther = mTable.Add(u"v");
   }
   smart_ptr<I_Constraint> Make(EConstraintKind kind, const char16_t* property, const char16_t* name = u"") {
-    return CreateConstraint(mTable.TableEx(), String(name), kind, kConstraintLevel_Column, false,
-                            FieldProperty(property, mKey.get()));
+    return mTable.Create(String(name), kind, kConstraintLevel_Column, FieldProperty(property, mKey.get()));
   }
   smart_ptr<I_Constraint> PrimaryKey() { return Make(kConstraint_PrimaryKey, u"PrimaryKey", u"PK"); }
   smart_ptr<I_Constraint> Unique() { return Make(kConstraint_Unique, u"Unique", u"UQ"); }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   ConstraintTable mTable;
-  smart_ptr<TestField> mKey;
-  smart_ptr<TestField> mOther;
+  smart_ptr<Field_Imp> mKey;
+  smart_ptr<Field_Imp> mOther;
 };
 
 TEST_F(ConstraintKeysTest, PrimaryKeyRefusesDuplicatesWithItsCodeAndText) {
@@ -107,7 +105,7 @@ TEST_F(ConstraintKeysTest, UpdatesPassOnTheirOwnKeyAndFailOnAnothers) {
   for (bool primary : {true, false}) {
     SCOPED_TRACE(primary ? "primary key" : "unique");
     ConstraintTable table;
-    smart_ptr<TestField> key = table.Add(u"k");
+    smart_ptr<Field_Imp> key = table.Add(u"k");
     table.Add(u"v");
     CreateConstraint(table.TableEx(), String(u"K"), primary ? kConstraint_PrimaryKey : kConstraint_Unique,
                      kConstraintLevel_Column, false,
@@ -130,10 +128,13 @@ TEST_F(ConstraintKeysTest, ChangingAReferencedKeyToAFreeValueAsksTheDependentLin
   mTable.Insert({1, 10});
   smart_ptr<TestLink> link(new TestLink(String(u"L")));
   dynamic_cast<DependableFromLink&>(*key).AddDependentLink(smart_ptr<I_ReferentialLink>(link.get()));
+  // The table hands every update of the key's field on for the cascade; the
+  // links are asked only when the key changes.
   mTable.Update(1, {1, 11});
-  EXPECT_TRUE(link->mCalls.empty()) << "the key did not change";
+  EXPECT_EQ(link->mCalls, std::vector<std::string>{"update 1"}) << "the key did not change";
+  link->mCalls.clear();
   mTable.Update(1, {2, 12});
-  EXPECT_EQ(link->mCalls, std::vector<std::string>{"update? 1"});
+  EXPECT_EQ(link->mCalls, (std::vector<std::string>{"update? 1", "update 1"}));
   link->mAllowUpdate = false;
   std::optional<xException> error = Thrown([&] { mTable.Update(1, {3, 13}); });
   ASSERT_TRUE(error);
@@ -177,7 +178,7 @@ TEST_F(ConstraintKeysTest, DeletesAndCascadesGoToTheDependentLinks) {
 TEST_F(ConstraintKeysTest, ManyRecordUpdatesFailWhenMoreThanOneRecordWouldShareTheKey) {
   smart_ptr<I_Constraint> primary = PrimaryKey();
   ConstraintTable other;
-  smart_ptr<TestField> field = other.Add(u"u");
+  smart_ptr<Field_Imp> field = other.Add(u"u");
   smart_ptr<I_Constraint> unique =
       CreateConstraint(other.TableEx(), String(u"U"), kConstraint_Unique, kConstraintLevel_Column, false,
                        FieldProperty(u"Unique", field.get()));
@@ -209,10 +210,7 @@ TEST_F(ConstraintKeysTest, AttachingAKeyMakesTheColumnUniqueAndNotNullable) {
 
 TEST_F(ConstraintKeysTest, AnIdentityFieldsKeyChecksNothingAndChangesNoStorage) {
   ConstraintTable table;
-  smart_ptr<TestField> id(new TestField(String(u"id"), kFieldFlagIdentity, kFieldFlagIndexHashed));
-  id->FinishCreate(&table.table(), kTypeLong, kFieldFlagNullable, nullptr);
-  table->RegisterField(smart_ptr<I_Field>(id.get()));
-  table.mFields.push_back(id);
+  smart_ptr<Field_Imp> id = table.Add(u"id", kFieldFlagNullable | kFieldFlagIdentity);
   ASSERT_TRUE(id->get_Identity());
   const uint16_t flags = id->get_Storage()->get_Flags();
   smart_ptr<I_Constraint> key =
@@ -284,11 +282,10 @@ TEST_F(ConstraintKeysTest, AKeyOverRecordsThatBreakItIsRefusedAndLeavesTheFieldA
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     ConstraintTable table;
-    smart_ptr<TestField> key = table.Add(u"k");
+    smart_ptr<Field_Imp> key = table.Add(u"k");
     for (auto const& value : c.keys) table.Insert({value});
     std::optional<xException> error = Thrown([&] {
-      CreateConstraint(table.TableEx(), String(u"K"), c.kind, kConstraintLevel_Column, false,
-                       FieldProperty(c.property, key.get()));
+      table.Create(String(u"K"), c.kind, kConstraintLevel_Column, FieldProperty(c.property, key.get()));
     });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->get_ErrorCode(), c.code);
@@ -327,20 +324,18 @@ TEST_F(ConstraintKeysTest, DroppingOneOfTwoKeysOnAFieldKeepsItUnique) {
 
 TEST_F(ConstraintKeysTest, ACalculatedKeyIsComputedFromTheUnchangedValuesOfTheUpdatedRecord) {
   ConstraintTable table;
-  smart_ptr<TestField> plain = table.Add(u"a");
+  smart_ptr<Field_Imp> plain = table.Add(u"a");
   smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 10")));
   smart_ptr<PropertyContainer> tree(new PropertyContainer());
   tree->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", smart_ptr<I_Unknown>(method.get()))));
-  smart_ptr<TestField> calculated = table.Add(u"m", 0, kTypeLong, smart_ptr<I_PropertyContainer>(tree.get()));
+  smart_ptr<Field_Imp> calculated = table.Add(u"m", 0, kTypeLong, smart_ptr<I_PropertyContainer>(tree.get()));
   ASSERT_TRUE(calculated->get_IsMethod());
   smart_ptr<I_Constraint> key =
       CreateConstraint(table.TableEx(), String(u"UM"), kConstraint_Unique, kConstraintLevel_Column, false,
                        FieldProperty(u"Unique", calculated.get()));
-  table->mRecordCount = 1;
-  plain->GrowToTable();
+  table->SetBlank(kValueAccess_ForAdd);
   plain->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(5);
-  plain->WriteValue(1);
-  plain->put_IsDirty(false);
+  ASSERT_EQ(table->AddRecord(), 1u);
   // A value in the buffer that is not a change of the record.
   plain->get_Value()->put_Long(99);
   const int before = method->mCalculations;
@@ -360,7 +355,7 @@ TEST_F(ConstraintKeysTest, APrimaryKeyLoadedWithItsSchemaOnlyClearsTheNullableFl
   for (bool loading : {false, true}) {
     SCOPED_TRACE(loading ? "loading" : "created");
     ConstraintTable table;
-    smart_ptr<TestField> key = table.Add(u"k");
+    smart_ptr<Field_Imp> key = table.Add(u"k");
     table.Insert({std::nullopt});
     smart_ptr<Constraint_PrimaryKey_1> primary(
         new Constraint_PrimaryKey_1(String(u"PK"), kConstraintLevel_Column, key.get(), false));

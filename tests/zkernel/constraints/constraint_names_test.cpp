@@ -10,6 +10,7 @@
 
 #include "constraint_table.h"
 #include "support/kernel_environment.h"
+#include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
@@ -26,7 +27,6 @@ namespace tqr {
 namespace {
 
 using test::ConstraintTable;
-using test::TestField;
 
 std::optional<xException> Thrown(std::function<void()> const& call) {
   try {
@@ -76,8 +76,8 @@ class ConstraintNamesTest : public ::testing::Test {
   }
 
   ConstraintTable mTable;
-  smart_ptr<TestField> mA;
-  smart_ptr<TestField> mB;
+  smart_ptr<Field_Imp> mA;
+  smart_ptr<Field_Imp> mB;
 };
 
 TEST_F(ConstraintNamesTest, UnnamedConstraintsGetThePrefixOfTheirKindAndANumberWhenTaken) {
@@ -140,7 +140,7 @@ TEST_F(ConstraintNamesTest, CalculatedFieldsOfLowDeterminismAreAcceptedWithAWarn
   for (bool warnings : {true, false}) {
     SCOPED_TRACE(warnings ? "warnings on" : "warnings off");
     ConstraintTable table;
-    smart_ptr<TestField> field = table.Add(u"m");
+    smart_ptr<Field_Imp> field = table.Add(u"m");
     smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"NOW()"), 10, kDeterministic_Stable));
     field->get_Storage()->put_Method(smart_ptr<I_Method>(method.get()));
     field->get_Storage()->SetFlags(kFieldFlagMethod);
@@ -163,7 +163,7 @@ TEST_F(ConstraintNamesTest, CalculatedFieldsOfLowDeterminismAreAcceptedWithAWarn
     } else {
       EXPECT_TRUE(logged.empty());
     }
-    table->mConstraints.clear();
+    while (table->get_ConstraintCount() != 0) table->RemoveConstraint(table->get_ConstraintAt(1));
     field->get_Storage()->ClearFlags(kFieldFlagMethod);
     field->get_Storage()->put_Method(nullptr);
   }

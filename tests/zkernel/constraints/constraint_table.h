@@ -1,134 +1,77 @@
-// A table for constraint tests: the field tests' in-memory table with a
-// constraint list that follows the table's rules (generated names, one
-// primary key, unique names, kind order, attach then check the records
-// already there), and record changes that run the constraints first, so
-// that a refused change leaves the records and their index as they were.
+// A table for constraint tests: a real table of no database (permanent, its
+// files in memory) with its own constraint list, which notes every
+// suspension of its fields' flag constraints, and record changes through the
+// table, whose constraints refuse a change before it touches the records.
 // A link that a test steers stands in for the links of foreign keys.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/table_stand_in.h"
-#include "support/test_field.h"
+#include "support/kernel_environment.h"
+#include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/constraints/i_referential_link.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/table_expression.h"
-#include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::test {
 
-class ConstrainedTable final : public UnknownJoined<TableStandIn, I_Constrainable>,
-                               public I_SchemaStorable_Impl {
+// The table notes when its fields' flag constraints are suspended and
+// resumed, which only the constraint factory asks.
+class ConstrainedTable final : public Table {
  public:
-  explicit ConstrainedTable(int32_t id) : UnknownJoined(id, nullptr, 0) { mStorageType = kStorage_RAM; }
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {
-        {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-        {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-        {I_Constrainable::kInterfaceId, FaceOffset<I_Constrainable>(this)},
-        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-        {0, 0}};
-    return kTable;
-  }
-  uint32_t get_SchemaID() const override {
-    return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
-  }
-  uint32_t get_RecID() const override { return mCurrent; }
-  bool put_RecID(uint32_t record) override {
-    if (!get_RecordExists(record)) return false;
-    mCurrent = record;
-    return true;
-  }
-
-  // The constraint face.
-  uint16_t get_ConstraintCount() const override { return static_cast<uint16_t>(mConstraints.size()); }
-  I_Constraint* get_ConstraintAt(uint16_t position) const override {
-    return position >= 1 && position <= mConstraints.size() ? mConstraints[position - 1u].get() : nullptr;
-  }
-  I_Constraint* get_ConstraintByName(String const& name) const override {
-    return FindConstraintByName(mConstraints, name).get();
-  }
+  ConstrainedTable(int32_t id, String name) : Table(nullptr, std::move(name), id, kTableStorage_Separate) {}
   void put_SuspendConstraints(bool suspend) override {
     mSuspensions.push_back(suspend);
-    mSuspended = suspend;
-  }
-  void AddConstraint(smart_ptr<I_Constraint> constraint) override {
-    if (constraint->get_Kind() == kConstraint_PrimaryKey && !mConstraints.empty() &&
-        mConstraints.front()->get_Kind() == kConstraint_PrimaryKey)
-      throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, get_Name().c_str(),
-                             constraint->get_Name().c_str(), mConstraints.front()->get_Name().c_str());
-    if (constraint->get_Name().isEmpty())
-      constraint->put_Name(MakeUniqueConstraintName(static_cast<I_TableEx*>(this), *constraint));
-    if (get_ConstraintByName(constraint->get_Name()))
-      throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, constraint->get_Name().c_str());
-    // As the table does: a suspended list only checks the name.
-    if (mSuspended) return;
-    auto at = mConstraints.end();
-    while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > constraint->get_Kind()) --at;
-    at = mConstraints.insert(at, constraint);
-    try {
-      constraint->OnAttach();
-      constraint->CheckExistingRecords();
-    } catch (xException const&) {
-      mConstraints.erase(std::find(mConstraints.begin(), mConstraints.end(), constraint));
-      throw;
-    }
-  }
-  void RemoveConstraint(I_Constraint* constraint) override {
-    auto at =
-        std::find_if(mConstraints.begin(), mConstraints.end(),
-                     [constraint](smart_ptr<I_Constraint> const& own) { return own.get() == constraint; });
-    if (at == mConstraints.end())
-      throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, get_Name().c_str(), constraint->get_Name().c_str());
-    constraint->OnDetach();
-    mConstraints.erase(at);
+    Table::put_SuspendConstraints(suspend);
   }
 
-  std::vector<smart_ptr<I_Constraint>> mConstraints;
   std::vector<bool> mSuspensions;  // every put_SuspendConstraints, in order
-  bool mSuspended = false;
-  uint32_t mCurrent = 0;
 };
 
-// The table with its storage and fields, and record changes through the
-// constraints.
+// The table with its fields, and record changes through the table.
 class ConstraintTable {
  public:
-  explicit ConstraintTable(int32_t id = 3, String name = String(u"T")) {
-    mTable = smart_ptr<ConstrainedTable>(new ConstrainedTable(id));
-    mTable->mName = std::move(name);
-    mStorage = smart_ptr<TableStorage_Separate>(
-        new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_RAM));
-    mTable->mTableStorage = smart_ptr<I_Storage>(mStorage.get());
+  explicit ConstraintTable(int32_t id = 3, String name = String(u"T"))
+      : mTable(new ConstrainedTable(id, std::move(name))) {
+    mTable->get_TableStorage()->Create();
   }
   ConstraintTable(ConstraintTable const&) = delete;
   ConstraintTable& operator=(ConstraintTable const&) = delete;
-  ~ConstraintTable() {
-    // Constraints hold fields: they go first, the table before its storage.
-    mTable->mConstraints.clear();
-    mTable->mTableStorage = nullptr;
-  }
 
   ConstrainedTable& table() { return *mTable; }
   ConstrainedTable* operator->() { return mTable.get(); }
   smart_ptr<I_TableEx> TableEx() { return smart_ptr<I_TableEx>(static_cast<I_TableEx*>(mTable.get())); }
 
-  smart_ptr<TestField> Add(const char16_t* name, uint16_t flags = kFieldFlagNullable,
+  // A field made by the table.
+  smart_ptr<Field_Imp> Add(const char16_t* name, uint16_t flags = kFieldFlagNullable,
                            uint32_t type = kTypeLong, smart_ptr<I_PropertyContainer> properties = nullptr) {
-    smart_ptr<TestField> field(new TestField(String(name)));
-    field->FinishCreate(mTable.get(), type, flags, std::move(properties));
-    mTable->RegisterField(smart_ptr<I_Field>(field.get()));
+    smart_ptr<I_Field> made = mTable->CreateField(String(name), type, flags, std::move(properties));
+    smart_ptr<Field_Imp> field(dynamic_cast<Field_Imp*>(made.get()));
     mFields.push_back(field);
     return field;
   }
 
-  // Sets the current values for a new record (nullopt: NULL), one per field.
+  // The factory's constraint, registered as the table registers the
+  // constraints it creates: its records are checked then.
+  smart_ptr<I_Constraint> Create(String const& name, EConstraintKind kind, EConstraintLevel level,
+                                 smart_ptr<const I_PropertyContainer> properties) {
+    smart_ptr<I_Constraint> made =
+        CreateConstraint(TableEx(), name, kind, level, false, std::move(properties));
+    mTable->RegisterConstraint(made);
+    return made;
+  }
+
+  // Sets the current values (nullopt: NULL), one per field.
   void SetValues(std::vector<std::optional<int32_t>> const& values, EValueAccess access) {
     for (size_t i = 0; i < mFields.size(); ++i) {
       I_Value* value = mFields[i]->get_ValueForUpdate(access);
@@ -139,52 +82,25 @@ class ConstraintTable {
     }
   }
 
-  // Adds a record of the values after every constraint's CheckInsert.
+  // Adds a record of the values through the table.
   uint32_t Insert(std::vector<std::optional<int32_t>> const& values) {
+    mTable->SetBlank(kValueAccess_ForAdd);
     SetValues(values, kValueAccess_ForAdd);
-    try {
-      for (auto const& constraint : mTable->mConstraints) constraint->CheckInsert();
-    } catch (xException const&) {
-      for (auto const& field : mFields) field->put_IsDirty(false);
-      throw;
-    }
-    const uint32_t record = ++mTable->mRecordCount;
-    for (auto const& field : mFields) {
-      field->GrowToTable();
-      field->WriteValue(record);
-      field->InsertIntoIndex(record, false);
-      field->put_IsDirty(false);
-    }
-    return record;
+    return mTable->AddRecord();
   }
 
-  // Gives record `record` the values after every constraint's CheckUpdate.
+  // Gives record `record` the values through the table.
   void Update(uint32_t record, std::vector<std::optional<int32_t>> const& values) {
-    mTable->mCurrent = record;
-    for (auto const& field : mFields) {
-      field->put_IsDirty(false);
-      field->ReadValue(record);
-    }
+    if (!mTable->put_RecID(record)) throw std::logic_error("no such record");
     SetValues(values, kValueAccess_ForUpdate);
-    try {
-      for (auto const& constraint : mTable->mConstraints) constraint->CheckUpdate(record);
-    } catch (xException const&) {
-      for (auto const& field : mFields) field->put_IsDirty(false);
-      throw;
-    }
-    for (auto const& field : mFields) {
-      field->RemoveFromIndex(record, true);
-      field->WriteValue(record);
-      field->InsertIntoIndex(record, false);
-      field->put_IsDirty(false);
-    }
+    mTable->UpdateRecord();
   }
 
   // Stored values of a field's records, "-" for NULL.
-  std::string Column(TestField& field) {
+  std::string Column(Field_Imp& field) {
     std::string text;
     smart_ptr<I_Value> value = field.get_Value()->Clone(false);
-    for (uint32_t record = 1; record <= mTable->mRecordCount; ++record) {
+    for (uint32_t record = 1; record <= mTable->get_PhysicalRecordCount(); ++record) {
       field.ReadValueInto(record, *value);
       if (!text.empty()) text += ",";
       text += value->get_IsNull() ? std::string("-") : std::to_string(value->get_Long());
@@ -192,10 +108,9 @@ class ConstraintTable {
     return text;
   }
 
-  std::vector<smart_ptr<TestField>> mFields;
+  std::vector<smart_ptr<Field_Imp>> mFields;
 
  private:
-  smart_ptr<TableStorage_Separate> mStorage;
   smart_ptr<ConstrainedTable> mTable;
 };
 

@@ -10,12 +10,12 @@
 #include "database_stand_ins.h"
 #include "support/client_handler_stub.h"
 #include "support/kernel_environment.h"
-#include "support/table_stand_in.h"
 #include "support/temp_folder.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/notifications/notification_center.h"
 #include "zkernel/startup/global_caches.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/variables/sql_variable_registry.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/databases/database_manager.h"
@@ -221,8 +221,11 @@ TEST(Database, DestroyingAnOpenDatabaseGoesOnWhenClosingThrows) {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
     database->Create();
-    auto* table = new test::TableStandIn(1, nullptr, 0);
-    table->mTableStorage = smart_ptr<I_Storage>(new StubbornStorage(&storageDestroyed));
+    // A table of the database whose storage, not yet made, is replaced by
+    // one that cannot close.
+    auto* table = new Table(database.get(), String(u"stubborn"), database->GetNextTableID(false),
+                            kTableStorage_Separate);
+    table->put_Storage(smart_ptr<I_Storage>(new StubbornStorage(&storageDestroyed)));
     database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table)), false);
     EXPECT_THROW(database->Close(), xDBError);
   }
@@ -411,17 +414,41 @@ TEST(Database, AConnectionsEndReachesEveryRegisteredDatabase) {
 }
 
 TEST(Database, KernelTablesAreFoundByTheirIdAndForgetAGoneClient) {
-  smart_ptr<Database> database = MakeDatabase();
-  auto* first = new test::TableStandIn(database->GetNextTableID(false), nullptr, 0);
-  auto* temporary = new test::TableStandIn(database->GetNextTableID(true), nullptr, 0);
-  database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(first)), false);
-  database->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(temporary)), false);
-  EXPECT_EQ(database->GetTableByID(-1).get(), static_cast<I_Table*>(temporary));
-  EXPECT_EQ(database->GetTableByID(1).get(), static_cast<I_Table*>(first));
-  EXPECT_FALSE(database->GetTableByID(2));
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "ids.zdb").c_str())));
+  database->Create();
+  smart_ptr<I_Table> permanent = database->CreateTable(String(u"p"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<I_Table> temporary = database->CreateTable(String(u"t"), kTblTemporary, kStorage_Default, 0);
+  auto& permanentEx = dynamic_cast<Table&>(*permanent);
+  auto& temporaryEx = dynamic_cast<Table&>(*temporary);
+  ASSERT_GT(permanentEx.get_ID(), 0);
+  ASSERT_LT(temporaryEx.get_ID(), 0);
+  EXPECT_EQ(database->GetTableByID(temporaryEx.get_ID()).get(), temporary.get());
+  EXPECT_EQ(database->GetTableByID(permanentEx.get_ID()).get(), permanent.get());
+  EXPECT_FALSE(database->GetTableByID(permanentEx.get_ID() + 1));
+  EXPECT_FALSE(database->GetTableByID(temporaryEx.get_ID() - 1));
+  // Each table keeps the record a client added last, until the client goes.
+  for (uint32_t client : {4u, 5u}) {
+    AsClient as(client);
+    for (I_Table* table : {permanent.get(), temporary.get()}) {
+      table->SetBlank(kValueAccess_ForAdd);
+      table->AddRecord();
+    }
+  }
   database->OnClientDestroy(4);
-  EXPECT_EQ(first->mForgottenClients, std::vector<uint32_t>{4});
-  EXPECT_EQ(temporary->mForgottenClients, std::vector<uint32_t>{4});
+  for (Table* table : {&permanentEx, &temporaryEx}) {
+    SCOPED_TRACE(Utf8(table->get_Name()));
+    {
+      AsClient four(4);
+      EXPECT_EQ(table->get_LastAddedRecID(), 0u) << "the gone client's record is forgotten";
+    }
+    AsClient five(5);
+    EXPECT_EQ(table->get_LastAddedRecID(), 2u);
+  }
+  permanent = nullptr;
+  temporary = nullptr;
+  database->Close();
 }
 
 TEST(Database, ClientsOwnTemporaryTableIsFoundByItsShortName) {

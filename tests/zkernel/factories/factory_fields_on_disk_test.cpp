@@ -7,12 +7,10 @@
 
 #include <string>
 
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/table_stand_in.h"
 #include "support/two_member_enum.h"
 #include "zkernel/factories/field_factory.h"
-#include "zkernel/fields/disk_field_table.h"
 #include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -34,9 +32,7 @@ smart_ptr<I_PropertyContainer> EnumProperties(uint16_t maximum) {
 }
 
 smart_ptr<I_PropertyContainer> MaxLength(uint32_t length) {
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-  return properties;
+  return test::RealTable::MaxLength(length);
 }
 
 // The current record's value as text, or as bytes for the BLOB family.
@@ -84,34 +80,31 @@ TEST_P(FactoryFieldsOnDisk, ValuesAndNullsSurviveReopening) {
       {kTypeEnum8, u"green", EnumProperties(255)},
       {kTypeEnum16, u"red", EnumProperties(65535)},
   };
-  test::DiskFieldTable table(GetParam());
-  smart_ptr<test::TableStandIn> joined(new test::TableStandIn(6, nullptr, 0));
+  test::RealTable table(GetParam() ? test::RealTable::kOnDiskSwapped : test::RealTable::kOnDisk);
+  smart_ptr<Table> joined(new Table(nullptr, String(u"j"), 6, kTableStorage_Separate));
   for (Case const& c : cases) {
     SCOPED_TRACE(TypeCode2String(c.type, "en_US").getBufferUtf8());
     String name(u"f");
     name.addUInt(c.type);
-    smart_ptr<I_Field> made =
-        CreateFieldFromProperties(name, c.type, kFieldFlagNullable, c.properties, &table.table());
-    auto& field = dynamic_cast<Field_Imp&>(*made);
-    table.CreateColumn(field);
+    smart_ptr<Field_Imp> made = table.Add(name.c_str(), c.type, kFieldFlagNullable, c.properties);
+    Field_Imp& field = *made;
 
     // The BLOB family moves its data through its own face, for the current record.
     auto* blob = dynamic_cast<I_FldBlob*>(&field);
-    Record_Imp& current = *table.table().get_Record();
-    current.put_RecID(0);
+    Record_Imp& current = *table->get_Record();
     std::string written = String(c.text).getBufferUtf8();
-    if (blob) {
-      blob->WriteData(written.data(), static_cast<uint32_t>(written.size()));
-    } else {
-      field.get_ValueForUpdate(kValueAccess_ForAdd)->put_String(c.text);
-      written = field.get_Value()->get_String().getBufferUtf8();
-    }
-    ASSERT_FALSE(field.get_Value()->get_IsNull());
-    const uint32_t valueRecord = table.AppendRecord(field);
-    field.put_IsNull(true, kValueAccess_ForAdd);
-    const uint32_t nullRecord = table.AppendRecord(field);
+    const uint32_t valueRecord = table.AddRecord([&] {
+      if (blob) {
+        blob->WriteData(written.data(), static_cast<uint32_t>(written.size()));
+      } else {
+        field.get_ValueForUpdate(kValueAccess_ForAdd)->put_String(c.text);
+        written = field.get_Value()->get_String().getBufferUtf8();
+      }
+      ASSERT_FALSE(field.get_Value()->get_IsNull());
+    });
+    const uint32_t nullRecord = table.AddRecord([&] { field.put_IsNull(true, kValueAccess_ForAdd); });
 
-    test::DiskFieldTable::ReopenColumn(field);
+    test::RealTable::ReopenColumn(field);
     current.put_RecID(valueRecord);
     field.ReadValue(valueRecord);
     EXPECT_FALSE(field.get_Value()->get_IsNull());

@@ -8,9 +8,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "support/two_member_enum.h"
 #include "zkernel/fields/fld_approximate.h"
 #include "zkernel/fields/fld_array.h"
@@ -43,7 +42,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
+using test::RealTable;
 
 // Runs `action` and answers the code of the error it throws, 0 when none.
 template <class Error, class Action>
@@ -149,7 +148,7 @@ TEST(FieldFactoryTypes, EachTypeCodeGetsItsClass) {
 }
 
 TEST(FieldFactoryTypes, DefaultSizesOfStringsAndBlobs) {
-  FieldTable table;
+  RealTable table(RealTable::kNoDatabase);
   auto complete = [&](const char16_t* name, uint32_t type) {
     return CreateFieldFromProperties(String(name), type, 0, nullptr, &table.table());
   };
@@ -179,7 +178,7 @@ TEST(FieldFactoryTypes, TypesWithoutFieldClassAreRefusedWithTheirName) {
 }
 
 TEST(FieldFactoryTypes, ByteFieldsUseTheByteIndexUnlessUnique) {
-  FieldTable table;
+  RealTable table(RealTable::kNoDatabase);
   smart_ptr<I_Field> plain =
       CreateFieldFromProperties(String(u"b"), kTypeByte, kFieldFlagIndexed, nullptr, &table.table());
   smart_ptr<I_Field> unique =
@@ -194,13 +193,11 @@ TEST(FieldFactoryTypes, ByteFieldsUseTheByteIndexUnlessUnique) {
 }
 
 TEST(FieldFactoryTypes, AByteFieldFindsItsValuesThroughTheByteIndex) {
-  FieldTable table;
-  smart_ptr<I_Field> field = CreateFieldFromProperties(String(u"b"), kTypeByte, 0, nullptr, &table.table());
-  auto& byte = dynamic_cast<Field_Imp&>(*field);
-  for (uint8_t value : {7, 200, 7, 0}) {
-    byte.get_ValueForUpdate(kValueAccess_ForAdd)->put_Byte(value);
-    table.AppendRecord(byte);
-  }
+  RealTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"b", kTypeByte);
+  Field_Imp& byte = *field;
+  for (uint8_t value : {7, 200, 7, 0})
+    table.AddRecord([&] { byte.get_ValueForUpdate(kValueAccess_ForAdd)->put_Byte(value); });
   field->put_Indexed(true);
   EXPECT_NE(dynamic_cast<Index_Byte*>(byte.get_Storage()->get_Index()), nullptr);
   smart_ptr<I_Value> wanted = field->get_Value()->Clone(false);
@@ -230,11 +227,15 @@ class FromProperties : public ::testing::Test {
     return CreateFieldFromProperties(String(name), type, flags, std::move(properties), &mTable.table());
   }
   uint16_t FieldCount() { return mTable->get_FieldCount(); }
-  uint16_t BufferCount() { return mTable->get_Record()->get_FieldCount(); }
+  // The buffer's fields besides the system fields.
+  uint16_t BufferCount() {
+    Record_Imp const& record = *mTable->get_Record();
+    return static_cast<uint16_t>(record.get_FieldCount() - record.get_SystemFieldCount());
+  }
 
   static inline std::vector<std::string> sTexts;
   FieldMethodFactory mPrevious = nullptr;
-  FieldTable mTable;
+  RealTable mTable{RealTable::kNoDatabase};
 };
 
 TEST_F(FromProperties, EveryBuiltTypeIsCreatedAndRegistered) {
@@ -369,24 +370,16 @@ TEST_F(FromProperties, AFieldThatFailsToCompleteLeavesNothingInTheTable) {
   EXPECT_EQ(FieldCount(), 2u);
 }
 
-// A table that already has a field "taken".
-class TakenNameTable final : public test::TableStandIn {
- public:
-  TakenNameTable() : TableStandIn(5, nullptr, 0) {}
-  void CheckFieldNameIsUnique(const String& name) const override {
-    if (name == u"taken") throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
-  }
-};
-
 TEST_F(FromProperties, ATakenNameIsRefusedBeforeAnythingElse) {
-  smart_ptr<TakenNameTable> table(new TakenNameTable());
-  // Even a field that would be refused for its type or flags.
-  EXPECT_EQ(CodeOf<xFieldError>([&] {
-              CreateFieldFromProperties(String(u"taken"), kTypeByte, kFieldFlagIdentity, nullptr,
-                                        table.get());
-            }),
-            ERR_FIELD_NAME_NOT_UNIQUE);
-  EXPECT_EQ(table->get_FieldCount(), 0u);
+  Create(u"taken", kTypeLong);
+  // Even a field that would be refused for its type or flags, in any case.
+  for (char16_t const* name : {u"taken", u"TAKEN"}) {
+    SCOPED_TRACE(String(name).getBufferUtf8());
+    EXPECT_EQ(CodeOf<xFieldError>([&] { Create(name, kTypeByte, kFieldFlagIdentity); }),
+              ERR_FIELD_NAME_NOT_UNIQUE);
+  }
+  EXPECT_EQ(FieldCount(), 1u);
+  EXPECT_EQ(BufferCount(), 1u);
   EXPECT_TRUE(sTexts.empty());
 }
 
@@ -399,8 +392,8 @@ TEST_F(FromProperties, WithoutATableNothingIsMade) {
 // ---- copies
 
 TEST(FieldFactoryCopies, PseudoFieldsAndPointersBecomePlainIntegers) {
-  FieldTable source;
-  FieldTable target(4);
+  RealTable source(RealTable::kNoDatabase, u"source");
+  RealTable target(RealTable::kNoDatabase, u"target");
   struct Case {
     const char16_t* name;
     uint32_t type;
@@ -413,8 +406,10 @@ TEST(FieldFactoryCopies, PseudoFieldsAndPointersBecomePlainIntegers) {
                         {u"s", kTypeString, kTypeString}};
   for (Case const& c : cases) {
     SCOPED_TRACE(String(c.name).getBufferUtf8());
-    smart_ptr<Field_Imp> original = CreateFieldByType(String(c.name), c.type);
-    source.Complete(original, c.type);
+    // The table's own system fields, or fields the table makes.
+    smart_ptr<Field_Imp> original(dynamic_cast<Field_Imp*>(source->FindField(String(c.name))));
+    if (!original) original = source.Add(c.name, c.type);
+    ASSERT_EQ(original->get_StoredType(), c.type);
     smart_ptr<I_Field> copy = CreateFieldCopy(original.get(), &target.table());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->get_Name(), String(c.name));

@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/kernel_environment.h"
-#include "support/table_stand_in.h"
-#include "zkernel/database/database.h"
+#include "support/real_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_container.h"
 
@@ -92,14 +90,12 @@ TEST_F(KeyValueFactory, AKeyStructureChoosesTheStoreWithKey) {
 }
 
 TEST_F(KeyValueFactory, OwnedStoresKeepTheirOwnerAndItemCode) {
-  smart_ptr<test::TableStandIn> table(new test::TableStandIn(3, nullptr, 0));
-  smart_ptr<Database> database(new Database(kStorage_RAM, false));
-  table->mDatabase = database.get();
-  MakeKeyValueForTable(smart_ptr<I_Table>(table.get()), String(u"t"), 1, 5);
+  test::RealTable table;
+  MakeKeyValueForTable(table.get(), String(u"t"), 1, 5);
   ASSERT_TRUE(sMade);
   EXPECT_EQ(sMade->mKind, kKeyValue_ForTable);
-  EXPECT_EQ(sMade->mDatabase, static_cast<I_Database*>(database.get()));
-  EXPECT_EQ(sMade->mOwner.get(), static_cast<I_Unknown*>(static_cast<I_Table*>(table.get())));
+  EXPECT_EQ(sMade->mDatabase, static_cast<I_Database*>(&table.database()));
+  EXPECT_EQ(sMade->mOwner.get(), static_cast<I_Unknown*>(table.get().get()));
   EXPECT_EQ(sMade->mItemCode, kKeyValueForTableItemCode);
   EXPECT_FALSE(sMade->mKeyStructure);
   MakeKeyValueForLink(nullptr, nullptr, String(u"l"), 1, 6);

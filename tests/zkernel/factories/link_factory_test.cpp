@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/fake_schema.h"
+#include "support/real_table.h"
 #include "zkernel/database/database_imp.h"
 #include "zkernel/tables/i_record.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -20,18 +21,23 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 
-// A table of a chosen storage kind; a negative id makes it temporary.
-class KindTable final : public test::TableStandIn {
+// A table of another library: no kernel face, so of no storage kind.
+class OtherTable final : public test::FakeTable {
  public:
-  KindTable(int32_t id, uint32_t kind) : TableStandIn(id, nullptr, 0), mKind(kind) {}
-  ETableStorageKind get_StorageKind() const override { return static_cast<ETableStorageKind>(mKind); }
-
- private:
-  uint32_t mKind;
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)}, {0, 0}};
+    return kTable;
+  }
 };
+
+// A table of a chosen storage kind, 0 for one of another library; a
+// negative id makes it temporary.
+smart_ptr<I_Table> KindTable(int32_t id, uint32_t kind) {
+  if (kind == 0) return smart_ptr<I_Table>(new OtherTable());
+  return smart_ptr<I_Table>(static_cast<I_TableEx*>(new Table(nullptr, String(u"k"), id, kind)));
+}
 
 // A database that can say it is loading its schema.
 class LoadingDatabase final : public UnknownImpl<Database_imp> {
@@ -102,8 +108,8 @@ std::pair<uint32_t, std::string> ErrorOf(Action action) {
 }
 
 TEST_F(LinkFactory, OnlyTheBuiltKindsGiveLinks) {
-  smart_ptr<KindTable> left(new KindTable(1, 1));
-  smart_ptr<KindTable> right(new KindTable(2, 1));
+  smart_ptr<I_Table> left = KindTable(1, 1);
+  smart_ptr<I_Table> right = KindTable(2, 1);
   smart_ptr<I_PropertyContainer> properties = Binary(left.get(), right.get());
   AddLong(*properties, u"StorageType", 1);
   for (int32_t kind : {int32_t{kLink_ObjectsPtr}, int32_t{kLink_PredicateLink}, 6, -1}) {
@@ -118,7 +124,7 @@ TEST_F(LinkFactory, OnlyTheBuiltKindsGiveLinks) {
 }
 
 TEST_F(LinkFactory, BinaryLinksNeedBothTablesAndTheStorageType) {
-  smart_ptr<KindTable> table(new KindTable(1, 1));
+  smart_ptr<I_Table> table = KindTable(1, 1);
   auto make = [](smart_ptr<I_PropertyContainer> properties) {
     return [properties] { MakeBinaryLink(String(u"L"), 1, nullptr, properties, false, false); };
   };
@@ -132,8 +138,8 @@ TEST_F(LinkFactory, BinaryLinksNeedBothTablesAndTheStorageType) {
 }
 
 TEST_F(LinkFactory, TheSidesAndTheOrderChooseTheClass) {
-  smart_ptr<KindTable> left(new KindTable(1, 1));
-  smart_ptr<KindTable> right(new KindTable(2, 1));
+  smart_ptr<I_Table> left = KindTable(1, 1);
+  smart_ptr<I_Table> right = KindTable(2, 1);
   struct Case {
     std::optional<int32_t> leftType, rightType;
     bool withOrder;
@@ -172,7 +178,7 @@ TEST_F(LinkFactory, TheSidesAndTheOrderChooseTheClass) {
     EXPECT_EQ(sBinary->mID, 7);
     EXPECT_EQ(sBinary->mStorageType, 2);
     EXPECT_EQ(sBinary->mOnDeletion, kLinkAction_Restrict);
-    EXPECT_EQ(sBinary->mLeft.get(), static_cast<I_Table*>(left.get()));
+    EXPECT_EQ(sBinary->mLeft.get(), left.get());
   }
 }
 
@@ -199,8 +205,8 @@ TEST_F(LinkFactory, SolidTablesPairOnlyWithTheirLike) {
   int index = 0;
   for (Case const& c : cases) {
     SCOPED_TRACE(index++);
-    smart_ptr<KindTable> left(new KindTable(c.leftId, c.leftKind));
-    smart_ptr<KindTable> right(new KindTable(2, c.rightKind));
+    smart_ptr<I_Table> left = KindTable(c.leftId, c.leftKind);
+    smart_ptr<I_Table> right = KindTable(2, c.rightKind);
     smart_ptr<I_PropertyContainer> properties = Binary(left.get(), right.get());
     AddLong(*properties, u"StorageType", 1);
     AddLong(*properties, u"OnDeletion", kLinkAction_Cascade);
@@ -218,8 +224,8 @@ TEST_F(LinkFactory, SolidTablesPairOnlyWithTheirLike) {
 
 TEST_F(LinkFactory, ALoadingSchemaSkipsTheTableKindCheck) {
   smart_ptr<LoadingDatabase> database(new LoadingDatabase());
-  smart_ptr<KindTable> solid(new KindTable(1, 2));
-  smart_ptr<KindTable> unstored(new KindTable(2, 0));
+  smart_ptr<I_Table> solid = KindTable(1, 2);
+  smart_ptr<I_Table> unstored = KindTable(2, 0);
   smart_ptr<I_PropertyContainer> properties = Binary(solid.get(), unstored.get());
   AddLong(*properties, u"StorageType", 1);
   auto make = [&] { return MakeBinaryLink(String(u"L"), 1, database.get(), properties, false, false); };
@@ -228,14 +234,16 @@ TEST_F(LinkFactory, ALoadingSchemaSkipsTheTableKindCheck) {
   EXPECT_TRUE(make());
 }
 
-// A table whose field factory makes fields that are links.
-class MainTable final : public test::TableStandIn {
+// A table whose field factory notes what it is asked; told to, it makes a
+// Long field instead, which has no link face.
+class MainTable final : public Table {
  public:
-  MainTable() : TableStandIn(1, nullptr, 0) {}
+  MainTable() : Table(nullptr, String(u"main"), 1, kTableStorage_Separate) {}
   smart_ptr<I_Field> CreateField(const String& name, uint32_t type, uint16_t flags,
                                  smart_ptr<I_PropertyContainer> properties) override {
     mAsked.push_back({name, type, flags, properties});
-    return mAnswer;
+    if (mPlainField) return Table::CreateField(name, kTypeLong, 0, nullptr);
+    return Table::CreateField(name, type, flags, properties);
   }
 
   struct Asked {
@@ -245,29 +253,44 @@ class MainTable final : public test::TableStandIn {
     smart_ptr<I_PropertyContainer> properties;
   };
   std::vector<Asked> mAsked;
-  smart_ptr<I_Field> mAnswer;
+  bool mPlainField = false;
 };
 
 TEST_F(LinkFactory, AnObjectPtrLinkIsAnIndexedPointerFieldOfTheMainTable) {
   smart_ptr<MainTable> table(new MainTable());
+  RealTable target(RealTable::kNoDatabase, u"target");
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(
-      smart_ptr<I_Property>(new PropertyIUnknown(String(u"MainTable"), smart_ptr<I_Unknown>(table.get()))));
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
+      String(u"MainTable"), smart_ptr<I_Unknown>(static_cast<I_TableEx*>(table.get())))));
+  properties->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(target.get().get()))));
   // A field without a link face gives no link.
-  table->mAnswer = smart_ptr<I_Field>(new TestField(String(u"Owner")));
-  EXPECT_FALSE(MakeLinkOfKind(1, String(u"Owner"), nullptr, kLink_ObjectPtr, properties, 0, false));
-  ASSERT_EQ(table->mAsked.size(), 1u);
-  EXPECT_EQ(table->mAsked[0].name, String(u"Owner"));
-  EXPECT_EQ(table->mAsked[0].type, kTypeObjectPtr);
-  EXPECT_EQ(table->mAsked[0].flags, kFieldFlagIndexed);
-  EXPECT_EQ(table->mAsked[0].properties.get(), properties.get());
-  // The properties name the table, which keeps them: break the cycle.
+  table->mPlainField = true;
+  EXPECT_FALSE(MakeLinkOfKind(1, String(u"Plain"), nullptr, kLink_ObjectPtr, properties, 0, false));
+  table->mPlainField = false;
+  smart_ptr<I_Link> link =
+      MakeLinkOfKind(1, String(u"Owner"), nullptr, kLink_ObjectPtr, properties, 0, false);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(table->mAsked.size(), 2u);
+  EXPECT_EQ(table->mAsked[1].name, String(u"Owner"));
+  EXPECT_EQ(table->mAsked[1].type, kTypeObjectPtr);
+  EXPECT_EQ(table->mAsked[1].flags, kFieldFlagIndexed);
+  EXPECT_EQ(table->mAsked[1].properties.get(), properties.get());
+  // The link is the main table's new pointer field, indexed.
+  I_Field* owner = table->FindField(String(u"Owner"));
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(static_cast<I_Link*>(owner->QueryInterface(kIID_Link)), link.get());
+  EXPECT_EQ(owner->get_Type(), kTypeObjectPtr);
+  EXPECT_TRUE(owner->get_Indexed());
+  // The properties name the table, which keeps them: break the cycle; the
+  // field goes with its table.
   table->mAsked.clear();
+  link = nullptr;
+  table->UnregisterField(owner);
 }
 
 TEST_F(LinkFactory, WithoutConstructorsACheckedLinkIsNotSupported) {
   SetLinkConstructors({});
-  smart_ptr<KindTable> table(new KindTable(1, 1));
+  smart_ptr<I_Table> table = KindTable(1, 1);
   smart_ptr<I_PropertyContainer> properties = Binary(table.get(), table.get());
   AddLong(*properties, u"StorageType", 1);
   EXPECT_EQ(
@@ -286,15 +309,15 @@ class OnValues : public LinkFactory {
     mPtr = mPtrs.Add(u"ref", kTypeShort, kFieldFlagIndexed | kFieldFlagNullable);
   }
   void AppendKey(int16_t value) {
-    mKey->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(value);
-    mKeys.AppendRecord(*mKey);
+    mKeys.AddRecord([&] { mKey->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(value); });
   }
   void AppendPtr(std::optional<int16_t> value) {
-    if (value)
-      mPtr->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(*value);
-    else
-      mPtr->SetCurrentNull();
-    mPtrs.AppendRecord(*mPtr);
+    mPtrs.AddRecord([&] {
+      if (value)
+        mPtr->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(*value);
+      else
+        mPtr->SetCurrentNull();
+    });
   }
   std::pair<uint32_t, std::string> Check() {
     return ErrorOf<xLinkError>([&] {
@@ -302,30 +325,27 @@ class OnValues : public LinkFactory {
     });
   }
 
-  FieldTable mKeys{3};
-  FieldTable mPtrs{4};
-  smart_ptr<TestField> mKey;
-  smart_ptr<TestField> mPtr;
+  RealTable mKeys{RealTable::kNoDatabase, u"Keys"};
+  RealTable mPtrs{RealTable::kNoDatabase, u"Ptrs"};
+  smart_ptr<Field_Imp> mKey;
+  smart_ptr<Field_Imp> mPtr;
 };
 
 TEST_F(OnValues, TheFieldsMustSuitALink) {
   EXPECT_EQ(ErrorOf<xFieldError>([&] { CheckLinkOnValuesFields(3, 3, nullptr, mPtr.get(), false); }).first,
             ERR_FIELD_NOT_FOUND);
-  smart_ptr<TestField> text = mPtrs.Add(u"text", kTypeString, kFieldFlagIndexed);
-  smart_ptr<TestField> wide = mPtrs.Add(u"wide", kTypeLong, kFieldFlagIndexed);
-  smart_ptr<TestField> plain = mKeys.Add(u"plain", kTypeShort, kFieldFlagIndexed);
-  smart_ptr<TestField> bare = mKeys.Add(u"bare", kTypeShort);
-  smart_ptr<TestField> strict = mPtrs.Add(u"strict", kTypeShort, kFieldFlagIndexed);
-  smart_ptr<TestField> unindexed = mPtrs.Add(u"unindexed", kTypeShort);
-  smart_ptr<test::TestStringField> longText =
-      mKeys.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"longText"), 40)),
-                     kTypeString, kFieldFlagUnique);
-  smart_ptr<test::TestStringField> shortText =
-      mPtrs.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"shortText"), 10)),
-                     kTypeString, kFieldFlagIndexed);
-  smart_ptr<test::TestStringField> sameText =
-      mPtrs.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"sameText"), 40)),
-                     kTypeString, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> text = mPtrs.Add(u"text", kTypeString, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> wide = mPtrs.Add(u"wide", kTypeLong, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> plain = mKeys.Add(u"plain", kTypeShort, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> bare = mKeys.Add(u"bare", kTypeShort);
+  smart_ptr<Field_Imp> strict = mPtrs.Add(u"strict", kTypeShort, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> unindexed = mPtrs.Add(u"unindexed", kTypeShort);
+  smart_ptr<Field_Imp> longText =
+      mKeys.Add(u"longText", kTypeString, kFieldFlagUnique, RealTable::MaxLength(40));
+  smart_ptr<Field_Imp> shortText =
+      mPtrs.Add(u"shortText", kTypeString, kFieldFlagIndexed, RealTable::MaxLength(10));
+  smart_ptr<Field_Imp> sameText =
+      mPtrs.Add(u"sameText", kTypeString, kFieldFlagIndexed, RealTable::MaxLength(40));
   struct Case {
     const char* what;
     uint32_t onDeletion, onUpdate;
@@ -397,21 +417,19 @@ TEST_F(OnValues, EveryPointerValueMustBeAKey) {
 }
 
 TEST_F(OnValues, TextPointersAreLookedUpInTheKeyField) {
-  smart_ptr<test::TestStringField> key = mKeys.Complete(
-      smart_ptr<test::TestStringField>(new test::TestStringField(String(u"code"))), kTypeString);
-  smart_ptr<test::TestStringField> ptr = mPtrs.Complete(
-      smart_ptr<test::TestStringField>(new test::TestStringField(String(u"codeRef"))), kTypeString);
+  smart_ptr<Field_Imp> key = mKeys.Add(u"code", kTypeString, 0, RealTable::MaxLength(40));
+  smart_ptr<Field_Imp> ptr = mPtrs.Add(u"codeRef", kTypeString, 0, RealTable::MaxLength(40));
   int16_t id = 0;
-  for (const char16_t* text : {u"a", u"b"}) {
-    key->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(text);
-    mKey->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(++id);
-    mKeys.AppendRecord(*key, *mKey);
-  }
-  for (const char16_t* text : {u"b", u"a", u"c"}) {
-    ptr->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(text);
-    mPtr->SetCurrentNull();
-    mPtrs.AppendRecord(*ptr, *mPtr);
-  }
+  for (const char16_t* text : {u"a", u"b"})
+    mKeys.AddRecord([&] {
+      key->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(text);
+      mKey->get_ValueForUpdate(kValueAccess_ForAdd)->put_Short(++id);
+    });
+  for (const char16_t* text : {u"b", u"a", u"c"})
+    mPtrs.AddRecord([&] {
+      ptr->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(text);
+      mPtr->SetCurrentNull();
+    });
   // Indexed once filled, as a column of records gets its index.
   key->put_Unique(true);
   ptr->put_Indexed(true);
@@ -439,9 +457,9 @@ TEST_F(OnValues, RdbLinksTakeOnePairOrListsOfOneLength) {
     for (I_Field* field : list) array->AddItem(smart_ptr<I_Field>(field));
     return smart_ptr<I_Unknown>(array.get());
   };
-  smart_ptr<TestField> key2 = mKeys.Add(u"id2", kTypeShort, kFieldFlagUnique);
-  smart_ptr<TestField> ptr2 = mPtrs.Add(u"ref2", kTypeShort, kFieldFlagIndexed);
-  smart_ptr<TestField> ptr3 = mPtrs.Add(u"ref3", kTypeShort, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> key2 = mKeys.Add(u"id2", kTypeShort, kFieldFlagUnique);
+  smart_ptr<Field_Imp> ptr2 = mPtrs.Add(u"ref2", kTypeShort, kFieldFlagIndexed);
+  smart_ptr<Field_Imp> ptr3 = mPtrs.Add(u"ref3", kTypeShort, kFieldFlagIndexed);
   auto lists = [&](smart_ptr<I_Unknown> keys, smart_ptr<I_Unknown> ptrs) {
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     if (keys) properties->Add(smart_ptr<I_Property>(new Prop_RDB_Keys(keys)));
@@ -485,15 +503,14 @@ TEST_F(OnValues, RdbLinksTakeOnePairOrListsOfOneLength) {
 
 TEST_F(OnValues, NamesOfTablesAreTakenAndALoadingSchemaIsNotCheckedAgain) {
   smart_ptr<LoadingDatabase> database(new LoadingDatabase());
-  mKeys->mName = String(u"Keys");
-  database->AddTable(smart_ptr<I_Table>(&mKeys.table()), false);
+  database->AddTable(mKeys.get(), false);
   database->AddTableName(&mKeys.table());
   auto make = [&](smart_ptr<I_Field> ptr, const char16_t* name) {
     return MakeLinkOnValues(database.get(), mKey, ptr, 3, 3, 0, false, 1, String(name));
   };
   EXPECT_EQ(ErrorOf<xLinkError>([&] { make(mPtr, u"Keys"); }),
             (std::pair<uint32_t, std::string>{ERR_LINK_NAME_NOT_UNIQUE, "Keys"}));
-  smart_ptr<TestField> unindexed = mPtrs.Add(u"unindexed", kTypeShort);
+  smart_ptr<Field_Imp> unindexed = mPtrs.Add(u"unindexed", kTypeShort);
   EXPECT_EQ(ErrorOf<xLinkError>([&] { make(unindexed, u"Fresh"); }).first, ERR_LINK_PTR_NOT_INDEXED);
   database->mLoading = true;
   EXPECT_TRUE(make(unindexed, u"Keys"));

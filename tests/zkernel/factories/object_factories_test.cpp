@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/temp_folder.h"
-#include "support/test_field.h"
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/i_database_ex.h"
@@ -79,11 +78,11 @@ class MethodFactory : public ::testing::Test {
 
   static inline std::vector<std::string> sTexts;
   FieldMethodFactory mPrevious = nullptr;
-  test::FieldTable mTable;
+  test::RealTable mTable{test::RealTable::kNoDatabase};
 };
 
 TEST_F(MethodFactory, OnlySqlMethodPropertiesMakeAMethod) {
-  smart_ptr<I_Table> table(&mTable.table());
+  smart_ptr<I_Table> table = mTable.get();
   EXPECT_TRUE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_MethodSql(u"a + 1"))));
   EXPECT_EQ(sTexts, std::vector<std::string>{"a + 1"});
   EXPECT_FALSE(CreateMethod(table, smart_ptr<const I_Property>(new Prop_Method(u"a + 2", 2))));

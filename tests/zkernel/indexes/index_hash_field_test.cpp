@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/real_table.h"
 #include "support/swapped_volume.h"
-#include "support/test_field.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_kinds.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
@@ -30,9 +31,8 @@ std::vector<uint32_t> IdsOf(smart_ptr<BitSet> const& set) {
 class HashIndexFieldTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(HashIndexFieldTest, ConfirmsThroughTheFieldsRecords) {
-  test::FieldTable table;
-  smart_ptr<test::TestStringField> field = table.Complete(
-      smart_ptr<test::TestStringField>(new test::TestStringField(String("code"))), kTypeString);
+  test::RealTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"code", kTypeString, 0, test::RealTable::MaxLength(40));
   test::SwappedVolume volume(GetParam());
   IndexCreation creation;
   creation.mKind = kIndexKind_Hash;
@@ -46,8 +46,8 @@ TEST_P(HashIndexFieldTest, ConfirmsThroughTheFieldsRecords) {
   index->get_LogicalFile()->Create();
   // "k30592" and "k64631" hash alike.
   for (std::u16string const text : {u"k30592", u"k64631", u"plain", u"k30592"}) {
-    field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text.c_str()));
-    uint32_t const record = table.AppendRecord(*field);
+    uint32_t const record = table.AddRecord(
+        [&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(text.c_str())); });
     index->InsertKey(*Text(text), record);
   }
   EXPECT_EQ(index->get_KeyCount(), 4u);

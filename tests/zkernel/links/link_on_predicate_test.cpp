@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
 #include "zkernel/factories/link_factory.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/errors/exception.h"
@@ -20,8 +20,6 @@
 
 namespace tqr {
 namespace {
-
-using test::TestField;
 
 std::string Text(smart_ptr<I_RowSet> const& set) {
   if (!set) return "null";
@@ -32,11 +30,12 @@ std::string Text(smart_ptr<I_RowSet> const& set) {
   return "{" + text + "}";
 }
 
-// A table with one nullable Long column.
+// A table with one nullable Long column, made by the table.
 struct Column {
   explicit Column(char16_t const* name, int32_t id) : table(new Table(nullptr, String(name), id, 1)) {
     table->get_TableStorage()->Create();
-    field->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
+    field = smart_ptr<Field_Imp>(dynamic_cast<Field_Imp*>(
+        table->CreateField(String(u"v"), kTypeLong, kFieldFlagNullable, nullptr).get()));
   }
   uint32_t Add(std::optional<int32_t> value) {
     if (value)
@@ -52,7 +51,7 @@ struct Column {
   }
 
   smart_ptr<Table> table;
-  smart_ptr<TestField> field{new TestField(String(u"v"))};
+  smart_ptr<Field_Imp> field;
 };
 
 // Orders 1..3 hold 10, 20, NULL; lines 1..4 hold 20, 10, NULL, 20. The

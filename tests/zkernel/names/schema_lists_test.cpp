@@ -7,7 +7,6 @@
 
 #include "named_objects.h"
 #include "support/kernel_environment.h"
-#include "support/table_stand_in.h"
 #include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -59,13 +58,8 @@ class TableLists : public DumpOrder {
   void Make(char16_t const* name, ETableKind kind) {
     mDatabase->CreateTable(String(name), kind, kStorage_Default, 0);
   }
-  // A table that reports itself a system table by its own flag.
-  void AddSystem(char16_t const* name) {
-    auto* table = new test::TableStandIn(mDatabase->GetNextTableID(false), nullptr, 0);
-    table->mName = String(name);
-    table->mSystem = true;
-    mDatabase->AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(table)), false);
-  }
+  // A system table beside the schema's own.
+  void AddSystem(char16_t const* name) { Make(name, kTblSystem); }
 
   test::TempFolder mFolder;
   smart_ptr<Database> mDatabase;

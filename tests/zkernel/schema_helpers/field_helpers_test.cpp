@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "support/index_stand_in.h"
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/factories/field_factory.h"
@@ -59,7 +58,7 @@ class FieldHelpers : public ::testing::Test {
     return Make(name, kTypeVarChar, properties);
   }
 
-  test::FieldTable mTable;
+  test::RealTable mTable{test::RealTable::kInMemory, u"T"};
 };
 
 TEST_F(FieldHelpers, TextIsNotOfTheBinaryLargeObjectFamilyButJsonAndBlobAre) {
@@ -83,11 +82,9 @@ TEST_F(FieldHelpers, TextIsNotOfTheBinaryLargeObjectFamilyButJsonAndBlobAre) {
 }
 
 TEST_F(FieldHelpers, IndexIsBuiltOnlyWhereTheClassAllowsAndDroppedOnlyWhenPresent) {
-  smart_ptr<test::TestField> never =
-      mTable.Add(u"never", kTypeLong, 0, nullptr,
-                 smart_ptr<test::TestField>(
-                     new test::TestField(String(u"never"), 0, kFieldFlagIndexed | kFieldFlagIdentity)));
-  smart_ptr<test::TestField> plain = mTable.Add(u"plain");
+  // A BLOB field's class never has an index.
+  smart_ptr<Field_Imp> never = mTable.Add(u"never", kTypeBLOB);
+  smart_ptr<Field_Imp> plain = mTable.Add(u"plain");
   {
     Warnings warnings;
     EXPECT_EQ(BuildFieldIndexIfAllowed(*never), 0u);

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -25,10 +24,10 @@ class IndexFieldList : public ::testing::Test {
     return names;
   }
 
-  test::FieldTable mTable;
-  smart_ptr<test::TestField> a;
-  smart_ptr<test::TestField> b;
-  smart_ptr<test::TestField> c;
+  test::RealTable mTable;
+  smart_ptr<Field_Imp> a;
+  smart_ptr<Field_Imp> b;
+  smart_ptr<Field_Imp> c;
 };
 
 TEST_F(IndexFieldList, UnquotedEndsEveryNameWithACommaQuotedSeparatesThem) {

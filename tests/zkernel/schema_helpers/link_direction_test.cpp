@@ -5,19 +5,18 @@
 
 #include <cstdint>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 
 namespace tqr {
 namespace {
 
 TEST(LinkDirectionTest, BranchesAgainstThePairGiveTheDirection) {
-  smart_ptr<test::TestTable> tableA(new test::TestTable(1));
-  smart_ptr<test::TestTable> tableB(new test::TestTable(2));
-  smart_ptr<test::TestTable> tableC(new test::TestTable(3));
-  I_Table const* a = tableA.get();
-  I_Table const* b = tableB.get();
-  I_Table const* c = tableC.get();
+  test::RealTable tableA(test::RealTable::kNoDatabase, u"A");
+  test::RealTable tableB(test::RealTable::kNoDatabase, u"B");
+  test::RealTable tableC(test::RealTable::kNoDatabase, u"C");
+  I_Table const* a = tableA.get().get();
+  I_Table const* b = tableB.get().get();
+  I_Table const* c = tableC.get().get();
   struct Case {
     char const* name;
     I_Table const* branch1;

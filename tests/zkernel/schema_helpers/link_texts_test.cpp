@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zkernel/schema_helpers/link_direction.h"
 #include "zkernel/schema_helpers/table_fields.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -17,17 +16,16 @@ namespace {
 
 // An ObjectPtr field "owner" of the child table pointing at `target`.
 struct PointerLink {
-  PointerLink(test::FieldTable& child, I_Table* target)
+  PointerLink(Table& child, I_Table* target)
       : mChild(child),
-        mField(MakeObjectPtrField(&child.table(), String(u"owner"), target, kOnDelete_SetNull,
-                                  kFieldFlagNullable)) {}
-  ~PointerLink() { mChild->UnregisterField(mField.get()); }
+        mField(MakeObjectPtrField(&child, String(u"owner"), target, kOnDelete_SetNull, kFieldFlagNullable)) {}
+  ~PointerLink() { mChild.UnregisterField(mField.get()); }
   PointerLink(PointerLink const&) = delete;
   PointerLink& operator=(PointerLink const&) = delete;
 
   I_Link const& Link() const { return *static_cast<I_Link const*>(mField->QueryInterface(kIID_Link)); }
 
-  test::FieldTable& mChild;
+  Table& mChild;
   smart_ptr<I_Field> mField;
 };
 
@@ -45,10 +43,9 @@ std::string Utf8(String const& text) {
 }
 
 TEST(LinkTextsTest, PointerLinkNamesRecIdItsFieldAndTargetBeforeOwnTable) {
-  test::FieldTable parent(4);
-  parent->mName = String(u"Parent");
-  test::FieldTable child(5);
-  child->mName = String(u"Child");
+  test::RealTable parent(test::RealTable::kInMemory, u"Parent");
+  auto& child = dynamic_cast<Table&>(
+      *parent.database().CreateTable(String(u"Child"), kTblTemporary, kStorage_Default, 0));
   PointerLink link(child, &parent.table());
   EXPECT_EQ(Utf8(LinkKeyFieldNames(link.Link())), "RecID ");
   EXPECT_EQ(Utf8(LinkPtrFieldNames(link.Link())), "owner ");
@@ -59,21 +56,21 @@ TEST(LinkTextsTest, PointerLinkNamesRecIdItsFieldAndTargetBeforeOwnTable) {
   EXPECT_EQ(Utf8(keys), "k:");
   EXPECT_EQ(Utf8(pointers), "p:");
 
-  EXPECT_EQ(LinkDirection(link.Link(), &parent.table(), &child.table()), kLinkFromAToB);
-  EXPECT_EQ(LinkDirection(link.Link(), &child.table(), &parent.table()), kLinkFromBToA);
-  EXPECT_EQ(LinkDirection(link.Link(), &child.table(), &child.table()), kLinkNotBetween);
+  EXPECT_EQ(LinkDirection(link.Link(), &parent.table(), &child), kLinkFromAToB);
+  EXPECT_EQ(LinkDirection(link.Link(), &child, &parent.table()), kLinkFromBToA);
+  EXPECT_EQ(LinkDirection(link.Link(), &child, &child), kLinkNotBetween);
 }
 
 TEST(LinkTextsTest, SelfLinkAskedAboutItsOwnTableGivesFour) {
-  test::FieldTable table(6);
-  PointerLink link(table, &table.table());
+  test::RealTable table(test::RealTable::kNoDatabase, u"T");
+  PointerLink link(table.table(), &table.table());
   EXPECT_EQ(LinkDirection(link.Link(), &table.table(), &table.table()), kLinkToItselfAtB);
   EXPECT_EQ(Utf8(LinkTableNames(link.Link())), "T T ");
 }
 
 TEST(LinkTextsTest, OtherLinksGiveEmptyTexts) {
   smart_ptr<OtherLink> link(new OtherLink());
-  test::FieldTable table(7);
+  test::RealTable table(test::RealTable::kNoDatabase);
   EXPECT_TRUE(LinkKeyFieldNames(*link).isEmpty());
   EXPECT_TRUE(LinkPtrFieldNames(*link).isEmpty());
   EXPECT_TRUE(LinkTableNames(*link).isEmpty());

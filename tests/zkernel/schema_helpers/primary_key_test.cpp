@@ -8,7 +8,6 @@
 
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
 #include "zkernel/constraints/constraint_factory.h"
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/constraints/constraint_table.h"
@@ -19,7 +18,6 @@ namespace tqr {
 namespace {
 
 using test::ConstraintTable;
-using test::TestField;
 
 // A primary key over several fields; the constraint factory makes only keys of one.
 class CompoundPrimaryKey final : public Constraint_Imp_N {
@@ -39,8 +37,8 @@ class PrimaryKey : public ::testing::Test {
  protected:
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
   ConstraintTable mTable;
-  smart_ptr<TestField> mA = mTable.Add(u"a");
-  smart_ptr<TestField> mB = mTable.Add(u"b");
+  smart_ptr<Field_Imp> mA = mTable.Add(u"a");
+  smart_ptr<Field_Imp> mB = mTable.Add(u"b");
 };
 
 TEST_F(PrimaryKey, TableWithoutKeyAnswersNothing) {
@@ -63,7 +61,7 @@ TEST_F(PrimaryKey, KeyOfOneFieldNamesThatField) {
 }
 
 TEST_F(PrimaryKey, KeyOfTwoFieldsMakesNeitherAPrimaryKeyField) {
-  smart_ptr<TestField> c = mTable.Add(u"c");
+  smart_ptr<Field_Imp> c = mTable.Add(u"c");
   mTable->AddConstraint(smart_ptr<I_Constraint>(new CompoundPrimaryKey(
       String(u"PK_cb"), {smart_ptr<I_FieldEx>(c.get()), smart_ptr<I_FieldEx>(mB.get())})));
   EXPECT_FALSE(IsPrimaryKey(*mB));

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
@@ -84,7 +83,8 @@ class TableFields : public ::testing::Test {
     mTable->RegisterField(smart_ptr<I_Field>(static_cast<I_FieldEx*>(field.get())));
     return field;
   }
-  test::FieldTable mTable;
+  // Of no database: the stub fields need not follow the table into files.
+  test::RealTable mTable{test::RealTable::kNoDatabase};
 };
 
 TEST_F(TableFields, UpdateLeavesOutFieldsWhoseValueDidNotChange) {
@@ -144,10 +144,10 @@ TEST_F(TableFields, LoadRecordReadsOnlyTheFieldsOfTheSet) {
 }
 
 TEST_F(TableFields, VerticalReadVisitsEveryExistingRecordOfEveryField) {
+  mTable.AddBlankRecords(4);
+  mTable->DeleteRecord(2);
   smart_ptr<StubField> first = Add(u"first", u"x", u"y");
   smart_ptr<StubField> second = Add(u"second", u"x", u"y");
-  mTable->mRecordCount = 4;
-  mTable->mDeleted.push_back(2);
   LoadVertical_Table(mTable.table());
   EXPECT_EQ(first->mRead, (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(second->mRead, (std::vector<uint32_t>{1, 3, 4}));
@@ -231,7 +231,7 @@ TEST_F(TableFields, MethodTextReachesTheFactory) {
 }
 
 TEST_F(TableFields, ObjectPtrFieldPointsAtItsTargetWithItsRule) {
-  test::FieldTable target(9);
+  test::RealTable target(test::RealTable::kNoDatabase, u"target");
   smart_ptr<I_Field> pointer = MakeObjectPtrField(&mTable.table(), String(u"owner"), &target.table(),
                                                   kOnDelete_Cascade, kFieldFlagNullable);
   EXPECT_EQ(pointer->get_Type(), kTypeObjectPtr);

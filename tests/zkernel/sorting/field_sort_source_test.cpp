@@ -1,4 +1,4 @@
-// Sorting a stored field of a test table through its real paged index: the
+// Sorting a stored field of a real table through its paged index: the
 // table sorter's index walk and its sort maps against a model sort, and the
 // rank map that must not outlive any change of the index it was made from.
 #include "zkernel/sorting/field_sort_source.h"
@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/swapped_volume.h"
-#include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
@@ -26,52 +25,43 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 using Cell = std::optional<int32_t>;
 
-// A table of two indexed, nullable Long fields filled with random values
-// (every fifth NULL) and indexed record by record.
+// A table of two indexed Long fields, the first nullable, filled with
+// random values (every fifth NULL) through the table, which keeps the
+// indexes record by record.
 class RealIndexSortTest : public ::testing::Test {
  protected:
   void Fill(uint32_t records, int32_t spread) {
-    // The field's files, its index among them, as a new table makes them.
-    mA->get_Storage()->Create();
-    mB->get_Storage()->Create();
     std::mt19937 random(records * 31u + static_cast<uint32_t>(spread));
     std::uniform_int_distribution<int32_t> draw(-spread, spread);
     for (uint32_t r = 0; r < records; ++r) {
       Cell a = r % 5 == 2 ? Cell() : Cell(draw(random));
       Cell b = Cell(draw(random));
-      Put(*mA, a, kValueAccess_ForAdd);
-      Put(*mB, b, kValueAccess_ForAdd);
-      uint32_t const record = mTable.AppendRecord(*mA, *mB);
-      mA->InsertIntoIndex(record, false);
-      mB->InsertIntoIndex(record, false);
-      mA->put_IsDirty(false);
-      mB->put_IsDirty(false);
+      mTable.AddRecord([&] {
+        Put(*mA, a, kValueAccess_ForAdd);
+        Put(*mB, b, kValueAccess_ForAdd);
+      });
       mColumns[0].push_back(a);
       mColumns[1].push_back(b);
     }
   }
-  static void Put(TestField& field, Cell cell, EValueAccess access) {
+  static void Put(Field_Imp& field, Cell cell, EValueAccess access) {
     I_Value* value = field.get_ValueForUpdate(access);
     if (cell)
       value->put_Long(*cell);
     else
       value->put_IsNull(true);
   }
-  // Changes one record's value of field A, index included.
+  // Changes one record's value of field A through the table, index included.
   void Update(uint32_t record, Cell cell) {
-    mA->ReadValue(record);
+    mTable.Load(record);
     Put(*mA, cell, kValueAccess_ForUpdate);
-    mA->WriteValue(record);
-    mA->RemoveFromIndex(record, true);
-    mA->InsertIntoIndex(record, false);
-    mA->put_IsDirty(false);
+    mTable->UpdateRecord();
     mColumns[0][record - 1] = cell;
   }
-  Index_Imp* PagedIndexOf(TestField& field) {
+  Index_Imp* PagedIndexOf(Field_Imp& field) {
     return dynamic_cast<Index_Imp*>(field.get_Storage()->get_Index(false));
   }
   smart_ptr<SortOrder> Order(std::vector<std::pair<uint16_t, bool>> const& items) {
@@ -95,9 +85,9 @@ class RealIndexSortTest : public ::testing::Test {
     return 0;
   }
 
-  FieldTable mTable;
-  smart_ptr<TestField> mA = mTable.Add(u"a", kTypeLong, kFieldFlagIndexed | kFieldFlagNullable);
-  smart_ptr<TestField> mB = mTable.Add(u"b", kTypeLong, kFieldFlagIndexed);
+  RealTable mTable;
+  smart_ptr<Field_Imp> mA = mTable.Add(u"a", kTypeLong, kFieldFlagIndexed | kFieldFlagNullable);
+  smart_ptr<Field_Imp> mB = mTable.Add(u"b", kTypeLong, kFieldFlagIndexed);
   std::vector<Cell> mColumns[2];
 };
 
@@ -114,7 +104,7 @@ class RealIndexSorterTest : public RealIndexSortTest, public ::testing::WithPara
 TEST_P(RealIndexSorterTest, MatchesTheModelSort) {
   SortCase const& row = GetParam();
   Fill(row.mRecords, row.mSpread);
-  ASSERT_NE(PagedIndexOf(*mA), nullptr) << "the field took the stand-in, not the paged index";
+  ASSERT_NE(PagedIndexOf(*mA), nullptr) << "the field has no paged index";
   smart_ptr<BitSet> bits(new BitSet(row.mRecords));
   std::vector<uint32_t> selected;
   for (uint32_t r = 1; r <= row.mRecords; ++r)
@@ -125,7 +115,7 @@ TEST_P(RealIndexSorterTest, MatchesTheModelSort) {
   smart_ptr<I_TableEx> table(&mTable.table());
   smart_ptr<Sorter_OnTable> sorter(new Sorter_OnTable(table, MakeNewRowSet(smart_ptr<I_Set>(bits)),
                                                       Order(row.mItems), false, false, false,
-                                                      smart_ptr<I_SortSources>(new TableSortSources(table))));
+                                                      mTable->get_SortSources()));
   sorter->Sort();
   EXPECT_EQ(sorter->get_Path(), row.mPath);
   smart_ptr<ArraySet> result = sorter->get_Result();
@@ -183,21 +173,18 @@ class CompoundSources final : public UnknownImpl<I_SortSources> {
 };
 
 TEST(CompoundIndexSortTest, ARunOfItemsSortsThroughTheCompoundIndex) {
-  FieldTable table;
-  smart_ptr<TestField> x = table.Add(u"x", kTypeLong, 0);
-  smart_ptr<TestField> y = table.Add(u"y", kTypeLong, 0);
-  x->get_Storage()->Create();
-  y->get_Storage()->Create();
+  RealTable table;
+  smart_ptr<Field_Imp> x = table.Add(u"x", kTypeLong, 0);
+  smart_ptr<Field_Imp> y = table.Add(u"y", kTypeLong, 0);
   std::mt19937 random(77);
   std::uniform_int_distribution<int32_t> draw(-9, 9);
   std::vector<std::pair<int32_t, int32_t>> rows;
   for (uint32_t r = 0; r < 1500; ++r) {
     rows.emplace_back(draw(random), draw(random));
-    x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().first);
-    y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().second);
-    table.AppendRecord(*x, *y);
-    x->put_IsDirty(false);
-    y->put_IsDirty(false);
+    table.AddRecord([&] {
+      x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().first);
+      y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(rows.back().second);
+    });
   }
   test::SwappedVolume volume(false);
   std::vector<I_Field*> const fields{x.get(), y.get()};
@@ -254,18 +241,14 @@ TEST(CompoundIndexSortTest, ARunOfItemsSortsThroughTheCompoundIndex) {
 // A rebuild that fails part way leaves an index that misses records: it is
 // not walked until a rebuild completes.
 TEST(CompoundIndexSortTest, AFailedRebuildLeavesTheIndexUnused) {
-  FieldTable table;
-  smart_ptr<TestField> x = table.Add(u"x", kTypeLong, 0);
-  smart_ptr<TestField> y = table.Add(u"y", kTypeLong, 0);
-  x->get_Storage()->Create();
-  y->get_Storage()->Create();
-  for (int32_t v : {3, 1, 2}) {
-    x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
-    y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(-v);
-    table.AppendRecord(*x, *y);
-    x->put_IsDirty(false);
-    y->put_IsDirty(false);
-  }
+  RealTable table;
+  smart_ptr<Field_Imp> x = table.Add(u"x", kTypeLong, 0);
+  smart_ptr<Field_Imp> y = table.Add(u"y", kTypeLong, 0);
+  for (int32_t v : {3, 1, 2})
+    table.AddRecord([&] {
+      x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
+      y->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(-v);
+    });
   test::SwappedVolume volume(false);
   std::vector<I_Field*> const fields{x.get(), y.get()};
   smart_ptr<Index_Imp> index = CreateCompoundIndex(fields, volume.File(), String("xy"), false, 1);
@@ -340,10 +323,10 @@ class FieldSortSourceKeyFormTest : public ::testing::TestWithParam<KeyFormCase> 
 // A by-words index keeps words, not the field's values: walking it would
 // order records by their first word, so the source must not offer it.
 TEST_P(FieldSortSourceKeyFormTest, OffersOnlyAnIndexWhoseKeysAreTheValues) {
-  FieldTable table;
-  auto field = table.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"s"))),
-                              kTypeString, static_cast<uint16_t>(kFieldFlagIndexed | GetParam().mFlags));
-  field->get_Storage()->Create();
+  RealTable table;
+  smart_ptr<Field_Imp> field =
+      table.Add(u"s", kTypeString, static_cast<uint16_t>(kFieldFlagIndexed | GetParam().mFlags),
+                RealTable::MaxLength(40));
   ASSERT_NE(field->get_Storage()->get_Index(true), nullptr) << "the field has an index";
   FieldSortSource source(field);
   EXPECT_EQ(source.get_Indexed(), GetParam().mOrdersRecords);

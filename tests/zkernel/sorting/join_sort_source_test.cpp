@@ -12,7 +12,7 @@
 
 #include "support/kernel_environment.h"
 #include "support/swapped_volume.h"
-#include "support/test_field.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/tables/join_table.h"
@@ -24,7 +24,6 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
 using Rows = std::vector<uint32_t>;
 
 Rows Members(I_Set const* set) {
@@ -34,16 +33,18 @@ Rows Members(I_Set const* set) {
   return got;
 }
 
-// A stored table of one Long column "x".
+// A stored table of one Long column "x", made by the table.
 struct Stored {
   smart_ptr<Table> table;
-  smart_ptr<TestField> x{new TestField(String(u"x"))};
+  smart_ptr<Field_Imp> x;
 
   Stored(char16_t const* name, int32_t id, std::vector<int32_t> const& values)
       : table(new Table(nullptr, String(name), id, kTableStorage_Separate)) {
     table->get_TableStorage()->Create();
-    x->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
+    x = smart_ptr<Field_Imp>(dynamic_cast<Field_Imp*>(
+        table->CreateField(String(u"x"), kTypeLong, kFieldFlagNullable, nullptr).get()));
     for (int32_t v : values) {
+      table->SetBlank(kValueAccess_ForAdd);
       x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
       table->AddRecord();
     }

@@ -1,6 +1,8 @@
-// Table and join sorters over the test table: every path (index walk, value
+// Table and join sorters over real tables: every path (index walk, value
 // sorter, levels over map sets) against a model sort of the same records,
-// with ties, NULLs, both directions and empty selections.
+// with ties, NULLs, both directions and empty selections, through the
+// table's own sort sources and through sources of the same values whose
+// index a test can break or count.
 #include "zkernel/sorting/table_sorter.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,9 @@
 
 #include "sort_fakes.h"
 #include "support/case_names.h"
-#include "support/kernel_environment.h"
-#include "support/table_stand_in.h"
+#include "support/real_table.h"
+#include "zkernel/tables/join_table.h"
+#include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -27,29 +30,6 @@ namespace {
 using test::SortSourceFake;
 using Cell = std::optional<int64_t>;
 using Column = std::vector<Cell>;
-
-class FieldFake final : public UnknownImpl<I_Field> {
- public:
-  explicit FieldFake(smart_ptr<I_Value> model) : mModel(model) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_Field::kInterfaceId, FaceOffset<I_Field>(this)}, {0, 0}};
-    return kTable;
-  }
-  uint32_t get_Type() const override { return mModel->get_Type(); }
-  smart_ptr<I_Value> get_Value() const override { return mModel; }
-  String const& get_Name() const override { return mName; }
-  bool get_Nullable() const override { return true; }
-  bool get_IsMethod() const override { return false; }
-  uint32_t get_MaxLength() const override { return 0; }
-  bool get_Identity() const override { return false; }
-  smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
-  bool get_IsNull() const override { return false; }
-  void put_Value(smart_ptr<I_Value>) override {}
-
- private:
-  smart_ptr<I_Value> mModel;
-  String mName{u"f"};
-};
 
 class SourcesFake final : public UnknownImpl<I_SortSources> {
  public:
@@ -99,28 +79,41 @@ smart_ptr<SortSourceFake> Source(Column const& column, uint32_t type) {
   return source;
 }
 
-// A table of random columns with its fields and sources.
+// A real table of random columns "c1".. (nullable with every fourth value
+// NULL unless asked otherwise, indexed when asked) with sources of the same
+// values whose index a test steers.
 struct Fixture {
-  Fixture(uint32_t records, std::vector<int64_t> const& spreads, uint32_t type, uint32_t seed) {
+  Fixture(uint32_t records, std::vector<int64_t> const& spreads, uint32_t type, uint32_t seed,
+          bool indexed = false, bool nullable = true) {
     std::mt19937 random(seed);
-    mTable = new test::TableStandIn(1, nullptr, 0);
-    mTable->mRecordCount = records;
-    mSources = new SourcesFake();
-    for (int64_t spread : spreads) {
-      std::uniform_int_distribution<int64_t> draw(-spread, spread);
+    for (size_t c = 0; c < spreads.size(); ++c) {
+      std::u16string const name = u"c" + std::u16string(1, static_cast<char16_t>(u'1' + c));
+      uint16_t const flags =
+          static_cast<uint16_t>((nullable ? kFieldFlagNullable : 0) | (indexed ? kFieldFlagIndexed : 0));
+      mFields.push_back(mTable.Add(name.c_str(), type, flags));
       Column column;
+      std::uniform_int_distribution<int64_t> draw(-spreads[c], spreads[c]);
       for (uint32_t r = 0; r < records; ++r) {
         int64_t const v = draw(random);
-        column.push_back(v % 4 == 0 && spread > 0 ? std::nullopt : Cell(v));
+        column.push_back(nullable && v % 4 == 0 && spreads[c] > 0 ? std::nullopt : Cell(v));
       }
       mColumns.push_back(column);
-      smart_ptr<SortSourceFake> source = Source(column, type);
-      smart_ptr<FieldFake> field(new FieldFake(source->mModel));
-      mTable->RegisterField(field);
-      mSources->mSources[field.get()] = source;
-      mFields.push_back(field);
     }
+    for (uint32_t r = 0; r < records; ++r)
+      mTable.AddRecord([&] {
+        for (size_t c = 0; c < mFields.size(); ++c) {
+          I_Value* value = mFields[c]->get_ValueForUpdate(kValueAccess_ForAdd);
+          if (mColumns[c][r])
+            value->put_LLong(*mColumns[c][r]);
+          else
+            value->put_IsNull(true);
+        }
+      });
+    for (size_t c = 0; c < mFields.size(); ++c)
+      mSources->mSources[mFields[c].get()] = Source(mColumns[c], type);
   }
+  smart_ptr<I_TableEx> Table() { return smart_ptr<I_TableEx>(&mTable.table()); }
+  smart_ptr<I_SortSources> RealSources() { return mTable->get_SortSources(); }
   smart_ptr<SortSourceFake> SourceOf(size_t column) { return mSources->mSources[mFields[column].get()]; }
   smart_ptr<SortOrder> Order(std::vector<std::pair<size_t, bool>> const& items) {
     smart_ptr<SortOrder> order = makeNewSortOrder();
@@ -133,8 +126,9 @@ struct Fixture {
     return order;
   }
   smart_ptr<I_RowSet> Selection(uint32_t skipEvery) {
-    smart_ptr<BitSet> bits(new BitSet(mTable->mRecordCount));
-    for (uint32_t r = 1; r <= mTable->mRecordCount; ++r)
+    uint32_t const records = mTable->get_RecordCount();
+    smart_ptr<BitSet> bits(new BitSet(records));
+    for (uint32_t r = 1; r <= records; ++r)
       if (skipEvery == 0 || r % skipEvery != 0) bits->Append(r);
     return MakeNewRowSet(smart_ptr<I_Set>(bits));
   }
@@ -150,10 +144,10 @@ struct Fixture {
     return 0;
   }
 
-  smart_ptr<test::TableStandIn> mTable;
-  smart_ptr<SourcesFake> mSources;
+  test::RealTable mTable;
+  smart_ptr<SourcesFake> mSources{new SourcesFake()};
   std::vector<Column> mColumns;
-  std::vector<smart_ptr<FieldFake>> mFields;
+  std::vector<smart_ptr<Field_Imp>> mFields;
 };
 
 std::vector<uint32_t> Items(smart_ptr<ArraySet> const& set) {
@@ -175,40 +169,42 @@ class TableSorterTest : public ::testing::TestWithParam<TableSortCase> {};
 
 TEST_P(TableSorterTest, MatchesTheModelSort) {
   TableSortCase const& row = GetParam();
-  Fixture fixture(row.mRecords, row.mSpreads, row.mType, row.mRecords + 3);
+  Fixture fixture(row.mRecords, row.mSpreads, row.mType, row.mRecords + 3, row.mIndexed);
   for (size_t c = 0; c < row.mSpreads.size(); ++c) fixture.SourceOf(c)->mIndexed = row.mIndexed;
-  smart_ptr<I_RowSet> selection = fixture.Selection(3);
   std::vector<uint32_t> selected;
   for (uint32_t r = 1; r <= row.mRecords; ++r)
     if (r % 3 != 0) selected.push_back(r);
-  auto sorter =
-      smart_ptr<Sorter_OnTable>(new Sorter_OnTable(fixture.mTable, selection, fixture.Order(row.mItems),
-                                                   false, false, row.mSortMapsOnly, fixture.mSources));
-  sorter->Sort();
-  EXPECT_EQ(sorter->get_Path(), row.mPath);
-  std::vector<uint32_t> const got = Items(sorter->get_Result());
-  smart_ptr<BitSet> groups = sorter->get_GroupStarts();
-  ASSERT_EQ(got.size(), selected.size());
-  ASSERT_TRUE(groups);
+  for (bool const real : {true, false}) {
+    SCOPED_TRACE(real ? "the table's own sources" : "sources of the same values");
+    auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(
+        fixture.Table(), fixture.Selection(3), fixture.Order(row.mItems), false, false, row.mSortMapsOnly,
+        real ? fixture.RealSources() : smart_ptr<I_SortSources>(fixture.mSources)));
+    sorter->Sort();
+    EXPECT_EQ(sorter->get_Path(), row.mPath);
+    std::vector<uint32_t> const got = Items(sorter->get_Result());
+    smart_ptr<BitSet> groups = sorter->get_GroupStarts();
+    ASSERT_EQ(got.size(), selected.size());
+    ASSERT_TRUE(groups);
 
-  std::vector<uint32_t> model = selected;
-  std::stable_sort(model.begin(), model.end(),
-                   [&](uint32_t a, uint32_t b) { return fixture.Compare(a, b, row.mItems) < 0; });
-  for (size_t i = 0; i < got.size(); ++i)
-    ASSERT_EQ(fixture.Compare(got[i], model[i], row.mItems), 0) << "position " << i + 1;
-  std::vector<uint32_t> sortedGot = got;
-  std::sort(sortedGot.begin(), sortedGot.end());
-  EXPECT_EQ(sortedGot, selected);
-  for (uint32_t p = 1; p <= got.size(); ++p)
-    ASSERT_EQ(groups->Include(p), p == 1 || fixture.Compare(got[p - 1], got[p - 2], row.mItems) != 0) << p;
+    std::vector<uint32_t> model = selected;
+    std::stable_sort(model.begin(), model.end(),
+                     [&](uint32_t a, uint32_t b) { return fixture.Compare(a, b, row.mItems) < 0; });
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(fixture.Compare(got[i], model[i], row.mItems), 0) << "position " << i + 1;
+    std::vector<uint32_t> sortedGot = got;
+    std::sort(sortedGot.begin(), sortedGot.end());
+    EXPECT_EQ(sortedGot, selected);
+    for (uint32_t p = 1; p <= got.size(); ++p)
+      ASSERT_EQ(groups->Include(p), p == 1 || fixture.Compare(got[p - 1], got[p - 2], row.mItems) != 0) << p;
 
-  // Ties: the index walk keeps index order (record ids ascending) in both
-  // directions; the value sorter lists a descending sort as the exact reverse.
-  if (row.mPath == Sorter_OnTable::Path::Index || row.mPath == Sorter_OnTable::Path::Values) {
-    bool const reverseTies = row.mPath == Sorter_OnTable::Path::Values && !row.mItems[0].second;
-    for (size_t i = 1; i < got.size(); ++i) {
-      if (fixture.Compare(got[i], got[i - 1], row.mItems) == 0) {
-        ASSERT_EQ(got[i] > got[i - 1], !reverseTies) << "position " << i + 1;
+    // Ties: the index walk keeps index order (record ids ascending) in both
+    // directions; the value sorter lists a descending sort as the exact reverse.
+    if (row.mPath == Sorter_OnTable::Path::Index || row.mPath == Sorter_OnTable::Path::Values) {
+      bool const reverseTies = row.mPath == Sorter_OnTable::Path::Values && !row.mItems[0].second;
+      for (size_t i = 1; i < got.size(); ++i) {
+        if (fixture.Compare(got[i], got[i - 1], row.mItems) == 0) {
+          ASSERT_EQ(got[i] > got[i - 1], !reverseTies) << "position " << i + 1;
+        }
       }
     }
   }
@@ -248,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TableSorterNothing, EmptySelectionOrOrderGiveNoResult) {
   Fixture fixture(10, {5}, kTypeLLong, 1);
   smart_ptr<I_RowSet> empty = MakeNewRowSet(smart_ptr<I_Set>(new BitSet(10)));
-  for (auto sorter : {MakeNewTableSorter(fixture.mTable, empty, fixture.Order({{0, true}}), false, false,
+  for (auto sorter : {MakeNewTableSorter(fixture.Table(), empty, fixture.Order({{0, true}}), false, false,
                                          false, fixture.mSources),
-                      MakeNewTableSorter(fixture.mTable, fixture.Selection(0), makeNewSortOrder(), false,
+                      MakeNewTableSorter(fixture.Table(), fixture.Selection(0), makeNewSortOrder(), false,
                                          false, false, fixture.mSources),
-                      MakeNewTableSorter(fixture.mTable, fixture.Selection(0), nullptr, false, false, false,
+                      MakeNewTableSorter(fixture.Table(), fixture.Selection(0), nullptr, false, false, false,
                                          fixture.mSources)}) {
     sorter->Sort();
     EXPECT_EQ(sorter->get_Result(), nullptr);
@@ -261,18 +257,28 @@ TEST(TableSorterNothing, EmptySelectionOrOrderGiveNoResult) {
 }
 
 TEST(TableSorterIndex, SelectedRecordsThatAreAllNullComeBackAlone) {
-  Fixture fixture(6, {}, kTypeLLong, 1);
-  smart_ptr<SortSourceFake> source = Source({1, std::nullopt, 2, std::nullopt, std::nullopt, 3}, kTypeLLong);
-  source->mIndexed = true;
-  smart_ptr<FieldFake> field(new FieldFake(source->mModel));
-  fixture.mTable->RegisterField(field);
-  fixture.mSources->mSources[field.get()] = source;
+  test::RealTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"n", kTypeLLong, kFieldFlagIndexed | kFieldFlagNullable);
+  for (Cell const cell : {Cell(1), Cell(), Cell(2), Cell(), Cell(), Cell(3)})
+    table.AddRecord([&] {
+      if (cell)
+        field->get_ValueForUpdate(kValueAccess_ForAdd)->put_LLong(*cell);
+      else
+        field->put_IsNull(true, kValueAccess_ForAdd);
+    });
   smart_ptr<BitSet> bits(new BitSet(6));
   bits->Append(2);
   bits->Append(5);
-  auto sorter = MakeNewTableSorter(fixture.mTable, MakeNewRowSet(smart_ptr<I_Set>(bits)),
-                                   fixture.Order({{0, false}}), false, false, false, fixture.mSources);
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  SortItem item;
+  item.mFieldIndex = 1;
+  item.mAscending = false;
+  order->AddSortItem(item);
+  auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(smart_ptr<I_TableEx>(&table.table()),
+                                                             MakeNewRowSet(smart_ptr<I_Set>(bits)), order,
+                                                             false, false, false, table->get_SortSources()));
   sorter->Sort();
+  EXPECT_EQ(sorter->get_Path(), Sorter_OnTable::Path::Index);
   EXPECT_EQ(Items(sorter->get_Result()), (std::vector<uint32_t>{2, 5}));
   EXPECT_EQ(sorter->get_GroupStarts()->get_Count(), 1u);
 }
@@ -287,7 +293,7 @@ TEST(TableSorterLevels, DistinctFirstKeysNeverAskForTheSecondMap) {
   }
   fixture.SourceOf(0)->mStamp++;
   auto sorter =
-      MakeNewTableSorter(fixture.mTable, fixture.Selection(0), fixture.Order({{0, true}, {1, true}}), false,
+      MakeNewTableSorter(fixture.Table(), fixture.Selection(0), fixture.Order({{0, true}, {1, true}}), false,
                          false, true, fixture.mSources);
   sorter->Sort();
   EXPECT_EQ(fixture.SourceOf(1)->mWalks, 0u);
@@ -296,10 +302,10 @@ TEST(TableSorterLevels, DistinctFirstKeysNeverAskForTheSecondMap) {
 }
 
 TEST(TableSorterLevels, KeepsTheGroupsBeforeEachLevel) {
-  Fixture fixture(200, {1, 2, 50}, kTypeLLong, 4);
+  Fixture fixture(200, {1, 2, 50}, kTypeLLong, 4, true);
   std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, true}, {2, false}};
-  auto sorter = MakeNewTableSorter(fixture.mTable, fixture.Selection(0), fixture.Order(items), true, false,
-                                   false, fixture.mSources);
+  auto sorter = MakeNewTableSorter(fixture.Table(), fixture.Selection(0), fixture.Order(items), true, false,
+                                   false, fixture.RealSources());
   sorter->Sort();
   auto const* levels = sorter->get_LevelGroups();
   ASSERT_NE(levels, nullptr);
@@ -313,12 +319,13 @@ TEST(TableSorterLevels, KeepsTheGroupsBeforeEachLevel) {
   }
 }
 
+// The second field has no index, so no rank map can be made of it.
 TEST(TableSorterLevels, ALaterLevelWithoutSortMapIsSortedByItsValues) {
-  Fixture fixture(300, {2, 30}, kTypeLLong, 5);
-  fixture.SourceOf(1)->mHasIndex = false;  // no rank map can be made
+  Fixture fixture(300, {2, 30}, kTypeLLong, 5, true);
+  fixture.mFields[1]->put_Indexed(false);
   std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, false}};
-  auto sorter = MakeNewTableSorter(fixture.mTable, fixture.Selection(0), fixture.Order(items), false, false,
-                                   true, fixture.mSources);
+  auto sorter = MakeNewTableSorter(fixture.Table(), fixture.Selection(0), fixture.Order(items), false, false,
+                                   true, fixture.RealSources());
   sorter->Sort();
   std::vector<uint32_t> const got = Items(sorter->get_Result());
   ASSERT_EQ(got.size(), 300u);
@@ -329,10 +336,10 @@ TEST(TableSorterLevels, ALaterLevelWithoutSortMapIsSortedByItsValues) {
 }
 
 TEST(TableSorterLevels, AddSortOrderContinuesTheSort) {
-  Fixture fixture(200, {2, 40}, kTypeLLong, 6);
+  Fixture fixture(200, {2, 40}, kTypeLLong, 6, true);
   for (bool sortMapsOnly : {true, false}) {
-    auto sorter = MakeNewTableSorter(fixture.mTable, fixture.Selection(0), fixture.Order({{0, true}}), false,
-                                     false, sortMapsOnly, fixture.mSources);
+    auto sorter = MakeNewTableSorter(fixture.Table(), fixture.Selection(0), fixture.Order({{0, true}}), false,
+                                     false, sortMapsOnly, fixture.RealSources());
     sorter->Sort();
     sorter->AddSortOrder(*fixture.Order({{1, false}}));
     std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, false}};
@@ -346,7 +353,7 @@ TEST(TableSorterRetry, AFailingSortMapIsRebuiltTwiceThenTheErrorPasses) {
   for (uint32_t failures : {2u, 3u}) {
     Fixture fixture(50, {5}, kTypeLLong, 7);
     fixture.SourceOf(0)->mFailWalks = failures;
-    auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(fixture.mTable, fixture.Selection(0),
+    auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(fixture.Table(), fixture.Selection(0),
                                                                fixture.Order({{0, true}}), false, false, true,
                                                                fixture.mSources));
     if (failures < 3) {
@@ -360,89 +367,122 @@ TEST(TableSorterRetry, AFailingSortMapIsRebuiltTwiceThenTheErrorPasses) {
   }
 }
 
-TEST(TableSorterCompound, MergesOnlyRunsOfTheSameDirection) {
-  for (bool sameDirection : {true, false}) {
-    Fixture fixture(120, {3, 3, 10}, kTypeLLong, 8);
-    // The compound index orders by (x, y): one value per record.
-    Column combined;
-    for (uint32_t r = 1; r <= 120; ++r) {
-      Cell const& x = fixture.mColumns[0][r - 1];
-      Cell const& y = fixture.mColumns[1][r - 1];
-      combined.push_back(!x && !y ? std::nullopt : Cell((x ? *x + 10 : 0) * 100 + (y ? *y + 10 : 0)));
+// The table's compound index over (c1, c2) stands for a run of items of one
+// direction; over nullable fields it stands for none, since a key with a
+// NULL part is not stored.
+TEST(TableSorterCompound, MergesOnlyRunsOfTheSameDirectionOverFieldsWithoutNulls) {
+  for (bool const nullable : {false, true})
+    for (bool const sameDirection : {true, false}) {
+      SCOPED_TRACE(std::string(nullable ? "nullable, " : "not nullable, ") +
+                   (sameDirection ? "same direction" : "opposite directions"));
+      Fixture fixture(120, {3, 3, 10}, kTypeLLong, 8, false, nullable);
+      std::vector<I_Field*> const keyFields{fixture.mFields[0].get(), fixture.mFields[1].get()};
+      ASSERT_TRUE(fixture.mTable->CreateCompoundIndex(String(u"c12"), keyFields, false));
+      std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, sameDirection}, {2, true}};
+      smart_ptr<SortOrder> order = fixture.Order(items);
+      auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(fixture.Table(), fixture.Selection(0), order,
+                                                                 false, true, true, fixture.RealSources()));
+      sorter->Sort();
+      EXPECT_EQ(sorter->get_ItemCount(), sameDirection && !nullable ? 2u : 3u);
+      EXPECT_EQ(order->GetSortItemCount(), 3u);  // the caller's order keeps its items
+      std::vector<uint32_t> const got = Items(sorter->get_Result());
+      ASSERT_EQ(got.size(), 120u);
+      smart_ptr<BitSet> groups = sorter->get_GroupStarts();
+      for (size_t i = 1; i < got.size(); ++i) {
+        ASSERT_LE(fixture.Compare(got[i - 1], got[i], items), 0) << i;
+        ASSERT_EQ(groups->Include(static_cast<uint32_t>(i + 1)),
+                  fixture.Compare(got[i - 1], got[i], items) != 0)
+            << i;
+      }
     }
-    smart_ptr<SortSourceFake> compound = Source(combined, kTypeLLong);
-    fixture.mSources->mCompounds.push_back({{fixture.mFields[0].get(), fixture.mFields[1].get()}, compound});
-    std::vector<std::pair<size_t, bool>> const items{{0, true}, {1, sameDirection}, {2, true}};
-    smart_ptr<SortOrder> order = fixture.Order(items);
-    auto sorter = smart_ptr<Sorter_OnTable>(
-        new Sorter_OnTable(fixture.mTable, fixture.Selection(0), order, false, true, true, fixture.mSources));
-    sorter->Sort();
-    EXPECT_EQ(sorter->get_ItemCount(), sameDirection ? 2u : 3u);
-    EXPECT_EQ(order->GetSortItemCount(), 3u);  // the caller's order keeps its items
-    EXPECT_EQ(compound->mWalks > 0, sameDirection);
-    std::vector<uint32_t> const got = Items(sorter->get_Result());
-    for (size_t i = 1; i < got.size(); ++i) ASSERT_LE(fixture.Compare(got[i - 1], got[i], items), 0) << i;
+}
+
+// A source table of one nullable LLong column "v" of the values given.
+struct SourceTable {
+  explicit SourceTable(char16_t const* name, std::vector<int64_t> const& values)
+      : table(test::RealTable::kNoDatabase, name) {
+    field = table.Add(u"v", kTypeLLong, kFieldFlagNullable);
+    for (int64_t value : values)
+      table.AddRecord([&] { field->get_ValueForUpdate(kValueAccess_ForAdd)->put_LLong(value); });
   }
+  test::RealTable table;
+  smart_ptr<Field_Imp> field;
+};
+
+// A join result over two source tables with the rows (pairs of record ids) given.
+struct Join {
+  Join(SourceTable& first, SourceTable& second, std::vector<std::pair<uint32_t, uint32_t>> const& pairs) {
+    rows = table->MakeJoinStorage(
+        {smart_ptr<tqr::Table>(&first.table.table()), smart_ptr<tqr::Table>(&second.table.table())});
+    for (auto [a, b] : pairs) rows->AppendPair(a, b);
+  }
+  // The join's column over a source's field, reading the source at `column`.
+  I_Field* Column(Field_Imp& field, int32_t column) {
+    smart_ptr<I_Field> proxy = CreateProxyField(&field, table.get());
+    static_cast<I_FieldEx*>(proxy->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(column);
+    return proxy.get();
+  }
+  JoinRowReader Reader() const {
+    smart_ptr<TableStorage_Join_Array> const all = rows;
+    return [all](uint32_t row, uint32_t source) {
+      return row < all->get_RecordCount() && source < all->get_TableCount() ? all->get_RowItem(row, source)
+                                                                            : 0;
+    };
+  }
+  smart_ptr<I_TableEx> Table() const { return smart_ptr<I_TableEx>(table.get()); }
+
+  smart_ptr<Table_Join> table{new Table_Join(nullptr, String(u"j"), -9)};
+  smart_ptr<TableStorage_Join_Array> rows;
+};
+
+smart_ptr<SortOrder> ByPositions(std::vector<uint16_t> const& positions) {
+  smart_ptr<SortOrder> order = makeNewSortOrder();
+  for (uint16_t position : positions) {
+    SortItem item;
+    item.mFieldIndex = position;
+    order->AddSortItem(item);
+  }
+  return order;
 }
 
 TEST(JoinSorter, RowsWithoutARecordComeFirstAscending) {
-  // The joined table (column values) and the join result of four rows.
-  Fixture base(3, {}, kTypeLLong, 1);
-  smart_ptr<SortSourceFake> source = Source({30, 10, 20}, kTypeLLong);
-  smart_ptr<FieldFake> baseField(new FieldFake(source->mModel));
-  smart_ptr<FieldFake> joinField(new FieldFake(source->mModel));
-  smart_ptr<test::TableStandIn> joinTable(new test::TableStandIn(2, nullptr, 0));
-  joinTable->mRecordCount = 4;
-  joinTable->RegisterField(joinField);
-  smart_ptr<SourcesFake> sources(new SourcesFake());
-  sources->mSources[baseField.get()] = source;
-  sources->mOwners[joinField.get()] = baseField.get();
-  sources->mJoinColumns[joinField.get()] = 2;
-  std::vector<std::vector<uint32_t>> const rows{{1, 3}, {2, 0}, {3, 1}, {1, 2}};
-  JoinRowReader reader = [&rows](uint32_t row, uint32_t table) { return rows.at(row).at(table); };
-  smart_ptr<SortOrder> order = makeNewSortOrder();
-  SortItem item;
-  item.mFieldIndex = 1;
-  order->AddSortItem(item);
-  auto sorter = MakeNewJoinSorter(joinTable, reader, order, false, sources);
+  // The join column reads the second source (30, 10, 20) in rows of four.
+  SourceTable first(u"first", {1, 2, 3});
+  SourceTable second(u"second", {30, 10, 20});
+  Join join(first, second, {{1, 3}, {2, 0}, {3, 1}, {1, 2}});
+  join.Column(*second.field, 2);
+  smart_ptr<SortOrder> order = ByPositions({1});
+  auto sorter = MakeNewJoinSorter(join.Table(), join.Reader(), order, false, join.table->get_SortSources());
   sorter->Sort();
   EXPECT_EQ(Items(sorter->get_Result()), (std::vector<uint32_t>{2, 4, 1, 3}));
   EXPECT_EQ(sorter->get_GroupStarts()->get_Count(), 4u);
 
-  smart_ptr<test::TableStandIn> emptyJoin(new test::TableStandIn(3, nullptr, 0));
-  auto nothing = MakeNewJoinSorter(emptyJoin, reader, order, false, sources);
+  Join empty(first, second, {});
+  empty.Column(*second.field, 2);
+  auto nothing =
+      MakeNewJoinSorter(empty.Table(), empty.Reader(), order, false, empty.table->get_SortSources());
   nothing->Sort();
   EXPECT_EQ(nothing->get_Result(), nullptr);
 }
 
 // A column of the join result itself keeps no index through the sort; a
-// column read from a joined table keeps its own.
+// column read from a joined table keeps its own. The sources record what
+// the sorter switches off.
 TEST(JoinSorter, OnlyTheJoinsOwnColumnsHaveTheirIndexSwitchedOff) {
-  smart_ptr<SortSourceFake> base = Source({30, 10, 20}, kTypeLLong);
+  SourceTable base(u"base", {30, 10, 20});
+  Join join(base, base, {{3, 0}, {1, 0}, {2, 0}, {1, 0}});
+  I_Field* ownField = join.Column(*base.field, 0);
+  I_Field* readField = join.Column(*base.field, 1);
+  smart_ptr<SortSourceFake> baseValues = Source({30, 10, 20}, kTypeLLong);
   smart_ptr<SortSourceFake> own = Source({5, 5, 1, 5}, kTypeLLong);
-  smart_ptr<FieldFake> baseField(new FieldFake(base->mModel));
-  smart_ptr<FieldFake> readField(new FieldFake(base->mModel));
-  smart_ptr<FieldFake> ownField(new FieldFake(own->mModel));
-  smart_ptr<test::TableStandIn> joinTable(new test::TableStandIn(2, nullptr, 0));
-  joinTable->mRecordCount = 4;
-  joinTable->RegisterField(ownField);
-  joinTable->RegisterField(readField);
   smart_ptr<SourcesFake> sources(new SourcesFake());
-  sources->mSources[baseField.get()] = base;
-  sources->mSources[ownField.get()] = own;
-  sources->mOwners[readField.get()] = baseField.get();
-  sources->mJoinColumns[readField.get()] = 1;
-  std::vector<std::vector<uint32_t>> const rows{{3}, {1}, {2}, {1}};
-  JoinRowReader reader = [&rows](uint32_t row, uint32_t table) { return rows.at(row).at(table); };
-  smart_ptr<SortOrder> order = makeNewSortOrder();
-  for (uint16_t position : {1, 2}) {
-    SortItem item;
-    item.mFieldIndex = position;
-    order->AddSortItem(item);
-  }
-  auto sorter = MakeNewJoinSorter(joinTable, reader, order, false, sources);
+  sources->mSources[base.field.get()] = baseValues;
+  sources->mSources[ownField] = own;
+  sources->mOwners[readField] = base.field.get();
+  sources->mJoinColumns[readField] = 1;
+  auto sorter = MakeNewJoinSorter(join.Table(), join.Reader(), ByPositions({1, 2}), false, sources);
   sorter->Sort();
-  EXPECT_EQ(sources->mSwitchedOff, std::vector<I_Field*>{ownField.get()});
+  EXPECT_EQ(sources->mSwitchedOff, std::vector<I_Field*>{ownField});
   // By the own column, then by the joined table's value: 1, then 5 with 20, 30, 30.
   EXPECT_EQ(Items(sorter->get_Result()), (std::vector<uint32_t>{3, 1, 2, 4}));
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
+#include "zkernel/tables/join_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 
@@ -151,16 +153,18 @@ TEST(IndirectStorageLifeTest, CreateOpenCloseKeepTheRecords) {
   EXPECT_EQ(Members(*list->get_Records()), (Ids{9, 2}));
 }
 
-class JoinedTableStandIn final : public I_JoinedTable {
- public:
-  smart_ptr<I_Set> SelectNoneRecords() const override { return smart_ptr<I_Set>(new BitSet(100)); }
+// A source table of a join with `records` records.
+struct Joined {
+  explicit Joined(uint32_t records) { table.AddBlankRecords(records); }
+  test::RealTable table{test::RealTable::kNoDatabase};
+  JoinSource source{smart_ptr<Table>(&table.table())};
 };
 
-// Three rows over two tables: (1,10) (2,20) (3,30).
-smart_ptr<TableStorage_Join_Array> Join(JoinedTableStandIn const& left, JoinedTableStandIn const& right) {
+// Three rows over two tables of 3 and 30 records: (1,10) (2,20) (3,30).
+smart_ptr<TableStorage_Join_Array> Join(Joined const& left, Joined const& right) {
   smart_ptr<TableStorage_Join_Array> join(new TableStorage_Join_Array(2));
-  join->AddTable(&left);
-  join->AddTable(&right);
+  join->AddTable(&left.source);
+  join->AddTable(&right.source);
   for (uint32_t i = 1; i <= 3; ++i) join->AppendPair(i, i * 10);
   return join;
 }
@@ -172,11 +176,11 @@ Ids Column(TableStorage_Join_Array const& join, uint32_t column) {
 }
 
 TEST(JoinStorageTest, RowsAreNIdsEach) {
-  JoinedTableStandIn left, right;
+  Joined left(3), right(30);
   smart_ptr<TableStorage_Join_Array> join = Join(left, right);
   EXPECT_EQ(join->get_RecordCount(), 3u);
   EXPECT_EQ(join->get_Size(), 24u);
-  EXPECT_EQ(join->get_TablePosition(&right), 2u);
+  EXPECT_EQ(join->get_TablePosition(&right.source), 2u);
   EXPECT_EQ(join->get_TablePosition(nullptr), 0u);
   EXPECT_EQ(join->get_CurrentRecIDs(), (Ids{0, 0}));
   EXPECT_EQ(join->LastRecordID(), 3u);
@@ -193,7 +197,7 @@ TEST(JoinStorageTest, RowsAreNIdsEach) {
 }
 
 TEST(JoinStorageTest, DeletingTheLastRowAnswersTheNewLastRow) {
-  JoinedTableStandIn left, right;
+  Joined left(3), right(30);
   smart_ptr<TableStorage_Join_Array> join = Join(left, right);
   EXPECT_EQ(join->DeleteRecordID(3), 2u);
   EXPECT_EQ(join->DeleteRecordID(1), 1u);
@@ -201,7 +205,7 @@ TEST(JoinStorageTest, DeletingTheLastRowAnswersTheNewLastRow) {
 }
 
 TEST(JoinStorageTest, SelectionsSortingAndRanges) {
-  JoinedTableStandIn left, right;
+  Joined left(3), right(30);
   smart_ptr<TableStorage_Join_Array> join = Join(left, right);
   join->SortRows(*List({3, 1, 2}));
   EXPECT_EQ(Column(*join, 0), (Ids{3, 1, 2}));
@@ -215,7 +219,7 @@ TEST(JoinStorageTest, SelectionsSortingAndRanges) {
 }
 
 TEST(JoinStorageTest, ColumnsMapToTheJoinedTables) {
-  JoinedTableStandIn left, right;
+  Joined left(3), right(30);
   smart_ptr<TableStorage_Join_Array> join = Join(left, right);
   EXPECT_EQ(Members(*join->get_TableRecords(2)), (Ids{10, 20, 30}));
   EXPECT_EQ(Members(*join->MapRowsToTable(1, *List({3, 1}))), (Ids{1, 3}));

@@ -9,16 +9,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <numeric>
 #include <vector>
 
 #include "support/kernel_strings.h"
-#include "support/table_stand_in.h"
-#include "support/temp_folder.h"
+#include "support/real_table.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/record.h"
-#include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -27,28 +23,25 @@ namespace {
 constexpr uint32_t kRecordSize = 6;
 constexpr uint32_t kDataCorrupted = 0x99501;
 
-// A solid table over a database of files on disk: its storage, its record
+// A solid table "s" of a database of files on disk: its storage, its record
 // buffer and the store that joins them. Parameter: the volumes keep the
 // other byte order.
 class SolidTable : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     test::UseKernelStrings();
-    mDb = std::make_unique<DbStorage>(mFolder / "solid.zdb", kDsc_Dat_Blb_Ind);
-    mDb->put_SegmentSize(4096);
-    mDb->put_SwappedByteOrder(GetParam());
-    mDb->Create();
+    mDatabase.database().CreateTable(String(u"s"), kTblPermanent, kStorage_Default, kTableStorage_Solid);
     Attach();
   }
-  void TearDown() override {
-    Detach();
-    if (mDb->get_IsOpen()) mDb->Close();
-  }
-  // The table's objects as a table makes them when it is set up.
+  void TearDown() override { Detach(); }
+  // The table's record file, attached as the table's solid kind asks.
   void Attach() {
-    mTable = std::make_unique<test::TableStandIn>(3, mDb.get(), 0);
-    mRecord = smart_ptr<Record_Solid>(new Record_Solid(mTable.get()));
-    mStorage = smart_ptr<TableStorage_Solid>(new TableStorage_Solid(mTable.get()));
+    mTable = smart_ptr<Table>(dynamic_cast<Table*>(mDatabase.database().get_Table(String(u"s")).get()));
+    ASSERT_TRUE(mTable);
+    mRecord = smart_ptr<Record_Solid>(dynamic_cast<Record_Solid*>(mTable->get_Record()));
+    mStorage =
+        smart_ptr<TableStorage_Solid>(dynamic_cast<TableStorage_Solid*>(mTable->get_TableStorage().get()));
+    ASSERT_TRUE(mRecord && mStorage) << "the table is no solid table";
     mStorage->AttachRecordFile(*mRecord, kRecordSize);
   }
   void Detach() {
@@ -60,9 +53,7 @@ class SolidTable : public ::testing::TestWithParam<bool> {
   // The database closed and opened again, with new table objects.
   void Reopen() {
     Detach();
-    mDb->Close();
-    mDb = std::make_unique<DbStorage>(mFolder / "solid.zdb", kDsc_Dat_Blb_Ind);
-    mDb->Open();
+    mDatabase.Reopen();
     Attach();
   }
   SolidRecordStore& Store() { return dynamic_cast<SolidRecordStore&>(*mStorage->get_RecordStore()); }
@@ -84,9 +75,8 @@ class SolidTable : public ::testing::TestWithParam<bool> {
     return bytes;
   }
 
-  test::TempFolder mFolder;
-  std::unique_ptr<DbStorage> mDb;
-  std::unique_ptr<test::TableStandIn> mTable;
+  test::RealTable mDatabase{GetParam() ? test::RealTable::kOnDiskSwapped : test::RealTable::kOnDisk};
+  smart_ptr<Table> mTable;
   smart_ptr<Record_Solid> mRecord;
   smart_ptr<TableStorage_Solid> mStorage;
 };
@@ -170,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, SolidTable, ::testing::Bool(),
 
 TEST(SolidRecordStoreTest, RecordsOfNoBytesAreRefused) {
   test::UseKernelStrings();
-  test::TableStandIn table(3, nullptr, 0);
-  Record_Solid record(&table);
-  smart_ptr<TableStorage_Solid> storage(new TableStorage_Solid(&table));
-  EXPECT_THROW(storage->AttachRecordFile(record, 0), xInternalError);
-  EXPECT_FALSE(storage->get_RecordStore());
+  smart_ptr<Table> table(new Table(nullptr, String(u"s"), 3, kTableStorage_Solid));
+  auto& storage = dynamic_cast<TableStorage_Solid&>(*table->get_TableStorage());
+  EXPECT_THROW(storage.AttachRecordFile(dynamic_cast<Record_Solid&>(*table->get_Record()), 0),
+               xInternalError);
+  EXPECT_FALSE(storage.get_RecordStore());
 }
 
 }  // namespace

@@ -5,43 +5,77 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/case_names.h"
 #include "support/kernel_strings.h"
-#include "support/table_stand_in.h"
-#include "support/temp_folder.h"
+#include "support/real_table.h"
+#include "zkernel/columns/i_fld_storage.h"
+#include "zkernel/columns/var_char_storage.h"
+#include "zkernel/files/logical_file.h"
+#include "zkernel/tables/record.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A database of five files on disk with one table of two columns.
+// The records a column's data file holds.
+uint64_t ColumnRecords(Field_Imp& field) {
+  return field.get_Storage()->get_DataFile()->get_Length() / field.get_ColumnItemSize();
+}
+
+// A column's files are open, or exist, when its data file is or does.
+bool ColumnOpen(Field_Imp& field) {
+  I_LogicalFile* data = field.get_Storage()->get_DataFile();
+  return data && data->get_IsOpen();
+}
+bool ColumnExists(Field_Imp& field) {
+  I_LogicalFile* data = field.get_Storage()->get_DataFile();
+  return data && data->get_Exists();
+}
+
+// The text field's stored value of a record.
+std::string Text(Field_Imp& field, uint32_t recID) {
+  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+  field.ReadValueInto(recID, *value);
+  return value->get_String().getBufferUtf8();
+}
+
+// A table of a database of five files on disk, with a Long column "a" and a
+// VarChar column "b", whose values keep a record's text outside its slot.
 class TableStorageTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     test::UseKernelStrings();
-    mDb = std::make_unique<DbStorage>(mFolder / "db.zdb", kDsc_Dat_Blb_Ind);
-    mDb->put_SegmentSize(4096);
-    mDb->put_SwappedByteOrder(GetParam());
-    mDb->Create();
-    mTable = std::make_unique<test::TableStandIn>(7, mDb.get(), 2);
+    mA = mTable.Add(u"a", kTypeLong);
+    mB = mTable.Add(u"b", kTypeVarChar, 0, test::RealTable::MaxLength(30));
     mStorage = smart_ptr<TableStorage_Separate>(
-        new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_Default));
-    mStorage->Create();
+        dynamic_cast<TableStorage_Separate*>(mTable->get_TableStorage().get()));
+    ASSERT_TRUE(mStorage);
   }
   void TearDown() override {
-    if (mStorage->get_IsOpen()) mStorage->Close();
+    // A test may leave a damaged bitmap behind: the table closes without it.
+    if (!mStorage->get_IsOpen()) StoreBytes(Bytes(16, 0));
+    if (!mStorage->get_IsOpen()) mStorage->Open();
     mStorage = nullptr;
-    mDb->Close();
+  }
+
+  // Records 1..count through the table: a = r, b = "v<r>".
+  void AddRecords(uint32_t count) {
+    for (uint32_t r = 1; r <= count; ++r)
+      ASSERT_EQ(mTable.AddRecord([&] {
+        mA->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(static_cast<int32_t>(r));
+        mB->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"v") << static_cast<int32_t>(r));
+      }),
+                r);
   }
 
   // The bitmap file's bytes as stored, read with the table closed.
@@ -56,7 +90,7 @@ class TableStorageTest : public ::testing::TestWithParam<bool> {
     return bytes;
   }
   void StoreBytes(Bytes const& bytes) {
-    mStorage->Close();
+    if (mStorage->get_IsOpen()) mStorage->Close();
     smart_ptr<I_File> file = mStorage->MakeFile(kFileColumn, 0);
     file->Open();
     file->put_Length(bytes.size(), true);
@@ -78,9 +112,8 @@ class TableStorageTest : public ::testing::TestWithParam<bool> {
     return head;
   }
 
-  test::TempFolder mFolder;
-  std::unique_ptr<DbStorage> mDb;
-  std::unique_ptr<test::TableStandIn> mTable;
+  test::RealTable mTable{GetParam() ? test::RealTable::kOnDiskSwapped : test::RealTable::kOnDisk};
+  smart_ptr<Field_Imp> mA, mB;
   smart_ptr<TableStorage_Separate> mStorage;
 };
 
@@ -108,21 +141,28 @@ TEST_P(TableStorageTest, ReservedBytesAreKeptAsRead) {
 }
 
 TEST_P(TableStorageTest, DeletingTheHighestRecordTrimsTableAndColumns) {
-  for (uint32_t r = 1; r <= 12; ++r) mStorage->AddRecordID(r);
+  AddRecords(12);
+  ASSERT_EQ(ColumnRecords(*mA), 12u);
   mStorage->DeleteRecordID(11);
+  EXPECT_EQ(Text(*mB, 11), "") << "the deleted record's text is freed";
+  EXPECT_EQ(Text(*mB, 12), "v12");
   EXPECT_EQ(mStorage->DeleteRecordID(12), 10u) << "the new last record becomes current";
   EXPECT_EQ(mStorage->get_PhysicalRecordCount(), 10u);
-  EXPECT_EQ(mTable->Column(1).mRecordCount, 10u);
-  EXPECT_EQ(mTable->Column(2).mRecordCount, 10u);
+  EXPECT_EQ(ColumnRecords(*mA), 10u);
+  EXPECT_EQ(dynamic_cast<VarCharStorage&>(*mB->get_Storage()).get_VarCharFile()->get_RecordCount(), 10u)
+      << "the texts past the last record are gone";
+  EXPECT_EQ(Text(*mB, 10), "v10");
   EXPECT_EQ(StoredBytes(), Concat(Header(10, 10), {0xFF, 0x03}));
-  EXPECT_EQ(mTable->Column(2).mReleased, (std::vector<uint32_t>{11, 12}));
 }
 
 TEST_P(TableStorageTest, DeletingInTheMiddleLeavesAHoleThatIsReused) {
-  for (uint32_t r = 1; r <= 5; ++r) mStorage->AddRecordID(r);
+  AddRecords(5);
   EXPECT_EQ(mStorage->DeleteRecordID(3), 4u);
   EXPECT_EQ(mStorage->get_PhysicalRecordCount(), 5u);
-  EXPECT_TRUE(mTable->Column(1).mCounts.empty()) << "a hole does not shorten the columns";
+  EXPECT_EQ(ColumnRecords(*mA), 5u) << "a hole does not shorten the columns";
+  EXPECT_EQ(Text(*mB, 3), "") << "the deleted record's text is freed";
+  EXPECT_EQ(Text(*mB, 2), "v2");
+  EXPECT_EQ(Text(*mB, 4), "v4");
   EXPECT_EQ(mStorage->FindFreeRecordID(), 3u);
   EXPECT_EQ(mStorage->ScanFreeRecordID(), 3u);
   mStorage->AddRecordID(3);
@@ -130,31 +170,62 @@ TEST_P(TableStorageTest, DeletingInTheMiddleLeavesAHoleThatIsReused) {
 }
 
 TEST_P(TableStorageTest, DeletingTheOnlyRecordEmptiesEverything) {
-  mStorage->AddRecordID(mStorage->FindFreeRecordID());
+  EXPECT_EQ(mStorage->FindFreeRecordID(), 1u);
+  AddRecords(1);
   EXPECT_EQ(mStorage->DeleteRecordID(1), 0u);
-  EXPECT_EQ(mTable->Column(1).mRecordCount, 0u);
+  EXPECT_EQ(ColumnRecords(*mA), 0u);
   EXPECT_EQ(StoredBytes(), Bytes(16, 0));
 }
 
 TEST_P(TableStorageTest, DeletingAnIdNotInUseChangesNothing) {
-  mStorage->AddRecordID(2);
+  AddRecords(2);
+  mStorage->DeleteRecordID(1);
+  // A text left in the free slot (as a column may hold one) is not the
+  // storage's to free a second time.
+  mB->get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"left"));
+  mB->WriteValue(1);
   EXPECT_EQ(mStorage->DeleteRecordID(1), 0u);
+  EXPECT_EQ(mStorage->DeleteRecordID(3), 0u) << "past the last record";
   EXPECT_EQ(mStorage->get_RecordCount(), 1u);
-  EXPECT_TRUE(mTable->Column(1).mReleased.empty());
+  EXPECT_EQ(Text(*mB, 1), "left");
+  EXPECT_EQ(Text(*mB, 2), "v2");
 }
 
+// A table whose second column cannot free a record's data: no column of
+// the kernel fails so on demand.
+class ReleaseRefusingTable final : public Table {
+ public:
+  using Table::Table;
+  void ReleaseRecordData(uint32_t field, uint32_t record) override {
+    if (field == 2) throw xInternalError(ERR_INTERNAL_DATA_CORRUPTED, "the column cannot free the record");
+    Table::ReleaseRecordData(field, record);
+  }
+};
+
 TEST_P(TableStorageTest, AFailedReleaseNeverBringsTheRecordBack) {
-  for (uint32_t r = 1; r <= 3; ++r) mStorage->AddRecordID(r);
-  mTable->Column(2).mFailOnRelease = true;
-  EXPECT_THROW(mStorage->DeleteRecordID(3), std::runtime_error);
-  EXPECT_EQ(mTable->Column(1).mReleased, std::vector<uint32_t>{3}) << "column 1 freed the record's data";
-  EXPECT_FALSE(mStorage->get_RecordExists(3));
-  EXPECT_EQ(mStorage->get_RecordCount(), 2u);
-  mStorage->Close();
-  mStorage->Open();
-  EXPECT_FALSE(mStorage->get_RecordExists(3)) << "nor after a reopen";
-  EXPECT_EQ(mStorage->get_RecordCount(), 2u);
-  EXPECT_EQ(mStorage->FindFreeRecordID(), 3u);
+  I_DatabaseEx& database = mTable.databaseEx();
+  smart_ptr<ReleaseRefusingTable> refusing(new ReleaseRefusingTable(
+      &database, String(u"r"), database.GetNextTableID(false), kTableStorage_Separate));
+  database.AddTable(smart_ptr<I_Table>(static_cast<I_TableEx*>(refusing.get())), false);
+  refusing->get_TableStorage()->Create();
+  refusing->CreateField(String(u"a"), kTypeVarChar, 0, test::RealTable::MaxLength(30));
+  refusing->CreateField(String(u"b"), kTypeVarChar, 0, test::RealTable::MaxLength(30));
+  auto& a = dynamic_cast<Field_Imp&>(*refusing->get_Field(1));
+  for (int32_t r = 1; r <= 3; ++r) {
+    refusing->SetBlank(kValueAccess_ForAdd);
+    a.get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"v") << r);
+    refusing->AddRecord();
+  }
+  auto& storage = dynamic_cast<TableStorage_Separate&>(*refusing->get_TableStorage());
+  EXPECT_THROW(storage.DeleteRecordID(3), xInternalError);
+  EXPECT_EQ(Text(a, 3), "") << "column 1 freed the record's data";
+  EXPECT_FALSE(storage.get_RecordExists(3));
+  EXPECT_EQ(storage.get_RecordCount(), 2u);
+  storage.Close();
+  storage.Open();
+  EXPECT_FALSE(storage.get_RecordExists(3)) << "nor after a reopen";
+  EXPECT_EQ(storage.get_RecordCount(), 2u);
+  EXPECT_EQ(storage.FindFreeRecordID(), 3u);
 }
 
 TEST_P(TableStorageTest, NavigationVisitsRecordsInUse) {
@@ -187,7 +258,7 @@ TEST_P(TableStorageTest, PhysicalCountCutsToTheHighestRecordKept) {
   mStorage->put_PhysicalRecordCount(6);
   EXPECT_EQ(mStorage->get_PhysicalRecordCount(), 4u);
   EXPECT_EQ(mStorage->get_RecordCount(), 3u);
-  EXPECT_EQ(mTable->Column(1).mRecordCount, 4u);
+  EXPECT_EQ(ColumnRecords(*mA), 4u) << "the columns follow the cut";
   EXPECT_EQ(StoredBytes(), Concat(Header(3, 4), {0x0B}));
   mStorage->put_PhysicalRecordCount(0);
   EXPECT_EQ(StoredBytes(), Bytes(16, 0));
@@ -228,14 +299,18 @@ TEST_P(TableStorageTest, ReadOnlyQuestions) {
 }
 
 TEST_P(TableStorageTest, LifeCycleReachesTheColumns) {
-  EXPECT_TRUE(mTable->Column(1).mOpen);
+  AddRecords(3);
+  EXPECT_TRUE(ColumnOpen(*mA));
   mStorage->Close();
-  EXPECT_FALSE(mTable->Column(2).mOpen);
+  EXPECT_FALSE(ColumnOpen(*mB));
   mStorage->ThrowOut();
   EXPECT_FALSE(mStorage->get_Exists());
-  EXPECT_FALSE(mTable->Column(1).mCreated);
+  EXPECT_FALSE(ColumnExists(*mA));
   mStorage->Create();
   EXPECT_TRUE(mStorage->get_Exists());
+  EXPECT_TRUE(ColumnOpen(*mB));
+  EXPECT_EQ(ColumnRecords(*mA), 0u) << "the column's old file went with the table's";
+  EXPECT_EQ(mStorage->get_RecordCount(), 0u);
 }
 
 TEST_P(TableStorageTest, LockFileLivesInTheTemporaryVolumeUntilClose) {
@@ -278,7 +353,6 @@ TEST(TableHeaderTest, WordsAtTheLimitInBothOrders) {
 struct Placement {
   char const* what;
   ETableKind kind;
-  int32_t tableId;
   uint16_t fileKind;
   bool temporary;
   int slot;  // -1: no file
@@ -289,13 +363,12 @@ class FilePlacementTest : public ::testing::TestWithParam<Placement> {};
 TEST_P(FilePlacementTest, FileGoesToItsVolume) {
   test::UseKernelStrings();
   Placement const& row = GetParam();
-  test::TempFolder folder;
-  DbStorage db(folder / "db.zdb", kDsc_Dat_Blb_Ind);
-  db.put_SegmentSize(4096);
-  db.Create();
-  test::TableStandIn table(row.tableId, &db, 0);
-  smart_ptr<TableStorage_Separate> storage(new TableStorage_Separate(&table, row.kind, kStorage_Default));
-  smart_ptr<I_File> file = storage->MakeFile(row.fileKind, 1, kStorage_Default, false, row.temporary);
+  test::RealTable database(test::RealTable::kOnDisk);
+  smart_ptr<I_Table> table =
+      database.database().CreateTable(String(u"placed"), row.kind, kStorage_Default, 0);
+  auto& storage = dynamic_cast<TableStorage_Separate&>(*dynamic_cast<Table&>(*table).get_TableStorage());
+  ASSERT_EQ(storage.get_TableKind(), row.kind);
+  smart_ptr<I_File> file = storage.MakeFile(row.fileKind, 1, kStorage_Default, false, row.temporary);
   if (row.slot < 0) {
     EXPECT_FALSE(file);
   } else {
@@ -304,52 +377,69 @@ TEST_P(FilePlacementTest, FileGoesToItsVolume) {
     ASSERT_TRUE(embedded);
     EXPECT_EQ(embedded->get_Volume()->get_Index(), row.slot);
   }
-  file = nullptr;
-  storage = nullptr;
-  db.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FilePlacementTest,
-    ::testing::Values(Placement{"column data", kTblPermanent, 3, 3, false, 1},
-                      Placement{"segments to BLOB volume", kTblPermanent, 3, 7, false, 2},
-                      Placement{"index to index volume", kTblPermanent, 3, 5, false, 3},
-                      Placement{"kind without file", kTblPermanent, 3, 2, false, -1},
-                      Placement{"segments of temporary table", kTblPermanent, -2, 7, false, 4},
-                      Placement{"temporary file", kTblPermanent, 3, 3, true, 4},
-                      Placement{"record locks", kTblPermanent, 3, 8, false, 4},
-                      Placement{"system index", kTblSystem, 1, 5, false, 3},
-                      Placement{"system data", kTblSystem, 1, 3, false, 0},
-                      Placement{"system kind without file", kTblSystem, 1, 11, false, -1}),
+    ::testing::Values(Placement{"column data", kTblPermanent, 3, false, 1},
+                      Placement{"segments to BLOB volume", kTblPermanent, 7, false, 2},
+                      Placement{"index to index volume", kTblPermanent, 5, false, 3},
+                      Placement{"kind without file", kTblPermanent, 2, false, -1},
+                      Placement{"segments of temporary table", kTblTemporary, 7, false, 4},
+                      Placement{"index of temporary table", kTblTemporary, 5, false, 4},
+                      Placement{"temporary file", kTblPermanent, 3, true, 4},
+                      Placement{"record locks", kTblPermanent, 8, false, 4},
+                      Placement{"system index", kTblSystem, 5, false, 3},
+                      Placement{"system data", kTblSystem, 3, false, 0},
+                      Placement{"system kind without file", kTblSystem, 11, false, -1}),
     [](::testing::TestParamInfo<Placement> const& row) { return test::CaseName(row.index, row.param.what); });
 
+// A solid table of the database: its record buffer keeps whole records in
+// the data file the storage attaches, and the storage itself keeps none.
 TEST(TableStorageSolidTest, LifeCycleGoesToTheRecordStoreAndNoRecordsAreKept) {
-  test::TableStandIn table(3, nullptr, 1);
-  smart_ptr<test::ColumnStandIn> store(new test::ColumnStandIn());
-  smart_ptr<TableStorage_Solid> storage(new TableStorage_Solid(&table));
-  EXPECT_FALSE(storage->get_Exists());
-  storage->put_RecordStore(smart_ptr<I_Storage>(store.get()));
-  storage->Create();
-  EXPECT_TRUE(store->mCreated);
-  EXPECT_TRUE(table.Column(1).mCreated) << "the columns follow the table";
-  EXPECT_TRUE(storage->get_IsOpen());
-  storage->Close();
-  EXPECT_FALSE(store->mOpen);
-  EXPECT_EQ(storage->get_RecordCount(), 0u);
-  EXPECT_EQ(storage->FindFreeRecordID(), 1u);
-  EXPECT_FALSE(storage->get_RecordExists(1));
-  EXPECT_THROW(storage->put_IsReadOnly(true), xFeatureError);
-  storage->ThrowOut();
-  EXPECT_FALSE(store->mCreated);
+  test::UseKernelStrings();
+  test::RealTable database(test::RealTable::kOnDisk);
+  smart_ptr<I_Table> made =
+      database.database().CreateTable(String(u"solid"), kTblPermanent, kStorage_Default, kTableStorage_Solid);
+  auto& table = dynamic_cast<Table&>(*made);
+  auto& storage = dynamic_cast<TableStorage_Solid&>(*table.get_TableStorage());
+  auto& record = dynamic_cast<Record_Solid&>(*table.get_Record());
+  storage.ThrowOut();
+  EXPECT_FALSE(storage.get_Exists());
+  smart_ptr<Field_Imp> field(
+      dynamic_cast<Field_Imp*>(table.CreateField(String(u"n"), kTypeLong, 0, nullptr).get()));
+  ASSERT_TRUE(field);
+  storage.AttachRecordFile(record, 8);
+  I_Storage* store = storage.get_RecordStore().get();
+  ASSERT_TRUE(store);
+  storage.Create();
+  EXPECT_TRUE(store->get_Exists());
+  EXPECT_TRUE(ColumnOpen(*field)) << "the columns follow the table";
+  EXPECT_TRUE(storage.get_IsOpen());
+  EXPECT_EQ(record.get_BufferSize(), 8u);
+  storage.Close();
+  EXPECT_FALSE(store->get_IsOpen());
+  EXPECT_FALSE(ColumnOpen(*field));
+  EXPECT_EQ(storage.get_RecordCount(), 0u);
+  EXPECT_EQ(storage.FindFreeRecordID(), 1u);
+  EXPECT_FALSE(storage.get_RecordExists(1));
+  EXPECT_THROW(storage.put_IsReadOnly(true), xFeatureError);
+  storage.ThrowOut();
+  EXPECT_FALSE(store->get_Exists());
+  EXPECT_FALSE(ColumnExists(*field));
+  storage.Create();
 }
 
 TEST(TableStorageRamTest, EveryKindGetsAFreshFileInMemory) {
-  test::TableStandIn table(3, nullptr, 0);
-  smart_ptr<TableStorage_Separate> storage(new TableStorage_Separate(&table, kTblPermanent, kStorage_RAM));
-  for (uint16_t kind : {2, 3, 5, 7}) {
-    smart_ptr<I_File> file = storage->MakeFile(kind, 0);
-    ASSERT_TRUE(file) << "kind " << kind;
-    EXPECT_TRUE(dynamic_cast<File_RAM*>(file.get())) << "kind " << kind;
+  for (test::RealTable::Keep keep : {test::RealTable::kInMemory, test::RealTable::kNoDatabase}) {
+    SCOPED_TRACE(keep == test::RealTable::kInMemory ? "database in memory" : "no database");
+    test::RealTable table(keep);
+    auto& storage = dynamic_cast<TableStorage_Separate&>(*table->get_TableStorage());
+    for (uint16_t kind : {2, 3, 5, 7}) {
+      smart_ptr<I_File> file = storage.MakeFile(kind, 0);
+      ASSERT_TRUE(file) << "kind " << kind;
+      EXPECT_TRUE(dynamic_cast<File_RAM*>(file.get())) << "kind " << kind;
+    }
   }
 }
 

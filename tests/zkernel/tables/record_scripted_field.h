@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/fake_schema.h"
-#include "support/table_stand_in.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -78,17 +77,6 @@ class ScriptedField final : public Counted<FieldStubOf<I_FieldEx>> {
     if (recID != 0) line += " " + std::to_string(recID);
     mLog->push_back(line);
   }
-};
-
-// A table stand-in that keeps the force-read switch.
-class ForceReadTable final : public TableStandIn {
- public:
-  ForceReadTable() : TableStandIn(1, nullptr, 0) {}
-  void put_ForceRead(bool force) override { mForceRead = force; }
-  bool get_ForceRead() const override { return mForceRead; }
-
- private:
-  bool mForceRead = false;
 };
 
 }  // namespace tqr::test

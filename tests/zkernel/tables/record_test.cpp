@@ -11,8 +11,7 @@
 #include "support/case_names.h"
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
-#include "support/table_stand_in.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zkernel/database/database.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/tables/i_table_ex.h"
@@ -36,6 +35,11 @@ class NamedField final : public test::Counted<test::FieldStubOf<I_Field>> {
 
 smart_ptr<I_Field> Field(char16_t const* name) {
   return smart_ptr<I_Field>(new NamedField(name));
+}
+
+// A table of no database to own the buffers under test.
+smart_ptr<Table> HostTable() {
+  return smart_ptr<Table>(new Table(nullptr, String(u"t"), 1, kTableStorage_Separate));
 }
 
 struct CounterCase {
@@ -66,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RecordBuffer, PositionsCountFromOneAndAbsentFieldsAnswerZero) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto a = Field(u"a");
   auto b = Field(u"b");
   auto stranger = Field(u"c");
@@ -82,12 +86,12 @@ TEST(RecordBuffer, PositionsCountFromOneAndAbsentFieldsAnswerZero) {
   record.RemoveField(a.get());
   EXPECT_EQ(record.get_FieldPosition(b.get()), 1);
   EXPECT_EQ(record.get_FieldPosition(a.get()), 0);
-  EXPECT_EQ(record.get_Table(), static_cast<I_Table*>(&table));
+  EXPECT_EQ(record.get_Table(), static_cast<I_Table*>(table.get()));
 }
 
 TEST(RecordBuffer, HoldsAReferenceToEachFieldUntilRemoved) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto a = Field(u"a");
   uint32_t const before = a->get_RefsCount();
   record.AddField(a);
@@ -97,8 +101,8 @@ TEST(RecordBuffer, HoldsAReferenceToEachFieldUntilRemoved) {
 }
 
 TEST(RecordBuffer, RenameMovesTheNameEntryAndIgnoresStrangers) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto a = Field(u"a");
   auto b = Field(u"b");
   record.AddField(a);
@@ -112,8 +116,8 @@ TEST(RecordBuffer, RenameMovesTheNameEntryAndIgnoresStrangers) {
 }
 
 TEST(RecordBuffer, MarkFlagAndCurrentRecordAreKept) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Join record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Join record(table.get());
   EXPECT_EQ(record.get_RecID(), 0u);
   record.put_RecID(0xFFFFFFFFu);
   EXPECT_EQ(record.get_RecID(), 0xFFFFFFFFu);
@@ -123,8 +127,8 @@ TEST(RecordBuffer, MarkFlagAndCurrentRecordAreKept) {
 }
 
 TEST(RecordBuffer, SolidRecordStartsEmptyAndHoldsAZeroedBuffer) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Solid record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Solid record(table.get());
   EXPECT_EQ(record.get_Buffer(), nullptr);
   EXPECT_FALSE(record.get_DataFile());
   record.ResizeBuffer(16);
@@ -133,29 +137,36 @@ TEST(RecordBuffer, SolidRecordStartsEmptyAndHoldsAZeroedBuffer) {
 }
 
 TEST(RecordBuffer, AnswersItsInterfaceId) {
-  test::TableStandIn table(1, nullptr, 0);
-  smart_ptr<Record_Imp> record(new Record_Separate(&table));
+  smart_ptr<Table> table = HostTable();
+  smart_ptr<Record_Imp> record(new Record_Separate(table.get()));
   EXPECT_EQ(record->QueryInterface(1851), static_cast<I_Record*>(record.get()));
   EXPECT_EQ(record->QueryInterface(1), static_cast<I_Unknown*>(static_cast<I_Record*>(record.get())));
   EXPECT_EQ(record->QueryInterface(2001), nullptr);
 }
 
-TEST(TableStandIn, AnswersTheKernelFaceAndHandsOutFieldIds) {
-  smart_ptr<test::TableStandIn> table(new test::TableStandIn(-2, nullptr, 0));
+TEST(RecordOfATable, TheTablesFaceHandsOutFieldIdsAndListsItsFields) {
+  smart_ptr<Table> table(new Table(nullptr, String(u"t"), -2, kTableStorage_Separate));
   auto* ex = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
   ASSERT_NE(ex, nullptr);
   EXPECT_TRUE(ex->get_IsTemporary());
-  table->mFieldIds.put_Next(0xFFFE);
-  EXPECT_EQ(ex->TakeNextFieldID(), 0xFFFE);
-  EXPECT_EQ(ex->TakeNextFieldID(), 0);
+  // RecID and OID took the first two ids and stand first in the record,
+  // before the fields the table counts.
+  EXPECT_EQ(ex->get_FieldCount(), 0);
+  EXPECT_EQ(ex->get_Record()->get_FieldCount(), 2);
+  uint16_t const next = ex->TakeNextFieldID();
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(ex->TakeNextFieldID(), next + 1);
   auto a = Field(u"a");
   ex->RegisterField(a);
   ex->RegisterField(a);
-  EXPECT_EQ(ex->get_FieldCount(), 1);
+  EXPECT_EQ(ex->get_FieldCount(), 1) << "a second registration leaves the list as it is";
   EXPECT_EQ(ex->get_FieldPtr(1), a.get());
   EXPECT_EQ(ex->get_FieldPtr(2), nullptr);
   EXPECT_EQ(ex->get_FieldPtr(0), nullptr);
   EXPECT_EQ(ex->get_Record()->get_Table(), static_cast<I_Table*>(ex));
+  ex->UnregisterField(a.get());
+  EXPECT_EQ(ex->get_FieldCount(), 0);
+  EXPECT_EQ(ex->get_FieldPtr(1), nullptr);
 }
 
 // ---- the name index
@@ -176,8 +187,8 @@ std::string Order(Record_Imp const& record) {
 }
 
 TEST(RecordNames, WithoutADatabaseNamesIgnoreCaseAndEmptyNamesStayUnindexed) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   EXPECT_FALSE(record.get_IdentsCaseSensitive());
   auto name = Field(u"Name");
   auto unnamed = Field(u"");
@@ -201,8 +212,8 @@ TEST(RecordNames, TheCaseRuleComesFromTheTablesDatabase) {
 }
 
 TEST(RecordNames, ACaseRuleChangeReindexesTheNames) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   record.put_IdentsCaseSensitive(true);
   auto upper = Field(u"Code");
   record.AddField(upper);
@@ -220,8 +231,8 @@ TEST(RecordNames, ACaseRuleChangeReindexesTheNames) {
 TEST(RecordNames, NamesDifferingInCaseAreUniqueOnlyWhenCaseCounts) {
   for (bool indexSensitive : {true, false}) {
     SCOPED_TRACE(indexSensitive ? "case-sensitive index" : "case-insensitive index");
-    test::TableStandIn table(1, nullptr, 0);
-    Record_Separate record(&table);
+    smart_ptr<Table> table = HostTable();
+    Record_Separate record(table.get());
     record.put_IdentsCaseSensitive(indexSensitive);
     std::vector<smart_ptr<I_Field>> fields;
     for (char16_t const* name : {u"A", u"m1", u"q", u"zeta", u"b7", u"a", u"x_y"}) {
@@ -248,8 +259,8 @@ TEST(RecordNames, NamesDifferingInCaseAreUniqueOnlyWhenCaseCounts) {
 
 TEST(RecordFields, RemovingTheThirdOfFiveRenumbersTheFieldsBehindIt) {
   Log log;
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   std::vector<smart_ptr<ScriptedField>> fields;
   for (char16_t const* name : {u"a", u"b", u"c", u"d", u"e"}) {
     fields.push_back(Scripted(name, &log, static_cast<uint16_t>(fields.size() + 1)));
@@ -270,8 +281,8 @@ TEST(RecordFields, RemovingTheThirdOfFiveRenumbersTheFieldsBehindIt) {
 }
 
 TEST(RecordFields, RemovingAnAbsentFieldChangesOnlyTheNameIndex) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto old = Field(u"old");
   auto other = Field(u"other");
   record.AddField(old);
@@ -288,8 +299,8 @@ TEST(RecordFields, RemovingAnAbsentFieldChangesOnlyTheNameIndex) {
 
 TEST(RecordFields, AReplacementTakesThePlaceIndexAndNameEntryOfTheOld) {
   Log log;
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto a = Scripted(u"a", &log, 1);
   auto b = Scripted(u"b", &log, 2);
   auto nb = Scripted(u"nb", &log);
@@ -315,8 +326,8 @@ class RecordSortTest : public ::testing::TestWithParam<SortCase> {};
 TEST_P(RecordSortTest, PutsFieldsWhereTheirIndexesSay) {
   SortCase const& row = GetParam();
   Log log;
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   std::vector<smart_ptr<ScriptedField>> fields;
   char16_t const* names[] = {u"a", u"b", u"c", u"d"};
   for (size_t i = 0; i < row.indexes.size(); ++i) {
@@ -338,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<SortCase> const& row) { return test::CaseName(row.index, row.param.name); });
 
 TEST(RecordNames, RenamingAFieldWithoutAnEntryEntersNothingUnlessItHadNoName) {
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   auto unnamed = Field(u"");
   auto placeholder = Field(u"placeholder");
   auto placed = Field(u"placed");
@@ -358,8 +369,8 @@ TEST(RecordNames, RenamingAFieldWithoutAnEntryEntersNothingUnlessItHadNoName) {
 
 TEST(RecordBlank, PassesOverTheRecIDAndOIDFields) {
   Log log;
-  test::TableStandIn table(1, nullptr, 0);
-  Record_Separate record(&table);
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
   record.AddField(Scripted(u"RecID", &log, 1, kRecIDType));
   record.AddField(Scripted(u"OID", &log, 2, kOIDType));
   record.AddField(Scripted(u"name", &log, 3));
@@ -372,18 +383,19 @@ TEST(RecordBlank, PassesOverTheRecIDAndOIDFields) {
 // ---- with the kernel's own fields
 
 TEST(RecordWithFields, FieldsKeepTheirEntriesAndIndexesThroughRenamesAndRemovals) {
-  test::FieldTable table;
+  test::RealTable table;
   auto alpha = table.Add(u"alpha");
   auto beta = table.Add(u"beta");
   auto gamma = table.Add(u"gamma");
   Record_Imp& record = *table->get_Record();
+  uint16_t const first = alpha->get_FieldIndex();  // behind the system fields
   beta->put_Name(String(u"Delta"));
   EXPECT_EQ(record.FindField(String(u"delta")), static_cast<I_Field*>(beta.get()));
   EXPECT_EQ(record.FindField(String(u"beta")), nullptr);
-  EXPECT_EQ(record.RemoveField(alpha.get()), 1);
-  EXPECT_EQ(beta->get_FieldIndex(), 1);
-  EXPECT_EQ(gamma->get_FieldIndex(), 2);
-  EXPECT_EQ(record.get_FieldPosition(gamma.get()), 2);
+  EXPECT_EQ(record.RemoveField(alpha.get()), first);
+  EXPECT_EQ(beta->get_FieldIndex(), first);
+  EXPECT_EQ(gamma->get_FieldIndex(), first + 1);
+  EXPECT_EQ(record.get_FieldPosition(gamma.get()), first + 1);
   EXPECT_EQ(record.FindField(String(u"ALPHA")), nullptr);
 }
 

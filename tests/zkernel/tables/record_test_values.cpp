@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "record_scripted_field.h"
-#include "support/table_stand_in.h"
+#include "support/kernel_environment.h"
 #include "zkernel/fields/record_id_method.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/tables/record.h"
+#include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 
@@ -32,7 +33,8 @@ class RecordValues : public ::testing::Test {
   }
 
   Log mLog;
-  smart_ptr<test::ForceReadTable> mTable{new test::ForceReadTable()};
+  // The buffer's table, which keeps the force-read switch.
+  smart_ptr<Table> mTable{new Table(nullptr, String(u"t"), 1, kTableStorage_Separate)};
   std::vector<smart_ptr<ScriptedField>> mFields;
   smart_ptr<Record_Imp> mRecord{new Record_Separate(mTable.get())};
 };

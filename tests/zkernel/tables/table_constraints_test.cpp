@@ -11,7 +11,7 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/constraints/constraint_keys.h"
 #include "zkernel/fields/table_expression.h"
@@ -29,7 +29,7 @@ namespace {
 
 using test::ErrorOf;
 
-using test::TestField;
+using test::MadeField;
 
 // A link of the table whose answer to a deletion a test sets.
 class RefusingLink final : public UnknownImpl<I_Link>, public I_LinkEx {
@@ -104,15 +104,14 @@ smart_ptr<I_TableExpression> CompileGreaterThan(I_Table* table, String const& te
 struct Fixture {
   smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
   smart_ptr<StoredTable> table{new StoredTable()};
-  std::vector<smart_ptr<TestField>> fields;
+  std::vector<smart_ptr<Field_Imp>> fields;
   TableExpressionCompiler previous = SetTableExpressionCompiler(&CompileGreaterThan);
 
   Fixture() {
     schema->CreateSystemTables();
     table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
     for (char16_t const* name : {u"a", u"b", u"c"}) {
-      smart_ptr<TestField> field(new TestField(String(name)));
-      field->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
+      smart_ptr<Field_Imp> field = MadeField(*table, name, kTypeLong, kFieldFlagNullable);
       fields.push_back(field);
     }
     table->get_TableStorage()->Create();

@@ -16,8 +16,8 @@
 #include "support/error_of.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
+#include "support/made_field.h"
 #include "support/temp_folder.h"
-#include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
 #include "zkernel/indexes/index_imp.h"
@@ -33,7 +33,7 @@ namespace {
 
 using test::ErrorOf;
 
-using test::TestField;
+using test::MadeField;
 
 // A table of no database; its schema part holds what it stores, so that it
 // can be read back.
@@ -47,7 +47,7 @@ class StoredTable final : public Table {
 struct Fixture {
   smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
   smart_ptr<StoredTable> table{new StoredTable()};
-  std::vector<smart_ptr<TestField>> fields;
+  std::vector<smart_ptr<Field_Imp>> fields;
 
   explicit Fixture(std::vector<uint16_t> const& flags = {0, 0, 0}, smart_ptr<StoredTable> made = nullptr) {
     if (made) table = made;
@@ -55,8 +55,8 @@ struct Fixture {
     table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
     char16_t name[2] = {u'a', 0};
     for (uint16_t f : flags) {
-      smart_ptr<TestField> field(new TestField(String(name)));
-      field->FinishCreate(table.get(), kTypeLong, static_cast<uint16_t>(f | kFieldFlagNullable), nullptr);
+      smart_ptr<Field_Imp> field =
+          MadeField(*table, name, kTypeLong, static_cast<uint16_t>(f | kFieldFlagNullable));
       fields.push_back(field);
       ++name[0];
     }
@@ -235,7 +235,8 @@ TEST(TableIndexUpkeepTest, WithIndexChangesOffOnlyUniqueIndexesFollowAndSwitchin
   t.table->put_IndexChanges(false);
   EXPECT_FALSE(t.table->get_IndexChanges());
   EXPECT_EQ(t.FieldIndex(1), nullptr);
-  EXPECT_EQ(ErrorOf([&] { t.Add({1, 11, 0}); }), ERR_INDEX_UNIQUE_VIOLATION);
+  // The unique field's own constraint refuses the duplicate the unique index still finds.
+  EXPECT_EQ(ErrorOf([&] { t.Add({1, 11, 0}); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
   uint32_t const r2 = t.Add({2, 10, 0});
   // No index of b is made meanwhile: it would miss the records added later.
   EXPECT_EQ(t.fields[1]->get_Storage()->get_Index(true), nullptr);

@@ -11,14 +11,14 @@
 
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 
 struct KindCase {
   std::string mName;
@@ -80,14 +80,14 @@ class StoredTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     table->get_TableStorage()->Create();
-    field->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    field = MadeField(*table, u"f", kTypeLong, 0);
     for (int32_t v : {5, 6, 7}) {
       field->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
       table->AddRecord();
     }
   }
   smart_ptr<Table> table{new Table(nullptr, String(u"s"), 5, kTableStorage_Separate)};
-  smart_ptr<TestField> field{new TestField(String(u"f"))};
+  smart_ptr<Field_Imp> field;
 };
 
 TEST_F(StoredTableTest, RecordsWalkAndLoadTheirValues) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
@@ -18,17 +18,17 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 using Rows = std::vector<uint32_t>;
 
 // A stored table of one Long column "a", record i holding 10 * i (i = 1..9).
 struct Base {
   smart_ptr<Table> table{new Table(nullptr, String(u"base"), 7, kTableStorage_Separate)};
-  smart_ptr<TestField> a{new TestField(String(u"a"))};
+  smart_ptr<Field_Imp> a;
 
   Base() {
     table->get_TableStorage()->Create();
-    a->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    a = MadeField(*table, u"a", kTypeLong, 0);
     for (int32_t i = 1; i <= 9; ++i) Add(10 * i);
   }
   uint32_t Add(int32_t value) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -21,7 +21,7 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 using Rows = std::vector<uint32_t>;
 
 // A stored base of two indexed Long columns k (nullable) and u (unique),
@@ -29,15 +29,15 @@ using Rows = std::vector<uint32_t>;
 struct IndexedBase {
   smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
   smart_ptr<Table> table{new Table(nullptr, String(u"base"), 41, kTableStorage_Separate)};
-  smart_ptr<TestField> k{new TestField(String(u"k"))};
-  smart_ptr<TestField> u{new TestField(String(u"u"))};
+  smart_ptr<Field_Imp> k;
+  smart_ptr<Field_Imp> u;
   smart_ptr<Table_Indirect> view;
 
   IndexedBase() {
     schema->CreateSystemTables();
     table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
-    k->FinishCreate(table.get(), kTypeLong, kFieldFlagIndexed | kFieldFlagNullable, nullptr);
-    u->FinishCreate(table.get(), kTypeLong, kFieldFlagIndexed | kFieldFlagUnique, nullptr);
+    k = MadeField(*table, u"k", kTypeLong, kFieldFlagIndexed | kFieldFlagNullable);
+    u = MadeField(*table, u"u", kTypeLong, kFieldFlagIndexed | kFieldFlagUnique);
     // The table's files, then its columns'.
     table->get_TableStorage()->Create();
     for (int32_t id = 1; id <= 6; ++id) {
@@ -52,7 +52,7 @@ struct IndexedBase {
     dynamic_cast<TableStorage_ArraySet&>(*view->get_Storage()).put_SelectionArray(rows);
   }
 
-  Rows Find(TestField& field, int32_t value) {
+  Rows Find(Field_Imp& field, int32_t value) {
     I_Index* index = field.get_Storage()->get_Index(false);
     if (!index) return {99999};
     smart_ptr<I_Value> key = field.get_Value()->Clone(false);
@@ -66,7 +66,7 @@ struct IndexedBase {
   // Every base record found by its stored values in both indexes, and the
   // indexes hold no more pairs than records.
   void ExpectIndexesMatchTheRecords() {
-    for (TestField* field : {k.get(), u.get()}) {
+    for (Field_Imp* field : {k.get(), u.get()}) {
       SCOPED_TRACE(std::string(field->get_Name().getBufferUtf8()));
       smart_ptr<I_Value> value = field->get_Value()->Clone(false);
       for (uint32_t id = 1; id <= table->get_PhysicalRecordCount(); ++id) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/schema/encryptable.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/proxy_field.h"
@@ -19,17 +19,17 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 
 // A stored table of one Long column "x" holding 10, 20, 30.
 struct Stored {
   smart_ptr<Table> table;
-  smart_ptr<TestField> x{new TestField(String(u"x"))};
+  smart_ptr<Field_Imp> x;
 
   Stored(char16_t const* name, int32_t id)
       : table(new Table(nullptr, String(name), id, kTableStorage_Separate)) {
     table->get_TableStorage()->Create();
-    x->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    x = MadeField(*table, u"x", kTypeLong, 0);
     for (int32_t v : {10, 20, 30}) {
       x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(v);
       table->AddRecord();
@@ -58,7 +58,7 @@ struct Joined {
     for (auto [l, r] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {2, 0}, {3, 1}})
       rows->AppendPair(l, r);
     int32_t column = 1;
-    for (TestField* field : {left.x.get(), right.x.get()}) {
+    for (Field_Imp* field : {left.x.get(), right.x.get()}) {
       smart_ptr<I_Field> proxy = CreateProxyField(field, join.get());
       static_cast<I_FieldEx*>(proxy->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(column++);
     }

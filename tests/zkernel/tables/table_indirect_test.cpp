@@ -16,30 +16,32 @@
 
 #include "support/case_names.h"
 #include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/database/database.h"
 #include "zkernel/expressions/enode.h"
+#include "zkernel/tables/join_table.h"
 #include "zkernel/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 using Rows = std::vector<uint32_t>;
 
 // A stored table of two Long columns, "a" (nullable) and "b".
 struct Base {
   smart_ptr<Table> table{new Table(nullptr, String(u"base"), 7, kTableStorage_Separate)};
-  smart_ptr<TestField> a{new TestField(String(u"a"))};
-  smart_ptr<TestField> b{new TestField(String(u"b"))};
+  smart_ptr<Field_Imp> a;
+  smart_ptr<Field_Imp> b;
 
   Base() {
     table->get_TableStorage()->Create();
-    a->FinishCreate(table.get(), kTypeLong, kFieldFlagNullable, nullptr);
-    b->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    a = MadeField(*table, u"a", kTypeLong, kFieldFlagNullable);
+    b = MadeField(*table, u"b", kTypeLong, 0);
   }
   uint32_t Add(std::optional<int32_t> va, int32_t vb) {
     if (va)
@@ -137,8 +139,7 @@ TEST_F(IndirectTableTest, RowWhoseBaseRecordWentFailsToLoad) {
 TEST_F(IndirectTableTest, ViewHoldingTheLastReferenceToItsBaseGoesCleanly) {
   smart_ptr<Table> only(new Table(nullptr, String(u"only"), 11, kTableStorage_Separate));
   only->get_TableStorage()->Create();
-  smart_ptr<TestField> field(new TestField(String(u"x")));
-  field->FinishCreate(only.get(), kTypeLong, 0, nullptr);
+  smart_ptr<Field_Imp> field = MadeField(*only, u"x", kTypeLong, 0);
   only->AddRecord();
   smart_ptr<Table_Indirect> lone = MakeView(only, {1});
   field = nullptr;
@@ -945,6 +946,46 @@ TEST_F(IndirectJoinTest, DeletingAnotherSortedRowKeepsTheCurrentRow) {
   EXPECT_EQ(join->mDeleted, (std::vector<uint32_t>{2}));
   EXPECT_EQ(view->get_JoinRecID(1), 3u);
   EXPECT_EQ(view->get_JoinRecID(2), 0u);
+}
+
+// A row without a record of a joined table reads that table's BLOB column
+// as NULL; the joined table's record of the row's number keeps its value.
+TEST(IndirectJoinLargeValueTest, AnOuterRowLeavesTheJoinedTablesValuesAlone) {
+  Base left;
+  for (int32_t v : {30, 10, 20}) left.Add(v, 0);
+  smart_ptr<Table> right(new Table(nullptr, String(u"right"), 8, kTableStorage_Separate));
+  right->get_TableStorage()->Create();
+  smart_ptr<I_Field> blob = right->CreateField(String(u"b"), kTypeBLOB, kFieldFlagNullable, nullptr);
+  auto& data = dynamic_cast<I_FldBlob&>(*blob);
+  for (std::string const text : {"one", "two", "three"}) {
+    right->SetBlank(kValueAccess_ForAdd);
+    data.WriteData(text.data(), static_cast<uint32_t>(text.size()));
+    right->AddRecord();
+  }
+  auto stored = [&](uint32_t recID) {
+    EXPECT_TRUE(right->put_RecID(recID));
+    std::string bytes(data.get_DataSize(), '\0');
+    bytes.resize(data.ReadData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    return bytes;
+  };
+  smart_ptr<Table_Join> join(new Table_Join(nullptr, String(u"j"), -9));
+  smart_ptr<TableStorage_Join_Array> rows = join->MakeJoinStorage({left.table, right});
+  // Rows 1..3: (1, 3), (2, 0), (3, 1).
+  for (auto [l, r] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {2, 0}, {3, 1}})
+    rows->AppendPair(l, r);
+  smart_ptr<I_Field> column = CreateProxyField(blob.get(), join.get());
+  static_cast<I_FieldEx*>(column->QueryInterface(kIID_FieldEx))->put_JoinColumnIndex(2);
+  smart_ptr<Table_Indirect> view(
+      new Table_Indirect(smart_ptr<Table>(join.get()), String(u"v"), -5, kTableStorage_Join));
+  view->AddAllBaseFields();
+  ASSERT_TRUE(view->put_RecID(2));
+  EXPECT_TRUE(view->get_Field(1)->get_IsNull());
+  ASSERT_TRUE(view->put_RecID(1));
+  EXPECT_EQ(dynamic_cast<I_FldBlob&>(*view->get_Field(1)).get_DataSize(), 5u)
+      << "row 1 reads right's record 3";
+  EXPECT_EQ(stored(1), "one");
+  EXPECT_EQ(stored(2), "two") << "the outer row 2 emptied right's record 2";
+  EXPECT_EQ(stored(3), "three");
 }
 
 }  // namespace

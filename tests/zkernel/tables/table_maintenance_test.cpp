@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "support/made_field.h"
 #include "support/temp_folder.h"
-#include "support/test_field.h"
 #include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
@@ -24,17 +24,17 @@
 namespace tqr {
 namespace {
 
-using test::TestField;
+using test::MadeField;
 
 // Table T of no database with the indexed Long field a and the field b.
 struct Fixture {
   smart_ptr<Table> table{new Table(nullptr, String(u"T"), 7, kTableStorage_Separate)};
-  smart_ptr<TestField> a{new TestField(String(u"a"))};
-  smart_ptr<TestField> b{new TestField(String(u"b"))};
+  smart_ptr<Field_Imp> a;
+  smart_ptr<Field_Imp> b;
 
   Fixture() {
-    a->FinishCreate(table.get(), kTypeLong, kFieldFlagIndexed, nullptr);
-    b->FinishCreate(table.get(), kTypeLong, 0, nullptr);
+    a = MadeField(*table, u"a", kTypeLong, kFieldFlagIndexed);
+    b = MadeField(*table, u"b", kTypeLong, 0);
     table->get_TableStorage()->Create();
   }
   ~Fixture() { table->DropCompoundIndexes(); }

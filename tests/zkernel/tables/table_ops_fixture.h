@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_field.h"
+#include "support/made_field.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zkernel/triggers/trigger_kinds.h"
@@ -67,7 +67,7 @@ template <class TableClass>
 struct TableFixture {
   smart_ptr<Schema_InMemory> schema{new Schema_InMemory()};
   smart_ptr<TableClass> table{new TableClass()};
-  std::vector<smart_ptr<TestField>> fields;
+  std::vector<smart_ptr<Field_Imp>> fields;
   FiringLog log;
 
   explicit TableFixture(std::vector<uint16_t> const& flags = {0, 0}) {
@@ -75,8 +75,8 @@ struct TableFixture {
     table->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
     char16_t name[2] = {u'a', 0};
     for (uint16_t f : flags) {
-      smart_ptr<TestField> field(new TestField(String(name)));
-      field->FinishCreate(table.get(), kTypeLong, static_cast<uint16_t>(f | kFieldFlagNullable), nullptr);
+      smart_ptr<Field_Imp> field =
+          MadeField(*table, name, kTypeLong, static_cast<uint16_t>(f | kFieldFlagNullable));
       fields.push_back(field);
       ++name[0];
     }

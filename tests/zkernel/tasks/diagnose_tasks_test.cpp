@@ -15,9 +15,9 @@
 
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
-#include "support/test_field.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -29,8 +29,6 @@
 
 namespace tqr {
 namespace {
-
-using test::FieldTable;
 
 // What the probe fields saw, shared by all of them.
 struct Visits {
@@ -102,18 +100,25 @@ class TablesDatabase final : public UnknownImpl<I_Database> {
   String mName{u"probe.zdb"};
 };
 
-// Tables of probe fields; a field is sound unless its name starts with "bad".
+// Real tables of probe fields, which join them as the table's factory
+// fields do; a field is sound unless its name starts with "bad".
 class ProbeTables {
  public:
-  FieldTable& Add(std::vector<char16_t const*> const& fields, bool temporary = false) {
-    // The stand-in table counts as temporary under a negative id.
+  Table& Add(std::vector<char16_t const*> const& fields, bool temporary = false) {
+    // A table of no database is temporary under a negative id.
     int32_t const id = static_cast<int32_t>(mTables.size()) + 3;
-    FieldTable& table = *mTables.emplace_back(new FieldTable(temporary ? -id : id));
+    Table& table = *mTables.emplace_back(
+        new Table(nullptr, String(u"t") << id, temporary ? -id : id, kTableStorage_Separate));
+    table.get_TableStorage()->Create();
+    EXPECT_EQ(table.get_IsTemporary(), temporary);
     for (char16_t const* name : fields) {
       bool const sound = std::u16string(name).rfind(u"bad", 0) != 0;
-      table.Complete(smart_ptr<ProbeField>(new ProbeField(name, visits, sound)), kTypeLong);
+      smart_ptr<ProbeField> field(new ProbeField(name, visits, sound));
+      table.RegisterField(smart_ptr<I_Field>(field.get()));
+      field->FinishCreate(&table, kTypeLong, 0, nullptr);
+      field->get_Storage()->Create();
     }
-    mDatabase->mTables.AddItem(smart_ptr<I_Table>(&table.table()));
+    mDatabase->mTables.AddItem(smart_ptr<I_Table>(static_cast<I_TableEx*>(&table)));
     return table;
   }
 
@@ -139,7 +144,7 @@ class ProbeTables {
   Visits visits;
 
  private:
-  std::vector<std::unique_ptr<FieldTable>> mTables;
+  std::vector<smart_ptr<Table>> mTables;
   smart_ptr<TablesDatabase> mDatabase{new TablesDatabase()};
 };
 

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
-#include "support/test_field.h"
+#include "support/real_table.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/tasks/formula_tasks.h"
 #include "zshared/values/core/i_value.h"
@@ -19,8 +18,6 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
 using Ids = std::vector<uint32_t>;
 
 // Accepts the even values; records the records and values it saw.
@@ -49,16 +46,13 @@ class ValuesTable {
  public:
   explicit ValuesTable(uint16_t flags) {
     mField = mTable.Add(u"n", kTypeLong, static_cast<uint16_t>(flags | kFieldFlagNullable));
-    mField->get_Storage()->Create();
-    for (std::optional<int32_t> value : kValues) {
-      if (value)
-        mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(*value);
-      else
-        mField->put_IsNull(true, kValueAccess_ForAdd);
-      uint32_t const record = mTable.AppendRecord(*mField);
-      mField->InsertIntoIndex(record, false);
-      mField->put_IsDirty(false);
-    }
+    for (std::optional<int32_t> value : kValues)
+      mTable.AddRecord([&] {
+        if (value)
+          mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(*value);
+        else
+          mField->put_IsNull(true, kValueAccess_ForAdd);
+      });
   }
 
   smart_ptr<I_Field> face() { return smart_ptr<I_Field>(mField.get()); }
@@ -66,8 +60,8 @@ class ValuesTable {
   static constexpr std::optional<int32_t> kValues[] = {5, 2, std::nullopt, 8, 2, 7};
 
  private:
-  FieldTable mTable;
-  smart_ptr<TestField> mField;
+  test::RealTable mTable;
+  smart_ptr<Field_Imp> mField;
 };
 
 smart_ptr<I_Set> RecordsOf(Ids const& records) {

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "support/error_of.h"
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/set_members.h"
-#include "support/test_field.h"
 #include "support/test_field_methods.h"
 #include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
@@ -30,9 +29,8 @@ namespace tqr {
 namespace {
 
 using test::ErrorOf;
-using test::FieldTable;
 using test::Members;
-using test::TestField;
+using test::RealTable;
 using Ids = std::vector<uint32_t>;
 
 // Adds a constant to a Long value; can fail at one record or cancel its task there.
@@ -95,18 +93,15 @@ class FormulaTable {
  public:
   FormulaTable(uint16_t flags, uint32_t count, int32_t first = 1, int32_t step = 1) {
     mField = mTable.Add(u"n", kTypeLong, flags);
-    mField->get_Storage()->Create();
-    for (uint32_t i = 0; i < count; ++i) {
-      mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(first + static_cast<int32_t>(i) * step);
-      const uint32_t record = mTable.AppendRecord(*mField);
-      mField->InsertIntoIndex(record, false);
-      mField->put_IsDirty(false);
-    }
+    for (uint32_t i = 0; i < count; ++i)
+      mTable.AddRecord([&] {
+        mField->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(first + static_cast<int32_t>(i) * step);
+      });
   }
 
-  TestField& field() { return *mField; }
+  Field_Imp& field() { return *mField; }
   smart_ptr<I_Field> face() { return smart_ptr<I_Field>(mField.get()); }
-  uint32_t count() { return mTable->mRecordCount; }
+  uint32_t count() { return mTable->get_PhysicalRecordCount(); }
 
   std::vector<int32_t> Values() {
     std::vector<int32_t> values;
@@ -134,8 +129,8 @@ class FormulaTable {
   }
 
  private:
-  FieldTable mTable;
-  smart_ptr<TestField> mField;
+  RealTable mTable{RealTable::kInMemory, u"T"};
+  smart_ptr<Field_Imp> mField;
 };
 
 std::vector<int32_t> Expected(uint32_t count, int32_t first, int32_t add, uint32_t changedUpTo) {
@@ -263,14 +258,14 @@ TEST(ApplyFormulaTest, NoRecordsOnlyClearsTheDirtyMark) {
 }
 
 TEST(ApplyFormulaTest, CalculatedFieldOnlyFinishes) {
-  FieldTable tables;
+  RealTable tables;
   smart_ptr<test::TestMethod> method(new test::TestMethod(String(u"RecID * 7"), 7));
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(
       new PropertyIUnknown(String(u"METHOD_TREE"), smart_ptr<I_Unknown>(method.get()))));
-  smart_ptr<TestField> calc = tables.Add(u"calc", kTypeLong, 0, properties);
+  smart_ptr<Field_Imp> calc = tables.Add(u"calc", kTypeLong, 0, properties);
   ASSERT_TRUE(calc->get_IsMethod());
-  tables->mRecordCount = 3;
+  tables.AddBlankRecords(3);
   AddFormula formula(1);
   ApplyFormula task(smart_ptr<I_Field>(calc.get()), formula, AllRecords(3), String(u"apply"));
   task.Run();
@@ -439,14 +434,9 @@ TEST(UseFormulaTest, IndexThatAnswersTheTestReplacesTheWalk) {
 }
 
 TEST(UseFormulaTest, IndexOfATextFieldIsNotAskedToAnswer) {
-  FieldTable tables;
-  smart_ptr<test::TestStringField> text =
-      tables.Complete(smart_ptr<test::TestStringField>(new test::TestStringField(String(u"s"))), kTypeString,
-                      kFieldFlagIndexed);
-  text->get_Storage()->Create();
-  text->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"4"));
-  text->InsertIntoIndex(tables.AppendRecord(*text), false);
-  text->put_IsDirty(false);
+  RealTable tables;
+  smart_ptr<Field_Imp> text = tables.Add(u"s", kTypeString, kFieldFlagIndexed, RealTable::MaxLength(40));
+  tables.AddRecord([&] { text->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"4")); });
   EvenTest test;
   test.answerByIndex = true;
   UseFormula task(smart_ptr<I_Field>(text.get()), test, RecordsOf({1}, false), 0, nullptr, String(u"use"));

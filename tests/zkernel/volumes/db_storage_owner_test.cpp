@@ -9,16 +9,17 @@
 #include "support/case_names.h"
 #include "support/fake_schema.h"
 #include "support/kernel_strings.h"
-#include "support/table_stand_in.h"
 #include "support/temp_folder.h"
 #include "zkernel/cache/cache.h"
 #include "zkernel/tables/i_link_ex.h"
+#include "zkernel/tables/table.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -63,6 +64,14 @@ class LinkStandIn final : public StorageLog<I_Link>, public I_LinkEx {
 };
 
 using KeyValueStandIn = StorageLog<I_KeyValue>;
+
+// A table whose files a soft close of the database leaves open: no table of
+// the kernel asks for that yet, so the flag is the test's own.
+class KeptOpenTable final : public Table {
+ public:
+  using Table::Table;
+  uint8_t get_StorageFlag() const override { return 1; }
+};
 
 class OwningDatabase final : public test::FakeDatabase, public I_DatabaseStorageOwner {
  public:
@@ -243,9 +252,9 @@ class DbStorageWalkTest : public DbStorageOwnerTest {
     mStorage->put_Location(At(mFolder / "db.zdb"));
     mStorage->put_Mode(kDsc_Dat_Blb_Ind);
     mStorage->Create();
-    mPermanent = AddTable(1, 0);
-    mTemporary = AddTable(-1, 0);
-    mFlagged = AddTable(2, 1);
+    mPermanent = AddTable(1, false);
+    mTemporary = AddTable(-1, false);
+    mFlagged = AddTable(2, true);
     mStatic = smart_ptr<LinkStandIn>(new LinkStandIn(true));
     mDynamic = smart_ptr<LinkStandIn>(new LinkStandIn(false));
     mDatabase->links().AddItem(smart_ptr<I_Link>(mStatic.get()));
@@ -259,12 +268,20 @@ class DbStorageWalkTest : public DbStorageOwnerTest {
     mDatabase->links().Clear();
     mDatabase->keyValues().Clear();
   }
-  smart_ptr<StorageLog<>> AddTable(int32_t id, uint8_t flag) {
-    smart_ptr<test::TableStandIn> table(new test::TableStandIn(id, mStorage.get(), 0));
+  // A table of the kernel (temporary for a negative id) whose storage, all
+  // that the walks ask of it, logs what they do.
+  smart_ptr<StorageLog<>> AddTable(int32_t id, bool keptOpen) {
+    // The table's own fields need the value classes; the program does not
+    // start the kernel, whose start would register them.
+    static bool const kValues = (internal::RegisterStandardValues(), true);
+    (void)kValues;
+    String const name = String(u"t") << id;
+    smart_ptr<Table> table(keptOpen ? new KeptOpenTable(nullptr, name, id, kTableStorage_Separate)
+                                    : new Table(nullptr, name, id, kTableStorage_Separate));
+    EXPECT_EQ(table->get_IsTemporary(), id < 0);
     smart_ptr<StorageLog<>> log(new StorageLog<>());
-    table->mTableStorage = smart_ptr<I_Storage>(log.get());
-    table->mStorageFlag = flag;
-    mDatabase->tables().AddItem(smart_ptr<I_Table>(table.get()));
+    table->put_Storage(smart_ptr<I_Storage>(log.get()));
+    mDatabase->tables().AddItem(smart_ptr<I_Table>(static_cast<I_TableEx*>(table.get())));
     return log;
   }
 

@@ -9,7 +9,7 @@
 
 #include "../value_test_node.h"
 #include "support/index_stand_in.h"
-#include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "support/test_field.h"
 #include "support/warnings_collector.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
@@ -25,8 +25,7 @@
 namespace tqr {
 namespace {
 
-using test::FieldTable;
-using test::TestField;
+using test::RealTable;
 
 class TestGoods final : public UnknownImpl<Goods_Imp> {
  public:
@@ -154,8 +153,11 @@ smart_ptr<I_PropertyContainer> WithMethod(I_Method& method) {
   return properties;
 }
 
+// A permanent table of four records: its objects' schema writes are
+// refused in a read-only schema.
 class MethodSqlTest : public ::testing::Test {
  protected:
+  MethodSqlTest() { mTable.AddBlankRecords(4); }
   void SetUp() override {
     gBinding = {};
     gGoods = mGoods.get();
@@ -164,12 +166,12 @@ class MethodSqlTest : public ::testing::Test {
 
   smart_ptr<Method_SQL> Method(char16_t const* text) {
     smart_ptr<Method_SQL> method(new Method_SQL(nullptr, String(text)));
-    method->put_Table(&mTable.table());
+    method->put_Table(mTable.get().get());
     return method;
   }
 
   test::IndexStandInScope mIndexes{test::StandInKinds::kOnlyWithoutPagedIndex};
-  FieldTable mTable{3, 4};
+  RealTable mTable{RealTable::kNoDatabase};
   smart_ptr<TestGoods> mGoods{new TestGoods()};
 };
 
@@ -245,7 +247,7 @@ TEST_F(MethodSqlTest, StabilityAndTextBelowItComeFromTheTree) {
 TEST_F(MethodSqlTest, AFailedCompilationIsLoggedWithTheFieldsName) {
   ParserScope parser;
   test::WarningsCollector warnings;
-  smart_ptr<TestField> field = mTable.Add(u"calc");
+  smart_ptr<Field_Imp> field = mTable.Add(u"calc");
   smart_ptr<Method_SQL> method = Method(u"gibberish");
   EXPECT_FALSE(method->get_IsCompiled());
   method->put_Field(field.get());
@@ -262,7 +264,7 @@ TEST_F(MethodSqlTest, AFailedCompilationIsLoggedWithTheFieldsName) {
 TEST_F(MethodSqlTest, ACalculatedFieldComputesItsValuesThroughTheFormula) {
   ParserScope parser;
   smart_ptr<Method_SQL> method = Method(u"rec");
-  smart_ptr<TestField> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
+  smart_ptr<Field_Imp> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
   EXPECT_EQ(method->get_Field(), static_cast<I_Field*>(field.get()));
   field->ReadValue(2);
   EXPECT_EQ(field->get_Value()->get_Long(), 20);
@@ -281,9 +283,9 @@ TEST_F(MethodSqlTest, TheFieldConsumesWhatTheFormulaUsesWhenEverItIsSet) {
     SCOPED_TRACE(fieldFirst ? "field set before compiling" : "field set after compiling");
     smart_ptr<TestGoods> goods(new TestGoods());
     gGoods = goods.get();
-    smart_ptr<TestField> field = mTable.Add(fieldFirst ? u"first" : u"second");
+    smart_ptr<Field_Imp> field = mTable.Add(fieldFirst ? u"first" : u"second");
     smart_ptr<Method_SQL> method(new Method_SQL(nullptr, String(u"seq")));
-    method->put_Table(&mTable.table());
+    method->put_Table(mTable.get().get());
     if (fieldFirst) method->put_Field(field.get());
     ASSERT_TRUE(method->Compile());
     EXPECT_EQ(goods->get_ConsumerCount(), fieldFirst ? 1u : 0u);
@@ -301,7 +303,7 @@ TEST_F(MethodSqlTest, ANewTextIsStoredShortOrLong) {
   ParserScope parser;
   smart_ptr<test::RecordingSchema> schema(new test::RecordingSchema());
   smart_ptr<Method_SQL> method = Method(u"rec");
-  smart_ptr<TestField> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
+  smart_ptr<Field_Imp> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   String const shortText(std::u16string(503, u'x').c_str());
   String const longText(std::u16string(504, u'x').c_str());
@@ -320,7 +322,7 @@ TEST_F(MethodSqlTest, ARefusedTextKeepsTheOldFormula) {
   ParserScope parser;
   smart_ptr<Schema_InMemory> schema(new Schema_InMemory());
   smart_ptr<Method_SQL> method = Method(u"rec");
-  smart_ptr<TestField> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
+  smart_ptr<Field_Imp> field = mTable.Add(u"calc", kTypeLong, 0, WithMethod(*method));
   field->put_SchemaContainer(smart_ptr<I_Schema>(schema.get()));
   ASSERT_TRUE(method->get_IsCompiled());
   I_ENode* const tree = method->get_Expression();
@@ -364,8 +366,8 @@ TEST_F(MethodSqlTest, DroppingTheTreeCompilesItAgainOnTheNextEvaluation) {
 
 TEST_F(MethodSqlTest, TheTreeHearsWhatTheFieldTellsIt) {
   ParserScope parser;
-  smart_ptr<TestField> used = mTable.Add(u"used");
-  smart_ptr<TestField> other = mTable.Add(u"other");
+  smart_ptr<Field_Imp> used = mTable.Add(u"used");
+  smart_ptr<Field_Imp> other = mTable.Add(u"other");
   RecordTimesTen::gUsedField = used.get();
   smart_ptr<Method_SQL> method = Method(u"rec");
   // Before compiling nothing is read or dirty.
@@ -389,7 +391,7 @@ TEST_F(MethodSqlTest, AFieldMadeFromSqlTextComputesThroughTheFormula) {
   FieldMethodFactory previous = SetFieldMethodFactory(&MakeSqlMethod);
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"seq")));
-  smart_ptr<TestField> field = mTable.Add(u"calc", kTypeLong, 0, properties);
+  smart_ptr<Field_Imp> field = mTable.Add(u"calc", kTypeLong, 0, properties);
   SetFieldMethodFactory(previous);
   smart_ptr<I_Method> method = field->get_Method();
   ASSERT_TRUE(method);
@@ -418,13 +420,14 @@ TEST_F(MethodSqlTest, AFormulaThatComesBackToItsOwnFieldIsRefused) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    FieldTable table(4, 2);
+    RealTable table;
+    table.AddBlankRecords(2);
     std::vector<smart_ptr<Method_SQL>> methods;
-    std::vector<smart_ptr<TestField>> fields;
+    std::vector<smart_ptr<Field_Imp>> fields;
     char16_t const* const names[] = {u"a", u"b", u"c"};
     for (int i = 0; i < 3; ++i) {
       methods.emplace_back(new Method_SQL(nullptr, String(u"x")));
-      methods.back()->put_Table(&table.table());
+      methods.back()->put_Table(table.get().get());
       fields.push_back(table.Add(names[i], kTypeLong, 0, WithMethod(*methods.back())));
     }
     // "ReadsAnotherRing" builds a ring a <-> b first; it must not stop c.
