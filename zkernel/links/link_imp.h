@@ -6,7 +6,9 @@
 // "LinkType", 112 "DeletionControl" and 113 "UpdateControl").
 //
 // The base counts references for the whole object; each concrete class gives
-// the table of the faces it answers (I_Link, I_Storage and its own).
+// the table of the faces it answers (I_Link, I_Storage and its own). A class
+// that is a counted object of its own besides (the link of a pointer field)
+// answers every face through that object's count, and the base's stays unused.
 // Operations of the public faces take the global engine lock; the schema,
 // rename-notice and trigger operations rely on the caller holding it.
 #pragma once

@@ -30,6 +30,7 @@
 #include "zkernel/links/link_imp.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -289,6 +290,7 @@ TEST_F(PointerLinkTest, TheGenericFaceAnswersWhatTheFieldsOwnOperationsAnswer) {
   I_LinkEx& ex = Ex(link);
   I_Link2& two = Two(link);
   EXPECT_EQ(ex.get_Kind(), kLink_ObjectPtr);
+  EXPECT_STREQ(LinkKind2String(ex.get_Kind()), "ObjectPtr");
   EXPECT_EQ(ex.get_BranchCount(), 2u);
   EXPECT_EQ(ex.get_LinkName(), String(u"owns"));
   EXPECT_EQ(ex.get_ID(), Pointer(*holders, u"owner").get_LinkID());
@@ -577,6 +579,34 @@ TEST_F(PointerLinkTest, WalksOverACircleOfPointersEnd) {
   EXPECT_EQ(flat, (Ids{1, 2, 2, 3, 2, 4, 3, 1})) << "(level, record) for each record reached";
   EXPECT_EQ(ErrorOf([&] { ex.FindAncestors(4u, targets.get(), kAllLevels, false, false); }),
             ERR_LINK_MUST_BE_RECURSIVE);
+}
+
+// Another link of the same tables whose left side is One fills an empty
+// pointer field; links it cannot take are refused before anything changes.
+TEST_F(PointerLinkTest, AnEmptyPointerTakesThePairsOfAnotherLinkOfItsTables) {
+  AddPointer(*holders, u"copy", *targets, u"copies");
+  I_Link& owns = LinkOf(*holders, u"owner");
+  I_Link& copies = LinkOf(*holders, u"copy");
+  EXPECT_EQ(StoredPointers(*holders, u"copy"), (Pointers{-1, -1, -1, -1, -1}));
+  struct Refusal {
+    std::string what;
+    I_Link* source;
+    uint32_t error;
+  } const refusals[] = {
+      {"the link itself", &copies, ERR_LINK_CONVERT},
+      {"a link of other tables", &LinkOf(*nodes, u"parent"), ERR_LINK_CONVERT_DIFFERENT_TABLES},
+  };
+  for (Refusal const& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(ErrorOf([&] { Two(copies).CopyLinksFrom(r.source); }), r.error);
+    EXPECT_EQ(StoredPointers(*holders, u"copy"), (Pointers{-1, -1, -1, -1, -1}));
+  }
+
+  Two(copies).CopyLinksFrom(&owns);
+  EXPECT_EQ(StoredPointers(*holders, u"copy"), (Pointers{1, 3, -1, 1, 2}));
+  EXPECT_EQ(IdsOf(Ex(copies).FindLinked(1, targets.get(), holders.get(), kFromParentToChild)), (Ids{1, 4}));
+  EXPECT_EQ(ErrorOf([&] { Two(copies).CopyLinksFrom(&owns); }), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY)
+      << "a pointer that links pairs takes no more";
 }
 
 // A link store holds pairs of a binary link: the pointer's link keeps none
