@@ -73,7 +73,6 @@ Database_imp::Database_imp(EStorageType storageType, bool privateCaches)
   for (uint32_t i = 0; i < kCounterCount; ++i) mNextIds[i] = 1;
   for (ECounter counter : {kIndexTmp, kKeyValueTmp, kLinkTmp, kTableTmp, kSequenceTmp})
     mNextIds[counter] = -1;
-  mCurrentRecordId = &mLocalRecordId;
   mCursorList.reserve(kCursorListRoom);
 
   MakeCaches_();
@@ -309,10 +308,7 @@ void Database_imp::Reset_() {
     mNextIds[counter] = -1;
   mBuiltInTypeCount = 0;
   mResultTableCount = 0;
-  mLastRecordIds.clear();
-  mLastClientId = 0;
-  mCurrentRecordId = nullptr;
-  mLocalRecordId = 0;
+  mLastInserted = ConnectionRecIDs();
   ApplyIdentsCaseSensitive_(false);
   mKeyDelimiter = u'.';
   mReindexMTFlag = 1;
@@ -369,29 +365,17 @@ void Database_imp::AddType(smart_ptr<I_Type> type) {
 
 // ---- per-client state ----
 
-uint32_t& Database_imp::CurrentRecordId_() const {
-  uint32_t const client = GetClientContext()->ConnectionId;
-  if (client == 0) return mLocalRecordId;
-  if (client != mLastClientId || !mCurrentRecordId) {
-    mLastClientId = client;
-    mCurrentRecordId = &mLastRecordIds[client];
-  }
-  return *mCurrentRecordId;
-}
-
 uint32_t Database_imp::get_LastInserted_RecID() const {
   StGlobalEngineLock lock;
-  return CurrentRecordId_();
+  return mLastInserted.get_LastRecID();
 }
 
 void Database_imp::put_LastInserted_RecID(uint32_t recordId) {
-  CurrentRecordId_() = recordId;
+  mLastInserted.put_LastRecID(recordId);
 }
 
 void Database_imp::OnClientDestroy(uint32_t clientId) {
-  mLastRecordIds.erase(clientId);
-  mLastClientId = 0;
-  mCurrentRecordId = nullptr;
+  mLastInserted.Forget(clientId);
   for (uint32_t i = 1; i <= mTables.size(); ++i)
     if (auto* table = static_cast<I_TableEx*>(mTables.At(i)->QueryInterface(I_TableEx::kInterfaceId)))
       table->ForgetClient(clientId);

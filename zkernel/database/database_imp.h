@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zkernel/constraints/constraint_names.h"
+#include "zkernel/context/rec_id_value.h"
 #include "zkernel/database/database_dump.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/database/schema_collection.h"
@@ -340,8 +341,6 @@ class Database_imp : private DatabaseDestructionLock,
   int32_t Step_(ECounter counter);
   // The date-time format this caller reads or writes.
   DTFormat& EffectiveFormat_(bool forWrite) const;
-  // Client-switching of the last inserted record id.
-  uint32_t& CurrentRecordId_() const;
   // Empties every collection and name map and starts the counters afresh.
   void Reset_();
   void MakeStorage_();
@@ -408,10 +407,9 @@ class Database_imp : private DatabaseDestructionLock,
   std::unique_ptr<Db_Statistics> mStatistics;
   bool mIsRemote = false;
 
-  mutable std::unordered_map<uint32_t, uint32_t> mLastRecordIds;
-  mutable uint32_t mLastClientId = 0;
-  mutable uint32_t* mCurrentRecordId = nullptr;
-  mutable uint32_t mLocalRecordId = 0;
+  // The last inserted record id of each client connection, switched as the
+  // tables switch theirs.
+  mutable ConnectionRecIDs mLastInserted;
 
   uint8_t mIdentsCaseSensitive = 0;
   char16_t mKeyDelimiter = u'.';

@@ -84,7 +84,8 @@ void Database_imp::CreateStaticObjectsStorage_() {
   }
   for (uint32_t i = 1; i <= mLinks.size(); ++i) {
     auto* link = dynamic_cast<Link_Imp*>(mLinks.At(i).get());
-    if (!link || link->get_IsTemporary()) continue;
+    // A pointer field's link is written with its field.
+    if (!link || link->get_IsTemporary() || link->get_Kind() == kLink_ObjectPtr) continue;
     if (auto* files = static_cast<I_Storage*>(link->QueryInterface(I_Storage::kInterfaceId));
         files && !files->get_IsOpen())
       files->Create();
@@ -117,7 +118,8 @@ void Database_imp::LoadStoredProperties_() {
       declaredTables.push_back(mTables.At(i));
   std::vector<smart_ptr<I_Link>> declaredLinks;
   for (uint32_t i = 1; i <= mLinks.size(); ++i)
-    if (auto* link = dynamic_cast<Link_Imp*>(mLinks.At(i).get()); link && !link->get_IsTemporary())
+    if (auto* link = dynamic_cast<Link_Imp*>(mLinks.At(i).get());
+        link && !link->get_IsTemporary() && link->get_Kind() != kLink_ObjectPtr)
       declaredLinks.push_back(mLinks.At(i));
   mIsStatic = declaredTables.empty() && declaredLinks.empty() ? 0 : 1;
 

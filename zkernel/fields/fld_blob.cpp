@@ -709,10 +709,13 @@ void ZBlob::ReadDataToFile(smart_ptr<I_Location> location) {
 
 void ZBlob::put_IsNull(bool isNull, EValueAccess access) {
   StGlobalEngineLock lock;
-  if (mValue->get_IsNull() == isNull || !isNull) {
+  if (mValue->get_IsNull() == isNull) {
     mChangeKind = static_cast<EChangeKind>(access);
     return;
   }
+  // Data come only through the data operations: a NULL value that is asked
+  // not to be NULL stays as it is, unchanged.
+  if (!isNull) return;
   DeleteData();
   mChangeKind = static_cast<EChangeKind>(access);
 }

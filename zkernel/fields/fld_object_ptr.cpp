@@ -11,6 +11,7 @@
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_iterators_plain.h"
+#include "zkernel/links/link_conversion.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/diagnose_report.h"
 #include "zkernel/storage/table_storage.h"
@@ -25,6 +26,7 @@
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -54,10 +56,29 @@ bool IsIdentifierStart(char16_t c) {
 
 }  // namespace
 
+ZObjectPtr::ZObjectPtr(String name) : Field_Imp(std::move(name)) {
+  // The table names the kind of a field's item through the field's face,
+  // which a class with two items cannot give it.
+  Field_Imp::put_SchemaKind(ESchemaKind::kField);
+}
+
 INTERFACE_ITEM const* ZObjectPtr::GetInterfaceTable() const {
-  static auto const kTable =
-      FieldInterfaceItems(this, {{I_FldObjectPtr::kInterfaceId, FaceOffset<I_FldObjectPtr>(this)},
-                                 {I_Link::kInterfaceId, FaceOffset<I_Link>(this)}});
+  static auto const kTable = [this] {
+    // The field's faces are measured from its part (the link part has an
+    // item face as well), then moved to count from the whole object.
+    auto table = FieldInterfaceItems(
+        static_cast<Field_Imp const*>(this),
+        {{I_FldObjectPtr::kInterfaceId, 0}, {I_Link::kInterfaceId, 0}, {I_Link2::kInterfaceId, 0}});
+    const int32_t fieldPart = FaceOffset<Field_Imp>(this);
+    for (INTERFACE_ITEM& row : table)
+      if (row.id != 0) row.offset += fieldPart;
+    for (INTERFACE_ITEM& row : table) {
+      if (row.id == I_FldObjectPtr::kInterfaceId) row.offset = FaceOffset<I_FldObjectPtr>(this);
+      if (row.id == I_Link::kInterfaceId) row.offset = FaceOffset<I_Link>(this);
+      if (row.id == I_Link2::kInterfaceId) row.offset = FaceOffset<I_Link2>(this);
+    }
+    return table;
+  }();
   return kTable.data();
 }
 
@@ -68,11 +89,11 @@ void ZObjectPtr::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
   StGlobalEngineLock lock;
   I_TableEx* own = KernelFace(table);
   I_Database* database = own ? own->get_DatabasePtr() : nullptr;
-  mLinkDatabase =
-      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  put_DatabaseEx(database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
+                          : nullptr);
   // Known before the creation bag sets the target: temporary tables may
   // point at each other.
-  mLinkTemporary = own && own->get_IsTemporary();
+  put_IsTemporaryLink(own && own->get_IsTemporary());
   if (smart_ptr<I_Property> name = properties ? properties->get_Property(u"LINK_NAME") : nullptr) {
     const String linkName = name->get_String();
     CheckLinkNameIsFree(linkName);
@@ -86,29 +107,29 @@ void ZObjectPtr::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
   StGlobalEngineLock lock;
   I_TableEx* own = KernelFace(table);
   I_Database* database = own ? own->get_DatabasePtr() : nullptr;
-  mLinkDatabase =
-      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
-  if (mLinkDatabase) {
-    mLinkTemporary = own->get_StorageType() == kStorage_RAM;
-    mLinkID = mLinkDatabase->GetNextLinkID(mLinkTemporary);
+  put_DatabaseEx(database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
+                          : nullptr);
+  if (I_DatabaseEx* linkDatabase = LinkDatabase()) {
+    put_IsTemporaryLink(own->get_StorageType() == kStorage_RAM);
+    Link_Imp::put_ID(linkDatabase->GetNextLinkID(get_LinkIsTemporary()));
     smart_ptr<I_Property> name = properties ? properties->get_Property(u"LINK_NAME") : nullptr;
-    const String linkName = name ? name->get_String() : MakeUniqueLinkName(mLinkID);
+    const String linkName = name ? name->get_String() : MakeUniqueLinkName(get_LinkID());
     CheckLinkNameIsFree(linkName);
-    mLinkName = linkName;
+    SetNameAndNotify(linkName);
   }
   Field_Imp::FinishConvert(table, type, flags, std::move(properties));
-  if (!mLinkDatabase) return;
+  if (!LinkDatabase()) return;
   ListInTables_();
-  mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
-  mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
-  if (!mLinkTemporary) SaveLinkToSchema();
+  RegisterInDatabase_();
+  get_LinkSchema().put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
+  if (!get_LinkIsTemporary()) SaveLinkToSchema();
 }
 
 smart_ptr<I_PropertyContainer> ZObjectPtr::get_Properties() const {
   StGlobalEngineLock lock;
   smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
-  properties->Add(smart_ptr<I_Property>(new Prop_OnUpdate(mOnUpdate)));
-  properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(mOnDelete)));
+  properties->Add(smart_ptr<I_Property>(new Prop_OnUpdate(Link_Imp::get_OnUpdate())));
+  properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(Link_Imp::get_OnDelete())));
   return properties;
 }
 
@@ -122,43 +143,47 @@ void ZObjectPtr::ApplyProperties(smart_ptr<I_PropertyContainer> properties) {
   // Stored as given: the creator's rule is kept even where put_OnDelete would
   // fold it.
   if (smart_ptr<I_Property> rule = properties->get_Property(u"OnDeletion"))
-    mOnDelete = static_cast<EOnDeletion>(rule->get_Long());
+    put_OnDeleteAsGiven(static_cast<EOnDeletion>(rule->get_Long()));
 }
 
 // ---- I_FldObjectPtr
 
 void ZObjectPtr::RegisterAsLink(bool validate) {
   StGlobalEngineLock lock;
-  mLinkTemporary = get_IsTemporary();
+  put_IsTemporaryLink(Field_Imp::get_IsTemporary());
   I_TableEx* own = OwnTable();
   I_Database* database = own ? own->get_DatabasePtr() : nullptr;
   auto* databaseEx =
       database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
   if (!databaseEx) return;
   // While the database reads its schema the link is static.
-  mLinkStatic = !database->get_IsOpen();
+  const bool loading = !database->get_IsOpen();
+  put_IsStatic(loading);
+  const bool temporary = get_LinkIsTemporary();
   if (validate) {
-    if (!mLinkName.isEmpty()) {
-      if (mLinkName.length() > kMaxLinkNameLength || !IsIdentifierStart(mLinkName[0]))
-        throw xLinkError(ERR_LINK_BAD_NAME, mLinkName.c_str());
-      CheckLinkNameIsFree(mLinkName);
+    const String& name = LinkName();
+    if (!name.isEmpty()) {
+      if (name.length() > kMaxLinkNameLength || !IsIdentifierStart(name[0]))
+        throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
+      CheckLinkNameIsFree(name);
     }
     if (own->get_TableStorage() && mTarget) {
-      if (mLinkTemporary != mTarget->get_IsTemporary())
-        throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, mLinkName.c_str());
-      if (!mLinkTemporary) CheckTableKinds(*own, *mTarget);
+      if (temporary != mTarget->get_IsTemporary())
+        throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, name.c_str());
+      if (!temporary) CheckTableKinds(*own, *mTarget);
     }
   }
-  mLinkDatabase = databaseEx;
-  if (mLinkID == 0) mLinkID = databaseEx->GetNextLinkID(mLinkTemporary);
-  if (mLinkName.isEmpty()) SetLinkName(MakeUniqueLinkName(mLinkID));
+  put_DatabaseEx(databaseEx);
+  if (get_LinkID() == 0) Link_Imp::put_ID(databaseEx->GetNextLinkID(temporary));
+  if (LinkName().isEmpty()) SetLinkName(MakeUniqueLinkName(get_LinkID()));
   ListInTables_();
-  databaseEx->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
-  if (mLinkStatic) return;
-  mLinkSchema.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
-  if (!mLinkSchema.get_SchemaContainer()) return;
-  if (mLinkTemporary)
-    mLinkSchema.CountSchemaChange();
+  RegisterInDatabase_();
+  if (loading) return;
+  I_SchemaStorable_Impl& item = get_LinkSchema();
+  item.put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(database));
+  if (!item.get_SchemaContainer()) return;
+  if (temporary)
+    item.CountSchemaChange();
   else
     SaveLinkToSchema();
 }
@@ -176,16 +201,17 @@ void ZObjectPtr::put_Target(I_Table* table) {
 void ZObjectPtr::PutTarget_(I_Table* table) {
   CheckSchemaWritable();
   I_TableEx* target = KernelFace(table);
-  if (table && !target) throw xLinkError(ERR_LINK_WRONG_TABLE, table->get_Name().c_str(), mLinkName.c_str());
+  if (table && !target) throw xLinkError(ERR_LINK_WRONG_TABLE, table->get_Name().c_str(), LinkName().c_str());
   I_TableEx* own = OwnTable();
-  if (target && !mLinkTemporary) {
-    if (target->get_IsTemporary()) throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, mLinkName.c_str());
+  if (target && !get_LinkIsTemporary()) {
+    if (target->get_IsTemporary())
+      throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, LinkName().c_str());
     if (own) CheckTableKinds(*target, *own);
   }
   // Stored pointers follow the new target, each through the record path so
   // that the index keeps up; a field still being built or loaded has
   // nothing to bring in line.
-  if (own && mStorageMaster && get_IsStored()) {
+  if (own && mStorageMaster && Field_Imp::get_IsStored()) {
     const bool clearAll = gOnChangeTypeZeroedObjectPtr || !target;
     smart_ptr<I_Value> cleared = MakeCleared();
     const uint32_t physical = own->get_PhysicalRecordCount();
@@ -206,7 +232,7 @@ void ZObjectPtr::PutTarget_(I_Table* table) {
   // The tables delete and search through the links they list: the old
   // target forgets the link (unless it is the own table), the new one lists
   // it. A link not yet registered enters the lists when it is.
-  const bool listed = mLinkID != 0;
+  const bool listed = get_LinkID() != 0;
   if (listed && mTarget && mTarget != target && mTarget != own)
     mTarget->RemoveLink(static_cast<I_Link*>(this));
   mTarget = target;
@@ -220,9 +246,15 @@ void ZObjectPtr::ListInTables_() {
   if (mTarget) mTarget->AddLink(self);
 }
 
+void ZObjectPtr::RegisterInDatabase_() {
+  I_DatabaseEx* database = LinkDatabase();
+  if (!database) return;
+  database->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  put_IsRegistered(true);
+}
+
 EOnDeletion ZObjectPtr::get_OnDelete() const {
-  StGlobalEngineLock lock;
-  return mOnDelete;
+  return Link_Imp::get_OnDelete();
 }
 
 void ZObjectPtr::put_OnDelete(EOnDeletion rule) {
@@ -232,15 +264,15 @@ void ZObjectPtr::put_OnDelete(EOnDeletion rule) {
     case kOnDelete_SetNull:
     case kOnDelete_Cascade:
     case kOnDelete_Restrict:
-      mOnDelete = rule;
+      put_OnDeleteAsGiven(rule);
       break;
     case kOnDelete_Default:
-      mOnDelete = kOnDelete_SetNull;
+      put_OnDeleteAsGiven(kOnDelete_SetNull);
       break;
     default:
-      throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, mLinkName.c_str());
+      throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, LinkName().c_str());
   }
-  if (mLinkSchema.get_IsPersistent()) RecordLinkProperty(kPropDeletionControl, mOnDelete);
+  if (get_LinkSchema().get_IsPersistent()) RecordLinkProperty(kPropDeletionControl, Link_Imp::get_OnDelete());
 }
 
 uint32_t ZObjectPtr::get_TargetValue() const {
@@ -252,7 +284,7 @@ void ZObjectPtr::put_TargetValue(uint32_t recID) {
   StGlobalEngineLock lock;
   // Without a target no record id can be vouched for.
   if (!mTarget || !mTarget->get_RecordExists(recID))
-    throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, mLinkName.c_str());
+    throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkName().c_str());
   smart_ptr<I_Value> value(internal::CreateValue(kTypeObjectPtr, 0));
   value->put_ULong(recID);
   put_Value(value);
@@ -262,107 +294,108 @@ void ZObjectPtr::put_TargetValue(uint32_t recID) {
 
 void ZObjectPtr::put_FieldID(uint16_t id) {
   Field_Imp::put_FieldID(id);
-  if (mLinkSchema.get_IsPersistent()) RecordLinkProperty(kPropLeftField, id);
-}
-
-void ZObjectPtr::RecordLinkProperty(uint32_t code, int64_t value) {
-  if (!mLinkSchema.get_IsStored()) return;
-  if (mLinkSchema.get_IsPersistent())
-    mLinkSchema.WriteSchemaInt(code, value);
-  else
-    mLinkSchema.CountSchemaChange();
+  if (get_LinkSchema().get_IsPersistent()) RecordLinkProperty(kPropLeftField, id);
 }
 
 void ZObjectPtr::SaveLinkToSchema() {
   StGlobalEngineLock lock;
+  get_LinkSchema().SaveToSchema(0, 0);
+}
+
+void ZObjectPtr::StoreLinkDefinition() {
   I_TableEx* own = OwnTable();
-  if (!mLinkSchema.get_IsStored()) return;
+  I_SchemaStorable_Impl& item = get_LinkSchema();
   if (own && own->get_IsTemporary()) {
-    mLinkSchema.CountSchemaChange();
+    item.CountSchemaChange();
     return;
   }
   // The record every link keeps (its id, name, kind and rules), then the
   // pointer's own properties: the name is what finds the link again at open.
-  mLinkSchema.WriteSchemaInt(kPropLinkID, mLinkID);
-  mLinkSchema.WriteSchemaString(kPropLinkName, mLinkName);
-  mLinkSchema.WriteSchemaInt(kPropLinkType, kLink_ObjectPtr);
-  mLinkSchema.WriteSchemaInt(kPropDeletionControl, mOnDelete);
-  mLinkSchema.WriteSchemaInt(kPropUpdateControl, mOnUpdate);
-  mLinkSchema.WriteSchemaInt(kPropLeftTable, own ? own->get_ID() : 0);
-  if (mTarget) mLinkSchema.WriteSchemaInt(kPropRightTable, mTarget->get_ID());
-  mLinkSchema.WriteSchemaInt(kPropLeftField, mFieldID);
+  Link_Imp::StoreDefinition();
+  if (!item.get_IsPersistent()) return;
+  item.WriteSchemaInt(kPropLeftTable, own ? own->get_ID() : 0);
+  if (mTarget) item.WriteSchemaInt(kPropRightTable, mTarget->get_ID());
+  item.WriteSchemaInt(kPropLeftField, mFieldID);
 }
 
 String ZObjectPtr::LinkDescription() const {
-  String text(mLinkName);
+  String text(LinkName());
   text += u" (";
   text += get_TableName();
   text += u".";
-  text += mName;
+  text += Field_Imp::mName;
   text += u" )";
   return text;
 }
 
 void ZObjectPtr::LoadLinkFromSchema() {
   StGlobalEngineLock lock;
-  if (!mLinkSchema.get_SchemaContainer()) return;
+  if (!get_LinkSchema().get_SchemaContainer()) return;
+  LoadLinkDefinition();
+}
+
+void ZObjectPtr::LoadLinkDefinition() {
+  I_SchemaStorable_Impl& item = get_LinkSchema();
   // The item keeps the table id in 16 bits.
-  const auto targetId = static_cast<int16_t>(mLinkSchema.ReadSchemaInt(kPropRightTable));
-  const auto rule = static_cast<EOnDeletion>(mLinkSchema.ReadSchemaInt(kPropDeletionControl));
+  const auto targetId = static_cast<int16_t>(item.ReadSchemaInt(kPropRightTable));
+  const auto rule = static_cast<EOnDeletion>(item.ReadSchemaInt(kPropDeletionControl));
   I_TableEx* own = OwnTable();
   I_Database* database = own ? own->get_DatabasePtr() : nullptr;
   smart_ptr<I_Table> found = database ? database->GetTableByID(targetId) : nullptr;
   I_TableEx* target = KernelFace(found.get());
-  if (mLinkStatic) {
+  // The id every link keeps, and for a link declared in code the check
+  // that the item is of its kind.
+  const int32_t declaredId = get_LinkID();
+  Link_Imp::LoadDefinition();
+  if (get_LinkID() == 0) Link_Imp::put_ID(declaredId);
+  if (get_IsStatic()) {
     if (target != mTarget)
       throw xLinkError(ERR_LINK_WRONG_TABLE, mTarget ? mTarget->get_Name().c_str() : u"",
                        LinkDescription().c_str());
-    if (rule != mOnDelete) throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, LinkDescription().c_str());
+    if (rule != Link_Imp::get_OnDelete())
+      throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, LinkDescription().c_str());
   }
   // A link read back with its table (not declared in code) takes its
   // database, id and name from the item.
-  if (!mLinkDatabase && database)
-    mLinkDatabase = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId));
-  if (mLinkID == 0) {
-    bool stored = false;
-    const int32_t storedId = mLinkSchema.ReadSchemaInt(kPropLinkID, &stored);
-    mLinkID = stored && storedId != 0 ? storedId
-                                      : (mLinkDatabase ? mLinkDatabase->GetNextLinkID(mLinkTemporary) : 0);
-  }
-  if (mLinkName.isEmpty()) mLinkName = MakeUniqueLinkName(mLinkID);
+  if (!LinkDatabase() && database)
+    put_DatabaseEx(static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)));
+  if (get_LinkID() == 0 && LinkDatabase())
+    Link_Imp::put_ID(LinkDatabase()->GetNextLinkID(get_LinkIsTemporary()));
+  if (LinkName().isEmpty()) SetNameAndNotify(MakeUniqueLinkName(get_LinkID()));
   // What was stored is taken as it is: the pointers were in line with it.
-  if (mTarget && mTarget != target && mTarget != own && mLinkID != 0)
+  if (mTarget && mTarget != target && mTarget != own && get_LinkID() != 0)
     mTarget->RemoveLink(static_cast<I_Link*>(this));
   mTarget = target;
-  mOnDelete = rule;
+  put_OnDeleteAsGiven(rule);
   ListInTables_();
-  if (mLinkDatabase) mLinkDatabase->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+  RegisterInDatabase_();
 }
 
 // ---- names
 
 void ZObjectPtr::SetLinkName(const String& name) {
   StGlobalEngineLock lock;
-  if (mLinkDatabase && mLinkID != 0) mLinkDatabase->RenameLink(static_cast<I_Link*>(this), name);
-  mLinkName = name;
-  if (mLinkSchema.get_IsStored()) {
-    if (mLinkSchema.get_IsPersistent())
-      mLinkSchema.WriteSchemaString(kPropLinkName, name);
+  SetNameAndNotify(name);
+  I_SchemaStorable_Impl& item = get_LinkSchema();
+  if (item.get_IsStored()) {
+    if (item.get_IsPersistent())
+      item.WriteSchemaString(kPropLinkName, name);
     else
-      mLinkSchema.CountSchemaChange();
+      item.CountSchemaChange();
   }
 }
 
 void ZObjectPtr::CheckLinkNameIsFree(const String& name) const {
-  if (!mLinkDatabase || name.isEmpty()) return;
-  smart_ptr<I_Link> link = mLinkDatabase->get_Link(name);
+  I_DatabaseEx* database = LinkDatabase();
+  if (!database || name.isEmpty()) return;
+  smart_ptr<I_Link> link = database->get_Link(name);
   if (link && link.get() != static_cast<I_Link const*>(this))
     throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
-  if (mLinkDatabase->FindTable(name)) throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
+  if (database->FindTable(name)) throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
 }
 
 String ZObjectPtr::MakeUniqueLinkName(int32_t id) const {
-  if (mLinkDatabase) return tqr::MakeUniqueLinkName(*mLinkDatabase, id);
+  if (I_DatabaseEx* database = LinkDatabase()) return tqr::MakeUniqueLinkName(*database, id);
   String name(u"Link_");
   name << id;
   return name;
@@ -372,16 +405,16 @@ void ZObjectPtr::CheckTableKinds(I_TableEx& one, I_TableEx& other) const {
   const ETableKind a = TableKindOf(one);
   const ETableKind b = TableKindOf(other);
   if ((a == kTblSystem && b == kTblPermanent) || (a == kTblPermanent && b == kTblSystem))
-    throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, mLinkName.c_str());
+    throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, LinkName().c_str());
 }
 
 void ZObjectPtr::ThrowNoTarget() const {
-  throw xLinkError(ERR_LINK_WRONG_OWNER, u"NULL", mLinkName.c_str());
+  throw xLinkError(ERR_LINK_WRONG_OWNER, u"NULL", LinkName().c_str());
 }
 
 // ---- the link's tables
 
-smart_ptr<I_Table> ZObjectPtr::get_LinkTable(int32_t side) const {
+smart_ptr<I_Table> ZObjectPtr::get_Table(uint32_t side) const {
   StGlobalEngineLock lock;
   if (side == kLeftSide) return smart_ptr<I_Table>(mTarget);
   if (side == kRightSide) return smart_ptr<I_Table>(OwnTable());
@@ -392,11 +425,17 @@ void ZObjectPtr::put_Owner(I_Table* table) {
   StGlobalEngineLock lock;
   I_TableEx* owner = KernelFace(table);
   if (owner && owner == mTarget) return;
-  throw xLinkError(ERR_LINK_WRONG_OWNER, table ? table->get_Name().c_str() : u"NULL", mLinkName.c_str());
+  throw xLinkError(ERR_LINK_WRONG_OWNER, table ? table->get_Name().c_str() : u"NULL", LinkName().c_str());
 }
 
-int32_t ZObjectPtr::get_RightType() const {
-  return get_Unique() ? kSideOne : kSideMany;
+uint16_t ZObjectPtr::get_RightType() const {
+  return get_Unique() ? kLinkSide_One : kLinkSide_Many;
+}
+
+bool ZObjectPtr::get_IsSystem() const {
+  StGlobalEngineLock lock;
+  I_TableEx* own = OwnTable();
+  return own && own->get_IsSystem();
 }
 
 bool ZObjectPtr::get_TablesDiffer() const {
@@ -428,7 +467,7 @@ uint32_t ZObjectPtr::ReadPointer(uint32_t recID) {
 }
 
 I_Index* ZObjectPtr::KeyIndex() {
-  return mStorage && HasFlags(kFieldFlagIndexed) ? mStorage->get_Index(true) : nullptr;
+  return Field_Imp::mStorage && HasFlags(kFieldFlagIndexed) ? Field_Imp::mStorage->get_Index(true) : nullptr;
 }
 
 ValueSide ZObjectPtr::OwnSide() {
@@ -455,18 +494,20 @@ smart_ptr<I_Set> ZObjectPtr::FindPointing(uint32_t left) {
 
 // ---- pairs
 
-uint32_t ZObjectPtr::get_Count() {
+uint32_t ZObjectPtr::get_Count() const {
   StGlobalEngineLock lock;
-  if (I_Index* index = KeyIndex()) {
+  // Counting reads the index and the column, which change nothing.
+  auto& self = const_cast<ZObjectPtr&>(*this);
+  if (I_Index* index = self.KeyIndex()) {
     int64_t count = index->get_KeyCount();
     count -= index->get_KeyRecordCount(*MakePointer(0));
     if (get_Nullable()) {
-      smart_ptr<I_Set> nulls = FindNullsEx(nullptr, 0, nullptr);
+      smart_ptr<I_Set> nulls = self.FindNullsEx(nullptr, 0, nullptr);
       count -= nulls ? nulls->get_Count() : 0;
     }
     return count > 0 ? static_cast<uint32_t>(count) : 0;
   }
-  smart_ptr<I_Set> linked = FindAllLinkedRight();
+  smart_ptr<I_Set> linked = self.FindAllLinkedRight();
   return linked ? linked->get_Count() : 0;
 }
 
@@ -491,14 +532,12 @@ void ZObjectPtr::LinkRecordsChecked(uint32_t left, uint32_t right, bool checkLef
   if (checkLeft) mTarget->CheckRecordExists(left);
   if (checkRight) own->CheckRecordExists(right);
   if (checkNotLinked && get_IsLinked(left, right))
-    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, mLinkName.c_str(), DecimalText(left).c_str(),
+    throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, LinkName().c_str(), DecimalText(left).c_str(),
                      DecimalText(right).c_str());
   smart_ptr<I_Value> pointer = MakePointer(left);
   if (get_Unique() && ValueExists(*pointer, nullptr, nullptr, 0))
     throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, QualifiedName().c_str(), mIndexName.c_str());
-  mCurrentLeft = left;
-  mCurrentRight = right;
-  AssignToRecord(right, *pointer);
+  WithLinkTriggers(LinkPair{left, right}, true, [&] { AssignToRecord(right, *pointer); });
 }
 
 void ZObjectPtr::UnlinkRecords(uint32_t left, uint32_t right) {
@@ -506,11 +545,9 @@ void ZObjectPtr::UnlinkRecords(uint32_t left, uint32_t right) {
   if (!mTarget) ThrowNoTarget();
   CheckSchemaWritable();
   if (!get_IsLinked(left, right))
-    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, mLinkName.c_str(), DecimalText(left).c_str(),
+    throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, LinkName().c_str(), DecimalText(left).c_str(),
                      DecimalText(right).c_str());
-  mCurrentLeft = left;
-  mCurrentRight = right;
-  AssignToRecord(right, *MakeCleared());
+  WithLinkTriggers(LinkPair{left, right}, false, [&] { AssignToRecord(right, *MakeCleared()); });
 }
 
 void ZObjectPtr::UnlinkRecords(uint32_t left, I_Table* table) {
@@ -518,7 +555,18 @@ void ZObjectPtr::UnlinkRecords(uint32_t left, I_Table* table) {
   if (!table) ThrowNullTable("tqr::ZObjectPtr::UnlinkRecords");
   I_TableEx* own = OwnTable();
   if (!mTarget || KernelFace(table) != mTarget || !own || own->get_RecordCount() == 0) return;
-  if (smart_ptr<I_Set> pointing = FindPointing(left)) AssignToRecords(*pointing, *MakeCleared());
+  smart_ptr<I_Set> pointing = FindPointing(left);
+  if (!pointing) return;
+  // Each pair hears of its unlinking before any record changes, and after
+  // all have changed.
+  std::vector<uint32_t> records;
+  smart_ptr<I_SetIterator> it = pointing->MakeNewIterator();
+  for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem())
+    records.push_back(record);
+  for (uint32_t record : records) FireLinkTrigger(LinkPair{left, record}, false, true);
+  AssignToRecords(*pointing, *MakeCleared());
+  CountStatistic(Link_Statistics::kUnlinkRecords);
+  for (uint32_t record : records) FireLinkTrigger(LinkPair{left, record}, false, false);
 }
 
 // ---- deletion
@@ -530,7 +578,7 @@ void ZObjectPtr::DeleteLinkedRecords(uint32_t recID, I_Table* table, bool ownFla
   I_TableEx* own = OwnTable();
   if (mTarget && subject == mTarget && own && own->get_RecordCount() != 0) {
     if (smart_ptr<I_Set> pointing = FindPointing(recID)) {
-      switch (mOnDelete) {
+      switch (Link_Imp::get_OnDelete()) {
         case kOnDelete_SetNull:
           AssignToRecords(*pointing, *MakeCleared());
           break;
@@ -541,7 +589,7 @@ void ZObjectPtr::DeleteLinkedRecords(uint32_t recID, I_Table* table, bool ownFla
           CascadeDelete(*pointing, subject == own ? recID : 0);
           break;
         case kOnDelete_Restrict:
-          throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, mLinkName.c_str());
+          throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkName().c_str());
         default:
           break;
       }
@@ -592,7 +640,7 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool ownFlag) {
     if (own->get_RecordCount() == 0) return;
     smart_ptr<I_Set> linked = FindAllLinkedRight();
     if (!linked) return;
-    switch (mOnDelete) {
+    switch (Link_Imp::get_OnDelete()) {
       case kOnDelete_SetNull:
         AssignToRecords(*linked, *MakePointer(0));
         break;
@@ -601,7 +649,7 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool ownFlag) {
         CascadeDelete(*linked, 0);
         break;
       case kOnDelete_Restrict:
-        throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, mLinkName.c_str());
+        throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkName().c_str());
       default:
         break;
     }
@@ -618,7 +666,8 @@ bool ZObjectPtr::IsDeletionAllowedFor(I_Table* table, uint32_t recID) {
   if (!table) ThrowNullTable("tqr::ZObjectPtr::IsDeletionAllowedFor");
   if (!mTarget || recID == 0) return false;
   I_TableEx* subject = KernelFace(table);
-  if (subject == mTarget) return CountLinkedRight(recID) == 0 || mOnDelete != kOnDelete_Restrict;
+  if (subject == mTarget)
+    return CountLinkedRight(recID) == 0 || Link_Imp::get_OnDelete() != kOnDelete_Restrict;
   return subject == OwnTable();
 }
 
@@ -676,7 +725,8 @@ smart_ptr<I_Set> ZObjectPtr::FindAllLinkedLeft() {
   smart_ptr<I_SetIterator> it = pointing ? pointing->MakeNewIterator() : nullptr;
   for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem()) {
     const uint32_t pointer = ReadPointer(record);
-    if (pointer <= physical && !found->Include(pointer)) found->Append(pointer);
+    if (pointer <= physical && mTarget->get_RecordExists(pointer) && !found->Include(pointer))
+      found->Append(pointer);
   }
   return found;
 }
@@ -714,9 +764,9 @@ bool ZObjectPtr::DiagnoseLink(I_OStream* stream, int32_t verbosity) {
   constexpr int32_t kListEach = 3;  // High: every dangling pointer
   constexpr int32_t kDetails = kLevel - 1;
   I_TableEx* own = OwnTable();
-  String title(mName);
+  String title(Field_Imp::mName);
   title += u"(";
-  title += mLinkName;
+  title += LinkName();
   title += u") - ";
   title += own ? own->get_Name() : String();
   title += u"->";
@@ -771,6 +821,66 @@ void ZObjectPtr::ConvertFromRDB(I_Field* keyField, I_Field* pointerField) {
   smart_ptr<I_Value> cleared = MakeCleared();
   for (uint32_t record = 1; record <= physical; ++record)
     if (!matched[record] && own->get_RecordExists(record)) AssignToRecord(record, *cleared);
+}
+
+// ---- the generic face
+
+uint32_t ZObjectPtr::ReachedTarget(uint32_t right) {
+  I_TableEx* own = OwnTable();
+  if (!mTarget || !own || !own->get_RecordExists(right)) return 0;
+  const uint32_t pointer = ReadPointer(right);
+  return pointer != 0 && mTarget->get_RecordExists(pointer) ? pointer : 0;
+}
+
+uint32_t ZObjectPtr::CountLinkedFromManyTo1(uint32_t right) {
+  StGlobalEngineLock lock;
+  return ReachedTarget(right) != 0 ? 1 : 0;
+}
+
+smart_ptr<I_RowSet> ZObjectPtr::FindLinkedFrom1ToMany(uint32_t left) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> found = FindLinkedRight(left);
+  return found && !found->get_IsEmpty() ? MakeNewRowSet(found) : nullptr;
+}
+
+smart_ptr<I_RowSet> ZObjectPtr::FindLinkedFromManyTo1(uint32_t right) {
+  StGlobalEngineLock lock;
+  const uint32_t reached = ReachedTarget(right);
+  if (reached == 0) return nullptr;
+  smart_ptr<I_Set> found(new ArraySet(1));
+  found->Append(reached);
+  return MakeNewRowSet(found);
+}
+
+smart_ptr<I_RowSet> ZObjectPtr::FindAllLinkedInManyTable() {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> found = FindAllLinkedRight();
+  return found && !found->get_IsEmpty() ? MakeNewRowSet(found) : nullptr;
+}
+
+smart_ptr<I_RowSet> ZObjectPtr::FindAllLinkedIn1Table() {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> found = FindAllLinkedLeft();
+  return found && !found->get_IsEmpty() ? MakeNewRowSet(found) : nullptr;
+}
+
+void ZObjectPtr::CopyLinksFrom(I_Link* link) {
+  StGlobalEngineLock lock;
+  auto* source = link ? static_cast<I_Link*>(link->QueryInterface(I_Link::kInterfaceId)) : nullptr;
+  if (!source) throw xLinkError(ERR_LINK_CONVERT, String().c_str(), LinkName().c_str());
+  CheckLinkConversion(*source, *this);
+  ConvertLinkToObjectPtr(*source, *this);
+}
+
+void ZObjectPtr::AddGoods(I_Unknown* goods) {
+  if (goods) RegisterUsed(smart_ptr<I_Unknown>(goods), kLinkGoodsUse);
+}
+
+void ZObjectPtr::RemoveGoods(I_Unknown* goods) {
+  if (!goods) return;
+  OnUsedRemoved(goods, String());
+  if (auto* face = static_cast<I_Goods*>(goods->QueryInterface(I_Goods::kInterfaceId)))
+    face->RemoveConsumer(static_cast<I_Consumer*>(this));
 }
 
 uint32_t ZObjectPtr::get_MaxRightRecID() {

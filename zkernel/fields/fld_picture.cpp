@@ -136,7 +136,12 @@ bool ZPicture::PutPictureFromHandle(void*, PictType, uint16_t) {
 
 bool ZPicture::GetPictureInfo(int32_t& width, int32_t& height, int32_t& depth, int32_t& resolution) const {
   StGlobalEngineLock lock;
-  width = height = depth = resolution = 0;
+  // No metrics are decoded here. The data are read all the same: a picture
+  // that cannot be read fails as such, and only a readable one reports the
+  // metrics of none.
+  uint32_t const size = DataSize_();
+  std::vector<char> data(size);
+  if (ReadData_(data.data(), size) == size) width = height = depth = resolution = 0;
   return false;
 }
 

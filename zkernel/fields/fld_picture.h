@@ -34,7 +34,8 @@ class I_FldPicture : public I_Unknown {
   // No conversion from a platform picture handle exists here: always false,
   // and the stored picture stays as it was.
   virtual bool PutPictureFromHandle(void* handle, PictType kind, uint16_t quality) = 0;
-  // No picture metrics are read here: the outputs become 0 and the answer is false.
+  // No picture metrics are decoded here: the data are read, the outputs
+  // become 0 when all of them could be, and the answer is false.
   virtual bool GetPictureInfo(int32_t& width, int32_t& height, int32_t& depth, int32_t& resolution) const = 0;
 };
 

@@ -57,11 +57,6 @@ Ids IdsOf(I_SetIterator* walk) {
 // The records of table `to` that the link links to record `recID` of table
 // `from` (one of its two tables).
 Ids Linked(I_Link& link, uint32_t recID, I_Table* from, I_Table* to) {
-  if (ZObjectPtr* pointer = PointerFieldOf(link)) {
-    bool const fromTarget = pointer->get_LinkTable(ZObjectPtr::kLeftSide).get() == from;
-    smart_ptr<I_Set> found = fromTarget ? pointer->FindLinkedRight(recID) : pointer->FindLinkedLeft(recID);
-    return found ? IdsOf(found->MakeNewIterator().get()) : Ids{};
-  }
   I_LinkEx* ex = LinkExOf(&link);
   if (!ex) throw xLinkError(ERR_LINK_CONVERT, LinkNameOf(link).c_str());
   ERecursionDirection const direction =
@@ -82,10 +77,6 @@ Ids RecordsOf(I_Table* table) {
 
 // Links a record of branch 1 with one of branch 2.
 void LinkPairOf(I_Link& link, uint32_t left, uint32_t right) {
-  if (ZObjectPtr* pointer = PointerFieldOf(link)) {
-    pointer->LinkRecords(left, right);
-    return;
-  }
   I_LinkEx* ex = LinkExOf(&link);
   if (!ex) throw xLinkError(ERR_LINK_CONVERT, LinkNameOf(link).c_str());
   ex->LinkRecords(LinkPair{left, right});
@@ -93,11 +84,6 @@ void LinkPairOf(I_Link& link, uint32_t left, uint32_t right) {
 
 // The side types of a binary-kind link; false for a link of no such kind.
 bool SideTypes(I_Link& link, uint16_t& left, uint16_t& right) {
-  if (ZObjectPtr* pointer = PointerFieldOf(link)) {
-    left = static_cast<uint16_t>(pointer->get_LeftType());
-    right = static_cast<uint16_t>(pointer->get_RightType());
-    return true;
-  }
   auto* two = static_cast<I_Link2*>(link.QueryInterface(kIID_Link2));
   if (!two) return false;
   left = two->get_LeftType();

@@ -7,21 +7,9 @@
 
 namespace tqr {
 
-namespace {
-
-ZObjectPtr const* PointerField(I_Link const& link) {
-  return dynamic_cast<ZObjectPtr const*>(&link);
-}
-
-}  // namespace
-
 bool LinkKindOf(I_Link const& link, ELinkKind& kind) {
   if (I_LinkEx const* kernel = LinkExOf(&link)) {
     kind = kernel->get_Kind();
-    return true;
-  }
-  if (PointerField(link)) {
-    kind = kLink_ObjectPtr;
     return true;
   }
   return false;
@@ -29,7 +17,6 @@ bool LinkKindOf(I_Link const& link, ELinkKind& kind) {
 
 String LinkNameOf(I_Link const& link) {
   if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_LinkName();
-  if (ZObjectPtr const* field = PointerField(link)) return field->get_LinkName();
   if (auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(&link))
     return identity->get_ObjectName();
   return String();
@@ -37,7 +24,6 @@ String LinkNameOf(I_Link const& link) {
 
 smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side) {
   if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_Table(side);
-  if (ZObjectPtr const* field = PointerField(link)) return field->get_LinkTable(static_cast<int32_t>(side));
   return nullptr;
 }
 
@@ -55,7 +41,6 @@ bool LinkHasPairs(I_Link& link) {
     smart_ptr<I_Table> pointers = kernel->get_Table(2);
     return keys && pointers && kernel->FindAllLinked(keys.get(), pointers.get(), kFromParentToChild);
   }
-  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->get_Count() != 0;
   return false;
 }
 
@@ -73,22 +58,17 @@ bool GuardsNoRecord(I_LinkEx const& link) {
 bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID) {
   if (I_LinkEx* kernel = LinkExOf(&link))
     return GuardsNoRecord(*kernel) || kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
-  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsDeletionAllowedFor(table, recID);
   return true;
 }
 
 bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID) {
   if (I_LinkEx* kernel = LinkExOf(&link))
     return GuardsNoRecord(*kernel) || kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
-  if (auto* field = dynamic_cast<ZObjectPtr*>(&link)) return field->IsUpdateAllowedFor(table);
   return true;
 }
 
 void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
-  if (I_LinkEx* kernel = LinkExOf(&link))
-    kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
-  else if (auto* field = dynamic_cast<ZObjectPtr*>(&link))
-    field->DeleteLinkedRecords(recID, table, true);
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
 }
 
 void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
@@ -97,10 +77,7 @@ void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
 }
 
 void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table) {
-  if (I_LinkEx* kernel = LinkExOf(&link))
-    kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
-  else if (auto* field = dynamic_cast<ZObjectPtr*>(&link))
-    field->DeleteAllLinkedRecords(table, true);
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
 }
 
 }  // namespace tqr

@@ -1,6 +1,6 @@
 // What any link of a database answers, whichever class carries it: the
-// links made by the link classes answer through their kernel face
-// (I_LinkEx), the ObjectPtr fields through their own operations.
+// links made by the link classes and the ObjectPtr fields answer through
+// their kernel face (I_LinkEx); a link without that face is of no kind.
 #pragma once
 
 #include <cstdint>

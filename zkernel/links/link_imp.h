@@ -6,7 +6,9 @@
 // "LinkType", 112 "DeletionControl" and 113 "UpdateControl").
 //
 // The base counts references for the whole object; each concrete class gives
-// the table of the faces it answers (I_Link, I_Storage and its own).
+// the table of the faces it answers (I_Link, I_Storage and its own). A class
+// that is a counted object of its own besides (the link of a pointer field)
+// answers every face through that object's count, and the base's stays unused.
 // Operations of the public faces take the global engine lock; the schema,
 // rename-notice and trigger operations rely on the caller holding it.
 #pragma once
@@ -185,13 +187,26 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   // unlinking) the pair, and counts it.
   template <class Change>
   void WithLinkTriggers(LinkPair const& pair, bool linking, Change change) {
-    mCurrentLeft = pair[0];
-    mCurrentRight = pair[1];
-    FireTrigger(linking ? mBeforeLink : mBeforeUnlink);
+    FireLinkTrigger(pair, linking, true);
     change();
     CountStatistic(linking ? Link_Statistics::kLinkRecords : Link_Statistics::kUnlinkRecords);
-    FireTrigger(linking ? mAfterLink : mAfterUnlink);
+    FireLinkTrigger(pair, linking, false);
   }
+  // Makes the pair the current one and fires the trigger of linking (or
+  // unlinking) before (or after) the change, when one is attached.
+  void FireLinkTrigger(LinkPair const& pair, bool linking, bool before) {
+    mCurrentLeft = pair[0];
+    mCurrentRight = pair[1];
+    FireTrigger(before ? (linking ? mBeforeLink : mBeforeUnlink) : (linking ? mAfterLink : mAfterUnlink));
+  }
+
+  // A link that joins its database after it is made (the link of a pointer
+  // field, which follows its field) takes the database and its flags here.
+  void put_DatabaseEx(I_DatabaseEx* database) { mDatabase = database; }
+  void put_IsTemporaryLink(bool temporary) { mTemporary = temporary; }
+  void put_IsRegistered(bool registered) { mRegistered = registered; }
+  // The rule as given, unchecked: a creation bag's rule is kept as it is.
+  void put_OnDeleteAsGiven(EOnDeletion rule) { mOnDelete = rule; }
 
   // Throws xDBError ERR_DB_READ_ONLY when the link's definition may not
   // change: it is stored, persistent and its store is read-only.

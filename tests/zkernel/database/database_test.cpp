@@ -362,6 +362,7 @@ TEST(Database, DroppingATablePostsANoticeOnlyWhileSomeoneListens) {
 TEST(Database, LastInsertedRecordIdIsPerClient) {
   smart_ptr<Database> database = MakeDatabase();
   database->put_LastInserted_RecID(3);
+  EXPECT_EQ(database->get_LastInserted_RecID(), 3u) << "a local program alone keeps one value";
   {
     AsClient five(5);
     EXPECT_EQ(database->get_LastInserted_RecID(), 0u);
@@ -375,7 +376,18 @@ TEST(Database, LastInsertedRecordIdIsPerClient) {
     AsClient five(5);
     EXPECT_EQ(database->get_LastInserted_RecID(), 10u);
   }
-  EXPECT_EQ(database->get_LastInserted_RecID(), 3u) << "a local program keeps its own value";
+  // A thread without a connection works for the one selected last, as the
+  // tables' holders do.
+  EXPECT_EQ(database->get_LastInserted_RecID(), 10u);
+  database->put_LastInserted_RecID(11);
+  {
+    AsClient five(5);
+    EXPECT_EQ(database->get_LastInserted_RecID(), 11u);
+  }
+  {
+    AsClient seven(7);
+    EXPECT_EQ(database->get_LastInserted_RecID(), 20u);
+  }
   database->OnClientDestroy(5);
   AsClient five(5);
   EXPECT_EQ(database->get_LastInserted_RecID(), 0u) << "a client that went away starts afresh";

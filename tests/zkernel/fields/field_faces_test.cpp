@@ -124,9 +124,12 @@ std::vector<FaceCase> const& Cases() {
        [](smart_ptr<Field_Imp>& made) {
          auto* field = new ZObjectPtr(String(u"f"));
          made = field;
-         std::vector<FaceRow> rows = CommonRows(field);
+         // The field's faces are those of its field part: its link part has
+         // a schema item of its own.
+         std::vector<FaceRow> rows = CommonRows(static_cast<Field_Imp const*>(field));
          rows.push_back(Row<I_FldObjectPtr>(I_FldObjectPtr::kInterfaceId, field));
          rows.push_back(Row<I_Link>(I_Link::kInterfaceId, field));
+         rows.push_back(Row<I_Link2>(I_Link2::kInterfaceId, field));
          return rows;
        }},
   };
