@@ -357,6 +357,9 @@ class Database_imp : private DatabaseDestructionLock,
   // The client's full name of a '#' table.
   String ClientTableName_(String const& name) const;
   String UnusedTableName_(ETableKind kind);
+  // A table whose files or item could not be made whole: what was made of
+  // them goes, and so does the table.
+  void AbandonCreatedTable_(I_Table& table, I_Storage* files);
   bool NameIsTaken_(String const& name) const;
   // The storage type an object asked for with `requested` gets in this database.
   EStorageType EffectiveStorageType_(EStorageType requested) const;

@@ -179,16 +179,17 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast) kind = kTblResultTable;
 
   if (mStorage->get_IsOpen()) {
+    smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage();
     try {
-      if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
+      if (files) files->Create();
       // A system table made once the schema exists is stored as the user's are.
       if ((kind == kTblPermanent || kind == kTblSystem) && !inMemory)
         dynamic_cast<Table&>(*table).SaveToSchema(1, 0);
     } catch (...) {
-      // A table whose files could not be made is not left behind half made.
-      mTables.Remove(table.get());
-      mConstraintNames.ForgetTable(table.get());
-      if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
+      // A table that could not be made whole leaves nothing behind: neither
+      // the files made so far nor the part of its item already written,
+      // which the next open would have to skip.
+      AbandonCreatedTable_(*table, files.get());
       throw;
     }
     if (mSchema && kind == kTblTemporary) mSchema->IncrementChangeCounter();
@@ -206,6 +207,22 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
     }
   }
   return table;
+}
+
+void Database_imp::AbandonCreatedTable_(I_Table& table, I_Storage* files) {
+  // The error that failed the create is the one the caller hears: a second
+  // failure here leaves at worst what the create itself would have left.
+  try {
+    if (auto* own = dynamic_cast<Table*>(&table); own && mSchema) mSchema->RemoveDefinition(*own);
+  } catch (xException const&) {
+  }
+  try {
+    if (files) files->ThrowOut();
+  } catch (xException const&) {
+  }
+  mTables.Remove(&table);
+  mConstraintNames.ForgetTable(&table);
+  if (mResultTables.erase(&table) != 0) --mResultTableCount;
 }
 
 void Database_imp::DropTable(smart_ptr<I_Table> table) {
