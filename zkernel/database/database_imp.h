@@ -269,10 +269,10 @@ class Database_imp : private DatabaseDestructionLock,
   smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                            uint32_t attributes) override;
   smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
-                                              uint32_t attributes) override;
+                                              uint64_t attributes) override;
   smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
                                               smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
-                                              uint32_t attributes) override;
+                                              uint64_t attributes) override;
   void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
   void FireLogOn(uint32_t argument) override;
   void FireLogOff(uint32_t argument) override;

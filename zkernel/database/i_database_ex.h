@@ -216,17 +216,21 @@ class I_DatabaseEx : public I_Database {
   // anything is made. Takes the engine lock itself.
   virtual smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                                    uint32_t attributes) = 0;
-  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint32_t attributes) {
-    return CreateKeyValueImpl(name, nullptr, attributes);
+  // The public creators take the 64-bit attribute word that the stores of
+  // tables and links take; its flags are those of its low half.
+  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint64_t attributes) {
+    return CreateKeyValueImpl(name, nullptr, KeyValueAttributeFlags(attributes));
   }
   // A store with the key structure given as text (type codes or type names
   // separated by ",") or as its array of type codes; xFeatureError
   // ERR_FEATURE_NOT_SUPPORTED "Empty key structure" when it names no part.
   virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
-                                                      uint32_t attributes) = 0;
+                                                      uint64_t attributes) = 0;
   virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
                                                       smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
-                                                      uint32_t attributes) = 0;
+                                                      uint64_t attributes) = 0;
+  // The flags of an attribute word: the high half names none.
+  static uint32_t KeyValueAttributeFlags(uint64_t attributes) { return static_cast<uint32_t>(attributes); }
   // Drops a store of the database with its files, its definition and its
   // name; a store of a table or a link is refused (xFeatureError "Drop
   // KeyValue_ForTable" / "Drop KeyValue_ForLink"), a null one ignored.
