@@ -3,6 +3,7 @@
 // storage made or removed, the schema kept in step, the events counted and
 // announced. Links come from the link factory.
 #include <string>
+#include <vector>
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database_engines.h"
@@ -12,6 +13,7 @@
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/links/link_faces.h"
+#include "zkernel/links/link_imp.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/encryptable.h"
@@ -241,14 +243,14 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   }
   String const name = SchemaObjectName(table.get());
 
-  // The table's triggers go with it.
-  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
-    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
-    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Table &&
-        trigger->get_Table().get() == table.get()) {
-      mTriggers.Remove(trigger.get());
-      mStatistics->Increment(Db_Statistics::kDropTrigger);
-    }
+  // The table's triggers go with it: those in its slots.
+  if (kernel) {
+    std::vector<smart_ptr<I_Trigger>> attached;
+    for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Update, kTriggerEvent_Delete})
+      for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
+        for (bool forEachRow : {true, false})
+          attached.push_back(kernel->get_Trigger(event, time, forEachRow));
+    DropTriggers_(attached);
   }
   // The constraints, compound indexes and full-text files go before the
   // files: each leaves the schema and the database's lists, so none
@@ -342,13 +344,13 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
   bool const temporary = SchemaObjectID(link.get()) < 0;
   if (!temporary) ThrowIfReadOnly_();
   String const name = SchemaObjectName(link.get());
-  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
-    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
-    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Link &&
-        trigger->get_LinkName() == name) {
-      mTriggers.Remove(trigger.get());
-      mStatistics->Increment(Db_Statistics::kDropTrigger);
-    }
+  // Its triggers go with it: those in its slots.
+  if (auto* own = dynamic_cast<Link_Imp*>(link.get())) {
+    std::vector<smart_ptr<I_Trigger>> attached;
+    for (uint16_t event : {kLinkTriggerEvent_Link, kLinkTriggerEvent_UnLink})
+      for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
+        attached.push_back(smart_ptr<I_Trigger>(own->get_Trigger(time, event)));
+    DropTriggers_(attached);
   }
   mLinks.Remove(link.get());
   // Its tables forget it (a foreign key's constraint goes with it); the
