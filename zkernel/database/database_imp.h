@@ -187,6 +187,30 @@ class Database_imp : private DatabaseDestructionLock,
   void RegisterDatabaseTrigger(smart_ptr<I_Trigger> trigger) override;
   void UnregisterDatabaseTrigger(I_Trigger const& trigger) override;
   smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const override;
+  smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_Link> link, String const& text,
+                                     bool enabled, TriggeredTime time, uint16_t events) override;
+  smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_View> view, bool forEachRow,
+                                     String const& text, bool enabled, TriggeredTime time,
+                                     uint16_t events) override;
+  smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_Table> table, bool forEachRow,
+                                     String const& text, bool enabled, TriggeredTime time,
+                                     uint16_t events) override;
+  smart_ptr<I_Trigger> CreateTrigger(String const& name, bool forEachRow, String const& text, bool enabled,
+                                     TriggeredTime time, uint16_t events) override;
+  void DropTrigger(smart_ptr<I_Trigger> trigger) override;
+
+  // What a trigger hangs on: one of the three objects, or none for the
+  // database's own triggers.
+  struct TriggerOwner {
+    TriggeringObjectType mKind = kTriggeringObject_Database;
+    smart_ptr<I_Table> mTable;
+    smart_ptr<I_View> mView;
+    smart_ptr<I_Link> mLink;
+  };
+  // The trigger attaches itself to the owner; while the database is open it
+  // is listed and, unless the owner is temporary, stored. A failure after
+  // the attach takes the trigger back out.
+  void RegisterTrigger(smart_ptr<I_Trigger> const& trigger, TriggerOwner const& owner);
 
   // Files of the database made from now on come from the factory (disk
   // files when empty): a program keeping its files elsewhere, or a test
@@ -272,10 +296,10 @@ class Database_imp : private DatabaseDestructionLock,
   smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                            uint32_t attributes) override;
   smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
-                                              uint32_t attributes) override;
+                                              uint64_t attributes) override;
   smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
                                               smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
-                                              uint32_t attributes) override;
+                                              uint64_t attributes) override;
   void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
   void FireLogOn(uint32_t argument) override;
   void FireLogOff(uint32_t argument) override;
@@ -358,11 +382,20 @@ class Database_imp : private DatabaseDestructionLock,
   // The client's full name of a '#' table.
   String ClientTableName_(String const& name) const;
   String UnusedTableName_(ETableKind kind);
+  // A table whose files or item could not be made whole: what was made of
+  // them goes, and so does the table.
+  void AbandonCreatedTable_(I_Table& table, I_Storage* files);
   bool NameIsTaken_(String const& name) const;
   // The storage type an object asked for with `requested` gets in this database.
   EStorageType EffectiveStorageType_(EStorageType requested) const;
   // The new case rule reaches the name maps and every table.
   void ApplyIdentsCaseSensitive_(bool sensitive);
+  // The body of the four CreateTrigger.
+  smart_ptr<I_Trigger> CreateTrigger_(String const& name, TriggerOwner const& owner, bool forEachRow,
+                                      String const& text, bool enabled, TriggeredTime time, uint16_t events);
+  bool IsTemporaryOwner_(TriggerOwner const& owner) const;
+  // Each trigger of the list once, by DropTrigger.
+  void DropTriggers_(std::vector<smart_ptr<I_Trigger>> const& triggers);
 
   // A missing object, logged when the warnings mode is on.
   void Warn_(char const* category, String const& text) const;

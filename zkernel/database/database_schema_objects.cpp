@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "zkernel/database/database_imp.h"
 #include "zkernel/database/schema_notices.h"
@@ -150,11 +151,10 @@ void Database_imp::DropView(I_View* view) {
   String const name = view->get_Name();
   if (I_Goods* users = GoodsFace(view)) users->WarnAffectedConsumers(DropReason(u"Drop view ", name));
   // Its instead-of triggers go with it.
+  std::vector<smart_ptr<I_Trigger>> attached;
   for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Update, kTriggerEvent_Delete})
-    if (smart_ptr<I_Trigger> trigger = view->get_Trigger(event)) {
-      view->RemoveTrigger(*trigger);
-      mTriggers.Remove(trigger.get());
-    }
+    attached.push_back(view->get_Trigger(event));
+  DropTriggers_(attached);
   if (I_SchemaStorable_Impl* stored = SchemaFace(view); stored && mSchema && !view->get_IsTemporary())
     mSchema->RemoveDefinition(*stored);
   mViews.Remove(view);

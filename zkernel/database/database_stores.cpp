@@ -133,7 +133,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart
 }
 
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name, const String& keyStructure,
-                                                          uint32_t attributes) {
+                                                          uint64_t attributes) {
   String text = keyStructure;
   text.trim();
   // A stored structure is written in codes, one typed by a user in names.
@@ -143,11 +143,12 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name, co
 
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name,
                                                           smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
-                                                          uint32_t attributes) {
+                                                          uint64_t attributes) {
   // Without a part the store would take the default key of a plain store.
   if (!keyStructure || keyStructure->get_Count() == 0)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
-  return CreateKeyValueImpl(name, smart_ptr<I_Unknown>(keyStructure.get()), attributes);
+  return CreateKeyValueImpl(name, smart_ptr<I_Unknown>(keyStructure.get()),
+                            KeyValueAttributeFlags(attributes));
 }
 
 void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> keyValue) {

@@ -3,6 +3,7 @@
 // storage made or removed, the schema kept in step, the events counted and
 // announced. Links come from the link factory.
 #include <string>
+#include <vector>
 
 #include "zkernel/context/client_context.h"
 #include "zkernel/database/database_engines.h"
@@ -12,6 +13,7 @@
 #include "zkernel/factories/link_factory.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/links/link_faces.h"
+#include "zkernel/links/link_imp.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/encryptable.h"
@@ -179,16 +181,17 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   if (tableClass >= kJoinClassFirst && tableClass <= kJoinClassLast) kind = kTblResultTable;
 
   if (mStorage->get_IsOpen()) {
+    smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage();
     try {
-      if (smart_ptr<I_Storage> files = KernelFace(table.get())->get_TableStorage()) files->Create();
+      if (files) files->Create();
       // A system table made once the schema exists is stored as the user's are.
       if ((kind == kTblPermanent || kind == kTblSystem) && !inMemory)
         dynamic_cast<Table&>(*table).SaveToSchema(1, 0);
     } catch (...) {
-      // A table whose files could not be made is not left behind half made.
-      mTables.Remove(table.get());
-      mConstraintNames.ForgetTable(table.get());
-      if (mResultTables.erase(table.get()) != 0) --mResultTableCount;
+      // A table that could not be made whole leaves nothing behind: neither
+      // the files made so far nor the part of its item already written,
+      // which the next open would have to skip.
+      AbandonCreatedTable_(*table, files.get());
       throw;
     }
     if (mSchema && kind == kTblTemporary) mSchema->IncrementChangeCounter();
@@ -208,6 +211,22 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   return table;
 }
 
+void Database_imp::AbandonCreatedTable_(I_Table& table, I_Storage* files) {
+  // The error that failed the create is the one the caller hears: a second
+  // failure here leaves at worst what the create itself would have left.
+  try {
+    if (auto* own = dynamic_cast<Table*>(&table); own && mSchema) mSchema->RemoveDefinition(*own);
+  } catch (xException const&) {
+  }
+  try {
+    if (files) files->ThrowOut();
+  } catch (xException const&) {
+  }
+  mTables.Remove(&table);
+  mConstraintNames.ForgetTable(&table);
+  if (mResultTables.erase(&table) != 0) --mResultTableCount;
+}
+
 void Database_imp::DropTable(smart_ptr<I_Table> table) {
   StGlobalEngineLock lock;
   if (!table) return;
@@ -224,14 +243,14 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   }
   String const name = SchemaObjectName(table.get());
 
-  // The table's triggers go with it.
-  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
-    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
-    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Table &&
-        trigger->get_Table().get() == table.get()) {
-      mTriggers.Remove(trigger.get());
-      mStatistics->Increment(Db_Statistics::kDropTrigger);
-    }
+  // The table's triggers go with it: those in its slots.
+  if (kernel) {
+    std::vector<smart_ptr<I_Trigger>> attached;
+    for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Update, kTriggerEvent_Delete})
+      for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
+        for (bool forEachRow : {true, false})
+          attached.push_back(kernel->get_Trigger(event, time, forEachRow));
+    DropTriggers_(attached);
   }
   // The constraints, compound indexes and full-text files go before the
   // files: each leaves the schema and the database's lists, so none
@@ -325,13 +344,13 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
   bool const temporary = SchemaObjectID(link.get()) < 0;
   if (!temporary) ThrowIfReadOnly_();
   String const name = SchemaObjectName(link.get());
-  for (uint32_t i = mTriggers.size(); i >= 1; --i) {
-    smart_ptr<I_Trigger> trigger = mTriggers.At(i);
-    if (trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Link &&
-        trigger->get_LinkName() == name) {
-      mTriggers.Remove(trigger.get());
-      mStatistics->Increment(Db_Statistics::kDropTrigger);
-    }
+  // Its triggers go with it: those in its slots.
+  if (auto* own = dynamic_cast<Link_Imp*>(link.get())) {
+    std::vector<smart_ptr<I_Trigger>> attached;
+    for (uint16_t event : {kLinkTriggerEvent_Link, kLinkTriggerEvent_UnLink})
+      for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
+        attached.push_back(smart_ptr<I_Trigger>(own->get_Trigger(time, event)));
+    DropTriggers_(attached);
   }
   mLinks.Remove(link.get());
   // Its tables forget it (a foreign key's constraint goes with it); the

@@ -82,6 +82,29 @@ class I_DatabaseEx : public I_Database {
   // The trigger of one event bit (0x08, 0x10, 0x20 or 0x40), or null.
   virtual smart_ptr<I_Trigger> get_DatabaseTrigger(uint16_t event) const = 0;
 
+  // Triggers. The name is checked (ERR_TRIGGER_BAD_NAME), the database must
+  // be writable, the name free (ERR_TRIGGER_NAME_NOT_UNIQUE); the trigger is
+  // made by the trigger factory of the engines, which the SQL layer installs
+  // (without one: xFeatureError ERR_FEATURE_NOT_SUPPORTED, nothing changed),
+  // set up and attached to its owner, which may refuse it. While the
+  // database is open it is then listed and, unless its owner is temporary,
+  // stored. One operation per owner: a link (its triggers fire once per
+  // pair), a view, a table, or none for one of the database's own. A
+  // missing owner is the caller's fault (ERR_INTERNAL_INVALID_PARAMETER).
+  virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_Link> link, String const& text,
+                                             bool enabled, TriggeredTime time, uint16_t events) = 0;
+  virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_View> view, bool forEachRow,
+                                             String const& text, bool enabled, TriggeredTime time,
+                                             uint16_t events) = 0;
+  virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_Table> table, bool forEachRow,
+                                             String const& text, bool enabled, TriggeredTime time,
+                                             uint16_t events) = 0;
+  virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, bool forEachRow, String const& text,
+                                             bool enabled, TriggeredTime time, uint16_t events) = 0;
+  // Refused on a read-only database; the trigger leaves its owner, the list
+  // and the schema. Null does nothing.
+  virtual void DropTrigger(smart_ptr<I_Trigger> trigger) = 0;
+
   // Maintenance of the volumes.
   virtual void Compact() = 0;
   virtual void Defragment() = 0;
@@ -216,17 +239,21 @@ class I_DatabaseEx : public I_Database {
   // anything is made. Takes the engine lock itself.
   virtual smart_ptr<I_KeyValue> CreateKeyValueImpl(const String& name, smart_ptr<I_Unknown> keyStructure,
                                                    uint32_t attributes) = 0;
-  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint32_t attributes) {
-    return CreateKeyValueImpl(name, nullptr, attributes);
+  // The public creators take the 64-bit attribute word that the stores of
+  // tables and links take; its flags are those of its low half.
+  smart_ptr<I_KeyValue> CreateKeyValue(const String& name, uint64_t attributes) {
+    return CreateKeyValueImpl(name, nullptr, KeyValueAttributeFlags(attributes));
   }
   // A store with the key structure given as text (type codes or type names
   // separated by ",") or as its array of type codes; xFeatureError
   // ERR_FEATURE_NOT_SUPPORTED "Empty key structure" when it names no part.
   virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name, const String& keyStructure,
-                                                      uint32_t attributes) = 0;
+                                                      uint64_t attributes) = 0;
   virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(const String& name,
                                                       smart_ptr<ArrayOfSimples<uint32_t>> keyStructure,
-                                                      uint32_t attributes) = 0;
+                                                      uint64_t attributes) = 0;
+  // The flags of an attribute word: the high half names none.
+  static uint32_t KeyValueAttributeFlags(uint64_t attributes) { return static_cast<uint32_t>(attributes); }
   // Drops a store of the database with its files, its definition and its
   // name; a store of a table or a link is refused (xFeatureError "Drop
   // KeyValue_ForTable" / "Drop KeyValue_ForLink"), a null one ignored.

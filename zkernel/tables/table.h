@@ -462,8 +462,8 @@ class Table : private TableDestructionLock,
   smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_Set> const& set) const;
   void Compact();
   void Defragment();
-  // Rebuilds the field and compound indexes. With the database closed
-  // nothing happens; without the key of an encrypted table the indexes are
+  // Rebuilds the field and compound indexes. With the database closed, or
+  // without a database, nothing happens; without the key of an encrypted table the indexes are
   // thrown out for a later rebuild. A warning says which.
   void Reindex();
   void Repair() { RepairTable(false); }

@@ -46,7 +46,9 @@ void Table::Defragment() {
 
 void Table::Reindex() {
   StGlobalEngineLock lock;
-  if (mDatabase && !mDatabase->get_IsOpen()) {
+  // Only the tables of an open database are rebuilt; a table of no
+  // database is treated as one whose database is closed.
+  if (!mDatabase || !mDatabase->get_IsOpen()) {
     if (gWarningsMode.Get() != 0)
       LogWarning("Can not reindex table - database is not open", mName.c_str(), true);
     return;

@@ -1,9 +1,14 @@
 #include "zkernel/triggers/trigger_kinds.h"
 
+#include "zkernel/database/i_database_ex.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
+
+[[noreturn]] void RefuseSetUp(char const* operation) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, operation);
+}
 
 struct EventText {
   uint16_t mBit;
@@ -21,6 +26,42 @@ constexpr EventText kEventTexts[] = {
 };
 
 }  // namespace
+
+void I_Trigger::put_Events(uint16_t /*events*/) {
+  RefuseSetUp("put_Events of this trigger");
+}
+
+void I_Trigger::put_Text(String const& /*text*/) {
+  RefuseSetUp("put_Text of this trigger");
+}
+
+void I_Trigger::put_ActionTime(TriggeredTime /*time*/) {
+  RefuseSetUp("put_ActionTime of this trigger");
+}
+
+void I_Trigger::put_ForEachRow(bool /*forEachRow*/) {
+  RefuseSetUp("put_ForEachRow of this trigger");
+}
+
+void I_Trigger::put_Enabled(bool /*enabled*/) {
+  RefuseSetUp("put_Enabled of this trigger");
+}
+
+void I_Trigger::put_Table(smart_ptr<I_Table> /*table*/) {
+  RefuseSetUp("put_Table of this trigger");
+}
+
+void I_Trigger::put_View(smart_ptr<I_View> /*view*/) {
+  RefuseSetUp("put_View of this trigger");
+}
+
+void I_Trigger::put_Link(smart_ptr<I_Link> /*link*/) {
+  RefuseSetUp("put_Link of this trigger");
+}
+
+void I_Trigger::put_OwnerDatabase(smart_ptr<I_DatabaseEx> /*database*/) {
+  RefuseSetUp("put_OwnerDatabase of this trigger");
+}
 
 String TriggerEventToString(uint16_t event) {
   if (event == 0) return String(u"Unknown");

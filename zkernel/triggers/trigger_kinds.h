@@ -19,6 +19,10 @@
 
 namespace tqr {
 
+class I_DatabaseEx;
+class I_Link;
+class I_View;
+
 // A set of bits.
 enum TriggeredEvents : uint16_t {
   kTriggerEvent_None = 0,
@@ -103,6 +107,28 @@ class I_Trigger : public I_Unknown {
   }
   // The set of the kind; null for other kinds and for a trigger that keeps none.
   virtual ArraySet const* get_FieldReferences(ETriggerReferencing /*kind*/) const { return nullptr; }
+
+  // ---- set-up, by the database that makes the trigger: its settings, then
+  // its owner. Each setter refuses a trigger stored in a read-only schema
+  // (ERR_DB_READ_ONLY) and writes what it changes to the schema when the
+  // trigger is stored. An owner setter attaches the trigger to its owner,
+  // which checks it first and may refuse it (ERR_TRIGGER_TIME,
+  // ERR_TRIGGER_ACTION, ERR_TRIGGER_EXISTS), and detaches it from the one
+  // before; null detaches it. A trigger that cannot be set up refuses every
+  // setter (xFeatureError ERR_FEATURE_NOT_SUPPORTED naming it).
+  virtual void put_Events(uint16_t events);
+  // The trigger's whole definition as its statement gives it.
+  virtual void put_Text(String const& text);
+  virtual void put_ActionTime(TriggeredTime time);
+  virtual void put_ForEachRow(bool forEachRow);
+  // Stored, unlike the run switch of put_IsActive.
+  virtual void put_Enabled(bool enabled);
+  virtual void put_Table(smart_ptr<I_Table> table);
+  virtual void put_View(smart_ptr<I_View> view);
+  virtual void put_Link(smart_ptr<I_Link> link);
+  // One of the database's own triggers: the database checks it and gives it
+  // the slot of its event.
+  virtual void put_OwnerDatabase(smart_ptr<I_DatabaseEx> database);
 };
 
 // The NEW and OLD field sets of a trigger: each number once, in the order

@@ -202,16 +202,19 @@ TEST_F(DatabaseStores, KeyValueNamesAreCheckedBeforeAnythingIsMade) {
 TEST_F(DatabaseStores, AStoreIsStoredUnlessTemporaryOrInMemory) {
   struct Case {
     char const* name;
-    uint32_t attributes;
+    uint64_t attributes;
     bool positiveId;
     bool stored;
   };
+  // The attribute word is 64 bits wide, as for the stores of tables and
+  // links; its flags are those of the low half.
   std::vector<Case> const cases = {
       {"plain", 0, true, true},
       {"compressed", 2, true, true},
       {"temporary", 4, false, false},
       {"in_memory", 8, true, false},
       {"temporary_in_memory", 12, false, false},
+      {"high_half_set", (uint64_t{1} << 40) | 4, false, false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,10 +223,11 @@ TEST_F(DatabaseStores, AStoreIsStoredUnlessTemporaryOrInMemory) {
     EXPECT_EQ(Store(store)->get_ObjectID() > 0, c.positiveId);
     EXPECT_EQ(Store(store)->mStored, c.stored ? 1u : 0u);
     EXPECT_EQ(Store(store)->get_SchemaParent(), c.stored ? mDatabase.get() : nullptr);
-    EXPECT_EQ(sStores.back().mAttributes, c.attributes) << "the factory hears the attributes";
+    EXPECT_EQ(sStores.back().mAttributes, static_cast<uint32_t>(c.attributes))
+        << "the factory hears the flags";
     EXPECT_EQ(mDatabase->get_KeyValue(String(c.name)).get(), store.get());
   }
-  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateKeyValue), 5);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateKeyValue), 6);
 }
 
 TEST_F(DatabaseStores, AStoreOfARamDatabaseLivesInMemoryWithAPositiveId) {

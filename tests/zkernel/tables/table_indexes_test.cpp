@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/crash_disk.h"
 #include "support/error_of.h"
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
@@ -20,10 +21,12 @@
 #include "support/temp_folder.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
+#include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/schema/schema_in_memory.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -225,6 +228,65 @@ TEST(TableIndexUpkeepTest, AFieldIndexThatFailsPassesItsErrorOn) {
   EXPECT_EQ(ErrorOf([&] { t.Update(r1, {std::nullopt, 11, 101}); }), ERR_INDEX_ERROR);
   EXPECT_EQ(t.CompoundKeys(ca.get(), {100, 1}), Records{r1});
   EXPECT_EQ(t.CompoundKeys(ca.get(), {101, 1}), Records{});
+}
+
+// A compound index whose key cannot be put back after a record change
+// failed is marked invalid, in memory and in its file: the change reports
+// its own error, later changes leave the index alone, searches refuse it
+// until it is rebuilt, and the rebuild brings every record's key back.
+TEST(TableIndexUpkeepTest, ACompoundKeyThatCannotBePutBackLeavesItsIndexInvalidUntilRebuilt) {
+  // The compound index ca writes its pages to a file whose writes can be
+  // made to fail; it keeps one page in memory and writes a changed page
+  // when it reads another.
+  test::CrashDisk disk;
+  Fixture t;
+  smart_ptr<Index_Imp> ca = CreateCompoundIndex(
+      t.Of({2, 0}), smart_ptr<I_File>(new test::CrashFile(disk, "ca")), String(u"ca"), false, 0);
+  // After it, a unique index over a that refuses a taken value itself.
+  smart_ptr<Index_Imp> unique =
+      CreateCompoundIndex(t.Of({0}), smart_ptr<I_File>(new File_RAM()), String(u"unique_a"), true, 0);
+  for (Index_Imp* index : {ca.get(), unique.get()}) {
+    index->Create();
+    t.table->AddCompoundIndex(smart_ptr<I_Index>(index));
+  }
+  // The first and the last key of ca lie on different pages.
+  constexpr int32_t kRecords = 2000;
+  for (int32_t i = 1; i <= kRecords; ++i) t.Add({i, i, 1000 + i});
+  uint32_t const r1 = 1;
+  ASSERT_EQ(t.CompoundKeys(ca.get(), {1001, 1}), Records{r1});
+  ASSERT_GT(ca->get_LogicalPageCount(), 3u);
+
+  // r1's key leaves ca's first page and a new one enters its last page,
+  // which writes the first page; the unique index refuses a = 2; going
+  // back to the first page writes the last one.
+  auto change = [&] { t.Update(r1, {2, std::nullopt, 1000 + kRecords + 1}); };
+  ca->Flush();
+  disk.PlanFailureAt(0);
+  EXPECT_EQ(ErrorOf(change), ERR_INDEX_UNIQUE_VIOLATION);
+  uint64_t const writes = disk.get_Attempts();
+  ASSERT_GE(writes, 2u);
+  ASSERT_TRUE(ca->get_IsValid()) << "put back as it was";
+  ASSERT_EQ(t.CompoundKeys(ca.get(), {1001, 1}), Records{r1});
+  ASSERT_EQ(t.CompoundKeys(ca.get(), {1000 + kRecords + 1, 2}), Records{});
+
+  ca->Flush();
+  disk.PlanFailureAt(writes);
+  EXPECT_EQ(ErrorOf(change), ERR_INDEX_UNIQUE_VIOLATION) << "the change's own error";
+  EXPECT_FALSE(ca->get_IsValid());
+  EXPECT_TRUE(unique->get_IsValid());
+  ca->Close();
+  ca->Open();
+  EXPECT_FALSE(ca->get_IsValid()) << "the file says so too";
+
+  uint32_t const added = t.Add({0, 0, 5000});
+  EXPECT_FALSE(ca->get_IsValid()) << "no change touches it";
+  EXPECT_EQ(ErrorOf([&] { t.CompoundKeys(ca.get(), {1001, 1}); }), ERR_INDEX_BUILD);
+
+  t.table->ReindexCompoundIndex(ca.get());
+  EXPECT_TRUE(ca->get_IsValid());
+  EXPECT_EQ(t.CompoundKeys(ca.get(), {1001, 1}), Records{r1}) << "r1 kept its old values";
+  EXPECT_EQ(t.CompoundKeys(ca.get(), {5000, 0}), Records{added});
+  EXPECT_EQ(ca->get_KeyCount(), static_cast<uint32_t>(kRecords + 1));
 }
 
 TEST(TableIndexUpkeepTest, WithIndexChangesOffOnlyUniqueIndexesFollowAndSwitchingOnRebuilds) {

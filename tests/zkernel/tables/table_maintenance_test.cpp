@@ -14,6 +14,7 @@
 #include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
+#include "zkernel/fields/i_field_ex.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -80,36 +81,102 @@ TEST(TableMaintenanceTest, SelectionsOfAllNoneAndTheOthers) {
   EXPECT_TRUE(t.Rows(t.table->InvertSelection(all)).empty());
 }
 
+// Table T of an open database, with the indexed Long field a and the
+// Long field b: only such a table is reindexed.
+struct DatabaseFixture {
+  test::TempFolder folder;
+  smart_ptr<Database> database{new Database(kStorage_Disk, false)};
+  smart_ptr<I_Table> table;
+  Table* native = nullptr;
+
+  DatabaseFixture() {
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "reindex.zdb").c_str())));
+    database->Create();
+    table = database->CreateTable(String(u"T"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
+    table->CreateField(String(u"b"), kTypeLong, 0, nullptr);
+    native = &dynamic_cast<Table&>(*table);
+  }
+  ~DatabaseFixture() {
+    native->DropCompoundIndexes();
+    database->Close();
+  }
+  I_Field* A() const { return table->get_Field(uint16_t{1}).get(); }
+  I_Field* B() const { return table->get_Field(uint16_t{2}).get(); }
+  uint32_t Add(int32_t va, int32_t vb) {
+    native->SetBlank(kValueAccess_ForAdd);
+    A()->get_Value()->put_Long(va);
+    B()->get_Value()->put_Long(vb);
+    return native->AddRecord();
+  }
+  // The records the index of a finds for the value; none without an index.
+  Ids FindA(int32_t value) {
+    auto* field = static_cast<I_FieldEx*>(A()->QueryInterface(kIID_FieldEx));
+    I_Index* index = field->get_Storage()->get_Index(false);
+    smart_ptr<I_Value> key = A()->get_Value()->Clone(false);
+    key->put_Long(value);
+    smart_ptr<BitSet> found = index ? index->FindValue(*key, native->get_PhysicalRecordCount()) : nullptr;
+    Ids ids;
+    if (found)
+      for (uint32_t n = 1; n <= found->get_Count(); ++n) ids.push_back(found->FindNth_1_Bit(n));
+    return ids;
+  }
+  bool HasIndexOfA() const {
+    auto* field = static_cast<I_FieldEx*>(A()->QueryInterface(kIID_FieldEx));
+    return field->get_Storage()->get_Index(false) != nullptr;
+  }
+};
+
 // Indexes that were thrown out (as a missing key or a corrupted file
 // leaves them) come back complete.
 TEST(TableMaintenanceTest, ReindexRebuildsEveryIndex) {
-  Fixture t;
+  DatabaseFixture t;
   uint32_t const r1 = t.Add(5, 1);
   uint32_t const r2 = t.Add(5, 2);
   smart_ptr<I_Index> ab =
-      t.table->CreateCompoundIndex(String(u"ab"), std::vector<I_Field*>{t.a.get(), t.b.get()}, false);
-  t.table->ThrowOutCompoundIndexes();
-  t.table->Reindex();
+      t.native->CreateCompoundIndex(String(u"ab"), std::vector<I_Field*>{t.A(), t.B()}, false);
+  static_cast<I_FieldEx*>(t.A()->QueryInterface(kIID_FieldEx))->get_Storage()->DeleteIndex();
+  t.native->ThrowOutCompoundIndexes();
+  ASSERT_FALSE(t.HasIndexOfA());
+  t.native->Reindex();
   EXPECT_EQ(t.FindA(5), (Ids{r1, r2}));
   EXPECT_EQ(ab->get_KeyCount(), 2u);
-  t.table->Compact();
-  t.table->Defragment();
+  t.native->Compact();
+  t.native->Defragment();
   EXPECT_EQ(t.FindA(5), (Ids{r1, r2}));
 }
 
-// A table whose database is closed rebuilds nothing and says why: nothing
-// of it can be read then.
-TEST(TableMaintenanceTest, ReindexOfAClosedDatabaseOnlyWarns) {
-  test::TempFolder folder;
-  smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "closed.zdb").c_str())));
-  database->Create();
-  smart_ptr<I_Table> table = database->CreateTable(String(u"T"), kTblPermanent, kStorage_Default, 0);
-  table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
-  database->Close();
-  test::WarningsCollector warnings;
-  EXPECT_NO_THROW(dynamic_cast<Table&>(*table).Reindex());
-  EXPECT_EQ(warnings.Entries(), std::vector<std::string>{"Can not reindex table - database is not open : T"});
+// A table whose database is closed, or that has no database, rebuilds
+// nothing and says why.
+TEST(TableMaintenanceTest, ReindexWithoutAnOpenDatabaseOnlyWarns) {
+  {
+    SCOPED_TRACE("closed database");
+    test::TempFolder folder;
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "closed.zdb").c_str())));
+    database->Create();
+    smart_ptr<I_Table> table = database->CreateTable(String(u"T"), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
+    database->Close();
+    test::WarningsCollector warnings;
+    EXPECT_NO_THROW(dynamic_cast<Table&>(*table).Reindex());
+    EXPECT_EQ(warnings.Entries(),
+              std::vector<std::string>{"Can not reindex table - database is not open : T"});
+  }
+  {
+    SCOPED_TRACE("no database");
+    Fixture t;
+    t.Add(5, 1);
+    smart_ptr<I_Index> ab =
+        t.table->CreateCompoundIndex(String(u"ab"), std::vector<I_Field*>{t.a.get(), t.b.get()}, false);
+    t.table->ThrowOutCompoundIndexes();
+    ASSERT_FALSE(ab->get_IsOpen());
+    test::WarningsCollector warnings;
+    EXPECT_NO_THROW(t.table->Reindex());
+    EXPECT_FALSE(ab->get_IsOpen()) << "the thrown-out index stays out";
+    EXPECT_EQ(warnings.Entries(),
+              std::vector<std::string>{"Can not reindex table - database is not open : T"});
+  }
 }
 
 TEST(TableMaintenanceTest, RepairSetsTheRecordCountOfTheRecordsThere) {

@@ -11,6 +11,7 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/schema_trigger.h"
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -324,21 +325,28 @@ TEST_F(Views, TheDefinitionOutlivesACloseAndATemporaryViewLeavesNoTrace) {
   EXPECT_GT(Create(u"later")->get_ID(), Find(u"short")->get_ID()) << "IDs continue above the stored ones";
 }
 
+// Its instead-of triggers go with it, through the database.
 TEST_F(Views, ADroppedViewWarnsItsUsersAndLeavesTheSchema) {
+  test::SchemaTriggerFactoryScope factory;
   smart_ptr<I_View> view = Create(u"gone");
   smart_ptr<User> user(new User());
   user->RegisterUsed(smart_ptr<I_Unknown>(view.get()), 3);
-  smart_ptr<Trigger> trigger(new Trigger(u"t", kTriggeredTime_InsteadOf, kTriggerEvent_Delete));
-  view->AddTrigger(*trigger);
+  smart_ptr<I_Trigger> trigger = mDatabase->CreateTrigger(String(u"t"), view, false, String(), true,
+                                                          kTriggeredTime_InsteadOf, kTriggerEvent_Delete);
+  ASSERT_EQ(view->get_Trigger(kTriggerEvent_Delete).get(), trigger.get());
   mDatabase->DropView(view.get());
   EXPECT_EQ(user->resets, 1);
   EXPECT_EQ(view->get_TriggerCount(), 0u);
-  EXPECT_EQ(trigger->get_ConsumerCount(), 0u);
+  EXPECT_EQ(dynamic_cast<test::SchemaTrigger&>(*trigger).get_ConsumerCount(), 0u);
+  EXPECT_FALSE(mDatabase->get_Trigger(String(u"t")));
   EXPECT_FALSE(Find(u"gone"));
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropView), 1);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropTrigger), 1);
   view = nullptr;
+  trigger = nullptr;
   Reopen();
   EXPECT_FALSE(Find(u"gone"));
+  EXPECT_EQ(mDatabase->get_TriggerCount(), 0u) << "the trigger left the schema with the view";
 }
 
 TEST_F(Views, AReadOnlyDatabaseRefusesChangesToStoredViewsOnly) {
