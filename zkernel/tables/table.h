@@ -57,6 +57,7 @@ namespace tqr {
 class ConstraintNames;
 struct FullTextCatalogEntry;
 class Field_Imp;
+class FtsTableSide;
 class I_DatabaseEx;
 class I_FieldEx;
 class Index_Imp;
@@ -290,6 +291,17 @@ class Table : private TableDestructionLock,
   uint32_t get_MethodFieldCount() const { return static_cast<uint32_t>(mCalculated.size()); }
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
+
+  // ---- full-text (table_full_text.cpp): the store state, the cached
+  // answer and the own manager live in the table's FtsTableSide.
+  FtsManifestState* Fts_GetManifestState() override;
+  bool Fts_HasIndexes() override;
+  std::shared_ptr<FtsManager> Fts_GetMaintenanceManager() override;
+  bool Fts_HasMaintenanceManager() const override;
+  void Fts_InvalidateIndexCache(FtsManager const* keep) override;
+  void Fts_SetIndexCache(bool value, FtsManager const* keep) override;
+  void Fts_ResetMaintenanceManager(FtsManager const* keep) override;
+  void Fts_ReleaseStore() override;
 
   // ---- fields
   // Types 28 and 29 make the system fields; every other field is a user
@@ -572,6 +584,9 @@ class Table : private TableDestructionLock,
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;
   mutable Table_Statistics mStatistics;
+  // Made on first use; goes first when the table does.
+  std::unique_ptr<FtsTableSide> mFullText;
+  FtsTableSide& FullText();
 
   // ---- constraints
   void CheckConstraintName(I_Constraint& constraint) const;

@@ -64,13 +64,6 @@ void Table::ReadyFieldsForRowTrigger(uint32_t recID) {
     if (I_FieldEx* field = FieldEx(i); field && !field->get_IsDirty()) field->ReadValue(recID);
 }
 
-void Table::TellFullText(uint32_t recID, uint8_t change) {
-  // With index changes off the full-text indexes are rebuilt when they are
-  // switched on again.
-  if (!mIndexChanges) return;
-  TellFullTextOfRecordChange(static_cast<I_TableEx*>(this), recID, static_cast<EFullTextChange>(change));
-}
-
 // ---- the set-wise update
 
 void Table::CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,

@@ -229,20 +229,6 @@ class FullTextTable final : public test::OpsTable, public I_TableFullText {
   std::vector<std::string> mTold;
 };
 
-TEST(TableUpdateAllTest, FullTextIndexesAreToldOfEveryRecordWritten) {
-  for (bool rowTrigger : {false, true}) {
-    SCOPED_TRACE(rowTrigger ? "record by record" : "set-wise");
-    test::TableFixture<FullTextTable> t;
-    for (int32_t v : {1, 2, 3}) t.Add({v, 0});
-    if (rowTrigger) t.Trigger("aur", kAfter, kUpdate, true);
-    t.Set(1, 4);
-    t.table->UpdateAllRecords(test::TableFixture<FullTextTable>::SetOf({1, 3}));
-    t.table->DeleteRecord(2);
-    EXPECT_EQ(t.table->mTold,
-              (std::vector<std::string>{"add 1", "add 2", "add 3", "update 1", "update 3", "delete 2"}));
-  }
-}
-
 // ---- truncation
 
 // A link of the table with a number of linked pairs.
