@@ -202,6 +202,9 @@ void Table::Truncate() {
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with this key-value store");
     keyValues.push_back(keyValueStorage);
   }
+  // A full-text catalog that cannot be read refuses too: its definitions
+  // must come back after the emptying.
+  FtsCatalog(mStorage).LoadEntries();
 
   // The indexes go with the files: which fields had one, made with which
   // option, is asked first; the new index is made with the same option.
@@ -216,8 +219,9 @@ void Table::Truncate() {
     keyValue->ThrowOut();
     keyValue->Create();
   }
-  // The records' files go with every field's values, long values and index.
-  DropTableFullText(static_cast<I_TableEx*>(this));
+  // The full-text indexes are emptied and keep their definitions; the
+  // records' files go with every field's values, long values and index.
+  ClearFtsIndexes(static_cast<I_TableEx*>(this));
   storage->DropFiles();
   storage->Create();
   TrimLockWords();
@@ -239,15 +243,8 @@ void Table::Flush() {
   StGlobalEngineLock lock;
   if (mStorage) mStorage->Flush();
   if (DbStorage* storage = get_DbStorage()) storage->Flush();
-  if (auto* fullText = dynamic_cast<I_TableFullText*>(static_cast<I_TableEx*>(this));
-      fullText && fullText->get_HasFullTextIndexes()) {
-    try {
-      // Flushes the queued changes and lets the manager go.
-      fullText->DiscardMaintainer();
-    } catch (std::exception const& error) {
-      throw xInternalError(ERR_INTERNAL_ERROR, error.what());
-    }
-  }
+  // The queued full-text changes go to the engine after the storages.
+  FlushTableFullText(static_cast<I_TableEx*>(this));
   mStatistics.Increment(Table_Statistics::kFlush);
 }
 

@@ -1,9 +1,9 @@
 // The set-wise update of a table (which records it writes, when the checks
-// run, which triggers fire, what the full-text indexes are told), its
-// truncation (what it refuses and what it empties) and its flush.
+// run, which triggers fire), its truncation (what it refuses and what it
+// empties) and its flush. What the full-text indexes are told is in
+// table_full_text_calls_test.cpp.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +13,6 @@
 #include "table_ops_fixture.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/database.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/storage/table_storage.h"
@@ -209,26 +208,6 @@ TEST(TableUpdateAllTest, IndexesFollowBothPaths) {
   }
 }
 
-// A table with full-text indexes that notes the record changes it is told.
-class FullTextTable final : public test::OpsTable, public I_TableFullText {
- public:
-  bool get_HasFullTextIndexes() override { return true; }
-  void put_HasFullTextIndexes(std::optional<bool>) override {}
-  void DiscardMaintainer() override { mTold.push_back("discard"); }
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override { return nullptr; }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return {}; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const&) override {}
-  void ClearIndexStore(FullTextCatalogEntry const&) override {}
-  void RemoveCatalogEntry(FullTextCatalogEntry const&) override {}
-  bool ClearTableStore() override { return true; }
-  void QueueRecordChange(uint32_t recID, EFullTextChange change) override {
-    static char const* const kNames[] = {"add ", "update ", "delete "};
-    mTold.push_back(kNames[static_cast<int>(change)] + std::to_string(recID));
-  }
-
-  std::vector<std::string> mTold;
-};
-
 // ---- truncation
 
 // A link of the table with a number of linked pairs.
@@ -366,15 +345,13 @@ TEST(TableTruncateTest, ATableOfADatabaseStartsAgainEmptyAndFlushes) {
   database->Close();
 }
 
-TEST(TableFlushTest, FlushCountsAndDiscardsTheFullTextQueue) {
-  test::TableFixture<FullTextTable> t;
+TEST(TableFlushTest, FlushIsCounted) {
+  Fixture t;
   t.Add({1, 0});
   Statistics* statistics = t.table->get_Statistics();
   int64_t const before = statistics->Get(Table_Statistics::kFlush);
-  t.table->mTold.clear();
   t.table->Flush();
   EXPECT_EQ(statistics->Get(Table_Statistics::kFlush), before + 1);
-  EXPECT_EQ(t.table->mTold, std::vector<std::string>{"discard"});
 }
 
 }  // namespace
