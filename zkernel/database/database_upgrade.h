@@ -14,9 +14,11 @@
 //              then says 625, so that a later failure never renumbers twice;
 //   below 768  every segment chain takes the current segment-header layout
 //              (RelinkSegmentChains), which is the same again when repeated;
-//   below 800  the full-text engine, when one is installed, converts its
-//              data (DatabaseEngines::mConvertFullText); the indexes are
-//              made anew; then the header says 800.
+//   below 800  the full-text indexes of a 784 file (0x310) are rebuilt by
+//              the installed full-text engine (ConvertFtsFormat_31_32); the
+//              indexes are made anew; then the header says 800. A 784 file
+//              opened without an engine keeps its version, so that an open
+//              with one converts it.
 // Files of the older formats 512, 560, 576 and 592 first have their columns
 // and binary links brought to the layout of 593, by exact version, each
 // falling through to the next:
