@@ -12,6 +12,10 @@
 #include "support/fts_table.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/fulltext/fts_store_diagnosis.h"
+#include "zkernel/key_values/i_key_value_ex.h"
+#include "zkernel/key_values/install_key_values.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/factories/quick_values.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -133,6 +137,23 @@ TEST_F(TableFullTextCalls, TruncationEmptiesTheIndexesAndKeepsThem) {
   uint32_t const rec = Add("after");
   Flush();
   EXPECT_EQ(Indexed(1), (Docs{{rec, {"after"}}}));
+}
+
+TEST_F(TableFullTextCalls, ACatalogThatCannotBeReadRefusesTheTruncation) {
+  InstallKeyValueStores();
+  uint32_t const rec = Add("kept");
+  smart_ptr<I_KeyValue> pairs = mTable->CreateKeyValue(String(u"pairs"));
+  auto& store = *static_cast<I_KeyValueEx*>(pairs->QueryInterface(I_KeyValueEx::kInterfaceId));
+  smart_ptr<I_Value> key = store.MakeNewKeyHolder();
+  auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_ValueCompound));
+  parts->get_SubValue(1)->put_ULong(rec);
+  parts->get_SubValue(2)->put_String(String(u"k"));
+  store.Insert(key.get(), smart_ptr<I_Value>(toValue_ulong(7)).get());
+  CreateIndex("titles", {u"title"});
+  FtsEmbeddedStore(Storage(), "").Write(kFtsCatalogFileName, std::vector<uint8_t>{'Z'});
+  EXPECT_EQ(test::ErrorOf([&] { mTable->Truncate(); }), ERR_INDEX_FTS_CATALOG_INVALID_HEADER);
+  EXPECT_EQ(mTable->get_RecordCount(), 1u) << "refused before anything changed";
+  EXPECT_EQ(store.get_PairCount(), 1u) << "the key-value store too";
 }
 
 TEST_F(TableFullTextCalls, TruncationWithoutAnEngineLeavesTheIndexesMarked) {
