@@ -1,10 +1,12 @@
 // The full-text catalog in a table's store: the rules of adding, removing
-// and marking definitions, the definitions kept across a reopen, the look-up
-// of an index across a database, and the text a field's value gives.
+// and marking definitions, the definitions kept across a reopen (in a volume
+// of either byte order, as the same bytes), the look-up of an index across a
+// database, and the text a field's value gives.
 #include "zkernel/fulltext/fts_catalog.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "support/fts_table.h"
 #include "zkernel/fulltext/fts_identifiers.h"
+#include "zkernel/fulltext/fts_manifest.h"
 
 namespace tqr {
 namespace {
@@ -179,6 +182,42 @@ TEST_F(FtsCatalogOfTable, AnIndexIsFoundByNameAcrossTheDatabase) {
   allGone.definition.fieldIds = {998, 999};
   EXPECT_EQ(std::string(MakeFtsIndexFieldList(allGone).getBufferUtf8()), "");
   EXPECT_FALSE(FindFtsIndexCatalogRef(mDatabase.get(), "missing"));
+}
+
+// The catalog and the manifest are little-endian whatever the volume's byte
+// order: a volume of the other order holds the same bytes and reads them
+// back after a reopen.
+TEST(FtsCatalogByteOrder, AVolumeOfTheOtherOrderHoldsTheSameBytes) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "swapped.zdb").c_str())));
+  database->put_BigEndian(std::endian::native == std::endian::little);
+  database->Create();
+  smart_ptr<I_Table> table = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<I_Field> title = table->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, nullptr);
+  auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+  std::vector<Definition> const definitions{Def(0x0102030405060708ull, "words", {title->get_ID(), 0x0A0B})};
+  FtsCatalog(kernel->get_TableStorage()).SaveEntries(definitions);
+  auto bytesOf = [](I_TableEx& owner) {
+    FtsEmbeddedStore store(owner.get_TableStorage(), "");
+    return std::pair{store.Read(kFtsCatalogFileName), store.ReadManifestData()};
+  };
+  FtsManifestState expectedState;
+  expectedState.mNames["#"] = 1;
+  auto const [catalog, manifest] = bytesOf(*kernel);
+  EXPECT_EQ(catalog, MakeFtsCatalogData(definitions));
+  EXPECT_EQ(manifest, MakeFtsManifestData(expectedState));
+  EXPECT_EQ(catalog[9], 0x08) << "the storage id's lowest byte first";
+  title = nullptr;
+  table = nullptr;
+  database->Close();
+  database->Open();
+  smart_ptr<I_Table> again = database->get_Table(String(u"docs"));
+  auto* reopened = static_cast<I_TableEx*>(again->QueryInterface(I_TableEx::kInterfaceId));
+  EXPECT_EQ(FtsCatalog(reopened->get_TableStorage()).LoadEntries(), definitions);
+  EXPECT_EQ(bytesOf(*reopened).first, catalog);
+  again = nullptr;
+  database->Close();
 }
 
 }  // namespace
