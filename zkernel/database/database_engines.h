@@ -1,9 +1,8 @@
 // The engines a database hands work to that live beside it or above it: the
 // type factory for the built-in types, the index-style maker, the clone
-// engine, the XML dump loader, the XML table dumper and the full-text
-// engine's conversion of an older file and the maker of stored triggers. The kernel or the
-// SQL layer installs them at start; a database without an engine refuses
-// the operation that needs it.
+// engine, the XML dump loader, the XML table dumper and the maker of stored
+// triggers. The kernel or the SQL layer installs them at start; a database
+// without an engine refuses the operation that needs it.
 #pragma once
 
 #include <functional>
@@ -49,11 +48,6 @@ struct DatabaseEngines {
                      OS_Type lineEnds, String const& encoding)>
       mDumpXmlTable;
   std::function<void(I_Table& table, I_FileIterator& in, String const& encoding)> mLoadXmlTableDump;
-  // Brings the full-text data of a file of an older format to the current
-  // layout, during the open that converts the file and before the file is
-  // marked current; its errors fail that open. Without a full-text engine
-  // nothing is converted: such data is read only through an engine.
-  std::function<void(I_DatabaseEx& database)> mConvertFullText;
   // Makes a trigger of the database read back from its schema, from the ID
   // and the name of its item; the trigger then reads the rest of its item
   // itself when it has a schema face. The SQL layer installs it: without

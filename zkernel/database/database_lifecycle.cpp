@@ -141,6 +141,11 @@ void Database_imp::Close() {
     // files go, and open again with the database.
     CloseKeyValues_();
     Flush();
+    // The tables outlive the closing: their full-text managers hand their
+    // queues over and their stores close their files while the volumes are
+    // open, and read their manifests again when the database opens.
+    for (uint32_t i = 1; i <= mTables.size(); ++i)
+      if (auto* table = dynamic_cast<I_TableEx*>(mTables.At(i).get())) table->Fts_ReleaseStore();
     if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
     OnDatabaseClosed();
     // Closing the storage also ends the journal's run and deletes its file.

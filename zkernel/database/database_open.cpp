@@ -22,6 +22,7 @@
 #include "zkernel/database/database_upgrade.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/formats/uuid.h"
+#include "zkernel/fulltext/fts_format_upgrade.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/i_schema.h"
 #include "zkernel/schema/sys_item.h"
@@ -214,11 +215,13 @@ void Database_imp::LoadSchemaAndUpgrade_() {
         dynamic_cast<SysTablesSchema&>(*mSchema).get_Store().get_SysItem().get_Description());
   if (step == EFormatStep::kConvert) {
     if (steps.mRelinkChains) RelinkSegmentFiles_();
-    if (auto const& convert = GetDatabaseEngines().mConvertFullText)
-      convert(static_cast<I_DatabaseEx&>(*this));
+    ConvertFtsFormat_31_32(static_cast<I_DatabaseEx&>(*this));
     ReindexTables_();
-    // Marked current only once the whole file is in the current layout.
-    header.put_FormatVersion(DatabaseHeader::kCurrentVersion);
+    // Marked current only once the whole file is in the current layout. The
+    // older full-text data waits for an engine to convert it: its file keeps
+    // its version meanwhile.
+    if (header.get_FormatVersion() != kFtsOlderFormatVersion)
+      header.put_FormatVersion(DatabaseHeader::kCurrentVersion);
     Flush();
   }
   if (mID.isEmpty() && !mStorage->get_IsReadOnly()) {

@@ -37,9 +37,11 @@
 //              the ColumnName "Type" (RenameTypeDescription);
 //   below 768  every segment chain takes the current segment-header layout
 //              (RelinkSegmentChains);
-//   below 800  the full-text engine, when one is installed, converts its
-//              data (DatabaseEngines::mConvertFullText); the indexes are
-//              made anew; then the header says 800.
+//   below 800  the full-text indexes of a 784 file (0x310) are rebuilt by
+//              the installed full-text engine (ConvertFtsFormat_31_32); the
+//              indexes are made anew; then the header says 800. A 784 file
+//              opened without an engine keeps its version, so that an open
+//              with one converts it.
 // Every column of a file before 593 is checked before the first changes;
 // the files then convert between two flushes, so that the journal brings
 // back the old file after a crash, or at once when the open fails, and the

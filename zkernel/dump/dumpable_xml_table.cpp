@@ -11,6 +11,9 @@
 #include "zkernel/dump/dumpable_xml_field.h"
 #include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_catalog.h"
+#include "zkernel/fulltext/fts_identifiers.h"
+#include "zkernel/fulltext/fts_manager.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/key_values/i_key_value_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
@@ -152,17 +155,16 @@ void Dumpable_XML_Table::DumpDescription(I_Dumper& dumper) {
 
 void Dumpable_XML_Table::WriteFullTextIndexes(Dumper_XML& dumper) {
   auto* tableEx = dynamic_cast<I_TableEx*>(mTable.get());
-  auto* fullText = dynamic_cast<I_TableFullText*>(tableEx);
-  if (!fullText || !tableEx->get_TableStorage()) return;
-  for (FullTextCatalogEntry const& entry : fullText->ReadCatalog()) {
-    if (entry.mName.isEmpty()) continue;
+  smart_ptr<I_Storage> storage = tableEx ? tableEx->get_TableStorage() : nullptr;
+  if (!storage) return;
+  for (FtsCatalog::Definition const& definition : FtsCatalog(storage).LoadEntries()) {
     std::vector<String> names;
-    for (uint16_t id : entry.mFieldIds)
+    for (uint16_t id : definition.fieldIds)
       if (smart_ptr<I_Field> const field = tableEx->GetFieldByID(id)) names.push_back(field->get_Name());
     if (names.empty()) continue;
     dumper.WriteIndent();
     dumper.WriteAscii("<FtsIndex Name=\"");
-    dumper.Write(XmlEscaped(entry.mName));
+    dumper.Write(XmlEscaped(FtsTextOfUtf8(definition.name)));
     dumper.WriteAscii("\" FieldCount=\"");
     String count;
     count.addUInt(static_cast<uint32_t>(names.size()));
@@ -174,8 +176,11 @@ void Dumpable_XML_Table::WriteFullTextIndexes(Dumper_XML& dumper) {
       dumper.Write(attribute);
       dumper.Write(XmlEscaped(names[i]));
     }
-    // The catalog keeps neither: an index made again takes the engine's own.
-    dumper.WriteAscii("\" Analyzer=\"\" Language=\"\">");
+    dumper.WriteAscii("\" Analyzer=\"");
+    dumper.Write(XmlEscaped(FtsTextOfUtf8(definition.analyzer)));
+    dumper.WriteAscii("\" Language=\"");
+    dumper.Write(XmlEscaped(FtsTextOfUtf8(definition.language)));
+    dumper.WriteAscii("\">");
     dumper.WriteNewLine();
     dumper.WriteIndent();
     dumper.WriteAscii("</FtsIndex>");
@@ -336,8 +341,8 @@ void Dumpable_XML_Table::OnStartElement(std::u16string_view name, XmlAttributes 
                           Attribute(attributes, 3, name));
       break;
     case kTagFtsIndex:
-      CheckFullTextIndex(attributes, name);
-      NotCarried("full-text indexes in an XML table dump: the kernel has no full-text engine");
+      CreateFullTextIndex(attributes, name);
+      break;
     case kTagKeyValue: {
       String const storeName = Attribute(attributes, 1, name);
       bool const compressed = Attribute(attributes, 2, name).parseUInt() != 0;
@@ -433,14 +438,25 @@ void Dumpable_XML_Table::CreateCheckConstraint(String const& name, String const&
                    false, smart_ptr<const I_PropertyContainer>(properties.get()));
 }
 
-void Dumpable_XML_Table::CheckFullTextIndex(XmlAttributes const& attributes, std::u16string_view name) {
+void Dumpable_XML_Table::CreateFullTextIndex(XmlAttributes const& attributes, std::u16string_view name) {
   uint32_t const count = Attribute(attributes, 2, name).parseUInt();
   Attribute(attributes, size_t{count} + 4, name);
   auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  FtsManager::CreateIndexRequest request;
   for (uint32_t i = 0; i < count; ++i) {
     StWarningsModeSaver quiet;
-    if (!table || !table->FindField(attributes.mValues[i + 2])) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
+    I_Field* field = table ? table->FindField(attributes.mValues[i + 2]) : nullptr;
+    if (!field) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR);
+    request.fields.push_back(smart_ptr<I_Field>(field));
   }
+  request.name = FtsUtf8OfText(attributes.mValues[0]);
+  // An older dump names no analyzer: the index takes the defaults.
+  if (std::string analyzer = FtsUtf8OfText(attributes.mValues[count + 2]); !analyzer.empty())
+    request.analyzer = std::move(analyzer);
+  if (std::string language = FtsUtf8OfText(attributes.mValues[count + 3]); !language.empty())
+    request.language = std::move(language);
+  FtsManager manager{smart_ptr<I_TableEx>(table)};
+  manager.CreateIndex(std::move(request));
 }
 
 void Dumpable_XML_Table::CreateCompoundIndex(String const& name, String const& unique, String const& list) {

@@ -35,10 +35,10 @@
 //   </BaseObjectData>
 //
 // A check's text is made a check by the kernel's expression compiler;
-// without one its creation is refused. The catalog keeps no analyzer or
-// language of a full-text index: both are written empty. Loading an FtsIndex
-// is refused with xFeatureError, after its fields are checked: the kernel
-// has no full-text engine to make the index with. The dumped RecID of each
+// without one its creation is refused. Loading an FtsIndex makes the index
+// over the named fields through the installed full-text engine (an empty
+// analyzer or language takes the default); without an engine its creation
+// is refused with xFeatureError. The dumped RecID of each
 // record is kept with the record the load made of it, so that the pairs of
 // the table's stores come back to their records.
 #pragma once
@@ -77,7 +77,7 @@ class Dumpable_XML_Table final : public Dumpable_XML {
   void WriteCompoundIndexes(Dumper_XML& dumper, Table const& table);
   void WriteFullTextIndexes(Dumper_XML& dumper);
   void WriteKeyValues(Dumper_XML& dumper, bool data);
-  void CheckFullTextIndex(XmlAttributes const& attributes, std::u16string_view name);
+  void CreateFullTextIndex(XmlAttributes const& attributes, std::u16string_view name);
   void CreateCheckConstraint(String const& name, String const& level, String const& text);
   void CreateCompoundIndex(String const& name, String const& unique, String const& list);
   void WriteRecord(Dumper_XML& dumper);

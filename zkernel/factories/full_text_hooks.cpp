@@ -1,89 +1,110 @@
 #include "zkernel/factories/full_text_hooks.h"
 
-#include <algorithm>
 #include <exception>
+#include <vector>
 
+#include "zkernel/fulltext/fts_catalog.h"
+#include "zkernel/fulltext/fts_embedded_store.h"
+#include "zkernel/fulltext/fts_extension.h"
+#include "zkernel/fulltext/fts_manager.h"
+#include "zkernel/fulltext/fts_table_hooks.h"
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
 
-void RebuildWithFreshMaintainer(I_TableFullText& table) {
-  std::unique_ptr<I_FullTextMaintainer> maintainer = table.MakeMaintainer();
-  if (maintainer) maintainer->RebuildAll();
+I_TableEx* KernelOf(I_Table* table) {
+  return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 
-I_TableFullText* FullTextOf(I_Table* table) {
-  return dynamic_cast<I_TableFullText*>(table);
+// A statement's manager rebuilds every index; without an engine the
+// indexes keep their marks for the first use with one.
+void RebuildWithFreshManager(I_TableEx& table) {
+  if (!GetFtsExtension()) {
+    MarkTableFtsIndexesDirty(table.get_TableStorage());
+    return;
+  }
+  FtsManager manager{smart_ptr<I_TableEx>(&table)};
+  manager.RebuildAllIndexes();
+}
+
+// Clears the table's whole store; a store that cannot be opened or cleared
+// is the drop's own error.
+void ClearWholeStore(smart_ptr<I_Storage> const& storage) {
+  bool cleared = false;
+  try {
+    cleared = FtsEmbeddedStore(storage, "").Clear();
+  } catch (xException const&) {
+    cleared = false;
+  }
+  if (!cleared) throw xIndexError(ERR_INDEX_FTS_FAILED_TO_FROP_STORAGE);
 }
 
 }  // namespace
 
-void RebuildTableFullText(I_TableFullText& table) {
-  if (!table.get_HasFullTextIndexes()) return;
-  table.DiscardMaintainer();
-  RebuildWithFreshMaintainer(table);
-}
-
-void ResetAndRebuildTableFullText(I_TableFullText& table) {
-  if (!table.get_HasFullTextIndexes()) return;
-  table.DiscardMaintainer();
-  const std::vector<FullTextCatalogEntry> entries = table.ReadCatalog();
-  if (!entries.empty()) table.RegisterDefinitions(entries);
-  RebuildWithFreshMaintainer(table);
-}
-
-void DropFieldFullText(I_TableFullText& table, uint16_t fieldId) {
-  table.DiscardMaintainer();
-  for (FullTextCatalogEntry const& entry : table.ReadCatalog()) {
-    if (std::find(entry.mFieldIds.begin(), entry.mFieldIds.end(), fieldId) == entry.mFieldIds.end()) continue;
-    table.ClearIndexStore(entry);
-    table.RemoveCatalogEntry(entry);
-  }
-  table.put_HasFullTextIndexes(std::nullopt);
-}
-
-void DropTableFullText(I_TableFullText& table) {
-  table.DiscardMaintainer();
-  if (!table.ClearTableStore()) throw xIndexError(ERR_INDEX_FTS_FAILED_TO_FROP_STORAGE);
-  table.put_HasFullTextIndexes(false);
-}
-
 void RebuildTableFullText(I_Table* table) {
-  if (I_TableFullText* fullText = FullTextOf(table)) RebuildTableFullText(*fullText);
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel || !kernel->Fts_HasIndexes()) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  RebuildWithFreshManager(*kernel);
 }
 
 void ResetAndRebuildTableFullText(I_Table* table) {
-  if (I_TableFullText* fullText = FullTextOf(table)) ResetAndRebuildTableFullText(*fullText);
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel || !kernel->Fts_HasIndexes()) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  FtsCatalog const catalog(kernel->get_TableStorage());
+  std::vector<FtsCatalog::Definition> const definitions = catalog.LoadEntries();
+  if (!definitions.empty()) catalog.SaveEntries(definitions);
+  RebuildWithFreshManager(*kernel);
 }
 
 void DropFieldFullText(I_Table* table, uint16_t fieldId) {
-  if (I_TableFullText* fullText = FullTextOf(table)) DropFieldFullText(*fullText, fieldId);
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) DropFtsIndexesOfField(storage, fieldId);
+  kernel->Fts_InvalidateIndexCache(nullptr);
 }
 
 void DropTableFullText(I_Table* table) {
-  if (I_TableFullText* fullText = FullTextOf(table)) DropTableFullText(*fullText);
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) ClearWholeStore(storage);
+  kernel->Fts_SetIndexCache(false, nullptr);
+}
+
+void ClearFtsIndexes(I_Table* table) {
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  smart_ptr<I_Storage> storage = kernel->get_TableStorage();
+  if (!storage) return;
+  FtsCatalog const catalog(storage);
+  // Read before the store goes: the definitions come back, to be rebuilt.
+  std::vector<FtsCatalog::Definition> definitions = catalog.LoadEntries();
+  ClearWholeStore(storage);
+  for (FtsCatalog::Definition& definition : definitions) definition.needsRebuild = true;
+  if (!definitions.empty()) catalog.SaveEntries(definitions);
+  kernel->Fts_SetIndexCache(!definitions.empty(), nullptr);
 }
 
 void FlushTableFullText(I_Table* table) {
-  I_TableFullText* fullText = FullTextOf(table);
-  if (!fullText || !fullText->get_HasFullTextIndexes()) return;
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel || !kernel->Fts_HasMaintenanceManager()) return;
   try {
-    fullText->FlushMaintainer();
+    kernel->Fts_GetMaintenanceManager()->FlushAll();
   } catch (xException const&) {
-    fullText->DiscardMaintainer();
+    kernel->Fts_ResetMaintenanceManager(nullptr);
     throw;
   } catch (std::exception const& error) {
-    // What the maintainer held is unknown now: the next use builds a fresh one.
-    fullText->DiscardMaintainer();
+    // What the manager held is unknown now: the next change makes a new one.
+    kernel->Fts_ResetMaintenanceManager(nullptr);
     throw xInternalError(ERR_INTERNAL_ERROR, error.what());
   }
-}
-
-void TellFullTextOfRecordChange(I_Table* table, uint32_t recID, EFullTextChange change) {
-  I_TableFullText* fullText = FullTextOf(table);
-  if (fullText && fullText->get_HasFullTextIndexes()) fullText->QueueRecordChange(recID, change);
 }
 
 }  // namespace tqr

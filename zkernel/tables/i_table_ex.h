@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 #include "zkernel/files/record_locks.h"
 #include "zkernel/tables/i_record.h"
@@ -24,10 +25,12 @@
 
 namespace tqr {
 
+class FtsManager;
 class I_DatabaseEx;
 class I_FieldEx;
 class Record_Imp;
 class Statistics;
+struct FtsManifestState;
 
 // The table's field identifiers: a 16-bit counter that hands out its value
 // and steps on. 0xFFFF is never handed out: from there on the counter
@@ -274,6 +277,30 @@ class I_TableEx : public I_Table {
   // The field shares the table's key from now on (nothing for a field
   // without an encryption face).
   virtual void PassEncryptionToField(I_Field* /*field*/) {}
+
+  // ---- full-text (zkernel/fulltext/fts_table_hooks.h). `keep` names the
+  // manager doing the work, which a reset leaves in place. A table that
+  // keeps no store of its own answers as below: no store state, no indexes
+  // and no manager, and the cache and reset operations do nothing.
+  // The state of the table's embedded full-text store, made on first use.
+  virtual FtsManifestState* Fts_GetManifestState() { return nullptr; }
+  // Whether the table's full-text catalog lists an index; cached.
+  virtual bool Fts_HasIndexes() { return false; }
+  // The table's own full-text manager, made on first use with its indexes.
+  virtual std::shared_ptr<FtsManager> Fts_GetMaintenanceManager() {
+    throw std::logic_error("Fts_GetMaintenanceManager not supported");
+  }
+  virtual bool Fts_HasMaintenanceManager() const { return false; }
+  // A reset of the manager (as below), then the cached answer is unknown.
+  virtual void Fts_InvalidateIndexCache(FtsManager const* /*keep*/) {}
+  // A reset of the manager, then the cached answer is `value`.
+  virtual void Fts_SetIndexCache(bool /*value*/, FtsManager const* /*keep*/) {}
+  // The table's own manager, unless it is `keep`, is flushed (its errors
+  // ignored) and let go.
+  virtual void Fts_ResetMaintenanceManager(FtsManager const* /*keep*/) {}
+  // The storage closes: the manager goes as in a reset, the store's files
+  // close and its state is forgotten, to be read again on next use.
+  virtual void Fts_ReleaseStore() {}
 };
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_table_hooks.h"
 #include "zkernel/header/version_probes.h"
 #include "zkernel/sorting/field_sort_source.h"
 #include "zkernel/storage/indirect_storage.h"
@@ -42,6 +43,8 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
 
 Table::~Table() {
   StGlobalEngineLock lock;
+  // The full-text manager hands its queue over while the table is whole.
+  mFullText.reset();
   // The fields hold the record buffer, not the table: nothing of the table
   // is reached through them once it is gone.
   mCalculated.clear();
@@ -294,6 +297,7 @@ void Table::OnDatabaseDestroy() {
   // files go with it, and so does the storage over them: a table held
   // longer answers as one without records and refuses every change as one
   // whose storage is not open.
+  Fts_ReleaseStore();
   mStorage = nullptr;
   put_OwnerParent(nullptr);
   if (I_EncryptableEx* parent = get_EncryptionParent()) {

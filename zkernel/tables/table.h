@@ -26,6 +26,7 @@
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/context/rec_id_value.h"
 #include "zkernel/database/database_dump.h"
+#include "zkernel/fulltext/fts_catalog.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/names/hash_map.h"
 #include "zkernel/reporting/statistics.h"
@@ -55,8 +56,8 @@
 namespace tqr {
 
 class ConstraintNames;
-struct FullTextCatalogEntry;
 class Field_Imp;
+class FtsTableSide;
 class I_DatabaseEx;
 class I_FieldEx;
 class Index_Imp;
@@ -291,6 +292,17 @@ class Table : private TableDestructionLock,
   // Releases what the table keeps of its database.
   void OnDatabaseDestroy() override;
 
+  // ---- full-text (table_full_text.cpp): the store state, the cached
+  // answer and the own manager live in the table's FtsTableSide.
+  FtsManifestState* Fts_GetManifestState() override;
+  bool Fts_HasIndexes() override;
+  std::shared_ptr<FtsManager> Fts_GetMaintenanceManager() override;
+  bool Fts_HasMaintenanceManager() const override;
+  void Fts_InvalidateIndexCache(FtsManager const* keep) override;
+  void Fts_SetIndexCache(bool value, FtsManager const* keep) override;
+  void Fts_ResetMaintenanceManager(FtsManager const* keep) override;
+  void Fts_ReleaseStore() override;
+
   // ---- fields
   // Types 28 and 29 make the system fields; every other field is a user
   // field appended behind the others.
@@ -399,9 +411,10 @@ class Table : private TableDestructionLock,
   // changes; the others are thrown out and rebuilt when it is switched on.
   bool get_IndexChanges() const { return mIndexChanges; }
   void put_IndexChanges(bool on);
-  // Indexed fields (compound indexes are not counted).
+  // Indexed fields and full-text indexes (compound indexes are not counted).
   uint32_t get_IndexCount() const;
-  // Bytes of the compound indexes and of the fields' indexes.
+  // Bytes of the compound indexes, of the fields' indexes and of the
+  // full-text indexes' files.
   uint64_t get_IndexesSize() const;
 
   // Compound indexes in their list order, positions from 1.
@@ -572,6 +585,9 @@ class Table : private TableDestructionLock,
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;
   mutable Table_Statistics mStatistics;
+  // Made on first use; goes first when the table does.
+  std::unique_ptr<FtsTableSide> mFullText;
+  FtsTableSide& FullText();
 
   // ---- constraints
   void CheckConstraintName(I_Constraint& constraint) const;
@@ -702,24 +718,15 @@ class Table : private TableDestructionLock,
   bool DiagnoseTableHeader() { return DiagnoseTableHeader(nullptr); }
   bool DiagnoseLinks() { return DiagnoseLinks(nullptr, kVerbose_None); }
   bool DiagnoseIndexes() { return DiagnoseIndexes(nullptr, kVerbose_None, nullptr); }
-  // The check of a table's full-text indexes, which the full-text search
-  // installs; without one a table has no full-text index to check. `explain`
-  // is the table's EXPLAIN entry (null without a tree): the check opens one
-  // "Table.FtsIndex" entry below it for each index it checks.
-  using FtsDiagnose =
-      std::function<bool(Table& table, I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain)>;
-  // Answers the check it replaces.
-  static FtsDiagnose SetFtsDiagnose(FtsDiagnose check);
-  // One index of the table's full-text catalog, as the installed check runs
-  // it for each index: the table's own checks (no later index of the
-  // catalog covers byte for byte the same fields; every field exists and
-  // holds text), then `storeChecks` (the search's own: the analyzer policy
-  // and the index's files), framed in the report by a header and a verdict
-  // and in the EXPLAIN tree by a "Table.FtsIndex" entry below `explain`.
-  // Every check runs; the answer is whether all passed.
-  bool DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, size_t position, I_OStream* stream,
-                        EVerboseLevel verbosity, Node_Explain* explain,
-                        std::function<bool()> const& storeChecks);
+  // One index of the table's full-text definitions (as its catalog lists
+  // them): no later definition covers byte for byte the same fields, the
+  // installed engine accepts its analyzer policy (without an engine this
+  // passes), every field exists and holds text, and its files are found
+  // while the table has records; framed in the report by a header and a
+  // verdict and in the EXPLAIN tree by a "Table.FtsIndex" entry below
+  // `explain`. Every check runs; the answer is whether all passed.
+  bool DiagnoseFtsIndex(std::vector<FtsCatalog::Definition> const& definitions, size_t position,
+                        I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain);
 
  private:
   bool DiagnoseTableHeader(I_OStream* stream);

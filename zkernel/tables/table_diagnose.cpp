@@ -11,8 +11,11 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/expressions/node_explain.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_catalog.h"
+#include "zkernel/fulltext/fts_embedded_store.h"
+#include "zkernel/fulltext/fts_extension.h"
+#include "zkernel/fulltext/fts_identifiers.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/links/link_faces.h"
@@ -39,11 +42,6 @@ constexpr int32_t kTableSection = 2;
 String const& DiagnoseAction() {
   static String const action(u"Diagnose");
   return action;
-}
-
-Table::FtsDiagnose& FtsCheck() {
-  static Table::FtsDiagnose check;
-  return check;
 }
 
 void Put(I_OStream* stream, String const& text) {
@@ -98,11 +96,6 @@ std::vector<uint32_t> IdsOf(I_Set const* set) {
 }
 
 }  // namespace
-
-Table::FtsDiagnose Table::SetFtsDiagnose(FtsDiagnose check) {
-  StGlobalEngineLock lock;
-  return std::exchange(FtsCheck(), std::move(check));
-}
 
 bool Table::Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity) {
   StGlobalEngineLock lock;
@@ -353,38 +346,52 @@ bool Table::DiagnoseCompoundIndexes(I_OStream* stream, EVerboseLevel verbosity, 
   return sound;
 }
 
-bool Table::DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, size_t position,
-                             I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain,
-                             std::function<bool()> const& storeChecks) {
-  if (position >= catalog.size())
+bool Table::DiagnoseFtsIndex(std::vector<FtsCatalog::Definition> const& definitions, size_t position,
+                             I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
+  if (position >= definitions.size())
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Table::DiagnoseFtsIndex");
-  FullTextCatalogEntry const& entry = catalog[position];
-  StExplainStep const step(explain, String(u"Table.FtsIndex"), entry.mName, DiagnoseAction());
+  FtsCatalog::Definition const& definition = definitions[position];
+  String const name = FtsTextOfUtf8(definition.name);
+  StExplainStep const step(explain, String(u"Table.FtsIndex"), name, DiagnoseAction());
   bool const open = Prints(stream, verbosity, kVerbose_Low);
   bool const prints = Prints(stream, verbosity, kVerbose_Normal);
   auto lead = [&] {
     stream->put("FTS Index: ");
-    Put(stream, entry.mName);
+    Put(stream, name);
   };
   if (open) {
     stream->put("==========> FTS Index: ");
-    Put(stream, entry.mName);
+    Put(stream, name);
     stream->put("\n");
   }
   bool sound = true;
   // The first later index over the same fields, in the same order.
-  for (size_t later = position + 1; later < catalog.size(); ++later) {
-    if (catalog[later].mFieldIds != entry.mFieldIds) continue;
+  for (size_t later = position + 1; later < definitions.size(); ++later) {
+    if (definitions[later].fieldIds != definition.fieldIds) continue;
     sound = false;
     if (prints) {
       lead();
       stream->put(". Duplicate field set with FTS index ");
-      Put(stream, catalog[later].mName);
+      Put(stream, FtsTextOfUtf8(definitions[later].name));
       stream->put(".\n");
     }
     break;
   }
-  for (uint16_t id : entry.mFieldIds) {
+  // The engine, when one is installed, must accept the analyzer policy.
+  if (smart_ptr<I_FtsExtension> engine = GetFtsExtension()) {
+    try {
+      engine->NormalizeAnalyzerPolicy(FtsAnalyzerPolicy{definition.analyzer, definition.language});
+    } catch (std::exception const& error) {
+      sound = false;
+      if (prints) {
+        lead();
+        stream->put(". Invalid analyzer policy: ");
+        Put(stream, String(error.what(), -1, "UTF-8"));
+        stream->put(".\n");
+      }
+    }
+  }
+  for (uint16_t id : definition.fieldIds) {
     I_Field* field = FindFieldByID(id);
     if (!field) {
       sound = false;
@@ -395,7 +402,7 @@ bool Table::DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, s
       continue;
     }
     uint32_t const type = field->get_Type();
-    if (type == kTypeString || type == kTypeVarChar || type == kTypeText) continue;
+    if (IsFtsTextFieldType(type)) continue;
     sound = false;
     if (prints) {
       lead();
@@ -406,11 +413,35 @@ bool Table::DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, s
       stream->put("; FTS supports only String, VarChar, and Text fields.\n");
     }
   }
-  if (storeChecks) sound = storeChecks() && sound;
+  // The index's files, which a table with records must have.
+  try {
+    uint32_t files = 0;
+    FtsEmbeddedStore(mStorage, MakeFtsStorageNamespace(definition.storageId))
+        .Visit([&files](std::string const&) {
+          ++files;
+          return true;
+        });
+    if (files == 0 && get_RecordCount() != 0) {
+      sound = false;
+      if (prints) {
+        lead();
+        stream->put(". Physical FTS files are not found.\n");
+      }
+    }
+  } catch (std::exception const& error) {
+    sound = false;
+    if (prints) {
+      lead();
+      stream->put(". Embedded files cannot be read: ");
+      auto const* kernel = dynamic_cast<xException const*>(&error);
+      Put(stream, kernel ? kernel->get_ErrorString() : String(error.what(), -1, "UTF-8"));
+      stream->put("\n");
+    }
+  }
   if (open) {
     stream->put(sound ? "All right! " : "Problems found! ");
     stream->put("( FTS Index: ");
-    Put(stream, entry.mName);
+    Put(stream, name);
     stream->put(" )\n\n");
   }
   return sound;
@@ -418,8 +449,35 @@ bool Table::DiagnoseFtsIndex(std::vector<FullTextCatalogEntry> const& catalog, s
 
 bool Table::DiagnoseFtsIndexes(I_OStream* stream, EVerboseLevel verbosity, Node_Explain* explain) {
   if (!mStorage) return true;
-  FtsDiagnose const& check = FtsCheck();
-  return !check || check(*this, stream, verbosity, explain);
+  bool const prints = Prints(stream, verbosity, kVerbose_Normal);
+  std::string manifest;
+  if (!FtsEmbeddedStore::DiagnoseManifest(mStorage, manifest, verbosity)) {
+    if (prints) Put(stream, FtsTextOfUtf8(manifest));
+    return false;
+  }
+  std::vector<FtsCatalog::Definition> definitions;
+  String problem;
+  try {
+    definitions = FtsCatalog(mStorage).LoadEntries();
+  } catch (xException const& error) {
+    problem = error.get_ErrorString();
+  } catch (std::exception const& error) {
+    problem = String(error.what(), -1, "UTF-8");
+  }
+  if (!problem.isEmpty()) {
+    if (prints) {
+      stream->put("FTS catalog for table ");
+      Put(stream, mName);
+      stream->put(" cannot be read: ");
+      Put(stream, problem);
+      stream->put("\n");
+    }
+    return false;
+  }
+  bool sound = true;
+  for (size_t position = 0; position < definitions.size(); ++position)
+    sound = DiagnoseFtsIndex(definitions, position, stream, verbosity, explain) && sound;
+  return sound;
 }
 
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_identifiers.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/storage/table_storage.h"
 #include "zkernel/tables/table.h"
@@ -302,6 +303,8 @@ void Table::DropField(smart_ptr<I_Field> field) {
   }
   WarnAffectedConsumers(reason);
   RemoveConstraintsOfField(field.get());
+  // The full-text indexes over the field go with it.
+  DropFieldFullText(static_cast<I_TableEx*>(this), field->get_ID());
 
   // A pointer field is also a link of the database, which goes with it.
   if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
@@ -394,8 +397,13 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   MoveFieldData(*converted, *field);
   RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
   uint16_t const id = field->get_ID();
-  // A full-text index reads the old field's text, which is gone.
-  DropFieldFullText(static_cast<I_TableEx*>(this), id);
+  // A full-text index reads text: a field that no longer holds any leaves
+  // the indexes over it. The table's manager holds the old field: it goes
+  // either way.
+  if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
+    DropFieldFullText(static_cast<I_TableEx*>(this), id);
+  else
+    Fts_ResetMaintenanceManager(nullptr);
   mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
   if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
     if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())

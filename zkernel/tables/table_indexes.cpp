@@ -21,6 +21,8 @@
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_store_diagnosis.h"
+#include "zkernel/fulltext/fts_table_hooks.h"
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/names/name_checks.h"
@@ -357,14 +359,25 @@ void Table::put_IndexChanges(bool on) {
     else
       storage->DeleteIndex();
   }
-  // The full-text indexes missed the changes made while they were off.
-  if (on) RebuildTableFullText(static_cast<I_TableEx*>(this));
+  if (on) {
+    // The full-text indexes missed the changes made while they were off.
+    RebuildTableFullText(static_cast<I_TableEx*>(this));
+  } else {
+    // What the manager holds goes to the engine; the rest waits, marked,
+    // for the rebuild that switching on makes.
+    Fts_ResetMaintenanceManager(nullptr);
+    MarkFtsIndexesDirtyNoThrow(static_cast<I_TableEx&>(*this), 0);
+  }
 }
 
 uint32_t Table::get_IndexCount() const {
   uint32_t count = 0;
   for (uint16_t i = 1; i <= get_FieldCount(); ++i)
     if (I_Field* field = get_FieldPtr(i); field && field->get_Indexed()) ++count;
+  if (mStorage) {
+    StGlobalEngineLock lock;
+    count += static_cast<uint32_t>(FtsCatalog(mStorage).LoadEntries().size());
+  }
   return count;
 }
 
@@ -377,7 +390,7 @@ uint64_t Table::get_IndexesSize() const {
     smart_ptr<I_FldStorage> storage = field && field->get_Indexed() ? field->get_Storage() : nullptr;
     if (I_Index* index = storage ? storage->get_Index(false) : nullptr) size += index->get_Size();
   }
-  return size;
+  return size + GetFtsEmbeddedFileSize(mStorage);
 }
 
 // ---- compound indexes

@@ -4,6 +4,7 @@
 // table's own steps.
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_storable.h"
@@ -57,6 +58,7 @@ void Table::Reindex() {
     for (uint16_t i = 1; i <= get_FieldCount(); ++i)
       if (I_Field* field = get_FieldPtr(i)) field->Reindex();
     ReindexCompoundIndexes();
+    RebuildTableFullText(static_cast<I_TableEx*>(this));
     return;
   }
   // Without the key the values cannot be read: the indexes go, to be

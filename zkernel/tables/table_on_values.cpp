@@ -1,7 +1,6 @@
 #include "zkernel/tables/table_on_values.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/evaluate_node.h"
@@ -317,10 +316,6 @@ void TableOnValues_imp::DropKeyValue(smart_ptr<I_KeyValue>) {
 
 void TableOnValues_imp::Truncate() {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for table-on-values");
-}
-
-smart_ptr<I_Unknown> TableOnValues_imp::Fts_GetMaintenanceManager() {
-  throw std::logic_error("Fts_GetMaintenanceManager not supported");
 }
 
 // ---- record locks

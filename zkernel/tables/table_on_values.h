@@ -126,9 +126,8 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   uint32_t get_RecordLockKind(uint32_t record) override;
   bool get_HasRecordLocks() override;
 
-  // The full-text maintenance of a table: in-memory tables have none and
-  // refuse the question (std::logic_error).
-  smart_ptr<I_Unknown> Fts_GetMaintenanceManager();
+  // Full-text: in-memory tables keep no store; the face's answers hold (no
+  // state, no indexes, and a refused question for the manager).
 
   // Table settings and maintenance that mean nothing for rows in memory:
   // settings read as their defaults, and nothing happens.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "zkernel/database/i_database_ex.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/field_rename_texts.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_table_hooks.h"
 #include "zkernel/names/name_checks.h"
 #include "zkernel/storage/indirect_storage.h"
 #include "zkernel/storage/table_storage.h"
@@ -349,7 +349,7 @@ uint32_t Table::AddRecordNoTriggers() {
   }
   SelectClientLastAdded().mLastRecID = recID;
   if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
-  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kAdd));
+  TellFullText(recID, kFtsChange_Add);
   return recID;
 }
 
@@ -410,7 +410,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
     throw;
   }
   mRecord->put_RecID(previous);
-  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kUpdate));
+  TellFullText(recID, kFtsChange_Update);
   if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true)) {
     ReadyFieldsForRowTrigger(recID);
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
@@ -487,7 +487,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   field->put_IsDirty(false);
   restoreMarks();
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
-  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kUpdate));
+  TellFullText(recID, kFtsChange_Update);
 }
 
 // ---- deleting
@@ -519,7 +519,7 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   }
   TrimLockWords();
   DeleteRecordKeyValues(recID);
-  TellFullText(recID, static_cast<uint8_t>(EFullTextChange::kDelete));
+  TellFullText(recID, kFtsChange_Delete);
   return next;
 }
 

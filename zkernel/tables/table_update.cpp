@@ -64,13 +64,6 @@ void Table::ReadyFieldsForRowTrigger(uint32_t recID) {
     if (I_FieldEx* field = FieldEx(i); field && !field->get_IsDirty()) field->ReadValue(recID);
 }
 
-void Table::TellFullText(uint32_t recID, uint8_t change) {
-  // With index changes off the full-text indexes are rebuilt when they are
-  // switched on again.
-  if (!mIndexChanges) return;
-  TellFullTextOfRecordChange(static_cast<I_TableEx*>(this), recID, static_cast<EFullTextChange>(change));
-}
-
 // ---- the set-wise update
 
 void Table::CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
@@ -209,6 +202,9 @@ void Table::Truncate() {
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with this key-value store");
     keyValues.push_back(keyValueStorage);
   }
+  // A full-text catalog that cannot be read refuses too: its definitions
+  // must come back after the emptying.
+  FtsCatalog(mStorage).LoadEntries();
 
   // The indexes go with the files: which fields had one, made with which
   // option, is asked first; the new index is made with the same option.
@@ -223,8 +219,9 @@ void Table::Truncate() {
     keyValue->ThrowOut();
     keyValue->Create();
   }
-  // The records' files go with every field's values, long values and index.
-  DropTableFullText(static_cast<I_TableEx*>(this));
+  // The full-text indexes are emptied and keep their definitions; the
+  // records' files go with every field's values, long values and index.
+  ClearFtsIndexes(static_cast<I_TableEx*>(this));
   storage->DropFiles();
   storage->Create();
   TrimLockWords();
@@ -246,15 +243,8 @@ void Table::Flush() {
   StGlobalEngineLock lock;
   if (mStorage) mStorage->Flush();
   if (DbStorage* storage = get_DbStorage()) storage->Flush();
-  if (auto* fullText = dynamic_cast<I_TableFullText*>(static_cast<I_TableEx*>(this));
-      fullText && fullText->get_HasFullTextIndexes()) {
-    try {
-      // Flushes the queued changes and lets the manager go.
-      fullText->DiscardMaintainer();
-    } catch (std::exception const& error) {
-      throw xInternalError(ERR_INTERNAL_ERROR, error.what());
-    }
-  }
+  // The queued full-text changes go to the engine after the storages.
+  FlushTableFullText(static_cast<I_TableEx*>(this));
   mStatistics.Increment(Table_Statistics::kFlush);
 }
 

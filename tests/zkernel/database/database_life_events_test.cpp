@@ -9,8 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,6 @@
 #include "zkernel/database/database.h"
 #include "zkernel/database/database_engines.h"
 #include "zkernel/database/database_open.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zkernel/tables/table.h"
@@ -274,69 +271,6 @@ TEST(DatabaseLifeEvents, CompactGivesBackWhatTheTablesOwnFilesNoLongerHold) {
   back.resize(blob.ReadData(back.data(), static_cast<uint32_t>(back.size())));
   EXPECT_EQ(back, std::string(20000, 'a'));
   EXPECT_TRUE(database->get_Storage()->Diagnose(nullptr, kVerbose_None));
-  database->Close();
-}
-
-// A table with full-text indexes whose maintainer's flush fails as told.
-class FullTextTable final : public Table, public I_TableFullText {
- public:
-  FullTextTable(I_DatabaseEx* database, int32_t id)
-      : Table(database, String(u"ft"), id, kTableStorage_Separate) {}
-  bool get_HasFullTextIndexes() override { return mHasIndexes; }
-  void put_HasFullTextIndexes(std::optional<bool> known) override { mHasIndexes = known.value_or(false); }
-  void DiscardMaintainer() override { mLog.push_back("discard"); }
-  void FlushMaintainer() override {
-    mLog.push_back("flush");
-    if (mFailure == 1) throw std::runtime_error("disk full in the text engine");
-    if (mFailure == 2) throw xDBError(ERR_DB_ERROR, "engine error");
-  }
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override { return nullptr; }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return {}; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const&) override {}
-  void ClearIndexStore(FullTextCatalogEntry const&) override {}
-  void RemoveCatalogEntry(FullTextCatalogEntry const&) override {}
-  bool ClearTableStore() override { return true; }
-
-  bool mHasIndexes = true;
-  int mFailure = 0;
-  std::vector<std::string> mLog;
-};
-
-TEST(DatabaseLifeEvents, FlushWritesTheFullTextMaintainersAndTypesTheirFailures) {
-  test::TempFolder folder;
-  smart_ptr<Database> database = OnDisk(folder / "fts.zdb");
-  database->Create();
-  smart_ptr<FullTextTable> table(new FullTextTable(database.get(), database->GetNextTableID(true)));
-  database->AddTable(smart_ptr<I_Table>(static_cast<Table*>(table.get())), false);
-  struct Case {
-    char const* name;
-    bool hasIndexes;
-    int failure;
-    uint32_t code;
-    std::vector<std::string> log;
-  };
-  Case const cases[] = {{"no full-text index", false, 0, 0, {}},
-                        {"a sound flush", true, 0, 0, {"flush"}},
-                        {"another library fails", true, 1, ERR_INTERNAL_ERROR, {"flush", "discard"}},
-                        {"an engine error", true, 2, ERR_DB_ERROR, {"flush", "discard"}}};
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    table->mHasIndexes = c.hasIndexes;
-    table->mFailure = c.failure;
-    table->mLog.clear();
-    try {
-      database->Flush();
-      EXPECT_EQ(c.code, 0u);
-    } catch (xException const& error) {
-      EXPECT_EQ(error.get_ErrorCode(), c.code);
-      if (c.failure == 1) {
-        EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "disk full in the text engine");
-      }
-    }
-    EXPECT_EQ(table->mLog, c.log);
-  }
-  table->mFailure = 0;
-  database->RemoveTable(static_cast<Table*>(table.get()));
   database->Close();
 }
 

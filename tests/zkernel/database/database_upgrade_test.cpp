@@ -6,7 +6,6 @@
 
 #include "database_on_disk.h"
 #include "format_version.h"
-#include "zkernel/database/database_engines.h"
 
 namespace tqr {
 namespace {
@@ -300,53 +299,6 @@ TEST_P(DatabaseUpgrade, AFileOlderThan624NamesItsTypeRowAfterItsUpgrade) {
     again->Open();
     EXPECT_EQ(TypeRowName(*again), u"Type") << "kept by the next open";
     again->Close();
-  }
-}
-
-// The full-text engine's conversion runs in the open that converts an older
-// file, while the file still says its old version; its failure fails the
-// open and leaves the version for the next open to convert again.
-TEST_P(DatabaseUpgrade, TheFullTextEngineConvertsAnOlderFileBeforeItIsMarkedCurrent) {
-  {
-    smart_ptr<Database> database = OnDisk();
-    database->Create();
-    AddLongs(MakeTable(*database, u"kept", {u"n"}), {5});
-    database->Close();
-  }
-  std::filesystem::path const file = mFolder / "open.zdb";
-  struct EnginesInPlace {
-    DatabaseEngines saved = GetDatabaseEngines();
-    ~EnginesInPlace() { GetDatabaseEngines() = saved; }
-  } const restore;
-  std::vector<uint16_t> seen;
-  bool fail = false;
-  GetDatabaseEngines().mConvertFullText = [&](I_DatabaseEx& database) {
-    EXPECT_TRUE(database.get_Table(String(u"kept"))) << "the schema is read first";
-    seen.push_back(ReadFormatVersion(file, GetParam()));
-    if (fail) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "full-text data");
-  };
-  struct Case {
-    char const* name;
-    uint16_t version;
-    bool fail;
-    std::vector<uint16_t> seen;
-    uint32_t code;
-    uint16_t after;
-  };
-  for (Case const& c :
-       {Case{"current file", 800, false, {}, 0, 800},
-        Case{"older file, the conversion fails", 784, true, {784}, ERR_FEATURE_NOT_SUPPORTED, 784},
-        Case{"older file", 784, false, {784}, 0, 800}, Case{"converted before", 800, false, {}, 0, 800}}) {
-    SCOPED_TRACE(c.name);
-    if (c.version != 800) WriteFormatVersion(file, c.version, GetParam());
-    seen.clear();
-    fail = c.fail;
-    smart_ptr<Database> database = OnDisk();
-    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
-    EXPECT_EQ(seen, c.seen);
-    EXPECT_EQ(database->get_IsOpen(), c.code == 0);
-    if (database->get_IsOpen()) database->Close();
-    EXPECT_EQ(ReadFormatVersion(file, GetParam()), c.after);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include "dump_fixture.h"
 #include "support/error_of.h"
+#include "support/fts_test_engine.h"
+#include "zkernel/fulltext/fts_catalog.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -111,27 +113,47 @@ TEST_F(LoadTable, UnknownElementsArePassedOverWithTheirContent) {
   EXPECT_EQ(table->get_RecordCount(), 1u);
 }
 
-TEST_F(LoadTable, AFullTextIndexIsRefusedAfterItsFieldsAreChecked) {
-  // With no full-text engine an index cannot be made: refused, not dropped.
+TEST_F(LoadTable, AFullTextIndexIsMadeByTheEngineOverTheNamedFields) {
   struct Case {
     char const* element;
+    bool engine;
     uint32_t error;
   };
   for (Case const& c : std::vector<Case>{
-           {"<FtsIndex Name=\"f\" FieldCount=\"2\" Field1=\"s\" Field2=\"n\" Analyzer=\"a\" "
-            "Language=\"en\"/>",
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"words\" Language=\"en\"/>", false,
             ERR_FEATURE_NOT_SUPPORTED},
-           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"zz\" Analyzer=\"a\" Language=\"en\"/>",
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"words\" Language=\"en\"/>", true,
+            0},
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"\" Language=\"\"/>", true, 0},
+           {"<FtsIndex Name=\"f\" FieldCount=\"2\" Field1=\"s\" Field2=\"n\" Analyzer=\"icu\" "
+            "Language=\"en\"/>",
+            true, ERR_INDEX_FTS_MANAGER_FIELD_NOT_FOUND},
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"zz\" Analyzer=\"a\" Language=\"en\"/>", true,
             ERR_INTERNAL_ERROR},
-           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\"/>", ERR_XML_PARSER_ERROR},
-           {"<FtsIndex Name=\"f\" FieldCount=\"4294967295\"/>", ERR_XML_PARSER_ERROR}}) {
-    SCOPED_TRACE(c.element);
+           {"<FtsIndex Name=\"f\" FieldCount=\"1\" Field1=\"s\" Analyzer=\"a\"/>", true,
+            ERR_XML_PARSER_ERROR},
+           {"<FtsIndex Name=\"f\" FieldCount=\"4294967295\"/>", true, ERR_XML_PARSER_ERROR}}) {
+    SCOPED_TRACE(std::string(c.element) + (c.engine ? " with an engine" : " without an engine"));
+    std::optional<test::InstalledFtsEngine> engine;
+    std::optional<test::NoFtsEngine> none;
+    if (c.engine)
+      engine.emplace();
+    else
+      none.emplace();
     smart_ptr<Table> table = EveryKind(u"t");
     std::optional<xException> const error =
         Load(*table, std::string("<BaseObject><BaseObjectDesc Name=\"t\">") + c.element +
                          "</BaseObjectDesc></BaseObject>");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->get_ErrorCode(), c.error);
+    EXPECT_EQ(error ? error->get_ErrorCode() : 0u, c.error);
+    std::vector<FtsCatalog::Definition> const made = FtsCatalog(table->get_TableStorage()).LoadEntries();
+    EXPECT_EQ(made.size(), c.error == 0 ? 1u : 0u);
+    if (!made.empty()) {
+      EXPECT_EQ(made[0].name, "f");
+      EXPECT_EQ(made[0].fieldIds, std::vector<uint16_t>{table->get_FieldByName(String(u"s"))->get_ID()});
+      bool const given = std::string(c.element).find("words") != std::string::npos;
+      EXPECT_EQ(made[0].analyzer, given ? "words" : "icu");
+      EXPECT_EQ(made[0].language, given ? "en" : "root");
+    }
     mDatabase->DropTable(smart_ptr<I_Table>(table.get()));
   }
 }

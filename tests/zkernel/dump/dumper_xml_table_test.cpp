@@ -12,14 +12,15 @@
 
 #include "dump_fixture.h"
 #include "support/error_of.h"
+#include "support/fts_test_engine.h"
 #include "support/test_field_methods.h"
 #include "zkernel/cache/make_file_iterator.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/dump/dumpable_xml_custom_property.h"
 #include "zkernel/dump/dumpable_xml_table.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/table_expression.h"
+#include "zkernel/fulltext/fts_catalog.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
@@ -573,36 +574,19 @@ TEST_F(DumpTable, APointerFieldCarriesItsDeletionRule) {
   EXPECT_EQ(loaded->get_Target().get(), static_cast<I_Table*>(target.get()));
 }
 
-// A table whose full-text catalog lists the given entries.
-class FullTextTable final : public Table, public I_TableFullText {
- public:
-  using Table::Table;
-  bool get_HasFullTextIndexes() override { return !mEntries.empty(); }
-  void put_HasFullTextIndexes(std::optional<bool>) override {}
-  void DiscardMaintainer() override {}
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override { return nullptr; }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return mEntries; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const&) override {}
-  void ClearIndexStore(FullTextCatalogEntry const&) override {}
-  void RemoveCatalogEntry(FullTextCatalogEntry const&) override {}
-  bool ClearTableStore() override { return true; }
-
-  std::vector<FullTextCatalogEntry> mEntries;
-};
-
 TEST_F(DumpTable, FullTextIndexesOfTheCatalogAreWrittenWithTheirFields) {
-  smart_ptr<FullTextTable> table(new FullTextTable(nullptr, String(u"words"), 1, kTableStorage_Separate));
+  smart_ptr<Table> table(new Table(nullptr, String(u"words"), 1, kTableStorage_Separate));
   table->CreateField(String(u"a&b"), kTypeVarChar, kFieldFlagNullable, test::Options({test::MaxLen(10)}));
   table->CreateField(String(u"c"), kTypeText, kFieldFlagNullable, nullptr);
   table->get_TableStorage()->Create();
   uint16_t const first = table->get_Field(1)->get_ID();
   uint16_t const second = table->get_Field(2)->get_ID();
-  // An entry without a name, one whose fields are all gone and a field id
-  // that names no field are passed over.
-  table->mEntries = {{String(u"both<"), {first, 999, second}, 1},
-                     {String(), {first}, 2},
-                     {String(u"gone"), {999}, 3},
-                     {String(u"one"), {second}, 4}};
+  // An index whose fields are all gone and a field id that names no field
+  // are passed over.
+  FtsCatalog(table->get_TableStorage())
+      .SaveEntries({FtsCatalog::Definition{1, {first, 999, second}, false, "words", "en", "both<"},
+                    FtsCatalog::Definition{3, {999}, false, "icu", "root", "gone"},
+                    FtsCatalog::Definition{4, {second}, true, "icu", "root", "one"}});
   smart_ptr<I_File> file(CreateFile(Location("f.xml")));
   file->Create();
   smart_ptr<I_FileIterator> out = MakeNewFileIterator(1, file);
@@ -611,19 +595,34 @@ TEST_F(DumpTable, FullTextIndexesOfTheCatalogAreWrittenWithTheirFields) {
   file->Close();
   std::string const text = FileText(Path("f.xml"));
   EXPECT_NE(
-      text.find("\t\t</FieldDesc>\n"
-                "\t\t<FtsIndex Name=\"both&lt;\" FieldCount=\"2\" Field1=\"a&amp;b\" Field2=\"c\" "
-                "Analyzer=\"\" Language=\"\">\n"
-                "\t\t</FtsIndex>\n"
-                "\t\t<FtsIndex Name=\"one\" FieldCount=\"1\" Field1=\"c\" Analyzer=\"\" Language=\"\">\n"
-                "\t\t</FtsIndex>\n"
-                "\t\t<KeyValueCount>0</KeyValueCount>\n"),
+      text.find(
+          "\t\t</FieldDesc>\n"
+          "\t\t<FtsIndex Name=\"both&lt;\" FieldCount=\"2\" Field1=\"a&amp;b\" Field2=\"c\" "
+          "Analyzer=\"words\" Language=\"en\">\n"
+          "\t\t</FtsIndex>\n"
+          "\t\t<FtsIndex Name=\"one\" FieldCount=\"1\" Field1=\"c\" Analyzer=\"icu\" Language=\"root\">\n"
+          "\t\t</FtsIndex>\n"
+          "\t\t<KeyValueCount>0</KeyValueCount>\n"),
       std::string::npos)
       << text;
-  // Read back, the index is checked and refused: there is no engine to make it.
-  smart_ptr<Table> copy = MakeTable(u"copy");
-  EXPECT_EQ(ErrorOf([&] { copy->LoadDump(Location("f.xml"), kDumpXml, "UTF-8"); }),
-            static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+  {
+    // Read back without an engine, the index is refused: nothing can make it.
+    test::NoFtsEngine const none;
+    smart_ptr<Table> copy = MakeTable(u"copy");
+    EXPECT_EQ(ErrorOf([&] { copy->LoadDump(Location("f.xml"), kDumpXml, "UTF-8"); }),
+              static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+  }
+  test::InstalledFtsEngine const engine;
+  smart_ptr<Table> copy = MakeTable(u"again");
+  copy->LoadDump(Location("f.xml"), kDumpXml, "UTF-8");
+  std::vector<FtsCatalog::Definition> const made = FtsCatalog(copy->get_TableStorage()).LoadEntries();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].name, "both<");
+  EXPECT_EQ(made[0].analyzer, "words");
+  EXPECT_EQ(made[0].language, "en");
+  EXPECT_EQ(made[0].fieldIds.size(), 2u);
+  EXPECT_EQ(made[1].name, "one");
+  EXPECT_FALSE(made[1].needsRebuild) << "made and built anew";
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
-// The full-text upkeep steps: what each asks of the table, in which order,
-// and which indexes a field conversion drops.
+// The full-text steps of the wholesale table operations, over a table with
+// full-text indexes and a test engine: each lets the table's manager go
+// first; the rebuilds use a statement's manager (and without an engine leave
+// the indexes marked); a converted field drops only the indexes over it; the
+// drop of a table's store leaves no index or fails with its own error; the
+// emptying keeps the definitions; and tables without full-text indexes, or
+// of no kernel kind, pass through untouched.
 #include "zkernel/factories/full_text_hooks.h"
 
 #include <gtest/gtest.h>
@@ -7,136 +12,120 @@
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
+#include "support/fts_table.h"
 #include "support/table_stand_in.h"
-#include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 namespace {
 
-// A table's full-text side that logs every step asked of it.
-class LoggingFullText final : public test::TableStandIn, public I_TableFullText {
- public:
-  LoggingFullText() : TableStandIn(1, nullptr, 0) {}
-
-  bool get_HasFullTextIndexes() override {
-    if (!mKnown) mKnown = !mCatalog.empty();
-    return *mKnown;
-  }
-  void put_HasFullTextIndexes(std::optional<bool> known) override {
-    mKnown = known;
-    mLog.push_back(known ? (*known ? "known:yes" : "known:no") : "unknown");
-  }
-  void DiscardMaintainer() override { mLog.push_back("discard"); }
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override {
-    mLog.push_back("make");
-    return std::make_unique<Maintainer>(mLog);
-  }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return mCatalog; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const& entries) override {
-    mLog.push_back("register:" + std::to_string(entries.size()));
-  }
-  void ClearIndexStore(FullTextCatalogEntry const& entry) override {
-    mLog.push_back(std::string("clear:") + entry.mName.getBufferUtf8());
-  }
-  void RemoveCatalogEntry(FullTextCatalogEntry const& entry) override {
-    mLog.push_back(std::string("remove:") + entry.mName.getBufferUtf8());
-    std::erase_if(mCatalog, [&](FullTextCatalogEntry const& known) { return known.mName == entry.mName; });
-  }
-  bool ClearTableStore() override {
-    mLog.push_back("clear table");
-    return mStoreClears;
-  }
-
-  std::vector<FullTextCatalogEntry> mCatalog;
-  std::optional<bool> mKnown;
-  bool mStoreClears = true;
-  std::vector<std::string> mLog;
-
- private:
-  class Maintainer final : public I_FullTextMaintainer {
-   public:
-    explicit Maintainer(std::vector<std::string>& log) : mLog(log) {}
-    ~Maintainer() override { mLog.push_back("destroy"); }
-    void RebuildAll() override { mLog.push_back("rebuild"); }
-
-   private:
-    std::vector<std::string>& mLog;
-  };
-};
-
 using Log = std::vector<std::string>;
 
-FullTextCatalogEntry Entry(const char16_t* name, std::vector<uint16_t> fields) {
-  return FullTextCatalogEntry{String(name), std::move(fields), 0};
+class FullTextHooks : public test::FtsTableTest {
+ protected:
+  std::vector<std::string> IndexNames() {
+    std::vector<std::string> names;
+    for (FtsCatalog::Definition const& definition : Catalog().LoadEntries()) names.push_back(definition.name);
+    return names;
+  }
+  I_Table* Plain() const { return static_cast<I_TableEx*>(mTable.get()); }
+
+  test::InstalledFtsEngine mEngine;
+};
+
+TEST_F(FullTextHooks, WithoutFullTextIndexesRebuildsDoNothing) {
+  Add("text");
+  RebuildTableFullText(Plain());
+  ResetAndRebuildTableFullText(Plain());
+  EXPECT_EQ(mEngine->Log(), Log{});
+  EXPECT_FALSE(FtsEmbeddedStore(Storage(), "").Exists(kFtsCatalogFileName));
 }
 
-TEST(FullTextHooks, WithoutFullTextIndexesRebuildsDoNothing) {
-  smart_ptr<LoggingFullText> table(new LoggingFullText());
-  RebuildTableFullText(*table);
-  ResetAndRebuildTableFullText(*table);
-  EXPECT_EQ(table->mLog, Log{});
+TEST_F(FullTextHooks, RebuildsLetTheTablesManagerGoAndUseAFreshOne) {
+  uint32_t const rec = Add("text");
+  CreateIndex("a", {u"title"});
+  CreateIndex("b", {u"title", u"body"});
+  Add("queued");
+  ASSERT_TRUE(mTable->Fts_HasMaintenanceManager());
+  mEngine->Log().clear();
+  RebuildTableFullText(Plain());
+  EXPECT_FALSE(mTable->Fts_HasMaintenanceManager());
+  EXPECT_EQ(mEngine->Calls("commit"), (Log{"commit 1", "commit 2"})) << "the queue went first";
+  EXPECT_EQ(mEngine->Calls("build "), (Log{"build 1", "build 2"}));
+  mEngine->Log().clear();
+  ResetAndRebuildTableFullText(Plain());
+  EXPECT_EQ(mEngine->Calls("build "), (Log{"build 1", "build 2"}));
+  EXPECT_EQ(IndexNames(), (std::vector<std::string>{"a", "b"})) << "registered again";
+  EXPECT_EQ(Indexed(1).count(rec), 1u);
 }
 
-TEST(FullTextHooks, RebuildsUseAFreshMaintainerAndDestroyIt) {
-  smart_ptr<LoggingFullText> table(new LoggingFullText());
-  table->mCatalog = {Entry(u"a", {1}), Entry(u"b", {2, 3})};
-  RebuildTableFullText(*table);
-  EXPECT_EQ(table->mLog, (Log{"discard", "make", "rebuild", "destroy"}));
-  table->mLog.clear();
-  ResetAndRebuildTableFullText(*table);
-  EXPECT_EQ(table->mLog, (Log{"discard", "register:2", "make", "rebuild", "destroy"}));
+TEST_F(FullTextHooks, WithoutAnEngineARebuildLeavesTheIndexesMarked) {
+  CreateIndex("a", {u"title"});
+  test::NoFtsEngine const none;
+  RebuildTableFullText(Plain());
+  EXPECT_TRUE(Catalog().LoadEntries().at(0).needsRebuild);
 }
 
-TEST(FullTextHooks, AConvertedFieldDropsOnlyTheIndexesOverIt) {
-  smart_ptr<LoggingFullText> table(new LoggingFullText());
-  table->mCatalog = {Entry(u"a", {1}), Entry(u"b", {2, 3}), Entry(u"c", {3}), Entry(u"d", {4})};
-  table->mKnown = true;
-  DropFieldFullText(*table, 3);
-  EXPECT_EQ(table->mLog, (Log{"discard", "clear:b", "remove:b", "clear:c", "remove:c", "unknown"}));
-  ASSERT_EQ(table->mCatalog.size(), 2u);
-  EXPECT_EQ(table->mCatalog[1].mName, String(u"d"));
-  table->mLog.clear();
-  DropFieldFullText(*table, 9);
-  EXPECT_EQ(table->mLog, (Log{"discard", "unknown"}));
+TEST_F(FullTextHooks, AConvertedFieldDropsOnlyTheIndexesOverIt) {
+  CreateIndex("a", {u"title"});
+  CreateIndex("b", {u"title", u"body"});
+  CreateIndex("c", {u"body"});
+  Add("t", "b");
+  DropFieldFullText(Plain(), IdOf(u"body"));
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"a"});
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "2").get_FileCount(), 0u);
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "3").get_FileCount(), 0u);
+  EXPECT_GT(FtsEmbeddedStore(Storage(), "1").get_FileCount(), 0u);
+  EXPECT_FALSE(mTable->Fts_HasMaintenanceManager());
+  DropFieldFullText(Plain(), 999);
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(mTable->Fts_HasIndexes()) << "read from the catalog again";
 }
 
-TEST(FullTextHooks, DroppingTheTableStoreLeavesNoIndexesOrFails) {
-  smart_ptr<LoggingFullText> table(new LoggingFullText());
-  table->mCatalog = {Entry(u"a", {1})};
-  DropTableFullText(*table);
-  EXPECT_EQ(table->mLog, (Log{"discard", "clear table", "known:no"}));
-  EXPECT_FALSE(table->get_HasFullTextIndexes()) << "known without reading the catalog";
+TEST_F(FullTextHooks, DroppingTheTableStoreLeavesNoIndexesOrFails) {
+  CreateIndex("a", {u"title"});
+  Add("t");
+  DropTableFullText(Plain());
+  EXPECT_FALSE(mTable->Fts_HasIndexes()) << "known without reading the catalog";
+  EXPECT_TRUE(Catalog().LoadEntries().empty());
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "").get_FileCount(), 0u);
 
-  table->mLog.clear();
-  table->mStoreClears = false;
-  table->mKnown = true;
+  // A store whose manifest is damaged cannot be cleared.
+  CreateIndex("b", {u"title"});
+  mTable->Fts_ReleaseStore();
+  {
+    FtsManifestState scratch;
+    scratch.mLoaded = true;
+    FtsEmbeddedStore(Storage(), "", &scratch).WriteFileData(0, std::vector<uint8_t>{'Z'});
+  }
   try {
-    DropTableFullText(*table);
+    DropTableFullText(Plain());
     ADD_FAILURE() << "reported as dropped";
   } catch (xIndexError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_INDEX_FTS_FAILED_TO_FROP_STORAGE);
   }
-  EXPECT_EQ(table->mLog, (Log{"discard", "clear table"}));
-  EXPECT_EQ(table->mKnown, std::optional<bool>(true)) << "a failed drop keeps what is known";
 }
 
-TEST(FullTextHooks, TablesReachTheStepsThroughTheirFullTextSide) {
-  smart_ptr<LoggingFullText> table(new LoggingFullText());
-  table->mCatalog = {Entry(u"a", {1})};
-  I_Table* asTable = table.get();
-  RebuildTableFullText(asTable);
-  DropFieldFullText(asTable, 1);
-  DropTableFullText(asTable);
-  EXPECT_EQ(table->mLog, (Log{"discard", "make", "rebuild", "destroy", "discard", "clear:a", "remove:a",
-                              "unknown", "discard", "clear table", "known:no"}));
+TEST_F(FullTextHooks, TheEmptyingKeepsTheDefinitionsMarked) {
+  CreateIndex("a", {u"title"});
+  Add("gone");
+  ClearFtsIndexes(Plain());
+  std::vector<FtsCatalog::Definition> const kept = Catalog().LoadEntries();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].needsRebuild);
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "1").get_FileCount(), 0u);
+  EXPECT_TRUE(mTable->Fts_HasIndexes());
+}
 
+TEST_F(FullTextHooks, TablesOfNoKernelKindPassThrough) {
   smart_ptr<test::TableStandIn> plain(new test::TableStandIn(2, nullptr, 0));
   RebuildTableFullText(plain.get());
   ResetAndRebuildTableFullText(plain.get());
   DropFieldFullText(plain.get(), 1);
   DropTableFullText(plain.get());
+  ClearFtsIndexes(plain.get());
+  FlushTableFullText(plain.get());
   DropTableFullText(static_cast<I_Table*>(nullptr));
+  EXPECT_EQ(mEngine->Log(), Log{});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The EXPLAIN entries of a table's diagnose: one for the table, with one
-// below it for each field index and compound index checked, each closed with
-// its end time and "Diagnose" however its check ends.
+// below it for each field index, compound index and full-text index checked,
+// each closed with its end time and "Diagnose" however its check ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_catalog.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table.h"
@@ -128,51 +129,26 @@ TEST(TableDiagnoseExplainTest, EntriesGoBelowTheGivenEntry) {
   EXPECT_EQ(database->get_Child(1)->get_ChildCount(), 5u) << "three fields and two field indexes";
 }
 
-// Installs a full-text check for one test and puts the one before back.
-class FtsCheckScope {
- public:
-  explicit FtsCheckScope(Table::FtsDiagnose check) : mBefore(Table::SetFtsDiagnose(std::move(check))) {}
-  ~FtsCheckScope() { Table::SetFtsDiagnose(std::move(mBefore)); }
-  FtsCheckScope(FtsCheckScope const&) = delete;
-  FtsCheckScope& operator=(FtsCheckScope const&) = delete;
-
- private:
-  Table::FtsDiagnose mBefore;
-};
-
-TEST(TableDiagnoseExplainTest, TheFullTextCheckPutsItsIndexEntriesBelowTheTable) {
+TEST(TableDiagnoseExplainTest, EachFullTextIndexHasAnEntryBelowTheTable) {
   Fixture t;
-  std::vector<Node_Explain*> given;
-  // A check of two full-text indexes, the second of them damaged.
-  FtsCheckScope const scope([&given](Table&, I_OStream*, EVerboseLevel, Node_Explain* explain) {
-    given.push_back(explain);
-    bool sound = true;
-    for (char16_t const* name : {u"body", u"title"}) {
-      StExplainStep const step(explain, String(u"Table.FtsIndex"), String(name), String(u"Diagnose"));
-      sound = name == std::u16string_view(u"body") && sound;
-    }
-    return sound;
-  });
+  // Two indexes over fields that hold no text: both are reported.
+  FtsCatalog(t.table->get_TableStorage())
+      .SaveEntries({FtsCatalog::Definition{1, {t.k->get_ID()}, false, "icu", "root", "title"},
+                    FtsCatalog::Definition{2, {t.n->get_ID()}, false, "icu", "root", "body"}});
   for (bool withStream : {false, true}) {
     SCOPED_TRACE(withStream ? "with a stream" : "without a stream");
-    given.clear();
     String report;
     smart_ptr<String_Stream> stream(new String_Stream(report));
     smart_ptr<Node_Explain> root(new Node_Explain());
     EXPECT_FALSE(
         t.table->DiagnoseStreamWithExplain(withStream ? stream.get() : nullptr, kVerbose_Low, root.get()));
-    ASSERT_EQ(given.size(), 1u);
     ASSERT_EQ(root->get_ChildCount(), 1u);
-    EXPECT_EQ(given.front(), root->get_Child(1)) << "the table's own entry";
     EXPECT_EQ(Tree(*root), kRoot + std::string(kTable) + IndexLine("Field", "k") + FieldIndexLine("k") +
                                IndexLine("Field", "p") + IndexLine("Field", "n") + FieldIndexLine("n") +
                                IndexLine("Table.Field.Index", "k") + IndexLine("Table.Field.Index", "n") +
                                IndexLine("Table.FtsIndex", "body") + IndexLine("Table.FtsIndex", "title"));
   }
-  given.clear();
-  EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(nullptr, kVerbose_Low, nullptr));
-  ASSERT_EQ(given.size(), 1u);
-  EXPECT_EQ(given.front(), nullptr) << "no tree, no entry to go below";
+  EXPECT_FALSE(t.table->DiagnoseStreamWithExplain(nullptr, kVerbose_Low, nullptr)) << "no tree, no entry";
 }
 
 TEST(TableDiagnoseExplainTest, AResultTableAddsNoEntry) {

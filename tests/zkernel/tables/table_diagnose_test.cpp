@@ -14,6 +14,8 @@
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/columns/var_char_storage.h"
 #include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_catalog.h"
+#include "zkernel/fulltext/fts_embedded_store.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/records/var_char_file.h"
 #include "zkernel/storage/table_storage.h"
@@ -264,21 +266,18 @@ TEST(TableDiagnoseTest, ADamagedVarCharFileIsReported) {
   EXPECT_TRUE(Contains(report, "Problems found!  ( Table: T )")) << report;
 }
 
-TEST(TableDiagnoseTest, AFailingStepIsReportedAndTheNextStepsRun) {
+TEST(TableDiagnoseTest, AFullTextCatalogThatCannotBeReadIsReported) {
   Fixture t;
-  Table::FtsDiagnose const before =
-      Table::SetFtsDiagnose([](Table&, I_OStream*, EVerboseLevel, Node_Explain*) -> bool {
-        throw xTableError(ERR_TABLE_ERROR, "fts store");
-      });
-  t.table->put_RecID(1);
+  FtsEmbeddedStore store(t.table->get_TableStorage(), "");
+  store.Write(kFtsCatalogFileName, std::vector<uint8_t>{'Z'});
   bool sound = true;
   std::string const text = t.Report(kVerbose_Normal, &sound);
   EXPECT_FALSE(sound);
-  EXPECT_TRUE(Contains(text, "Exception: ")) << text;
+  EXPECT_TRUE(Contains(text, "FTS catalog for table T cannot be read: FTS catalog: invalid header.\n"))
+      << text;
   EXPECT_TRUE(Contains(text, "Problems found!")) << text;
-  Table::SetFtsDiagnose([](Table&, I_OStream*, EVerboseLevel, Node_Explain*) { return false; });
   EXPECT_FALSE(t.table->DiagnoseIndexes());
-  Table::SetFtsDiagnose(before);
+  store.Remove(kFtsCatalogFileName);
   EXPECT_TRUE(t.table->DiagnoseIndexes());
 }
 

@@ -1,110 +1,196 @@
-// What a table asks of its full-text side: switching index changes back on
-// rebuilds its full-text indexes, converting a field drops the indexes over
-// that field, and a truncation removes the full-text files.
+// What a table's operations do to its full-text indexes: every record a
+// set-wise update writes reaches them, switching index changes back on and a
+// reindex rebuild them, dropping or converting a field drops the indexes
+// over it (only a conversion to a type without text does), a truncation
+// and the deletion of every record empty them and keep their definitions,
+// and the counts and sizes of the table's indexes include them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/kernel_environment.h"
-#include "zkernel/factories/full_text_hooks.h"
-#include "zkernel/tables/table.h"
-#include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/errors/exception.h"
+#include "support/fts_table.h"
+#include "zkernel/fields/i_field_ex.h"
+#include "zkernel/fulltext/fts_store_diagnosis.h"
+#include "zkernel/key_values/i_key_value_ex.h"
+#include "zkernel/key_values/install_key_values.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/factories/quick_values.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 namespace {
 
 using Log = std::vector<std::string>;
+using Docs = test::FtsTestDocuments;
 
-// A table of no database whose full-text side logs every step asked of it.
-class FullTextLoggingTable final : public Table, public I_TableFullText {
- public:
-  FullTextLoggingTable() : Table(nullptr, String(u"F"), 5, kTableStorage_Separate) {}
+class TableFullTextCalls : public test::FtsTableTest {
+ protected:
+  std::vector<std::string> IndexNames() {
+    std::vector<std::string> names;
+    for (FtsCatalog::Definition const& definition : Catalog().LoadEntries()) names.push_back(definition.name);
+    return names;
+  }
+  void Flush() { mTable->Fts_GetMaintenanceManager()->FlushAll(); }
 
-  bool get_HasFullTextIndexes() override { return mHas; }
-  void put_HasFullTextIndexes(std::optional<bool> known) override {
-    mHas = known.value_or(!mCatalog.empty());
-  }
-  void DiscardMaintainer() override { mLog.push_back("discard"); }
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override {
-    mLog.push_back("make");
-    return nullptr;
-  }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return mCatalog; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const& entries) override {
-    mLog.push_back("register:" + std::to_string(entries.size()));
-  }
-  void ClearIndexStore(FullTextCatalogEntry const& entry) override {
-    mLog.push_back(std::string("clear:") + entry.mName.getBufferUtf8());
-  }
-  void RemoveCatalogEntry(FullTextCatalogEntry const& entry) override {
-    std::erase_if(mCatalog, [&](FullTextCatalogEntry const& known) { return known.mName == entry.mName; });
-  }
-  bool ClearTableStore() override {
-    mLog.push_back("clear table");
-    return true;
-  }
-
-  bool mHas = true;
-  std::vector<FullTextCatalogEntry> mCatalog;
-  Log mLog;
+  test::InstalledFtsEngine mEngine;
 };
 
-struct Fixture {
-  smart_ptr<FullTextLoggingTable> table{new FullTextLoggingTable()};
-  smart_ptr<I_Field> a;
-  smart_ptr<I_Field> b;
+TEST_F(TableFullTextCalls, EveryRecordASetWiseUpdateWritesIsTold) {
+  uint32_t const one = Add("one");
+  uint32_t const two = Add("two");
+  uint32_t const three = Add("three");
+  CreateIndex("titles", {u"title"});
+  mEngine->Log().clear();
+  static_cast<I_FieldEx*>(Field(u"title")->QueryInterface(kIID_FieldEx))
+      ->get_ValueForUpdate(kValueAccess_ForUpdate)
+      ->put_String(String(u"changed"));
+  smart_ptr<ArraySet> set(new ArraySet(2));
+  set->Append(one);
+  set->Append(three);
+  mTable->UpdateAllRecords(smart_ptr<I_Set>(set.get()));
+  Flush();
+  EXPECT_EQ(mEngine->Calls("update"),
+            (Log{"update 1:" + std::to_string(one), "update 1:" + std::to_string(three)}));
+  EXPECT_EQ(Indexed(1), (Docs{{one, {"changed"}}, {two, {"two"}}, {three, {"changed"}}}));
+}
 
-  Fixture() {
-    table->get_TableStorage()->Create();
-    a = table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
-    b = table->CreateField(String(u"b"), kTypeLong, 0, nullptr);
-    for (int32_t i = 1; i <= 2; ++i) {
-      a->get_Value()->put_Long(i);
-      b->get_Value()->put_Long(-i);
-      table->AddRecord();
-    }
-    table->mCatalog = {FullTextCatalogEntry{String(u"over_a"), {a->get_ID()}, 0},
-                       FullTextCatalogEntry{String(u"over_b"), {b->get_ID()}, 0}};
-    table->mLog.clear();
+TEST_F(TableFullTextCalls, IndexChangesSwitchedBackOnRebuildTheFullTextIndexes) {
+  CreateIndex("titles", {u"title"});
+  mTable->put_IndexChanges(false);
+  uint32_t const rec = Add("while off");
+  mEngine->Log().clear();
+  mTable->put_IndexChanges(false);
+  EXPECT_EQ(mEngine->Calls("build "), Log{});
+  mTable->put_IndexChanges(true);
+  EXPECT_EQ(mEngine->Calls("build "), Log{"build 1"}) << "one rebuild with a fresh manager";
+  EXPECT_EQ(Indexed(1), (Docs{{rec, {"while off"}}}));
+  mEngine->Log().clear();
+  mTable->put_IndexChanges(true);
+  EXPECT_EQ(mEngine->Log(), Log{}) << "already on: nothing to catch up";
+}
+
+TEST_F(TableFullTextCalls, WithoutFullTextIndexesNothingIsRebuilt) {
+  mTable->put_IndexChanges(false);
+  mTable->put_IndexChanges(true);
+  mTable->Reindex();
+  EXPECT_EQ(mEngine->Log(), Log{});
+}
+
+TEST_F(TableFullTextCalls, AReindexRebuildsThem) {
+  uint32_t const rec = Add("indexed");
+  CreateIndex("titles", {u"title"});
+  CreateIndex("bodies", {u"body"});
+  FtsEmbeddedStore(Storage(), "1").Clear();
+  mEngine->Log().clear();
+  mTable->Reindex();
+  EXPECT_EQ(mEngine->Calls("build "), (Log{"build 2", "build 1"}));
+  EXPECT_EQ(Indexed(1), (Docs{{rec, {"indexed"}}}));
+}
+
+TEST_F(TableFullTextCalls, DroppingAFieldDropsTheIndexesOverIt) {
+  CreateIndex("titles", {u"title"});
+  CreateIndex("bodies", {u"body"});
+  CreateIndex("both", {u"title", u"body"});
+  Add("t", "b");
+  EXPECT_TRUE(mTable->Fts_HasMaintenanceManager());
+  mTable->DropField(Field(u"body"));
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"titles"});
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "2").get_FileCount(), 0u);
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "3").get_FileCount(), 0u);
+  EXPECT_GT(FtsEmbeddedStore(Storage(), "1").get_FileCount(), 0u);
+  EXPECT_FALSE(mTable->Fts_HasMaintenanceManager()) << "the manager of the old fields went";
+  uint32_t const rec = Add("after the drop");
+  Flush();
+  EXPECT_EQ(Indexed(1).at(rec), std::vector<std::string>{"after the drop"});
+}
+
+TEST_F(TableFullTextCalls, ConvertingAFieldDropsOnlyTheIndexesItNoLongerFeeds) {
+  CreateIndex("titles", {u"title"});
+  CreateIndex("bodies", {u"body"});
+  uint32_t const rec = Add("a title", "a body");
+  smart_ptr<I_Field> const string = mTable->ConvertField(Field(u"title"), kTypeString, 0, nullptr);
+  ASSERT_TRUE(string);
+  EXPECT_EQ(IndexNames(), (std::vector<std::string>{"bodies", "titles"})) << "text stays text";
+  Update(rec, "still text");
+  Flush();
+  EXPECT_EQ(Indexed(1).at(rec), std::vector<std::string>{"still text"}) << "the new field feeds the index";
+  smart_ptr<I_Field> const number = mTable->ConvertField(Field(u"body"), kTypeLong, 0, nullptr);
+  ASSERT_TRUE(number);
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"titles"});
+  EXPECT_EQ(FtsEmbeddedStore(Storage(), "2").get_FileCount(), 0u);
+}
+
+TEST_F(TableFullTextCalls, TruncationEmptiesTheIndexesAndKeepsThem) {
+  Add("one");
+  Add("two");
+  CreateIndex("titles", {u"title"});
+  FtsEmbeddedStore(Storage(), "77").Write("stray", std::vector<uint8_t>{1});
+  mTable->Truncate();
+  EXPECT_EQ(mTable->get_RecordCount(), 0u);
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"titles"});
+  EXPECT_TRUE(Indexed(1).empty());
+  EXPECT_FALSE(FtsEmbeddedStore(Storage(), "77").Exists("stray")) << "every other file of the store went";
+  FtsSearchResult result;
+  FtsManager{smart_ptr<I_TableEx>(mTable.get())}.SearchByName(result, "titles", 6, "one", 3, 10);
+  EXPECT_TRUE(result.empty());
+  uint32_t const rec = Add("after");
+  Flush();
+  EXPECT_EQ(Indexed(1), (Docs{{rec, {"after"}}}));
+}
+
+TEST_F(TableFullTextCalls, ACatalogThatCannotBeReadRefusesTheTruncation) {
+  InstallKeyValueStores();
+  uint32_t const rec = Add("kept");
+  smart_ptr<I_KeyValue> pairs = mTable->CreateKeyValue(String(u"pairs"));
+  auto& store = *static_cast<I_KeyValueEx*>(pairs->QueryInterface(I_KeyValueEx::kInterfaceId));
+  smart_ptr<I_Value> key = store.MakeNewKeyHolder();
+  auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_ValueCompound));
+  parts->get_SubValue(1)->put_ULong(rec);
+  parts->get_SubValue(2)->put_String(String(u"k"));
+  store.Insert(key.get(), smart_ptr<I_Value>(toValue_ulong(7)).get());
+  CreateIndex("titles", {u"title"});
+  FtsEmbeddedStore(Storage(), "").Write(kFtsCatalogFileName, std::vector<uint8_t>{'Z'});
+  EXPECT_EQ(test::ErrorOf([&] { mTable->Truncate(); }), ERR_INDEX_FTS_CATALOG_INVALID_HEADER);
+  EXPECT_EQ(mTable->get_RecordCount(), 1u) << "refused before anything changed";
+  EXPECT_EQ(store.get_PairCount(), 1u) << "the key-value store too";
+}
+
+TEST_F(TableFullTextCalls, TruncationWithoutAnEngineLeavesTheIndexesMarked) {
+  Add("one");
+  CreateIndex("titles", {u"title"});
+  {
+    test::NoFtsEngine const none;
+    mTable->Truncate();
   }
-};
-
-bool Has(Log const& log, char const* step) {
-  return std::find(log.begin(), log.end(), step) != log.end();
+  EXPECT_TRUE(Catalog().LoadEntries().at(0).needsRebuild);
+  mEngine->Log().clear();
+  FtsManager{smart_ptr<I_TableEx>(mTable.get())}.EnsureIndexReady("titles");
+  EXPECT_EQ(mEngine->Calls("build "), Log{"build 1"});
+  EXPECT_TRUE(Indexed(1).empty());
 }
 
-TEST(TableFullTextCalls, IndexChangesSwitchedBackOnRebuildTheFullTextIndexes) {
-  Fixture t;
-  t.table->put_IndexChanges(false);
-  EXPECT_EQ(t.table->mLog, Log{}) << "switching off leaves the full-text indexes";
-  t.table->put_IndexChanges(false);
-  t.table->put_IndexChanges(true);
-  EXPECT_EQ(t.table->mLog, (Log{"discard", "make"})) << "one rebuild with a fresh maintainer";
-  t.table->mLog.clear();
-  t.table->put_IndexChanges(true);
-  EXPECT_EQ(t.table->mLog, Log{}) << "already on: nothing to catch up";
+TEST_F(TableFullTextCalls, DeletingEveryRecordEmptiesThem) {
+  Add("one");
+  Add("two");
+  CreateIndex("titles", {u"title"});
+  mTable->DeleteAllRecords();
+  Flush();
+  EXPECT_TRUE(Indexed(1).empty());
+  EXPECT_EQ(IndexNames(), std::vector<std::string>{"titles"});
 }
 
-TEST(TableFullTextCalls, ConvertingAFieldDropsOnlyTheFullTextIndexesOverIt) {
-  Fixture t;
-  smart_ptr<I_Field> converted = t.table->ConvertField(t.b, kTypeDouble, 0, nullptr);
-  ASSERT_TRUE(converted);
-  EXPECT_TRUE(Has(t.table->mLog, "clear:over_b")) << ::testing::PrintToString(t.table->mLog);
-  EXPECT_FALSE(Has(t.table->mLog, "clear:over_a")) << ::testing::PrintToString(t.table->mLog);
-  ASSERT_EQ(t.table->mCatalog.size(), 1u);
-  EXPECT_EQ(t.table->mCatalog.front().mName, String(u"over_a"));
-}
-
-TEST(TableFullTextCalls, TruncateRemovesTheFullTextFiles) {
-  Fixture t;
-  t.table->Truncate();
-  EXPECT_TRUE(Has(t.table->mLog, "clear table")) << ::testing::PrintToString(t.table->mLog);
-  EXPECT_FALSE(t.table->mHas) << "the table has no full-text index left";
-  EXPECT_EQ(t.table->get_RecordCount(), 0u);
+TEST_F(TableFullTextCalls, TheTablesIndexesIncludeTheFullTextOnes) {
+  mTable->CreateField(String(u"key"), kTypeLong, kFieldFlagIndexed, nullptr);
+  Add("some text", "more");
+  uint64_t const before = mTable->get_IndexesSize();
+  EXPECT_EQ(mTable->get_IndexCount(), 1u);
+  CreateIndex("titles", {u"title"});
+  CreateIndex("bodies", {u"body"});
+  EXPECT_EQ(mTable->get_IndexCount(), 3u);
+  uint64_t const files = GetFtsEmbeddedFileSize(Storage());
+  EXPECT_GT(files, 0u);
+  EXPECT_EQ(mTable->get_IndexesSize(), before + files);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The set-wise update of a table (which records it writes, when the checks
-// run, which triggers fire, what the full-text indexes are told), its
-// truncation (what it refuses and what it empties) and its flush.
+// run, which triggers fire), its truncation (what it refuses and what it
+// empties) and its flush. What the full-text indexes are told is in
+// table_full_text_calls_test.cpp.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +13,6 @@
 #include "table_ops_fixture.h"
 #include "zkernel/constraints/i_constraint.h"
 #include "zkernel/database/database.h"
-#include "zkernel/factories/full_text_hooks.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/storage/table_storage.h"
@@ -209,40 +208,6 @@ TEST(TableUpdateAllTest, IndexesFollowBothPaths) {
   }
 }
 
-// A table with full-text indexes that notes the record changes it is told.
-class FullTextTable final : public test::OpsTable, public I_TableFullText {
- public:
-  bool get_HasFullTextIndexes() override { return true; }
-  void put_HasFullTextIndexes(std::optional<bool>) override {}
-  void DiscardMaintainer() override { mTold.push_back("discard"); }
-  std::unique_ptr<I_FullTextMaintainer> MakeMaintainer() override { return nullptr; }
-  std::vector<FullTextCatalogEntry> ReadCatalog() const override { return {}; }
-  void RegisterDefinitions(std::vector<FullTextCatalogEntry> const&) override {}
-  void ClearIndexStore(FullTextCatalogEntry const&) override {}
-  void RemoveCatalogEntry(FullTextCatalogEntry const&) override {}
-  bool ClearTableStore() override { return true; }
-  void QueueRecordChange(uint32_t recID, EFullTextChange change) override {
-    static char const* const kNames[] = {"add ", "update ", "delete "};
-    mTold.push_back(kNames[static_cast<int>(change)] + std::to_string(recID));
-  }
-
-  std::vector<std::string> mTold;
-};
-
-TEST(TableUpdateAllTest, FullTextIndexesAreToldOfEveryRecordWritten) {
-  for (bool rowTrigger : {false, true}) {
-    SCOPED_TRACE(rowTrigger ? "record by record" : "set-wise");
-    test::TableFixture<FullTextTable> t;
-    for (int32_t v : {1, 2, 3}) t.Add({v, 0});
-    if (rowTrigger) t.Trigger("aur", kAfter, kUpdate, true);
-    t.Set(1, 4);
-    t.table->UpdateAllRecords(test::TableFixture<FullTextTable>::SetOf({1, 3}));
-    t.table->DeleteRecord(2);
-    EXPECT_EQ(t.table->mTold,
-              (std::vector<std::string>{"add 1", "add 2", "add 3", "update 1", "update 3", "delete 2"}));
-  }
-}
-
 // ---- truncation
 
 // A link of the table with a number of linked pairs.
@@ -380,15 +345,13 @@ TEST(TableTruncateTest, ATableOfADatabaseStartsAgainEmptyAndFlushes) {
   database->Close();
 }
 
-TEST(TableFlushTest, FlushCountsAndDiscardsTheFullTextQueue) {
-  test::TableFixture<FullTextTable> t;
+TEST(TableFlushTest, FlushIsCounted) {
+  Fixture t;
   t.Add({1, 0});
   Statistics* statistics = t.table->get_Statistics();
   int64_t const before = statistics->Get(Table_Statistics::kFlush);
-  t.table->mTold.clear();
   t.table->Flush();
   EXPECT_EQ(statistics->Get(Table_Statistics::kFlush), before + 1);
-  EXPECT_EQ(t.table->mTold, std::vector<std::string>{"discard"});
 }
 
 }  // namespace
