@@ -21,6 +21,7 @@
 #include "zshared/values/core/varint.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
+#include "zshared/values/string/string_format.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -113,8 +114,7 @@ Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_Fil
     // Texts are held at half a page: no key image is longer than that.
     if (auto* growable = dynamic_cast<Value_text_null*>(key)) growable->Resize(kPageSize / 2);
     text->SetupConversionFlag();
-    if (text->get_ConversionFlag() && text->get_Localizable())
-      mConverter = text->get_Localizable()->get_StorageConverter();
+    mConverter = text->get_KeyConverter();
   }
   bool byWords = false;
   if (options) {
@@ -358,7 +358,7 @@ Index_String_Page::Index_String_Page(Index_Imp* index)
     : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
   mOffsets.reserve(kBytes / 5);
   if (auto* strings = dynamic_cast<Index_String*>(index); strings && strings->get_StorageConverter())
-    mConverted = strings->MakeConvertedKeyValue();
+    mEncodedKeys = dynamic_cast<Value_string const*>(index->get_Value());
 }
 
 uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const {
@@ -381,33 +381,25 @@ uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const
 }
 
 uint32_t Index_String_Page::KeyImageSizeOf(I_Value const& value) const {
-  if (!mConverted) return value.get_ByteLengthForIndex();
-  auto const* source = dynamic_cast<Value_string const*>(&value);
-  auto* converted = dynamic_cast<Value_string*>(mConverted.get());
-  if (!source || !converted) return value.get_ByteLengthForIndex();
-  converted->DoAssignFromUTF16(source, static_cast<Index_String*>(mIndex)->get_StorageConverter());
-  return converted->get_ByteLengthForIndex();
+  if (!mEncodedKeys) return value.get_ByteLengthForIndex();
+  uint8_t image[1 + stringformat::kMaxKeyBytesUtf16];
+  return mEncodedKeys->EncodeKeyImage(value, image);
 }
 
 uint32_t Index_String_Page::WriteKey(I_Value const& value, char* at) const {
-  if (!mConverted) return value.CopyToIndex(at, get_Swap());
-  auto const* source = dynamic_cast<Value_string const*>(&value);
-  auto* converted = dynamic_cast<Value_string*>(mConverted.get());
-  if (!source || !converted) return value.CopyToIndex(at, get_Swap());
-  converted->DoAssignFromUTF16(source, static_cast<Index_String*>(mIndex)->get_StorageConverter());
-  return converted->CopyToIndex(at, get_Swap());
+  if (!mEncodedKeys) return value.CopyToIndex(at, get_Swap());
+  return mEncodedKeys->EncodeKeyImage(value, at);
 }
 
 void Index_String_Page::ReadKey(uint32_t n, I_Value& value) const {
   char const* key = EntryAt(n);
-  auto* target = dynamic_cast<Value_string*>(&value);
-  if (!mConverted || !target) {
+  if (!mEncodedKeys || !dynamic_cast<Value_string*>(&value)) {
     value.CopyFromIndex(key, get_Swap());
     return;
   }
-  mConverted->CopyFromIndex(key, get_Swap());
-  target->put_String(mConverted->begin(), mConverted->end(),
-                     static_cast<Index_String*>(mIndex)->get_StorageConverter());
+  char16_t units[stringformat::kMaxKeyUnitsEncoded];
+  uint32_t const count = mEncodedKeys->DecodeKeyImage(key, units);
+  value.put_String(units, units + count);
 }
 
 std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {

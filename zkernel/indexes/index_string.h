@@ -1,7 +1,8 @@
 // The string index: the non-unique page layout with entries of variable size,
 // for strings, varchars, texts and variable binaries. Keys compare through
 // the key value's own comparison (collation for texts); with a storage
-// converter the stored keys are 8-bit text of the storage encoding. In
+// converter the stored keys are 8-bit text of the storage encoding
+// (zshared/values/string/string_format.h), made and read by the key value. In
 // by-words mode every distinct word of a text is a key of its own, cut by the
 // engine's one word splitter (zkernel/words/word_splitter.h).
 //
@@ -50,6 +51,7 @@ class I_Converter;
 class I_IndexStyle;
 class I_PropertyContainer;
 class Index_String_Page;
+class Value_string;
 
 // The key image of a key longer than this is refused (ERR_INDEX_ERROR): a
 // page must hold the entry and a few record ids beside it.
@@ -211,7 +213,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   PagePosition PrefixRightOrExact(I_Value const& value, uint32_t comparedLength, bool inclusive);
 
   VALUE_CATEGORY mCategory;
-  smart_ptr<I_Value> mConverted;
+  // The index's key value when its keys are 8-bit text of the storage
+  // encoding: it makes and reads their images.
+  Value_string const* mEncodedKeys = nullptr;
   mutable std::vector<uint32_t> mOffsets;
   mutable uint32_t mEntriesSize = 0;
   mutable char const* mOffsetsData = nullptr;
