@@ -325,10 +325,11 @@ void Index_Imp::InitOnOpen() {
     throw;
   }
   // A header that the pages cannot bear is refused before any page is read;
-  // the file stays unread, so every later use refuses it again.
+  // the file stays unread, so every later use refuses it again. Keys that
+  // are words of the values may outnumber the records they come from.
   bool const sound = mPageSize == kPageSize && mHeader.mSpecialPageCount == get_ExpectedSpecialPageCount() &&
                      mHeader.mSpecialPageCount <= get_LogicalPageCount() &&
-                     mHeader.mDistinctValueCount <= mHeader.mRecordCount &&
+                     (mHeader.mDistinctValueCount <= mHeader.mRecordCount || !get_KeysAreValues()) &&
                      get_PhysicalPageCount() >= get_MinPhysicalPageCount();
   if (!sound) {
     mInventoryPageCount = 0;
