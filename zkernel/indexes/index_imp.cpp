@@ -245,6 +245,7 @@ void Index_Imp::CreateFile(bool forBuild) {
   StDiagnoseLock lock;
   // Re-creating an open index: its file cannot be created over itself.
   if (get_IsOpen()) Close();
+  BeginNewFile();
   mHeader = IndexHeader();
   mHeader.mKeyRules = get_ExpectedKeyRules();
   // The page file's first sync already carries the mark: no state of the
@@ -858,7 +859,8 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
     return false;
   }
   if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
-    if (stream && level > kVerbose_None) stream->put("(!) Index keys were made by other word rules.\n");
+    if (stream && level > kVerbose_None)
+      stream->put("(!) Index keys were made by other word rules or in another encoding.\n");
     return false;
   }
   if (!mValid) {

@@ -605,6 +605,7 @@ void Value_string::CopyFromIndex(const void* key, bool) {
 }
 
 I_Converter* Value_string::get_KeyConverter() const {
+  if (mKeyConverter) return mKeyConverter;
   return mConversion && mLocale ? mLocale->get_StorageConverter() : nullptr;
 }
 

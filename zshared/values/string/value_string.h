@@ -142,9 +142,14 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // Index keys of this value's field hold 8-bit storage-encoded text.
   void SetupConversionFlag();
   bool get_ConversionFlag() const { return mConversion; }
-  // The converter of 8-bit index keys: the locale's storage converter when
-  // the conversion flag is set, else null (keys are the value's own bytes).
+  // The converter of 8-bit index keys: the one put here, else the locale's
+  // storage converter when the conversion flag is set, else null (keys are
+  // the value's own bytes).
   I_Converter* get_KeyConverter() const;
+  // An index that keeps its keys in an encoding of its own gives its key
+  // value the converter (null: none), and takes it back before the
+  // converter goes. Copies of the value do not take it.
+  void put_KeyConverter(I_Converter* converter) { mKeyConverter = converter; }
   // For an index of 8-bit keys (a key converter): the key image of `value`
   // (string_format.h), written at `key`, which has room for 256 bytes;
   // answers its bytes. A single-byte text is taken as already encoded; a
@@ -205,6 +210,8 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   bool mIsRemote = false;
   bool mIsSingleByte = false;
   bool mConversion = false;
+  // Not owned: see put_KeyConverter.
+  I_Converter* mKeyConverter = nullptr;
   COMPARE_TYPE mCompareType = NatureCompare;
 };
 
