@@ -245,6 +245,7 @@ void Index_Imp::CreateFile(bool forBuild) {
   StDiagnoseLock lock;
   // Re-creating an open index: its file cannot be created over itself.
   if (get_IsOpen()) Close();
+  BeginNewFile();
   mHeader = IndexHeader();
   mHeader.mKeyRules = get_ExpectedKeyRules();
   // The page file's first sync already carries the mark: no state of the
@@ -325,10 +326,11 @@ void Index_Imp::InitOnOpen() {
     throw;
   }
   // A header that the pages cannot bear is refused before any page is read;
-  // the file stays unread, so every later use refuses it again.
+  // the file stays unread, so every later use refuses it again. Keys that
+  // are words of the values may outnumber the records they come from.
   bool const sound = mPageSize == kPageSize && mHeader.mSpecialPageCount == get_ExpectedSpecialPageCount() &&
                      mHeader.mSpecialPageCount <= get_LogicalPageCount() &&
-                     mHeader.mDistinctValueCount <= mHeader.mRecordCount &&
+                     (mHeader.mDistinctValueCount <= mHeader.mRecordCount || !get_KeysAreValues()) &&
                      get_PhysicalPageCount() >= get_MinPhysicalPageCount();
   if (!sound) {
     mInventoryPageCount = 0;
@@ -866,7 +868,8 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
     return false;
   }
   if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
-    if (stream && level > kVerbose_None) stream->put("(!) Index keys were made by other word rules.\n");
+    if (stream && level > kVerbose_None)
+      stream->put("(!) Index keys were made by other word rules or in another encoding.\n");
     return false;
   }
   if (!mValid) {

@@ -9,10 +9,12 @@
 //                   pages (1: the catalog page, which these kinds leave empty)
 //   offset 12  u32  RecordCount: (value, record id) pairs counted, NULLs too
 //   offset 16  u32  DistinctValueCount: distinct values stored in the pages
-//   offset 20  u64  KeyRules: what cut the stored keys beyond the value type;
-//                   0 for keys that are the values (every kind but a string
-//                   index by words with ignore options), else the string
-//                   index's fingerprint of its word rules (index_string.h)
+//   offset 20  u64  KeyRules: what made the stored keys beyond the value
+//                   type; 0 for keys that are the values (every kind but a
+//                   string index by words with ignore options, or one whose
+//                   keys are in its field's storage encoding), else the
+//                   string index's fingerprint of its word rules and key
+//                   encoding (index_string.h)
 //   offset 28  u32  BuildState: bit 0 set while a build is under way; the
 //                   other bits are zero and kept as read
 //   offset 32  zero up to 4096
@@ -281,6 +283,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // What this object would write as KeyRules: a file whose word differs
   // holds keys cut by other rules and needs a rebuild.
   virtual uint64_t get_ExpectedKeyRules() const { return 0; }
+  // A new file is about to be laid out: the kind settles how its keys are
+  // made before the header takes get_ExpectedKeyRules.
+  virtual void BeginNewFile() {}
 
  private:
   bool FindRangeInto(Range const& range, RecIDSink& sink);

@@ -33,7 +33,7 @@ smart_ptr<I_Index> MakeIndexOfKind(IndexCreation const& creation) {
     case kIndexKind_UniqueString:
       return smart_ptr<I_Index>(new Index_String(
           creation.mKeyModel, creation.mField, creation.mFile, 0, creation.mName, creation.mOption,
-          creation.mKind == kIndexKind_UniqueString, creation.mOptions, creation.mStyle));
+          creation.mKind == kIndexKind_UniqueString, creation.mOptions, creation.mStyle, creation.mLocale));
     default:
       return nullptr;
   }

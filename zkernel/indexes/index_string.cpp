@@ -21,6 +21,7 @@
 #include "zshared/values/core/varint.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
+#include "zshared/values/string/string_format.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -105,7 +106,8 @@ class StDiagnoseGuard {
 
 Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
                            String const& name, uint32_t option, bool unique,
-                           I_PropertyContainer const* options, I_IndexStyle* style)
+                           I_PropertyContainer const* options, I_IndexStyle* style,
+                           I_Localizable* fieldLocale)
     : Index_Imp(value, field, std::move(file), id, name, option), mUnique(unique) {
   I_Value* key = get_Value();
   auto* text = dynamic_cast<Value_string*>(key);
@@ -113,8 +115,8 @@ Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_Fil
     // Texts are held at half a page: no key image is longer than that.
     if (auto* growable = dynamic_cast<Value_text_null*>(key)) growable->Resize(kPageSize / 2);
     text->SetupConversionFlag();
-    if (text->get_ConversionFlag() && text->get_Localizable())
-      mConverter = text->get_Localizable()->get_StorageConverter();
+    mConverter = text->get_KeyConverter();
+    if (!mConverter) AdoptFieldEncoding(fieldLocale);
   }
   bool byWords = false;
   if (options) {
@@ -140,13 +142,49 @@ Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_Fil
       std::make_unique<WordSplitter>(text ? text->get_Localizable() : nullptr, ignoreLength, ignoreWords);
 }
 
-Index_String::~Index_String() = default;
+Index_String::~Index_String() {
+  // The key value may outlive the index; the converter goes with the index.
+  if (!mFieldConverter) return;
+  if (auto* text = dynamic_cast<Value_string*>(get_Value())) text->put_KeyConverter(nullptr);
+}
+
+void Index_String::AdoptFieldEncoding(I_Localizable* fieldLocale) {
+  if (!fieldLocale || !fieldLocale->get_StorageConverter()) return;
+  String const encoding = fieldLocale->get_StorageEncoding();
+  // A converter of the index's own: the field's goes when its encoding
+  // changes, while this index may still serve the keys of its file.
+  std::unique_ptr<I_Converter> converter(CreateConverter(encoding.getBufferA()));
+  // UTF-16 storage, also in the other byte order, keeps the values' keys.
+  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16()) return;
+  mFieldEncoding = std::u16string(encoding.view());
+  mFieldConverter = std::move(converter);
+  UseFieldKeys(true);
+}
+
+void Index_String::UseFieldKeys(bool fieldKeys) {
+  mFieldKeys = fieldKeys;
+  mConverter = fieldKeys ? mFieldConverter.get() : nullptr;
+  if (auto* text = dynamic_cast<Value_string*>(get_Value())) text->put_KeyConverter(mConverter);
+}
+
+void Index_String::BeginNewFile() {
+  if (mFieldConverter) UseFieldKeys(true);
+}
+
+uint32_t Index_String::ReadHeader() {
+  uint32_t const size = Index_Imp::ReadHeader();
+  if (mFieldConverter) UseFieldKeys(get_KeyRules() != KeyRulesOf(false));
+  return size;
+}
 
 uint64_t Index_String::get_ExpectedKeyRules() const {
-  if (!mSplitter) return 0;
-  std::vector<std::u16string> const& words = mSplitter->get_IgnoreWords();
-  uint32_t const length = mSplitter->get_IgnoreLength();
-  if (length == 0 && words.empty()) return 0;
+  return KeyRulesOf(mFieldKeys);
+}
+
+uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
+  uint32_t const length = mSplitter ? mSplitter->get_IgnoreLength() : 0;
+  bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
+  if (!wordRules && !fieldKeys) return 0;
   uint64_t hash = 0xcbf29ce484222325ull;
   auto const take = [&hash](uint32_t number, int bytes) {
     for (int n = 0; n < bytes; ++n) {
@@ -154,10 +192,16 @@ uint64_t Index_String::get_ExpectedKeyRules() const {
       hash *= 0x100000001b3ull;
     }
   };
-  take(length, 4);
-  for (std::u16string const& word : words) {
-    for (char16_t const unit : word) take(unit, 2);
-    take(0xFFFFu, 2);
+  if (wordRules) {
+    take(length, 4);
+    for (std::u16string const& word : mSplitter->get_IgnoreWords()) {
+      for (char16_t const unit : word) take(unit, 2);
+      take(0xFFFFu, 2);
+    }
+  }
+  if (fieldKeys) {
+    take(0xFFFEu, 2);
+    for (char16_t const unit : mFieldEncoding) take(unit, 2);
   }
   return hash == 0 ? 1 : hash;
 }
@@ -357,8 +401,12 @@ void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
 Index_String_Page::Index_String_Page(Index_Imp* index)
     : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
   mOffsets.reserve(kBytes / 5);
-  if (auto* strings = dynamic_cast<Index_String*>(index); strings && strings->get_StorageConverter())
-    mConverted = strings->MakeConvertedKeyValue();
+  mStrings = dynamic_cast<Index_String const*>(index);
+  mText = dynamic_cast<Value_string const*>(index->get_Value());
+}
+
+Value_string const* Index_String_Page::EncodedKeys() const {
+  return mStrings && mStrings->get_StorageConverter() ? mText : nullptr;
 }
 
 uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const {
@@ -381,33 +429,28 @@ uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const
 }
 
 uint32_t Index_String_Page::KeyImageSizeOf(I_Value const& value) const {
-  if (!mConverted) return value.get_ByteLengthForIndex();
-  auto const* source = dynamic_cast<Value_string const*>(&value);
-  auto* converted = dynamic_cast<Value_string*>(mConverted.get());
-  if (!source || !converted) return value.get_ByteLengthForIndex();
-  converted->DoAssignFromUTF16(source, static_cast<Index_String*>(mIndex)->get_StorageConverter());
-  return converted->get_ByteLengthForIndex();
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded) return value.get_ByteLengthForIndex();
+  uint8_t image[1 + stringformat::kMaxKeyBytesUtf16];
+  return encoded->EncodeKeyImage(value, image);
 }
 
 uint32_t Index_String_Page::WriteKey(I_Value const& value, char* at) const {
-  if (!mConverted) return value.CopyToIndex(at, get_Swap());
-  auto const* source = dynamic_cast<Value_string const*>(&value);
-  auto* converted = dynamic_cast<Value_string*>(mConverted.get());
-  if (!source || !converted) return value.CopyToIndex(at, get_Swap());
-  converted->DoAssignFromUTF16(source, static_cast<Index_String*>(mIndex)->get_StorageConverter());
-  return converted->CopyToIndex(at, get_Swap());
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded) return value.CopyToIndex(at, get_Swap());
+  return encoded->EncodeKeyImage(value, at);
 }
 
 void Index_String_Page::ReadKey(uint32_t n, I_Value& value) const {
   char const* key = EntryAt(n);
-  auto* target = dynamic_cast<Value_string*>(&value);
-  if (!mConverted || !target) {
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded || !dynamic_cast<Value_string*>(&value)) {
     value.CopyFromIndex(key, get_Swap());
     return;
   }
-  mConverted->CopyFromIndex(key, get_Swap());
-  target->put_String(mConverted->begin(), mConverted->end(),
-                     static_cast<Index_String*>(mIndex)->get_StorageConverter());
+  char16_t units[stringformat::kMaxKeyUnitsEncoded];
+  uint32_t const count = encoded->DecodeKeyImage(key, units);
+  value.put_String(units, units + count);
 }
 
 std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {

@@ -1,7 +1,8 @@
 // The string index: the non-unique page layout with entries of variable size,
 // for strings, varchars, texts and variable binaries. Keys compare through
 // the key value's own comparison (collation for texts); with a storage
-// converter the stored keys are 8-bit text of the storage encoding. In
+// converter the stored keys are 8-bit text of the storage encoding
+// (zshared/values/string/string_format.h), made and read by the key value. In
 // by-words mode every distinct word of a text is a key of its own, cut by the
 // engine's one word splitter (zkernel/words/word_splitter.h).
 //
@@ -24,17 +25,23 @@
 // (inventory flags, index_inventory.h): each big page holds that one entry
 // and a slice of at most (4096 - 4 - (key image + 4)) / 4 record ids.
 //
-// Word rules in the index header (KeyRules, index_imp.h): 0 unless the index
-// is by words with an ignore length or ignore words; then the 64-bit FNV-1a
-// hash, over little-endian bytes, of the u32 ignore length followed by each
-// ignore word's UTF-16 units (u16 each) and a u16 0xFFFF after each word, in
-// list order; a hash of 0 is written as 1. A file made under other rules
-// holds keys these rules would not make: it is rebuilt before use.
+// Key rules in the index header (KeyRules, index_imp.h): 0 unless the index
+// is by words with an ignore length or ignore words, or keeps its keys in its
+// field's storage encoding; then the 64-bit FNV-1a hash, over little-endian
+// bytes, of (by words) the u32 ignore length followed by each ignore word's
+// UTF-16 units (u16 each) and a u16 0xFFFF after each word, in list order,
+// then (field encoding) a u16 0xFFFE and the encoding's name in UTF-16 units
+// as the localizable gives it ("UTF-8"); a hash of 0 is written as 1. A file
+// made under other rules holds keys these rules would not make: it is rebuilt
+// before use. A file of a field with an 8-bit storage encoding whose word
+// leaves out the encoding was written before keys took it: its keys are the
+// values' own bytes, and it is read so until it is made again.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zkernel/indexes/index_imp.h"
@@ -48,8 +55,10 @@ namespace tqr {
 
 class I_Converter;
 class I_IndexStyle;
+class I_Localizable;
 class I_PropertyContainer;
 class Index_String_Page;
+class Value_string;
 
 // The key image of a key longer than this is refused (ERR_INDEX_ERROR): a
 // page must hold the entry and a few record ids beside it.
@@ -61,9 +70,13 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // "ignorelength" (integer) and "ignorewords" (text). In by-words mode an
   // option the container does not give comes from the index style's
   // properties ("IgnoreLength", "IgnoreWords"), when there is a style.
+  // `fieldLocale` (may be null) is the field's: when the key value's own
+  // locale stores UTF-16 and the field stores its texts in an 8-bit encoding,
+  // new files keep their keys in that encoding, through a converter of the
+  // index's own.
   Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id, String const& name,
                uint32_t option, bool unique, I_PropertyContainer const* options = nullptr,
-               I_IndexStyle* style = nullptr);
+               I_IndexStyle* style = nullptr, I_Localizable* fieldLocale = nullptr);
   ~Index_String() override;
 
   bool get_IsUnique() const override { return mUnique; }
@@ -94,20 +107,32 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
   void SearchPages(SearchContext& context, bool addKeyPoints) override;
   void NarrowByCurrentPage(SearchContext& context) override;
+  // The file's key rules also tell in which encoding its keys are.
+  uint32_t ReadHeader() override;
 
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
   uint64_t get_ExpectedKeyRules() const override;
+  void BeginNewFile() override;
 
  private:
   // The keys of a present value: its words, or the value itself.
   std::vector<smart_ptr<I_Value>> KeysOf(I_Value const& value) const;
   template <class Test>
   smart_ptr<BitSet> ScanKeys(uint32_t maxRecID, Test test);
+  // Takes the field's storage encoding for the keys when it is an 8-bit one.
+  void AdoptFieldEncoding(I_Localizable* fieldLocale);
+  // The keys of the file are in the field's encoding, or the values' own.
+  void UseFieldKeys(bool fieldKeys);
+  uint64_t KeyRulesOf(bool fieldKeys) const;
 
   bool mUnique;
   std::unique_ptr<WordSplitter> mSplitter;
   I_Converter* mConverter = nullptr;
+  // The field's 8-bit storage encoding, when the keys may take it.
+  std::unique_ptr<I_Converter> mFieldConverter;
+  std::u16string mFieldEncoding;
+  bool mFieldKeys = false;
 };
 
 class Index_String_Page : public Index_ListPage<Index_String_Page> {
@@ -210,8 +235,13 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   PagePosition PrefixLeftOrExact(I_Value const& value, uint32_t comparedLength, bool inclusive);
   PagePosition PrefixRightOrExact(I_Value const& value, uint32_t comparedLength, bool inclusive);
 
+  // The index's key value when its keys are 8-bit text of a storage
+  // encoding (it makes and reads their images), else null.
+  Value_string const* EncodedKeys() const;
+
   VALUE_CATEGORY mCategory;
-  smart_ptr<I_Value> mConverted;
+  Index_String const* mStrings = nullptr;
+  Value_string const* mText = nullptr;
   mutable std::vector<uint32_t> mOffsets;
   mutable uint32_t mEntriesSize = 0;
   mutable char const* mOffsetsData = nullptr;

@@ -545,10 +545,24 @@ int Value_string::CompareKeyTexts(const char* a, uint32_t bytesA, const char* b,
   const auto* unitsA = reinterpret_cast<const char16_t*>(a);
   const auto* unitsB = reinterpret_cast<const char16_t*>(b);
   if (!IsBinary()) return NaturalCompareToIndexValue_(unitsA, Chars(bytesA), unitsB, Chars(bytesB), prefix);
-  // A stored key converted from 8-bit text may pass 255 bytes; like the
-  // search side, it counts with its first 255.
+  // Keys of the value's own bytes hold at most 255 of them.
   const auto byteLength = [](uint32_t bytes) { return static_cast<unsigned char>(std::min(bytes, 255u)); };
   return BinaryCompareToIndexValue_(unitsA, byteLength(bytesA), unitsB, byteLength(bytesB), prefix);
+}
+
+int Value_string::CompareEncodedKeys(const void* keyA, const void* keyB, uint32_t prefix) const {
+  char16_t a[kMaxKeyUnitsEncoded];
+  char16_t b[kMaxKeyUnitsEncoded];
+  const uint32_t unitsA = DecodeKeyImage(keyA, a);
+  const uint32_t unitsB = DecodeKeyImage(keyB, b);
+  if (!IsBinary())
+    return NaturalCompareToIndexValue_(a, static_cast<int>(unitsA), b, static_cast<int>(unitsB), prefix);
+  uint32_t bytesA = 2 * unitsA, bytesB = 2 * unitsB;
+  if (prefix) {
+    bytesA = std::min(bytesA, 2 * prefix);
+    bytesB = std::min(bytesB, 2 * prefix);
+  }
+  return BinaryOrder(reinterpret_cast<const char*>(a), bytesA, reinterpret_cast<const char*>(b), bytesB);
 }
 
 int Value_string::Compare(const I_Value& other, COMPARE_TYPE type) const {
@@ -590,41 +604,82 @@ void Value_string::CopyFromIndex(const void* key, bool) {
   SetNullFlag(false);
 }
 
-namespace {
-// A stored key as the comparison sees it: its bytes, converted to UTF-16 when
-// the index stores 8-bit text.
-struct KeyView {
-  const char* bytes;
-  uint32_t length;
-  char16_t converted[256];
-};
-}  // namespace
+I_Converter* Value_string::get_KeyConverter() const {
+  if (mKeyConverter) return mKeyConverter;
+  return mConversion && mLocale ? mLocale->get_StorageConverter() : nullptr;
+}
 
-static void ViewKey(const Value_string& self, const void* key, KeyView& view) {
+uint32_t Value_string::EncodeKeyImage(const I_Value& value, void* key) const {
+  auto* out = static_cast<uint8_t*>(key);
+  const auto* text = dynamic_cast<const Value_string*>(&value);
+  I_Converter* converter = get_KeyConverter();
+  if (!text || !converter) return value.CopyToIndex(key, false);
+  const char* encoded = text->mBuffer.get();
+  uint32_t bytes = text->get_ByteLength();
+  // The leading units that settle the key, encoded whole: no room runs out
+  // inside a character, so the key never depends on a buffer's size.
+  char stack[kUnitsSettlingEncodedKey * 4];
+  std::vector<char> heap;
+  if (!text->mIsSingleByte) {
+    const uint32_t units = std::min(text->get_Length(), kUnitsSettlingEncodedKey);
+    const uint32_t room = units * static_cast<uint32_t>(std::max(1, converter->get_MaxCharSize()));
+    char* buffer = stack;
+    if (room > sizeof stack) {
+      heap.resize(room);
+      buffer = heap.data();
+    }
+    int32_t status = 0;
+    const int written = units ? converter->FromUnicode(buffer, static_cast<int>(room), text->Units(),
+                                                       static_cast<int>(units), &status)
+                              : 0;
+    encoded = buffer;
+    bytes = static_cast<uint32_t>(std::clamp(written, 0, static_cast<int>(room)));
+  }
+  const uint32_t n = bytes <= kMaxKeyBytesUtf16 ? bytes : kMaxKeyBytesSingleByte;
+  out[0] = static_cast<uint8_t>(n);
+  if (n) std::memcpy(out + 1, encoded, n);
+  return n + 1;
+}
+
+uint32_t Value_string::DecodeKeyImage(const void* key, char16_t* out) const {
   const auto* in = static_cast<const uint8_t*>(key);
-  view.bytes = reinterpret_cast<const char*>(in + 1);
-  view.length = in[0];
-  I_Localizable* locale = self.get_Localizable();
-  if (!self.get_ConversionFlag() || !locale) return;
-  char16_t* stop = locale->ConvertToUTF16(view.bytes, static_cast<int32_t>(view.length), view.converted, 256,
-                                          locale->get_StorageConverter());
-  const auto units = static_cast<uint32_t>(stop - view.converted);
-  view.bytes = reinterpret_cast<const char*>(view.converted);
-  if (!self.get_IsSingleByte()) view.length = 2 * units;
+  I_Converter* converter = get_KeyConverter();
+  if (!converter || in[0] == 0) return 0;
+  const auto* bytes = reinterpret_cast<const char*>(in + 1);
+  // A whole conversion would end a divided character with a substitute,
+  // which neither sorts like the character nor tells two cuts apart. Without
+  // the end of input the converter keeps those bytes back; the resets on
+  // either side (an empty whole conversion) start it clean and drop them.
+  int32_t status = 0;
+  converter->ToUnicode(out, 0, bytes, 0, &status);
+  char16_t* target = out;
+  const char* source = bytes;
+  status = 0;
+  converter->ToUnicodeStream(&target, out + kMaxKeyUnitsEncoded, &source, bytes + in[0], false, &status);
+  const auto units = static_cast<uint32_t>(std::clamp<ptrdiff_t>(target - out, 0, kMaxKeyUnitsEncoded));
+  status = 0;
+  converter->ToUnicode(out, 0, bytes, 0, &status);
+  return units;
 }
 
 int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uint32_t prefix, bool) const {
-  KeyView stored;
-  ViewKey(*this, key, stored);
+  if (get_KeyConverter()) {
+    // The searched text meets the stored key in the form the index stored.
+    uint8_t image[1 + kMaxKeyBytesUtf16];
+    EncodeKeyImage(*value, image);
+    return CompareEncodedKeys(image, key, prefix);
+  }
+  const auto* in = static_cast<const uint8_t*>(key);
   const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
-  return CompareKeyTexts(value->begin(), searchBytes, stored.bytes, stored.length, prefix);
+  return CompareKeyTexts(value->begin(), searchBytes, reinterpret_cast<const char*>(in + 1), in[0], prefix);
 }
 
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {
-  KeyView a, b;
-  ViewKey(*this, keyA, a);
-  ViewKey(*this, keyB, b);
-  return CompareKeyTexts(a.bytes, a.length, b.bytes, b.length, 0);
+  if (get_KeyConverter()) return CompareEncodedKeys(keyA, keyB, 0);
+  const auto* a = static_cast<const uint8_t*>(keyA);
+  const auto* b = static_cast<const uint8_t*>(keyB);
+  return CompareKeyTexts(reinterpret_cast<const char*>(a + 1), a[0], reinterpret_cast<const char*>(b + 1),
+                         b[0], 0);
 }
 
 // ---- disk form ----

@@ -142,6 +142,24 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // Index keys of this value's field hold 8-bit storage-encoded text.
   void SetupConversionFlag();
   bool get_ConversionFlag() const { return mConversion; }
+  // The converter of 8-bit index keys: the one put here, else the locale's
+  // storage converter when the conversion flag is set, else null (keys are
+  // the value's own bytes).
+  I_Converter* get_KeyConverter() const;
+  // An index that keeps its keys in an encoding of its own gives its key
+  // value the converter (null: none), and takes it back before the
+  // converter goes. Copies of the value do not take it.
+  void put_KeyConverter(I_Converter* converter) { mKeyConverter = converter; }
+  // For an index of 8-bit keys (a key converter): the key image of `value`
+  // (string_format.h), written at `key`, which has room for 256 bytes;
+  // answers its bytes. A single-byte text is taken as already encoded; a
+  // value that is not a string gives its own image. Inserts and searches
+  // both make their keys here, so a text always meets its stored key.
+  uint32_t EncodeKeyImage(const I_Value& value, void* key) const;
+  // The text of an 8-bit key image as UTF-16 into `out` (room for
+  // kMaxKeyUnitsEncoded units), without the bytes of a character that the
+  // key's cut divides; answers the units.
+  uint32_t DecodeKeyImage(const void* key, char16_t* out) const;
   void LocateEnd();
 
  protected:
@@ -173,6 +191,8 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
  private:
   // Index key material by the value's compare rule.
   int CompareKeyTexts(const char* a, uint32_t bytesA, const char* b, uint32_t bytesB, uint32_t prefix) const;
+  // Two 8-bit key images by the texts they hold.
+  int CompareEncodedKeys(const void* keyA, const void* keyB, uint32_t prefix) const;
   // Characters in that many bytes of text of the value's width.
   int Chars(uint32_t bytes) const;
   bool IsBinary() const { return mIsRemote || mCompareType == BinaryCompare; }
@@ -190,6 +210,8 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   bool mIsRemote = false;
   bool mIsSingleByte = false;
   bool mConversion = false;
+  // Not owned: see put_KeyConverter.
+  I_Converter* mKeyConverter = nullptr;
   COMPARE_TYPE mCompareType = NatureCompare;
 };
 
