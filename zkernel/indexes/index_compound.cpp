@@ -87,7 +87,8 @@ smart_ptr<ArraySet> Index_Compound::RemoveByLeadingValues(I_Value const& value) 
 }
 
 void Index_Compound::RemoveBetween(PagePosition const& first, PagePosition const& last) {
-  RemoveEntriesBetween(*this, *static_cast<Index_Compound_Page*>(get_KindPage()), first, last);
+  ChangePages(
+      [&] { RemoveEntriesBetween(*this, *static_cast<Index_Compound_Page*>(get_KindPage()), first, last); });
 }
 
 // ---------------------------------------------------------------- page

@@ -143,6 +143,18 @@ void Index_Imp::put_IsValid(bool valid) {
   StoreValidity();
 }
 
+void Index_Imp::MarkHalfChanged() {
+  mValid = false;
+  Touch();
+  try {
+    StoreValidity();
+  } catch (xException const&) {
+    // The change's own failure is the one its caller must hear. The mark
+    // holds in memory and stays in the changed header, which the next
+    // flush writes before any page.
+  }
+}
+
 void Index_Imp::StoreValidity() {
   // A closed or thrown-out file has no header to mark: whoever opens or
   // makes it again decides anew.
@@ -305,6 +317,9 @@ uint32_t Index_Imp::ReadHeader() {
 
 uint32_t Index_Imp::WriteHeader() {
   PageFile::WriteHeader();
+  // Marked again until the index's words are written too, so that a flush
+  // after a failed write writes them.
+  mHeaderChanged = true;
   Write_ulong(IndexHeader::kOffset, mHeader.mSpecialPageCount);
   Write_ulong(IndexHeader::kOffset + 4, mHeader.mRecordCount);
   Write_ulong(IndexHeader::kOffset + 8, mHeader.mDistinctValueCount);
@@ -544,18 +559,21 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
   smart_ptr<I_Value> key = mKeyValue->Clone(false);
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
   if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);
-  for (KeyRecID const* run = first; run != last;) {
-    KeyRecID const* runEnd = run + 1;
-    while (runEnd != last && runEnd->first == run->first) ++runEnd;
-    if (plain)
-      key->put_ULong(run->first);
-    else
-      key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
-    iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
-    for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
-    ++mHeader.mDistinctValueCount;
-    run = runEnd;
-  }
+  ChangePages([&] {
+    BeginPageChange();
+    for (KeyRecID const* run = first; run != last;) {
+      KeyRecID const* runEnd = run + 1;
+      while (runEnd != last && runEnd->first == run->first) ++runEnd;
+      if (plain)
+        key->put_ULong(run->first);
+      else
+        key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
+      iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
+      for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
+      ++mHeader.mDistinctValueCount;
+      run = runEnd;
+    }
+  });
   // Added rather than set, so that NULLs counted before the build stay counted.
   mHeader.mRecordCount += static_cast<uint32_t>(last - first);
   mHeaderChanged = true;
@@ -564,6 +582,7 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
 }
 
 void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {
+  BeginPageChange();
   mKindPage->OnInsertLogicalPage(logical);
   MakeNewLogicalPage(logical);
   LoadPageOrThrow(logical, false);
@@ -588,24 +607,27 @@ void Index_Imp::Insert(I_Value const* value, uint32_t recID) {
 
 bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
   if (!IsPresent(value)) return true;
-  smart_ptr<I_Value> holder;
-  SearchContext context;
-  context.mValue = AsKey(*value, holder);
-  context.mRecID = recID;
-  context.mForInsert = true;
-  Locate(context, true);
-  if (!mKindPage->get_IsLoaded()) ThrowIndexError(ERR_INDEX_CORRUPTED);
-  mKindPage->SetDirty();
-  mKindPage->InsertPair(context);
-  mHeader.mDistinctValueCount =
-      static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
-  mHeaderChanged = true;
-  mStatistics.Increment(Index_Statistics::kInserts);
-  Touch();
-  // A companion that cannot take the new pair no longer fits the index.
-  if (mSortMap && !context.mUnchanged && !mSortMap->OnValueInserted(recID, context.mDistinctDelta > 0, 0))
-    DropSortMap(mField);
-  return !context.mUnchanged;
+  return ChangePages([&] {
+    smart_ptr<I_Value> holder;
+    SearchContext context;
+    context.mValue = AsKey(*value, holder);
+    context.mRecID = recID;
+    context.mForInsert = true;
+    Locate(context, true);
+    if (!mKindPage->get_IsLoaded()) ThrowIndexError(ERR_INDEX_CORRUPTED);
+    BeginPageChange();
+    mKindPage->SetDirty();
+    mKindPage->InsertPair(context);
+    mHeader.mDistinctValueCount =
+        static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
+    mHeaderChanged = true;
+    mStatistics.Increment(Index_Statistics::kInserts);
+    Touch();
+    // A companion that cannot take the new pair no longer fits the index.
+    if (mSortMap && !context.mUnchanged && !mSortMap->OnValueInserted(recID, context.mDistinctDelta > 0, 0))
+      DropSortMap(mField);
+    return !context.mUnchanged;
+  });
 }
 
 void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
@@ -620,19 +642,22 @@ void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
 
 bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
   mStatistics.Increment(Index_Statistics::kRemovals);
-  smart_ptr<I_Value> holder;
-  SearchContext context;
-  context.mValue = AsKey(*value, holder);
-  context.mRecID = recID;
-  Locate(context, false);
-  if (!mKindPage->get_IsLoaded()) return false;
-  mKindPage->SetDirty();
-  mKindPage->RemovePair(context);
-  Touch();
-  mHeader.mDistinctValueCount =
-      static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
-  mHeaderChanged = true;
-  return true;
+  return ChangePages([&] {
+    smart_ptr<I_Value> holder;
+    SearchContext context;
+    context.mValue = AsKey(*value, holder);
+    context.mRecID = recID;
+    Locate(context, false);
+    if (!mKindPage->get_IsLoaded()) return false;
+    BeginPageChange();
+    mKindPage->SetDirty();
+    mKindPage->RemovePair(context);
+    Touch();
+    mHeader.mDistinctValueCount =
+        static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
+    mHeaderChanged = true;
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------- searches

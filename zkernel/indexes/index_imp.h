@@ -40,6 +40,7 @@
 #include "zkernel/records/page_file.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/schema/schema_storable.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
@@ -199,6 +200,28 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   void Lock();
   void Unlock();
 
+  // Runs one change of the pages and passes its result on. A failure that
+  // is not the index's own verdict on the change (a file, cache or journal
+  // error) can strike between two writes of it: when the pages had begun to
+  // change (BeginPageChange), the index holds part of the change and is
+  // marked invalid, so that it is rebuilt before it answers again. The
+  // failure itself goes on to the caller.
+  template <class Change>
+  decltype(auto) ChangePages(Change&& change) {
+    uint64_t const before = mPageChanges;
+    try {
+      return change();
+    } catch (xIndexError const&) {
+      throw;
+    } catch (...) {
+      if (mPageChanges != before) MarkHalfChanged();
+      throw;
+    }
+  }
+  // Where a change starts to touch the pages, past the checks that refuse
+  // it untouched.
+  void BeginPageChange() { ++mPageChanges; }
+
   // RecID 0 is refused; a missing or NULL value is only counted.
   void Insert(I_Value const* value, uint32_t recID);
   void Remove(I_Value const* value, uint32_t recID);
@@ -303,6 +326,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // The validity a freshly read header gives.
   void TakeValidityFromHeader();
   void Touch();
+  // Marks the index invalid after a change that failed half-way.
+  void MarkHalfChanged();
 
   int32_t mID;
   String mName;
@@ -323,6 +348,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<Index_Page_imp> mKindPage;
   bool mPageValid = true;
   bool mValid = true;
+  // Counts the changes that began to touch the pages.
+  uint64_t mPageChanges = 0;
   uint64_t mChangeStamp;
   smart_ptr<I_SM> mSortMap;
   std::unique_ptr<I_SchemaStorable> mSchemaStorable;

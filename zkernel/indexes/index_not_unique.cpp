@@ -95,26 +95,29 @@ void Index_NotUnique::WriteBigRun(I_Value const& value, std::vector<uint32_t> co
   // The first record makes the key and its page the ordinary way (counters,
   // key points); the others fill that page and the big pages after it.
   Insert(&value, recIDs.front());
-  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
-  uint32_t const first = get_SpecialPageCount() + 1;
-  LoadPageOrThrow(first, false);
-  if (page->get_V() != 1 || page->get_R() != 1) ThrowIndexError(ERR_INDEX_CORRUPTED);
-  std::vector<char> const entry(page->EntryAt(0), page->EntryAt(0) + page->get_EntrySize());
-  uint32_t const most = page->get_MaxRecIDs();
-  get_IndexInventory()->put_Flags(first, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
-  size_t next = 1;
-  uint32_t onPage = 1;
-  for (;;) {
-    while (onPage < most && next < recIDs.size()) page->put_SlotAt(onPage++, recIDs[next++]);
-    page->put_CountAt(0, onPage);
-    page->put_VR(1, onPage);
-    if (next == recIDs.size()) break;
-    page->InsertPageAfter();
-    std::memcpy(page->EntryAt(0), entry.data(), entry.size());
-    page->put_VR(1, 0);
-    onPage = 0;
-  }
-  AddToRecordCount(static_cast<int32_t>(recIDs.size() - 1));
+  ChangePages([&] {
+    BeginPageChange();
+    auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+    uint32_t const first = get_SpecialPageCount() + 1;
+    LoadPageOrThrow(first, false);
+    if (page->get_V() != 1 || page->get_R() != 1) ThrowIndexError(ERR_INDEX_CORRUPTED);
+    std::vector<char> const entry(page->EntryAt(0), page->EntryAt(0) + page->get_EntrySize());
+    uint32_t const most = page->get_MaxRecIDs();
+    get_IndexInventory()->put_Flags(first, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    size_t next = 1;
+    uint32_t onPage = 1;
+    for (;;) {
+      while (onPage < most && next < recIDs.size()) page->put_SlotAt(onPage++, recIDs[next++]);
+      page->put_CountAt(0, onPage);
+      page->put_VR(1, onPage);
+      if (next == recIDs.size()) break;
+      page->InsertPageAfter();
+      std::memcpy(page->EntryAt(0), entry.data(), entry.size());
+      page->put_VR(1, 0);
+      onPage = 0;
+    }
+    AddToRecordCount(static_cast<int32_t>(recIDs.size() - 1));
+  });
 }
 
 void Index_NotUnique::InsertValues(I_Set const* set, uint32_t recID) {
@@ -155,7 +158,8 @@ void Index_NotUnique::RangeToBoundsByPrefix(Range const& range, RangeBounds& bou
 }
 
 void Index_NotUnique::RemoveBetween(PagePosition const& first, PagePosition const& last) {
-  RemoveEntriesBetween(*this, *static_cast<Index_NotUnique_Page*>(get_KindPage()), first, last);
+  ChangePages(
+      [&] { RemoveEntriesBetween(*this, *static_cast<Index_NotUnique_Page*>(get_KindPage()), first, last); });
 }
 
 // ---------------------------------------------------------------- ordered variant
@@ -191,28 +195,31 @@ void Index_NotUnique_WithOrder::put_Order(I_Value const* value, I_Set const* set
     present.assign(1, wanted.front());
     if (wanted.size() == 1) return;
   }
-  auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
-  SearchContext context;
-  context.mValue = &key;
-  Locate(context, true);
-  if (!page->get_IsLoaded() || !page->FindPosition(context)) ThrowIndexError(ERR_INDEX_CORRUPTED);
-  Index_Page_Inventory* inventory = get_IndexInventory();
-  uint32_t const loaded = page->get_LogicalPage();
-  if (inventory->IsBig(loaded)) {
-    uint32_t const start = inventory->FirstPageOfRun(loaded);
-    uint32_t const first = start ? start : loaded;
-    uint32_t const last = inventory->LastPageOfRun(first);
-    if (wanted.size() > page->get_MaxRecIDs())
-      WriteRun(first, last, wanted);
-    else
-      ShrinkRun(first, last, wanted);
-  } else {
-    ReplaceOnPage(key, context.mPosition, wanted);
-  }
-  put_IsPageValid(false);
-  if (wanted.empty()) AddToDistinctValueCount(-1);
-  AddToRecordCount(
-      static_cast<int32_t>(static_cast<int64_t>(wanted.size()) - static_cast<int64_t>(present.size())));
+  ChangePages([&] {
+    auto* page = static_cast<Index_NotUnique_Page*>(get_KindPage());
+    SearchContext context;
+    context.mValue = &key;
+    Locate(context, true);
+    if (!page->get_IsLoaded() || !page->FindPosition(context)) ThrowIndexError(ERR_INDEX_CORRUPTED);
+    BeginPageChange();
+    Index_Page_Inventory* inventory = get_IndexInventory();
+    uint32_t const loaded = page->get_LogicalPage();
+    if (inventory->IsBig(loaded)) {
+      uint32_t const start = inventory->FirstPageOfRun(loaded);
+      uint32_t const first = start ? start : loaded;
+      uint32_t const last = inventory->LastPageOfRun(first);
+      if (wanted.size() > page->get_MaxRecIDs())
+        WriteRun(first, last, wanted);
+      else
+        ShrinkRun(first, last, wanted);
+    } else {
+      ReplaceOnPage(key, context.mPosition, wanted);
+    }
+    put_IsPageValid(false);
+    if (wanted.empty()) AddToDistinctValueCount(-1);
+    AddToRecordCount(
+        static_cast<int32_t>(static_cast<int64_t>(wanted.size()) - static_cast<int64_t>(present.size())));
+  });
   // The companion ranks records by value: only records new to the key are
   // news to it.
   if (smart_ptr<I_SM> map = get_SortMap()) {

@@ -521,6 +521,7 @@ void RemoveEntriesBetween(Index_Imp& index, KindPage& kindPage, PagePosition con
     keys += to - from + 1;
     if (inventory->IsBig(n) && !inventory->IsFirstBig(n)) keys -= to - from + 1;
   }
+  index.BeginPageChange();
   // Pages wholly inside the range go first; page l becomes page f + 1.
   for (uint32_t n = f + 1; n < l; ++n) {
     page->OnDeleteLogicalPage(f + 1);

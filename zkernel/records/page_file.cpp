@@ -64,12 +64,24 @@ void Page::Lock(int32_t /*mode*/) {
 
 void Page::Unlock() {
   if (mLockCount == 0) return;
-  if (--mLockCount > 0) return;
+  if (mLockCount > 1) {
+    --mLockCount;
+    return;
+  }
   OnUnlock();
   if (mDirty) {
+    try {
+      mOwner->get_LogicalFile().Write(mBytes.data(), mOffset, static_cast<uint32_t>(mBytes.size()));
+    } catch (...) {
+      // The page stays held, dirty and in its held form: its change is not
+      // lost, the next unlock (a flush, the load of another page) writes it
+      // again, and the caller learns that this one failed.
+      OnLock();
+      throw;
+    }
     mDirty = false;
-    mOwner->get_LogicalFile().Write(mBytes.data(), mOffset, static_cast<uint32_t>(mBytes.size()));
   }
+  mLockCount = 0;
   mData = nullptr;
   mPhysicalPage = 0;
 }
@@ -120,17 +132,24 @@ void InventoryPage::LoadEntries() {
   if (!mEntries.empty()) return;
   mEntriesPerPage = mOwner->get_PageSize() / 4;
   size_t const count = static_cast<size_t>(mEntriesPerPage) * mOwner->get_InventoryPageCount();
-  mEntries.assign(count, 0);
   if (count == 0) return;
   LogicalFile_Imp& file = mOwner->get_LogicalFile();
   std::vector<char> bytes(count * 4);
   file.Read(bytes.data(), mOwner->get_HeaderSize(), static_cast<uint32_t>(bytes.size()));
   bool const swap = file.get_NeedByteSwap();
+  // Taken only once read whole: a read that fails leaves the entries
+  // unloaded, never zeros that would pass for them.
+  std::vector<uint32_t> entries(count);
   for (size_t i = 0; i < count; ++i)
-    mEntries[i] = LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(&bytes[i * 4]), swap);
+    entries[i] = LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(&bytes[i * 4]), swap);
+  mEntries = std::move(entries);
 }
 
 void InventoryPage::WriteEntries(uint32_t from, uint32_t to) {
+  if (mUnwrittenFrom != 0) {
+    from = std::min(from, mUnwrittenFrom);
+    to = std::max(to, mUnwrittenTo);
+  }
   if (from > to) return;
   LogicalFile_Imp& file = mOwner->get_LogicalFile();
   bool const swap = file.get_NeedByteSwap();
@@ -138,7 +157,21 @@ void InventoryPage::WriteEntries(uint32_t from, uint32_t to) {
   for (uint32_t k = from; k <= to; ++k)
     StoreOrdered(reinterpret_cast<uint8_t*>(&bytes[static_cast<size_t>(k - from) * 4]), mEntries[k - 1],
                  swap);
-  file.Write(bytes.data(), mOwner->get_HeaderSize() + 4ull * (from - 1), static_cast<uint32_t>(bytes.size()));
+  try {
+    file.Write(bytes.data(), mOwner->get_HeaderSize() + 4ull * (from - 1),
+               static_cast<uint32_t>(bytes.size()));
+  } catch (...) {
+    // The page file already works with the new entries: they are written
+    // again with the next change of the inventory or the next flush.
+    mUnwrittenFrom = from;
+    mUnwrittenTo = to;
+    throw;
+  }
+  mUnwrittenFrom = mUnwrittenTo = 0;
+}
+
+void InventoryPage::WriteUnwrittenEntries() {
+  if (mUnwrittenFrom != 0) WriteEntries(mUnwrittenFrom, mUnwrittenTo);
 }
 
 uint32_t InventoryPage::get_PhysicalPage(uint32_t logical) {
@@ -165,6 +198,8 @@ void InventoryPage::put_PhysicalPage(uint32_t logical, uint32_t physical) {
 }
 
 void InventoryPage::InsertEntry(uint32_t logical, uint32_t physical) {
+  // Before the entries may be dropped and read again from the file.
+  WriteUnwrittenEntries();
   uint32_t const count = mOwner->get_LogicalPageCount();
   if (count == 0) ThrowCorrupted("tqr::InventoryPage::InsertEntry", "no page to insert");
   if (count - 1 >= static_cast<uint64_t>(mEntriesPerPage) * mOwner->get_InventoryPageCount()) {
@@ -291,6 +326,8 @@ uint32_t PageFile::ReadHeader() {
 }
 
 uint32_t PageFile::WriteHeader() {
+  // Marked until written, so that a flush after a failed write writes it.
+  mHeaderChanged = true;
   Write_ulong(0, mPageSize);
   Write_ulong(4, mInventoryPageCount);
   mHeaderChanged = false;
@@ -344,7 +381,6 @@ void PageFile::MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) {
   std::vector<char> bytes(mPageSize, 0);
   uint64_t const source = get_PageOffset(from);
   Read(bytes.data(), source, mPageSize);
-  if (clearSource) FillBy(source, mPageSize, 0);
   uint64_t const target = kHeaderSize + static_cast<uint64_t>(to - 1) * mPageSize;
   if (target + mPageSize > get_FileStorage()->get_Length()) {
     put_Length(target + mPageSize, true);
@@ -352,6 +388,9 @@ void PageFile::MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) {
   }
   Write(bytes.data(), target, mPageSize);
   if (logical != 0) mInventoryPage->put_PhysicalPage(logical, to);
+  // Only once the bytes and their entry are in the new place: a write that
+  // fails before leaves the page where its entry still points.
+  if (clearSource) FillBy(source, mPageSize, 0);
   if (page && remembered != 0 && remembered != from) page->LoadPhysicalPage(remembered);
 }
 
@@ -459,6 +498,7 @@ void PageFile::Open() {
 void PageFile::Flush() {
   if (mHeaderChanged) WriteHeader();
   if (mFilePage) mFilePage->Unlock();
+  if (mInventoryPage) mInventoryPage->WriteUnwrittenEntries();
   LogicalFile_Imp::Flush();
 }
 

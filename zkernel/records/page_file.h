@@ -66,7 +66,10 @@ class I_PageFile {
 };
 
 // A window onto one physical page of its owner. While locked it holds the
-// page's bytes; a dirty page is written back when its last lock ends.
+// page's bytes; a dirty page is written back when its last lock ends. A
+// write-back that fails leaves the page locked and dirty, so the next
+// unlock writes it again. OnUnlock puts the bytes into their stored form
+// and OnLock takes them back into the held one.
 class Page : public UnknownImpl<I_Unknown> {
  public:
   Page(I_PageFile* owner, uint16_t kind);
@@ -124,14 +127,25 @@ class InventoryPage : public Page {
 
   uint64_t get_Reads() const { return mReads; }
   uint64_t get_Writes() const { return mWrites; }
-  void DropEntries() { mEntries.clear(); }
+  // The file is read anew: what it holds is the truth.
+  void DropEntries() {
+    mEntries.clear();
+    mUnwrittenFrom = mUnwrittenTo = 0;
+  }
+  // Writes the entries whose last write failed; the page file's flush
+  // calls it.
+  void WriteUnwrittenEntries();
 
  private:
   void LoadEntries();
+  // Entries from..to, together with any left unwritten by a failed write.
   void WriteEntries(uint32_t from, uint32_t to);
 
   uint32_t mEntriesPerPage;
   std::vector<uint32_t> mEntries;  // empty until loaded
+  // Entries changed in memory whose write failed (0: none).
+  uint32_t mUnwrittenFrom = 0;
+  uint32_t mUnwrittenTo = 0;
   uint64_t mReads = 0;
   uint64_t mWrites = 0;
 };
