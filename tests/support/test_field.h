@@ -1,26 +1,18 @@
-// Small concrete fields over the common field implementation, and a table in
-// memory to put them on (its storage keeps the files in RAM); fields are made
-// the way the table's own field factory will make them (constructed,
-// completed, registered).
+// Small concrete fields over the common field implementation, and a schema
+// store in memory that lists its long-text writes.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "support/table_stand_in.h"
 #include "support/warnings_collector.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/fields/fld_date_time.h"
 #include "zkernel/fields/fld_string.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/schema/schema_in_memory.h"
-#include "zkernel/storage/table_host.h"
-#include "zkernel/storage/table_storage.h"
-#include "zkernel/tables/i_table_ex.h"
-#include "zkernel/tables/record.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -82,75 +74,6 @@ class TestStringField final : public FldStringField<Field_Imp> {
 class TestDateField final : public FldDateTime_Imp {
  public:
   explicit TestDateField(String name) : FldDateTime_Imp(std::move(name)) {}
-};
-
-// A table for fields: the stand-in table (records can be deleted, leaving
-// holes below the physical count) over a RAM table storage, with a
-// schema-storage part that its fields take as their parent.
-class TestTable final : public TableStandIn, public I_SchemaStorable_Impl {
- public:
-  explicit TestTable(int32_t id) : TableStandIn(id, nullptr, 0) { mStorageType = kStorage_RAM; }
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {
-        {I_Table::kInterfaceId, FaceOffset<I_Table>(this)},
-        {I_TableEx::kInterfaceId, FaceOffset<I_TableEx>(this)},
-        {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
-        {0, 0}};
-    return kTable;
-  }
-  uint32_t get_SchemaID() const override {
-    return static_cast<uint32_t>(I_SchemaStorable_Impl::get_SchemaID());
-  }
-  // The table's own flag, which its fields copy; not the mix-in's.
-  using TableStandIn::mStoredStructure;
-};
-
-// A test table of id `id` with `records` records.
-class FieldTable {
- public:
-  explicit FieldTable(int32_t id = 3, uint32_t records = 0) {
-    mTable = smart_ptr<TestTable>(new TestTable(id));
-    mStorage = smart_ptr<TableStorage_Separate>(
-        new TableStorage_Separate(mTable.get(), kTblPermanent, kStorage_RAM));
-    mTable->mTableStorage = smart_ptr<I_Storage>(mStorage.get());
-    mTable->mRecordCount = records;
-  }
-  FieldTable(FieldTable const&) = delete;
-  FieldTable& operator=(FieldTable const&) = delete;
-  ~FieldTable() { mTable->mTableStorage = nullptr; }
-
-  TestTable& table() { return *mTable; }
-  TestTable* operator->() { return mTable.get(); }
-
-  // A completed field registered with the table.
-  smart_ptr<TestField> Add(const char16_t* name, uint32_t type = kTypeLong, uint16_t flags = 0,
-                           smart_ptr<I_PropertyContainer> properties = nullptr,
-                           smart_ptr<TestField> field = nullptr) {
-    if (!field) field = smart_ptr<TestField>(new TestField(String(name)));
-    return Complete(field, type, flags, std::move(properties));
-  }
-  // Completes and registers a field of any class.
-  template <class Field>
-  smart_ptr<Field> Complete(smart_ptr<Field> field, uint32_t type, uint16_t flags = 0,
-                            smart_ptr<I_PropertyContainer> properties = nullptr) {
-    field->FinishCreate(mTable.get(), type, flags, properties);
-    mTable->RegisterField(smart_ptr<I_Field>(field.get()));
-    return field;
-  }
-
-  // Grows the table by one record and writes the field values given.
-  template <class... Fields>
-  uint32_t AppendRecord(Fields&... fields) {
-    const uint32_t record = ++mTable->mRecordCount;
-    (fields.GrowToTable(), ...);
-    (fields.WriteValue(record), ...);
-    return record;
-  }
-
- private:
-  // The table (with the fields in its record buffer) goes before its storage.
-  smart_ptr<TableStorage_Separate> mStorage;
-  smart_ptr<TestTable> mTable;
 };
 
 // An in-memory schema store that also lists the properties written through

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "support/fts_table.h"
-#include "support/table_stand_in.h"
 
 namespace tqr {
 namespace {
@@ -30,6 +30,21 @@ class FullTextHooks : public test::FtsTableTest {
   I_Table* Plain() const { return static_cast<I_TableEx*>(mTable.get()); }
 
   test::InstalledFtsEngine mEngine;
+};
+
+// A table of another library: it shows only the plain table face.
+class ForeignTable final : public UnknownImpl<test::TableStub> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Table::kInterfaceId, FaceOffset<I_Table>(this)}, {0, 0}};
+    return kTable;
+  }
+  smart_ptr<I_Field> CreateField(const String& name, uint32_t, uint16_t,
+                                 smart_ptr<I_PropertyContainer>) override {
+    throw xFieldError(ERR_FIELD_ERROR, name.c_str());
+  }
+  uint16_t get_FieldCount() const override { return 0; }
+  smart_ptr<I_Field> get_Field(uint16_t) const override { return nullptr; }
 };
 
 TEST_F(FullTextHooks, WithoutFullTextIndexesRebuildsDoNothing) {
@@ -117,7 +132,7 @@ TEST_F(FullTextHooks, TheEmptyingKeepsTheDefinitionsMarked) {
 }
 
 TEST_F(FullTextHooks, TablesOfNoKernelKindPassThrough) {
-  smart_ptr<test::TableStandIn> plain(new test::TableStandIn(2, nullptr, 0));
+  smart_ptr<ForeignTable> plain(new ForeignTable());
   RebuildTableFullText(plain.get());
   ResetAndRebuildTableFullText(plain.get());
   DropFieldFullText(plain.get(), 1);
