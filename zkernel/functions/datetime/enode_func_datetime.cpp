@@ -26,12 +26,8 @@ namespace tqr {
 
 namespace {
 
-// Characters of the longest texts: a date-time with a negative year, a date
-// with one, a time, a 64-bit integer with its sign.
+// Characters of the longest date-time text: one with a negative year.
 constexpr int32_t kMaxDateTimeText = 24;
-constexpr int32_t kMaxDateText = 11;
-constexpr int32_t kMaxTimeText = 12;
-constexpr int32_t kMaxIntegerText = 20;
 
 DTFormat const& LocaleFormat() {
   static DTFormat const kFormat = MakeLocaleDTFormat();
