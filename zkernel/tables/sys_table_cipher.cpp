@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/storage/table_storage.h"
+#include "zkernel/tables/table_indexes.h"
 #include "zkernel/tables/table_schema.h"
 #include "zkernel/volumes/db_storage.h"
 #include "zkernel/volumes/file_embedded.h"
@@ -20,6 +21,27 @@ TableStorage_Imp& StorageOf(Table& table) {
   return *storage;
 }
 
+uint16_t KindOf(File_Embedded_OnFile const& file) {
+  return static_cast<uint16_t>(file.get_InternalName() >> 32);
+}
+
+// The kinds a table's storage names the files of the table and its columns
+// by. A link's files, or a key-value store's, may carry the same id.
+bool IsTableFileKind(uint16_t kind) {
+  switch (kind) {
+    case kFileColumn:
+    case kFileIndex:
+    case kFileSortMap:
+    case kFileSegments:
+    case kFileNullMap:
+    case kFileVarCharCompanion:
+    case kFileCompoundIndex:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The file objects of the table, in every volume but the temporary one:
 // the table's id is the first part of each of their names. A table makes
 // some of them before it opens them.
@@ -31,7 +53,8 @@ std::vector<smart_ptr<File_Embedded_OnFile>> FilesOf(Table& table) {
   for (VolumeOnFile* volume : storage->LastingVolumes()) {
     if (!volume) continue;
     for (smart_ptr<File_Embedded_OnFile>& file : volume->OpenFiles())
-      if (static_cast<uint32_t>(file->get_InternalName()) == id) files.push_back(std::move(file));
+      if (static_cast<uint32_t>(file->get_InternalName()) == id && IsTableFileKind(KindOf(*file)))
+        files.push_back(std::move(file));
   }
   return files;
 }
