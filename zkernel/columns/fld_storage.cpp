@@ -217,9 +217,19 @@ uint32_t I_FldStorageOwner::get_ColumnItemSize() const {
 uint32_t FldStorage::ItemSize() const {
   uint32_t size = mField ? mField->get_ColumnItemSize() : 0;
   // An encrypted item takes whole cipher blocks, whatever its size: a cap
-  // here would cut the items of long values short.
-  if (mField && mField->get_IsEncrypted()) size = EncryptedItemSize(size);
+  // here would cut the items of long values short. So does the item of a
+  // data file that its table's own cipher enciphers (the schema's tables
+  // under the structure key): a file cut inside a block would keep the
+  // block's last bytes on the disk only enciphered, past its end.
+  if ((mField && mField->get_IsEncrypted()) || DataFileEnciphered()) size = EncryptedItemSize(size);
   return size;
+}
+
+bool FldStorage::DataFileEnciphered() const {
+  smart_ptr<I_File> file = mDataFile ? mDataFile->get_FileStorage() : nullptr;
+  auto* embedded =
+      file ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId)) : nullptr;
+  return embedded && embedded->get_Encryptor(I_Encryptor::kEncrypt);
 }
 
 void FldStorage::SetRecordCount(uint32_t count) {

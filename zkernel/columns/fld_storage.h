@@ -112,6 +112,8 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   bool IsTemporary() const { return (mFlags & kFldTemporary) != 0; }
   // The item size of the column's data file.
   uint32_t ItemSize() const;
+  // Whether the pages of the data file reach the disk enciphered.
+  bool DataFileEnciphered() const;
   // The null map goes from `oldCount` to `count` bits; added bits are set
   // (NULL) or cleared.
   void ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet = true);

@@ -1,5 +1,6 @@
 #include "zkernel/storage/table_storage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "zkernel/storage/solid_record_store.h"
@@ -47,6 +48,21 @@ class StDiagnoseRead {
  private:
   Thread_Mutex_Win* mLock;
 };
+
+// The cipher block the pages of a file reach the disk in: 1 for a clear file.
+uint64_t CipherBlockOf(I_LogicalFile const& file) {
+  smart_ptr<I_File> storage = file.get_FileStorage();
+  auto* embedded = storage
+                       ? static_cast<I_File_Embedded*>(storage->QueryInterface(I_File_Embedded::kInterfaceId))
+                       : nullptr;
+  smart_ptr<I_Encryptor> const encryptor =
+      embedded ? embedded->get_Encryptor(I_Encryptor::kEncrypt) : nullptr;
+  return encryptor ? std::max<uint64_t>(encryptor->get_BlockSize(), 1) : 1;
+}
+
+uint64_t RoundUp(uint64_t length, uint64_t block) {
+  return (length + block - 1) / block * block;
+}
 
 }  // namespace
 
@@ -101,7 +117,7 @@ smart_ptr<I_File> TableStorage_Imp::MakeFile(uint16_t kind, uint16_t fieldId, ES
   VolumeOnFile* volume = storage ? storage->get_Volume(slot, forIndex) : nullptr;
   if (!volume) return nullptr;
   smart_ptr<I_File> file = volume->CreateEmbeddedFile(TableFileName(mHost->get_TableID(), kind, fieldId));
-  if (mFileEncryptor)
+  if (get_FileCiphered(kind, fieldId))
     if (auto* embedded = static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId))) {
       // The flag first: the first pair a flagged file is given is the one its pages are in.
       embedded->put_UserFlag(true);
@@ -111,10 +127,16 @@ smart_ptr<I_File> TableStorage_Imp::MakeFile(uint16_t kind, uint16_t fieldId, ES
   return file;
 }
 
-void TableStorage_Imp::put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+void TableStorage_Imp::put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor,
+                                      FileCipherCover covers) {
   bool const both = encryptor && decryptor;
   mFileEncryptor = both ? std::move(encryptor) : nullptr;
   mFileDecryptor = both ? std::move(decryptor) : nullptr;
+  mFileCover = both ? std::move(covers) : FileCipherCover{};
+}
+
+bool TableStorage_Imp::get_FileCiphered(uint16_t kind, uint16_t fieldId) const {
+  return mFileEncryptor && (!mFileCover || mFileCover(kind, fieldId));
 }
 
 void TableStorage_Imp::Create() {
@@ -493,8 +515,20 @@ smart_ptr<BitSet> TableStorage_Separate::get_Records() const {
 bool TableStorage_Separate::Diagnose(I_OStream* stream) const {
   uint32_t const count = mHeader.mPhysicalRecCount;
   uint64_t const bytes = (uint64_t{count} + 7) / 8;
-  uint64_t const size = Bitmap().get_Length();
-  if (size == TableHeader::kSize + bytes) return true;
+  uint64_t const needed = TableHeader::kSize + bytes;
+  FileOfBits& bitmap = Bitmap();
+  uint64_t const size = bitmap.get_Length();
+  if (size == needed) return true;
+  // An enciphered bitmap's last page reached the disk in whole cipher
+  // blocks: past its bits, up to the end of the last block, zero bytes.
+  uint64_t const block = CipherBlockOf(bitmap);
+  if (block > 1 && size > needed && size <= RoundUp(needed, block)) {
+    char padding[64] = {};
+    auto const tail = static_cast<uint32_t>(std::min<uint64_t>(size - needed, sizeof padding));
+    if (bitmap.Read(padding, needed, tail) == tail &&
+        std::all_of(padding, padding + tail, [](char byte) { return byte == 0; }))
+      return true;
+  }
   if (stream) {
     stream->put("Error. BitMap should have bytes corresponding to TableHeader.physicalRecCount.\n");
     stream->put(" We have TableHeader.physicalRecCount = ").put(count).put('\n');
@@ -502,6 +536,16 @@ bool TableStorage_Separate::Diagnose(I_OStream* stream) const {
     stream->put(" but we have ").put(size).put("\n\n");
   }
   return false;
+}
+
+void TableStorage_Separate::TrimCipherPadding(uint32_t block) {
+  FileOfBits& bitmap = Bitmap();
+  if (block <= 1 || CipherBlockOf(bitmap) > 1) return;
+  uint64_t const needed = TableHeader::kSize + (uint64_t{mHeader.mPhysicalRecCount} + 7) / 8;
+  uint64_t const length = bitmap.get_Length();
+  // Only the padding of the last block goes: a longer file is damage, which
+  // its check reports.
+  if (length > needed && length <= RoundUp(needed, block)) bitmap.put_BitCount(mHeader.mPhysicalRecCount);
 }
 
 }  // namespace tqr

@@ -14,10 +14,14 @@
 //       16      -  one bit per record id r at byte 16 + (r - 1) / 8, mask
 //                  1 << ((r - 1) mod 8); a set bit is a record in use
 //
-// The file is 16 + ceil(physical count / 8) bytes long.
+// The file is 16 + ceil(physical count / 8) bytes long. An enciphered bitmap
+// (the schema's own tables of a database written before their record bitmaps
+// were kept clear) reaches the disk in whole cipher blocks: its file may run
+// on to the end of the last one, the bytes past the bits being zero.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zkernel/cipher/encryptor.h"
 #include "zkernel/files/file_of_bits.h"
@@ -87,11 +91,19 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
   // The columns' files, then the table's own.
   void DropFiles();
 
-  // The page cipher of every file of the table and its columns (the
-  // schema's own tables under the database's structure key): the files made
-  // from now on read and write their pages through it; none leaves them clear.
-  void put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
-  smart_ptr<I_Encryptor> get_FileEncryptor() const { return mFileEncryptor; }
+  // Which files a page cipher of the storage covers, by kind and field id;
+  // none given: every file.
+  using FileCipherCover = std::function<bool(uint16_t kind, uint16_t fieldId)>;
+
+  // The page cipher of the files of the table and its columns that `covers`
+  // answers (the schema's own tables under the database's structure key):
+  // the files made from now on read and write their pages through it; no
+  // pair leaves them clear.
+  void put_FileCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor,
+                      FileCipherCover covers = {});
+  FileCipherCover const& get_FileCipherCover() const { return mFileCover; }
+  // Whether a file of that kind and field id is made under the cipher.
+  bool get_FileCiphered(uint16_t kind, uint16_t fieldId) const;
 
  protected:
   virtual void CreateFiles() = 0;
@@ -111,6 +123,7 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
   EStorageType mType;
   smart_ptr<I_Encryptor> mFileEncryptor;
   smart_ptr<I_Encryptor> mFileDecryptor;
+  FileCipherCover mFileCover;
 };
 
 class TableStorage_Separate final : public TableStorage_Imp {
@@ -148,7 +161,12 @@ class TableStorage_Separate final : public TableStorage_Imp {
   // Null for a table without records.
   smart_ptr<BitSet> get_Records() const;
   smart_ptr<Lock_File> get_LockFile(bool create);
+  // Whether the bitmap's length is the one its header asks for.
   bool Diagnose(I_OStream* stream) const;
+  // Cuts the bitmap file back to the length its header asks for, when the
+  // cipher blocks of `block` bytes it was written in left it longer and it
+  // is clear now.
+  void TrimCipherPadding(uint32_t block);
 
   TableHeader const& get_Header() const { return mHeader; }
 

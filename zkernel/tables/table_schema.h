@@ -48,7 +48,9 @@ class NativeSysTable final : public I_SysTable {
   bool Diagnose() override;
   void Reindex() override;
   // The page cipher of the table's files (sys_table_cipher.cpp): Use only
-  // installs the pair, Change rewrites every open file of the table under it.
+  // installs the pair, over the files it covers in the layout the table is
+  // kept in; Change rewrites every open file of the table into the layout
+  // of today under it.
   void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
   void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 

@@ -546,20 +546,7 @@ void FormatVersions::ExpectContents(Database& database) {
     }
   String report;
   smart_ptr<I_OStream> stream(new String_Stream(report));
-  if (Param().StructureKey()) {
-    // The check of the whole database also finds the record maps of its
-    // enciphered system tables longer than their records, which their page
-    // cipher makes them in any database: what was converted is checked.
-    for (char16_t const* name : {u"kinds", u"lefts", u"rights"})
-      EXPECT_TRUE(
-          test::Native(database.get_Table(String(name))).DiagnoseStream(stream.get(), kVerbose_Normal))
-          << report.getBufferUtf8();
-    EXPECT_TRUE(owns.DiagnoseToStream(stream.get(), kVerbose_Normal)) << report.getBufferUtf8();
-    EXPECT_TRUE(dynamic_cast<KeyValue_OnIndex_imp&>(*kv).Diagnose(stream.get(), kVerbose_Normal))
-        << report.getBufferUtf8();
-  } else {
-    EXPECT_TRUE(database.Diagnose(stream, kVerbose_Normal)) << report.getBufferUtf8();
-  }
+  EXPECT_TRUE(database.Diagnose(stream, kVerbose_Normal)) << report.getBufferUtf8();
 }
 
 TEST_P(FormatVersions, AnOlderFileIsReadAfterItsUpgradeAndConvertedOnce) {
