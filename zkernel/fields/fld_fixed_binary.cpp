@@ -17,6 +17,24 @@ namespace tqr {
 
 namespace {
 constexpr char16_t kMaxLengthProperty[] = u"MaxLength";
+
+// The bytes the column storage gives an item of `size` bytes when it sizes
+// the file of an encrypted column.
+uint64_t CipherBlockItemSize(uint64_t size) {
+  return size % 8 == 0 ? size : 2 * (size / 8 * 8) + 8;
+}
+
+uint64_t ToWholeBlocks(uint64_t length) {
+  return (length + 7) / 8 * 8;
+}
+
+// Whether `length` is what a column of `count` items of `size` bytes may
+// have: the items alone, or, encrypted, the items in whole cipher blocks
+// (as the page cipher writes a page) or as the column storage sizes it.
+bool FitsItems(uint64_t length, uint64_t count, uint64_t size, bool encrypted) {
+  if (length == count * size) return true;
+  return encrypted && (length == ToWholeBlocks(count * size) || length == count * CipherBlockItemSize(size));
+}
 }  // namespace
 
 // ---- what the binary fields share
@@ -105,7 +123,9 @@ bool ZFixedBinary::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Expl
   const uint64_t itemSize = mValue->get_StorageSize();
   const uint64_t length = file->get_Length();
   const uint32_t records = get_TableRecordCount();
-  if (itemSize != 0 && length % itemSize != 0) {
+  // An encrypted column's file also holds the padding of its cipher blocks.
+  const bool padded = get_IsEncrypted() && FitsItems(length, get_TablePhysicalRecordCount(), itemSize, true);
+  if (itemSize != 0 && length % itemSize != 0 && !padded) {
     sound = false;
     if (stream) {
       stream->put("The file length is ").put(length).put(". Must be ").put(uint64_t{records} * itemSize);

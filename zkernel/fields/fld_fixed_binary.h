@@ -50,7 +50,8 @@ class ZFixedBinary final : public FldBinary_Imp {
   // Values of the length from "maxlen" (16 bits), 40 without it.
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
   // The common diagnosis, then the column file: its length must be a whole
-  // number of items and every record must read back.
+  // number of items (of an encrypted column, also the items of the records
+  // in whole cipher blocks) and every record must read back.
   bool DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) override;
   smart_ptr<Field_Imp> MakeSameField() const override;
 
