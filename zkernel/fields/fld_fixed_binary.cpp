@@ -1,5 +1,10 @@
 #include "zkernel/fields/fld_fixed_binary.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/files/logical_file.h"
@@ -35,6 +40,9 @@ bool FitsItems(uint64_t length, uint64_t count, uint64_t size, bool encrypted) {
   if (length == count * size) return true;
   return encrypted && (length == ToWholeBlocks(count * size) || length == count * CipherBlockItemSize(size));
 }
+
+// Older items read and rewritten per chunk of about this many bytes.
+constexpr uint32_t kConversionChunk = 1u << 16;
 }  // namespace
 
 // ---- what the binary fields share
@@ -102,6 +110,63 @@ void ZFixedBinary::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_Propert
 
 smart_ptr<Field_Imp> ZFixedBinary::MakeSameField() const {
   return smart_ptr<Field_Imp>(new ZFixedBinary(get_Name()));
+}
+
+// ---- the upgrade of the older items
+
+ZFixedBinary::EItemLayout ZFixedBinary::CheckItemLayout() {
+  I_LogicalFile* file = mStorage ? mStorage->get_DataFile() : nullptr;
+  uint32_t const count = get_TablePhysicalRecordCount();
+  if (!file || !mValue || count == 0) return EItemLayout::kCurrent;
+  uint64_t const size = mValue->get_StorageSize();
+  uint64_t const length = file->get_Length();
+  bool const encrypted = get_IsEncrypted();
+  bool const current = FitsItems(length, count, size, encrypted);
+  bool const older = FitsItems(length, count, size + 2, encrypted);
+  auto damaged = [&](std::string const& what) {
+    std::string const text =
+        std::string(get_TableName().getBufferUtf8()) + "." + mName.getBufferUtf8() + ": " + what;
+    TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, text.c_str());
+  };
+  if (!current && !older)
+    damaged("a FixedBinary column file of " + std::to_string(length) + " bytes for " + std::to_string(count) +
+            " records of " + std::to_string(size - 2) + " bytes");
+  if (current) return older ? EItemLayout::kEither : EItemLayout::kCurrent;
+  // What the current reader would refuse, refused before anything changes.
+  I_TableEx* table = get_TableEx();
+  FileOfBits* nulls = HasFlags(kFieldFlagNullable) ? mStorage->get_NullMap() : nullptr;
+  uint32_t const maximum = static_cast<uint32_t>(size - 2);
+  for (uint32_t record = 1; record <= count; ++record) {
+    if (!table || !table->get_RecordExists(record) || (nulls && nulls->get_Bit(record))) continue;
+    uint16_t const stored = file->Read_ushort(uint64_t{record - 1} * (size + 2));
+    if (stored > maximum)
+      damaged("the older item of record " + std::to_string(record) + " holds " + std::to_string(stored) +
+              " bytes");
+  }
+  return EItemLayout::kOlder;
+}
+
+void ZFixedBinary::ConvertOlderItems() {
+  I_LogicalFile* file = mStorage ? mStorage->get_DataFile() : nullptr;
+  uint32_t const count = get_TablePhysicalRecordCount();
+  if (!file || !mValue || count == 0) return;
+  uint32_t const size = mValue->get_StorageSize();
+  uint32_t const older = size + 2;
+  uint32_t const perChunk = std::max<uint32_t>(1, kConversionChunk / older);
+  std::vector<char> items(size_t{perChunk} * older);
+  for (uint32_t first = 0; first < count;) {
+    uint32_t const n = std::min(perChunk, count - first);
+    uint32_t const bytes = n * older;
+    if (file->Read(items.data(), uint64_t{first} * older, bytes) != bytes)
+      TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "a FixedBinary column file could not be read whole");
+    // Each item moves down onto the bytes of those before it, already read.
+    for (uint32_t i = 1; i < n; ++i)
+      std::memmove(items.data() + size_t{i} * size, items.data() + size_t{i} * older, size);
+    file->Write(items.data(), uint64_t{first} * size, n * size);
+    first += n;
+  }
+  // The length the column storage gives the records' items.
+  file->put_Length(uint64_t{count} * (get_IsEncrypted() ? CipherBlockItemSize(size) : size), true);
 }
 
 // The file section is a storage detail: it shows from High verbosity.
