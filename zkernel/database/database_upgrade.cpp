@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/columns/var_char_storage.h"
@@ -49,12 +50,6 @@ bool IsBlobLike(uint32_t type) {
 int64_t StoredMaxLength(Field_Imp const& field) {
   smart_ptr<I_Schema> schema = field.get_SchemaContainer();
   return schema ? schema->ReadInt64(field, String(u"MaxLength"), 0) : 0;
-}
-
-// The bytes an item of `size` bytes takes in the column file of an
-// encrypted field: whole cipher blocks, as the column storage lays them out.
-uint64_t EncipheredItemSize(uint64_t size) {
-  return size % 8 == 0 ? size : 2 * (size / 8 * 8) + 8;
 }
 
 // The stored columns of the user tables, field by field.
@@ -223,6 +218,7 @@ void Database_imp::ConvertOlderFormat_(FormatSteps const& steps, uint16_t versio
   bool const encrypted = ReadSchemaInt(kIsEncryptedProperty, &found) != 0 && found;
   // Every column is checked before the first one changes: a damaged or
   // unconvertible column refuses the file as it is.
+  std::vector<ZFixedBinary*> olderItems;  // the tables keep the fields
   ForEachStoredField(mTables, [&](Table& table, Field_Imp& field) {
     smart_ptr<I_FldStorage> storage = field.get_Storage();
     I_LogicalFile* data = storage ? storage->get_DataFile() : nullptr;
@@ -235,17 +231,11 @@ void Database_imp::ConvertOlderFormat_(FormatSteps const& steps, uint16_t versio
         throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, field.get_Name().getBufferUtf8());
       if (varChar->get_MaxLength() > kLongestUnconvertedVarChar)
         ReadOldVarCharRecords(*data, 2 * ZVarChar::kMaxVarCharLength, skip);
-    } else if (dynamic_cast<ZFixedBinary*>(&field) && data && steps.mBlobFiles) {
-      // Items two bytes longer than their values: where the two bytes lie
-      // is not known, so the file is refused rather than guessed at.
-      uint64_t const count = field.get_TablePhysicalRecordCount();
-      uint64_t size = field.get_Value() ? field.get_Value()->get_StorageSize() : 0;
-      uint64_t older = size + 2;
-      if (field.get_IsEncrypted()) {
-        size = EncipheredItemSize(size);
-        older = EncipheredItemSize(older);
-      }
-      if (count != 0 && older != size && data->get_Length() == older * count) RefuseVersion(version);
+    } else if (auto* fixed = dynamic_cast<ZFixedBinary*>(&field); fixed && data && steps.mBlobFiles) {
+      // A file whose length fits both item sizes would be read by a guess.
+      ZFixedBinary::EItemLayout const layout = fixed->CheckItemLayout();
+      if (layout == ZFixedBinary::EItemLayout::kEither) RefuseVersion(version);
+      if (layout == ZFixedBinary::EItemLayout::kOlder) olderItems.push_back(fixed);
     } else if (IsBlobLike(field.get_StoredType()) && steps.mBlobFiles) {
       // Encrypted, the column's files are read with the database's key;
       // a key of the table's or the field's own cannot have written them.
@@ -279,6 +269,7 @@ void Database_imp::ConvertOlderFormat_(FormatSteps const& steps, uint16_t versio
       blob->ReencryptForUpgrade();
     }
   });
+  for (ZFixedBinary* fixed : olderItems) fixed->ConvertOlderItems();
   // One flush ends the journal's run: before it, a crash brings back the
   // file as it was; after it, the file is of the oldest format whose
   // remaining conversions may run again.

@@ -30,8 +30,11 @@
 //              ReencryptForUpgrade); a BLOB-like column that needs a key of
 //              its own or its table's in a database that is not encrypted
 //              is an encryption error; a FixedBinary column whose items are
-//              two bytes longer than its values refuses the file (where the
-//              two bytes lay is not known);
+//              two bytes longer than now drops the two bytes that ended
+//              each item (ZFixedBinary::ConvertOlderItems, where the older
+//              item is stated); one whose file's length fits both item
+//              sizes refuses the file rather than be read by a guess, and
+//              one whose length fits neither is damaged;
 //   592        the binary links copy their older indexes into their columns;
 //   below 624  the catalogue row of Kind -7 in "sysItemDescription" takes
 //              the ColumnName "Type" (RenameTypeDescription);

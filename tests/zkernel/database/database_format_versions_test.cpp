@@ -7,8 +7,10 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -115,6 +117,43 @@ std::vector<Row> const& Rows() {
       {5, true, "z", Letters(30, u'e'), Letters(990, u'w'), "012345"},
   };
   return rows;
+}
+
+// The table "fixed": FixedBinary columns of a length of 1, an odd one and
+// a wide one, nullable or not, all indexed; nullopt stands for NULL.
+struct FixedColumn {
+  char16_t const* name;
+  uint32_t length;
+  uint16_t flags;
+  std::vector<std::optional<std::string>> values;  // record k + 1
+};
+
+std::vector<FixedColumn> const& FixedColumns() {
+  static std::vector<FixedColumn> const columns{
+      {u"one",
+       1,
+       kFieldFlagNullable | kFieldFlagIndexed,
+       {"a", std::nullopt, "\xFF", "d", std::string(1, '\0'), "e"}},
+      {u"odd",
+       7,
+       kFieldFlagNullable | kFieldFlagIndexed,
+       {"1234567", std::nullopt, "ab", "gone", std::string("\0\1\2", 3), "xyzxyzx"}},
+      {u"wide",
+       16,
+       kFieldFlagIndexed,
+       {"0123456789abcdef", "short", std::string(16, '\xEE'), "deleted", std::string("\0\1", 2), "z"}},
+  };
+  return columns;
+}
+
+// The record of "fixed" deleted before the file is written.
+constexpr uint32_t kDeletedFixedRecord = 4;
+
+// What the records of "fixed" are added with: their index keys, until the
+// column's file is replaced by the values themselves.
+std::string Decoy(std::string value) {
+  for (char& byte : value) byte = static_cast<char>(byte ^ 0x3C);
+  return value;
 }
 
 // As a 560 file stored the Boolean column: a byte per record, any byte but 0 true.
@@ -310,6 +349,27 @@ Bytes OlderVarBinaryImage(uint32_t maxLength, bool bigEndian) {
   return bytes;
 }
 
+// The FixedBinary column of length n, S = n + 2 bytes an item: item r at
+// (r - 1) x S, a u16 length L (file byte order) and n bytes, the first L of
+// them the value, L = 0 for NULL. To 576 an item took two bytes more after
+// those, at (r - 1) x (S + 2). The unused bytes hold 0xA5 and the two older
+// ones 0x5A 0xC3: nothing may read them.
+Bytes FixedBinaryImage(FixedColumn const& column, bool older, bool bigEndian) {
+  size_t const item = column.length + (older ? 4 : 2);
+  Bytes bytes(column.values.size() * item, static_cast<char>(0xA5));
+  for (size_t k = 0; k < column.values.size(); ++k) {
+    std::string const value = column.values[k].value_or("");
+    size_t const at = k * item;
+    Put16(bytes, at, static_cast<uint16_t>(value.size()), bigEndian);
+    std::copy(value.begin(), value.end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
+    if (older) {
+      bytes[at + item - 2] = static_cast<char>(0x5A);
+      bytes[at + item - 1] = static_cast<char>(0xC3);
+    }
+  }
+  return bytes;
+}
+
 struct OlderFile {
   uint16_t version;
   char const* keys;  // "Clear", "DataKey" or "StructureKey"
@@ -357,8 +417,17 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
   virtual uint16_t ReadVersion() { return ReadFormatVersion(File(), Param().swapped); }
 
   void MakeOlderFile();
+  // The table "fixed", its records added with the decoys of their values.
+  static smart_ptr<I_Table> MakeFixedTable(Database& database);
+  // Its column files replaced by the values in the current or the older items.
+  void WriteFixedImages(smart_ptr<I_Table> const& fixed, bool older);
   // The records, links, texts and stores of the file, as converted.
   void ExpectContents(Database& database);
+  void ExpectFixedBinaries(Database& database);
+
+  // Changes the image of the FixedBinary column at this position of
+  // "fixed" before it is written.
+  std::function<void(uint16_t position, Bytes& image)> mAlterFixedImage;
 
   // Every file of the database, byte by byte.
   std::map<std::string, Bytes> Snapshot() const {
@@ -380,6 +449,34 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
 
   test::TempFolder mFolder;
 };
+
+smart_ptr<I_Table> FormatVersions::MakeFixedTable(Database& database) {
+  smart_ptr<I_Table> fixed = database.CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
+  for (FixedColumn const& column : FixedColumns())
+    fixed->CreateField(String(column.name), kTypeFixedBinary, column.flags, MaxLength(column.length));
+  for (size_t k = 0; k < FixedColumns()[0].values.size(); ++k) {
+    fixed->SetBlank(kValueAccess_ForAdd);
+    for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
+      std::optional<std::string> const& value = FixedColumns()[i].values[k];
+      smart_ptr<I_Value> added = FieldOf(fixed, i + 1).get_Value(kValueAccess_ForAdd);
+      if (value)
+        Put(added, Decoy(*value));
+      else
+        added->put_IsNull(true);
+    }
+    fixed->AddRecord();
+  }
+  test::Native(fixed).DeleteRecord(kDeletedFixedRecord);
+  return fixed;
+}
+
+void FormatVersions::WriteFixedImages(smart_ptr<I_Table> const& fixed, bool older) {
+  for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
+    Bytes image = FixedBinaryImage(FixedColumns()[i], older, BigEndian());
+    if (mAlterFixedImage) mAlterFixedImage(i + 1, image);
+    OverwriteFile(*FieldOf(fixed, i + 1).get_Storage()->get_DataFile(), image);
+  }
+}
 
 void FormatVersions::MakeOlderFile() {
   uint16_t const version = Param().version;
@@ -406,6 +503,7 @@ void FormatVersions::MakeOlderFile() {
     Put(FieldOf(kinds, 6).get_Value(kValueAccess_ForAdd), row.code);
     kinds->AddRecord();
   }
+  smart_ptr<I_Table> fixed = MakeFixedTable(*database);
   smart_ptr<I_Table> lefts = database->CreateTable(String(u"lefts"), kTblPermanent, kStorage_Default, 0);
   smart_ptr<I_Table> rights = database->CreateTable(String(u"rights"), kTblPermanent, kStorage_Default, 0);
   for (smart_ptr<I_Table> const& table : {lefts, rights}) {
@@ -458,6 +556,9 @@ void FormatVersions::MakeOlderFile() {
     OverwriteFile(*storage.get_DataFile(), OlderVarCharImage(records, BigEndian()));
   }
   if (steps.mBooleanBytes) OverwriteFile(*FieldOf(kinds, 2).get_Storage()->get_DataFile(), kBooleanBytes);
+  // A 576 file may hold either item: "code" of "kinds" keeps the current
+  // ones in every version, "fixed" those of its version.
+  WriteFixedImages(fixed, steps.mBlobFiles);
   if (steps.mLinkIndexes) {
     // The right side's pairs in a unique index keyed by the right record,
     // and no column.
@@ -487,7 +588,7 @@ void FormatVersions::MakeOlderFile() {
     Reencipher(*body->get_ValuesFile(), Cipher(kDataKey, I_Encryptor::kDecrypt), nullptr);
     Reencipher(*body->get_DataFile(), nullptr, Cipher(kDataKey, I_Encryptor::kEncrypt));
   }
-  kinds = lefts = rights = nullptr;
+  kinds = fixed = lefts = rights = nullptr;
   link = nullptr;
   style = nullptr;
   kv = nullptr;
@@ -511,6 +612,7 @@ void FormatVersions::ExpectContents(Database& database) {
     EXPECT_EQ(BytesOf(*kinds->get_Field(6)->get_Value()), row.code);
   }
   EXPECT_EQ(k, Rows().size());
+  ExpectFixedBinaries(database);
   smart_ptr<I_Value> sought = kinds->get_Field(3)->get_Value()->Clone(false);
   Put(sought, std::string("0123456789"));
   EXPECT_EQ(Table::IDsOf(kinds->get_Field(3)->FindValue(*sought, nullptr, 0)), std::vector<uint32_t>{3})
@@ -547,6 +649,46 @@ void FormatVersions::ExpectContents(Database& database) {
   String report;
   smart_ptr<I_OStream> stream(new String_Stream(report));
   EXPECT_TRUE(database.Diagnose(stream, kVerbose_Normal)) << report.getBufferUtf8();
+}
+
+void FormatVersions::ExpectFixedBinaries(Database& database) {
+  smart_ptr<I_Table> fixed = database.get_Table(String(u"fixed"));
+  ASSERT_TRUE(fixed);
+  std::vector<uint32_t> records;
+  for (bool more = fixed->FirstRecord(); more; more = fixed->NextRecord()) {
+    uint32_t const record = test::Native(fixed).get_RecID();
+    records.push_back(record);
+    for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
+      SCOPED_TRACE(String(FixedColumns()[i].name).getBufferUtf8() + std::string(" of record ") +
+                   std::to_string(record));
+      std::optional<std::string> const& expected = FixedColumns()[i].values.at(record - 1);
+      I_Value const& value = *fixed->get_Field(i + 1)->get_Value();
+      ASSERT_EQ(value.get_IsNull(), !expected);
+      if (expected) {
+        EXPECT_EQ(BytesOf(value), *expected);
+      }
+    }
+  }
+  EXPECT_EQ(records, (std::vector<uint32_t>{1, 2, 3, 5, 6}));
+  // The indexes hold the values read back, not those the records were
+  // added with.
+  for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
+    FixedColumn const& column = FixedColumns()[i];
+    smart_ptr<I_Field> field = fixed->get_Field(i + 1);
+    for (uint32_t record : records) {
+      std::optional<std::string> const& expected = column.values[record - 1];
+      if (!expected) continue;
+      SCOPED_TRACE(String(column.name).getBufferUtf8() + std::string(" of record ") + std::to_string(record));
+      smart_ptr<I_Value> sought = field->get_Value()->Clone(false);
+      Put(sought, *expected);
+      EXPECT_EQ(Table::IDsOf(field->FindValue(*sought, nullptr, 0)), std::vector<uint32_t>{record});
+      Put(sought, Decoy(*expected));
+      EXPECT_EQ(Table::IDsOf(field->FindValue(*sought, nullptr, 0)), std::vector<uint32_t>{});
+    }
+    if (column.flags & kFieldFlagNullable) {
+      EXPECT_EQ(Table::IDsOf(field->FindNulls(nullptr, 0)), std::vector<uint32_t>{2}) << column.length;
+    }
+  }
 }
 
 TEST_P(FormatVersions, AnOlderFileIsReadAfterItsUpgradeAndConvertedOnce) {
@@ -602,6 +744,62 @@ std::vector<OlderFile> AllOlderFiles() {
 INSTANTIATE_TEST_SUITE_P(Versions, FormatVersions, ::testing::ValuesIn(AllOlderFiles()), NameOf);
 
 // ---------------------------------------------------------------------------
+// FixedBinary columns of a 576 file whose items the open cannot take: the
+// file is refused as it is. Items no reader looks at do not matter.
+
+class FixedBinaryLayouts : public FormatVersions {};
+
+TEST_P(FixedBinaryLayouts, AColumnOfNeitherLayoutOrOfBothIsRefusedAndTheFileLeftAsItWas) {
+  constexpr uint16_t kOdd = 2;  // "odd", 7 bytes, nullable
+  size_t const olderItem = FixedColumns()[kOdd - 1].length + 4;
+  struct Case {
+    char const* what;
+    uint32_t error;
+    std::function<void(Bytes&)> alter;
+    bool encryptedOnly;
+  };
+  bool const bigEndian = BigEndian();
+  for (Case const& c : std::vector<Case>{
+           {"three older items more than the table has records", ERR_INTERNAL_DATA_CORRUPTED,
+            [&](Bytes& image) { image.resize(image.size() + 3 * olderItem, 0); }, false},
+           {"a live record's older item longer than the column", ERR_INTERNAL_DATA_CORRUPTED,
+            [&](Bytes& image) { Put16(image, 0, 8, bigEndian); }, false},
+           {"a NULL record's older item longer than the column", 0,
+            [&](Bytes& image) { Put16(image, olderItem, 0xFFFF, bigEndian); }, false},
+           // 6 records of 24 bytes: the cipher blocks the column storage gives
+           // an item of 9 bytes, and one of 11.
+           {"a length both layouts give an encrypted column", ERR_DB_VERSION,
+            [&](Bytes& image) { image.resize(6 * 24, 0); }, true},
+       }) {
+    if (c.encryptedOnly && !Param().DataKey()) continue;
+    SCOPED_TRACE(c.what);
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder / ""))
+      std::filesystem::remove(entry.path());
+    mAlterFixedImage = [&](uint16_t position, Bytes& image) {
+      if (position == kOdd) c.alter(image);
+    };
+    MakeOlderFile();
+    std::map<std::string, Bytes> const older = Snapshot();
+    smart_ptr<Database> database = WithKeys();
+    EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.error);
+    if (c.error != 0) {
+      EXPECT_FALSE(database->get_IsOpen());
+      EXPECT_EQ(ReadVersion(), Param().version);
+      EXPECT_TRUE(Snapshot() == older) << "refused before anything changed";
+    } else {
+      ExpectContents(*database);
+      database->Close();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FixedBinaryLayouts,
+                         ::testing::Values(OlderFile{576, "Clear", false}, OlderFile{576, "DataKey", true},
+                                           OlderFile{576, "DataKey", false},
+                                           OlderFile{512, "StructureKey", true}),
+                         NameOf);
+
+// ---------------------------------------------------------------------------
 // A crash at any write of an upgrade leaves the old file, which converts
 // again, or the converted one: the columns, links and ciphers of the oldest
 // format, and the files an encrypted one enciphers anew.
@@ -655,6 +853,48 @@ TEST_P(FormatVersionCrashes, ACrashWhileAFileConvertsLeavesTheOldFileOrTheNew) {
       },
       16);
 }
+
+// A file of the FixedBinary columns alone, crashed at an even spread of its
+// writes, denser than the whole file's.
+class FixedBinaryCrashes : public FormatVersionCrashes {};
+
+TEST_P(FixedBinaryCrashes, ACrashWhileFixedBinaryColumnsConvertLeavesTheOldFileOrTheNew) {
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    if (Param().DataKey()) database->Encrypt(Key(kDataKey));
+    smart_ptr<I_Table> fixed = MakeFixedTable(*database);
+    WriteFixedImages(fixed, true);
+    database->Flush();
+    fixed = nullptr;
+    database->Close();
+  }
+  WriteVersion(Param().version);
+  test::CrashDisk::Images const base = mDisk.Durable();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, base,
+      [&] {
+        smart_ptr<Database> converting = WithKeys();
+        converting->Open();
+        converting->Close();
+      },
+      [&](uint64_t) -> std::string {
+        uint16_t const found = ReadVersion();
+        smart_ptr<Database> reopened = WithKeys();
+        std::string const failure = test::OpenAfterCrash(*reopened);
+        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
+        ExpectFixedBinaries(*reopened);
+        reopened->Close();
+        if (found == Param().version) return "before";
+        if (found == kOldestConvertedFormat || found == 800) return "after";
+        return "version " + std::to_string(found);
+      },
+      64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FixedBinaryCrashes,
+                         ::testing::Values(OlderFile{576, "Clear", true}, OlderFile{576, "DataKey", false}),
+                         NameOf);
 
 INSTANTIATE_TEST_SUITE_P(Versions, FormatVersionCrashes,
                          ::testing::Values(OlderFile{512, "Clear", true}, OlderFile{576, "DataKey", false},

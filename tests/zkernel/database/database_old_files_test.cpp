@@ -314,26 +314,44 @@ TEST_P(OldFiles, BooleanAndVarBinaryColumnsOfTheOlderFormatsAreReadAfterTheirUpg
   }
 }
 
-TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsRefusesItsFile) {
+// To 576 a FixedBinary item of a field of length n took n + 4 bytes: the
+// u16 length, the n bytes and two more, which the upgrade drops.
+TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsDropsTheirLastTwoBytes) {
+  std::vector<std::string> const values{"abcdef", "xy", std::string("\0\1\2", 3)};
   {
     smart_ptr<Database> database = OnDisk();
     database->Create();
     smart_ptr<I_Table> table = database->CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
     table->CreateField(String(u"code"), kTypeFixedBinary, 0, MaxLength(6));
-    for (int k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < values.size(); ++k) {
       table->SetBlank(kValueAccess_ForAdd);
       table->AddRecord();
     }
     smart_ptr<I_FldStorage> storage = dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage();
-    uint64_t const length = storage->get_DataFile()->get_Length();
-    ASSERT_EQ(length % 3, 0u);
-    OverwriteFile(*storage->get_DataFile(), Bytes(length + 2 * 3, 0));
+    ASSERT_EQ(storage->get_DataFile()->get_Length(), 8u * values.size());
+    Bytes image(10 * values.size(), '\x7F');
+    for (size_t k = 0; k < values.size(); ++k) {
+      Put16(image, 10 * k, static_cast<uint16_t>(values[k].size()), BigEndian());
+      std::copy(values[k].begin(), values[k].end(), image.begin() + static_cast<ptrdiff_t>(10 * k + 2));
+    }
+    OverwriteFile(*storage->get_DataFile(), image);
     database->Close();
   }
   WriteFormatVersion(File(), 576, GetParam());
   smart_ptr<Database> database = OnDisk();
-  EXPECT_EQ(ErrorOf([&] { database->Open(); }), ERR_DB_VERSION);
-  EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 576);
+  ASSERT_EQ(ErrorOf([&] { database->Open(); }), 0u);
+  EXPECT_EQ(ReadFormatVersion(File(), GetParam()), 800);
+  smart_ptr<I_Table> table = database->get_Table(String(u"fixed"));
+  ASSERT_TRUE(table);
+  std::vector<std::string> read;
+  for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+    read.push_back(BytesOf(*table->get_Field(1)->get_Value()));
+  EXPECT_EQ(read, values);
+  EXPECT_EQ(dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage()->get_DataFile()->get_Length(),
+            8u * values.size());
+  EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+  table = nullptr;
+  database->Close();
 }
 
 // A crash at any write of the conversion leaves a file that opens: the old

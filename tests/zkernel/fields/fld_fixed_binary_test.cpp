@@ -1,7 +1,8 @@
 // The FixedBinary field: its length from "maxlen", values and NULLs that come
 // back after the column is closed and opened, the index kinds it asks for
 // (hashed or ordered), its stored length, a hashed index that survives a
-// reload of the definition, and the diagnosis of its column file.
+// reload of the definition, and the diagnosis of its column file, clear
+// and encrypted.
 #include "zkernel/fields/fld_fixed_binary.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "zkernel/files/logical_file.h"
 #include "zkernel/indexes/index_hash.h"
 #include "zkernel/schema/schema_in_memory.h"
+#include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -250,6 +252,37 @@ TEST(FixedBinaryDiagnosisTest, AFileOfPartItemsIsReported) {
   EXPECT_FALSE(field->DiagnoseToStream(detailedStream.get(), 4, nullptr));
   EXPECT_NE(std::u16string(detailed.c_str()).find(u"FixedBinaryFile"), std::u16string::npos)
       << detailed.getBufferUtf8();
+}
+
+// The column storage gives an encrypted column's items whole cipher blocks:
+// five items of 9 bytes take 120 bytes, four 96.
+TEST(FixedBinaryDiagnosisTest, AnEncryptedColumnInWholeCipherBlocksIsSound) {
+  RealTable table(RealTable::kOnDisk);
+  std::string const key = "a key";
+  table.database().Encrypt(smart_ptr<EncryptionKey>(
+      MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(key.data()), static_cast<uint32_t>(key.size()))));
+  smart_ptr<ZFixedBinary> field = NewField(table, kFieldFlagNullable, MaxLen(7));
+  ASSERT_TRUE(field->get_IsEncrypted());
+  const Bytes data{1, 2, 3};
+  for (int i = 0; i < 5; ++i) Append(table, *field, i == 2 ? nullptr : &data);
+  auto* storage = dynamic_cast<FldStorage*>(field->get_Storage().get());
+  ASSERT_NE(storage, nullptr);
+  I_LogicalFile* file = storage->get_DataFile();
+  auto expectSound = [&](uint64_t length, bool sound) {
+    SCOPED_TRACE(length);
+    ASSERT_EQ(file->get_Length(), length);
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    EXPECT_EQ(field->DiagnoseToStream(stream.get(), 1, nullptr), sound) << text.getBufferUtf8();
+  };
+  expectSound(120, true);
+  table.database().Flush();
+  expectSound(120, true);
+  table.table().DeleteRecord(5);
+  expectSound(96, true);
+  const char extra[5] = {};
+  file->Write(extra, 96, 5);
+  expectSound(101, false);
 }
 
 }  // namespace
