@@ -61,7 +61,7 @@ bool IsIdentifierStart(char16_t c) {
 
 }  // namespace
 
-ZObjectPtr::ZObjectPtr(String name) : Field_Imp(std::move(name)) {
+ZObjectPtr::ZObjectPtr(String name) : Field_Imp(std::move(name)), mLinkPlugin(new ForeignPlugin()) {
   // The table names the kind of a field's item through the field's face,
   // which a class with two items cannot give it.
   Field_Imp::put_SchemaKind(ESchemaKind::kField);
@@ -910,6 +910,11 @@ void ZObjectPtr::RemoveGoods(I_Unknown* goods) {
   OnUsedRemoved(goods, String());
   if (auto* face = static_cast<I_Goods*>(goods->QueryInterface(I_Goods::kInterfaceId)))
     face->RemoveConsumer(static_cast<I_Consumer*>(this));
+}
+
+smart_ptr<I_ForeignPlugin> ZObjectPtr::get_ForeignPlugin() const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_ForeignPlugin>(mLinkPlugin.get());
 }
 
 uint32_t ZObjectPtr::get_MaxRightRecID() {
