@@ -50,6 +50,25 @@ ETableKind TableKindOf(I_TableEx& table) {
 constexpr uint32_t kFewPointing = 16;
 constexpr uint32_t kEveryRecord = 0xFFFFFFFFu;
 
+// The records of the table that the index lists under the key, in record
+// order; null for none. Few records point at one record: a first search for
+// a few ids needs no count of the key beforehand, and only a key listed more
+// often is searched again for all of them. A damaged index may name records
+// past the table's end, which are left out.
+smart_ptr<I_Set> RecordsListedUnder(Index_Imp& index, const I_Value& key, uint32_t physical) {
+  smart_ptr<ArraySet> listed = index.FindAsArraySet(key, kFewPointing);
+  if (listed && listed->get_Count() == kFewPointing) listed = index.FindAsArraySet(key, kEveryRecord);
+  if (!listed) return nullptr;
+  listed->Sort();
+  if (listed->back() > physical) {
+    smart_ptr<ArraySet> inTable(new ArraySet(listed->get_Count()));
+    for (ID_TYPE record : *listed)
+      if (record <= physical) inTable->Append(record);
+    listed = inTable;
+  }
+  return !listed->get_IsEmpty() ? smart_ptr<I_Set>(listed.get()) : nullptr;
+}
+
 [[noreturn]] void ThrowNullTable(const char* function) {
   ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, function, __LINE__);
 }
@@ -496,23 +515,12 @@ smart_ptr<I_Set> ZObjectPtr::FindPointing(uint32_t left) {
   auto* index = dynamic_cast<Index_Imp*>(SearchIndex());
   if (index && index->get_IsValid() && index->get_IsOpen() &&
       IndexServes(index, key.get(), "FindValue", 0, false, false)) {
-    // Few records point at one record: a first search for a few ids needs
-    // no count of the key beforehand, and only a key listed more often is
-    // searched again for all of them.
-    smart_ptr<ArraySet> listed = index->FindAsArraySet(*key, kFewPointing);
-    if (listed && listed->get_Count() == kFewPointing) listed = index->FindAsArraySet(*key, kEveryRecord);
-    if (!listed) return nullptr;
-    // Record ids in ascending order, as the table's set would give them; a
-    // damaged index may name records past the table's end.
-    listed->Sort();
-    const uint32_t physical = get_TablePhysicalRecordCount();
-    if (listed->back() > physical) {
-      smart_ptr<ArraySet> inTable(new ArraySet(listed->get_Count()));
-      for (ID_TYPE record : *listed)
-        if (record <= physical) inTable->Append(record);
-      listed = inTable;
+    try {
+      return RecordsListedUnder(*index, *key, get_TablePhysicalRecordCount());
+    } catch (xException const&) {
+      // A damaged index: the field's own search below rebuilds it and asks
+      // again, and reports what still fails.
     }
-    return !listed->get_IsEmpty() ? smart_ptr<I_Set>(listed.get()) : nullptr;
   }
   smart_ptr<Range> exact(new Range(true, key, key, true));
   smart_ptr<I_Set> found = FindRangeAsArraySet(*exact, nullptr, 0);
