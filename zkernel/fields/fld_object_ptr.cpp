@@ -45,6 +45,30 @@ ETableKind TableKindOf(I_TableEx& table) {
   return storage ? storage->get_TableKind() : kTblPermanent;
 }
 
+// Limits of an index search for the records holding a key: a few of them
+// (the index then sizes its answer by the limit), or every one.
+constexpr uint32_t kFewPointing = 16;
+constexpr uint32_t kEveryRecord = 0xFFFFFFFFu;
+
+// The records of the table that the index lists under the key, in record
+// order; null for none. Few records point at one record: a first search for
+// a few ids needs no count of the key beforehand, and only a key listed more
+// often is searched again for all of them. A damaged index may name records
+// past the table's end, which are left out.
+smart_ptr<I_Set> RecordsListedUnder(Index_Imp& index, const I_Value& key, uint32_t physical) {
+  smart_ptr<ArraySet> listed = index.FindAsArraySet(key, kFewPointing);
+  if (listed && listed->get_Count() == kFewPointing) listed = index.FindAsArraySet(key, kEveryRecord);
+  if (!listed) return nullptr;
+  listed->Sort();
+  if (listed->back() > physical) {
+    smart_ptr<ArraySet> inTable(new ArraySet(listed->get_Count()));
+    for (ID_TYPE record : *listed)
+      if (record <= physical) inTable->Append(record);
+    listed = inTable;
+  }
+  return !listed->get_IsEmpty() ? smart_ptr<I_Set>(listed.get()) : nullptr;
+}
+
 [[noreturn]] void ThrowNullTable(const char* function) {
   ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, function, __LINE__);
 }
@@ -56,7 +80,7 @@ bool IsIdentifierStart(char16_t c) {
 
 }  // namespace
 
-ZObjectPtr::ZObjectPtr(String name) : Field_Imp(std::move(name)) {
+ZObjectPtr::ZObjectPtr(String name) : Field_Imp(std::move(name)), mLinkPlugin(new ForeignPlugin()) {
   // The table names the kind of a field's item through the field's face,
   // which a class with two items cannot give it.
   Field_Imp::put_SchemaKind(ESchemaKind::kField);
@@ -484,9 +508,20 @@ void ZObjectPtr::AssignToRecords(const I_Set& records, const I_Value& value) {
 
 smart_ptr<I_Set> ZObjectPtr::FindPointing(uint32_t left) {
   if (left == 0) return nullptr;
-  // An array of the few pointing records, not a bit per record of the
-  // table: a cascade asks once per deleted record.
   smart_ptr<const I_Value> key(MakePointer(left));
+  // A cascade asks once per deleted record, so the answer must cost what
+  // the key's list in the index costs: the field's own searches mark their
+  // finds in a set as large as the table first.
+  auto* index = dynamic_cast<Index_Imp*>(SearchIndex());
+  if (index && index->get_IsValid() && index->get_IsOpen() &&
+      IndexServes(index, key.get(), "FindValue", 0, false, false)) {
+    try {
+      return RecordsListedUnder(*index, *key, get_TablePhysicalRecordCount());
+    } catch (xException const&) {
+      // A damaged index: the field's own search below rebuilds it and asks
+      // again, and reports what still fails.
+    }
+  }
   smart_ptr<Range> exact(new Range(true, key, key, true));
   smart_ptr<I_Set> found = FindRangeAsArraySet(*exact, nullptr, 0);
   return found && !found->get_IsEmpty() ? found : nullptr;
@@ -666,8 +701,10 @@ bool ZObjectPtr::IsDeletionAllowedFor(I_Table* table, uint32_t recID) {
   if (!table) ThrowNullTable("tqr::ZObjectPtr::IsDeletionAllowedFor");
   if (!mTarget || recID == 0) return false;
   I_TableEx* subject = KernelFace(table);
+  // Only Restrict asks whether anything points at the record: a table
+  // asks before every deletion.
   if (subject == mTarget)
-    return CountLinkedRight(recID) == 0 || Link_Imp::get_OnDelete() != kOnDelete_Restrict;
+    return Link_Imp::get_OnDelete() != kOnDelete_Restrict || CountLinkedRight(recID) == 0;
   return subject == OwnTable();
 }
 
@@ -696,7 +733,7 @@ bool ZObjectPtr::get_IsRightLinked(uint32_t right) {
 smart_ptr<I_Set> ZObjectPtr::FindLinkedRight(uint32_t left) {
   StGlobalEngineLock lock;
   if (!mTarget || !mTarget->get_RecordExists(left)) return nullptr;
-  return FindValueAsArraySet(*MakePointer(left), nullptr, 0, 0);
+  return FindPointing(left);
 }
 
 smart_ptr<I_Set> ZObjectPtr::FindLinkedLeft(uint32_t right) {
@@ -881,6 +918,11 @@ void ZObjectPtr::RemoveGoods(I_Unknown* goods) {
   OnUsedRemoved(goods, String());
   if (auto* face = static_cast<I_Goods*>(goods->QueryInterface(I_Goods::kInterfaceId)))
     face->RemoveConsumer(static_cast<I_Consumer*>(this));
+}
+
+smart_ptr<I_ForeignPlugin> ZObjectPtr::get_ForeignPlugin() const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_ForeignPlugin>(mLinkPlugin.get());
 }
 
 uint32_t ZObjectPtr::get_MaxRightRecID() {

@@ -25,6 +25,7 @@
 #include "zkernel/database/schema_objects.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/links/link2ex_imp.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/values/sets/i_set.h"
@@ -266,9 +267,15 @@ class ZObjectPtr final : public Field_Imp, public I_FldObjectPtr, public ObjectP
   void CopyLinksFrom(I_Link* link) override;
   using Link2Ex_Imp::CopyLinksFrom;
 
-  // The schema objects the link uses (its triggers) are the field's goods.
+  // The schema objects the link uses (its triggers) are the field's goods:
+  // each is recorded once and learns the field as its consumer; removed, it
+  // is forgotten and told so.
   void AddGoods(I_Unknown* goods) override;
   void RemoveGoods(I_Unknown* goods) override;
+  // The link's own attachment area, apart from the field's (608 answers
+  // the field's), so that a wrapper of the link and one of the field never
+  // take each other's place.
+  smart_ptr<I_ForeignPlugin> get_ForeignPlugin() const override;
 
  private:
   void StoreLinkDefinition() override;
@@ -319,6 +326,8 @@ class ZObjectPtr final : public Field_Imp, public I_FldObjectPtr, public ObjectP
   static constexpr int32_t kLinkGoodsUse = 10;
 
   I_TableEx* mTarget = nullptr;  // not owning: both tables hold the link
+  // Made with the field, let go of before the link and field parts go.
+  smart_ptr<ForeignPlugin> mLinkPlugin;
   bool mCascading = false;
   std::deque<uint32_t> mCascadePending;
 };

@@ -8,6 +8,7 @@
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -212,6 +213,10 @@ bool Link_Imp::DiagnoseToStream(I_OStream* stream, EVerboseLevel verbosity) {
   DiagnoseReport report(smart_ptr<I_OStream>(stream), verbosity, 1, title);
   report.mResult = 1;
   return true;
+}
+
+smart_ptr<I_ForeignPlugin> Link_Imp::get_ForeignPlugin() const {
+  return smart_ptr<I_ForeignPlugin>(static_cast<I_ForeignPlugin*>(QueryInterface(kIID_ForeignPlugin)));
 }
 
 // ---- I_ReferentialLink

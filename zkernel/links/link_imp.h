@@ -100,6 +100,8 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel verbosity) override;
   bool DiagnoseToStream(I_OStream* stream, EVerboseLevel verbosity) override;
   Statistics* get_Statistics() const override { return &mStatistics; }
+  // The attachment part that the concrete class answers as 608.
+  smart_ptr<I_ForeignPlugin> get_ForeignPlugin() const override;
 
   // Left to each kind of link.
   ELinkKind get_Kind() const override = 0;

@@ -34,12 +34,10 @@ String OnValuesNames(I_LinkOnValues const& link, bool keys) {
   return text;
 }
 
-// The table of branch 1 or 2 of any link; an ObjectPtr field's branches are
-// its link's.
+// The table of branch 1 or 2 of any link.
 smart_ptr<I_Table> BranchTable(I_Link const& link, int32_t side) {
-  if (ZObjectPtr const* pointer = AsObjectPtr(link)) return pointer->get_LinkTable(side);
-  if (I_LinkEx const* face = LinkExOf(&link)) return face->get_Table(static_cast<uint32_t>(side));
-  return {};
+  I_LinkEx const* face = LinkExOf(&link);
+  return face ? face->get_Table(static_cast<uint32_t>(side)) : nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -172,6 +173,10 @@ class I_LinkEx {
   virtual bool Diagnose(smart_ptr<I_Location> /*location*/, EVerboseLevel /*verbosity*/) { return true; }
   virtual bool DiagnoseToStream(I_OStream* /*stream*/, EVerboseLevel /*verbosity*/) { return true; }
   virtual void Repair() {}
+  // The attachment area of the link object (a new reference), through which
+  // an outside holder ties its wrapper to the link; null for a link without
+  // one.
+  virtual smart_ptr<I_ForeignPlugin> get_ForeignPlugin() const { return {}; }
   // Bytes the link keeps of its own, its key-values left out.
   virtual uint64_t get_OwnDataSize() const { return 0; }
   // The link's counters (Link_Statistics); null for a link that keeps none.

@@ -28,8 +28,10 @@
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/links/i_link2.h"
 #include "zkernel/links/link_imp.h"
+#include "zkernel/schema/consumer.h"
 #include "zkernel/tables/i_link_ex.h"
 #include "zkernel/tables/i_table_ex.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -519,6 +521,70 @@ TEST_F(PointerLinkTest, LinkTriggersFireAroundEveryPairLinkedOrUnlinked) {
   FirerScope firer;
   Pointer(*holders, u"owner").LinkRecords(2, 1);
   EXPECT_EQ(gFired, (std::vector<Fired>{{"after", 2, 1, true}})) << "a detached trigger stays quiet";
+}
+
+// A schema object the link may use: it keeps the list of its dependants.
+class UsedObject final : public UnknownJoined<UnknownImpl<I_Unknown>, Goods_Imp> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {
+        {1, FaceOffset<I_Unknown>(static_cast<UnknownImpl<I_Unknown> const*>(this))},
+        {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
+        {0, 0}};
+    return kTable;
+  }
+  I_Unknown* Unknown() { return static_cast<UnknownImpl<I_Unknown>*>(this); }
+};
+
+// An object the link uses is recorded once and learns the link as its
+// dependant; forgotten, it hears that the link no longer uses it.
+TEST_F(PointerLinkTest, AnObjectTheLinkUsesLearnsTheLinkOnceAndForgetsIt) {
+  auto& base = dynamic_cast<Link_Imp&>(LinkOf(*holders, u"owner"));
+  ZObjectPtr& field = Pointer(*holders, u"owner");
+  auto* consumer = static_cast<I_Consumer*>(field.QueryInterface(I_Consumer::kInterfaceId));
+  ASSERT_NE(consumer, nullptr);
+  const uint32_t before = consumer->get_GoodsCount();
+  smart_ptr<UsedObject> used(new UsedObject());
+
+  base.AddGoods(used->Unknown());
+  base.AddGoods(used->Unknown());
+  EXPECT_EQ(used->get_ConsumerCount(), 1u) << "recorded once";
+  EXPECT_EQ(used->get_Consumer(1), consumer) << "the link's dependant face";
+  EXPECT_EQ(consumer->get_GoodsCount(), before + 1);
+  EXPECT_EQ(used->get_RefsCount(), 2u) << "the link holds what it uses";
+
+  base.RemoveGoods(used->Unknown());
+  EXPECT_EQ(used->get_ConsumerCount(), 0u);
+  EXPECT_EQ(consumer->get_GoodsCount(), before);
+  EXPECT_EQ(used->get_RefsCount(), 1u);
+  base.RemoveGoods(used->Unknown());
+  EXPECT_EQ(used->get_ConsumerCount(), 0u) << "forgetting twice changes nothing";
+  base.AddGoods(nullptr);
+  base.RemoveGoods(nullptr);
+  EXPECT_EQ(consumer->get_GoodsCount(), before);
+}
+
+// The link keeps an attachment area of its own: a wrapper tied to the link
+// and one tied to the field never take each other's place.
+TEST_F(PointerLinkTest, TheLinkHasAnAttachmentAreaApartFromTheFields) {
+  I_Link& link = LinkOf(*holders, u"owner");
+  ZObjectPtr& field = Pointer(*holders, u"owner");
+  smart_ptr<I_ForeignPlugin> plugin = Ex(link).get_ForeignPlugin();
+  ASSERT_TRUE(plugin);
+  auto* fieldArea = static_cast<I_ForeignPlugin*>(field.QueryInterface(kIID_ForeignPlugin));
+  ASSERT_NE(fieldArea, nullptr);
+  EXPECT_NE(plugin.get(), fieldArea);
+  EXPECT_EQ(Ex(link).get_ForeignPlugin().get(), plugin.get()) << "one area for the link's life";
+  EXPECT_EQ(plugin->QueryInterface(kIID_ForeignPlugin), static_cast<void*>(plugin.get()));
+
+  int linkWrapper = 0;
+  int fieldWrapper = 0;
+  plugin->put_Xtra(&linkWrapper);
+  fieldArea->put_Xtra(&fieldWrapper);
+  EXPECT_EQ(Ex(link).get_ForeignPlugin()->get_Xtra(), &linkWrapper);
+  EXPECT_EQ(fieldArea->get_Xtra(), &fieldWrapper);
+  plugin->put_Xtra(nullptr);
+  fieldArea->put_Xtra(nullptr);
 }
 
 // Each record of "nodes" points at its parent; 1, 2 and 3 point at each

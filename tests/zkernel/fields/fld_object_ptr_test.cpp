@@ -381,12 +381,40 @@ TEST_F(ObjectPtrTest, DeletingATargetRecordAppliesTheRule) {
   }
 }
 
+// A target record that many records point at: the link finds every one of
+// them, in record order, and a cascade deletes them in that order.
+TEST_F(ObjectPtrTest, EveryRecordPointingAtATargetRecordIsFoundInOrder) {
+  constexpr uint32_t kPointing = 40;
+  Table& target = mTables.Make(u"Target", 3);
+  Table& own = mTables.Make(u"Own");
+  smart_ptr<ZObjectPtr> field = MakePointer(own, &target, true, kOnDelete_Cascade);
+  // Records 1, 3, 5 ... point at target 2, the others at target 1 or 3.
+  Ids atTwo;
+  for (uint32_t record = 1; record <= 2 * kPointing; ++record) {
+    const bool two = record % 2 == 1;
+    Append(own, *field, two ? 2 : (record % 4 == 0 ? 1 : 3));
+    if (two) atTwo.push_back(record);
+  }
+  smart_ptr<DeletionLog> log = mTables.Log(own);
+
+  EXPECT_EQ(field->CountLinkedRight(2), kPointing);
+  EXPECT_EQ(Members(field->FindLinkedRight(2)), atTwo);
+  EXPECT_TRUE(field->IsDeletionAllowedFor(&target, 2));
+  ASSERT_TRUE(target.put_RecID(2));
+  target.DeleteRecord();
+
+  EXPECT_EQ(log->mDeletions, atTwo) << "each pointing record deleted once, in record order";
+  EXPECT_EQ(own.get_RecordCount(), kPointing);
+  EXPECT_EQ(field->FindLinkedRight(2), nullptr);
+  ExpectIndexMatchesColumn(own, *field);
+}
+
 // Every record of a table points at the one before it; deleting the first
 // deletes them all, one after another, however long the chain. The chain is
 // long enough that a cascade that went one call deeper per record would
 // overflow the stack of any build.
 TEST_F(ObjectPtrTest, LongCascadeChainDeletesWithoutDeepeningTheStack) {
-  constexpr uint32_t kChain = 30000;
+  constexpr uint32_t kChain = 100000;
   Table& own = mTables.Make(u"Chain");
   smart_ptr<ZObjectPtr> field = MakePointer(own, &own, false, kOnDelete_Cascade);
   for (uint32_t record = 1; record <= kChain; ++record) Append(own, *field, record - 1);

@@ -149,6 +149,8 @@ TEST(LinkOnPredicate, DescribesItselfAndAnswersItsFaces) {
     EXPECT_NE(face->QueryInterface(id), nullptr);
   }
   EXPECT_EQ(face->QueryInterface(kIID_LinkOnValues), nullptr);
+  EXPECT_EQ(static_cast<void*>(link->get_ForeignPlugin().get()), face->QueryInterface(kIID_ForeignPlugin))
+      << "the link's attachment area is its own part";
   String report;
   smart_ptr<String_Stream> stream(new String_Stream(report));
   EXPECT_TRUE(link->DiagnoseToStream(stream.get(), kVerbose_Normal));

@@ -6,7 +6,6 @@
 
 #include "zkernel/expressions/i_method.h"
 #include "zkernel/expressions/methods/method_sql.h"
-#include "zkernel/fields/fld_object_ptr.h"
 #include "zkernel/fields/i_field_ex.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/links/i_link2.h"
@@ -38,50 +37,33 @@ smart_ptr<I_Set> SetOf(smart_ptr<I_RowSet> const& rows) {
   return rows ? rows->get_Set() : nullptr;
 }
 
-// A pointer field is a link of its own kind: its table is side 2, the
-// target side 1.
-ZObjectPtr* PointerOf(I_Link& link) {
-  return dynamic_cast<ZObjectPtr*>(&link);
-}
-
 [[noreturn]] void ThrowUnknownLink() {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Walking a path over a link of this kind");
 }
 
-// The records of the far side linked to one record of the near side.
+// The records of the far side linked to one record of the near side. A
+// pointer field's link reaches, from a pointing record, only a record its
+// target has: a pointer left dangling (its record deleted, or past the
+// target's end after a crash) reaches nothing.
 smart_ptr<I_Set> LinkedToRecord(I_Link& link, uint32_t record, Sides sides) {
-  if (I_LinkEx* linkEx = LinkExOf(&link)) {
-    smart_ptr<I_Table> from = linkEx->get_Table(sides.from);
-    smart_ptr<I_Table> to = linkEx->get_Table(sides.to);
-    return SetOf(linkEx->FindLinked(record, from.get(), to.get(), RecursionOf(sides)));
-  }
-  if (ZObjectPtr* pointer = PointerOf(link)) {
-    if (sides.from != 2) return pointer->FindLinkedRight(record);
-    smart_ptr<I_Set> found = pointer->FindLinkedLeft(record);
-    // The pointer is the record's own bytes: one that names a record its
-    // target no longer has (deleted, or past its end after a crash) reaches
-    // nothing, rather than the bytes left where that record was.
-    smart_ptr<I_Table> target = pointer->get_Target();
-    auto const* targetEx = target ? static_cast<I_TableEx*>(target->QueryInterface(kIID_TableEx)) : nullptr;
-    smart_ptr<I_SetIterator> it = found ? found->MakeNewIterator() : nullptr;
-    ID_TYPE const reached = it ? it->FirstItem() : 0;
-    if (reached != 0 && (!targetEx || !targetEx->get_RecordExists(reached))) return nullptr;
-    return found;
-  }
-  ThrowUnknownLink();
+  I_LinkEx* linkEx = LinkExOf(&link);
+  if (!linkEx) ThrowUnknownLink();
+  smart_ptr<I_Table> from = linkEx->get_Table(sides.from);
+  smart_ptr<I_Table> to = linkEx->get_Table(sides.to);
+  return SetOf(linkEx->FindLinked(record, from.get(), to.get(), RecursionOf(sides)));
 }
 
 // The records of the far side linked to any record of the set; null for none.
 smart_ptr<I_Set> LinkedToSet(I_Link& link, smart_ptr<I_Set> const& set, Sides sides) {
-  // A two-table link finds a set's partners at once; a compound link on
-  // values and a pointer field go record by record.
+  // A two-table link (a pointer field's among them) finds a set's partners
+  // at once; a compound link on values goes record by record.
   I_LinkEx* linkEx = LinkExOf(&link);
-  if (linkEx && link.QueryInterface(kIID_Link2)) {
+  if (!linkEx) ThrowUnknownLink();
+  if (link.QueryInterface(kIID_Link2)) {
     smart_ptr<I_Table> from = linkEx->get_Table(sides.from);
     smart_ptr<I_Table> to = linkEx->get_Table(sides.to);
     return SetOf(linkEx->FindLinkedAsBitSet(MakeNewRowSet(set), from.get(), to.get(), RecursionOf(sides)));
   }
-  if (!linkEx && !PointerOf(link)) ThrowUnknownLink();
   smart_ptr<I_Set> reached;
   smart_ptr<I_SetIterator> it = set->MakeNewIterator();
   for (ID_TYPE record = it ? it->FirstItem() : 0; record != 0; record = it->NextItem()) {
@@ -287,9 +269,7 @@ I_TableEx* ENode_Pointed_Field::ReachedRecords(smart_ptr<I_Set> const& set, smar
   if (!reached || reached->get_IsEmpty()) return nullptr;
   I_Link* last = mLinks->get_ItemAt(count).get();
   I_LinkEx* linkEx = last ? LinkExOf(last) : nullptr;
-  if (linkEx) return TableExOf(linkEx->get_Table(1));
-  auto* pointer = last ? static_cast<I_FldObjectPtr*>(last->QueryInterface(kIID_FldObjectPtr)) : nullptr;
-  return pointer ? TableExOf(pointer->get_Target()) : nullptr;
+  return linkEx ? TableExOf(linkEx->get_Table(1)) : nullptr;
 }
 
 std::unique_ptr<LockConflict> ENode_Pointed_Field::LockRecords(smart_ptr<I_Set> set, ELockKind kind,

@@ -158,11 +158,12 @@ uint32_t ENode_Link::SourceRecord(uint32_t record) const {
 }
 
 I_LinkEx& ENode_Link::LinkEx() const {
-  I_LinkEx* const face = mLink ? LinkExOf(mLink.get()) : nullptr;
-  if (face == nullptr) {
-    if (!mLink) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function before preprocessing");
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function over an ObjectPtr field");
-  }
+  if (!mLink) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function before preprocessing");
+  // Every link the kernel makes, a pointer field's too, counts and finds
+  // through its kernel face; an object of no such kind cannot be walked.
+  I_LinkEx* const face = LinkExOf(mLink.get());
+  if (face == nullptr)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function over a link of this kind");
   return *face;
 }
 

@@ -611,6 +611,29 @@ TEST_F(PointedFields, SetsMapThroughThePathBothWays) {
   }
 }
 
+// A pointer that names a record its target lacks (as damage leaves one) is
+// the record's own bytes, not a way to a record: a path over it reads NULL,
+// maps a set to nothing and locks nothing.
+TEST_F(PointedFields, ADanglingPointerOnThePathReachesNothing) {
+  smart_ptr<I_Value> dangling = grand->get_Value()->Clone(false);
+  dangling->put_ULong(9);
+  grand->WriteValueFrom(1, *dangling);
+  smart_ptr<ArrayOfPointedOperations> toGrand(new ArrayOfPointedOperations());
+  toGrand->AddItem(smart_ptr<I_Link>(static_cast<I_Link*>(grand->QueryInterface(kIID_Link))));
+
+  smart_ptr<I_ENode> grandValues = Path(u"pid", {u"grand", u"g"});
+  ASSERT_TRUE(grandValues);
+  EXPECT_EQ(grandValues->get_LLong(1), 0);
+  EXPECT_TRUE(grandValues->get_IsNull()) << "child 1's parent points at no record of grands";
+  EXPECT_EQ(grandValues->get_LLong(5), 8) << "a sound pointer still leads on";
+  smart_ptr<I_Set> none = MapSetThroughLinks(kMapForward, SetOf({1}), toGrand.get());
+  EXPECT_FALSE(none && !none->get_IsEmpty());
+  EXPECT_EQ(Members(MapSetThroughLinks(kMapForward, SetOf({1, 3}), toGrand.get())),
+            (std::vector<uint32_t>{2}));
+  EXPECT_FALSE(grandValues->LockRecords(SetOf({1}), kLockWrite, 5)) << "nothing reached: nothing to lock";
+  EXPECT_EQ(test::FieldTablesTest::Ex(*grands).get_RecordLockKind(1), 0u);
+}
+
 // A link on values of several fields finds no set of partners at once: a
 // set maps through it record by record, as through the one-field link.
 TEST_F(PointedFields, SetsMapThroughALinkOnSeveralFieldsRecordByRecord) {

@@ -72,6 +72,44 @@ TEST_F(LinkFunctions, CountLinkedCountsTheOtherTablesRecordsOfEachRecord) {
   }
 }
 
+// A pointer field is a link as the others are: counted from its target, a
+// record counts the records pointing at it; counted from the pointing
+// table, a record counts 1 when it points somewhere.
+TEST_F(LinkFunctions, CountLinkedCountsThePairsOfAPointerField) {
+  smart_ptr<I_PropertyContainer> definition(new PropertyContainer());
+  definition->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(mLefts.get()))));
+  definition->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"pointsAt"))));
+  AddField(*mRights, u"owner", kTypeObjectPtr, definition);
+  smart_ptr<I_Link> pointer = mDatabase->get_Link(String(u"pointsAt"));
+  ASSERT_TRUE(pointer);
+  // Rights 1 and 2 point at left 1, right 3 at left 2, rights 4 and 5 nowhere.
+  for (LinkPair pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{2, 3}})
+    LinkExOf(pointer.get())->LinkRecords(pair);
+
+  struct Case {
+    char const* mName;
+    smart_ptr<I_Table> mSource;
+    std::vector<smart_ptr<I_Table>> mStatement;
+    std::vector<int32_t> mCounts;  // of records 1 to 4
+  };
+  Case const cases[] = {
+      {"from the target", mLefts, {mLefts}, {2, 1, 0, 0}},
+      {"from the pointing table", mRights, {mRights}, {1, 1, 1, 0}},
+      {"from the target, without a statement table", mLefts, {}, {2, 1, 0, 0}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<ENode_Link_Count> node = Count({Name(c.mSource->get_Name().c_str()), Name(u"pointsAt")});
+    EXPECT_EQ(node->Preprocess_alg(&StatementOver(c.mStatement)), nullptr);
+    EXPECT_EQ(node->get_Link(), pointer.get());
+    for (uint32_t record = 1; record <= 4; ++record) {
+      SCOPED_TRACE("record " + std::to_string(record));
+      EXPECT_EQ(node->get_Long(record), c.mCounts[record - 1]);
+      EXPECT_FALSE(node->get_IsNull());
+    }
+  }
+}
+
 TEST_F(LinkFunctions, InAJoinTheRowsRecordOfTheSourceTableCounts) {
   smart_ptr<ENode_Link_Count> node = Count({Name(u"lefts"), Name(u"owns")});
   node->Preprocess_alg(&StatementOver({mOther, mLefts}));
