@@ -552,6 +552,11 @@ class Table : private TableDestructionLock,
   // The values of every record move from `source` to `target`, converted.
   // On a failure the target's files go and the error passes.
   void MoveFieldData(Field_Imp& target, I_Field& source);
+  // A field whose creation was refused after it joined the table leaves
+  // again with all it made: its link (when `linked`), its stored item,
+  // its files and index, its place among the encrypted children and in the
+  // record.
+  void AbandonField(I_Field& field, bool linked);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
