@@ -238,9 +238,12 @@ void Record_Separate::StoreNewRecord() {
   for (uint32_t i = get_SystemFieldCount() + 1u; i <= list.get_Count(); ++i) {
     I_Field* field = list.get_ItemAt(i).get();
     I_FieldEx* fieldEx = AsFieldEx(field);
-    // A calculated field keeps nothing of its own to write.
-    if (!fieldEx || field->get_IsMethod()) continue;
-    fieldEx->WriteValue(get_RecID());
+    if (!fieldEx) continue;
+    // A calculated field keeps nothing of its own to write, but the blank
+    // record marked it changed too: left marked, it would answer that
+    // value, not the stored record's, as the record's value before the
+    // next change.
+    if (!field->get_IsMethod()) fieldEx->WriteValue(get_RecID());
     field->put_IsDirty(false);
   }
 }

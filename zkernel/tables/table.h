@@ -455,12 +455,17 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Index> LoadCompoundIndex(int32_t itemID);
 
   // The keys of a record change. On update the fields marked changed move
-  // from their old values (loaded before the change) to their current ones:
-  // call it after they are written, before their marks are cleared. A
-  // failure puts back the keys of this change and passes on, so that the
-  // record change can be undone with its indexes as they were.
+  // from their old values (loaded before the change) to their current ones,
+  // before their marks are cleared: `write` stores the new values between
+  // the two. The old keys computed from the record (of calculated fields,
+  // and compound keys) go before it, so that they are computed from the old
+  // values; without `write` the values are already written, which only
+  // suits keys without calculated parts. A failure puts back the keys of
+  // this change (and the old values `write` replaced) and passes on, so
+  // that the record change can be undone with its indexes as they were.
   virtual void UpdateIndexesOnAdd(uint32_t recID);
-  virtual void UpdateIndexesOnUpdate(uint32_t recID);
+  virtual void UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write);
+  void UpdateIndexesOnUpdate(uint32_t recID) { UpdateIndexesOnUpdate(recID, nullptr); }
   virtual void UpdateIndexesOnDelete(uint32_t recID);
   // Which values the keys are made of: the fields' current ones, or the
   // values they held before the change.
@@ -565,6 +570,11 @@ class Table : private TableDestructionLock,
   // The values of every record move from `source` to `target`, converted.
   // On a failure the target's files go and the error passes.
   void MoveFieldData(Field_Imp& target, I_Field& source);
+  // A field whose creation was refused after it joined the table leaves
+  // again with all it made: its link (when `linked`), its stored item,
+  // its files and index, its place among the encrypted children and in the
+  // record.
+  void AbandonField(I_Field& field, bool linked);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
@@ -615,6 +625,9 @@ class Table : private TableDestructionLock,
   void AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
   void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
   void ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log);
+  // The keys of the fields' own indexes (marking the compound indexes that
+  // contain them), then with MoveKeys also those of the compound indexes.
+  void MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log);
   void MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log);
   void MarkCompoundIndexesOfField(uint16_t position);
   uint32_t CompoundIndexPosition(I_Index const* index) const;

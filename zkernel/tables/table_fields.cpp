@@ -256,28 +256,49 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
 
   smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
-  // A formula that comes back to its own field, directly or through a ring
-  // of other formulas, would never give a value: the field is not made.
-  if (Method_SQL* formula = FormulaOf(field.get())) {
-    try {
-      formula->CheckDoesNotReadItself();
-    } catch (...) {
-      UnregisterField(field.get());
-      throw;
+  // From here the field is in the table: a step that refuses it takes back
+  // what the steps before it made, so that a refused field leaves nothing.
+  bool linked = false;
+  try {
+    // A formula that comes back to its own field, directly or through a ring
+    // of other formulas, would never give a value: the field is not made.
+    if (Method_SQL* formula = FormulaOf(field.get())) formula->CheckDoesNotReadItself();
+    // The link's own refusals (its name, the kinds of its tables) come
+    // before the field's files are made.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId))) {
+      pointer->RegisterAsLink(true);
+      linked = true;
     }
+    if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
+    // A field joining a table whose files exist gets its own files now.
+    if (mStorage && mStorage->get_IsOpen())
+      if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+        if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
+          storage->Create();
+    if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
+    // The records may refuse the constraint of the field's flags (equal
+    // values of a unique field).
+    if (auto* made = dynamic_cast<Field_Imp*>(field.get())) made->CreateFlagConstraint(this);
+  } catch (...) {
+    AbandonField(*field, linked);
+    throw;
   }
-  // A field joining a table whose files exist gets its own files now.
-  if (mStorage && mStorage->get_IsOpen())
-    if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
-      if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
-        storage->Create();
-  if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId)))
-    pointer->RegisterAsLink(true);
-  if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
-  if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
   mStatistics.Increment(Table_Statistics::kCreateField);
-  if (auto* made = dynamic_cast<Field_Imp*>(field.get())) made->CreateFlagConstraint(this);
   return field;
+}
+
+void Table::AbandonField(I_Field& field, bool linked) {
+  if (auto* link = static_cast<I_Link*>(field.QueryInterface(kIID_Link)); link && linked && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
+  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(&field); stored && stored->get_SchemaID() > 0)
+    RemoveFieldFromSchema(field);
+  // Also the files of a field whose own were never made: its index object
+  // was already listed by the database.
+  if (I_FieldEx* fieldEx = AsFieldEx(&field))
+    if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage()) storage->ThrowOut();
+  if (auto* encryptable = static_cast<I_EncryptableEx*>(field.QueryInterface(I_EncryptableEx::kInterfaceId)))
+    RemoveEncryptionChild(encryptable);
+  UnregisterField(&field);
 }
 
 void Table::DropField(smart_ptr<I_Field> field) {

@@ -261,9 +261,9 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
   }
 }
 
-void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log) {
+void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add,
+                          IndexChangeLog& log) {
   uint16_t const count = get_FieldCount();
-  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
   for (uint16_t i = 1; i <= count; ++i) {
     if (fields && !fields->Include(i)) continue;
     MarkCompoundIndexesOfField(i);
@@ -272,6 +272,11 @@ void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bo
     else
       DeleteRecordFromIndex(recID, values, i, log);
   }
+}
+
+void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log) {
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  MoveFieldKeys(recID, fields, values, add, log);
   ChangeCompoundKeys(recID, values, add, log);
 }
 
@@ -303,20 +308,53 @@ void Table::UpdateIndexesOnDelete(uint32_t recID) {
   DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
 }
 
-void Table::UpdateIndexesOnUpdate(uint32_t recID) {
+void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
   if (recID == 0) recID = get_RecID();
   uint16_t const count = get_FieldCount();
   BitSet changed(count);
   for (uint16_t i = 1; i <= count; ++i)
     if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);
-  if (changed.get_IsEmpty()) return;
-  IndexChangeLog log;
+  if (changed.get_IsEmpty()) {
+    if (write) write();
+    return;
+  }
+  // The old keys that are computed from the record (a calculated field's,
+  // and the compound keys, which may have calculated parts) go while it
+  // still holds its old values. A stored field takes its old key from the
+  // value it kept of the record, which a field of stored texts finds only
+  // once the write replaced the text: those go after the write.
+  BitSet calculated(count);
+  BitSet stored(count);
+  for (uint16_t i = 1; i <= count; ++i)
+    if (I_Field* field = get_FieldPtr(i); field && changed.Include(i))
+      (field->get_IsMethod() ? calculated : stored).Append(i);
+  IndexChangeLog computed;
+  IndexChangeLog kept;
+  IndexChangeLog added;
+  bool written = false;
   try {
-    MoveKeys(recID, &changed, EKeyValues::kOld, false, log);
-    MoveKeys(recID, &changed, EKeyValues::kCurrent, true, log);
-  } catch (xException const&) {
-    // The old keys go back; the caller puts back the old values.
-    log.Undo();
+    mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+    for (uint16_t i = 1; i <= count; ++i)
+      if (changed.Include(i)) MarkCompoundIndexesOfField(i);
+    MoveFieldKeys(recID, &calculated, EKeyValues::kOld, false, computed);
+    ChangeCompoundKeys(recID, EKeyValues::kOld, false, computed);
+    if (write) {
+      written = true;
+      write();
+    }
+    MoveFieldKeys(recID, &stored, EKeyValues::kOld, false, kept);
+    MoveKeys(recID, &changed, EKeyValues::kCurrent, true, added);
+  } catch (...) {
+    // Keys go back from the values they were made of: the new keys and the
+    // kept old ones while the record holds the new values, the computed
+    // old ones once it holds the old values again (each value is put back
+    // once: a text field's second restore would write the first one's).
+    added.Undo();
+    kept.Undo();
+    if (written)
+      for (uint16_t i = 1; i <= count; ++i)
+        if (I_FieldEx* field = FieldEx(i); field && stored.Include(i)) field->RestorePrevious(recID);
+    computed.Undo();
     throw;
   }
 }

@@ -7,6 +7,7 @@
 // a deletion asks the links first and lets them cascade or clear by their
 // rules before the record goes.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -392,18 +393,15 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
       CheckLinksOnUpdate(recID);
     }
     UpdateLinkedRecordsOf(recID);
-    try {
+    // The keys computed from the record go before it takes its new values;
+    // a failure puts the old values back with the keys they stand for.
+    UpdateIndexesOnUpdate(recID, [&] {
       for (I_FieldEx* field : changed) field->WriteValue(recID);
       for (smart_ptr<I_Field> const& calculated : mCalculated)
         if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
-      // The index upkeep reads which fields changed.
+      // The marks say which fields changed until the change ends.
       for (I_FieldEx* field : changed) field->put_IsDirty(true);
-      UpdateIndexesOnUpdate(recID);
-    } catch (...) {
-      // The record keeps the values its index keys stand for.
-      for (I_FieldEx* field : changed) field->RestorePrevious(recID);
-      throw;
-    }
+    });
     for (I_FieldEx* field : changed) field->put_IsDirty(false);
   } catch (...) {
     mRecord->put_RecID(previous);
@@ -468,17 +466,24 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
       CheckLinksOnUpdate(recID);
     }
     UpdateLinkedRecordsOf(recID);
-    try {
+    auto write = [&] {
       fieldEx->WriteValue(recID);
       if (!skipCalculated)
         for (smart_ptr<I_Field> const& calculated : mCalculated)
           if (I_FieldEx* calculatedEx = AsFieldEx(calculated.get())) calculatedEx->ReadValue(recID);
       field->put_IsDirty(true);
-      if (!skipIndexes) UpdateIndexesOnUpdate(recID);
-    } catch (...) {
-      // The record keeps the value its index keys stand for.
-      fieldEx->RestorePrevious(recID);
-      throw;
+    };
+    if (!skipIndexes) {
+      // The keys computed from the record go before it takes its new value;
+      // a failure puts the old value back with the keys it stands for.
+      UpdateIndexesOnUpdate(recID, write);
+    } else {
+      try {
+        write();
+      } catch (...) {
+        fieldEx->RestorePrevious(recID);
+        throw;
+      }
     }
   } catch (...) {
     restoreMarks();

@@ -90,6 +90,8 @@ TEST_F(RecordValues, OldValuesAreReadOnlyForUnchangedFields) {
   EXPECT_EQ(mLog, (Log{"saved a 4", "saved c 4"}));
 }
 
+// A calculated field writes nothing, but the new record is its record as
+// stored: its mark from the blank record goes too.
 TEST_F(RecordValues, StoreWritesTheFieldsBehindThePseudoFields) {
   Add(u"RecID", kRecIDType);
   Add(u"OID", kOIDType);
@@ -98,7 +100,7 @@ TEST_F(RecordValues, StoreWritesTheFieldsBehindThePseudoFields) {
   Add(u"b")->mDirty = true;
   mRecord->put_RecID(9);
   mRecord->StoreNewRecord();
-  EXPECT_EQ(mLog, (Log{"write a 9", "clean a", "write b 9", "clean b"}));
+  EXPECT_EQ(mLog, (Log{"write a 9", "clean a", "clean calc", "write b 9", "clean b"}));
 }
 
 TEST_F(RecordValues, AFailedStoreIsUndoneForTheFieldsNotYetWritten) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,10 @@ class StepTable final : public Table {
   void CheckConstraintsOnUpdate(uint32_t recID) override { Note("constraints update", recID); }
   void CheckConstraintsOnDelete(uint32_t recID) override { Note("constraints delete", recID); }
   void UpdateIndexesOnAdd(uint32_t recID) override { Note("indexes add", recID); }
-  void UpdateIndexesOnUpdate(uint32_t recID) override { Note("indexes update", recID); }
+  void UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) override {
+    Note("indexes update", recID);
+    if (write) write();
+  }
   void UpdateIndexesOnDelete(uint32_t recID) override { Note("indexes delete", recID); }
   void CheckLinksOnAdd() override { Note("links add"); }
   void CheckLinksOnUpdate(uint32_t recID) override { Note("links update", recID); }
