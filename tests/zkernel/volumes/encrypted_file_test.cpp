@@ -13,45 +13,29 @@
 #include "support/crash_disk.h"
 #include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
+#include "support/enciphered_file.h"
 #include "support/kernel_strings.h"
-#include "zkernel/cache/cache.h"
-#include "zkernel/cache/make_file_iterator.h"
-#include "zkernel/cipher/encryptor.h"
 #include "zkernel/journal/rollback_journal.h"
 #include "zkernel/volumes/file_embedded.h"
-#include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
 namespace {
 
 constexpr uint64_t kDataName = 0x1357;
-constexpr uint32_t kSegment = 4096;
 // Three whole pages and a tail that is not a whole cipher block.
 constexpr uint32_t kPlainLength = 3 * kCachePageSize + 100;
 // The tail is written as whole 8-byte blocks.
 constexpr uint32_t kEncryptedLength = 3 * kCachePageSize + 104;
 
 std::vector<uint8_t> Text(uint32_t length) {
-  std::string const line = "the quick brown fox jumps over the lazy dog, again and again; ";
-  std::vector<uint8_t> bytes(length);
-  for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(line[(i + i / 4096) % line.size()]);
-  return bytes;
+  return test::RepeatedText("the quick brown fox jumps over the lazy dog, again and again; ", length);
 }
 
-struct Key {
-  smart_ptr<I_Encryptor> mEncryptor;
-  smart_ptr<I_Encryptor> mDecryptor;
-};
-
-Key MakeKey(std::string const& text) {
-  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(text.data()),
-                                                    static_cast<uint32_t>(text.size())));
-  return Key{smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt)),
-             smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt))};
-}
+using Key = test::CipherPair;
+using test::MakeCipherPair;
+using test::ReadThroughCache;
 
 I_File_Embedded& Embedded(smart_ptr<I_File> const& file) {
   return *static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId));
@@ -74,17 +58,6 @@ void UseKey(smart_ptr<I_File> const& file, Key const& key) {
   embedded.put_Encryptor(key.mDecryptor, I_Encryptor::kDecrypt);
 }
 
-std::vector<uint8_t> ReadThroughCache(smart_ptr<I_File> const& file) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->get_Length()));
-  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-  iterator->put_Position(0);
-  uint32_t done = 0;
-  while (done < bytes.size())
-    done += iterator->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
-  iterator->ReleasePage();
-  return bytes;
-}
-
 // Whether `haystack` holds a piece of `needle` `run` bytes long (pieces start
 // every run / 2 bytes, so any shared stretch of 1.5 runs is found).
 bool ContainsRunOf(std::vector<uint8_t> const& haystack, std::vector<uint8_t> const& needle, size_t run) {
@@ -97,37 +70,17 @@ bool ContainsRunOf(std::vector<uint8_t> const& haystack, std::vector<uint8_t> co
   return false;
 }
 
-class EncryptedFileTest : public ::testing::TestWithParam<bool> {
+class EncryptedFileTest : public ::testing::TestWithParam<bool>, protected test::EmbeddedFileVolume {
  protected:
   EncryptedFileTest() {
     test::UseKernelStrings();
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->put_SwappedByteOrder(GetParam());
-    volume->Create();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Create();
-    file->Write(mPlain.data(), 0, kPlainLength);
-    file->Close();
-    volume->Close();
+    CreateVolume(GetParam());
+    WithFile([&](smart_ptr<I_File> const& file) { file->Write(mPlain.data(), 0, kPlainLength); });
   }
 
-  smart_ptr<VolumeOnFile> MakeVolume() {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, mRaw, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
-    return volume;
-  }
-
-  // Runs `step` on the file of a freshly opened volume; the cache holds
-  // none of its pages at the start.
   template <class Step>
   void WithFile(Step step) {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Open();
-    step(file);
-    file->Close();
-    volume->Close();
+    EmbeddedFileVolume::WithFile(kDataName, step);
   }
 
   std::vector<uint8_t> ContentWith(Key const& key) {
@@ -139,14 +92,6 @@ class EncryptedFileTest : public ::testing::TestWithParam<bool> {
     return content;
   }
 
-  std::vector<uint8_t> RawVolume() {
-    std::vector<uint8_t> bytes(static_cast<size_t>(mRaw->get_Length()));
-    mRaw->Open();
-    mRaw->Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
-    mRaw->Close();
-    return bytes;
-  }
-
   std::vector<uint8_t> Padded() const {
     std::vector<uint8_t> padded = mPlain;
     padded.resize(kEncryptedLength, 0);
@@ -154,12 +99,8 @@ class EncryptedFileTest : public ::testing::TestWithParam<bool> {
   }
 
   std::vector<uint8_t> const mPlain = Text(kPlainLength);
-  Key const mFirst = MakeKey("first key of the file");
-  Key const mSecond = MakeKey("another, longer key for the same file");
-  smart_ptr<I_File> mRaw{new File_RAM()};
-  Cache mDataCache{16 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache{8 * kCachePageSize, kCachePageSize, Cache::kMapCache};
+  Key const mFirst = MakeCipherPair("first key of the file");
+  Key const mSecond = MakeCipherPair("another, longer key for the same file");
 };
 
 TEST_P(EncryptedFileTest, ClearFileReadsBackAndLiesInClearOnTheVolume) {
@@ -226,7 +167,7 @@ TEST_P(EncryptedFileTest, EncryptedFileWithoutKeyIsRefused) {
 }
 
 TEST_P(EncryptedFileTest, AWrongKeyHasAnotherCheckStringAndNeverYieldsTheText) {
-  Key const wrong = MakeKey("not the key of the file");
+  Key const wrong = MakeCipherPair("not the key of the file");
   EXPECT_STRNE(wrong.mEncryptor->get_CheckString(), mFirst.mEncryptor->get_CheckString());
   WithFile([&](smart_ptr<I_File> const& file) { Switch(file, mFirst); });
   std::vector<uint8_t> const seen = ContentWith(wrong);
@@ -251,7 +192,7 @@ class ReencryptionCrashTest : public ::testing::TestWithParam<bool> {
   smart_ptr<VolumeOnFile> MakeVolume() {
     smart_ptr<I_File> file(new test::CrashFile(mDisk, "volume"));
     smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, file, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
+    volume->put_SegmentSize(test::EmbeddedFileVolume::kSegment);
     volume->put_SwappedByteOrder(GetParam());
     return volume;
   }
@@ -321,8 +262,8 @@ class ReencryptionCrashTest : public ::testing::TestWithParam<bool> {
   }
 
   std::vector<uint8_t> const mPlain = Text(kPlainLength);
-  Key const mFirst = MakeKey("first key of the file");
-  Key const mSecond = MakeKey("another, longer key for the same file");
+  Key const mFirst = MakeCipherPair("first key of the file");
+  Key const mSecond = MakeCipherPair("another, longer key for the same file");
   test::CrashDisk mDisk;
   Cache mDataCache{16 * kCachePageSize, kCachePageSize, Cache::kDataCache};
   Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
@@ -350,18 +291,7 @@ TEST_P(EncryptedFileTest, AFileLargerThanTheCacheIsRekeyedWhileItsPagesAreEvicte
   // Unlike the clear text of the fixture's file, which stays on the volume.
   std::vector<uint8_t> text = Text(length);
   for (uint8_t& byte : text) byte ^= 0x20;
-  auto withLarge = [&](auto step) {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kLargeName);
-    if (file->get_Exists())
-      file->Open();
-    else
-      file->Create();
-    step(file);
-    file->Close();
-    volume->Close();
-  };
+  auto withLarge = [&](auto step) { EmbeddedFileVolume::WithFile(kLargeName, step); };
   withLarge([&](smart_ptr<I_File> const& file) {
     file->Write(text.data(), 0, length);
     Switch(file, mFirst);

@@ -7,58 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "support/enciphered_file.h"
 #include "support/error_of.h"
 #include "support/kernel_strings.h"
-#include "zkernel/cache/cache.h"
-#include "zkernel/cache/make_file_iterator.h"
-#include "zkernel/cipher/encryptor.h"
 #include "zkernel/volumes/file_embedded.h"
-#include "zkernel/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/error_codes.h"
-#include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
 namespace {
 
 constexpr uint64_t kDataName = 0x2468;
-constexpr uint32_t kSegment = 4096;
 // Two whole pages and a tail that is not a whole cipher block, which an
 // enciphered page carries padded with zero bytes to the next block.
 constexpr uint32_t kPlainLength = 2 * kCachePageSize + 37;
 constexpr uint32_t kPaddedLength = 2 * kCachePageSize + 40;
 
-struct Pair {
-  smart_ptr<I_Encryptor> mEncryptor;
-  smart_ptr<I_Encryptor> mDecryptor;
-};
-
-Pair MakePair(std::string const& text) {
-  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(text.data()),
-                                                    static_cast<uint32_t>(text.size())));
-  return Pair{smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt)),
-              smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt))};
-}
-
-std::vector<uint8_t> Text(uint32_t length) {
-  std::string const line = "pack my box with five dozen liquor jugs; ";
-  std::vector<uint8_t> bytes(length);
-  for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(line[(i + i / 4096) % line.size()]);
-  return bytes;
-}
+using Pair = test::CipherPair;
 
 File_Embedded_OnFile& Embedded(smart_ptr<I_File> const& file) {
   return dynamic_cast<File_Embedded_OnFile&>(*file);
-}
-
-std::vector<uint8_t> ReadThroughCache(smart_ptr<I_File> const& file) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->get_Length()));
-  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-  iterator->put_Position(0);
-  uint32_t done = 0;
-  while (done < bytes.size())
-    done += iterator->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
-  iterator->ReleasePage();
-  return bytes;
 }
 
 // The file's bytes on the volume, past the cache.
@@ -76,20 +43,11 @@ std::vector<uint8_t> Enciphered(std::vector<uint8_t> plain, Pair const& pair) {
   return plain;
 }
 
-class Reencipher : public ::testing::TestWithParam<bool> {
+class Reencipher : public ::testing::TestWithParam<bool>, protected test::EmbeddedFileVolume {
  protected:
   Reencipher() {
     test::UseKernelStrings();
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->put_SwappedByteOrder(GetParam());
-    volume->Create();
-    volume->Close();
-  }
-
-  smart_ptr<VolumeOnFile> MakeVolume() {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, mRaw, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
-    return volume;
+    CreateVolume(GetParam());
   }
 
   // The file made anew with these bytes as they lie on the volume.
@@ -102,25 +60,13 @@ class Reencipher : public ::testing::TestWithParam<bool> {
 
   template <class Step>
   void WithFile(Step step) {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    if (file->get_Exists())
-      file->Open();
-    else
-      file->Create();
-    step(file);
-    file->Close();
-    volume->Close();
+    EmbeddedFileVolume::WithFile(kDataName, step);
   }
 
-  std::vector<uint8_t> const mPlain = Text(kPlainLength);
-  Pair const mFirst = MakePair("the first pair");
-  Pair const mSecond = MakePair("a second, other pair");
-  smart_ptr<I_File> mRaw{new File_RAM()};
-  Cache mDataCache{16 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache{8 * kCachePageSize, kCachePageSize, Cache::kMapCache};
+  std::vector<uint8_t> const mPlain =
+      test::RepeatedText("pack my box with five dozen liquor jugs; ", kPlainLength);
+  Pair const mFirst = test::MakeCipherPair("the first pair");
+  Pair const mSecond = test::MakeCipherPair("a second, other pair");
 };
 
 TEST_P(Reencipher, RewritesThePagesFromOneCipherIntoAnother) {
@@ -145,12 +91,12 @@ TEST_P(Reencipher, RewritesThePagesFromOneCipherIntoAnother) {
     Store(c.stored);
     WithFile([&](smart_ptr<I_File> const& file) {
       // The cache holds the pages as read in the wrong cipher: clear.
-      ReadThroughCache(file);
+      test::ReadThroughCache(file);
       Pair const none;
       Pair const& to = c.to ? *c.to : none;
       Embedded(file).Reencipher(c.from ? c.from->mDecryptor : nullptr, to.mEncryptor, to.mDecryptor);
       EXPECT_EQ(Stored(file), c.after);
-      EXPECT_EQ(ReadThroughCache(file), c.read) << "read in the pair it keeps";
+      EXPECT_EQ(test::ReadThroughCache(file), c.read) << "read in the pair it keeps";
       EXPECT_EQ(Embedded(file).get_UserFlag(), c.to != nullptr) << "requires encryption with a pair";
       EXPECT_EQ(Embedded(file).get_Encryptor(I_Encryptor::kDecrypt), to.mDecryptor);
     });
@@ -162,17 +108,17 @@ TEST_P(Reencipher, AFileToldItsCipherReadsItsPagesInIt) {
   std::vector<uint8_t> padded = mPlain;
   padded.resize(kPaddedLength, 0);
   WithFile([&](smart_ptr<I_File> const& file) {
-    ASSERT_NE(ReadThroughCache(file), padded) << "taken for clear";
+    ASSERT_NE(test::ReadThroughCache(file), padded) << "taken for clear";
     Embedded(file).put_PagesCipher(mFirst.mEncryptor, mFirst.mDecryptor);
-    EXPECT_EQ(ReadThroughCache(file), padded);
+    EXPECT_EQ(test::ReadThroughCache(file), padded);
     EXPECT_EQ(Stored(file), Enciphered(mPlain, mFirst)) << "nothing is written";
   });
   Store(mPlain);
   WithFile([&](smart_ptr<I_File> const& file) {
     Embedded(file).put_PagesCipher(mFirst.mEncryptor, mFirst.mDecryptor);
-    ASSERT_NE(ReadThroughCache(file), mPlain) << "taken for enciphered";
+    ASSERT_NE(test::ReadThroughCache(file), mPlain) << "taken for enciphered";
     Embedded(file).put_PagesCipher(nullptr, nullptr);
-    EXPECT_EQ(ReadThroughCache(file), mPlain);
+    EXPECT_EQ(test::ReadThroughCache(file), mPlain);
     EXPECT_FALSE(Embedded(file).get_UserFlag());
   });
 }
