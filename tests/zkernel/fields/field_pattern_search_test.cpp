@@ -9,29 +9,17 @@
 
 #include "support/error_of.h"
 #include "support/index_stand_in.h"
-#include "support/real_table.h"
 #include "support/set_members.h"
-#include "zkernel/fields/fld_string_fields.h"
-#include "zkernel/fields/i_fld_string.h"
+#include "support/string_field_records.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/properties/named_properties.h"
-#include "zshared/foundation/properties/property_container.h"
-#include "zshared/values/core/i_value.h"
-#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
 namespace {
 
 using test::Members;
-using test::RealTable;
+using test::StringValue;
 using Ids = std::vector<uint32_t>;
-
-smart_ptr<I_Value> Text(std::u16string const& text) {
-  smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 300, nullptr));
-  value->put_String(text.data(), text.data() + text.size());
-  return value;
-}
 
 enum class IndexKind { kNone, kPlain, kHashed, kByWords };
 
@@ -39,35 +27,18 @@ enum class IndexKind { kNone, kPlain, kHashed, kByWords };
 const std::vector<std::u16string> kTexts = {u"apple pie", u"banana", u"grape",  u"apple",
                                             u"<null>",    u"50%",    u"50\\off"};
 
-class PatternSearch {
+// The records above in a field of the maximal length and index kind given.
+class PatternSearch : public test::StringFieldRecords {
  public:
-  PatternSearch(uint32_t maxLength, IndexKind kind) {
-    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(maxLength)));
-    uint16_t flags = kFieldFlagNullable;
-    if (kind == IndexKind::kHashed) flags |= kFieldFlagIndexHashed;
-    if (kind == IndexKind::kByWords) flags |= kFieldFlagIndexByWords;
-    mField = mTable.Add<ZString>(u"s", kTypeString, flags, properties);
-    for (std::u16string const& text : kTexts) {
-      mTable.AddRecord([&] {
-        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-        if (text == u"<null>")
-          current->put_IsNull(true);
-        else
-          current->put_String(text.data(), text.data() + text.size());
-      });
-    }
-    if (kind != IndexKind::kNone) mField->put_Indexed(true);
-  }
-  PatternSearch(PatternSearch const&) = delete;
-  PatternSearch& operator=(PatternSearch const&) = delete;
-
-  ZString& Field() { return *mField; }
-  int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
+  PatternSearch(uint32_t maxLength, IndexKind kind)
+      : StringFieldRecords(kTexts, maxLength, FlagsOf(kind), kind != IndexKind::kNone) {}
 
  private:
-  RealTable mTable;
-  smart_ptr<ZString> mField;
+  static uint16_t FlagsOf(IndexKind kind) {
+    if (kind == IndexKind::kHashed) return kFieldFlagIndexHashed;
+    if (kind == IndexKind::kByWords) return kFieldFlagIndexByWords;
+    return 0;
+  }
 };
 
 enum class Search { kLike, kILike, kRegEx };
@@ -95,13 +66,13 @@ TEST_P(PatternIndexRuleTest, TheIndexAnswersOnlyWhereTheRuleLetsItAndTheRecordsA
   smart_ptr<I_Set> found;
   switch (c.search) {
     case Search::kLike:
-      found = search.Field().FindLike(*Text(c.pattern), u'\\', nullptr, c.preference);
+      found = search.Field().FindLike(*StringValue(c.pattern), u'\\', nullptr, c.preference);
       break;
     case Search::kILike:
-      found = search.Field().FindILike(*Text(c.pattern), u'\\', nullptr, c.preference);
+      found = search.Field().FindILike(*StringValue(c.pattern), u'\\', nullptr, c.preference);
       break;
     case Search::kRegEx:
-      found = search.Field().FindRegEx(*Text(c.pattern), nullptr, c.preference);
+      found = search.Field().FindRegEx(*StringValue(c.pattern), nullptr, c.preference);
       break;
   }
   EXPECT_EQ(Members(found), c.expected);
@@ -171,12 +142,12 @@ TEST(PatternSearchTest, AnEscapedPercentIsTextNotAPrefixSearch) {
   for (IndexKind kind : {IndexKind::kNone, IndexKind::kPlain}) {
     SCOPED_TRACE(kind == IndexKind::kNone ? "without index" : "with index");
     PatternSearch search(20, kind);
-    EXPECT_EQ(Members(search.Field().FindLike(*Text(u"50\\%"), u'\\', nullptr, 0)), (Ids{6}))
+    EXPECT_EQ(Members(search.Field().FindLike(*StringValue(u"50\\%"), u'\\', nullptr, 0)), (Ids{6}))
         << "'50' and a percent sign, not every text starting with '50\\'";
-    EXPECT_EQ(Members(search.Field().FindILike(*Text(u"50\\%"), u'\\', nullptr, 0)), (Ids{6}));
-    EXPECT_EQ(Members(search.Field().FindLike(*Text(u"50\\%"), 0, nullptr, 0)), (Ids{7}))
+    EXPECT_EQ(Members(search.Field().FindILike(*StringValue(u"50\\%"), u'\\', nullptr, 0)), (Ids{6}));
+    EXPECT_EQ(Members(search.Field().FindLike(*StringValue(u"50\\%"), 0, nullptr, 0)), (Ids{7}))
         << "without an escape unit the backslash is text and the pattern a prefix";
-    EXPECT_EQ(Members(search.Field().FindLike(*Text(u"50%"), u'\\', nullptr, 0)), (Ids{6, 7}));
+    EXPECT_EQ(Members(search.Field().FindLike(*StringValue(u"50%"), u'\\', nullptr, 0)), (Ids{6, 7}));
   }
 }
 
@@ -188,15 +159,15 @@ TEST(PatternSearchTest, AnswersKeepToTheSelection) {
     selection->Append(2);
     selection->Append(4);
     smart_ptr<I_Set> scope(selection.get());
-    EXPECT_EQ(Members(search.Field().FindLike(*Text(u"%p%"), 0, scope, 0)), (Ids{4}));
-    EXPECT_EQ(Members(search.Field().FindRegEx(*Text(u"p"), scope, 0)), (Ids{4}));
-    EXPECT_EQ(search.Field().FindRegEx(*Text(u"^gr"), scope, 0), nullptr);
+    EXPECT_EQ(Members(search.Field().FindLike(*StringValue(u"%p%"), 0, scope, 0)), (Ids{4}));
+    EXPECT_EQ(Members(search.Field().FindRegEx(*StringValue(u"p"), scope, 0)), (Ids{4}));
+    EXPECT_EQ(search.Field().FindRegEx(*StringValue(u"^gr"), scope, 0), nullptr);
   }
 }
 
 TEST(PatternSearchTest, ABadRegularExpressionIsRefusedWithAnError) {
   PatternSearch search(200, IndexKind::kNone);
-  EXPECT_THROW(search.Field().FindRegEx(*Text(u"(ap"), nullptr, 0), xException);
+  EXPECT_THROW(search.Field().FindRegEx(*StringValue(u"(ap"), nullptr, 0), xException);
 }
 
 // An index search that fails is run again after a reindex; the third failure
@@ -214,11 +185,11 @@ TEST(PatternSearchTest, AFailingIndexSearchIsTriedThreeTimes) {
     ASSERT_NE(search.Field().get_Storage()->get_Index(false), nullptr);
     test::IndexStandIn::FailSearches = c.failures;
     if (c.throws) {
-      EXPECT_EQ(test::ErrorOf([&] { search.Field().FindValue(*Text(u"grape"), nullptr, 0); }),
+      EXPECT_EQ(test::ErrorOf([&] { search.Field().FindValue(*StringValue(u"grape"), nullptr, 0); }),
                 ERR_INDEX_ERROR);
     } else {
-      EXPECT_EQ(Members(search.Field().FindValue(*Text(u"grape"), nullptr, 0)), (Ids{3}));
-      EXPECT_EQ(Members(search.Field().FindLike(*Text(u"%ape"), 0, nullptr, 0)), (Ids{3}))
+      EXPECT_EQ(Members(search.Field().FindValue(*StringValue(u"grape"), nullptr, 0)), (Ids{3}));
+      EXPECT_EQ(Members(search.Field().FindLike(*StringValue(u"%ape"), 0, nullptr, 0)), (Ids{3}))
           << "the failures were used up by the first search";
     }
     EXPECT_EQ(test::IndexStandIn::FailSearches, 0) << "every failure was met";

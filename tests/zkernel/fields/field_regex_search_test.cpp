@@ -8,60 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "support/real_table.h"
 #include "support/set_members.h"
-#include "zkernel/fields/fld_string_fields.h"
-#include "zkernel/fields/i_fld_string.h"
+#include "support/string_field_records.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/properties/named_properties.h"
-#include "zshared/foundation/properties/property_container.h"
-#include "zshared/values/core/i_value.h"
-#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
 
 using test::Members;
-using test::RealTable;
+using test::StringValue;
 using Ids = std::vector<uint32_t>;
 
 constexpr uint32_t kMaxLength = 120;
 
-smart_ptr<I_Value> Text(std::u16string const& text) {
-  smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 300, nullptr));
-  value->put_String(text.data(), text.data() + text.size());
-  return value;
-}
-
 // A string field with a plain index over the given records ("<null>" is a
 // NULL). A search with preference 0 is answered by the index, one with a
 // preference by a scan.
-class IndexedStrings {
+class IndexedStrings : public test::StringFieldRecords {
  public:
-  explicit IndexedStrings(std::vector<std::u16string> const& texts) {
-    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(kMaxLength)));
-    mField = mTable.Add<ZString>(u"s", kTypeString, kFieldFlagNullable, properties);
-    for (std::u16string const& text : texts) {
-      mTable.AddRecord([&] {
-        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-        if (text == u"<null>")
-          current->put_IsNull(true);
-        else
-          current->put_String(text.data(), text.data() + text.size());
-      });
-    }
-    mField->put_Indexed(true);
-  }
-  IndexedStrings(IndexedStrings const&) = delete;
-  IndexedStrings& operator=(IndexedStrings const&) = delete;
-
-  ZString& Field() { return *mField; }
-  int64_t Scans() const { return mField->get_Statistics().Get(kFieldCounter_Scan); }
-
- private:
-  RealTable mTable;
-  smart_ptr<ZString> mField;
+  explicit IndexedStrings(std::vector<std::u16string> const& texts)
+      : StringFieldRecords(texts, kMaxLength, 0, true) {}
 };
 
 struct Path {
@@ -102,7 +68,8 @@ TEST(FieldRegExSearchTest, TheIndexAndTheScanFindTheSameRecordsByCharacters) {
     for (Path const& path : kPaths) {
       SCOPED_TRACE(std::string(c.name) + " by " + path.name);
       int64_t const before = strings.Scans();
-      EXPECT_EQ(Members(strings.Field().FindRegEx(*Text(c.pattern), nullptr, path.preference)), c.expected);
+      EXPECT_EQ(Members(strings.Field().FindRegEx(*StringValue(c.pattern), nullptr, path.preference)),
+                c.expected);
       EXPECT_EQ(strings.Scans() - before, path.byIndex ? 0 : 1) << "the path that answered";
     }
   }
@@ -111,7 +78,7 @@ TEST(FieldRegExSearchTest, TheIndexAndTheScanFindTheSameRecordsByCharacters) {
 // The error a search raises: its code and text, or an empty text when none.
 std::string RefusalOf(ZString& field, std::u16string const& pattern, int32_t preference) {
   try {
-    field.FindRegEx(*Text(pattern), nullptr, preference);
+    field.FindRegEx(*StringValue(pattern), nullptr, preference);
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
     return error.what();
@@ -138,7 +105,7 @@ TEST(FieldRegExSearchTest, ARunawayPatternIsRefusedOnBothPaths) {
     SCOPED_TRACE(path.name);
     std::string const refusal = RefusalOf(strings.Field(), u"(a|aa)*b", path.preference);
     EXPECT_NE(refusal.find("Regular expression too complex"), std::string::npos) << "'" << refusal << "'";
-    EXPECT_EQ(Members(strings.Field().FindRegEx(*Text(u"^ab"), nullptr, path.preference)), (Ids{1}))
+    EXPECT_EQ(Members(strings.Field().FindRegEx(*StringValue(u"^ab"), nullptr, path.preference)), (Ids{1}))
         << "the field answers again";
   }
 }
