@@ -1,6 +1,7 @@
 // A trigger as the SQL layer's factory makes it from a stored item: a name,
 // a time, the events it answers and the kind of object it hangs on; nothing
-// else about it is known to the kernel's tests.
+// else about it is known to the kernel's tests. A test's own trigger derives
+// from it and overrides what it does when fired or switched.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
+#include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "zkernel/context/client_context.h"
 #include "zkernel/context/client_status.h"
@@ -132,28 +133,17 @@ TEST_F(DatabaseConnectionRules, TheStatusScopeShowsAvailableAlsoWhenLeftByAnErro
 }
 
 // A database trigger that notes every firing with its argument.
-class ArgumentTrigger final : public test::Counted<I_Trigger> {
+class ArgumentTrigger final : public test::StubTrigger {
  public:
   ArgumentTrigger(char const* name, TriggeredTime time, uint16_t events, std::vector<std::string>* log)
-      : mName(String(name)), mTime(time), mEvents(events), mLog(log) {}
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return mTime; }
-  uint16_t get_TriggeredEvents() const override { return mEvents; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Database; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
+      : StubTrigger(String(name), time, events, kTriggeringObject_Database), mLog(log) {}
   void Fire(uint32_t argument, bool) override {
-    mLog->push_back(std::string(mName.getBufferUtf8()) + ":" + std::to_string(argument));
+    mLog->push_back(std::string(get_Name().getBufferUtf8()) + ":" + std::to_string(argument));
   }
   bool get_IsActive() const override { return mActive; }
   void put_IsActive(bool active) override { mActive = active; }
 
  private:
-  String mName;
-  TriggeredTime mTime;
-  uint16_t mEvents;
   std::vector<std::string>* mLog;
   bool mActive = true;
 };

@@ -16,6 +16,7 @@
 #include "support/kernel_environment.h"
 #include "support/real_table.h"
 #include "support/set_members.h"
+#include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
@@ -41,21 +42,12 @@ using test::Members;
 
 // Every record id the table starts to delete, in order, with whether the
 // record `watched` still existed then.
-class DeletionLog final : public UnknownImpl<I_Trigger> {
+class DeletionLog final : public test::StubTrigger {
  public:
-  explicit DeletionLog(I_TableEx& table, uint32_t watched = 0) : mTable(table), mWatched(watched) {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)}, {0, 0}};
-    return kTable;
-  }
-  String const& get_Name() const override { return mName; }
-  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_Before; }
-  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_Delete; }
-  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Table; }
-  smart_ptr<I_Table> get_Table() const override { return {}; }
-  smart_ptr<I_Database> get_Database() const override { return {}; }
-  String get_ViewName() const override { return {}; }
-  String get_LinkName() const override { return {}; }
+  explicit DeletionLog(I_TableEx& table, uint32_t watched = 0)
+      : StubTrigger(String(u"log"), kTriggeredTime_Before, kTriggerEvent_Delete, kTriggeringObject_Table),
+        mTable(table),
+        mWatched(watched) {}
   bool get_IsForEachRow() const override { return true; }
   void Fire(uint32_t recID, bool) override {
     mDeletions.push_back(recID);
@@ -68,7 +60,6 @@ class DeletionLog final : public UnknownImpl<I_Trigger> {
  private:
   I_TableEx& mTable;
   uint32_t mWatched;
-  String mName{u"log"};
 };
 
 // The tables of one database in memory, where every table is temporary;
