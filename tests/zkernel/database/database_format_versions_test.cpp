@@ -21,6 +21,7 @@
 #include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
+#include "support/old_format_files.h"
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/cipher/encryptor.h"
@@ -42,7 +43,7 @@ using test::ErrorOf;
 using test::ReadFormatVersion;
 using test::WriteFormatVersion;
 
-using Bytes = std::vector<char>;
+using Bytes = test::OldBytes;
 
 // ---------------------------------------------------------------------------
 // Which steps a version takes.
@@ -83,19 +84,8 @@ TEST(FormatSteps, FollowTheConditionsOfEachVersion) {
 constexpr char kDataKey[] = "the data key";
 constexpr char kStructureKey[] = "the structure key";
 
-smart_ptr<EncryptionKey> Key(std::string_view text) {
-  return smart_ptr<EncryptionKey>(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(text.data()),
-                                                       static_cast<uint32_t>(text.size())));
-}
-
 smart_ptr<I_Encryptor> Cipher(char const* key, I_Encryptor::EDirection direction) {
-  return smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, Key(key), direction));
-}
-
-String Letters(size_t count, char16_t first) {
-  std::u16string text;
-  for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(first + i % 26);
-  return String(text.data(), static_cast<int>(text.size()));
+  return smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, test::Key(key), direction));
 }
 
 // The records of the table "kinds", "NULL" standing for NULL texts.
@@ -110,11 +100,12 @@ struct Row {
 
 std::vector<Row> const& Rows() {
   static std::vector<Row> const rows{
-      {1, false, "abc", Letters(1200, u'a'), Letters(3000, u'k'), std::string("\0\1\2\3\4\5", 6)},
+      {1, false, "abc", test::Letters(1200, u'a'), test::Letters(3000, u'k'), std::string("\0\1\2\3\4\5", 6)},
       {2, true, "", String(u"NULL"), String(u"NULL"), "zzzzzz"},
-      {3, false, "0123456789", Letters(700, u'c'), String(u"short text"), "abcdef"},
-      {4, true, std::string("\x01\x00\x02", 3), Letters(1500, u'd'), Letters(2000, u'q'), "ABCDEF"},
-      {5, true, "z", Letters(30, u'e'), Letters(990, u'w'), "012345"},
+      {3, false, "0123456789", test::Letters(700, u'c'), String(u"short text"), "abcdef"},
+      {4, true, std::string("\x01\x00\x02", 3), test::Letters(1500, u'd'), test::Letters(2000, u'q'),
+       "ABCDEF"},
+      {5, true, "z", test::Letters(30, u'e'), test::Letters(990, u'w'), "012345"},
   };
   return rows;
 }
@@ -160,20 +151,14 @@ std::string Decoy(std::string value) {
 Bytes const kBooleanBytes{0, 2, 0, 1, static_cast<char>(0xFF)};
 
 std::vector<std::pair<uint32_t, uint32_t>> const kPairs{{1, 2}, {1, 3}, {2, 1}};
-String const kIgnoredWords = Letters(600, u'i');
-String const kLongValue = Letters(3000, u'v');
+String const kIgnoredWords = test::Letters(600, u'i');
+String const kLongValue = test::Letters(3000, u'v');
 // A field's reference to a user type (row 95 of its item), as this version
 // numbers it; a 624 file numbers it one lower.
 constexpr uint32_t kFieldTypeIdRow = 95;
 constexpr int32_t kTypeNumber = 11;
 // The ColumnName of the catalogue row of Kind -7.
 constexpr char16_t kOlderTypeRowName[] = u"TypeOfItem";
-
-smart_ptr<I_PropertyContainer> MaxLength(uint32_t length) {
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-  return properties;
-}
 
 Field_Imp& FieldOf(smart_ptr<I_Table> const& table, uint16_t position) {
   return dynamic_cast<Field_Imp&>(*table->get_Field(position));
@@ -200,35 +185,6 @@ String TextOf(I_Value const& value) {
 
 // ---------------------------------------------------------------------------
 // Files of a database, as the tests rewrite them.
-
-// A number in the byte order of the volumes of the run.
-void Put16(Bytes& bytes, size_t at, uint16_t value, bool bigEndian) {
-  bytes[at] = static_cast<char>(bigEndian ? value >> 8 : value & 0xFF);
-  bytes[at + 1] = static_cast<char>(bigEndian ? value & 0xFF : value >> 8);
-}
-
-void Put32(Bytes& bytes, size_t at, uint32_t value, bool bigEndian) {
-  for (size_t i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>((value >> (bigEndian ? 8 * (3 - i) : 8 * i)) & 0xFF);
-}
-
-// The column file replaced by `bytes`, through the file's own page cipher.
-void OverwriteFile(I_LogicalFile& column, Bytes const& bytes) {
-  smart_ptr<I_File> file = column.get_FileStorage();
-  if (column.get_IsOpen()) column.Close();
-  smart_ptr<LogicalFile_Imp> raw(new LogicalFile_Imp(file, 1));
-  raw->Open();
-  raw->put_Length(0, true);
-  if (!bytes.empty()) raw->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
-  raw->Flush();
-  raw->Close();
-}
-
-void DropFile(I_LogicalFile* file) {
-  ASSERT_TRUE(file);
-  if (file->get_IsOpen()) file->Close();
-  file->ThrowOut();
-}
 
 // Every byte of an embedded file rewritten on the volume, past the page
 // cache: deciphered by `from` and enciphered by `to` (each may be none) the
@@ -274,65 +230,12 @@ std::vector<SegmentFile*> SegmentFilesOf(Database& database) {
   return files;
 }
 
-// The chain end as each segment of every chain (values and the deleted
-// list) keeps it, first segment first.
-std::vector<std::vector<uint32_t>> ChainEnds(SegmentFile& file) {
-  std::vector<std::vector<uint32_t>> chains;
-  for (uint32_t n = 1; n <= file.get_SegmentCount(); ++n) {
-    SegmentFile::Segment segment = file.ReadSegmentHeader(n);
-    if (segment.mPrevSegment != 0 || segment.mFirstSegment != n || segment.mNextSegment == 0) continue;
-    std::vector<uint32_t> ends{segment.mLastSegment};
-    for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
-      segment = file.ReadSegmentHeader(next);
-      ends.push_back(segment.mLastSegment);
-    }
-    chains.push_back(ends);
-  }
-  return chains;
-}
-
-// Before 768, the segments after a chain's first kept the chain's last
-// segment (word 8, byte 32 of the segment header) and the first segment 0.
-void WriteOlderChains(SegmentFile& file) {
-  for (uint32_t n = 1; n <= file.get_SegmentCount(); ++n) {
-    SegmentFile::Segment segment = file.ReadSegmentHeader(n);
-    if (segment.mFirstSegment != n || segment.mPrevSegment != 0 || segment.mNextSegment == 0) continue;
-    uint32_t const last = segment.mLastSegment;
-    segment.mLastSegment = 0;
-    file.WriteSegmentHeader(segment);
-    for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
-      segment = file.ReadSegmentHeader(next);
-      segment.mLastSegment = last;
-      file.WriteSegmentHeader(segment);
-    }
-  }
-}
-
-// The older VarChar file of version 512: a 4096-byte header (not read), then
-// pages of 8192 bytes, physical page p at 4096 + (p - 1) x 8192. Physical
-// page 1 holds the inventory: the u32 at 4092 + 4k is the physical page of
-// logical page k, the first 0 ends it. In a page, the u16 at 8190 is the
-// record count c and the u16s at 8188 - 2i (i = 0..c) are the record
-// boundaries in rising order; the records' bytes lie packed from the page's
-// start. Here records 1 to 3 lie on physical page 3, the others on 2.
+// The older VarChar file of version 512 (the layout: OldVarCharImage), here
+// with records 1 to 3 on physical page 3 and the others on 2.
 Bytes OlderVarCharImage(std::vector<Bytes> const& records, bool bigEndian) {
-  Bytes bytes(4096 + 3 * 8192, 0);
-  auto page = [&](uint32_t physical, size_t first, size_t last) {
-    size_t const at = 4096 + size_t{physical - 1} * 8192;
-    Put16(bytes, at + 8190, static_cast<uint16_t>(last - first), bigEndian);
-    Put16(bytes, at + 8188, 0, bigEndian);
-    size_t end = 0;
-    for (size_t i = first; i < last; ++i) {
-      std::copy(records[i].begin(), records[i].end(), bytes.begin() + static_cast<ptrdiff_t>(at + end));
-      end += records[i].size();
-      Put16(bytes, at + 8188 - 2 * (i - first + 1), static_cast<uint16_t>(end), bigEndian);
-    }
-  };
-  page(3, 0, 3);
-  page(2, 3, records.size());
-  Put32(bytes, 4096, 3, bigEndian);
-  Put32(bytes, 4100, 2, bigEndian);
-  return bytes;
+  return test::OldVarCharImage({std::vector<Bytes>(records.begin(), records.begin() + 3),
+                                std::vector<Bytes>(records.begin() + 3, records.end())},
+                               {3, 2}, bigEndian);
 }
 
 // The older VarBinary column of maximal length m, before 592: item k at
@@ -343,7 +246,7 @@ Bytes OlderVarBinaryImage(uint32_t maxLength, bool bigEndian) {
   for (size_t k = 0; k < Rows().size(); ++k) {
     std::string const& value = Rows()[k].raw;
     size_t const at = k * (maxLength + 2);
-    Put16(bytes, at, static_cast<uint16_t>(value.size()), bigEndian);
+    test::Put16(bytes, at, static_cast<uint16_t>(value.size()), bigEndian);
     std::copy(value.begin(), value.end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
   }
   return bytes;
@@ -360,7 +263,7 @@ Bytes FixedBinaryImage(FixedColumn const& column, bool older, bool bigEndian) {
   for (size_t k = 0; k < column.values.size(); ++k) {
     std::string const value = column.values[k].value_or("");
     size_t const at = k * item;
-    Put16(bytes, at, static_cast<uint16_t>(value.size()), bigEndian);
+    test::Put16(bytes, at, static_cast<uint16_t>(value.size()), bigEndian);
     std::copy(value.begin(), value.end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
     if (older) {
       bytes[at + item - 2] = static_cast<char>(0x5A);
@@ -407,8 +310,9 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
   smart_ptr<Database> WithKeys(bool rightKeys = true) {
     smart_ptr<Database> database = OnDisk();
     char const* const wrong = "a wrong key";
-    if (Param().StructureKey()) database->UseStructureEncryptionKey(Key(rightKeys ? kStructureKey : wrong));
-    if (Param().DataKey()) database->UseEncryptionKey(Key(rightKeys ? kDataKey : wrong));
+    if (Param().StructureKey())
+      database->UseStructureEncryptionKey(test::Key(rightKeys ? kStructureKey : wrong));
+    if (Param().DataKey()) database->UseEncryptionKey(test::Key(rightKeys ? kDataKey : wrong));
     return database;
   }
 
@@ -453,7 +357,7 @@ class FormatVersions : public ::testing::TestWithParam<OlderFile> {
 smart_ptr<I_Table> FormatVersions::MakeFixedTable(Database& database) {
   smart_ptr<I_Table> fixed = database.CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
   for (FixedColumn const& column : FixedColumns())
-    fixed->CreateField(String(column.name), kTypeFixedBinary, column.flags, MaxLength(column.length));
+    fixed->CreateField(String(column.name), kTypeFixedBinary, column.flags, test::MaxLength(column.length));
   for (size_t k = 0; k < FixedColumns()[0].values.size(); ++k) {
     fixed->SetBlank(kValueAccess_ForAdd);
     for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
@@ -474,7 +378,7 @@ void FormatVersions::WriteFixedImages(smart_ptr<I_Table> const& fixed, bool olde
   for (uint16_t i = 0; i < FixedColumns().size(); ++i) {
     Bytes image = FixedBinaryImage(FixedColumns()[i], older, BigEndian());
     if (mAlterFixedImage) mAlterFixedImage(i + 1, image);
-    OverwriteFile(*FieldOf(fixed, i + 1).get_Storage()->get_DataFile(), image);
+    test::OverwriteFile(*FieldOf(fixed, i + 1).get_Storage()->get_DataFile(), image);
   }
 }
 
@@ -483,16 +387,16 @@ void FormatVersions::MakeOlderFile() {
   FormatSteps const steps = StepsOf(version);
   smart_ptr<Database> database = OnDisk();
   database->Create();
-  if (Param().DataKey()) database->Encrypt(Key(kDataKey));
-  if (Param().StructureKey()) database->EncryptStructure(Key(kStructureKey));
+  if (Param().DataKey()) database->Encrypt(test::Key(kDataKey));
+  if (Param().StructureKey()) database->EncryptStructure(test::Key(kStructureKey));
 
   smart_ptr<I_Table> kinds = database->CreateTable(String(u"kinds"), kTblPermanent, kStorage_Default, 0);
   kinds->CreateField(String(u"n"), kTypeLong, kFieldFlagIndexed, nullptr);
   kinds->CreateField(String(u"flag"), kTypeBoolean, 0, nullptr);
-  kinds->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, MaxLength(10));
-  kinds->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, MaxLength(1500));
+  kinds->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, test::MaxLength(10));
+  kinds->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, test::MaxLength(1500));
   kinds->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
-  kinds->CreateField(String(u"code"), kTypeFixedBinary, 0, MaxLength(6));
+  kinds->CreateField(String(u"code"), kTypeFixedBinary, 0, test::MaxLength(6));
   for (Row const& row : Rows()) {
     kinds->SetBlank(kValueAccess_ForAdd);
     FieldOf(kinds, 1).get_Value(kValueAccess_ForAdd)->put_Long(row.n);
@@ -536,13 +440,13 @@ void FormatVersions::MakeOlderFile() {
   }
   if (steps.mRelinkChains)
     for (SegmentFile* file : SegmentFilesOf(*database)) {
-      ASSERT_FALSE(ChainEnds(*file).empty()) << "each file holds a value over several segments";
-      WriteOlderChains(*file);
+      ASSERT_FALSE(test::ChainEnds(*file).empty()) << "each file holds a value over several segments";
+      test::WriteOlderChains(*file);
     }
   if (steps.mFixedItems) {
     smart_ptr<I_FldStorage> raw = FieldOf(kinds, 3).get_Storage();
-    DropFile(raw->get_ValuesFile());
-    OverwriteFile(*raw->get_DataFile(), OlderVarBinaryImage(10, BigEndian()));
+    test::DropFile(raw->get_ValuesFile());
+    test::OverwriteFile(*raw->get_DataFile(), OlderVarBinaryImage(10, BigEndian()));
   }
   if (steps.mLongVarChars) {
     auto& storage = dynamic_cast<VarCharStorage&>(*FieldOf(kinds, 4).get_Storage());
@@ -552,10 +456,11 @@ void FormatVersions::MakeOlderFile() {
       bytes.resize(storage.get_VarCharFile()->ReadValue(recID, bytes.data(), 4096));
       records.push_back(bytes);
     }
-    DropFile(storage.get_ValuesFile());
-    OverwriteFile(*storage.get_DataFile(), OlderVarCharImage(records, BigEndian()));
+    test::DropFile(storage.get_ValuesFile());
+    test::OverwriteFile(*storage.get_DataFile(), OlderVarCharImage(records, BigEndian()));
   }
-  if (steps.mBooleanBytes) OverwriteFile(*FieldOf(kinds, 2).get_Storage()->get_DataFile(), kBooleanBytes);
+  if (steps.mBooleanBytes)
+    test::OverwriteFile(*FieldOf(kinds, 2).get_Storage()->get_DataFile(), kBooleanBytes);
   // A 576 file may hold either item: "code" of "kinds" keeps the current
   // ones in every version, "fixed" those of its version.
   WriteFixedImages(fixed, steps.mBlobFiles);
@@ -640,7 +545,7 @@ void FormatVersions::ExpectContents(Database& database) {
   EXPECT_EQ(description.get_Table().ReadValue(description.FindRecID(-7), SysItemDescription::kColumnName),
             SysValue(std::u16string(u"Type")));
   for (SegmentFile* file : SegmentFilesOf(database))
-    for (std::vector<uint32_t> const& ends : ChainEnds(*file)) {
+    for (std::vector<uint32_t> const& ends : test::ChainEnds(*file)) {
       std::vector<uint32_t> expected(ends.size(), 0);
       expected[0] = ends[0];
       EXPECT_NE(ends[0], 0u) << "the first segment keeps the chain's end";
@@ -763,9 +668,9 @@ TEST_P(FixedBinaryLayouts, AColumnOfNeitherLayoutOrOfBothIsRefusedAndTheFileLeft
            {"three older items more than the table has records", ERR_INTERNAL_DATA_CORRUPTED,
             [&](Bytes& image) { image.resize(image.size() + 3 * olderItem, 0); }, false},
            {"a live record's older item longer than the column", ERR_INTERNAL_DATA_CORRUPTED,
-            [&](Bytes& image) { Put16(image, 0, 8, bigEndian); }, false},
+            [&](Bytes& image) { test::Put16(image, 0, 8, bigEndian); }, false},
            {"a NULL record's older item longer than the column", 0,
-            [&](Bytes& image) { Put16(image, olderItem, 0xFFFF, bigEndian); }, false},
+            [&](Bytes& image) { test::Put16(image, olderItem, 0xFFFF, bigEndian); }, false},
            // 6 records of 24 bytes: the cipher blocks the column storage gives
            // an item of 9 bytes, and one of 11.
            {"a length both layouts give an encrypted column", ERR_DB_VERSION,
@@ -815,14 +720,22 @@ class FormatVersionCrashes : public FormatVersions {
     test::CrashDisk::Images images = mDisk.Durable();
     std::vector<uint8_t>& header = images["crash.zdb"].mBytes;
     ASSERT_GT(header.size(), 1024u + 8);
-    header[1030] = static_cast<uint8_t>(BigEndian() ? version >> 8 : version & 0xFF);
-    header[1031] = static_cast<uint8_t>(BigEndian() ? version & 0xFF : version >> 8);
+    test::PutVersionInHeader(header, version, BigEndian());
     mDisk.Load(images);
   }
-  uint16_t ReadVersion() override {
-    std::vector<uint8_t> const& bytes = mDisk.Bytes("crash.zdb");
-    return static_cast<uint16_t>(BigEndian() ? bytes[1030] << 8 | bytes[1031]
-                                             : bytes[1031] << 8 | bytes[1030]);
+  uint16_t ReadVersion() override { return test::VersionInHeader(mDisk.Bytes("crash.zdb"), BigEndian()); }
+
+  // Every crash of the open that converts the file leaves the older file or
+  // the converted one, with the contents `expect` looks for.
+  void ExpectEveryCrashConverts(std::function<void(Database&)> const& expect, uint64_t mostCrashes) {
+    test::CrashDisk::Images const base = mDisk.Durable();
+    test::ExpectEveryCrashConverts(
+        mDisk, base, "crash.zdb", BigEndian(), Param().version, [this] { return WithKeys(); },
+        [&](Database& reopened) {
+          expect(reopened);
+          return std::string();
+        },
+        mostCrashes);
   }
 
   test::CrashDisk mDisk;
@@ -830,28 +743,8 @@ class FormatVersionCrashes : public FormatVersions {
 
 TEST_P(FormatVersionCrashes, ACrashWhileAFileConvertsLeavesTheOldFileOrTheNew) {
   MakeOlderFile();
-  test::CrashDisk::Images const base = mDisk.Durable();
   ASSERT_EQ(ReadVersion(), Param().version);
-  test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, base,
-      [&] {
-        smart_ptr<Database> converting = WithKeys();
-        converting->Open();
-        converting->Close();
-      },
-      [&](uint64_t) -> std::string {
-        uint16_t const found = ReadVersion();
-        smart_ptr<Database> reopened = WithKeys();
-        std::string const failure = test::OpenAfterCrash(*reopened);
-        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
-        ExpectContents(*reopened);
-        reopened->Close();
-        if (found == Param().version) return "before";
-        // 593: the columns are converted, the steps of later formats still to run.
-        if (found == kOldestConvertedFormat || found == 800) return "after";
-        return "version " + std::to_string(found);
-      },
-      16);
+  ExpectEveryCrashConverts([this](Database& database) { ExpectContents(database); }, 16);
 }
 
 // A file of the FixedBinary columns alone, crashed at an even spread of its
@@ -862,7 +755,7 @@ TEST_P(FixedBinaryCrashes, ACrashWhileFixedBinaryColumnsConvertLeavesTheOldFileO
   {
     smart_ptr<Database> database = OnDisk();
     database->Create();
-    if (Param().DataKey()) database->Encrypt(Key(kDataKey));
+    if (Param().DataKey()) database->Encrypt(test::Key(kDataKey));
     smart_ptr<I_Table> fixed = MakeFixedTable(*database);
     WriteFixedImages(fixed, true);
     database->Flush();
@@ -870,26 +763,7 @@ TEST_P(FixedBinaryCrashes, ACrashWhileFixedBinaryColumnsConvertLeavesTheOldFileO
     database->Close();
   }
   WriteVersion(Param().version);
-  test::CrashDisk::Images const base = mDisk.Durable();
-  test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, base,
-      [&] {
-        smart_ptr<Database> converting = WithKeys();
-        converting->Open();
-        converting->Close();
-      },
-      [&](uint64_t) -> std::string {
-        uint16_t const found = ReadVersion();
-        smart_ptr<Database> reopened = WithKeys();
-        std::string const failure = test::OpenAfterCrash(*reopened);
-        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
-        ExpectFixedBinaries(*reopened);
-        reopened->Close();
-        if (found == Param().version) return "before";
-        if (found == kOldestConvertedFormat || found == 800) return "after";
-        return "version " + std::to_string(found);
-      },
-      64);
+  ExpectEveryCrashConverts([this](Database& database) { ExpectFixedBinaries(database); }, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, FixedBinaryCrashes,

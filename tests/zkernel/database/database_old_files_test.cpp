@@ -11,6 +11,7 @@
 #include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
+#include "support/old_format_files.h"
 #include "zkernel/binary_links/binary_link_imp.h"
 #include "zkernel/binary_links/binary_link_storage.h"
 #include "zkernel/cipher/encryptor.h"
@@ -26,18 +27,7 @@ using test::ErrorOf;
 using test::ReadFormatVersion;
 using test::WriteFormatVersion;
 
-using Bytes = std::vector<char>;
-
-// A number in the byte order of the volumes of the run.
-void Put16(Bytes& bytes, size_t at, uint16_t value, bool bigEndian) {
-  bytes[at] = static_cast<char>(bigEndian ? value >> 8 : value & 0xFF);
-  bytes[at + 1] = static_cast<char>(bigEndian ? value & 0xFF : value >> 8);
-}
-
-void Put32(Bytes& bytes, size_t at, uint32_t value, bool bigEndian) {
-  for (size_t i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>((value >> (bigEndian ? 8 * (3 - i) : 8 * i)) & 0xFF);
-}
+using Bytes = test::OldBytes;
 
 class OldFiles : public test::DatabaseOnDisk {
  protected:
@@ -54,67 +44,8 @@ VarCharStorage& VarCharStorageOf(smart_ptr<I_Field> const& field) {
   return dynamic_cast<VarCharStorage&>(*dynamic_cast<Field_Imp&>(*field).get_Storage());
 }
 
-// The column file replaced by `bytes`, written raw, so that nothing of the
-// current layout is left in it.
-void OverwriteFile(I_LogicalFile& column, Bytes const& bytes) {
-  smart_ptr<I_File> file = column.get_FileStorage();
-  if (column.get_IsOpen()) column.Close();
-  smart_ptr<LogicalFile_Imp> raw(new LogicalFile_Imp(file, 1));
-  raw->Open();
-  raw->put_Length(0, true);
-  if (!bytes.empty()) raw->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
-  raw->Flush();
-  raw->Close();
-}
-
-void DropFile(I_LogicalFile* file) {
-  ASSERT_TRUE(file);
-  if (file->get_IsOpen()) file->Close();
-  file->ThrowOut();
-}
-
 // ---------------------------------------------------------------------------
 // VarChar columns longer than 1022 characters, version 512.
-
-// The older VarChar file: a 4096-byte header (not read), then pages of 8192
-// bytes, physical page p at 4096 + (p - 1) x 8192. Physical page 1 holds the
-// inventory: the u32 at 4092 + 4k is the physical page of logical page k,
-// the first 0 ends it. In a page, the u16 at 8190 is the record count c and
-// the u16s at 8188 - 2i (i = 0..c) are the record boundaries in rising
-// order; the records' bytes lie packed from the page's start.
-// `physical[k]` is the physical page (from 2) of logical page k + 1.
-Bytes OldVarCharImage(std::vector<std::vector<Bytes>> const& pages, std::vector<uint32_t> const& physical,
-                      bool bigEndian) {
-  // Inventory entries past the pages given name pages the file lacks.
-  uint32_t const highest = *std::max_element(physical.begin(), physical.begin() + pages.size());
-  Bytes bytes(4096 + size_t{highest} * 8192, 0);
-  for (size_t k = 0; k < pages.size(); ++k) {
-    size_t const page = 4096 + size_t{physical[k] - 1} * 8192;
-    std::vector<Bytes> const& records = pages[k];
-    Put16(bytes, page + 8190, static_cast<uint16_t>(records.size()), bigEndian);
-    Put16(bytes, page + 8188, 0, bigEndian);
-    size_t end = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-      std::copy(records[i].begin(), records[i].end(), bytes.begin() + static_cast<ptrdiff_t>(page + end));
-      end += records[i].size();
-      Put16(bytes, page + 8188 - 2 * (i + 1), static_cast<uint16_t>(end), bigEndian);
-    }
-  }
-  for (size_t k = 0; k < physical.size(); ++k) Put32(bytes, 4096 + 4 * k, physical[k], bigEndian);
-  return bytes;
-}
-
-smart_ptr<I_PropertyContainer> MaxLength(uint32_t length) {
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-  return properties;
-}
-
-String Letters(size_t count, char16_t first) {
-  std::u16string text;
-  for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(first + i % 26);
-  return String(text.data(), static_cast<int>(text.size()));
-}
 
 // The texts of the records, "NULL" for a NULL one.
 std::vector<String> Texts(smart_ptr<I_Table> const& table, uint16_t field) {
@@ -131,7 +62,7 @@ std::vector<String> const& Titles() {
   static std::vector<String> const titles = [] {
     std::vector<String> made;
     for (size_t length : {1200u, 0u, 700u, 1500u, 30u, 0u, 1000u, 5u})
-      made.push_back(Letters(length, static_cast<char16_t>(u'a' + made.size())));
+      made.push_back(test::Letters(length, static_cast<char16_t>(u'a' + made.size())));
     made[5] = String(u"NULL");
     return made;
   }();
@@ -145,7 +76,7 @@ void MakeOldVarCharColumn(smart_ptr<Database> const& database, bool bigEndian,
                           std::vector<uint32_t> const& physical = {3, 2}, int32_t storedMaxLength = 0) {
   database->Create();
   smart_ptr<I_Table> docs = database->CreateTable(String(u"docs"), kTblPermanent, kStorage_Default, 0);
-  docs->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, MaxLength(1500));
+  docs->CreateField(String(u"title"), kTypeVarChar, kFieldFlagNullable, test::MaxLength(1500));
   docs->CreateField(String(u"n"), kTypeLong, kFieldFlagIndexed, nullptr);
   int32_t n = 0;
   for (String const& title : Titles()) {
@@ -167,8 +98,8 @@ void MakeOldVarCharColumn(smart_ptr<Database> const& database, bool bigEndian,
   }
   std::vector<std::vector<Bytes>> const pages{{records.begin(), records.begin() + 4},
                                               {records.begin() + 4, records.end()}};
-  DropFile(storage.get_ValuesFile());
-  OverwriteFile(*storage.get_DataFile(), OldVarCharImage(pages, physical, bigEndian));
+  test::DropFile(storage.get_ValuesFile());
+  test::OverwriteFile(*storage.get_DataFile(), test::OldVarCharImage(pages, physical, bigEndian));
   if (storedMaxLength != 0) {
     constexpr uint32_t kMaxLengthRow = 81;
     dynamic_cast<SysTablesSchema&>(*database->get_Schema())
@@ -247,7 +178,7 @@ Bytes OldVarBinaryImage(std::vector<std::string> const& values, uint32_t maxLeng
   Bytes bytes(values.size() * (maxLength + 2), 0);
   for (size_t k = 0; k < values.size(); ++k) {
     size_t const at = k * (maxLength + 2);
-    Put16(bytes, at, static_cast<uint16_t>(values[k].size()), bigEndian);
+    test::Put16(bytes, at, static_cast<uint16_t>(values[k].size()), bigEndian);
     std::copy(values[k].begin(), values[k].end(), bytes.begin() + static_cast<ptrdiff_t>(at + 2));
   }
   return bytes;
@@ -271,7 +202,7 @@ TEST_P(OldFiles, BooleanAndVarBinaryColumnsOfTheOlderFormatsAreReadAfterTheirUpg
       database->Create();
       smart_ptr<I_Table> table = database->CreateTable(String(u"kinds"), kTblPermanent, kStorage_Default, 0);
       table->CreateField(String(u"flag"), kTypeBoolean, 0, nullptr);
-      table->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, MaxLength(10));
+      table->CreateField(String(u"raw"), kTypeVarBinary, kFieldFlagIndexed, test::MaxLength(10));
       for (size_t k = 0; k < binaries.size(); ++k) {
         table->SetBlank(kValueAccess_ForAdd);
         dynamic_cast<Field_Imp&>(*table->get_Field(1))
@@ -280,12 +211,12 @@ TEST_P(OldFiles, BooleanAndVarBinaryColumnsOfTheOlderFormatsAreReadAfterTheirUpg
         table->AddRecord();
       }
       smart_ptr<I_FldStorage> raw = dynamic_cast<Field_Imp&>(*table->get_Field(2)).get_Storage();
-      DropFile(raw->get_ValuesFile());
-      OverwriteFile(*raw->get_DataFile(), OldVarBinaryImage(binaries, 10, BigEndian()));
+      test::DropFile(raw->get_ValuesFile());
+      test::OverwriteFile(*raw->get_DataFile(), OldVarBinaryImage(binaries, 10, BigEndian()));
       // A 576 file keeps its bits as they are.
       if (version <= kBooleanBytesFormat)
-        OverwriteFile(*dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage()->get_DataFile(),
-                      booleanBytes);
+        test::OverwriteFile(*dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_Storage()->get_DataFile(),
+                            booleanBytes);
       database->Close();
       WriteFormatVersion(File(), version, GetParam());
     }
@@ -322,7 +253,7 @@ TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsDropsTheirLastTwoBytes) {
     smart_ptr<Database> database = OnDisk();
     database->Create();
     smart_ptr<I_Table> table = database->CreateTable(String(u"fixed"), kTblPermanent, kStorage_Default, 0);
-    table->CreateField(String(u"code"), kTypeFixedBinary, 0, MaxLength(6));
+    table->CreateField(String(u"code"), kTypeFixedBinary, 0, test::MaxLength(6));
     for (size_t k = 0; k < values.size(); ++k) {
       table->SetBlank(kValueAccess_ForAdd);
       table->AddRecord();
@@ -331,10 +262,10 @@ TEST_P(OldFiles, AFixedBinaryColumnOfLongerItemsDropsTheirLastTwoBytes) {
     ASSERT_EQ(storage->get_DataFile()->get_Length(), 8u * values.size());
     Bytes image(10 * values.size(), '\x7F');
     for (size_t k = 0; k < values.size(); ++k) {
-      Put16(image, 10 * k, static_cast<uint16_t>(values[k].size()), BigEndian());
+      test::Put16(image, 10 * k, static_cast<uint16_t>(values[k].size()), BigEndian());
       std::copy(values[k].begin(), values[k].end(), image.begin() + static_cast<ptrdiff_t>(10 * k + 2));
     }
-    OverwriteFile(*storage->get_DataFile(), image);
+    test::OverwriteFile(*storage->get_DataFile(), image);
     database->Close();
   }
   WriteFormatVersion(File(), 576, GetParam());
@@ -366,41 +297,20 @@ TEST_P(OldFiles, ACrashWhileAVarCharColumnConvertsLeavesTheOldFileOrTheNew) {
   // The version field of the header, as format_version.h writes it.
   std::vector<uint8_t>& header = disk.Bytes("crash.zdb");
   ASSERT_GT(header.size(), 1024u + 8);
-  auto const version = [&] {
-    std::vector<uint8_t> const& bytes = disk.Bytes("crash.zdb");
-    return static_cast<uint16_t>(BigEndian() ? bytes[1030] << 8 | bytes[1031]
-                                             : bytes[1031] << 8 | bytes[1030]);
-  };
-  header[1030] = static_cast<uint8_t>(BigEndian() ? 512 >> 8 : 512 & 0xFF);
-  header[1031] = static_cast<uint8_t>(BigEndian() ? 512 & 0xFF : 512 >> 8);
+  test::PutVersionInHeader(header, 512, BigEndian());
   test::CrashDisk::Images const base = [&] {
     test::CrashDisk::Images images = disk.Durable();
     images["crash.zdb"].mBytes = header;
     return images;
   }();
   disk.Load(base);
-  ASSERT_EQ(version(), 512);
-  test::ExpectEveryCrashLeavesOldOrNewState(
-      disk, base,
-      [&] {
-        smart_ptr<Database> converting = database();
-        converting->Open();
-        converting->Close();
-      },
-      [&](uint64_t) -> std::string {
-        uint16_t const found = version();
-        smart_ptr<Database> reopened = database();
-        std::string const failure = test::OpenAfterCrash(*reopened);
-        if (!failure.empty()) return failure + " (version " + std::to_string(found) + ")";
-        smart_ptr<I_Table> docs = reopened->get_Table(String(u"docs"));
-        bool const sound = docs && Texts(docs, 1) == Titles() && reopened->Diagnose(nullptr, kVerbose_Low);
-        docs = nullptr;
-        reopened->Close();
-        if (!sound) return "the records differ (version " + std::to_string(found) + ")";
-        if (found == 512) return "before";
-        // 593: the columns are converted, the steps of later formats still to run.
-        if (found == kOldestConvertedFormat || found == 800) return "after";
-        return "version " + std::to_string(found);
+  ASSERT_EQ(test::VersionInHeader(disk.Bytes("crash.zdb"), BigEndian()), 512);
+  test::ExpectEveryCrashConverts(
+      disk, base, "crash.zdb", BigEndian(), 512, database,
+      [&](Database& reopened) -> std::string {
+        smart_ptr<I_Table> docs = reopened.get_Table(String(u"docs"));
+        bool const sound = docs && Texts(docs, 1) == Titles() && reopened.Diagnose(nullptr, kVerbose_Low);
+        return sound ? "" : "the records differ";
       },
       24);
 }
@@ -535,12 +445,6 @@ TEST_P(OldFiles, ARollbackThatFailsLeavesTheJournalForTheNextOpen) {
 // open cannot be rewritten by it. (Encrypted databases of every older format:
 // database_format_versions_test.cpp.)
 
-smart_ptr<EncryptionKey> Key(char const* text) {
-  std::string_view const view(text);
-  return smart_ptr<EncryptionKey>(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(view.data()),
-                                                       static_cast<uint32_t>(view.size())));
-}
-
 TEST_P(OldFiles, OlderFilesWithColumnsUnderKeysOfTheirOwnAreRefused) {
   enum class Encrypted { kDatabase, kTable };
   struct Case {
@@ -562,18 +466,18 @@ TEST_P(OldFiles, OlderFilesWithColumnsUnderKeysOfTheirOwnAreRefused) {
     {
       smart_ptr<Database> database = OnDisk();
       database->Create();
-      if (c.what == Encrypted::kDatabase) database->Encrypt(Key("secret"));
+      if (c.what == Encrypted::kDatabase) database->Encrypt(test::Key("secret"));
       smart_ptr<I_Table> notes = database->CreateTable(String(u"notes"), kTblPermanent, kStorage_Default, 0);
       notes->CreateField(String(u"body"), kTypeText, kFieldFlagNullable, nullptr);
       if (c.what == Encrypted::kTable)
         static_cast<I_Encryptable*>(notes->QueryInterface(I_Encryptable::kInterfaceId))
-            ->Encrypt(Key("secret"));
+            ->Encrypt(test::Key("secret"));
       notes = nullptr;
       database->Close();
     }
     WriteFormatVersion(File(), c.version, GetParam());
     smart_ptr<Database> database = OnDisk();
-    if (c.what == Encrypted::kDatabase) database->UseEncryptionKey(Key("secret"));
+    if (c.what == Encrypted::kDatabase) database->UseEncryptionKey(test::Key("secret"));
     EXPECT_EQ(ErrorOf([&] { database->Open(); }), c.code);
     EXPECT_EQ(database->get_IsOpen(), c.code == 0);
     EXPECT_EQ(ReadFormatVersion(File(), GetParam()), c.code == 0 ? 800 : c.version);

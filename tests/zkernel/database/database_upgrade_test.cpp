@@ -6,15 +6,18 @@
 
 #include "database_on_disk.h"
 #include "format_version.h"
+#include "support/old_format_files.h"
 
 namespace tqr {
 namespace {
 
 using test::AddLongs;
+using test::ChainEnds;
 using test::ErrorOf;
 using test::Native;
 using test::ReadFormatVersion;
 using test::WriteFormatVersion;
+using test::WriteOlderChains;
 
 class DatabaseUpgrade : public test::DatabaseOnDisk {};
 
@@ -109,27 +112,8 @@ SegmentFile& SegmentsOf(smart_ptr<I_Field> const& field) {
   throw xFieldError(ERR_FIELD_ERROR, "no segment file");
 }
 
-// The chain end as each segment of every value's chain keeps it, first
-// segment first.
-std::vector<std::vector<uint32_t>> ChainEnds(SegmentFile& file) {
-  std::vector<std::vector<uint32_t>> chains;
-  for (uint32_t n = 1; n <= file.get_SegmentCount(); ++n) {
-    SegmentFile::Segment segment = file.ReadSegmentHeader(n);
-    if (segment.mPrevSegment != 0 || segment.mFirstSegment != n || segment.mNextSegment == 0) continue;
-    std::vector<uint32_t> ends{segment.mLastSegment};
-    for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
-      segment = file.ReadSegmentHeader(next);
-      ends.push_back(segment.mLastSegment);
-    }
-    chains.push_back(ends);
-  }
-  return chains;
-}
-
 TEST_P(DatabaseUpgrade, AFileOfTheOldestConvertedFormatIsReadAfterItsUpgrade) {
-  std::u16string long_text;
-  for (int i = 0; i < 3000; ++i) long_text += static_cast<char16_t>(u'a' + i % 26);
-  String const body(long_text.data(), static_cast<int>(long_text.size()));
+  String const body = test::Letters(3000, u'a');
   constexpr uint32_t kFieldTypeIdRow = 95;  // a field's reference to a user type
   int32_t movedItem = 0, keptItem = 0;
   {
@@ -153,18 +137,7 @@ TEST_P(DatabaseUpgrade, AFileOfTheOldestConvertedFormatIsReadAfterItsUpgrade) {
     std::vector<std::vector<uint32_t>> const current = ChainEnds(segments);
     ASSERT_EQ(current.size(), 1u) << "one value over several segments";
     ASSERT_GT(current[0].size(), 2u);
-    for (uint32_t n = 1; n <= segments.get_SegmentCount(); ++n) {
-      SegmentFile::Segment segment = segments.ReadSegmentHeader(n);
-      if (segment.mFirstSegment != n || segment.mPrevSegment != 0 || segment.mNextSegment == 0) continue;
-      uint32_t const last = segment.mLastSegment;
-      segment.mLastSegment = 0;
-      segments.WriteSegmentHeader(segment);
-      for (uint32_t next = segment.mNextSegment; next != 0; next = segment.mNextSegment) {
-        segment = segments.ReadSegmentHeader(next);
-        segment.mLastSegment = last;
-        segments.WriteSegmentHeader(segment);
-      }
-    }
+    WriteOlderChains(segments);
     database->Close();
   }
   std::filesystem::path const file = mFolder / "open.zdb";
