@@ -113,36 +113,30 @@ smart_ptr<I_Trigger> Database_imp::CreateTrigger(String const& name, smart_ptr<I
                                                  String const& text, bool enabled, TriggeredTime time,
                                                  uint16_t events) {
   if (!link) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "CreateTrigger without its link");
-  TriggerOwner owner;
-  owner.mKind = kTriggeringObject_Link;
-  owner.mLink = std::move(link);
   // A link trigger fires for each pair linked or unlinked.
-  return CreateTrigger_(name, owner, true, text, enabled, time, events);
+  return CreateTrigger_(name, {kTriggeringObject_Link, {}, {}, std::move(link)}, true, text, enabled, time,
+                        events);
 }
 
 smart_ptr<I_Trigger> Database_imp::CreateTrigger(String const& name, smart_ptr<I_View> view, bool forEachRow,
                                                  String const& text, bool enabled, TriggeredTime time,
                                                  uint16_t events) {
   if (!view) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "CreateTrigger without its view");
-  TriggerOwner owner;
-  owner.mKind = kTriggeringObject_View;
-  owner.mView = std::move(view);
-  return CreateTrigger_(name, owner, forEachRow, text, enabled, time, events);
+  return CreateTrigger_(name, {kTriggeringObject_View, {}, std::move(view), {}}, forEachRow, text, enabled,
+                        time, events);
 }
 
 smart_ptr<I_Trigger> Database_imp::CreateTrigger(String const& name, smart_ptr<I_Table> table,
                                                  bool forEachRow, String const& text, bool enabled,
                                                  TriggeredTime time, uint16_t events) {
   if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "CreateTrigger without its table");
-  TriggerOwner owner;
-  owner.mKind = kTriggeringObject_Table;
-  owner.mTable = std::move(table);
-  return CreateTrigger_(name, owner, forEachRow, text, enabled, time, events);
+  return CreateTrigger_(name, {kTriggeringObject_Table, std::move(table), {}, {}}, forEachRow, text, enabled,
+                        time, events);
 }
 
 smart_ptr<I_Trigger> Database_imp::CreateTrigger(String const& name, bool forEachRow, String const& text,
                                                  bool enabled, TriggeredTime time, uint16_t events) {
-  return CreateTrigger_(name, TriggerOwner{}, forEachRow, text, enabled, time, events);
+  return CreateTrigger_(name, {}, forEachRow, text, enabled, time, events);
 }
 
 smart_ptr<I_Trigger> Database_imp::CreateTrigger_(String const& name, TriggerOwner const& owner,
