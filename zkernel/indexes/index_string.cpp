@@ -1,12 +1,11 @@
 #include "zkernel/indexes/index_string.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "zkernel/indexes/key_collation.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
@@ -185,41 +184,10 @@ uint64_t Index_String::get_ExpectedKeyRules() const {
 
 // What orders texts under a localizable: its locale's name and its
 // collator's attributes (-1 each without a collator).
-struct Index_String::CollationOrder {
-  static constexpr int32_t kAttributes = 8;
-
-  std::string mName;
-  std::array<int32_t, kAttributes> mAttributes{};
-
-  explicit CollationOrder(I_Localizable const& locale) {
-    char const* name = locale.get_LocaleName();
-    mName = name ? name : "";
-    I_Collator const* collator = locale.get_Collator();
-    for (int32_t attribute = 0; attribute < kAttributes; ++attribute) {
-      int32_t status = 0;
-      int32_t const value = collator ? collator->get_Attribute(attribute, &status) : -1;
-      mAttributes[size_t(attribute)] = status > 0 ? -1 : value;
-    }
-  }
-  bool operator==(CollationOrder const& other) const = default;
-};
-
-std::optional<Index_String::CollationOrder> Index_String::KeyCollation() const {
-  auto const* text = dynamic_cast<Value_string const*>(get_Value());
-  I_Localizable const* locale = text ? text->get_Localizable() : nullptr;
-  if (!locale || text->get_IsRemote() || text->get_CompareType() == BinaryCompare) return std::nullopt;
-  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
-  if (!system || locale == system.get()) return std::nullopt;
-  CollationOrder order(*locale);
-  // The order of files that name no collation.
-  if (order == CollationOrder(*system)) return std::nullopt;
-  return order;
-}
-
 uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
   uint32_t const length = mSplitter ? mSplitter->get_IgnoreLength() : 0;
   bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
-  std::optional<CollationOrder> const collation = KeyCollation();
+  std::optional<KeyCollation> const collation = KeyCollation::Of(get_Value());
   if (!wordRules && !fieldKeys && !collation) return 0;
   uint64_t hash = 0xcbf29ce484222325ull;
   auto const take = [&hash](uint32_t number, int bytes) {
@@ -239,12 +207,8 @@ uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
     take(0xFFFEu, 2);
     for (char16_t const unit : mFieldEncoding) take(unit, 2);
   }
-  if (collation) {
-    take(0xFFFDu, 2);
-    for (char const byte : collation->mName) take(static_cast<unsigned char>(byte), 1);
-    take(0, 1);
-    for (int32_t const value : collation->mAttributes) take(static_cast<uint32_t>(value), 4);
-  }
+  if (collation)
+    for (uint8_t const byte : collation->RuleBytes()) take(byte, 1);
   return hash == 0 ? 1 : hash;
 }
 

@@ -32,11 +32,10 @@
 // bytes, of (by words) the u32 ignore length followed by each ignore word's
 // UTF-16 units (u16 each) and a u16 0xFFFF after each word, in list order,
 // then (field encoding) a u16 0xFFFE and the encoding's name in UTF-16 units
-// as the localizable gives it ("UTF-8"), then (collation) a u16 0xFFFD, the
-// locale's name in its 8-bit characters and a zero byte, and the collator's
-// eight attributes 0 to 7 as i32 each (-1 for one it cannot tell, every one
-// -1 without a collator); a hash of 0 is written as 1. Keys compared by bytes
-// (a binary-compare or remote key value) name no collation. A file
+// as the localizable gives it ("UTF-8"), then (collation, key_collation.h) a
+// u16 0xFFFD, the locale's name in its 8-bit characters and a zero byte, and
+// the collator's eight attributes 0 to 7 as i32 each (-1 for one it cannot
+// tell, every one -1 without a collator); a hash of 0 is written as 1. A file
 // made under other rules holds keys these rules would not make: it is rebuilt
 // before use. A file of a field with an 8-bit storage encoding whose word
 // leaves out the encoding was written before keys took it: its keys are the
@@ -46,7 +45,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,10 +129,6 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // The keys of the file are in the field's encoding, or the values' own.
   void UseFieldKeys(bool fieldKeys);
   uint64_t KeyRulesOf(bool fieldKeys) const;
-  // The collation the keys are ordered by, when it is not the system's
-  // default one (which files that name none were ordered by).
-  struct CollationOrder;
-  std::optional<CollationOrder> KeyCollation() const;
 
   bool mUnique;
   std::unique_ptr<WordSplitter> mSplitter;

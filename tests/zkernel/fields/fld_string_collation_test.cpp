@@ -63,14 +63,22 @@ struct Kind {
 
 Kind const kKinds[] = {{"String", kTypeString}, {"VarChar", kTypeVarChar}, {"Text", kTypeText}};
 
+// How the field finds its records: by reading them, by its index, by its
+// hash index (not for Text, which never hashes).
+enum class Search { kScanned, kIndexed, kHashed };
+
 struct Case {
   Kind mKind;
   Locale mLocale;
-  bool mIndexed;
+  Search mSearch;
 };
 
+char const* SearchName(Search search) {
+  return search == Search::kScanned ? "Scanned" : search == Search::kIndexed ? "Indexed" : "Hashed";
+}
+
 void PrintTo(Case const& row, std::ostream* out) {
-  *out << row.mKind.mName << row.mLocale.mName << (row.mIndexed ? "Indexed" : "Scanned");
+  *out << row.mKind.mName << row.mLocale.mName << SearchName(row.mSearch);
 }
 
 void PrintTo(Kind const& kind, std::ostream* out) {
@@ -81,13 +89,13 @@ std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (Kind const& kind : kKinds)
     for (Locale const& locale : kLocales)
-      for (bool const indexed : {false, true}) cases.push_back({kind, locale, indexed});
+      for (Search const search : {Search::kScanned, Search::kIndexed, Search::kHashed})
+        if (search != Search::kHashed || kind.mType != kTypeText) cases.push_back({kind, locale, search});
   return cases;
 }
 
 std::string CaseName(::testing::TestParamInfo<Case> const& info) {
-  return std::string(info.param.mKind.mName) + info.param.mLocale.mName +
-         (info.param.mIndexed ? "Indexed" : "Scanned");
+  return std::string(info.param.mKind.mName) + info.param.mLocale.mName + SearchName(info.param.mSearch);
 }
 
 char16_t const* const kTexts[] = {u"Apple", u"apple", u"zebra", u"\u00E4rla"};
@@ -126,7 +134,10 @@ Ids IndexOrder(Field_Imp& field) {
 class FieldCollationTest : public ::testing::TestWithParam<Case> {
  protected:
   Case const& C() const { return GetParam(); }
-  uint16_t Flags() const { return C().mIndexed ? kFieldFlagIndexed : 0; }
+  uint16_t Flags() const {
+    if (C().mSearch == Search::kScanned) return 0;
+    return C().mSearch == Search::kHashed ? kFieldFlagIndexed | kFieldFlagIndexHashed : kFieldFlagIndexed;
+  }
   smart_ptr<I_PropertyContainer> Properties() const {
     return C().mKind.mType == kTypeText ? nullptr : RealTable::MaxLength(40);
   }
@@ -161,7 +172,16 @@ class FieldCollationTest : public ::testing::TestWithParam<Case> {
     smart_ptr<ArraySet> sorted = table->SortByField(nullptr, &field, true);
     ASSERT_TRUE(sorted);
     ExpectRanked(Ids(sorted->begin(), sorted->end()), "sorted");
-    if (C().mIndexed) {
+    if (C().mSearch == Search::kHashed) {
+      auto* index = dynamic_cast<Index_Imp*>(field.get_Storage()->get_Index(false));
+      ASSERT_NE(index, nullptr);
+      EXPECT_TRUE(index->get_IsHashed());
+      EXPECT_TRUE(index->get_IsValid());
+      if (C().mLocale.mCaseInsensitive || std::string(C().mLocale.mLocale) == "sv_SE") {
+        EXPECT_NE(index->get_KeyRules(), 0u) << "a collation other than the system's is named";
+      }
+    }
+    if (C().mSearch == Search::kIndexed) {
       Index_String* index = IndexOf(field);
       ASSERT_NE(index, nullptr);
       EXPECT_TRUE(index->get_IsValid());
