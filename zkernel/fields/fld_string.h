@@ -45,9 +45,18 @@ class FldString_Imp : public I_FldString {
 // The locale face of a text field: settings of its own come from the
 // creation properties; the rest follow the system's. The field takes no
 // counted parent, which would tie the table and its fields into a cycle.
+// Its values carry the field's locale through a stand-in (ValueLocale), not
+// the field itself, for the same reason: they compare, sort and make index
+// keys by the field's collation, and those that outlive the field keep it.
 class FieldLocalizable : public Localizable_Imp {
  protected:
-  FieldLocalizable() : Localizable_Imp(false, false, true) {}
+  FieldLocalizable() : Localizable_Imp(false, false, true), mValueLocale(new LocalizableHandle(this)) {}
+  ~FieldLocalizable() override { mValueLocale->Detach(); }
+
+  smart_ptr<I_Localizable> ValueLocale() const { return smart_ptr<I_Localizable>(mValueLocale.get()); }
+
+ private:
+  smart_ptr<LocalizableHandle> mValueLocale;
 };
 
 // A field class (Field_Imp or a class over it) with the text face and any

@@ -56,8 +56,12 @@ INTERFACE_ITEM const* ZString::GetInterfaceTable() const {
 
 void ZString::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
-  if (auto* other = dynamic_cast<ZString*>(source); other && other->get_HasOwnStorageConverter())
-    FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
+  if (auto* other = dynamic_cast<ZString*>(source)) {
+    // The copy's values compare as the source's do.
+    CopyCollationFrom(*other);
+    if (other->get_HasOwnStorageConverter())
+      FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
+  }
   FldStringField::InitCloned(source, table);
   mMaxLength = get_MaxLength();
   RebuildStorageCopy();
@@ -147,12 +151,20 @@ void ZString::OnStorageEncodingChanged() {
   RebuildStorageCopy();
 }
 
+void ZString::OnLocaleChanged() {
+  // The values follow the new collation at once; the index, ordered by the
+  // old one, is made again. Not while the definition loads: the index was
+  // made under the collation it restores.
+  if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && !get_IsClone() && HasFlags(kFieldFlagIndexed))
+    Reindex();
+}
+
 void ZString::RebuildStorageCopy() {
   mStorageCopy = nullptr;
   I_Converter* converter = StoredTextConverter(get_StorageConverter());
   if (!converter || !mValue || !get_KeepsItems()) return;
   uint32_t const length = mValue->get_MaxChars();
-  smart_ptr<Value_string> copy(new Value_string_null(static_cast<int>(length), nullptr));
+  smart_ptr<Value_string> copy(new Value_string_null(static_cast<int>(length), ValueLocale()));
   if (!IsStoredUtf16(converter)) {
     copy->put_IsSingleByte(true);
     copy->put_Allocated(length * StoredBytesPerUnit(converter) + 1);
@@ -250,11 +262,10 @@ void ZString::ApplyCreationProperties(uint32_t type, I_PropertyContainer* proper
 
 void ZString::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
   ApplyCreationProperties(type, properties.get());
-  // The value follows the shared locale: the field's own face would tie the
-  // field and its values into a cycle of references. The storage encoding
-  // is applied where records are read and written.
+  // The values compare by the field's collation. The storage encoding is
+  // applied where records are read and written.
   mValue = internal::CreateValue_String(static_cast<uint16_t>(flags & internal::kValueNullable),
-                                        static_cast<int32_t>(mMaxLength), nullptr);
+                                        static_cast<int32_t>(mMaxLength), ValueLocale());
   if (!mValue) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
   mPrevValue = mValue->Clone(false);
   RebuildStorageCopy();
@@ -304,6 +315,13 @@ void ZString::StoreDefinition() {
     String const encoding = get_StorageEncoding();
     schema->WriteString(*this, String(u"Encoding"), &encoding);
   }
+  SaveCollationSettings(schema);
+}
+
+void ZString::LoadDefinition() {
+  Field_Imp::LoadDefinition();
+  // Before the column opens: its index is checked against the collation.
+  LoadCollationSettings(get_SchemaContainer());
 }
 
 // ----------------------------------------------------------------- VarChar

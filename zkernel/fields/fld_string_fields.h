@@ -85,7 +85,11 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
  protected:
   // Besides the maximal length, an own storage encoding as "Encoding".
   void StoreDefinition() override;
+  // And the locale and collation attributes of its own.
+  void LoadDefinition() override;
   void OnStorageEncodingChanged() override;
+  // A field indexed by the old collation is reindexed.
+  void OnLocaleChanged() override;
 
   // Whether the column keeps fixed-size items (String) rather than records
   // of their own length (VarChar).

@@ -93,7 +93,7 @@ void TextBlobField::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
 void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
   if (auto* other = dynamic_cast<TextBlobField*>(source)) {
-    if (other->get_HasOwnLocale()) put_LocaleName(other->get_LocaleName());
+    CopyCollationFrom(*other);
     if (other->get_HasOwnStorageConverter())
       FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
   }
@@ -550,10 +550,7 @@ void TextBlobField::StoreDefinition() {
     String const encoding = get_StorageEncoding();
     schema->WriteString(*this, String(u"Encoding"), &encoding);
   }
-  if (get_HasOwnLocale()) {
-    String const locale(get_LocaleName());
-    schema->WriteString(*this, String(u"LocaleName"), &locale);
-  }
+  SaveCollationSettings(schema);
 }
 
 void TextBlobField::LoadDefinition() {
@@ -562,8 +559,7 @@ void TextBlobField::LoadDefinition() {
   if (!schema) return;
   String const encoding = schema->ReadString(*this, String(u"Encoding"));
   if (!encoding.isEmpty()) FieldLocalizable::put_StorageEncoding(encoding.getBufferA());
-  String const locale = schema->ReadString(*this, String(u"LocaleName"));
-  if (!locale.isEmpty()) put_LocaleName(locale);
+  LoadCollationSettings(schema);
 }
 
 void TextBlobField::CheckSchemaAttributes() const {
@@ -583,9 +579,7 @@ void TextBlobField::SaveFlagsToSchema() {
 // ---- Text
 
 smart_ptr<I_Value> ZText::MakeTextValue() const {
-  // The value follows the shared locale: a field's own face would tie the
-  // field and its values into a cycle of references.
-  smart_ptr<I_Value> text(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  smart_ptr<I_Value> text(internal::CreateValue_Text(internal::kValueNullable, ValueLocale()));
   if (!text) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
   return text;
 }

@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "zkernel/indexes/index_hash_reader.h"
+#include "zkernel/indexes/key_collation.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -123,14 +129,39 @@ uint32_t Index_Hash::HashOf(I_Value const& value) {
 
 I_Value const* Index_Hash::KeyOf(I_Value const& value) {
   if (value.get_Type() == mFieldValue->get_Type()) {
-    mHashKey->put_ULong(HashOf(value));
+    mHashKey->put_ULong(HashInCollation(value));
   } else {
     // Hashes are made in the field's own type, as its records store it.
     smart_ptr<I_Value> same = mFieldValue->Clone(false);
     same->Assign(value);
-    mHashKey->put_ULong(HashOf(*same));
+    mHashKey->put_ULong(HashInCollation(*same));
   }
   return mHashKey.get();
+}
+
+uint32_t Index_Hash::HashInCollation(I_Value const& value) const {
+  // Texts the field's collation finds equal must meet under one hash: they
+  // are hashed by their sort key, whichever locale the value sought has.
+  if (value.get_Category() != VALUE_CATEGORY::String || !KeyCollation::Of(mFieldValue.get()))
+    return HashOf(value);
+  I_Localizable const* locale = dynamic_cast<Value_string const&>(*mFieldValue).get_Localizable();
+  I_Collator const* collator = locale ? locale->get_Collator() : nullptr;
+  if (!collator) return HashOf(value);
+  String const text = value.get_String(-1);
+  std::vector<uint8_t> const key =
+      CollationSortKey(*collator, text.getBuffer(), static_cast<int32_t>(text.length()));
+  return HashBytes(key.data(), key.size());
+}
+
+uint64_t Index_Hash::get_ExpectedKeyRules() const {
+  std::optional<KeyCollation> const collation = KeyCollation::Of(mFieldValue.get());
+  if (!collation) return 0;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t const byte : collation->RuleBytes()) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  return hash == 0 ? 1 : hash;
 }
 
 bool Index_Hash::Confirms(uint32_t recID, I_Value const& value) {

@@ -10,7 +10,11 @@
 // so that a file written on a machine of the other byte order finds its
 // keys: numbers, dates and times as their bytes in little-endian order,
 // texts as their UTF-16 code units each in little-endian order, binary
-// values as their bytes; a compound value hashes as no bytes.
+// values as their bytes; a compound value hashes as no bytes. The texts of a
+// field whose collation is not the system's default one hash as their sort
+// keys under it, so that texts it finds equal share a hash; the header's key
+// rules then name the collation (key_collation.h, hashed as the string
+// index hashes it), and a file hashed otherwise opens as not valid.
 #pragma once
 
 #include <cstddef>
@@ -101,6 +105,11 @@ class Index_Hash final : public Index_NotUnique {
  private:
   // The ULong key holding the value's hash.
   I_Value const* KeyOf(I_Value const& value);
+  // HashOf, but a text of a field whose collation is not the system's
+  // default one is hashed by its sort key under that collation.
+  uint32_t HashInCollation(I_Value const& value) const;
+  // The field's collation, when its texts are hashed by sort keys.
+  uint64_t get_ExpectedKeyRules() const override;
   // The record holds the value sought.
   bool Confirms(uint32_t recID, I_Value const& value);
 

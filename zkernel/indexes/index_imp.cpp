@@ -180,14 +180,18 @@ bool Index_Imp::get_IsValid() const {
     try {
       const_cast<Index_Imp*>(this)->InitOnOpen();
     } catch (xException const&) {
-      // A header that cannot be read answers no question here: the first
-      // use that needs it reports the damage.
+      // A header that cannot be read, or that was refused, vouches for no
+      // key: the index is not valid, so that its owner builds it again. The
+      // file stays unread, and a use that reads it reports the damage.
+      return false;
     }
   }
   return mValid;
 }
 
 void Index_Imp::CheckValid() const {
+  // A use reads the header itself, so that its damage is what it reports.
+  if (get_IsOpen() && mInventoryPageCount == 0) const_cast<Index_Imp*>(this)->InitOnOpen();
   if (!get_IsValid()) ThrowIndexError(ERR_INDEX_BUILD);
 }
 
@@ -894,7 +898,9 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   }
   if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
     if (stream && level > kVerbose_None)
-      stream->put("(!) Index keys were made by other word rules or in another encoding.\n");
+      stream->put(
+          "(!) Index keys were made by other word rules, in another encoding or in another collation "
+          "order.\n");
     return false;
   }
   if (!mValid) {

@@ -11,10 +11,12 @@
 //   offset 16  u32  DistinctValueCount: distinct values stored in the pages
 //   offset 20  u64  KeyRules: what made the stored keys beyond the value
 //                   type; 0 for keys that are the values (every kind but a
-//                   string index by words with ignore options, or one whose
-//                   keys are in its field's storage encoding), else the
-//                   string index's fingerprint of its word rules and key
-//                   encoding (index_string.h)
+//                   string index by words with ignore options, one whose
+//                   keys are in its field's storage encoding, or one whose
+//                   texts are ordered by a collation other than the
+//                   system's default), else the string index's fingerprint
+//                   of its word rules, key encoding and collation
+//                   (index_string.h)
 //   offset 28  u32  BuildState: bit 0 set while a build is under way; the
 //                   other bits are zero and kept as read
 //   offset 32  zero up to 4096
@@ -161,8 +163,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // (ERR_INDEX_BUILD) until a build completes or Create empties it.
   // The mark is kept in the file too (BuildState) whenever the file is open
   // and writable, so that it outlives the process; an open file whose header
-  // is not read yet is read to answer (a header that cannot be read leaves
-  // the answer as it was: its first real use reports the damage).
+  // is not read yet is read to answer (a header that cannot be read, or
+  // that is refused, answers false, so that the owner rebuilds the file;
+  // a use that reads it reports the damage).
   bool get_IsValid() const;
   void put_IsValid(bool valid);
   // Create for a build: the new file carries the build mark from its first

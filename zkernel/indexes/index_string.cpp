@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/indexes/key_collation.h"
 #include "zkernel/volumes/byte_order.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
@@ -181,10 +182,13 @@ uint64_t Index_String::get_ExpectedKeyRules() const {
   return KeyRulesOf(mFieldKeys);
 }
 
+// What orders texts under a localizable: its locale's name and its
+// collator's attributes (-1 each without a collator).
 uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
   uint32_t const length = mSplitter ? mSplitter->get_IgnoreLength() : 0;
   bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
-  if (!wordRules && !fieldKeys) return 0;
+  std::optional<KeyCollation> const collation = KeyCollation::Of(get_Value());
+  if (!wordRules && !fieldKeys && !collation) return 0;
   uint64_t hash = 0xcbf29ce484222325ull;
   auto const take = [&hash](uint32_t number, int bytes) {
     for (int n = 0; n < bytes; ++n) {
@@ -203,6 +207,8 @@ uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
     take(0xFFFEu, 2);
     for (char16_t const unit : mFieldEncoding) take(unit, 2);
   }
+  if (collation)
+    for (uint8_t const byte : collation->RuleBytes()) take(byte, 1);
   return hash == 0 ? 1 : hash;
 }
 

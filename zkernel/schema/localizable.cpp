@@ -7,6 +7,7 @@
 
 #include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/locks/global_locks.h"
 
@@ -315,6 +316,49 @@ void Localizable_Imp::LoadLocalizableSettings(smart_ptr<I_Schema> schema) {
   }
 }
 
+void Localizable_Imp::SaveCollationSettings(smart_ptr<I_Schema> schema) {
+  I_SchemaStorable_Impl* storable = StorableFace(this);
+  if (!schema || !storable) return;
+  StGlobalEngineLock engine;
+  if (mLocale) {
+    String const name(mLocale->get_Name());
+    schema->WriteString(*storable, String(u"LocaleName"), &name);
+  }
+  for (auto const& [attribute, value] : mAttributes)
+    if (char const* property = CollationAttributeProperty(attribute))
+      schema->WriteInt(*storable, String(property), value);
+}
+
+void Localizable_Imp::LoadCollationSettings(smart_ptr<I_Schema> schema) {
+  I_SchemaStorable_Impl* storable = StorableFace(this);
+  if (!schema || !storable) return;
+  StGlobalEngineLock engine;
+  StSchemaWriteSuspender suspender(*storable);
+  String const locale = schema->ReadString(*storable, String(u"LocaleName"));
+  if (!locale.isEmpty()) put_LocaleName(locale.getBufferA());
+  for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
+    bool found = false;
+    int32_t const value = schema->ReadInt(*storable, String(kAttributeProperties[attribute]), &found);
+    if (found) put_CollationAttribute(attribute, value);
+  }
+}
+
+void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {
+  StGlobalEngineLock engine;
+  mLocale.reset();
+  if (source.mLocale) {
+    std::unique_ptr<I_Locale> locale(CreateLocale(source.mLocale->get_Name()));
+    if (!locale)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + source.mLocale->get_Name());
+    mLocale = std::move(locale);
+  }
+  mAttributes = source.mAttributes;
+  if (mLocale || !mAttributes.empty())
+    MakeOwnCollator_();
+  else
+    mCollator.reset();
+}
+
 bool Localizable_Imp::get_HasOwnSettings() const {
   return mLocale || !mAttributes.empty() || mStorageEncodingSet || mIoConverter;
 }
@@ -367,6 +411,183 @@ void Localizable_Imp::AddChild(I_Localizable* child) {
 
 void Localizable_Imp::RemoveChild(I_Localizable* child) {
   mChildren.erase(std::remove(mChildren.begin(), mChildren.end(), child), mChildren.end());
+}
+
+// ---------------------------------------------------------------- handle
+
+INTERFACE_ITEM const* LocalizableHandle::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{kIID_Localizable, FaceOffset<I_Localizable>(this)}, {0, 0}};
+  return kTable;
+}
+
+void LocalizableHandle::Detach() {
+  StGlobalEngineLock engine;
+  I_Localizable* owner = mOwner;
+  if (!owner) return;
+  char const* name = owner->get_LocaleName();
+  mLocaleName = name ? name : "";
+  // The collator's own answers, not the owner's settings: they are what
+  // ordered the values so far, inherited and default attributes included.
+  if (I_Collator const* collator = owner->get_Collator()) {
+    mHadCollator = true;
+    for (int32_t attribute = 0; attribute < kAttributeCount; ++attribute) {
+      int32_t status = 0;
+      int32_t const value = collator->get_Attribute(attribute, &status);
+      mAttributes[size_t(attribute)] = status > 0 ? -1 : value;
+    }
+  }
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  I_Converter* io = owner->get_IOConverter();
+  if (io && (!system || io != system->get_IOConverter())) mIOEncoding = owner->get_IOEncoding();
+  mOwner = nullptr;
+}
+
+void LocalizableHandle::MakeDetached_() const {
+  if (mMade.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(mMakeLock);
+  if (mMade.load(std::memory_order_relaxed)) return;
+  mLocale.reset(CreateLocale(mLocaleName.c_str()));
+  if (mLocale && mHadCollator) {
+    mCollator.reset(mLocale->CreateCollator());
+    for (int32_t attribute = 0; mCollator && attribute < kAttributeCount; ++attribute) {
+      int32_t const wanted = mAttributes[size_t(attribute)];
+      int32_t status = 0;
+      if (wanted >= 0 && mCollator->get_Attribute(attribute, &status) != wanted)
+        mCollator->put_Attribute(attribute, wanted, &status);
+    }
+  }
+  if (!mIOEncoding.isEmpty()) mIoConverter.reset(CreateConverter(mIOEncoding.getBufferA()));
+  mMade.store(true, std::memory_order_release);
+}
+
+smart_ptr<I_Localizable> LocalizableHandle::get_Parent() const {
+  return mOwner ? mOwner->get_Parent() : smart_ptr<I_Localizable>();
+}
+
+void LocalizableHandle::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
+  if (mOwner) mOwner->put_Parent(std::move(parent), reset);
+}
+
+char const* LocalizableHandle::get_LocaleName() const {
+  return mOwner ? mOwner->get_LocaleName() : mLocaleName.c_str();
+}
+
+void LocalizableHandle::put_LocaleName(String const& name) {
+  if (mOwner) mOwner->put_LocaleName(name);
+}
+
+void LocalizableHandle::put_LocaleName(char const* name) {
+  if (mOwner) mOwner->put_LocaleName(name);
+}
+
+int32_t LocalizableHandle::get_CollationAttribute(int32_t attribute) const {
+  if (mOwner) return mOwner->get_CollationAttribute(attribute);
+  return mHadCollator && attribute >= 0 && attribute < kAttributeCount ? mAttributes[size_t(attribute)] : -1;
+}
+
+void LocalizableHandle::put_CollationAttribute(int32_t attribute, int32_t value) {
+  if (mOwner) mOwner->put_CollationAttribute(attribute, value);
+}
+
+String LocalizableHandle::get_IOEncoding() const {
+  if (mOwner) return mOwner->get_IOEncoding();
+  if (!mIOEncoding.isEmpty()) return mIOEncoding;
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  return system ? system->get_IOEncoding() : String(u"UTF-16");
+}
+
+void LocalizableHandle::put_IOEncoding(String const& name) {
+  if (mOwner) mOwner->put_IOEncoding(name);
+}
+
+void LocalizableHandle::put_IOEncoding(char const* name) {
+  if (mOwner) mOwner->put_IOEncoding(name);
+}
+
+String LocalizableHandle::get_StorageEncoding() const {
+  return String(u"UTF-16");
+}
+
+void LocalizableHandle::put_StorageEncoding(String const& name) {
+  if (mOwner) mOwner->put_StorageEncoding(name);
+}
+
+void LocalizableHandle::put_StorageEncoding(char const* name) {
+  if (mOwner) mOwner->put_StorageEncoding(name);
+}
+
+void LocalizableHandle::UseParentCollationAttribute(int32_t attribute) {
+  if (mOwner) mOwner->UseParentCollationAttribute(attribute);
+}
+
+bool LocalizableHandle::get_HasOwnSettings() const {
+  return mOwner ? mOwner->get_HasOwnSettings() : true;
+}
+
+bool LocalizableHandle::get_HasOwnLocale() const {
+  return mOwner ? mOwner->get_HasOwnLocale() : true;
+}
+
+bool LocalizableHandle::get_HasOwnCollationAttributes() const {
+  return mOwner ? mOwner->get_HasOwnCollationAttributes() : mHadCollator;
+}
+
+bool LocalizableHandle::get_HasOwnCollationAttribute(int32_t attribute) const {
+  return mOwner ? mOwner->get_HasOwnCollationAttribute(attribute) : mHadCollator;
+}
+
+bool LocalizableHandle::get_HasOwnIOConverter() const {
+  return mOwner ? mOwner->get_HasOwnIOConverter() : !mIOEncoding.isEmpty();
+}
+
+bool LocalizableHandle::get_NeedSwap() const {
+  return mOwner ? mOwner->get_NeedSwap() : false;
+}
+
+I_Locale* LocalizableHandle::get_Locale() const {
+  if (mOwner) return mOwner->get_Locale();
+  MakeDetached_();
+  return mLocale.get();
+}
+
+I_Collator* LocalizableHandle::get_Collator() const {
+  if (mOwner) return mOwner->get_Collator();
+  MakeDetached_();
+  return mCollator.get();
+}
+
+I_Converter* LocalizableHandle::get_IOConverter() const {
+  if (mOwner) return mOwner->get_IOConverter();
+  MakeDetached_();
+  if (mIoConverter) return mIoConverter.get();
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  return system ? system->get_IOConverter() : nullptr;
+}
+
+char16_t* LocalizableHandle::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
+                                            int32_t targetCapacity, I_Converter* converter) const {
+  if (mOwner) return mOwner->ConvertToUTF16(source, sourceLength, target, targetCapacity, converter);
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  if (!system) return target;
+  return system->ConvertToUTF16(source, sourceLength, target, targetCapacity,
+                                converter ? converter : get_IOConverter());
+}
+
+char* LocalizableHandle::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
+                                          int32_t targetCapacity, I_Converter* converter) const {
+  if (mOwner) return mOwner->ConvertFromUTF16(source, sourceLength, target, targetCapacity, converter);
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  if (!system) return target;
+  return system->ConvertFromUTF16(source, sourceLength, target, targetCapacity,
+                                  converter ? converter : get_IOConverter());
+}
+
+void LocalizableHandle::AddChild(I_Localizable* child) {
+  if (mOwner) mOwner->AddChild(child);
+}
+
+void LocalizableHandle::RemoveChild(I_Localizable* child) {
+  if (mOwner) mOwner->RemoveChild(child);
 }
 
 }  // namespace tqr

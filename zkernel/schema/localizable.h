@@ -7,9 +7,13 @@
 // collation attributes in its schema record; the IO encoding is not kept.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "zkernel/schema/i_schema.h"
@@ -77,10 +81,19 @@ class Localizable_Imp : public I_Localizable {
   // them back; nothing for an object that is not schema-storable.
   void SaveLocalizableSettings(smart_ptr<I_Schema> schema);
   void LoadLocalizableSettings(smart_ptr<I_Schema> schema);
+  // Only the locale and the collation attributes the object owns, for an
+  // object that keeps its storage encoding under a name of its own.
+  void SaveCollationSettings(smart_ptr<I_Schema> schema);
+  void LoadCollationSettings(smart_ptr<I_Schema> schema);
   // The property under which an attribute (0 to 7) is kept; null for another number.
   static char const* CollationAttributeProperty(int32_t attribute);
 
  protected:
+  // Takes the source's own locale and collation attributes, as a copy of
+  // the object that made the source would have them; no hook runs and
+  // nothing is written.
+  void CopyCollationFrom(Localizable_Imp const& source);
+
   // The owner's hooks: string fields recompute their calculated values.
   virtual void OnLocaleChanged() {}
   virtual void OnStorageEncodingChanged() {}
@@ -113,6 +126,76 @@ class Localizable_Imp : public I_Localizable {
   std::vector<I_Localizable*> mChildren;
   bool mOwnSettings;
   bool mLocking;
+};
+
+// A counted stand-in for an object's locale and collation, for the values
+// the object makes: a value may outlive its maker, and a counted reference
+// to the maker itself would tie the maker and its values into a cycle.
+// While the maker lives every question goes to it, so its values follow each
+// change at once, and changes made through the stand-in are the maker's.
+// The maker detaches it before it goes; from then on it answers with the
+// locale and collation the maker had last, so values left over keep their
+// order, and takes no more changes.
+// The storage side always answers UTF-16 without a converter: a value holds
+// UTF-16 text whatever its maker stores, and the maker and its index apply
+// the storage encoding themselves.
+class LocalizableHandle final : public UnknownImpl<I_Localizable> {
+ public:
+  explicit LocalizableHandle(I_Localizable* owner) : mOwner(owner) {}
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+  void Detach();
+  bool get_IsAttached() const { return mOwner != nullptr; }
+
+  smart_ptr<I_Localizable> get_Parent() const override;
+  void put_Parent(smart_ptr<I_Localizable> parent, bool reset) override;
+  char const* get_LocaleName() const override;
+  void put_LocaleName(String const& name) override;
+  void put_LocaleName(char const* name) override;
+  int32_t get_CollationAttribute(int32_t attribute) const override;
+  void put_CollationAttribute(int32_t attribute, int32_t value) override;
+  String get_IOEncoding() const override;
+  void put_IOEncoding(String const& name) override;
+  void put_IOEncoding(char const* name) override;
+  String get_StorageEncoding() const override;
+  void put_StorageEncoding(String const& name) override;
+  void put_StorageEncoding(char const* name) override;
+  void UseParentCollationAttribute(int32_t attribute) override;
+  bool get_HasOwnSettings() const override;
+  bool get_HasOwnLocale() const override;
+  bool get_HasOwnCollationAttributes() const override;
+  bool get_HasOwnCollationAttribute(int32_t attribute) const override;
+  bool get_HasOwnStorageConverter() const override { return false; }
+  bool get_HasOwnIOConverter() const override;
+  bool get_NeedSwap() const override;
+  I_Locale* get_Locale() const override;
+  I_Collator* get_Collator() const override;
+  I_Converter* get_StorageConverter() const override { return nullptr; }
+  I_Converter* get_IOConverter() const override;
+  char16_t* ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target, int32_t targetCapacity,
+                           I_Converter* converter) const override;
+  char* ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target, int32_t targetCapacity,
+                         I_Converter* converter) const override;
+  void AddChild(I_Localizable* child) override;
+  void RemoveChild(I_Localizable* child) override;
+
+ private:
+  static constexpr int32_t kAttributeCount = 8;
+
+  // The detached state's locale, collator and IO converter, made on first use.
+  void MakeDetached_() const;
+
+  I_Localizable* mOwner;
+  // What the owner answered last, kept by Detach.
+  std::string mLocaleName;
+  std::array<int32_t, kAttributeCount> mAttributes{};
+  bool mHadCollator = false;
+  String mIOEncoding;
+  mutable std::mutex mMakeLock;
+  mutable std::atomic<bool> mMade{false};
+  mutable std::unique_ptr<I_Locale> mLocale;
+  mutable std::unique_ptr<I_Collator> mCollator;
+  mutable std::unique_ptr<I_Converter> mIoConverter;
 };
 
 }  // namespace tqr

@@ -1,0 +1,43 @@
+// The collation that orders (string index) or hashes (hash index) the text
+// keys of an index, when it is not the system's default one. Files written
+// before keys followed their field's collation hold them in the system's
+// default order, so an index names a collation in its header's key rules
+// only when it differs from that one; keys compared by bytes (a
+// binary-compare or remote value) and keys that are not texts name none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tqr {
+
+class I_Collator;
+class I_Localizable;
+class I_Value;
+
+struct KeyCollation {
+  static constexpr int32_t kAttributes = 8;
+
+  // The locale's name and its collator's attributes 0 to 7 (-1 for one the
+  // collator cannot tell, every one -1 without a collator).
+  std::string mName;
+  std::array<int32_t, kAttributes> mAttributes{};
+
+  explicit KeyCollation(I_Localizable const& locale);
+  bool operator==(KeyCollation const& other) const = default;
+
+  // The collation of a key value's locale, or none (see above).
+  static std::optional<KeyCollation> Of(I_Value const* keyValue);
+  // What the key rules hash of it (index_string.h): a u16 0xFFFD, the name's
+  // 8-bit characters and a zero byte, the attributes as little-endian i32.
+  std::vector<uint8_t> RuleBytes() const;
+};
+
+// The collator's sort key of a text: texts the collator finds equal have
+// equal keys.
+std::vector<uint8_t> CollationSortKey(I_Collator const& collator, char16_t const* units, int32_t count);
+
+}  // namespace tqr
