@@ -2,6 +2,8 @@
 // what its column storage asks of it.
 #include "zkernel/fields/field_imp.h"
 
+#include <typeinfo>
+
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/columns/fld_storage_master.h"
 #include "zkernel/database/i_database_ex.h"
@@ -464,8 +466,23 @@ smart_ptr<BitSet> Field_Imp::SelectAllTableRecords() const {
   const uint32_t physical = table ? table->get_PhysicalRecordCount() : 0;
   if (physical == 0) return nullptr;
   smart_ptr<BitSet> records(new BitSet(physical));
-  for (uint32_t record = 1; record <= physical; ++record)
-    if (table->get_RecordExists(record)) records->Append(record);
+  auto const* stored = dynamic_cast<Table const*>(table);
+  if (stored && typeid(*stored) == typeid(Table)) {
+    // A table of its own records hands out their map in one read, where a
+    // question per record costs a call and a lock each. The map is copied:
+    // the answer is the caller's to change.
+    smart_ptr<I_Set> all = stored->SelectAllRecordIDs();
+    if (all && all->get_Kind() == kBitSetKind &&
+        static_cast<BitSet const&>(*all).get_MaxValue() == physical) {
+      records->UnionInPlace(static_cast<BitSet const&>(*all));
+    } else if (all) {
+      smart_ptr<I_SetIterator> ids = all->MakeNewIterator();
+      for (ID_TYPE id = ids ? ids->FirstItem() : 0; id != 0; id = ids->NextItem()) records->Append(id);
+    }
+  } else {
+    for (uint32_t record = 1; record <= physical; ++record)
+      if (table->get_RecordExists(record)) records->Append(record);
+  }
   return records->get_IsEmpty() ? nullptr : records;
 }
 

@@ -43,6 +43,36 @@ bool TextTooLong(const I_Value* value) {
   return !value || static_cast<uint32_t>(value->get_String(-1).length()) > kMaxIndexedChars;
 }
 
+// The paged index whose key lists hold their record ids ascending, so that
+// the first ids of a key are its lowest; null for any other index.
+Index_Imp* AscendingLists(I_Index* index) {
+  auto* paged = dynamic_cast<Index_Imp*>(index);
+  if (!paged) return nullptr;
+  return typeid(*paged) == typeid(Index_Unique) || typeid(*paged) == typeid(Index_NotUnique) ? paged
+                                                                                             : nullptr;
+}
+
+// A search's answer as an array set of its lowest `wanted` record ids; an
+// array set that holds no more than those is the answer itself.
+smart_ptr<I_Set> LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted) {
+  if (!found || found->get_IsEmpty()) return nullptr;
+  if (found->get_Kind() == kArraySetKind) {
+    if (found->get_Count() <= wanted) return found;
+    auto& ids = static_cast<ArraySet&>(*found);
+    ids.Sort();
+    ids.Resize(wanted);
+    return found;
+  }
+  if (found->get_Kind() == kBitSetKind && found->get_Count() <= wanted)
+    return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+  // Room for the ids wanted only, not for the whole answer.
+  smart_ptr<ArraySet> lowest(new ArraySet(std::min(wanted, found->get_Count())));
+  smart_ptr<I_SetIterator> ids = found->MakeNewIterator();
+  for (ID_TYPE id = ids ? ids->FirstItem() : 0; id != 0 && lowest->get_Count() < wanted; id = ids->NextItem())
+    lowest->Append(id);
+  return smart_ptr<I_Set>(lowest.get());
+}
+
 }  // namespace
 
 // ---- shared steps
@@ -164,33 +194,39 @@ smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I
 }
 
 smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection,
-                                                uint32_t, int32_t preference) {
+                                                uint32_t count, int32_t preference) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindValue_(value, std::move(selection), preference);
-  if (!found || found->get_Kind() == kArraySetKind) return found;
-  return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+  // A count of 0 asks for every record of the value.
+  uint32_t const wanted = count == 0 ? 0xFFFFFFFFu : count;
+  if (!selection) {
+    // A key's first records are read from its list, instead of marking a
+    // set as large as the table and taking its first members.
+    smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+    I_Index* index = searched->get_IsNull() ? nullptr : SearchIndex();
+    if (AscendingLists(index) && IndexServes(index, searched.get(), "FindValue", preference, false, false)) {
+      uint32_t const physical = get_TablePhysicalRecordCount();
+      return WithIndexRetry([&](I_Index* current) {
+        Index_Imp* paged = AscendingLists(current);
+        if (!paged)
+          return LowestAsArraySet(smart_ptr<I_Set>(current->FindValue(*searched, physical)), wanted);
+        smart_ptr<ArraySet> first = paged->FindAsArraySet(*searched, wanted);
+        if (!first) return smart_ptr<I_Set>();
+        // Ids past the table's records, if any, are the list's last ones.
+        uint32_t kept = first->get_Count();
+        while (kept != 0 && (*first)(kept) > physical) --kept;
+        if (kept == 0) return smart_ptr<I_Set>();
+        if (kept != first->get_Count()) first->Resize(kept);
+        return smart_ptr<I_Set>(first.get());
+      });
+    }
+  }
+  return LowestAsArraySet(FindValue_(value, std::move(selection), preference), wanted);
 }
 
 uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                                     int32_t preference) {
   StGlobalEngineLock lock;
   if (TooLongForField(value)) return 0;
-  if (!selection) {
-    // One record is wanted: an index whose lists hold their record ids
-    // ascending stops at the key's first one, instead of marking a set as
-    // large as the table and looking for its first member.
-    smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
-    I_Index* index = searched->get_IsNull() ? nullptr : SearchIndex();
-    auto* paged = dynamic_cast<Index_Imp*>(index);
-    bool const ascending =
-        paged && (typeid(*paged) == typeid(Index_Unique) || typeid(*paged) == typeid(Index_NotUnique));
-    if (ascending && paged->get_IsValid() && paged->get_IsOpen() &&
-        IndexServes(index, searched.get(), "FindValue", preference, false, false)) {
-      smart_ptr<ArraySet> first = paged->FindAsArraySet(*searched, 1);
-      uint32_t const recID = first && !first->get_IsEmpty() ? (*first)(1) : 0;
-      return recID <= get_TablePhysicalRecordCount() ? recID : 0;
-    }
-  }
   smart_ptr<I_Set> found = FindValueAsArraySet(value, std::move(selection), 1, preference);
   return found && !found->get_IsEmpty() ? (*found)(1) : 0;
 }

@@ -283,8 +283,12 @@ smart_ptr<ArraySet> Index_Hash::FindFirstN(uint32_t, bool) {
 }
 
 smart_ptr<ArraySet> Index_Hash::FindRangeAsArraySet(Range const& range, uint32_t physicalCount) {
-  smart_ptr<BitSet> bits = FindAsBitSet(range, physicalCount);
-  return bits ? smart_ptr<ArraySet>(new ArraySet(*bits, physicalCount)) : nullptr;
+  // The same refusal as the bit-set search of a range; the unbounded range
+  // walks the key lists as the base does.
+  bool const unbounded = !range.get_LeftValue() && !range.get_RightValue() && !range.get_IsLeftIncluded() &&
+                         !range.get_IsRightIncluded();
+  if (!unbounded) Refuse(u"FindAsBitSet(range) for hash-index");
+  return Index_NotUnique::FindRangeAsArraySet(range, physicalCount);
 }
 
 smart_ptr<BitSet> Index_Hash::FindLike(String const&, char16_t, bool, uint32_t) {

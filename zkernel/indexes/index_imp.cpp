@@ -856,8 +856,33 @@ smart_ptr<BitSet> Index_Imp::FindNotValue(I_Value const& value, uint32_t physica
 }
 
 smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t physicalCount) {
-  smart_ptr<BitSet> bits = FindAsBitSet(range, physicalCount);
-  return bits ? smart_ptr<ArraySet>(new ArraySet(*bits, physicalCount)) : nullptr;
+  CheckValid();
+  if (get_DataPageCount() == 0 || physicalCount == 0) return nullptr;
+  RangeBounds bounds;
+  RangeToBounds(range, bounds);
+  if (bounds.mEstimate == 0) return nullptr;
+  // A range of many keys is marked in a bit set, which costs a bit per table
+  // record but gives its ids in order; below a thirty-second of the table an
+  // array of the ids found costs less than those bits, however they are
+  // ordered afterwards.
+  if (bounds.mEstimate >= physicalCount / 32) {
+    smart_ptr<BitSet> bits(new BitSet(physicalCount));
+    RecIDSink sink{bits.get(), physicalCount};
+    mStatistics.Increment(Index_Statistics::kRangeSearches);
+    mKindPage->FindRange(sink, bounds);
+    return bits->get_IsEmpty() ? nullptr : smart_ptr<ArraySet>(new ArraySet(*bits, physicalCount));
+  }
+  smart_ptr<ArraySet> set(new ArraySet(bounds.mEstimate));
+  RecIDSink sink{set.get(), physicalCount};
+  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mKindPage->FindRange(sink, bounds);
+  if (set->get_IsEmpty()) return nullptr;
+  // The key lists come key by key, and a record listed under several keys
+  // (the words of a text) is one member of the answer.
+  set->Sort();
+  uint32_t const count = static_cast<uint32_t>(std::unique(set->begin(), set->end()) - set->begin());
+  if (count != set->get_MaxCount()) set->Resize(count);
+  return set;
 }
 
 smart_ptr<BitSet> Index_Imp::FindLike(String const& pattern, char16_t escape, bool caseInsensitive,

@@ -3,6 +3,7 @@
 // selections, and null (never empty) answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,61 @@ TEST_P(FieldSearchTest, ListsOfValuesAndRanges) {
   EXPECT_EQ(mField->FindValues(none, nullptr, 0), nullptr);
 }
 
+// The lowest `count` ids of what FindValue finds (all of them for 0).
+Ids Lowest(Ids ids, uint32_t count) {
+  if (count != 0 && ids.size() > count) ids.resize(count);
+  return ids;
+}
+
+// The array-set answer of a value: FindValue's records, ascending, at most
+// `count` of them, in an array set with room for no more than asked for.
+void ExpectLowestOfFindValue(I_Field& field, I_Value const& value, smart_ptr<const I_Set> selection,
+                             uint32_t count) {
+  Ids const expected = Lowest(Members(field.FindValue(value, selection, 0)), count);
+  smart_ptr<I_Set> found = field.FindValueAsArraySet(value, selection, count, 0);
+  if (expected.empty()) {
+    EXPECT_EQ(found, nullptr) << "nothing found is no set";
+    return;
+  }
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(found->get_Kind(), static_cast<uint32_t>(kArraySetKind));
+  EXPECT_EQ(Members(found), expected);
+  EXPECT_LE(static_cast<ArraySet&>(*found).get_MaxCount(), std::max<size_t>(count, expected.size()))
+      << "room for the ids asked for, not for the table";
+}
+
+struct CountCase {
+  char const* mName;
+  std::optional<int32_t> mValue;
+  Ids mSelection;  // none when empty
+  uint32_t mCount;
+  Ids mExpected;
+};
+
+class FieldValueAsArraySetTest : public FieldSearchTest {};
+
+TEST_P(FieldValueAsArraySetTest, TakesTheLowestRecordsUpToTheCount) {
+  // Records 1..6 hold 5, 3, NULL, 5, 9, 1.
+  CountCase const cases[] = {
+      {"EveryRecordForCountZero", 5, {}, 0, {1, 4}}, {"OneRecord", 5, {}, 1, {1}},
+      {"ExactlyAsMany", 5, {}, 2, {1, 4}},           {"MoreThanThereAre", 5, {}, 10, {1, 4}},
+      {"TheSelectionFirst", 5, {4, 5}, 1, {4}},      {"NothingInTheSelection", 5, {2, 3}, 0, {}},
+      {"TheNullRecord", std::nullopt, {}, 1, {3}},   {"AValueNoRecordHolds", 7, {}, 1, {}},
+  };
+  for (CountCase const& row : cases) {
+    SCOPED_TRACE(row.mName);
+    smart_ptr<I_Value> value = row.mValue ? Long(*row.mValue) : Null();
+    smart_ptr<const I_Set> selection = row.mSelection.empty() ? nullptr : Selection(row.mSelection);
+    EXPECT_EQ(Members(mField->FindValueAsArraySet(*value, selection, row.mCount, 0)), row.mExpected);
+    ExpectLowestOfFindValue(*mField, *value, selection, row.mCount);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexOrScan, FieldValueAsArraySetTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "WithIndex" : "ByScan");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(IndexOrScan, FieldSearchTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "WithIndex" : "ByScan");
@@ -243,6 +299,52 @@ TEST(FieldSingleValuePagedTest, TheLowestRecordOfTheKeyOrZero) {
     table->DeleteRecord(1);
     EXPECT_EQ(field->FindSingleValue(*Long(7), nullptr, 0), 2u);
     EXPECT_EQ(field->FindSingleValue(*Long(8), nullptr, 0), 0u) << "the deleted record's key is gone";
+  }
+}
+
+// The array-set search through the table's own paged indexes: the lowest
+// records of the key up to the count, as FindValue finds them, also after
+// records take the key out of order or are deleted.
+TEST(FieldValueAsArraySetPagedTest, TheLowestRecordsOfTheKeyUpToTheCount) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 5, kTableStorage_Separate));
+    table->get_TableStorage()->Create();
+    uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
+    smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, flags, nullptr);
+    // Records 1..60: the key n % 3, every seventh NULL; when unique, the key
+    // n and record 7 NULL.
+    for (int32_t n = 1; n <= 60; ++n) {
+      if (unique ? n == 7 : n % 7 == 0)
+        field->put_IsNull(true, kValueAccess_ForAdd);
+      else
+        field->get_Value()->put_Long(unique ? n : n % 3);
+      table->AddRecord();
+    }
+    if (!unique) {
+      // Record 2 takes the key 0 after records 3, 6, ... had it.
+      table->put_RecID(2);
+      field->put_Value(Long(0));
+      table->UpdateRecord(2);
+      table->DeleteRecord(3);
+    }
+    smart_ptr<BitSet> some(new BitSet(60));
+    for (uint32_t id : {5u, 9u, 12u, 30u, 33u, 44u}) some->Append(id);
+    for (std::optional<int32_t> key :
+         {std::optional<int32_t>(0), std::optional<int32_t>(1), std::optional<int32_t>(30),
+          std::optional<int32_t>(100), std::optional<int32_t>()}) {
+      smart_ptr<I_Value> value = key ? Long(*key) : Null();
+      for (uint32_t count : {0u, 1u, 3u, 17u, 100u}) {
+        SCOPED_TRACE("key " + (key ? std::to_string(*key) : std::string("NULL")) + ", count " +
+                     std::to_string(count));
+        ExpectLowestOfFindValue(*field, *value, nullptr, count);
+        ExpectLowestOfFindValue(*field, *value, smart_ptr<const I_Set>(some.get()), count);
+      }
+    }
+    if (!unique) {
+      EXPECT_EQ(Members(field->FindValueAsArraySet(*Long(0), nullptr, 2, 0)), (Ids{2, 6}))
+          << "the record that took the key comes first; the deleted one is gone";
+    }
   }
 }
 
