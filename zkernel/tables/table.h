@@ -575,6 +575,9 @@ class Table : private TableDestructionLock,
   // its files and index, its place among the encrypted children and in the
   // record.
   void AbandonField(I_Field& field, bool linked);
+  // The files of a field made on a table whose files exist; equal values
+  // of a unique field refuse it as its unique constraint would.
+  void CreateStorageOfNewField(I_FieldEx& field, I_FldStorage& storage);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
