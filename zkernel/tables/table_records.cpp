@@ -434,8 +434,13 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   I_FieldEx* fieldEx = AsFieldEx(field);
   if (!fieldEx) return;
   uint32_t const recID = mRecord->get_RecID();
-  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
-  if (!get_RecordExists(recID)) {
+  // Only a record that exists has values to read for the trigger.
+  bool const exists = get_RecordExists(recID);
+  if (exists)
+    FireRowUpdateTrigger(kTriggeredTime_Before, recID, {fieldEx});
+  else
+    FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
+  if (!exists) {
     field->put_IsDirty(false);
     return;
   }
@@ -489,7 +494,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   }
   field->put_IsDirty(false);
   restoreMarks();
-  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, {fieldEx});
   TellFullText(recID, kFtsChange_Update);
 }
 
@@ -544,7 +549,7 @@ void Table::LoadGoingRecord(uint32_t recID) {
   put_RecIDFields(recID, nullptr);
   // The row triggers read OLD from the old values, which a change before
   // left with another record's.
-  mRecord->LoadOldValues(nullptr);
+  if (mRecord) mRecord->LoadOldValues(nullptr);
 }
 
 void Table::DeleteRecord(uint32_t recID) {

@@ -94,6 +94,19 @@ TEST(TableTriggerOldNewTest, RowUpdateTriggersSeeTheStoredRecordAsOldAndTheChang
   }
 }
 
+// Writing one field of the current record is a change of the record too.
+TEST(TableTriggerOldNewTest, WritingOneFieldShowsTheStoredRecordAsOld) {
+  Records r;
+  std::vector<std::string> seen;
+  r.Reader("bur", kBefore, kUpdate, false, seen);
+  r.Reader("aur", kAfter, kUpdate, false, seen);
+  r.t.table->put_RecID(2);
+  r.t.Set(0, 40);
+  r.t.table->UpdateFieldOfCurrentRecord(r.t.fields[0].get(), false, false, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"NEW 40 5 6 / OLD 4 5 6", "NEW 40 5 6 / OLD 4 5 6"}));
+  EXPECT_EQ(r.t.Stored(2, 0), 40);
+}
+
 // Only the fields the body reads are read for it; the others keep what the
 // buffer holds.
 TEST(TableTriggerOldNewTest, ARowUpdateTriggerReadsOnlyTheFieldsItUses) {
