@@ -332,7 +332,7 @@ void Field_Imp::RestorePrevious(uint32_t recID) {
   mChangeKind = kChange_WithPrevious;
 }
 
-void Field_Imp::LoadPrevious(uint32_t recID) {
+void Field_Imp::ReadSavedValue(uint32_t recID) {
   ReadValueInto(recID, *mPrevValue);
   mStatistics.Increment(kFieldCounter_Read);
 }

@@ -230,7 +230,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   void GrowToTable() override;
   void RestorePrevious(uint32_t recID) override;
   void AppendNull(uint32_t recID) override;
-  void LoadPrevious(uint32_t recID) override;
+  void ReadSavedValue(uint32_t recID) override;
   smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
   smart_ptr<I_Set> FindNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
                                Node_Explain* explain) override;

@@ -340,7 +340,7 @@ uint32_t TextBlobField::ReadValue(uint32_t recID) {
 
 void TextBlobField::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
-  // The text the write replaces: the one LoadPrevious read from the
+  // The text the write replaces: the one ReadSavedValue read from the
   // record's present chain, or read now. The chain goes with the write.
   uint32_t const stored = ReadReference(recID);
   if (!mPrevText) mPrevText = MakeTextValue();
@@ -483,7 +483,7 @@ smart_ptr<I_Set> TextBlobField::SearchByFormula(smart_ptr<const I_Set> selection
   return smart_ptr<I_Set>(found.get());
 }
 
-void TextBlobField::LoadPrevious(uint32_t recID) {
+void TextBlobField::ReadSavedValue(uint32_t recID) {
   if (!mPrevText) mPrevText = MakeTextValue();
   mStatistics.Increment(kFieldCounter_Read);
   ReadValueInto(recID, *mPrevText);
@@ -497,14 +497,23 @@ I_Value const* TextBlobField::ReplacedText(uint32_t recID) const {
   return kept ? mPrevText.get() : nullptr;
 }
 
-smart_ptr<I_Value> TextBlobField::TextBeforeChange(uint32_t recID) const {
+smart_ptr<I_Value> TextBlobField::TextBeforeChange(uint32_t recID) {
   if (ReplacedText(recID)) return mPrevText;
-  return ReadTextAt(mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong());
+  // Read for this record from the chain it still has: its text. The chain
+  // kept when the change began is that of the record the buffer held then,
+  // which need not be this one.
+  uint32_t const stored = ReadReference(recID);
+  bool const loaded = mPrevText && mPrevTextState == PrevText::kLoaded && mPrevTextRecord == recID &&
+                      mPrevTextReference == stored;
+  return loaded ? mPrevText : ReadTextAt(stored);
 }
 
 void TextBlobField::RestorePrevious(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
-  mText->Assign(*TextBeforeChange(recID));
+  // A record whose text was not written yet still holds its own: writing
+  // the text from before the change could put another record's there.
+  if (!ReplacedText(recID)) return;
+  mText->Assign(*mPrevText);
   WriteValue(recID);
   mLastReadReference = 0;
 }

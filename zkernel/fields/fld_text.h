@@ -72,7 +72,7 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void SetCurrentNull() override;
   void InsertIntoIndex(uint32_t recID, bool usePrevious) override;
   void RemoveFromIndex(uint32_t recID, bool usePrevious) override;
-  void LoadPrevious(uint32_t recID) override;
+  void ReadSavedValue(uint32_t recID) override;
   // Writes back the text the record held before its change (the one its
   // last write replaced) and drops the chain of the change.
   void RestorePrevious(uint32_t recID) override;
@@ -146,9 +146,9 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   // old key's removal, the undo of a refused key and a rollback of the
   // record still need that text.
   I_Value const* ReplacedText(uint32_t recID) const;
-  // The record's text before its change: the one replaced, or the one at
-  // the reference kept for the pending change.
-  smart_ptr<I_Value> TextBeforeChange(uint32_t recID) const;
+  // The record's text before its change: the one replaced, or, before the
+  // write, the one the record holds.
+  smart_ptr<I_Value> TextBeforeChange(uint32_t recID);
   // A new change of the current record begins: a text replaced earlier is
   // no longer the one before it.
   void ForgetReplacedText() { mPrevTextState = PrevText::kNone; }

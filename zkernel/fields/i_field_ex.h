@@ -115,7 +115,7 @@ class I_FieldEx : public I_Field {
   virtual void GrowToTable() { NotSupported_("GrowToTable"); }
   virtual void RestorePrevious(uint32_t /*recID*/) { NotSupported_("RestorePrevious"); }
   virtual void AppendNull(uint32_t /*recID*/) { NotSupported_("AppendNull"); }
-  virtual void LoadPrevious(uint32_t /*recID*/) { NotSupported_("LoadPrevious"); }
+  virtual void ReadSavedValue(uint32_t /*recID*/) { NotSupported_("ReadSavedValue"); }
   // The record's stored value as the previous value (a new reference).
   virtual smart_ptr<I_Value> get_OriginalValue(uint32_t /*recID*/) { NotSupported_("get_OriginalValue"); }
 

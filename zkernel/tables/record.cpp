@@ -192,7 +192,7 @@ bool Record_Imp::ReadField(I_Field* field, uint32_t recID, bool forceRead, bool 
   if (!fieldEx) return false;
   auto read = [&] {
     if (saved)
-      fieldEx->LoadPrevious(recID);
+      fieldEx->ReadSavedValue(recID);
     else
       fieldEx->ReadValue(recID);
   };

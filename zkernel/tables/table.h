@@ -575,6 +575,9 @@ class Table : private TableDestructionLock,
   // its files and index, its place among the encrypted children and in the
   // record.
   void AbandonField(I_Field& field, bool linked);
+  // The files of a field made on a table whose files exist; equal values
+  // of a unique field refuse it as its unique constraint would.
+  void CreateStorageOfNewField(I_FieldEx& field, I_FldStorage& storage);
   // Record-id walks of the storage kinds with records of their own.
   uint32_t StorageFirst();
   uint32_t StorageLast();
@@ -811,9 +814,21 @@ class Table : private TableDestructionLock,
   void CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
                                 BitSet const& affected);
   void FollowUpCheckedSetUpdate(uint32_t recID, std::vector<I_FieldEx*> const& changed);
-  // The fields a row-level update trigger reads hold the record's stored
-  // values, apart from those marked changed.
-  void ReadyFieldsForRowTrigger(uint32_t recID);
+  // Fires the row-level update trigger of the time for the record, the
+  // fields its body reads made ready first.
+  void FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // The fields a prepared row-level trigger reads as NEW hold the record's
+  // stored values, those it reads as OLD keep them as their old values;
+  // the fields in `changed` keep both as the change made them. Once the
+  // change is `written`, the calculated fields keep the old values read
+  // before the write (KeepOldCalculatedValues).
+  void ReadyFieldsForRowTrigger(I_Trigger const& trigger, uint32_t recID,
+                                std::vector<I_FieldEx*> const& changed, bool written);
+  // Before a write that a row-level after-update trigger follows.
+  void KeepOldCalculatedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // Makes the record current before its row delete triggers fire, its
+  // stored values loaded as current and as old values.
+  void LoadGoingRecord(uint32_t recID);
   // The positions of the fields.
   BitSet PositionsOf(std::vector<I_FieldEx*> const& fields) const;
   // Tells the table's full-text indexes of one record's change.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/constraints/constraint_imp.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/field_factory.h"
@@ -274,7 +275,7 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
     if (mStorage && mStorage->get_IsOpen())
       if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
         if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
-          storage->Create();
+          CreateStorageOfNewField(*fieldEx, *storage);
     if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
     // The records may refuse the constraint of the field's flags (equal
     // values of a unique field).
@@ -285,6 +286,22 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   }
   mStatistics.Increment(Table_Statistics::kCreateField);
   return field;
+}
+
+void Table::CreateStorageOfNewField(I_FieldEx& field, I_FldStorage& storage) {
+  try {
+    storage.Create();
+  } catch (xException const& error) {
+    // The unique index is filled from the records here, before the field's
+    // unique constraint exists: equal values refuse as that constraint
+    // refuses them.
+    if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION || !field.get_Unique()) throw;
+    String object = mName;
+    object += u".";
+    object += field.get_Name();
+    String const name = MakeUniqueConstraintName(field.get_Name(), kConstraint_Unique, *this);
+    throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
+  }
 }
 
 void Table::AbandonField(I_Field& field, bool linked) {

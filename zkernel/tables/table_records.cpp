@@ -375,17 +375,18 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
   try {
     // The stored values become the old ones: the index upkeep takes the old
     // keys from them, and a failed write puts them back.
-    for (I_FieldEx* field : changed) field->LoadPrevious(recID);
+    for (I_FieldEx* field : changed) field->ReadSavedValue(recID);
     if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true)) {
-      ReadyFieldsForRowTrigger(recID);
-      FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
+      FireRowUpdateTrigger(kTriggeredTime_Before, recID, changed);
       // The trigger may have assigned further fields: they are written and
       // checked with the others.
       std::vector<I_FieldEx*> now = ChangedFields();
       for (I_FieldEx* field : now)
-        if (std::find(changed.begin(), changed.end(), field) == changed.end()) field->LoadPrevious(recID);
+        if (std::find(changed.begin(), changed.end(), field) == changed.end()) field->ReadSavedValue(recID);
       changed = std::move(now);
     }
+    if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true))
+      KeepOldCalculatedValues(recID, changed);
     if (checkedSet) {
       FollowUpCheckedSetUpdate(recID, changed);
     } else {
@@ -409,10 +410,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
   }
   mRecord->put_RecID(previous);
   TellFullText(recID, kFtsChange_Update);
-  if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true)) {
-    ReadyFieldsForRowTrigger(recID);
-    FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
-  }
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, changed);
 }
 
 void Table::UpdateRecord(uint32_t recID) {
@@ -436,8 +434,13 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   I_FieldEx* fieldEx = AsFieldEx(field);
   if (!fieldEx) return;
   uint32_t const recID = mRecord->get_RecID();
-  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
-  if (!get_RecordExists(recID)) {
+  // Only a record that exists has values to read for the trigger.
+  bool const exists = get_RecordExists(recID);
+  if (exists)
+    FireRowUpdateTrigger(kTriggeredTime_Before, recID, {fieldEx});
+  else
+    FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
+  if (!exists) {
     field->put_IsDirty(false);
     return;
   }
@@ -491,7 +494,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
   }
   field->put_IsDirty(false);
   restoreMarks();
-  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, true, recID);
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, {fieldEx});
   TellFullText(recID, kFtsChange_Update);
 }
 
@@ -542,15 +545,23 @@ uint32_t Table::DeleteOneRecord(uint32_t recID) {
   return next;
 }
 
+void Table::LoadGoingRecord(uint32_t recID) {
+  put_RecIDFields(recID, nullptr);
+  // The row triggers read OLD from the old values, which a change before
+  // left with another record's.
+  if (mRecord) mRecord->LoadOldValues(nullptr);
+}
+
 void Table::DeleteRecord(uint32_t recID) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
   if (recID != 0 && !get_RecordExists(recID)) CheckRecordExists(recID);
-  // Row triggers see the values of the record that goes.
-  if ((get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
+  // Row triggers see the values of the record that goes, as NEW and OLD.
+  if (uint32_t const going = recID != 0 ? recID : mRecord->get_RecID();
+      (get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
        get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) &&
-      recID != 0)
-    put_RecIDFields(recID, nullptr);
+      going != 0 && get_RecordExists(going))
+    LoadGoingRecord(going);
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
   DeleteOneRecord(recID);
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
@@ -593,7 +604,7 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
     for (uint32_t id : ids) {
       // A trigger or a cascade may have taken it already.
       if (!get_RecordExists(id)) continue;
-      put_RecIDFields(id, nullptr);
+      LoadGoingRecord(id);
       DeleteOneRecord(id);
     }
     mRecord->put_RecID(0);

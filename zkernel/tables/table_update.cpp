@@ -59,9 +59,38 @@ BitSet Table::PositionsOf(std::vector<I_FieldEx*> const& fields) const {
   return positions;
 }
 
-void Table::ReadyFieldsForRowTrigger(uint32_t recID) {
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-    if (I_FieldEx* field = FieldEx(i); field && !field->get_IsDirty()) field->ReadValue(recID);
+void Table::FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  smart_ptr<I_Trigger> const trigger = get_Trigger(kTriggerEvent_Update, time, true);
+  if (!trigger || !trigger->get_IsActive()) return;
+  // Only a prepared body tells which fields it reads.
+  trigger->Prepare();
+  ReadyFieldsForRowTrigger(*trigger, recID, changed, time == kTriggeredTime_After);
+  trigger->Fire(recID, false);
+}
+
+void Table::KeepOldCalculatedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  for (smart_ptr<I_Field> const& calculated : mCalculated)
+    if (auto* field =
+            static_cast<I_FieldEx*>(calculated ? calculated->QueryInterface(kIID_FieldEx) : nullptr);
+        field && std::find(changed.begin(), changed.end(), field) == changed.end())
+      field->ReadSavedValue(recID);
+}
+
+void Table::ReadyFieldsForRowTrigger(I_Trigger const& trigger, uint32_t recID,
+                                     std::vector<I_FieldEx*> const& changed, bool written) {
+  // A field of the change holds its new value and, read before the change,
+  // its old one; a value the caller assigned but the change does not write
+  // is left as it is.
+  auto untouched = [&](uint16_t position) -> I_FieldEx* {
+    I_FieldEx* field = FieldEx(position);
+    if (!field || std::find(changed.begin(), changed.end(), field) != changed.end()) return nullptr;
+    return field->get_IsDirty() && !field->get_IsMethod() ? nullptr : field;
+  };
+  for (uint16_t position : trigger.GetUsedFields(kTriggerReferencing_New))
+    if (I_FieldEx* field = untouched(position)) field->ReadValue(recID);
+  for (uint16_t position : trigger.GetUsedFields(kTriggerReferencing_Old))
+    if (I_FieldEx* field = untouched(position); field && !(written && field->get_IsMethod()))
+      field->ReadSavedValue(recID);
 }
 
 // ---- the set-wise update

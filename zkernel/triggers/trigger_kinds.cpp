@@ -1,6 +1,7 @@
 #include "zkernel/triggers/trigger_kinds.h"
 
 #include "zkernel/database/i_database_ex.h"
+#include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -26,6 +27,18 @@ constexpr EventText kEventTexts[] = {
 };
 
 }  // namespace
+
+std::vector<uint16_t> I_Trigger::GetUsedFields(ETriggerReferencing kind) const {
+  std::vector<uint16_t> positions;
+  ArraySet const* numbers = get_FieldReferences(kind);
+  smart_ptr<I_Table> table = numbers && numbers->get_Count() > 0 ? get_Table() : nullptr;
+  auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  if (!tableEx) return positions;
+  for (uint16_t position = 1; position <= tableEx->get_FieldCount(); ++position)
+    if (I_Field* field = tableEx->FieldAt(position); field && numbers->Include(field->get_ID()))
+      positions.push_back(position);
+  return positions;
+}
 
 void I_Trigger::put_Events(uint16_t /*events*/) {
   RefuseSetUp("put_Events of this trigger");

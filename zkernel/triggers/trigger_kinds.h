@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -107,6 +108,13 @@ class I_Trigger : public I_Unknown {
   }
   // The set of the kind; null for other kinds and for a trigger that keeps none.
   virtual ArraySet const* get_FieldReferences(ETriggerReferencing /*kind*/) const { return nullptr; }
+  // Readies the body without running it, so that the object firing it can
+  // learn the fields it reads before it fires (then with prepare false).
+  virtual void Prepare() {}
+  // The positions in the trigger's table of the fields the body reads as
+  // NEW or OLD, ascending; known once the body is prepared. This form maps
+  // the kept field numbers through `get_Table`; empty without a table.
+  virtual std::vector<uint16_t> GetUsedFields(ETriggerReferencing kind) const;
 
   // ---- set-up, by the database that makes the trigger: its settings, then
   // its owner. Each setter refuses a trigger stored in a read-only schema

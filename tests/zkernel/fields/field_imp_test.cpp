@@ -120,7 +120,7 @@ TEST(FieldImpTest, LoadPreviousCountsTwoReads) {
   smart_ptr<Field_Imp> field = table.Add(u"n");
   table.AddRecord();
   const int64_t before = field->get_Statistics().Get(kFieldCounter_Read);
-  field->LoadPrevious(1);
+  field->ReadSavedValue(1);
   EXPECT_EQ(field->get_Statistics().Get(kFieldCounter_Read) - before, 2);
 }
 

@@ -53,7 +53,7 @@ class ScriptedField final : public Counted<FieldStubOf<I_FieldEx>> {
     if (mFailRead) TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "damaged value");
     return 0;
   }
-  void LoadPrevious(uint32_t recID) override { Note("saved", recID); }
+  void ReadSavedValue(uint32_t recID) override { Note("saved", recID); }
   void WriteValue(uint32_t recID) override {
     Note("write", recID);
     if (mFailWrite) TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "disk full");

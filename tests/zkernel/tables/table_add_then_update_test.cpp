@@ -166,6 +166,37 @@ TEST_P(AddThenUpdate, ARowTriggerReadsTheOldCalculatedValueAfterAnAdd) {
   EXPECT_EQ(seen, std::vector<std::string>{"3 30"});
 }
 
+// A row trigger after the update reads the calculated values from before
+// the write as OLD and those of the written record as NEW, the record
+// buffer holding another record.
+TEST_P(AddThenUpdate, AnAfterUpdateTriggerReadsTheCalculatedValuesBeforeAndAfterTheWrite) {
+  // Of no index: no key upkeep computes its old value on the way.
+  smart_ptr<Field_Imp> d = mTable.Add(u"d", kTypeLong, kFieldFlagNullable, Formula(u"a + 100"));
+  smart_ptr<NativeTrigger> trigger(
+      new NativeTrigger("after", kTriggeredTime_After, kTriggerEvent_Update, true, nullptr));
+  for (uint16_t position = 1; position <= mTable->get_FieldCount(); ++position)
+    if (I_Field* field = mTable->get_FieldPtr(position);
+        field == c.get() || field == b.get() || field == d.get()) {
+      trigger->mOldFields.push_back(position);
+      trigger->mNewFields.push_back(position);
+    }
+  std::vector<std::string> seen;
+  trigger->mBody = [&](uint32_t) {
+    seen.push_back("OLD " + std::to_string(b->get_OriginalValue(0)->get_Long()) + " " +
+                   std::to_string(c->get_OriginalValue(0)->get_Long()) + " " +
+                   std::to_string(d->get_OriginalValue(0)->get_Long()) + " NEW " +
+                   std::to_string(b->get_Value()->get_Long()) + " " +
+                   std::to_string(c->get_Value()->get_Long()) + " " +
+                   std::to_string(d->get_Value()->get_Long()));
+  };
+  mTable->AddTrigger(smart_ptr<I_Trigger>(trigger.get()));
+  uint32_t const first = Add(1, 7);
+  uint32_t const second = Add(3, 8);
+  mTable.Load(first);
+  UpdateA(second, 4);
+  EXPECT_EQ(seen, std::vector<std::string>{"OLD 8 30 103 NEW 8 40 104"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Keeps, AddThenUpdate, ::testing::Values(RealTable::kInMemory, RealTable::kOnDisk),
                          [](auto const& row) {
                            return std::string(row.param == RealTable::kInMemory ? "InMemory" : "OnDisk");

@@ -172,12 +172,33 @@ std::vector<Refusal> const kRefusals = {
     {"temporary table pointing at a permanent one", u"p", u"temp", kTypeObjectPtr, kFieldFlagNullable, u"",
      nullptr, ERR_LINK_TABLES_KIND_NOT_CORRESPONDED},
     {"unique values the records cannot have", u"p", u"t", kTypeLong, kFieldFlagUnique, nullptr, nullptr,
-     ERR_INDEX_UNIQUE_VIOLATION},
+     ERR_CONSTRAINT_UNIQUE_VIOLATION},
     {"unique pointers the records cannot have", u"p", u"t", kTypeObjectPtr, kFieldFlagUnique, u"", nullptr,
-     ERR_INDEX_UNIQUE_VIOLATION},
+     ERR_CONSTRAINT_UNIQUE_VIOLATION},
     {"formula that reads its own field", u"p", u"t", kTypeLong, kFieldFlagNullable, nullptr, u"n + p",
      ERR_METHOD_BAD_EXPRESSION},
 };
+
+// Equal values refuse a unique field as its unique constraint refuses them:
+// naming the table's field and the constraint the field would have had.
+TEST(CreateFieldUniqueRefusal, NamesTheFieldAndItsConstraint) {
+  for (RealTable::Keep keep : {RealTable::kInMemory, RealTable::kOnDisk}) {
+    SCOPED_TRACE(keep == RealTable::kInMemory ? "in memory" : "on disk");
+    RealTable table(keep);
+    table.Add(u"n", kTypeLong, kFieldFlagNullable);
+    table.AddBlankRecords(2);
+    try {
+      table->CreateField(String(u"p"), kTypeLong, kFieldFlagUnique, nullptr);
+      ADD_FAILURE() << "two records of 0 made a unique field";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+      EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "t.p");
+      EXPECT_EQ(std::string(error.get_Param(2).getBufferUtf8()), "U_t_p");
+    }
+    EXPECT_EQ(table->get_FieldCount(), 1u);
+    EXPECT_EQ(table->get_ConstraintCount(), 0u);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Steps, CreateFieldRefusal, ::testing::ValuesIn(kRefusals),
                          [](auto const& row) { return test::CaseName(row.index, row.param.what); });

@@ -40,9 +40,16 @@ class NativeTrigger final : public UnknownImpl<I_Trigger> {
   String get_ViewName() const override { return {}; }
   String get_LinkName() const override { return {}; }
   bool get_IsForEachRow() const override { return mForEachRow; }
-  void Fire(uint32_t recID, bool) override {
+  void Fire(uint32_t recID, bool prepare) override {
     if (mLog) mLog->push_back(std::string(mName.getBufferUtf8()) + ":" + std::to_string(recID));
+    if (prepare) ++mPrepares;
     if (mBody) mBody(recID);
+  }
+  void Prepare() override { ++mPrepares; }
+  std::vector<uint16_t> GetUsedFields(ETriggerReferencing kind) const override {
+    return kind == kTriggerReferencing_New   ? mNewFields
+           : kind == kTriggerReferencing_Old ? mOldFields
+                                             : std::vector<uint16_t>{};
   }
   bool get_IsActive() const override { return mActive; }
   void put_IsActive(bool active) override {
@@ -52,6 +59,11 @@ class NativeTrigger final : public UnknownImpl<I_Trigger> {
 
   std::function<void(uint32_t)> mBody;
   int mActiveCalls = 0;
+  // Each preparation of the body, by Prepare or by Fire.
+  int mPrepares = 0;
+  // The positions of the fields the body reads as NEW and as OLD.
+  std::vector<uint16_t> mNewFields;
+  std::vector<uint16_t> mOldFields;
 
  private:
   String mName;

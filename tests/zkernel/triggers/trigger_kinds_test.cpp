@@ -8,6 +8,7 @@
 #include "support/error_of.h"
 #include "support/fake_schema.h"
 #include "support/kernel_environment.h"
+#include "support/real_table.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -156,6 +157,59 @@ TEST(TriggerFieldSets, ATriggerThatKeepsNoneRefusesAUse) {
             uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   EXPECT_FALSE(trigger->get_FieldReferences(kTriggerReferencing_New));
   EXPECT_FALSE(trigger->get_FieldReferences(kTriggerReferencing_Old));
+}
+
+// A trigger of a real table that keeps the fields its body reads.
+class KeepingTrigger : public test::Counted<I_Trigger> {
+ public:
+  explicit KeepingTrigger(smart_ptr<I_Table> table) : mTable(std::move(table)) {}
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_Before; }
+  uint16_t get_TriggeredEvents() const override { return kTriggerEvent_Update; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_Table; }
+  smart_ptr<I_Table> get_Table() const override { return mTable; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+  void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override { mFields.Add(fieldId, kind); }
+  ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override {
+    return mFields.get_Set(kind);
+  }
+
+ private:
+  String mName{u"kept"};
+  smart_ptr<I_Table> mTable;
+  TriggerFieldReferences mFields;
+};
+
+// The positions follow the table's order, not the field numbers, which a
+// dropped field leaves with a gap.
+TEST(TriggerFieldSets, UsedFieldsAreTheTablesPositionsOfTheKeptFields) {
+  test::RealTable table(test::RealTable::kNoDatabase);
+  smart_ptr<Field_Imp> a = table.Add(u"a");
+  smart_ptr<Field_Imp> b = table.Add(u"b");
+  smart_ptr<Field_Imp> c = table.Add(u"c");
+  table->DropField(smart_ptr<I_Field>(b.get()));
+  ASSERT_NE(c->get_ID(), 2u) << "the field numbers must differ from the positions";
+  smart_ptr<KeepingTrigger> trigger(new KeepingTrigger(table.get()));
+  EXPECT_TRUE(trigger->GetUsedFields(kTriggerReferencing_New).empty()) << "nothing kept yet";
+  trigger->AddFieldReference(c->get_ID(), kTriggerReferencing_New);
+  trigger->AddFieldReference(a->get_ID(), kTriggerReferencing_New);
+  trigger->AddFieldReference(c->get_ID(), kTriggerReferencing_Old);
+  auto position = [&](Field_Imp const* field) {
+    for (uint16_t p = 1; p <= table->get_FieldCount(); ++p)
+      if (table->get_FieldPtr(p) == field) return p;
+    return uint16_t{0};
+  };
+  ASSERT_EQ(position(c.get()), position(a.get()) + 1);
+  EXPECT_EQ(trigger->GetUsedFields(kTriggerReferencing_New),
+            (std::vector<uint16_t>{position(a.get()), position(c.get())}));
+  EXPECT_EQ(trigger->GetUsedFields(kTriggerReferencing_Old), std::vector<uint16_t>{position(c.get())});
+  EXPECT_TRUE(trigger->GetUsedFields(kTriggerReferencing_None).empty());
+  // Without a table nothing is known of positions.
+  smart_ptr<KeepingTrigger> loose(new KeepingTrigger(nullptr));
+  loose->AddFieldReference(1, kTriggerReferencing_New);
+  EXPECT_TRUE(loose->GetUsedFields(kTriggerReferencing_New).empty());
 }
 
 }  // namespace
