@@ -338,6 +338,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // sound). `entry` is the field's own explain entry, the parent of the
   // index's.
   bool DiagnoseCommon(I_OStream* stream, uint32_t level, Node_Explain* entry);
+  // A search's answer as an array set of its lowest `wanted` record ids (0
+  // asks for all of them); null when nothing was found.
+  static smart_ptr<I_Set> LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted);
   // The kind and the action of the field's explain entry of a diagnosis.
   static String const& DiagnoseEntryKind();
   static String const& DiagnoseEntryAction();

@@ -52,9 +52,13 @@ Index_Imp* AscendingLists(I_Index* index) {
                                                                                              : nullptr;
 }
 
-// A search's answer as an array set of its lowest `wanted` record ids; an
-// array set that holds no more than those is the answer itself.
-smart_ptr<I_Set> LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted) {
+}  // namespace
+
+// ---- shared steps
+
+// An array set that holds no more ids than wanted is the answer itself.
+smart_ptr<I_Set> Field_Imp::LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted) {
+  if (wanted == 0) wanted = 0xFFFFFFFFu;
   if (!found || found->get_IsEmpty()) return nullptr;
   if (found->get_Kind() == kArraySetKind) {
     if (found->get_Count() <= wanted) return found;
@@ -72,10 +76,6 @@ smart_ptr<I_Set> LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted) {
     lowest->Append(id);
   return smart_ptr<I_Set>(lowest.get());
 }
-
-}  // namespace
-
-// ---- shared steps
 
 smart_ptr<I_Set> Field_Imp::ScopeOf(smart_ptr<const I_Set> selection) const {
   if (selection) return selection->Clone(true);
@@ -196,7 +196,6 @@ smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I
 smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection,
                                                 uint32_t count, int32_t preference) {
   StGlobalEngineLock lock;
-  // A count of 0 asks for every record of the value.
   uint32_t const wanted = count == 0 ? 0xFFFFFFFFu : count;
   if (!selection) {
     // A key's first records are read from its list, instead of marking a

@@ -161,11 +161,9 @@ smart_ptr<I_Set> ZBoolean::FindNotValue(const I_Value& value, smart_ptr<const I_
 }
 
 smart_ptr<I_Set> ZBoolean::FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection,
-                                               uint32_t, int32_t preference) {
+                                               uint32_t count, int32_t preference) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindValueUnlocked(value, std::move(selection), preference);
-  if (!found || found->get_Kind() == kArraySetKind) return found;
-  return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+  return LowestAsArraySet(FindValueUnlocked(value, std::move(selection), preference), count);
 }
 
 bool ZBoolean::ValueExists(const I_Value& value, smart_ptr<const I_Set> selection, uint32_t* count,

@@ -151,6 +151,26 @@ TEST_P(BooleanFieldTest, SelectionAndDeletedRecordsBoundTheAnswer) {
   EXPECT_EQ(Members(asArray), (Ids{1, 6}));
 }
 
+TEST_P(BooleanFieldTest, AnArraySetAnswerHoldsTheLowestRecordsUpToTheCount) {
+  Fill();
+  struct Case {
+    std::optional<bool> mValue;
+    uint32_t mCount;
+    Ids mExpected;
+  };
+  std::vector<Case> const cases = {
+      {true, 0, Ids{1, 4, 6}},  {true, 1, Ids{1}},  {true, 2, Ids{1, 4}},
+      {true, 10, Ids{1, 4, 6}}, {false, 1, Ids{2}},
+  };
+  for (Case const& row : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << *row.mValue << ", count " << row.mCount);
+    smart_ptr<I_Set> found = mField->FindValueAsArraySet(*Bool(row.mValue), nullptr, row.mCount, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->get_Kind(), kArraySetKind);
+    EXPECT_EQ(Members(found), row.mExpected);
+  }
+}
+
 TEST_P(BooleanFieldTest, EmptyTableFindsNothing) {
   EXPECT_EQ(mField->FindValue(*Bool(true), nullptr, 0), nullptr);
   EXPECT_EQ(mField->FindValue(*Bool(false), nullptr, 0), nullptr);
