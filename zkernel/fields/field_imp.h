@@ -319,6 +319,21 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // Whether the clone byte is set.
   bool get_IsClone() const { return mClone; }
 
+  // The formula of a calculated field compiled again against the table, for
+  // a tree that took what it knows of the collation when it compiled. Values
+  // it loaded are read again. While the schema loads, and for a formula
+  // handed over as a tree without a text, it is only told to read again.
+  // Without the SQL layer the tree compiled before stays; a text that no
+  // longer compiles is dropped (the failure is logged) and tried again at
+  // its next use.
+  void CompileMethodAgain();
+  // The field's values compare by a new collation: a calculated field's
+  // formula is compiled again and the index, ordered by the old one, made
+  // again. Nothing while the database is closed or the definition loads
+  // (the index was made under the collation it restores), nor for a copy
+  // in a join, whose column and formula are its source's.
+  void FollowCollationChange();
+
  protected:
   explicit Field_Imp(String name);
 

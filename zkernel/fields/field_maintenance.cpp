@@ -3,12 +3,14 @@
 #include "zkernel/columns/fld_storage.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/i_method.h"
+#include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/fields/field_imp.h"
 #include "zkernel/indexes/i_index.h"
 #include "zkernel/patterns/deterministic_level.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -103,6 +105,29 @@ bool Field_Imp::DiagnoseIndex(I_OStream* stream, uint32_t level, Node_Explain* e
       }
     }
   return index->Diagnose(stream, static_cast<int32_t>(level));
+}
+
+void Field_Imp::CompileMethodAgain() {
+  auto* sql = dynamic_cast<Method_SQL*>(get_Method().get());
+  if (!sql) return;
+  sql->ResetLoaded();
+  if (sql->get_Text().isEmpty() || get_IsSchemaWriteSuspended()) return;
+  try {
+    sql->Compile();
+  } catch (xFeatureError const&) {
+    // Without the SQL layer a text cannot compile again: the tree compiled
+    // before stays in use.
+  } catch (xException const&) {
+    // Logged by the compilation; like a formula that never compiled, the
+    // next use tries again.
+    sql->DropExpression();
+  }
+}
+
+void Field_Imp::FollowCollationChange() {
+  if (!get_IsDatabaseOpen() || get_IsSchemaWriteSuspended() || get_IsClone()) return;
+  if (HasFlags(kFieldFlagMethod)) CompileMethodAgain();
+  if (HasFlags(kFieldFlagIndexed)) Reindex();
 }
 
 void Field_Imp::RecalculateMethod() {

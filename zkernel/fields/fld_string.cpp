@@ -1,6 +1,7 @@
 #include "zkernel/fields/fld_string.h"
 
 #include "zkernel/indexes/i_index.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -46,6 +47,25 @@ smart_ptr<I_Set> FldString_Imp::FindContains(const I_Value& part, smart_ptr<cons
 String FldString_Imp::SplitToWords(const String& text) {
   StGlobalEngineLock lock;
   return get_TextField().SplitToWords_(text);
+}
+
+void FieldLocalizable::FollowTableLocale(I_Unknown* table) {
+  auto* face = table ? static_cast<I_Localizable*>(table->QueryInterface(kIID_Localizable)) : nullptr;
+  // Only an object of the kind lets its children go when it goes.
+  auto* parent = dynamic_cast<Localizable_Imp*>(face);
+  if (parent && get_Parent().get() != parent) put_OwnerParent(parent);
+}
+
+void FieldLocalizable::ReadCreationLocale(I_PropertyContainer const* properties) {
+  bool const was = mReadingCreationLocale;
+  mReadingCreationLocale = true;
+  try {
+    LoadLocaleFromProperties(properties);
+  } catch (...) {
+    mReadingCreationLocale = was;
+    throw;
+  }
+  mReadingCreationLocale = was;
 }
 
 int32_t FldString_Imp::StringIndexKind(bool forceNotUnique) const {

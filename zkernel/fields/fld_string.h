@@ -43,20 +43,35 @@ class FldString_Imp : public I_FldString {
 };
 
 // The locale face of a text field: settings of its own come from the
-// creation properties; the rest follow the system's. The field takes no
-// counted parent, which would tie the table and its fields into a cycle.
-// Its values carry the field's locale through a stand-in (ValueLocale), not
-// the field itself, for the same reason: they compare, sort and make index
-// keys by the field's collation, and those that outlive the field keep it.
+// creation properties and its definition; the locale, collation and IO
+// encoding follow its table's, which follow the database's. The storage
+// encoding is the field's alone: its records are written in it. The table is held without a count (it owns
+// the field, and a count would tie the two into a cycle); it lets the field go when it goes or no longer has
+// the field. Its values carry the field's locale through a stand-in (ValueLocale), not the field itself, for
+// the same reason: they compare, sort and make index keys by the field's collation, and those that outlive
+// the field keep it.
 class FieldLocalizable : public Localizable_Imp {
  protected:
-  FieldLocalizable() : Localizable_Imp(false, false, true), mValueLocale(new LocalizableHandle(this)) {}
+  FieldLocalizable() : Localizable_Imp(false, false, true), mValueLocale(new LocalizableHandle(this)) {
+    // The column's records are written in the field's own encoding.
+    put_StorageEncodingIsOwn();
+  }
   ~FieldLocalizable() override { mValueLocale->Detach(); }
 
   smart_ptr<I_Localizable> ValueLocale() const { return smart_ptr<I_Localizable>(mValueLocale.get()); }
 
+  // The table's locale face becomes the parent; a locale of the field's own
+  // stays its own.
+  void FollowTableLocale(I_Unknown* table);
+  // A "LocaleName" among the creation properties becomes the field's
+  // locale. The field is being made: its index, made afterwards, takes the
+  // new order, so the change asks for no reindex.
+  void ReadCreationLocale(I_PropertyContainer const* properties);
+  bool get_IsReadingCreationLocale() const { return mReadingCreationLocale; }
+
  private:
   smart_ptr<LocalizableHandle> mValueLocale;
+  bool mReadingCreationLocale = false;
 };
 
 // A field class (Field_Imp or a class over it) with the text face and any

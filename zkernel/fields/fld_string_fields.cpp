@@ -54,15 +54,37 @@ INTERFACE_ITEM const* ZString::GetInterfaceTable() const {
   return kTable.data();
 }
 
+void ZString::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
+                           smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  FldStringField::FinishCreate(table, type, flags, properties);
+  ReadCreationLocale(properties.get());
+}
+
+void ZString::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                            smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  FollowTableLocale(table);
+  FldStringField::FinishConvert(table, type, flags, properties);
+  ReadCreationLocale(properties.get());
+}
+
+void ZString::AttachToTable(I_Unknown* table) {
+  FldStringField::AttachToTable(table);
+  FollowTableLocale(table);
+}
+
 void ZString::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
-  if (auto* other = dynamic_cast<ZString*>(source)) {
+  auto* other = dynamic_cast<ZString*>(source);
+  if (other) {
     // The copy's values compare as the source's do.
     CopyCollationFrom(*other);
     if (other->get_HasOwnStorageConverter())
       FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
   }
   FldStringField::InitCloned(source, table);
+  if (other) FollowOwnerOf(*other);
   mMaxLength = get_MaxLength();
   RebuildStorageCopy();
 }
@@ -152,11 +174,9 @@ void ZString::OnStorageEncodingChanged() {
 }
 
 void ZString::OnLocaleChanged() {
-  // The values follow the new collation at once; the index, ordered by the
-  // old one, is made again. Not while the definition loads: the index was
-  // made under the collation it restores.
-  if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && !get_IsClone() && HasFlags(kFieldFlagIndexed))
-    Reindex();
+  // The values follow the new collation at once; the formula and the index
+  // are made again for it.
+  if (!get_IsReadingCreationLocale()) FollowCollationChange();
 }
 
 void ZString::RebuildStorageCopy() {
@@ -377,7 +397,8 @@ std::vector<char> ZVarChar::ReadBytes(uint32_t recID) {
 
 uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   mStatistics.Increment(kFieldCounter_Read);
-  if (HasFlags(kFieldFlagMethod)) return 0;
+  // A calculated field stores nothing: its method computes the value.
+  if (HasFlags(kFieldFlagMethod)) return mStorageMaster ? mStorageMaster->ReadColumnValue(recID, value) : 0;
   FileOfBits* nullMap = mStorage ? mStorage->get_NullMap() : nullptr;
   if (nullMap && recID != 0 && nullMap->get_Bit(recID)) {
     value.put_IsNull(true);

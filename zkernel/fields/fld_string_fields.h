@@ -46,7 +46,15 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
 
   // The text face and the locale face (1004) besides the common field's.
   INTERFACE_ITEM const* GetInterfaceTable() const override;
-  // A copy for a join reads the records as the field does.
+  // Completion: the field follows its table's locale; a "LocaleName" among
+  // the properties becomes its own.
+  void FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
+                    smart_ptr<I_PropertyContainer> properties) override;
+  void FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
+                     smart_ptr<I_PropertyContainer> properties) override;
+  void AttachToTable(I_Unknown* table) override;
+  // A copy for a join reads the records as the field does, and compares
+  // them as it does: it follows the field's table, not the join.
   void InitCloned(I_Field* source, I_Table* table) override;
 
   // The encoding is the column's: a change rewrites the records in the new
@@ -88,7 +96,8 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
   // And the locale and collation attributes of its own.
   void LoadDefinition() override;
   void OnStorageEncodingChanged() override;
-  // A field indexed by the old collation is reindexed.
+  // A calculated field compiles its formula again; a field indexed by the
+  // old collation is reindexed.
   void OnLocaleChanged() override;
 
   // Whether the column keeps fixed-size items (String) rather than records

@@ -63,11 +63,8 @@ INTERFACE_ITEM const* TextBlobField::GetInterfaceTable() const {
 namespace {
 
 // The field's records, if any, already hold the text in this encoding.
-void ReadLocaleProperties(FieldLocalizable& localizable, I_PropertyContainer* properties) {
-  if (!properties) return;
-  if (smart_ptr<I_Property> locale = properties->get_Property(u"LocaleName"))
-    localizable.put_LocaleName(locale->get_String());
-  if (smart_ptr<I_Property> encoding = properties->get_Property(u"Encoding"))
+void ReadEncodingProperty(FieldLocalizable& localizable, I_PropertyContainer* properties) {
+  if (smart_ptr<I_Property> encoding = properties ? properties->get_Property(u"Encoding") : nullptr)
     localizable.FieldLocalizable::put_StorageEncoding(encoding->get_String().getBufferA());
 }
 
@@ -77,27 +74,37 @@ void TextBlobField::FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
                                  smart_ptr<I_PropertyContainer> properties) {
   StGlobalEngineLock lock;
   ZBlob::FinishCreate(table, type, flags, properties);
-  ReadLocaleProperties(*this, properties.get());
+  ReadCreationLocale(properties.get());
+  ReadEncodingProperty(*this, properties.get());
+}
+
+void TextBlobField::AttachToTable(I_Unknown* table) {
+  ZBlob::AttachToTable(table);
+  FollowTableLocale(table);
 }
 
 void TextBlobField::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
                                   smart_ptr<I_PropertyContainer> properties) {
   StGlobalEngineLock lock;
+  FollowTableLocale(table);
   // A column converted from a string field keeps its maximal length as the segment size.
   if (smart_ptr<I_Property> maxLength = properties ? properties->get_Property(u"maxlen") : nullptr)
     put_SegmentSize(static_cast<uint32_t>(std::max<int32_t>(0, maxLength->get_Long())));
   ZBlob::FinishConvert(table, type, flags, properties);
-  ReadLocaleProperties(*this, properties.get());
+  ReadCreationLocale(properties.get());
+  ReadEncodingProperty(*this, properties.get());
 }
 
 void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
-  if (auto* other = dynamic_cast<TextBlobField*>(source)) {
+  auto* other = dynamic_cast<TextBlobField*>(source);
+  if (other) {
     CopyCollationFrom(*other);
     if (other->get_HasOwnStorageConverter())
       FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
   }
   ZBlob::InitCloned(source, table);
+  if (other) FollowOwnerOf(*other);
   mText = MakeTextValue();
   mPrevText = nullptr;
   ForgetReplacedText();
@@ -118,8 +125,7 @@ void TextBlobField::DropIndexing() {
 }
 
 void TextBlobField::OnLocaleChanged() {
-  // Not while the definition is being loaded: the index was made under it.
-  if (get_IsDatabaseOpen() && !get_IsSchemaWriteSuspended() && HasFlags(kFieldFlagIndexed)) Reindex();
+  if (!get_IsReadingCreationLocale()) FollowCollationChange();
 }
 
 void TextBlobField::put_StorageEncoding(char const* name) {

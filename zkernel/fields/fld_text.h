@@ -22,13 +22,15 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
-  // Completion: the locale settings come from the creation properties
-  // ("LocaleName", "Encoding"); converting a column, "maxlen" becomes the
-  // segment size.
+  // Completion: the field follows its table's locale; the settings of its
+  // own come from the creation properties ("LocaleName", "Encoding");
+  // converting a column, "maxlen" becomes the segment size.
   void FinishCreate(I_Table* table, uint32_t type, uint16_t flags,
                     smart_ptr<I_PropertyContainer> properties) override;
   void FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
                      smart_ptr<I_PropertyContainer> properties) override;
+  void AttachToTable(I_Unknown* table) override;
+  // A copy for a join follows the source's settings and table.
   void InitCloned(I_Field* source, I_Table* table) override;
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
 
@@ -121,7 +123,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void StoreDefinition() override;
   void LoadDefinition() override;
 
-  // A locale or encoding change orders the index anew.
+  // A locale change compiles a formula again; a locale or encoding change
+  // orders the index anew.
   void OnLocaleChanged() override;
   void OnStorageEncodingChanged() override;
 

@@ -57,13 +57,19 @@ std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
 void Localizable_Imp::LocaleChanged_() {
   OnLocaleChanged();
   for (I_Localizable* child : mChildren)
-    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mLocale) imp->LocaleChanged_();
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mLocale) {
+      // A child with attributes of its own keeps a collator of its own, made
+      // of the locale it follows: it is made again of the new one.
+      if (!imp->mAttributes.empty()) imp->MakeOwnCollator_();
+      imp->LocaleChanged_();
+    }
 }
 
 void Localizable_Imp::StorageEncodingChanged_() {
   OnStorageEncodingChanged();
   for (I_Localizable* child : mChildren)
-    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mStorageEncodingSet)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child);
+        imp && !imp->mStorageEncodingSet && !imp->mStorageEncodingIsOwn)
       imp->StorageEncodingChanged_();
 }
 
@@ -80,9 +86,34 @@ Localizable_Imp::~Localizable_Imp() {
 }
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
-  if (!mLocking) return mParent ? mParent : smart_ptr<I_Localizable>(mOwnerParent);
+  return smart_ptr<I_Localizable>(ParentPtr_());
+}
+
+I_Localizable* Localizable_Imp::ParentPtr_() const {
+  if (!mLocking) return mParent ? mParent.get() : mOwnerParent;
   std::lock_guard<Thread_Mutex_Win> guard(GetLocalizableLock());
-  return mParent ? mParent : smart_ptr<I_Localizable>(mOwnerParent);
+  return mParent ? mParent.get() : mOwnerParent;
+}
+
+void Localizable_Imp::ReleaseOwnedChild(I_Localizable* child) {
+  auto* imp = dynamic_cast<Localizable_Imp*>(child);
+  if (imp && imp->mOwnerParent == this) imp->put_OwnerParent(nullptr);
+}
+
+bool Localizable_Imp::get_FollowsLocaleOf(I_Localizable const* parent) const {
+  return parent && !mLocale && ParentPtr_() == parent;
+}
+
+void Localizable_Imp::FollowOwnerOf(Localizable_Imp const& source) {
+  // Only an owner that is itself such an object lets its children go when it goes.
+  auto* owner = dynamic_cast<Localizable_Imp*>(source.mOwnerParent);
+  if (owner && owner != mOwnerParent) put_OwnerParent(owner);
+}
+
+void Localizable_Imp::LoadLocaleFromProperties(I_PropertyContainer const* properties) {
+  if (!properties) return;
+  if (smart_ptr<I_Property> locale = properties->get_Property(u"LocaleName"))
+    put_LocaleName(locale->get_String());
 }
 
 void Localizable_Imp::put_OwnerParent(I_Localizable* parent) {
@@ -118,14 +149,15 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   mIoConverter.reset();
 }
 
-smart_ptr<I_Localizable> Localizable_Imp::Source_() const {
-  smart_ptr<I_Localizable> parent = get_Parent();
-  return parent ? parent : GetLocalizableSys_Shared();
+I_Localizable* Localizable_Imp::Source_() const {
+  if (I_Localizable* parent = ParentPtr_()) return parent;
+  // The system object lives as long as the process.
+  return GetLocalizableSys_Shared().get();
 }
 
 char const* Localizable_Imp::get_LocaleName() const {
   if (mLocale) return mLocale->get_Name();
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_LocaleName() : "";
 }
 
@@ -161,6 +193,18 @@ void Localizable_Imp::MakeOwnCollator_() {
   I_Locale* locale = get_Locale();
   mCollator.reset(locale ? locale->CreateCollator() : nullptr);
   if (!mCollator) return;
+  // Following the parent's locale, it follows the parent's collation too in
+  // what it does not set itself.
+  I_Localizable const* source = mLocale ? nullptr : Source_();
+  I_Collator const* inherited = source ? source->get_Collator() : nullptr;
+  for (int32_t attribute = 0; inherited && attribute < int32_t(kAttributeProperties.size()); ++attribute) {
+    if (mAttributes.count(attribute)) continue;
+    int32_t status = 0;
+    int32_t const value = inherited->get_Attribute(attribute, &status);
+    if (status > 0) continue;
+    if (mCollator->get_Attribute(attribute, &status) != value)
+      mCollator->put_Attribute(attribute, value, &status);
+  }
   for (auto const& [attribute, value] : mAttributes) {
     int32_t status = 0;
     mCollator->put_Attribute(attribute, value, &status);
@@ -170,12 +214,12 @@ void Localizable_Imp::MakeOwnCollator_() {
 int32_t Localizable_Imp::get_CollationAttribute(int32_t attribute) const {
   auto it = mAttributes.find(attribute);
   if (it != mAttributes.end()) return it->second;
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_CollationAttribute(attribute) : -1;
 }
 
 bool Localizable_Imp::get_HasOwnCollationAttribute(int32_t attribute) const {
-  return !get_Parent() || mAttributes.count(attribute) != 0;
+  return !ParentPtr_() || mAttributes.count(attribute) != 0;
 }
 
 void Localizable_Imp::put_CollationAttribute(int32_t attribute, int32_t value) {
@@ -204,7 +248,7 @@ void Localizable_Imp::UseParentCollationAttribute(int32_t attribute) {
 
 String Localizable_Imp::get_IOEncoding() const {
   if (mIoConverter) return mIoConverter->get_DisplayName();
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_IOEncoding() : String(u"UTF-16");
 }
 
@@ -222,7 +266,7 @@ void Localizable_Imp::put_IOEncoding(char const* name) {
 
 String Localizable_Imp::get_StorageEncoding() const {
   if (mStorageEncodingSet) return mStorageEncoding.isEmpty() ? String(u"UTF-16") : mStorageEncoding;
-  smart_ptr<I_Localizable> parent = get_Parent();
+  I_Localizable* parent = mStorageEncodingIsOwn ? nullptr : ParentPtr_();
   return parent ? parent->get_StorageEncoding() : String(u"UTF-16");
 }
 
@@ -251,7 +295,7 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
   mStorageEncoding = wanted ? wanted->get_DisplayName() : String();
   mStorageConverter = std::move(wanted);
   // With a parent an explicit UTF-16 must stay, or the parent's converter would show through.
-  mStorageEncodingSet = mStorageConverter != nullptr || static_cast<bool>(get_Parent());
+  mStorageEncodingSet = mStorageConverter != nullptr || (!mStorageEncodingIsOwn && ParentPtr_() != nullptr);
   // A schema object that loads its definition tells its descendants only when
   // they were declared with it; others take the encoding as they load.
   I_SchemaStorable_Impl const* storable = StorableFace(this);
@@ -307,7 +351,7 @@ void Localizable_Imp::LoadLocalizableSettings(smart_ptr<I_Schema> schema) {
   StSchemaWriteSuspender suspender(*storable);
   put_LocaleName(schema->ReadString(*storable, String(u"LocaleName")).getBufferA());
   String encoding = schema->ReadString(*storable, String(u"StorageEncoding"));
-  if (!encoding.isEmpty() || !get_Parent())
+  if (!encoding.isEmpty() || !ParentPtr_())
     put_StorageEncoding(encoding.isEmpty() ? "UTF-16" : encoding.getBufferA());
   for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
     bool found = false;
@@ -365,25 +409,25 @@ bool Localizable_Imp::get_HasOwnSettings() const {
 
 I_Locale* Localizable_Imp::get_Locale() const {
   if (mLocale) return mLocale.get();
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_Locale() : nullptr;
 }
 
 I_Collator* Localizable_Imp::get_Collator() const {
   if (mCollator) return mCollator.get();
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_Collator() : nullptr;
 }
 
 I_Converter* Localizable_Imp::get_StorageConverter() const {
   if (mStorageEncodingSet) return mStorageConverter.get();
-  smart_ptr<I_Localizable> parent = get_Parent();
+  I_Localizable* parent = mStorageEncodingIsOwn ? nullptr : ParentPtr_();
   return parent ? parent->get_StorageConverter() : nullptr;
 }
 
 I_Converter* Localizable_Imp::get_IOConverter() const {
   if (mIoConverter) return mIoConverter.get();
-  smart_ptr<I_Localizable> source = Source_();
+  I_Localizable* source = Source_();
   return source ? source->get_IOConverter() : nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -73,6 +74,12 @@ class Localizable_Imp : public I_Localizable {
   // without a count, so that the two do not keep each other alive; a parent
   // that goes first clears it. put_Parent replaces it.
   void put_OwnerParent(I_Localizable* parent);
+  // Lets a child that follows this object as its owner go (a field its table
+  // no longer has): it follows the system's settings from then on.
+  void ReleaseOwnedChild(I_Localizable* child);
+  // Whether `parent` is this object's parent and its locale changes reach
+  // this object (it has no locale of its own).
+  bool get_FollowsLocaleOf(I_Localizable const* parent) const;
 
   bool get_IsLocking() const { return mLocking; }
   bool get_OwnsSettings() const { return mOwnSettings; }
@@ -87,24 +94,38 @@ class Localizable_Imp : public I_Localizable {
   void LoadCollationSettings(smart_ptr<I_Schema> schema);
   // The property under which an attribute (0 to 7) is kept; null for another number.
   static char const* CollationAttributeProperty(int32_t attribute);
+  // A "LocaleName" among the properties an object is made with becomes its locale.
+  void LoadLocaleFromProperties(I_PropertyContainer const* properties);
 
  protected:
   // Takes the source's own locale and collation attributes, as a copy of
   // the object that made the source would have them; no hook runs and
   // nothing is written.
   void CopyCollationFrom(Localizable_Imp const& source);
+  // Follows what the source follows: the source's owner becomes this
+  // object's (a copy of a field in a join follows the field's table, not
+  // the join).
+  void FollowOwnerOf(Localizable_Imp const& source);
 
   // The owner's hooks: string fields recompute their calculated values.
   virtual void OnLocaleChanged() {}
   virtual void OnStorageEncodingChanged() {}
+  // For an object whose stored text is written in its storage encoding
+  // (a text field): the encoding is its own alone, UTF-16 unless it sets
+  // one. A parent's encoding would reach it without its records being
+  // written again.
+  void put_StorageEncodingIsOwn() { mStorageEncodingIsOwn = true; }
   // Declared in code while its database was closed: its descendants exist
   // before its definition loads, so they hear of a storage-encoding change
   // even then.
   virtual bool get_IsDeclaredStatic() const { return false; }
 
  private:
-  // The parent, or the system object without one.
-  smart_ptr<I_Localizable> Source_() const;
+  // The parent, or the system object without one. Not counted: a field asks
+  // its table while the table is being destroyed, when a count taken and
+  // given back would destroy it a second time.
+  I_Localizable* Source_() const;
+  I_Localizable* ParentPtr_() const;
   void MakeOwnCollator_();
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
@@ -122,6 +143,7 @@ class Localizable_Imp : public I_Localizable {
   std::unique_ptr<I_Converter> mStorageConverter;
   String mStorageEncoding;
   bool mStorageEncodingSet = false;
+  bool mStorageEncodingIsOwn = false;
   std::unique_ptr<I_Converter> mIoConverter;
   std::vector<I_Localizable*> mChildren;
   bool mOwnSettings;

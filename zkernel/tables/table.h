@@ -547,6 +547,8 @@ class Table : private TableDestructionLock,
  private:
   // The parents of the locale and encryption parts: the database's faces.
   void InitLocale();
+  // A field the table lets go no longer follows its locale.
+  void ReleaseFieldLocale(I_Field const* field);
   // Makes the storage and the record buffer of the structure (when missing)
   // and, unless the kind is kTblResultTable, the system fields.
   void InitStorage(uint32_t storageKind);

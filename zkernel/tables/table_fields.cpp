@@ -20,6 +20,7 @@
 #include "zkernel/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/values/array/array_item_types.h"
@@ -223,7 +224,13 @@ void Table::RegisterField(smart_ptr<I_Field> field) {
 
 void Table::UnregisterField(I_Field const* field) {
   RemoveCalculatedField(field);
+  ReleaseFieldLocale(field);
   mRecord->RemoveField(field);
+}
+
+void Table::ReleaseFieldLocale(I_Field const* field) {
+  // A field the table no longer has hears nothing more of its locale.
+  if (field) ReleaseOwnedChild(static_cast<I_Localizable*>(field->QueryInterface(kIID_Localizable)));
 }
 
 void Table::AddCalculatedField(smart_ptr<I_Field> field) {
@@ -442,6 +449,7 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     DropFieldFullText(static_cast<I_TableEx*>(this), id);
   else
     Fts_ResetMaintenanceManager(nullptr);
+  ReleaseFieldLocale(field.get());
   mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
   if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
     if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())

@@ -25,6 +25,7 @@
 #include "zkernel/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
@@ -573,26 +574,17 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
 }
 
 void Table::OnLocaleChanged() {
+  bool const open = mDatabase && mDatabase->get_IsOpen();
   for (smart_ptr<I_Field> const& field : mCalculated) {
     auto* stored = dynamic_cast<Field_Imp*>(field.get());
-    smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
-    auto* sql = dynamic_cast<Method_SQL*>(method.get());
-    if (!sql) continue;
+    if (!stored) continue;
+    // A text field that follows the table's locale hears of the change
+    // itself, and compiles its formula then.
+    auto* text = static_cast<I_Localizable*>(stored->QueryInterface(kIID_Localizable));
+    auto* follower = dynamic_cast<Localizable_Imp*>(text);
+    if (open && follower && follower->get_FollowsLocaleOf(this)) continue;
     // Values loaded under the old collation are not reused.
-    sql->ResetLoaded();
-    // A tree handed over without a text has nothing to compile again; while
-    // the schema loads, the formulas compile on their first use.
-    if (sql->get_Text().isEmpty() || get_IsSchemaWriteSuspended()) continue;
-    try {
-      sql->Compile();
-    } catch (xFeatureError const&) {
-      // Without the SQL layer a text cannot compile again: the tree
-      // compiled before stays in use.
-    } catch (xException const&) {
-      // The failure is logged; like a formula that never compiled, the
-      // next use tries again.
-      sql->DropExpression();
-    }
+    stored->CompileMethodAgain();
   }
 }
 
