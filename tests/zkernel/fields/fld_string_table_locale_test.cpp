@@ -253,6 +253,33 @@ TEST_P(FieldLocaleKindTest, AFieldTheTableNoLongerHasHearsNothingOfItsLocale) {
   EXPECT_EQ(LocaleOf(*kept).get_Parent().get(), &LocaleOf(table.table()));
 }
 
+TEST_P(FieldLocaleKindTest, AConvertedFieldFollowsTheTableUnlessGivenALocale) {
+  RealTable table;
+  kWays[0].mApply(LocaleOf(table.table()));
+  struct Target {
+    char const* mName;
+    char const* mLocale;
+    bool mInsensitive;
+  };
+  Target const targets[] = {{"following", nullptr, true}, {"given sv_SE", "sv_SE", false}};
+  for (Target const& target : targets) {
+    SCOPED_TRACE(target.mName);
+    smart_ptr<Field_Imp> number = table.Add(u"n", kTypeLong);
+    table.AddRecord([&] { number->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(7); });
+    smart_ptr<I_Field> converted =
+        table->ConvertField(smart_ptr<I_Field>(number.get()), GetParam().mType, kFieldFlagIndexed,
+                            PropertiesOf(GetParam(), target.mLocale));
+    number = nullptr;
+    auto* field = dynamic_cast<Field_Imp*>(converted.get());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(LocaleOf(*field).get_HasOwnLocale(), target.mLocale != nullptr);
+    EXPECT_EQ(LocaleOf(*field).get_Parent().get(), &LocaleOf(table.table()));
+    EXPECT_EQ(TextOf(*field, u"APPLE")->Compare(*TextOf(*field, u"apple"), NatureCompare) == 0,
+              target.mInsensitive);
+    table->DropField(converted);
+  }
+}
+
 std::string KindName(::testing::TestParamInfo<Kind> const& info) {
   return info.param.mName;
 }
