@@ -207,7 +207,12 @@ TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
 
   smart_ptr<I_ENode> from = Over<ENode_Func_Locate>({Text("B"), Text("abcb"), Number(3)});
   EXPECT_EQ(test::Counted(*from), "4") << "counted from the start of the text";
-  // A field's own settings (here: letter case counts) win over the database's.
+  // A field's own settings (here: letter case counts) win over the
+  // database's, which a field without them follows through its table.
+  auto* noteSettings = static_cast<I_Localizable*>(mNote->QueryInterface(kIID_Localizable));
+  ASSERT_NE(noteSettings, nullptr);
+  EXPECT_EQ(Numbers(*Over<ENode_Func_Locate>({Text("end"), Field(mNote)})), (Rows{"NULL", "0", "301"}));
+  noteSettings->put_CollationAttribute(5, 2);
   smart_ptr<I_ENode> notes = Over<ENode_Func_Locate>({Text("end"), Field(mNote)});
   EXPECT_EQ(Numbers(*notes), (Rows{"NULL", "0", "0"}));
   // Texts shorter and longer than the room inside the node, one after another.
