@@ -18,6 +18,7 @@
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/fields/field_descriptor.h"
 #include "zkernel/expressions/methods/method_sql.h"
+#include "zkernel/factories/field_factory.h"
 #include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/index_string.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -278,6 +279,21 @@ TEST_P(FieldLocaleKindTest, AConvertedFieldFollowsTheTableUnlessGivenALocale) {
               target.mInsensitive);
     table->DropField(converted);
   }
+}
+
+TEST_P(FieldLocaleKindTest, ACopyForAJoinFollowsItsSourcesTableNotTheJoin) {
+  RealTable table;
+  kWays[0].mApply(LocaleOf(table.table()));
+  smart_ptr<Field_Imp> source = table.Add(u"t", GetParam().mType, 0, PropertiesOf(GetParam()));
+  RealTable join(RealTable::kNoDatabase, u"j");
+  smart_ptr<I_Field> copy = CreateFieldCopy(source.get(), join.get().get());
+  auto* clone = dynamic_cast<Field_Imp*>(copy.get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(LocaleOf(*clone).get_Parent().get(), &LocaleOf(table.table()));
+  EXPECT_EQ(TextOf(*clone, u"APPLE")->Compare(*TextOf(*clone, u"apple"), NatureCompare), 0);
+  LocaleOf(table.table()).put_CollationAttribute(kStrength, kTertiary);
+  EXPECT_NE(TextOf(*clone, u"APPLE")->Compare(*TextOf(*clone, u"apple"), NatureCompare), 0)
+      << "the source's table's change reaches the copy";
 }
 
 std::string KindName(::testing::TestParamInfo<Kind> const& info) {
