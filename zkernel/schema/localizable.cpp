@@ -323,14 +323,29 @@ void Localizable_Imp::StoreStorageEncoding_() {
   }
 }
 
+void Localizable_Imp::WriteCollation_(I_Schema& schema, I_SchemaStorable_Impl& storable) const {
+  if (mLocale) {
+    String const name(mLocale->get_Name());
+    schema.WriteString(storable, String(u"LocaleName"), &name);
+  }
+  for (auto const& [attribute, value] : mAttributes)
+    if (char const* property = CollationAttributeProperty(attribute))
+      schema.WriteInt(storable, String(property), value);
+}
+
+void Localizable_Imp::ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable) {
+  for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
+    bool found = false;
+    int32_t const value = schema.ReadInt(storable, String(kAttributeProperties[attribute]), &found);
+    if (found) put_CollationAttribute(attribute, value);
+  }
+}
+
 void Localizable_Imp::SaveLocalizableSettings(smart_ptr<I_Schema> schema) {
   I_SchemaStorable_Impl* storable = StorableFace(this);
   if (!schema || !storable) return;
   StGlobalEngineLock engine;
-  if (mLocale) {
-    String const name(mLocale->get_Name());
-    schema->WriteString(*storable, String(u"LocaleName"), &name);
-  }
+  WriteCollation_(*schema, *storable);
   if (mStorageEncodingSet) {
     String const encoding = get_StorageEncoding();
     // Written through already when it changed: the same text again is no change.
@@ -338,9 +353,6 @@ void Localizable_Imp::SaveLocalizableSettings(smart_ptr<I_Schema> schema) {
         schema->ReadString(*storable, String(u"StorageEncoding")) != encoding)
       schema->WriteString(*storable, String(u"StorageEncoding"), &encoding);
   }
-  for (auto const& [attribute, value] : mAttributes)
-    if (char const* property = CollationAttributeProperty(attribute))
-      schema->WriteInt(*storable, String(property), value);
 }
 
 void Localizable_Imp::LoadLocalizableSettings(smart_ptr<I_Schema> schema) {
@@ -353,24 +365,14 @@ void Localizable_Imp::LoadLocalizableSettings(smart_ptr<I_Schema> schema) {
   String encoding = schema->ReadString(*storable, String(u"StorageEncoding"));
   if (!encoding.isEmpty() || !ParentPtr_())
     put_StorageEncoding(encoding.isEmpty() ? "UTF-16" : encoding.getBufferA());
-  for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
-    bool found = false;
-    int32_t const value = schema->ReadInt(*storable, String(kAttributeProperties[attribute]), &found);
-    if (found) put_CollationAttribute(attribute, value);
-  }
+  ReadCollationAttributes_(*schema, *storable);
 }
 
 void Localizable_Imp::SaveCollationSettings(smart_ptr<I_Schema> schema) {
   I_SchemaStorable_Impl* storable = StorableFace(this);
   if (!schema || !storable) return;
   StGlobalEngineLock engine;
-  if (mLocale) {
-    String const name(mLocale->get_Name());
-    schema->WriteString(*storable, String(u"LocaleName"), &name);
-  }
-  for (auto const& [attribute, value] : mAttributes)
-    if (char const* property = CollationAttributeProperty(attribute))
-      schema->WriteInt(*storable, String(property), value);
+  WriteCollation_(*schema, *storable);
 }
 
 void Localizable_Imp::LoadCollationSettings(smart_ptr<I_Schema> schema) {
@@ -380,11 +382,7 @@ void Localizable_Imp::LoadCollationSettings(smart_ptr<I_Schema> schema) {
   StSchemaWriteSuspender suspender(*storable);
   String const locale = schema->ReadString(*storable, String(u"LocaleName"));
   if (!locale.isEmpty()) put_LocaleName(locale.getBufferA());
-  for (int32_t attribute = 0; attribute < int32_t(kAttributeProperties.size()); ++attribute) {
-    bool found = false;
-    int32_t const value = schema->ReadInt(*storable, String(kAttributeProperties[attribute]), &found);
-    if (found) put_CollationAttribute(attribute, value);
-  }
+  ReadCollationAttributes_(*schema, *storable);
 }
 
 void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {

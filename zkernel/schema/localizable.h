@@ -127,6 +127,10 @@ class Localizable_Imp : public I_Localizable {
   I_Localizable* Source_() const;
   I_Localizable* ParentPtr_() const;
   void MakeOwnCollator_();
+  // The locale and the collation attributes this object owns, as its
+  // definition keeps them.
+  void WriteCollation_(I_Schema& schema, I_SchemaStorable_Impl& storable) const;
+  void ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable);
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
   void StorageEncodingChanged_();
