@@ -27,6 +27,20 @@ bool IsEmptyName(char const* name) {
   return name == nullptr || *name == 0;
 }
 
+// The system object does every conversion, with the converter the asking
+// object uses; without it nothing is converted.
+char16_t* SystemToUtf16(char const* source, int32_t sourceLength, char16_t* target, int32_t targetCapacity,
+                        I_Converter* converter) {
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  return system ? system->ConvertToUTF16(source, sourceLength, target, targetCapacity, converter) : target;
+}
+
+char* SystemFromUtf16(char16_t const* source, int32_t sourceLength, char* target, int32_t targetCapacity,
+                      I_Converter* converter) {
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  return system ? system->ConvertFromUTF16(source, sourceLength, target, targetCapacity, converter) : target;
+}
+
 // The object's schema-storable face when it keeps a definition in a store
 // that takes writes now (not while it loads); null otherwise.
 I_SchemaStorable_Impl* StoredFace(I_Localizable const* object) {
@@ -429,21 +443,16 @@ I_Converter* Localizable_Imp::get_IOConverter() const {
   return source ? source->get_IOConverter() : nullptr;
 }
 
-// The system object does the conversion, with this object's converter.
 char16_t* Localizable_Imp::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
                                           int32_t targetCapacity, I_Converter* converter) const {
-  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
-  if (!system) return target;
-  return system->ConvertToUTF16(source, sourceLength, target, targetCapacity,
-                                converter ? converter : get_IOConverter());
+  return SystemToUtf16(source, sourceLength, target, targetCapacity,
+                       converter ? converter : get_IOConverter());
 }
 
 char* Localizable_Imp::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
                                         int32_t targetCapacity, I_Converter* converter) const {
-  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
-  if (!system) return target;
-  return system->ConvertFromUTF16(source, sourceLength, target, targetCapacity,
-                                  converter ? converter : get_IOConverter());
+  return SystemFromUtf16(source, sourceLength, target, targetCapacity,
+                         converter ? converter : get_IOConverter());
 }
 
 void Localizable_Imp::AddChild(I_Localizable* child) {
@@ -609,19 +618,15 @@ I_Converter* LocalizableHandle::get_IOConverter() const {
 char16_t* LocalizableHandle::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,
                                             int32_t targetCapacity, I_Converter* converter) const {
   if (mOwner) return mOwner->ConvertToUTF16(source, sourceLength, target, targetCapacity, converter);
-  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
-  if (!system) return target;
-  return system->ConvertToUTF16(source, sourceLength, target, targetCapacity,
-                                converter ? converter : get_IOConverter());
+  return SystemToUtf16(source, sourceLength, target, targetCapacity,
+                       converter ? converter : get_IOConverter());
 }
 
 char* LocalizableHandle::ConvertFromUTF16(char16_t const* source, int32_t sourceLength, char* target,
                                           int32_t targetCapacity, I_Converter* converter) const {
   if (mOwner) return mOwner->ConvertFromUTF16(source, sourceLength, target, targetCapacity, converter);
-  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
-  if (!system) return target;
-  return system->ConvertFromUTF16(source, sourceLength, target, targetCapacity,
-                                  converter ? converter : get_IOConverter());
+  return SystemFromUtf16(source, sourceLength, target, targetCapacity,
+                         converter ? converter : get_IOConverter());
 }
 
 void LocalizableHandle::AddChild(I_Localizable* child) {

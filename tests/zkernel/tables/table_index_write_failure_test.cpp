@@ -12,6 +12,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/made_field.h"
+#include "support/record_change.h"
 #include "zkernel/indexes/index_compound.h"
 #include "zkernel/indexes/index_imp.h"
 #include "zkernel/schema/schema_in_memory.h"
@@ -68,17 +69,7 @@ struct Fixture {
     table->put_RecID(recID);
     fields[0]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(a);
     fields[2]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(c);
-    for (auto const& field : fields)
-      if (field->get_IsDirty()) field->WriteValue(recID);
-    try {
-      table->UpdateIndexesOnUpdate(recID);
-    } catch (xException const&) {
-      for (auto const& field : fields)
-        if (field->get_IsDirty()) field->RestorePrevious(recID);
-      for (auto const& field : fields) field->put_IsDirty(false);
-      throw;
-    }
-    for (auto const& field : fields) field->put_IsDirty(false);
+    test::WriteChangedRecord(*table, fields, recID);
   }
   // The records ca holds for (c, a).
   std::vector<uint32_t> Keys(int32_t c, int32_t a) {

@@ -18,6 +18,7 @@
 #include "support/index_stand_in.h"
 #include "support/kernel_environment.h"
 #include "support/made_field.h"
+#include "support/record_change.h"
 #include "support/temp_folder.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/database/database.h"
@@ -92,17 +93,7 @@ struct Fixture {
     table->put_RecID(recID);
     for (size_t i = 0; i < values.size(); ++i)
       if (values[i]) fields[i]->get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(*values[i]);
-    for (auto const& field : fields)
-      if (field->get_IsDirty()) field->WriteValue(recID);
-    try {
-      table->UpdateIndexesOnUpdate(recID);
-    } catch (xException const&) {
-      for (auto const& field : fields)
-        if (field->get_IsDirty()) field->RestorePrevious(recID);
-      for (auto const& field : fields) field->put_IsDirty(false);
-      throw;
-    }
-    for (auto const& field : fields) field->put_IsDirty(false);
+    test::WriteChangedRecord(*table, fields, recID);
   }
   void Delete(uint32_t recID) { table->DeleteRecord(recID); }
 
