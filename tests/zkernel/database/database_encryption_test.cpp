@@ -18,6 +18,7 @@
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/error_of.h"
+#include "support/folder_snapshot.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/cipher/encryptor.h"
@@ -42,17 +43,7 @@ smart_ptr<EncryptionKey> Key(std::string_view text) {
                                                        static_cast<uint32_t>(text.size())));
 }
 
-using Files = std::map<std::string, std::vector<char>>;
-
-Files Snapshot(fs::path const& folder) {
-  Files files;
-  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+using Files = test::FolderFiles;
 
 // Whether the table's name stands in clear in any file, in UTF-8 or UTF-16
 // of either order.
@@ -108,7 +99,7 @@ class DatabaseEncryption : public ::testing::Test {
     return table->get_Field(1)->get_Value()->get_Long();
   }
 
-  Files Files_() const { return Snapshot(fs::path(mFolder.path())); }
+  Files Files_() const { return test::SnapshotOf(fs::path(mFolder.path())); }
 
   test::TempFolder mFolder;
 };
@@ -366,7 +357,7 @@ TEST(DatabaseEncryptionByteOrder, AVolumeOfTheOtherByteOrderReadsItsEncipheredSc
     database->EncryptStructure(Key("swapped"));
     database->Close();
   }
-  EXPECT_FALSE(NameInClear(Snapshot(fs::path(folder.path()))));
+  EXPECT_FALSE(NameInClear(test::SnapshotOf(fs::path(folder.path()))));
   smart_ptr<Database> refused = make();
   EXPECT_EQ(ErrorOf([&] { refused->Open(); }), static_cast<uint32_t>(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
   smart_ptr<Database> database = make();

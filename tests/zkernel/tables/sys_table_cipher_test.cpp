@@ -24,6 +24,7 @@
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/error_of.h"
+#include "support/folder_snapshot.h"
 #include "support/kernel_environment.h"
 #include "support/storage_checks.h"
 #include "support/temp_folder.h"
@@ -73,17 +74,7 @@ smart_ptr<I_Encryptor> Cipher(char const* key, I_Encryptor::EDirection direction
   return smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, Key(key), direction));
 }
 
-using Files = std::map<std::string, std::vector<char>>;
-
-Files Snapshot(fs::path const& folder) {
-  Files files;
-  for (fs::directory_entry const& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+using Files = test::FolderFiles;
 
 // ---- the content: a table of every kind of column with holes, a second
 // table, a link between them and key-value stores of the database and of a
@@ -451,7 +442,7 @@ TEST_P(EncipheredDatabase, EveryKindOfContentChecksSoundAndReopensOnlyWithItsKey
     ExpectSound(*database);
     database->Close();
   }
-  Files const closed = Snapshot(fs::path(mFolder.path()));
+  Files const closed = test::SnapshotOf(fs::path(mFolder.path()));
   struct Refused {
     char const* mName;
     char const* mStructureKey;
@@ -469,7 +460,7 @@ TEST_P(EncipheredDatabase, EveryKindOfContentChecksSoundAndReopensOnlyWithItsKey
   for (Refused const& refused : refusals) {
     SCOPED_TRACE(refused.mName);
     EXPECT_EQ(OpenWith(refused.mStructureKey, refused.mDataKey), kWrongKey);
-    EXPECT_TRUE(Snapshot(fs::path(mFolder.path())) == closed) << "a refused open changes no file";
+    EXPECT_TRUE(test::SnapshotOf(fs::path(mFolder.path())) == closed) << "a refused open changes no file";
   }
   smart_ptr<Database> database;
   ASSERT_EQ(OpenWith(StructureKey(), DataKey(), &database), 0u);
