@@ -70,13 +70,26 @@ std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
 
 void Localizable_Imp::LocaleChanged_() {
   OnLocaleChanged();
-  for (I_Localizable* child : mChildren)
-    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && !imp->mLocale) {
+  CollationChangedAbove_();
+}
+
+void Localizable_Imp::CollationChangedAbove_() {
+  for (I_Localizable* child : mChildren) {
+    auto* imp = dynamic_cast<Localizable_Imp*>(child);
+    if (!imp) continue;
+    if (!imp->mLocale) {
       // A child with attributes of its own keeps a collator of its own, made
       // of the locale it follows: it is made again of the new one.
       if (!imp->mAttributes.empty()) imp->MakeOwnCollator_();
       imp->LocaleChanged_();
+    } else if (imp->MakeOwnCollator_()) {
+      // A child with a locale of its own hears only of the attributes set
+      // above it, and only when one of them changed its order.
+      imp->LocaleChanged_();
+    } else {
+      imp->CollationChangedAbove_();
     }
+  }
 }
 
 void Localizable_Imp::StorageEncodingChanged_() {
@@ -139,6 +152,7 @@ void Localizable_Imp::put_OwnerParent(I_Localizable* parent) {
   } else {
     mOwnerParent = parent;
   }
+  FollowNewParent_();
 }
 
 void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
@@ -153,7 +167,10 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   } else {
     mParent = std::move(parent);
   }
-  if (!reset) return;
+  if (!reset) {
+    FollowNewParent_();
+    return;
+  }
   mLocale.reset();
   mCollator.reset();
   mAttributes.clear();
@@ -161,6 +178,12 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   mStorageEncoding = String();
   mStorageEncodingSet = false;
   mIoConverter.reset();
+}
+
+void Localizable_Imp::FollowNewParent_() {
+  // No hook runs: the object is being placed, and whoever places it makes
+  // what depends on its order afterwards.
+  if (mCollator) MakeOwnCollator_();
 }
 
 I_Localizable* Localizable_Imp::Source_() const {
@@ -203,16 +226,43 @@ void Localizable_Imp::put_LocaleName(char const* name) {
   }
 }
 
-void Localizable_Imp::MakeOwnCollator_() {
+namespace {
+
+using AttributeValues = std::array<int32_t, kAttributeProperties.size()>;
+
+// -1 for an attribute the collator does not answer, and for every attribute without a collator.
+AttributeValues ValuesOf(I_Collator const* collator) {
+  AttributeValues values;
+  for (int32_t attribute = 0; attribute < int32_t(values.size()); ++attribute) {
+    int32_t status = 0;
+    int32_t const value = collator ? collator->get_Attribute(attribute, &status) : -1;
+    values[size_t(attribute)] = status > 0 ? -1 : value;
+  }
+  return values;
+}
+
+}  // namespace
+
+bool Localizable_Imp::get_SetsAttributeAbove_(int32_t attribute) const {
+  for (auto const* above = dynamic_cast<Localizable_Imp const*>(ParentPtr_()); above;
+       above = dynamic_cast<Localizable_Imp const*>(above->ParentPtr_()))
+    if (above->mAttributes.count(attribute)) return true;
+  return false;
+}
+
+bool Localizable_Imp::MakeOwnCollator_() {
+  AttributeValues const before = ValuesOf(mCollator.get());
   I_Locale* locale = get_Locale();
   mCollator.reset(locale ? locale->CreateCollator() : nullptr);
-  if (!mCollator) return;
-  // Following the parent's locale, it follows the parent's collation too in
-  // what it does not set itself.
-  I_Localizable const* source = mLocale ? nullptr : Source_();
+  if (!mCollator) return before != ValuesOf(nullptr);
+  // Following the parent's locale, it follows the parent's collation in what
+  // it does not set itself. With a locale of its own it takes only what an
+  // object above it sets: the rest is its locale's, keywords of its name
+  // included.
+  I_Localizable const* source = mLocale ? ParentPtr_() : Source_();
   I_Collator const* inherited = source ? source->get_Collator() : nullptr;
   for (int32_t attribute = 0; inherited && attribute < int32_t(kAttributeProperties.size()); ++attribute) {
-    if (mAttributes.count(attribute)) continue;
+    if (mAttributes.count(attribute) || (mLocale && !get_SetsAttributeAbove_(attribute))) continue;
     int32_t status = 0;
     int32_t const value = inherited->get_Attribute(attribute, &status);
     if (status > 0) continue;
@@ -223,11 +273,18 @@ void Localizable_Imp::MakeOwnCollator_() {
     int32_t status = 0;
     mCollator->put_Attribute(attribute, value, &status);
   }
+  return before != ValuesOf(mCollator.get());
 }
 
 int32_t Localizable_Imp::get_CollationAttribute(int32_t attribute) const {
   auto it = mAttributes.find(attribute);
   if (it != mAttributes.end()) return it->second;
+  // An own collator may hold its locale's value where the parent's differs.
+  if (mCollator) {
+    int32_t status = 0;
+    int32_t const value = mCollator->get_Attribute(attribute, &status);
+    return status > 0 ? -1 : value;
+  }
   I_Localizable* source = Source_();
   return source ? source->get_CollationAttribute(attribute) : -1;
 }

@@ -1,10 +1,12 @@
 // The localization mix-in of databases, tables and string fields: locale,
 // collation attributes, storage and IO encodings. What an object does not set
 // itself it takes from its parent, and an object without a parent from the
-// process's system object. Stored text is UTF-16 unless a storage encoding is
-// set; then the storage converter turns it into that encoding. An object that
-// is also schema-storable keeps its own locale, storage encoding and
-// collation attributes in its schema record; the IO encoding is not kept.
+// process's system object; an object with a locale of its own takes from
+// above only the collation attributes an object there sets. Stored text is
+// UTF-16 unless a storage encoding is set; then the storage converter turns
+// it into that encoding. An object that is also schema-storable keeps its own
+// locale, storage encoding and collation attributes in its schema record; the
+// IO encoding is not kept.
 #pragma once
 
 #include <array>
@@ -126,13 +128,20 @@ class Localizable_Imp : public I_Localizable {
   // given back would destroy it a second time.
   I_Localizable* Source_() const;
   I_Localizable* ParentPtr_() const;
-  void MakeOwnCollator_();
+  // An own collator takes what the new parent sets.
+  void FollowNewParent_();
+  // Makes the object's own collator again; answers whether its order changed.
+  bool MakeOwnCollator_();
+  // Whether an object above this one sets the attribute itself.
+  bool get_SetsAttributeAbove_(int32_t attribute) const;
   // The locale and the collation attributes this object owns, as its
   // definition keeps them.
   void WriteCollation_(I_Schema& schema, I_SchemaStorable_Impl& storable) const;
   void ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable);
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
+  // Only the descendants, whose parent's collation changed.
+  void CollationChangedAbove_();
   void StorageEncodingChanged_();
   // Writes the storage encoding of an object already stored into its definition.
   void StoreStorageEncoding_();

@@ -1,10 +1,9 @@
-// String, VarChar and Text fields follow their table's locale unless they
-// have one of their own: a table's collation reaches their values, searches
-// and indexes, a change of it reindexes them, and both survive closing and
-// opening the database again. A "LocaleName" among the creation properties is
-// the field's own. A calculated text field compiles its formula again when
-// its locale changes. The table is not held by its fields, and values that
-// outlive both keep comparing as they did.
+// String, VarChar and Text fields follow their table's locale unless they have one of their own,
+// and the collation attributes the table sets unless they set them: a table's collation reaches
+// their values, searches and indexes, a change of it reindexes them, and both survive closing and
+// opening the database again. A "LocaleName" among the creation properties is the field's own. A
+// calculated text field compiles its formula again when its locale changes. The table is not held
+// by its fields, and values that outlive both keep comparing as they did.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,10 +47,13 @@ struct Kind {
 
 Kind const kKinds[] = {{"String", kTypeString}, {"VarChar", kTypeVarChar}, {"Text", kTypeText}};
 
-// How a table is made case-insensitive.
+// How a table is made case-insensitive. An attribute the table sets reaches
+// a field with a locale of its own too; a keyword of the table's locale does
+// not, since the field's locale is its own.
 struct Insensitive {
   char const* mName;
   void (*mApply)(I_Localizable&);
+  bool mReachesOwnLocale;
 };
 
 Insensitive const kWays[] = {
@@ -59,8 +61,10 @@ Insensitive const kWays[] = {
      [](I_Localizable& locale) {
        locale.put_LocaleName("en_US");
        locale.put_CollationAttribute(kStrength, kSecondary);
-     }},
-    {"ByLocaleName", [](I_Localizable& locale) { locale.put_LocaleName("en_US@colStrength=secondary"); }},
+     },
+     true},
+    {"ByLocaleName", [](I_Localizable& locale) { locale.put_LocaleName("en_US@colStrength=secondary"); },
+     false},
 };
 
 struct Case {
@@ -121,10 +125,10 @@ class TableLocaleTest : public ::testing::TestWithParam<Case> {
   Kind const& K() const { return GetParam().mKind; }
 
   // Two indexed fields: "follows" without a locale of its own, "own" with
-  // the case-sensitive "en_US" given at creation.
+  // the Swedish locale given at creation.
   void AddFields(RealTable& table) {
     table.Add(u"follows", K().mType, kFieldFlagIndexed, PropertiesOf(K()));
-    table.Add(u"own", K().mType, kFieldFlagIndexed, PropertiesOf(K(), "en_US"));
+    table.Add(u"own", K().mType, kFieldFlagIndexed, PropertiesOf(K(), "sv_SE"));
   }
   void AddRecords(RealTable& table) {
     Field_Imp& follows = table.Named(u"follows");
@@ -158,9 +162,11 @@ class TableLocaleTest : public ::testing::TestWithParam<Case> {
     Field_Imp& own = table.Named(u"own");
     EXPECT_FALSE(LocaleOf(follows).get_HasOwnLocale());
     EXPECT_TRUE(LocaleOf(own).get_HasOwnLocale());
-    EXPECT_STREQ(LocaleOf(own).get_LocaleName(), "en_US");
+    EXPECT_STREQ(LocaleOf(own).get_LocaleName(), "sv_SE");
     ExpectCase(follows, insensitive);
-    ExpectCase(own, false);
+    ExpectCase(own, insensitive && GetParam().mWay.mReachesOwnLocale);
+    EXPECT_GT(TextOf(own, u"\u00E4rla")->Compare(*TextOf(own, u"zebra"), NatureCompare), 0)
+        << "in its own locale's order";
   }
 };
 
@@ -254,15 +260,15 @@ TEST_P(FieldLocaleKindTest, AFieldTheTableNoLongerHasHearsNothingOfItsLocale) {
   EXPECT_EQ(LocaleOf(*kept).get_Parent().get(), &LocaleOf(table.table()));
 }
 
-TEST_P(FieldLocaleKindTest, AConvertedFieldFollowsTheTableUnlessGivenALocale) {
+TEST_P(FieldLocaleKindTest, AConvertedFieldFollowsTheTableInWhatItDoesNotSetItself) {
   RealTable table;
   kWays[0].mApply(LocaleOf(table.table()));
   struct Target {
     char const* mName;
     char const* mLocale;
-    bool mInsensitive;
+    bool mSwedish;
   };
-  Target const targets[] = {{"following", nullptr, true}, {"given sv_SE", "sv_SE", false}};
+  Target const targets[] = {{"following", nullptr, false}, {"given sv_SE", "sv_SE", true}};
   for (Target const& target : targets) {
     SCOPED_TRACE(target.mName);
     smart_ptr<Field_Imp> number = table.Add(u"n", kTypeLong);
@@ -275,8 +281,10 @@ TEST_P(FieldLocaleKindTest, AConvertedFieldFollowsTheTableUnlessGivenALocale) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(LocaleOf(*field).get_HasOwnLocale(), target.mLocale != nullptr);
     EXPECT_EQ(LocaleOf(*field).get_Parent().get(), &LocaleOf(table.table()));
-    EXPECT_EQ(TextOf(*field, u"APPLE")->Compare(*TextOf(*field, u"apple"), NatureCompare) == 0,
-              target.mInsensitive);
+    EXPECT_EQ(TextOf(*field, u"APPLE")->Compare(*TextOf(*field, u"apple"), NatureCompare), 0)
+        << "the table's attribute";
+    EXPECT_EQ(TextOf(*field, u"\u00E4rla")->Compare(*TextOf(*field, u"zebra"), NatureCompare) > 0,
+              target.mSwedish);
     table->DropField(converted);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/kernel_environment.h"
@@ -242,6 +243,82 @@ TEST(Localizable, AnEmptyLocaleNameSharesTheParentsLocaleAndKeepsOwnAttributes) 
   EXPECT_STREQ(child->get_LocaleName(), "de_DE");
   EXPECT_EQ(child->get_CollationAttribute(5), 0);
   ASSERT_NE(child->get_Collator(), parent->get_Collator()) << "own attributes keep an own collator";
+}
+
+// Collation attributes by number, and the values the tests give them.
+constexpr int32_t kNumeric = 7;
+constexpr int32_t kStrength = 5;
+constexpr int32_t kSecondary = 1;
+constexpr int32_t kTertiary = 2;
+constexpr int32_t kOn = 17;
+
+int32_t CollatorValue(Object const& object, int32_t attribute) {
+  int32_t status = 0;
+  return object.get_Collator()->get_Attribute(attribute, &status);
+}
+
+TEST(Localizable, AnObjectWithALocaleOfItsOwnTakesTheAttributesSetAboveIt) {
+  smart_ptr<Object> root(new Object());
+  smart_ptr<Object> parent(new Object());
+  smart_ptr<Object> own(new Object());
+  parent->put_Parent(Face(root.get()), true);
+  own->put_Parent(Face(parent.get()), true);
+  own->put_LocaleName("sv_SE");
+  int const heard = own->localeChanges;
+
+  parent->put_CollationAttribute(kStrength, kSecondary);
+  EXPECT_EQ(CollatorValue(*own, kStrength), kSecondary) << "the parent's attribute";
+  EXPECT_EQ(own->get_CollationAttribute(kStrength), kSecondary);
+  EXPECT_FALSE(own->get_HasOwnCollationAttribute(kStrength));
+  root->put_CollationAttribute(kNumeric, kOn);
+  EXPECT_EQ(CollatorValue(*own, kNumeric), kOn) << "an attribute set two levels up";
+  EXPECT_EQ(own->localeChanges, heard + 2) << "each change of its order";
+  EXPECT_STREQ(own->get_LocaleName(), "sv_SE");
+
+  parent->put_LocaleName("de_DE");
+  EXPECT_STREQ(own->get_LocaleName(), "sv_SE") << "a locale of the parent does not reach it";
+  EXPECT_EQ(CollatorValue(*own, kStrength), kSecondary);
+  EXPECT_EQ(own->localeChanges, heard + 2) << "its order did not change";
+
+  parent->UseParentCollationAttribute(kStrength);
+  EXPECT_EQ(CollatorValue(*own, kStrength), kTertiary) << "its locale's value again";
+  own->put_CollationAttribute(kStrength, kTertiary);
+  parent->put_CollationAttribute(kStrength, kSecondary);
+  EXPECT_EQ(CollatorValue(*own, kStrength), kTertiary) << "its own attribute stays";
+}
+
+TEST(Localizable, AKeywordOfAnOwnLocaleStandsUntilAnObjectAboveSetsTheAttribute) {
+  smart_ptr<Object> parent(new Object());
+  smart_ptr<Object> own(new Object());
+  own->put_LocaleName("en_US@colStrength=secondary");
+  own->put_Parent(Face(parent.get()), false);
+  EXPECT_EQ(CollatorValue(*own, kStrength), kSecondary);
+  EXPECT_EQ(own->get_CollationAttribute(kStrength), kSecondary) << "the collator's value, not the parent's";
+  parent->put_CollationAttribute(kStrength, kTertiary);
+  EXPECT_EQ(CollatorValue(*own, kStrength), kTertiary);
+}
+
+TEST(Localizable, AnOwnCollatorTakesWhatItsNewParentSets) {
+  smart_ptr<Object> parent(new Object());
+  parent->put_CollationAttribute(kStrength, kSecondary);
+  struct Row {
+    char const* mName;
+    void (*mSet)(Object&);
+  };
+  Row const rows[] = {
+      {"an own locale", [](Object& object) { object.put_LocaleName("sv_SE"); }},
+      {"an own attribute", [](Object& object) { object.put_CollationAttribute(kNumeric, kOn); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.mName);
+    smart_ptr<Object> child(new Object());
+    row.mSet(*child);
+    ASSERT_EQ(CollatorValue(*child, kStrength), kTertiary);
+    child->put_Parent(Face(parent.get()), false);
+    EXPECT_EQ(CollatorValue(*child, kStrength), kSecondary);
+    child->put_Parent(nullptr, false);
+    EXPECT_EQ(CollatorValue(*child, kStrength), kTertiary) << "without a parent, its own again";
+  }
 }
 
 // A localizable object that keeps its settings in a schema record.
