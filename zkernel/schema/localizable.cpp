@@ -538,11 +538,7 @@ void LocalizableHandle::Detach() {
   // ordered the values so far, inherited and default attributes included.
   if (I_Collator const* collator = owner->get_Collator()) {
     mHadCollator = true;
-    for (int32_t attribute = 0; attribute < kAttributeCount; ++attribute) {
-      int32_t status = 0;
-      int32_t const value = collator->get_Attribute(attribute, &status);
-      mAttributes[size_t(attribute)] = status > 0 ? -1 : value;
-    }
+    mAttributes = ValuesOf(collator);
   }
   smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
   I_Converter* io = owner->get_IOConverter();

@@ -13,6 +13,7 @@
 
 #include "support/real_table.h"
 #include "support/set_members.h"
+#include "support/warnings_collector.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/fields/field_descriptor.h"
@@ -156,6 +157,15 @@ class TableLocaleTest : public ::testing::TestWithParam<Case> {
     }
   }
 
+  // Opening again finds every index ordered as its field's settings order it:
+  // none is rebuilt.
+  static void ReopenAsItWas(RealTable& table) {
+    test::WarningsCollector const collector;
+    table.Reopen();
+    for (std::string const& entry : collector.Entries())
+      EXPECT_EQ(entry.find("Reindex of"), std::string::npos) << entry;
+  }
+
   void Expect(RealTable& table, bool insensitive, char const* stage) {
     SCOPED_TRACE(stage);
     Field_Imp& follows = table.Named(u"follows");
@@ -176,7 +186,7 @@ TEST_P(TableLocaleTest, FieldsWithoutALocaleOfTheirOwnTakeTheTablesCollation) {
   AddFields(table);
   AddRecords(table);
   Expect(table, true, "made");
-  table.Reopen();
+  ReopenAsItWas(table);
   Expect(table, true, "opened again");
 }
 
@@ -187,14 +197,14 @@ TEST_P(TableLocaleTest, ChangingTheTablesCollationReindexesTheFieldsThatFollowIt
   Expect(table, false, "made");
   GetParam().mWay.mApply(LocaleOf(table.table()));
   Expect(table, true, "changed");
-  table.Reopen();
+  ReopenAsItWas(table);
   Expect(table, true, "opened again");
   // And back: the records are found by the case-sensitive order again.
   I_Localizable& locale = LocaleOf(table.table());
   locale.put_LocaleName("en_US");
   locale.put_CollationAttribute(kStrength, kTertiary);
   Expect(table, false, "changed back");
-  table.Reopen();
+  ReopenAsItWas(table);
   Expect(table, false, "changed back, opened again");
 }
 
