@@ -4,6 +4,8 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zkernel/schema/schema_storable.h"
 #include "zshared/foundation/errors/exception.h"
@@ -69,27 +71,29 @@ std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
 }
 
 void Localizable_Imp::LocaleChanged_() {
-  OnLocaleChanged();
-  CollationChangedAbove_();
+  FollowCollation_(true);
 }
 
-void Localizable_Imp::CollationChangedAbove_() {
-  for (I_Localizable* child : mChildren) {
-    auto* imp = dynamic_cast<Localizable_Imp*>(child);
-    if (!imp) continue;
-    if (!imp->mLocale) {
-      // A child with attributes of its own keeps a collator of its own, made
-      // of the locale it follows: it is made again of the new one.
-      if (!imp->mAttributes.empty()) imp->MakeOwnCollator_();
-      imp->LocaleChanged_();
-    } else if (imp->MakeOwnCollator_()) {
-      // A child with a locale of its own hears only of the attributes set
-      // above it, and only when one of them changed its order.
-      imp->LocaleChanged_();
-    } else {
-      imp->CollationChangedAbove_();
+void Localizable_Imp::FollowCollation_(bool moved) {
+  // The children's collators are made again before this object's hook runs,
+  // so that the hook can tell which children hear of the change themselves.
+  std::vector<Localizable_Imp*> children;
+  for (I_Localizable* child : mChildren)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child)) {
+      children.push_back(imp);
+      if (!imp->mLocale) {
+        // A child with attributes of its own keeps a collator of its own, made
+        // of the locale it follows: it is made again of the new one.
+        if (moved && !imp->mAttributes.empty()) imp->MakeOwnCollator_();
+        imp->mOrderMoved = moved;
+      } else {
+        // A child with a locale of its own takes only the attributes set
+        // above it, and hears only when one of them moved its order.
+        imp->mOrderMoved = imp->MakeOwnCollator_();
+      }
     }
-  }
+  if (moved) OnLocaleChanged();
+  for (Localizable_Imp* child : children) child->FollowCollation_(std::exchange(child->mOrderMoved, false));
 }
 
 void Localizable_Imp::StorageEncodingChanged_() {
@@ -127,8 +131,8 @@ void Localizable_Imp::ReleaseOwnedChild(I_Localizable* child) {
   if (imp && imp->mOwnerParent == this) imp->put_OwnerParent(nullptr);
 }
 
-bool Localizable_Imp::get_FollowsLocaleOf(I_Localizable const* parent) const {
-  return parent && !mLocale && ParentPtr_() == parent;
+bool Localizable_Imp::get_HearsOfChangeOf(I_Localizable const* parent) const {
+  return parent && mOrderMoved && ParentPtr_() == parent;
 }
 
 void Localizable_Imp::FollowOwnerOf(Localizable_Imp const& source) {

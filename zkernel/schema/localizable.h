@@ -79,9 +79,9 @@ class Localizable_Imp : public I_Localizable {
   // Lets a child that follows this object as its owner go (a field its table
   // no longer has): it follows the system's settings from then on.
   void ReleaseOwnedChild(I_Localizable* child);
-  // Whether `parent` is this object's parent and its locale changes reach
-  // this object (it has no locale of its own).
-  bool get_FollowsLocaleOf(I_Localizable const* parent) const;
+  // While `parent`'s hook runs for a change of its collation: whether this
+  // object, its child, hears of the change itself afterwards (its order moved).
+  bool get_HearsOfChangeOf(I_Localizable const* parent) const;
 
   bool get_IsLocking() const { return mLocking; }
   bool get_OwnsSettings() const { return mOwnSettings; }
@@ -140,8 +140,9 @@ class Localizable_Imp : public I_Localizable {
   void ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable);
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
-  // Only the descendants, whose parent's collation changed.
-  void CollationChangedAbove_();
+  // After a change of this object's collation or of one above it; `moved`:
+  // whether its own order changed, so that its hook runs.
+  void FollowCollation_(bool moved);
   void StorageEncodingChanged_();
   // Writes the storage encoding of an object already stored into its definition.
   void StoreStorageEncoding_();
@@ -159,6 +160,8 @@ class Localizable_Imp : public I_Localizable {
   bool mStorageEncodingIsOwn = false;
   std::unique_ptr<I_Converter> mIoConverter;
   std::vector<I_Localizable*> mChildren;
+  // Set while a change above it travels down: this object's order moved.
+  bool mOrderMoved = false;
   bool mOwnSettings;
   bool mLocking;
 };

@@ -578,11 +578,11 @@ void Table::OnLocaleChanged() {
   for (smart_ptr<I_Field> const& field : mCalculated) {
     auto* stored = dynamic_cast<Field_Imp*>(field.get());
     if (!stored) continue;
-    // A text field that follows the table's locale hears of the change
-    // itself, and compiles its formula then.
+    // A text field whose order the change moved hears of it itself, and
+    // compiles its formula then.
     auto* text = static_cast<I_Localizable*>(stored->QueryInterface(kIID_Localizable));
     auto* follower = dynamic_cast<Localizable_Imp*>(text);
-    if (open && follower && follower->get_FollowsLocaleOf(this)) continue;
+    if (open && follower && follower->get_HearsOfChangeOf(this)) continue;
     // Values loaded under the old collation are not reused.
     stored->CompileMethodAgain();
   }

@@ -370,15 +370,22 @@ TEST_P(FieldLocaleKindTest, ACalculatedFieldCompilesItsFormulaAgainWhenItsLocale
          CountingParser::parses = 0;
          owner.put_LocaleName("fr_FR");
        }},
+      {"the table's attribute, over the field's own locale",
+       [](I_Localizable& field, I_Localizable& owner) {
+         field.put_LocaleName("sv_SE");
+         CountingParser::parses = 0;
+         owner.put_CollationAttribute(kStrength, kSecondary);
+       }},
   };
   for (Change const& change : changes) {
     SCOPED_TRACE(change.mName);
-    I_ENode const* before = method.get_Expression();
+    // Held, so that a new tree cannot take the old one's address.
+    smart_ptr<I_ENode> const before(method.get_Expression());
     CountingParser::parses = 0;
     change.mApply(LocaleOf(*calculated), LocaleOf(table.table()));
     EXPECT_EQ(CountingParser::parses, 1) << "compiled once";
     EXPECT_NE(method.get_Expression(), nullptr);
-    EXPECT_NE(method.get_Expression(), before) << "a new tree";
+    EXPECT_NE(method.get_Expression(), before.get()) << "a new tree";
     table.Load(1);
     EXPECT_EQ(std::string(calculated->get_Value()->get_String(-1).getBufferUtf8()), "Apple");
   }

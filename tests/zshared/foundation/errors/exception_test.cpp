@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -47,11 +48,14 @@ class FakeConnection final : public UnknownImpl<I_Connection> {
 };
 
 // Installs a formatter that records its arguments, and removes it afterwards.
+// Errors may be formatted on several threads at once: recording is locked.
 class WithFormatter : public ::testing::Test {
  protected:
+  static inline std::mutex sLock;
   static inline uint32_t sCode = 0;
   static inline std::vector<std::u16string> sParams;
   static String Format(uint32_t code, char16_t const* const params[4]) {
+    std::lock_guard<std::mutex> const guard(sLock);
     sCode = code;
     sParams.assign(params, params + 4);
     return String(u"formatted");
