@@ -68,6 +68,13 @@ void FieldLocalizable::ReadCreationLocale(I_PropertyContainer const* properties)
   mReadingCreationLocale = was;
 }
 
+void FieldLocalizable::CopyLocaleOf(FieldLocalizable const& source) {
+  CopyCollationFrom(source);
+  // The base's setter: a field's own one rewrites its records.
+  if (source.get_HasOwnStorageConverter())
+    Localizable_Imp::put_StorageEncoding(source.get_StorageEncoding().getBufferA());
+}
+
 int32_t FldString_Imp::StringIndexKind(bool forceNotUnique) const {
   const bool unique = !forceNotUnique && get_TextField().HasFlags(kFieldFlagUnique);
   if (get_TextField().HasFlags(kFieldFlagIndexHashed))

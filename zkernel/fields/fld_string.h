@@ -68,6 +68,9 @@ class FieldLocalizable : public Localizable_Imp {
   // new order, so the change asks for no reindex.
   void ReadCreationLocale(I_PropertyContainer const* properties);
   bool get_IsReadingCreationLocale() const { return mReadingCreationLocale; }
+  // A copy's values compare as the source's do, and it reads the records in
+  // the source's storage encoding.
+  void CopyLocaleOf(FieldLocalizable const& source);
 
  private:
   smart_ptr<LocalizableHandle> mValueLocale;

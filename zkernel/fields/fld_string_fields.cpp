@@ -77,12 +77,7 @@ void ZString::AttachToTable(I_Unknown* table) {
 void ZString::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
   auto* other = dynamic_cast<ZString*>(source);
-  if (other) {
-    // The copy's values compare as the source's do.
-    CopyCollationFrom(*other);
-    if (other->get_HasOwnStorageConverter())
-      FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
-  }
+  if (other) CopyLocaleOf(*other);
   FldStringField::InitCloned(source, table);
   if (other) FollowOwnerOf(*other);
   mMaxLength = get_MaxLength();

@@ -98,11 +98,7 @@ void TextBlobField::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
 void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
   auto* other = dynamic_cast<TextBlobField*>(source);
-  if (other) {
-    CopyCollationFrom(*other);
-    if (other->get_HasOwnStorageConverter())
-      FieldLocalizable::put_StorageEncoding(other->get_StorageEncoding().getBufferA());
-  }
+  if (other) CopyLocaleOf(*other);
   ZBlob::InitCloned(source, table);
   if (other) FollowOwnerOf(*other);
   mText = MakeTextValue();

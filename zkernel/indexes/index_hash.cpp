@@ -156,12 +156,9 @@ uint32_t Index_Hash::HashInCollation(I_Value const& value) const {
 uint64_t Index_Hash::get_ExpectedKeyRules() const {
   std::optional<KeyCollation> const collation = KeyCollation::Of(mFieldValue.get());
   if (!collation) return 0;
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (uint8_t const byte : collation->RuleBytes()) {
-    hash ^= byte;
-    hash *= 0x100000001b3ull;
-  }
-  return hash == 0 ? 1 : hash;
+  KeyRulesHash hash;
+  hash.Take(collation->RuleBytes());
+  return hash.get_Rules();
 }
 
 bool Index_Hash::Confirms(uint32_t recID, I_Value const& value) {

@@ -189,27 +189,20 @@ uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
   bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
   std::optional<KeyCollation> const collation = KeyCollation::Of(get_Value());
   if (!wordRules && !fieldKeys && !collation) return 0;
-  uint64_t hash = 0xcbf29ce484222325ull;
-  auto const take = [&hash](uint32_t number, int bytes) {
-    for (int n = 0; n < bytes; ++n) {
-      hash ^= (number >> (8 * n)) & 0xFFu;
-      hash *= 0x100000001b3ull;
-    }
-  };
+  KeyRulesHash hash;
   if (wordRules) {
-    take(length, 4);
+    hash.Take(length, 4);
     for (std::u16string const& word : mSplitter->get_IgnoreWords()) {
-      for (char16_t const unit : word) take(unit, 2);
-      take(0xFFFFu, 2);
+      for (char16_t const unit : word) hash.Take(unit, 2);
+      hash.Take(0xFFFFu, 2);
     }
   }
   if (fieldKeys) {
-    take(0xFFFEu, 2);
-    for (char16_t const unit : mFieldEncoding) take(unit, 2);
+    hash.Take(0xFFFEu, 2);
+    for (char16_t const unit : mFieldEncoding) hash.Take(unit, 2);
   }
-  if (collation)
-    for (uint8_t const byte : collation->RuleBytes()) take(byte, 1);
-  return hash == 0 ? 1 : hash;
+  if (collation) hash.Take(collation->RuleBytes());
+  return hash.get_Rules();
 }
 
 smart_ptr<Index_Page_imp> Index_String::MakeIndexPage() {

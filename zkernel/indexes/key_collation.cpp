@@ -12,12 +12,7 @@ namespace tqr {
 KeyCollation::KeyCollation(I_Localizable const& locale) {
   char const* name = locale.get_LocaleName();
   mName = name ? name : "";
-  I_Collator const* collator = locale.get_Collator();
-  for (int32_t attribute = 0; attribute < kAttributes; ++attribute) {
-    int32_t status = 0;
-    int32_t const value = collator ? collator->get_Attribute(attribute, &status) : -1;
-    mAttributes[size_t(attribute)] = status > 0 ? -1 : value;
-  }
+  mAttributes = AttributesOf(locale.get_Collator());
 }
 
 std::optional<KeyCollation> KeyCollation::Of(I_Value const* keyValue) {

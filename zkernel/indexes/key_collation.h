@@ -12,19 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "zshared/foundation/encoding/locale.h"
+
 namespace tqr {
 
-class I_Collator;
 class I_Localizable;
 class I_Value;
 
 struct KeyCollation {
-  static constexpr int32_t kAttributes = 8;
-
   // The locale's name and its collator's attributes 0 to 7 (-1 for one the
   // collator cannot tell, every one -1 without a collator).
   std::string mName;
-  std::array<int32_t, kAttributes> mAttributes{};
+  CollationAttributes mAttributes{};
 
   explicit KeyCollation(I_Localizable const& locale);
   bool operator==(KeyCollation const& other) const = default;
@@ -34,6 +33,26 @@ struct KeyCollation {
   // What the key rules hash of it (index_string.h): a u16 0xFFFD, the name's
   // 8-bit characters and a zero byte, the attributes as little-endian i32.
   std::vector<uint8_t> RuleBytes() const;
+};
+
+// The key rules of an index header (index_string.h): the 64-bit FNV-1a hash
+// of what made its keys, numbers taken as their little-endian bytes; a hash
+// of 0 is written as 1.
+class KeyRulesHash {
+ public:
+  void Take(uint32_t number, int bytes) {
+    for (int n = 0; n < bytes; ++n) {
+      mHash ^= (number >> (8 * n)) & 0xFFu;
+      mHash *= 0x100000001b3ull;
+    }
+  }
+  void Take(std::vector<uint8_t> const& bytes) {
+    for (uint8_t const byte : bytes) Take(byte, 1);
+  }
+  uint64_t get_Rules() const { return mHash == 0 ? 1 : mHash; }
+
+ private:
+  uint64_t mHash = 0xcbf29ce484222325ull;
 };
 
 // The collator's sort key of a text: texts the collator finds equal have

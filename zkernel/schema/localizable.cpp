@@ -16,7 +16,7 @@
 namespace tqr {
 namespace {
 
-constexpr std::array<char const*, 8> kAttributeProperties = {
+constexpr std::array<char const*, kCollationAttributeCount> kAttributeProperties = {
     "FRENCH_COLLATION",   "ALTERNATE_HANDLING", "CASE_FIRST", "CASE_LEVEL",
     "NORMALIZATION_MODE", "STRENGTH",           "HIRAGANA",   "NUMERIC_COLLATION"};
 
@@ -230,23 +230,6 @@ void Localizable_Imp::put_LocaleName(char const* name) {
   }
 }
 
-namespace {
-
-using AttributeValues = std::array<int32_t, kAttributeProperties.size()>;
-
-// -1 for an attribute the collator does not answer, and for every attribute without a collator.
-AttributeValues ValuesOf(I_Collator const* collator) {
-  AttributeValues values;
-  for (int32_t attribute = 0; attribute < int32_t(values.size()); ++attribute) {
-    int32_t status = 0;
-    int32_t const value = collator ? collator->get_Attribute(attribute, &status) : -1;
-    values[size_t(attribute)] = status > 0 ? -1 : value;
-  }
-  return values;
-}
-
-}  // namespace
-
 bool Localizable_Imp::get_SetsAttributeAbove_(int32_t attribute) const {
   for (auto const* above = dynamic_cast<Localizable_Imp const*>(ParentPtr_()); above;
        above = dynamic_cast<Localizable_Imp const*>(above->ParentPtr_()))
@@ -255,10 +238,10 @@ bool Localizable_Imp::get_SetsAttributeAbove_(int32_t attribute) const {
 }
 
 bool Localizable_Imp::MakeOwnCollator_() {
-  AttributeValues const before = ValuesOf(mCollator.get());
+  CollationAttributes const before = AttributesOf(mCollator.get());
   I_Locale* locale = get_Locale();
   mCollator.reset(locale ? locale->CreateCollator() : nullptr);
-  if (!mCollator) return before != ValuesOf(nullptr);
+  if (!mCollator) return before != AttributesOf(nullptr);
   // Following the parent's locale, it follows the parent's collation in what
   // it does not set itself. With a locale of its own it takes only what an
   // object above it sets: the rest is its locale's, keywords of its name
@@ -277,7 +260,7 @@ bool Localizable_Imp::MakeOwnCollator_() {
     int32_t status = 0;
     mCollator->put_Attribute(attribute, value, &status);
   }
-  return before != ValuesOf(mCollator.get());
+  return before != AttributesOf(mCollator.get());
 }
 
 int32_t Localizable_Imp::get_CollationAttribute(int32_t attribute) const {
@@ -542,7 +525,7 @@ void LocalizableHandle::Detach() {
   // ordered the values so far, inherited and default attributes included.
   if (I_Collator const* collator = owner->get_Collator()) {
     mHadCollator = true;
-    mAttributes = ValuesOf(collator);
+    mAttributes = AttributesOf(collator);
   }
   smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
   I_Converter* io = owner->get_IOConverter();
@@ -557,7 +540,7 @@ void LocalizableHandle::MakeDetached_() const {
   mLocale.reset(CreateLocale(mLocaleName.c_str()));
   if (mLocale && mHadCollator) {
     mCollator.reset(mLocale->CreateCollator());
-    for (int32_t attribute = 0; mCollator && attribute < kAttributeCount; ++attribute) {
+    for (int32_t attribute = 0; mCollator && attribute < kCollationAttributeCount; ++attribute) {
       int32_t const wanted = mAttributes[size_t(attribute)];
       int32_t status = 0;
       if (wanted >= 0 && mCollator->get_Attribute(attribute, &status) != wanted)
@@ -590,7 +573,9 @@ void LocalizableHandle::put_LocaleName(char const* name) {
 
 int32_t LocalizableHandle::get_CollationAttribute(int32_t attribute) const {
   if (mOwner) return mOwner->get_CollationAttribute(attribute);
-  return mHadCollator && attribute >= 0 && attribute < kAttributeCount ? mAttributes[size_t(attribute)] : -1;
+  return mHadCollator && attribute >= 0 && attribute < kCollationAttributeCount
+             ? mAttributes[size_t(attribute)]
+             : -1;
 }
 
 void LocalizableHandle::put_CollationAttribute(int32_t attribute, int32_t value) {

@@ -218,15 +218,13 @@ class LocalizableHandle final : public UnknownImpl<I_Localizable> {
   void RemoveChild(I_Localizable* child) override;
 
  private:
-  static constexpr int32_t kAttributeCount = 8;
-
   // The detached state's locale, collator and IO converter, made on first use.
   void MakeDetached_() const;
 
   I_Localizable* mOwner;
   // What the owner answered last, kept by Detach.
   std::string mLocaleName;
-  std::array<int32_t, kAttributeCount> mAttributes{};
+  CollationAttributes mAttributes{};
   bool mHadCollator = false;
   String mIOEncoding;
   mutable std::mutex mMakeLock;

@@ -268,15 +268,26 @@ TEST(FieldSearchCalculatedTest, NullsOfAnIndexedCalculatedFieldKeepToTheSelectio
   EXPECT_EQ(Members(field->FindValue(*Long(30), nullptr, 0)), (Ids{3}));
 }
 
+// A table without a database whose field indexes are paged files.
+smart_ptr<Table> PagedTable() {
+  smart_ptr<Table> table(new Table(nullptr, String(u"t"), 5, kTableStorage_Separate));
+  table->get_TableStorage()->Create();
+  return table;
+}
+
+// The indexed, nullable Long field "k".
+smart_ptr<I_Field> AddKeyField(Table& table, bool unique) {
+  uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
+  return table.CreateField(String(u"k"), kTypeLong, flags, nullptr);
+}
+
 // A single record by value through the table's own paged indexes: the
 // lowest record holding the key, whatever order the keys came in.
 TEST(FieldSingleValuePagedTest, TheLowestRecordOfTheKeyOrZero) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "not unique");
-    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 5, kTableStorage_Separate));
-    table->get_TableStorage()->Create();
-    uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
-    smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, flags, nullptr);
+    smart_ptr<Table> table = PagedTable();
+    smart_ptr<I_Field> field = AddKeyField(*table, unique);
     // Records 1..4 hold 8, 7 (7 only when not unique), 6, NULL.
     for (std::optional<int32_t> v : {std::optional<int32_t>(8), std::optional<int32_t>(unique ? 1 : 7),
                                      std::optional<int32_t>(6), std::optional<int32_t>()}) {
@@ -308,10 +319,8 @@ TEST(FieldSingleValuePagedTest, TheLowestRecordOfTheKeyOrZero) {
 TEST(FieldValueAsArraySetPagedTest, TheLowestRecordsOfTheKeyUpToTheCount) {
   for (bool unique : {false, true}) {
     SCOPED_TRACE(unique ? "unique" : "not unique");
-    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 5, kTableStorage_Separate));
-    table->get_TableStorage()->Create();
-    uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
-    smart_ptr<I_Field> field = table->CreateField(String(u"k"), kTypeLong, flags, nullptr);
+    smart_ptr<Table> table = PagedTable();
+    smart_ptr<I_Field> field = AddKeyField(*table, unique);
     // Records 1..60: the key n % 3, every seventh NULL; when unique, the key
     // n and record 7 NULL.
     for (int32_t n = 1; n <= 60; ++n) {

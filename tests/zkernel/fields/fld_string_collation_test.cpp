@@ -15,6 +15,7 @@
 
 #include "support/real_table.h"
 #include "support/set_members.h"
+#include "text_field_locales.h"
 #include "zkernel/columns/i_fld_storage.h"
 #include "zkernel/indexes/index_iterator.h"
 #include "zkernel/indexes/index_string.h"
@@ -29,13 +30,14 @@
 namespace tqr {
 namespace {
 
+using test::kSecondary;
+using test::kStrength;
+using test::LocaleOf;
 using test::Members;
 using test::RealTable;
+using test::TextOf;
 using Ids = std::vector<uint32_t>;
-
-// The collator's strength attribute and its secondary level: case is ignored.
-constexpr int32_t kStrength = 5;
-constexpr int32_t kSecondary = 1;
+using Kind = test::TextKind;
 
 struct Locale {
   char const* mName;
@@ -56,13 +58,6 @@ Locale const kLocales[] = {
     {"Swedish", "sv_SE", false, {{2, 0}, {1, 1}, {3, 2}, {4, 3}}, {}, {3, 4}},
 };
 
-struct Kind {
-  char const* mName;
-  uint32_t mType;
-};
-
-Kind const kKinds[] = {{"String", kTypeString}, {"VarChar", kTypeVarChar}, {"Text", kTypeText}};
-
 // How the field finds its records: by reading them, by its index, by its
 // hash index (not for Text, which never hashes).
 enum class Search { kScanned, kIndexed, kHashed };
@@ -81,13 +76,9 @@ void PrintTo(Case const& row, std::ostream* out) {
   *out << row.mKind.mName << row.mLocale.mName << SearchName(row.mSearch);
 }
 
-void PrintTo(Kind const& kind, std::ostream* out) {
-  *out << kind.mName;
-}
-
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (Kind const& kind : kKinds)
+  for (Kind const& kind : test::kTextKinds)
     for (Locale const& locale : kLocales)
       for (Search const search : {Search::kScanned, Search::kIndexed, Search::kHashed})
         if (search != Search::kHashed || kind.mType != kTypeText) cases.push_back({kind, locale, search});
@@ -100,21 +91,9 @@ std::string CaseName(::testing::TestParamInfo<Case> const& info) {
 
 char16_t const* const kTexts[] = {u"Apple", u"apple", u"zebra", u"\u00E4rla"};
 
-I_Localizable& LocaleOf(Field_Imp& field) {
-  auto* locale = static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
-  if (!locale) throw std::logic_error("a text field without a locale face");
-  return *locale;
-}
-
 void SetCollation(Field_Imp& field, Locale const& locale) {
   LocaleOf(field).put_LocaleName(locale.mLocale);
   if (locale.mCaseInsensitive) LocaleOf(field).put_CollationAttribute(kStrength, kSecondary);
-}
-
-smart_ptr<I_Value> TextOf(Field_Imp& field, char16_t const* text) {
-  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
-  value->put_String(String(text));
-  return value;
 }
 
 Index_String* IndexOf(Field_Imp& field) {
@@ -269,11 +248,8 @@ TEST_P(OlderIndexFileTest, AnIndexOrderedByTheSystemsCollationIsRebuiltWhenItOpe
   EXPECT_EQ(Members(again.FindValue(*TextOf(again, u"APPLE"), nullptr, 0)), (Ids{1, 2}));
 }
 
-std::string KindName(::testing::TestParamInfo<Kind> const& info) {
-  return info.param.mName;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, OlderIndexFileTest, ::testing::ValuesIn(kKinds), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, OlderIndexFileTest, ::testing::ValuesIn(test::kTextKinds),
+                         test::TextKindName);
 
 }  // namespace
 }  // namespace tqr

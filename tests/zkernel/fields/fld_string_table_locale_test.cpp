@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/formula_hooks.h"
 #include "support/real_table.h"
 #include "support/set_members.h"
 #include "support/warnings_collector.h"
+#include "text_field_locales.h"
 #include "zkernel/columns/i_fld_storage.h"
-#include "zkernel/expressions/environment/compile_table_expression.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
 #include "zkernel/expressions/methods/method_sql.h"
 #include "zkernel/factories/field_factory.h"
-#include "zkernel/fields/table_expression.h"
 #include "zkernel/indexes/index_string.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -31,22 +30,16 @@
 namespace tqr {
 namespace {
 
+using test::CountingParser;
+using test::kSecondary;
+using test::kStrength;
+using test::kTertiary;
+using test::LocaleOf;
 using test::Members;
 using test::RealTable;
+using test::TextOf;
 using Ids = std::vector<uint32_t>;
-
-// The collator's strength attribute: at the secondary level case is ignored,
-// at the tertiary (the default) it counts.
-constexpr int32_t kStrength = 5;
-constexpr int32_t kSecondary = 1;
-constexpr int32_t kTertiary = 2;
-
-struct Kind {
-  char const* mName;
-  uint32_t mType;
-};
-
-Kind const kKinds[] = {{"String", kTypeString}, {"VarChar", kTypeVarChar}, {"Text", kTypeText}};
+using Kind = test::TextKind;
 
 // How a table is made case-insensitive. An attribute the table sets reaches
 // a field with a locale of its own too; a keyword of the table's locale does
@@ -79,19 +72,13 @@ void PrintTo(Case const& row, std::ostream* out) {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (Kind const& kind : kKinds)
+  for (Kind const& kind : test::kTextKinds)
     for (Insensitive const& way : kWays) cases.push_back({kind, way});
   return cases;
 }
 
 std::string CaseName(::testing::TestParamInfo<Case> const& info) {
   return std::string(info.param.mKind.mName) + info.param.mWay.mName;
-}
-
-I_Localizable& LocaleOf(Field_Imp& field) {
-  auto* locale = static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
-  if (!locale) throw std::logic_error("a text field without a locale face");
-  return *locale;
 }
 
 I_Localizable& LocaleOf(Table& table) {
@@ -105,12 +92,6 @@ smart_ptr<I_PropertyContainer> PropertiesOf(Kind const& kind, char const* locale
   if (locale)
     properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"LocaleName"), String(locale))));
   return properties;
-}
-
-smart_ptr<I_Value> TextOf(Field_Imp& field, char16_t const* text) {
-  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
-  value->put_String(String(text));
-  return value;
 }
 
 char16_t const* const kTexts[] = {u"Apple", u"apple", u"zebra"};
@@ -314,38 +295,11 @@ TEST_P(FieldLocaleKindTest, ACopyForAJoinFollowsItsSourcesTableNotTheJoin) {
       << "the source's table's change reaches the copy";
 }
 
-std::string KindName(::testing::TestParamInfo<Kind> const& info) {
-  return info.param.mName;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, FieldLocaleKindTest, ::testing::ValuesIn(kKinds), KindName);
-
-// A formula text is one column name; every parse is counted.
-struct CountingParser {
-  static inline int parses = 0;
-  static smart_ptr<I_ENode> Parse(I_Database*, String const& text) {
-    ++parses;
-    return smart_ptr<I_ENode>(new ENode_Field_Desc(text));
-  }
-};
-
-// Puts the hooks back as they were, also when a test stops early.
-struct HooksRestorer {
-  ExpressionTextParser parser = SetExpressionTextParser(nullptr);
-  FieldMethodFactory factory = SetFieldMethodFactory(nullptr);
-  HooksRestorer() = default;
-  HooksRestorer(HooksRestorer const&) = delete;
-  HooksRestorer& operator=(HooksRestorer const&) = delete;
-  ~HooksRestorer() {
-    SetExpressionTextParser(parser);
-    SetFieldMethodFactory(factory);
-  }
-};
+INSTANTIATE_TEST_SUITE_P(Kinds, FieldLocaleKindTest, ::testing::ValuesIn(test::kTextKinds),
+                         test::TextKindName);
 
 TEST_P(FieldLocaleKindTest, ACalculatedFieldCompilesItsFormulaAgainWhenItsLocaleChanges) {
-  HooksRestorer const restorer;
-  SetExpressionTextParser(&CountingParser::Parse);
-  SetFieldMethodFactory(&MakeSqlMethod);
+  test::FormulaHooks const hooks(&CountingParser::Parse, &MakeSqlMethod);
   RealTable table(RealTable::kOnDisk);
   smart_ptr<Field_Imp> source = table.Add(u"s", GetParam().mType, 0, PropertiesOf(GetParam()));
   smart_ptr<I_PropertyContainer> formula = PropertiesOf(GetParam());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/formula_hooks.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/database/database.h"
@@ -26,24 +27,6 @@
 
 namespace tqr {
 namespace {
-
-// A formula text is one column name.
-smart_ptr<I_ENode> ParseColumnName(I_Database*, String const& text) {
-  return smart_ptr<I_ENode>(new ENode_Field_Desc(text));
-}
-
-// Puts the hooks back as they were, also when a test stops early.
-struct HooksRestorer {
-  ExpressionTextParser parser = SetExpressionTextParser(&ParseColumnName);
-  FieldMethodFactory factory = SetFieldMethodFactory(&MakeSqlMethod);
-  HooksRestorer() = default;
-  HooksRestorer(HooksRestorer const&) = delete;
-  HooksRestorer& operator=(HooksRestorer const&) = delete;
-  ~HooksRestorer() {
-    SetExpressionTextParser(parser);
-    SetFieldMethodFactory(factory);
-  }
-};
 
 // Every case in the machine's byte order and in the other one: a table "t"
 // with a Long "n" holding 4 and a calculated "copy" whose formula is "n".
@@ -86,7 +69,7 @@ class TableFieldConversion : public ::testing::TestWithParam<bool> {
     return values;
   }
 
-  HooksRestorer mRestorer;
+  test::FormulaHooks mHooks{&test::ParseColumnName, &MakeSqlMethod};
   test::TempFolder mFolder;
   smart_ptr<Database> mDatabase;
   Table* mTable = nullptr;
@@ -113,7 +96,7 @@ TEST_P(TableFieldConversion, AFormulaThatCannotCompileAgainLetsGoOfTheReplacedFi
   ASSERT_TRUE(converted);
   EXPECT_EQ(Formula().get_Expression(), nullptr);
   EXPECT_EQ(Copies(), std::vector<int32_t>{-1}) << "NULL until the text compiles";
-  SetExpressionTextParser(&ParseColumnName);
+  SetExpressionTextParser(&test::ParseColumnName);
   EXPECT_EQ(Copies(), std::vector<int32_t>{4}) << "compiled on its next use";
 }
 

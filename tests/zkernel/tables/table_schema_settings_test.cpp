@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/formula_hooks.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
@@ -297,16 +298,11 @@ struct Notices {
 // Puts the hooks back as they were, also when a test stops early.
 struct HooksRestorer {
   SchemaChangeListener listener = SetSchemaChangeListener(nullptr);
-  ExpressionTextParser parser = SetExpressionTextParser(nullptr);
-  FieldMethodFactory factory = SetFieldMethodFactory(nullptr);
+  test::FormulaHooks formulas;
   HooksRestorer() = default;
   HooksRestorer(HooksRestorer const&) = delete;
   HooksRestorer& operator=(HooksRestorer const&) = delete;
-  ~HooksRestorer() {
-    SetSchemaChangeListener(listener);
-    SetExpressionTextParser(parser);
-    SetFieldMethodFactory(factory);
-  }
+  ~HooksRestorer() { SetSchemaChangeListener(listener); }
 };
 
 TEST_P(TableSchemaSettings, SchemaChangesReachTheInstalledListener) {
@@ -325,18 +321,9 @@ TEST_P(TableSchemaSettings, SchemaChangesReachTheInstalledListener) {
   EXPECT_EQ(Notices::count, seen) << "no listener, no call";
 }
 
-// A formula text is one column name; every parse is counted.
-struct CountingParser {
-  static inline int parses = 0;
-  static smart_ptr<I_ENode> Parse(I_Database*, String const& text) {
-    ++parses;
-    return smart_ptr<I_ENode>(new ENode_Field_Desc(text));
-  }
-};
-
 TEST_P(TableSchemaSettings, CalculatedFieldsCompileAgainOnALocaleChange) {
   HooksRestorer const restorer;
-  SetExpressionTextParser(&CountingParser::Parse);
+  SetExpressionTextParser(&test::CountingParser::Parse);
   SetFieldMethodFactory(&MakeSqlMethod);
   Create();
   smart_ptr<I_Table> table = NewTable(u"t");
@@ -358,12 +345,13 @@ TEST_P(TableSchemaSettings, CalculatedFieldsCompileAgainOnALocaleChange) {
   };
   for (Case const& change : cases) {
     SCOPED_TRACE(change.change);
-    I_ENode const* before = method.get_Expression();
-    int const parses = CountingParser::parses;
+    // Held, so that a new tree cannot take the old one's address.
+    smart_ptr<I_ENode> const before(method.get_Expression());
+    int const parses = test::CountingParser::parses;
     change.apply(Locale());
-    EXPECT_EQ(CountingParser::parses, parses + 1);
+    EXPECT_EQ(test::CountingParser::parses, parses + 1);
     EXPECT_NE(method.get_Expression(), nullptr);
-    EXPECT_NE(method.get_Expression(), before) << "a new tree";
+    EXPECT_NE(method.get_Expression(), before.get()) << "a new tree";
     EXPECT_EQ(Longs(table, 2), std::vector<int32_t>{4});
   }
   // Without the SQL layer the text cannot compile again: the tree stays.

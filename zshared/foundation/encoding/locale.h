@@ -2,6 +2,7 @@
 // mapping, collator creation), collators and word-break iterators.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -51,6 +52,21 @@ class I_Collator {
   I_Collator(I_Collator const&) {}
   I_Collator& operator=(I_Collator const&) { return *this; }
 };
+
+// The values of a collator's attributes 0 to 7: -1 for one it cannot tell,
+// and every one -1 without a collator.
+inline constexpr int32_t kCollationAttributeCount = 8;
+using CollationAttributes = std::array<int32_t, kCollationAttributeCount>;
+
+inline CollationAttributes AttributesOf(I_Collator const* collator) {
+  CollationAttributes values;
+  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute) {
+    int32_t status = 0;
+    int32_t const value = collator ? collator->get_Attribute(attribute, &status) : -1;
+    values[size_t(attribute)] = status > 0 ? -1 : value;
+  }
+  return values;
+}
 
 // Word boundaries of a text in a localizable's locale.
 class I_BreakIterator : public I_Unknown {

@@ -8,6 +8,7 @@
 
 #include "field_tables.h"
 #include "support/error_of.h"
+#include "support/formula_hooks.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
 #include "zkernel/expressions/fields/field_descriptor.h"
 #include "zkernel/expressions/methods/method_sql.h"
@@ -18,27 +19,6 @@ namespace tqr {
 namespace {
 
 using test::ErrorOf;
-
-// A formula text is one column name.
-smart_ptr<I_ENode> ParseColumnName(I_Database*, String const& text) {
-  return smart_ptr<I_ENode>(new ENode_Field_Desc(text));
-}
-
-class FormulaScope {
- public:
-  FormulaScope()
-      : mParser(SetExpressionTextParser(&ParseColumnName)), mFactory(SetFieldMethodFactory(&MakeSqlMethod)) {}
-  ~FormulaScope() {
-    SetExpressionTextParser(mParser);
-    SetFieldMethodFactory(mFactory);
-  }
-  FormulaScope(FormulaScope const&) = delete;
-  FormulaScope& operator=(FormulaScope const&) = delete;
-
- private:
-  ExpressionTextParser mParser;
-  FieldMethodFactory mFactory;
-};
 
 class FieldFormulas : public test::FieldTablesTest {
  protected:
@@ -53,7 +33,7 @@ class FieldFormulas : public test::FieldTablesTest {
     return value->get_IsNull() ? -1 : value->get_Long();
   }
 
-  FormulaScope mFormulas;
+  test::FormulaHooks mFormulas{&test::ParseColumnName, &MakeSqlMethod};
 };
 
 TEST_F(FieldFormulas, AFormulaReadsTheNamedFieldOfEachRecord) {

@@ -13,6 +13,7 @@
 
 #include "../fields/field_tables.h"
 #include "support/error_of.h"
+#include "support/formula_hooks.h"
 #include "support/linked_tables.h"
 #include "zkernel/database/i_database_ex.h"
 #include "zkernel/expressions/environment/compile_table_expression.h"
@@ -422,8 +423,7 @@ smart_ptr<I_ENode> ParsePath(I_Database*, String const& text) {
 }
 
 TEST_F(PointedFields, AFormulaOverAPathReadsTheLinkedValueAndARingIsRefused) {
-  ExpressionTextParser const parser = SetExpressionTextParser(&ParsePath);
-  FieldMethodFactory const factory = SetFieldMethodFactory(&MakeSqlMethod);
+  test::FormulaHooks const hooks(&ParsePath, &MakeSqlMethod);
   smart_ptr<I_PropertyContainer> formula(new PropertyContainer());
   formula->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"pid->name")));
   I_FieldEx* parentName = AddField(*children, u"parentName", kTypeText, formula);
@@ -457,30 +457,11 @@ TEST_F(PointedFields, AFormulaOverAPathReadsTheLinkedValueAndARingIsRefused) {
     smart_ptr<I_Value> number = loop->get_Value()->Clone(false);
     readLoop = ErrorOf([&] { loop->ReadValueInto(1, *number); });
   }
-  SetExpressionTextParser(parser);
-  SetFieldMethodFactory(factory);
   EXPECT_EQ(readName, 0u);
   EXPECT_EQ(Utf8(text->get_String(-1)), "cy") << "child 5's parent's name";
   EXPECT_TRUE(closed == ERR_METHOD_BAD_EXPRESSION || readLoop == ERR_METHOD_BAD_EXPRESSION)
       << "closing the ring: " << closed << ", reading it: " << readLoop;
 }
-
-// Formulas of this test compile from paths; the former makers come back however the test ends.
-class StPathFormulas {
- public:
-  StPathFormulas()
-      : mParser(SetExpressionTextParser(&ParsePath)), mFactory(SetFieldMethodFactory(&MakeSqlMethod)) {}
-  ~StPathFormulas() {
-    SetExpressionTextParser(mParser);
-    SetFieldMethodFactory(mFactory);
-  }
-  StPathFormulas(StPathFormulas const&) = delete;
-  StPathFormulas& operator=(StPathFormulas const&) = delete;
-
- private:
-  ExpressionTextParser mParser;
-  FieldMethodFactory mFactory;
-};
 
 // Tables 0..n-1, each with one record whose pointer "next" leads to the
 // record of the next table (the last to the first), a number n = 10 * (i + 1)
@@ -489,7 +470,7 @@ class StPathFormulas {
 // refused formula stays what it was. Through a formula w, v reads w and w
 // reads the next table's v.
 TEST_F(PointedFields, ARingOfFormulasThroughPathsIsRefusedWhenItIsSet) {
-  StPathFormulas formulas;
+  test::FormulaHooks formulas{&ParsePath, &MakeSqlMethod};
   struct Case {
     char const* name;
     size_t tables;
