@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/files/logical_file.h"
-#include "zkernel/indexes/i_index.h"
-#include "zkernel/indexes/index_kinds.h"
+#include "zkernel/access/indexes/i_index.h"
+#include "zkernel/access/indexes/index_kinds.h"
+#include "zkernel/storage/files/logical_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"

@@ -3,7 +3,7 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/RecognitionException.hpp>
 
-#include "zkernel/sql/diagnostics/parser_error_report.h"
+#include "zkernel/sql/parser/parser_error_report.h"
 #include "zkernel/sql/parser/sql_redaction.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zshared/foundation/errors/sql_exception.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "zkernel/expressions/builders/expression_builders.h"
-#include "zkernel/expressions/environment/name_lists.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
-#include "zkernel/expressions/i_enode.h"
-#include "zkernel/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/strings/string.h"

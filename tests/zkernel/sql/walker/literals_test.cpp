@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "walker_fixture.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_datetime.h"
-#include "zkernel/expressions/constants/enode_number.h"
-#include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
