@@ -7,6 +7,7 @@
 #include "zkernel/base/context/notification_center.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/schema_notices.h"
+#include "zkernel/catalog/database/schema_object_storages.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/catalog/tables/record.h"
 #include "zkernel/catalog/tables/table_schema.h"
@@ -128,6 +129,14 @@ Cache* Database_imp::get_StorageCache(GlobalCacheKind kind) const {
   int32_t const index = static_cast<int32_t>(kind);
   return mPrivateCaches && index >= 1 && index <= 4 ? mOwnCaches[static_cast<size_t>(index - 1)].get()
                                                     : nullptr;
+}
+
+void Database_imp::FlushSchemaObjects() {
+  FlushSchemaObjectStorages(*this);
+}
+
+void Database_imp::CloseSchemaObjects(bool all) {
+  CloseSchemaObjectStorages(*this, all);
 }
 
 void Database_imp::Reset() {

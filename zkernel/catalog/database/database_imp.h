@@ -329,6 +329,8 @@ class Database_imp : private DatabaseDestructionLock,
 
   // What the storage asks of its database.
   Cache* get_StorageCache(GlobalCacheKind kind) const override;
+  void FlushSchemaObjects() override;
+  void CloseSchemaObjects(bool all) override;
   // Forgets every schema object and setting; nothing while the database is open.
   void Reset() override;
   Cache* get_Cache(int32_t kind) const override;

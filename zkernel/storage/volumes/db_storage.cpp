@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include "zkernel/base/reporting/diagnose_report.h"
-#include "zkernel/faces/schema/i_link_ex.h"
-#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/journal/journal_attach.h"
 #include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/errors/exception.h"
@@ -55,17 +53,6 @@ uint32_t DescriptionSegmentSize(DbMode mode, uint32_t size) {
     default:
       return RoundToPages(size);
   }
-}
-
-template <class Action>
-void ForEachListed(ArrayOfSmartPtrs<smart_ptr<I_Link>> const* list, Action action) {
-  if (!list) return;
-  for (uint32_t i = 1; i <= list->get_Count(); ++i)
-    if (I_Link* item = list->get_ItemAt(i).get()) action(*item);
-}
-
-I_Storage* StorageFace(I_Unknown& object) {
-  return static_cast<I_Storage*>(object.QueryInterface(I_Storage::kInterfaceId));
 }
 
 }  // namespace
@@ -388,22 +375,7 @@ void DbStorage::OpenVolumes() {
 }
 
 void DbStorage::FlushSchemaObjects() {
-  if (!mDatabase) return;
-  if (ArrayOfTables const* tables = mDatabase->get_Tables())
-    for (uint32_t i = 1; i <= tables->get_Count(); ++i) {
-      I_Table* table = tables->get_ItemAt(i).get();
-      auto* kernel =
-          table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
-      if (!kernel || kernel->get_IsTemporary()) continue;
-      if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) storage->Flush();
-    }
-  ForEachListed(mDatabase->get_Links(), [](I_Link& link) {
-    if (I_Storage* storage = StorageFace(link)) storage->Flush();
-  });
-  if (ArrayOfKeyValues const* keyValues = mDatabase->get_KeyValues())
-    for (uint32_t i = 1; i <= keyValues->get_Count(); ++i)
-      if (I_KeyValue* keyValue = keyValues->get_ItemAt(i).get())
-        if (I_Storage* storage = StorageFace(*keyValue)) storage->Flush();
+  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) owner->FlushSchemaObjects();
 }
 
 void DbStorage::Flush() {
@@ -417,24 +389,10 @@ void DbStorage::Flush() {
 
 void DbStorage::CloseSchemaObjects(bool all) {
   if (!mDatabase || mType == kStorage_RAM) return;
-  if (ArrayOfKeyValues const* keyValues = mDatabase->get_KeyValues())
-    for (uint32_t i = 1; i <= keyValues->get_Count(); ++i)
-      if (I_KeyValue* keyValue = keyValues->get_ItemAt(i).get())
-        if (I_Storage* storage = StorageFace(*keyValue)) storage->Close();
-  ForEachListed(mDatabase->get_Links(), [all](I_Link& link) {
-    auto const* kernel = dynamic_cast<I_LinkEx const*>(&link);
-    if (!all && kernel && kernel->get_IsStatic()) return;
-    if (I_Storage* storage = StorageFace(link)) storage->Close();
-  });
-  if (ArrayOfTables const* tables = mDatabase->get_Tables())
-    for (uint32_t i = 1; i <= tables->get_Count(); ++i) {
-      I_Table* table = tables->get_ItemAt(i).get();
-      auto* kernel =
-          table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
-      if (!kernel || (!all && kernel->get_StorageFlag() != 0)) continue;
-      if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) storage->Close();
-    }
-  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) owner->Reset();
+  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) {
+    owner->CloseSchemaObjects(all);
+    owner->Reset();
+  }
 }
 
 void DbStorage::CloseVolumes() {

@@ -79,11 +79,18 @@ class I_DatabaseStorage : public I_Storage {
 
 // What the storage asks of its owning database beyond the public face; the
 // database object implements it. Without it (or without a database) the
-// storage works with the kernel's global caches and resets nothing.
+// storage works with the kernel's global caches and flushes, closes and
+// resets nothing of the database's.
 class I_DatabaseStorageOwner {
  public:
   // The database's own cache of that kind, or null to use the kernel's.
   virtual Cache* get_StorageCache(GlobalCacheKind kind) const = 0;
+  // Before the volumes flush: the storages of the tables that are not
+  // temporary, of the links and of the key-value stores flush.
+  virtual void FlushSchemaObjects() = 0;
+  // Before the volumes close (not in memory): the storages of the key-value
+  // stores, the links and the tables close; `all` is false for a soft close.
+  virtual void CloseSchemaObjects(bool all) = 0;
   // Runs after the storage closed the database's tables, links and
   // key-value stores: the database forgets what they held.
   virtual void Reset() = 0;

@@ -10,6 +10,7 @@
 #include "support/fake_schema.h"
 #include "support/kernel_strings.h"
 #include "support/temp_folder.h"
+#include "zkernel/catalog/database/schema_object_storages.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/storage/cache/cache.h"
@@ -81,6 +82,9 @@ class OwningDatabase final : public test::FakeDatabase, public I_DatabaseStorage
            : kind == GlobalCacheKind::kTemporary ? &mTemporary
                                                  : nullptr;
   }
+  // The walks the database object makes when its storage asks.
+  void FlushSchemaObjects() override { FlushSchemaObjectStorages(*this); }
+  void CloseSchemaObjects(bool all) override { CloseSchemaObjectStorages(*this, all); }
   void Reset() override { ++mResets; }
 
   mutable Cache mData{64 * 4096, 4096, Cache::kDataCache};
