@@ -8,6 +8,7 @@
 #include "zkernel/catalog/names/hash_map.h"
 #include "zkernel/faces/schema/i_record.h"
 #include "zkernel/storage/table_storage/indirect_storage.h"
+#include "zkernel/storage/table_storage/solid_record_store.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
 
@@ -91,16 +92,16 @@ class Record_Separate final : public Record_Imp {
 // Holds the whole current record as read from the table's data file, where
 // record n lies at byte (n - 1) * record size. The table's storage attaches
 // the file and sizes the buffer before the first load or store.
-class Record_Solid final : public Record_Imp {
+class Record_Solid final : public Record_Imp, public I_SolidRecordBuffer {
  public:
   using Record_Imp::Record_Imp;
 
   uint8_t* get_Buffer() const { return mBuffer.get(); }
   uint32_t get_BufferSize() const { return mBufferSize; }
   // A zeroed buffer of `size` bytes (the record size) replaces the previous one.
-  void ResizeBuffer(uint32_t size);
-  smart_ptr<I_File> const& get_DataFile() const { return mDataFile; }
-  void put_DataFile(smart_ptr<I_File> file) { mDataFile = std::move(file); }
+  void ResizeBuffer(uint32_t size) override;
+  smart_ptr<I_File> const& get_DataFile() const override { return mDataFile; }
+  void put_DataFile(smart_ptr<I_File> file) override { mDataFile = std::move(file); }
 
   // Reads the record's bytes, then lets every field read its value.
   void LoadRecord(ArrayOfFields const* fields) override;

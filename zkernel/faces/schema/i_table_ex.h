@@ -10,6 +10,7 @@
 #include "zkernel/faces/schema/i_record.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/storage/files/record_locks.h"
+#include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -48,16 +49,6 @@ class FieldIdCounter {
 
  private:
   uint16_t mNext;
-};
-
-// Storage kinds of a table: which table storage and which record buffer it
-// gets.
-enum ETableStorageKind : uint32_t {
-  kTableStorage_Separate = 1,
-  kTableStorage_Solid = 2,
-  kTableStorage_BitSet = 3,
-  kTableStorage_ArraySet = 4,
-  kTableStorage_Join = 5,
 };
 
 class I_TableEx : public I_Table {

@@ -1,13 +1,13 @@
 #include "zkernel/storage/table_storage/solid_record_store.h"
 
-#include "zkernel/catalog/tables/record.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 
-SolidRecordStore::SolidRecordStore(TableStorage_Imp& storage, Record_Solid& record, uint32_t recordSize)
+SolidRecordStore::SolidRecordStore(TableStorage_Imp& storage, I_SolidRecordBuffer& record,
+                                   uint32_t recordSize)
     : mStorage(&storage), mRecord(&record), mRecordSize(recordSize) {
   if (recordSize == 0) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "solid records of no bytes");
 }

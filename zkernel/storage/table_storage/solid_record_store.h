@@ -26,13 +26,25 @@
 
 namespace tqr {
 
-class Record_Solid;
 class TableStorage_Imp;
+
+// The table's solid record buffer as the store sees it: the store attaches its
+// file and sizes the buffer while the file is open.
+class I_SolidRecordBuffer {
+ public:
+  // A zeroed buffer of `size` bytes (the record size) replaces the previous one.
+  virtual void ResizeBuffer(uint32_t size) = 0;
+  virtual smart_ptr<I_File> const& get_DataFile() const = 0;
+  virtual void put_DataFile(smart_ptr<I_File> file) = 0;
+
+ protected:
+  ~I_SolidRecordBuffer() = default;
+};
 
 class SolidRecordStore final : public UnknownImpl<I_Storage> {
  public:
   // A record size of 0 is refused (xInternalError ERR_INTERNAL_INVALID_PARAMETER).
-  SolidRecordStore(TableStorage_Imp& storage, Record_Solid& record, uint32_t recordSize);
+  SolidRecordStore(TableStorage_Imp& storage, I_SolidRecordBuffer& record, uint32_t recordSize);
   ~SolidRecordStore() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
@@ -70,7 +82,7 @@ class SolidRecordStore final : public UnknownImpl<I_Storage> {
   void Detach();
 
   TableStorage_Imp* mStorage;
-  Record_Solid* mRecord;
+  I_SolidRecordBuffer* mRecord;
   uint32_t mRecordSize;
   mutable smart_ptr<I_File> mFile;
 };

@@ -176,7 +176,7 @@ void TableStorage_Imp::DropFiles() {
 
 // ---------------------------------------------------------------------------
 
-void TableStorage_Solid::AttachRecordFile(Record_Solid& record, uint32_t recordSize) {
+void TableStorage_Solid::AttachRecordFile(I_SolidRecordBuffer& record, uint32_t recordSize) {
   mStore = smart_ptr<I_Storage>(new SolidRecordStore(*this, record, recordSize));
 }
 

@@ -36,7 +36,7 @@
 namespace tqr {
 
 class I_OStream;
-class Record_Solid;
+class I_SolidRecordBuffer;
 
 struct TableHeader {
   static constexpr uint32_t kSize = 16;
@@ -206,7 +206,7 @@ class TableStorage_Solid final : public TableStorage_Imp {
   // the record store, read and written through the table's solid record
   // buffer (see SolidRecordStore); the file is created or opened with the
   // table.
-  void AttachRecordFile(Record_Solid& record, uint32_t recordSize);
+  void AttachRecordFile(I_SolidRecordBuffer& record, uint32_t recordSize);
   bool get_Exists() const override { return mStore && mStore->get_Exists(); }
   bool get_IsOpen() const override { return mStore && mStore->get_IsOpen(); }
   bool get_IsReadOnly() const override { return mStore && mStore->get_IsReadOnly(); }

@@ -1,6 +1,5 @@
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 
-#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/table_storage/indirect_storage.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 
