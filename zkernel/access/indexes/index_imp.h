@@ -40,7 +40,7 @@
 #include "zkernel/access/indexes/index_page.h"
 #include "zkernel/access/indexes/key_points.h"
 #include "zkernel/base/reporting/statistics.h"
-#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/faces/schema/i_schema_storable.h"
 #include "zkernel/storage/records/page_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/thread_mutex.h"

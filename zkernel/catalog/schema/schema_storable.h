@@ -11,33 +11,14 @@
 
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
+#include "zkernel/faces/schema/i_schema_storable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
-inline constexpr uint32_t kIID_I_SchemaStorable = 1952;
-
 class I_SchemaStorage;
-
-// The face a schema object answers for id 1952. It carries no count of its
-// own: callers hold the object through its main face.
-class I_SchemaStorable {
- public:
-  static constexpr uint32_t kInterfaceId = kIID_I_SchemaStorable;
-
-  virtual ~I_SchemaStorable() = default;
-  // Stores the object's definition: tables pass (1, 0), links and most other
-  // objects (0, 0), types and triggers (0, 1).
-  virtual void SaveToSchema(int32_t first, int32_t second) = 0;
-  virtual void LoadFromSchema() = 0;
-
- protected:
-  I_SchemaStorable() = default;
-  I_SchemaStorable(I_SchemaStorable const&) = default;
-  I_SchemaStorable& operator=(I_SchemaStorable const&) = default;
-};
 
 class I_SchemaStorable_Impl : public I_SchemaStorable {
  public:
