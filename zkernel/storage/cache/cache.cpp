@@ -10,7 +10,6 @@
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/storage/cache/file_iterator_cached.h"
 #include "zkernel/storage/cache/i_page_byte_swapper.h"
-#include "zkernel/storage/journal/journal_attach.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zkernel/storage/volumes/i_volume.h"
 #include "zshared/foundation/errors/exception.h"
@@ -28,6 +27,15 @@ constexpr uint32_t kFullPassesBeforeRefusing = 3;
 
 uint32_t RoundUpToBlock(uint32_t n) {
   return std::min<uint32_t>((n + 7) / 8 * 8, kCachePageSize);
+}
+
+// Hands a page's on-disk bytes to the journal of its volume before the page
+// first changes; the volume decides whether its journal still wants them.
+void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset) {
+  if (!file) return;
+  I_File_Embedded* embedded = file->get_Embedded();
+  if (!embedded) return;
+  if (I_Volume* volume = embedded->get_Volume()) volume->JournalDataPage(data, embedded, offset);
 }
 
 }  // namespace

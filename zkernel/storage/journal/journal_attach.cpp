@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
-#include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -277,13 +276,6 @@ void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
   SetJournal(storage, nullptr);
   journal->ThrowOut();
   journal = nullptr;
-}
-
-void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset) {
-  if (!file) return;
-  I_File_Embedded* embedded = file->get_Embedded();
-  if (!embedded) return;
-  if (I_Volume* volume = embedded->get_Volume()) volume->JournalDataPage(data, embedded, offset);
 }
 
 }  // namespace tqr

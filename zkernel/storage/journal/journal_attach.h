@@ -13,7 +13,6 @@
 namespace tqr {
 
 class DbStorage;
-class File_Aspect_Cached;
 
 // A new journal for the storage, its run begun and attached to the journaled
 // volumes; null for a storage in memory, a read-only one, or when the run
@@ -55,8 +54,5 @@ bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint1
 
 // Ends the run, detaches the journal and deletes its file.
 void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
-
-// The page cache's hand-over of a page's on-disk bytes before it first changes.
-void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset);
 
 }  // namespace tqr
