@@ -19,6 +19,7 @@
 #include "zkernel/catalog/tasks/task_manager.h"
 #include "zkernel/catalog/value_links/install_value_links.h"
 #include "zkernel/maintenance/backup/database_backuper.h"
+#include "zkernel/maintenance/exchange/exchange.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/methods/method_sql.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"

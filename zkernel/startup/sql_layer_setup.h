@@ -1,5 +1,4 @@
-// The registrations and hooks of the SQL layer that the kernel start makes:
-// the text exporter and importer, the factory of
+// The hooks of the SQL layer that the kernel start installs: the factory of
 // local SQL databases and the SQL layer's shutdown.
 #pragma once
 
@@ -8,9 +7,6 @@
 #include "zshared/values/extensions/engine_extensions.h"
 
 namespace tqr {
-
-smart_ptr<I_Unknown> CreateTextExporter();
-smart_ptr<I_Unknown> CreateTextImporter();
 
 namespace zsql {
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);

@@ -11,7 +11,6 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/sql/functions/function_registry.h"
-#include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_type.h"
 

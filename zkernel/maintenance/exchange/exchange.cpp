@@ -10,7 +10,6 @@
 #include "zkernel/maintenance/exchange/importer_text.h"
 #include "zkernel/maintenance/exchange/sequential_writer.h"
 #include "zkernel/startup/kernel_globals.h"
-#include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/path_policy.h"

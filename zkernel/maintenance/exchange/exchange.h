@@ -38,6 +38,11 @@ uint32_t Import(smart_ptr<I_Table> table, smart_ptr<I_Location> location,
 // The number of fields of the file's first line. Takes the engine lock.
 uint32_t ImportAnalyse(uint32_t kind, smart_ptr<I_Location> location, I_PropertyContainer const* properties);
 
+// The factories of the text exporter and importer, which the kernel start
+// registers for kind kExchangeText.
+smart_ptr<I_Unknown> CreateTextExporter();
+smart_ptr<I_Unknown> CreateTextImporter();
+
 // Writes a whole table: begin, every record, end. Its completion grows by
 // 1/n per record; its affected records are all records of the table.
 class Task_Exporter final : public Task {
