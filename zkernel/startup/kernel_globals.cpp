@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/startup/kernel_start.h"
 #include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/hooks/hooks.h"

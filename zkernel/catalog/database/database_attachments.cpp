@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "zkernel/catalog/database/database_imp.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {

@@ -11,6 +11,7 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/schema_notices.h"
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/names/name_checks.h"
@@ -19,7 +20,6 @@
 #include "zkernel/catalog/objects/view.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {

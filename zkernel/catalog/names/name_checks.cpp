@@ -8,9 +8,9 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/constraint_names.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_type.h"
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/builders/class_maker_registry.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/enode.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"

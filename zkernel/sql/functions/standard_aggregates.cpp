@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {

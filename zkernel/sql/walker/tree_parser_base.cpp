@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ZSQL_TreeParserTokenTypes.hpp"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/faces/nodes/i_func_node.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
@@ -16,7 +17,6 @@
 #include "zkernel/sql/expressions/constants/enode_datetime.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"

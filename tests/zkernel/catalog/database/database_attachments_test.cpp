@@ -10,7 +10,7 @@
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/database.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {

@@ -11,8 +11,8 @@
 #include "support/warnings_collector.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/schema/consumer.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 

@@ -10,7 +10,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "test_func_node.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zshared/foundation/errors/exception.h"
 

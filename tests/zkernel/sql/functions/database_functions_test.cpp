@@ -5,7 +5,7 @@
 #include "support/temp_folder.h"
 #include "test_func_node.h"
 #include "zkernel/catalog/database/database.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"

@@ -4,8 +4,8 @@
 
 #include "support/kernel_environment.h"
 #include "test_func_node.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/startup/kernel_start.h"
 
 namespace tqr {

@@ -8,11 +8,11 @@
 #include "recorded_nodes.h"
 #include "support/error_of.h"
 #include "walker_fixture.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {

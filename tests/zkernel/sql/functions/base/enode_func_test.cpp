@@ -12,11 +12,11 @@
 
 #include "support/kernel_environment.h"
 #include "test_functions.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/functions/base/result_bases.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"

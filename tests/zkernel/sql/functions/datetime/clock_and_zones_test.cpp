@@ -8,10 +8,10 @@
 
 #include "datetime_nodes.h"
 #include "support/error_of.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/datetime/clock_functions.h"
 #include "zkernel/sql/functions/datetime/time_zone_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/values/date/current_date.h"
 
 namespace tqr {

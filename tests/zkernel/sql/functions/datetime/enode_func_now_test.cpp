@@ -6,10 +6,10 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_datetime.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/values/date/current_date.h"
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/datetime/i_value_datetime.h"

@@ -12,8 +12,8 @@
 
 #include "link_tables.h"
 #include "support/error_of.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/functions/function_registry.h"
 
 namespace tqr {
 namespace {

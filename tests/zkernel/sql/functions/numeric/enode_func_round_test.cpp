@@ -11,10 +11,10 @@
 #include <string>
 
 #include "support/kernel_environment.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/fields/field_tables.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/startup/kernel_start.h"
 
 namespace tqr {

@@ -16,7 +16,7 @@
 #include "../base/test_functions.h"
 #include "operator_test_nodes.h"
 #include "support/kernel_environment.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/date/date_time_encoding.h"
 

@@ -11,7 +11,7 @@
 #include "../../expressions/value_test_node.h"
 #include "operator_test_nodes.h"
 #include "support/kernel_environment.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {

@@ -6,10 +6,10 @@
 
 #include "string_nodes.h"
 #include "support/error_of.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zkernel/sql/functions/strings/string_measures.h"
 #include "zkernel/sql/functions/strings/string_slicing.h"
 #include "zkernel/sql/functions/strings/string_transforms.h"

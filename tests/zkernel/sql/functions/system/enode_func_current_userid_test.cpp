@@ -6,7 +6,7 @@
 
 #include "support/kernel_environment.h"
 #include "zkernel/base/context/client_context.h"
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 
 namespace tqr {
 namespace {

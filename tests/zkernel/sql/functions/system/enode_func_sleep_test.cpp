@@ -13,10 +13,10 @@
 #include "support/kernel_environment.h"
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/functions/base/test_functions.h"
-#include "zkernel/sql/functions/function_registry.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
 namespace tqr {

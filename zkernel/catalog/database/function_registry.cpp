@@ -1,4 +1,4 @@
-#include "zkernel/sql/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 
 #include <utility>
 
