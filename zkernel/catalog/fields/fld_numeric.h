@@ -24,16 +24,16 @@ class ZByte final : public ZField_Numeric_imp {
 };
 
 // The integer widths that can number records, and so may be identity fields.
-class ZField_Identity_imp : public ZField_Numeric_imp {
+class ZField_Identity_Imp : public ZField_Numeric_imp {
  public:
-  explicit ZField_Identity_imp(String name) : ZField_Numeric_imp(std::move(name)) {}
+  explicit ZField_Identity_Imp(String name) : ZField_Numeric_imp(std::move(name)) {}
   uint16_t get_FlagsAlwaysOFF() const override { return kFieldFlagIndexHashed; }
 };
 
 #define TQR_IDENTITY_FIELD(Name)                                         \
-  class Name final : public ZField_Identity_imp {                        \
+  class Name final : public ZField_Identity_Imp {                        \
    public:                                                               \
-    explicit Name(String name) : ZField_Identity_imp(std::move(name)) {} \
+    explicit Name(String name) : ZField_Identity_Imp(std::move(name)) {} \
   };
 
 TQR_IDENTITY_FIELD(ZMedium)

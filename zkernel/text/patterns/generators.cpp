@@ -29,14 +29,14 @@ int32_t CheckedMaximum(int32_t minimum, int32_t maximum) {
 
 }  // namespace
 
-ConstGenerator::ConstGenerator(std::string text) : GeneratorImpl(text.size()), mText(std::move(text)) {}
+ConstGenerator::ConstGenerator(std::string text) : Generator_Imp(text.size()), mText(std::move(text)) {}
 
 void ConstGenerator::Generate(std::string& output, uint32_t) const {
   output += mText;
 }
 
 CharAlternativeGenerator::CharAlternativeGenerator(std::string characters)
-    : GeneratorImpl(1), mCharacters(std::move(characters)) {
+    : Generator_Imp(1), mCharacters(std::move(characters)) {
   if (mCharacters.empty()) throw xValueError(ERR_VALUE_INVALID, "A character class without characters");
 }
 
@@ -45,7 +45,7 @@ void CharAlternativeGenerator::Generate(std::string& output, uint32_t r) const {
 }
 
 RepetitionsGenerator::RepetitionsGenerator(int32_t minimum, int32_t maximum, smart_ptr<I_Generator> inner)
-    : GeneratorImpl(uint64_t{inner ? inner->MaxLength() : 0u} *
+    : Generator_Imp(uint64_t{inner ? inner->MaxLength() : 0u} *
                     static_cast<uint64_t>(CheckedMaximum(minimum, maximum))),
       mMinimum(minimum),
       mMaximum(maximum),
@@ -61,7 +61,7 @@ void RepetitionsGenerator::Generate(std::string& output, uint32_t r) const {
 }
 
 SeriesOfGeneratorsGenerator::SeriesOfGeneratorsGenerator(GeneratorList generators)
-    : GeneratorImpl(SumOfMaxLengths(generators)), mGenerators(std::move(generators)) {}
+    : Generator_Imp(SumOfMaxLengths(generators)), mGenerators(std::move(generators)) {}
 
 void SeriesOfGeneratorsGenerator::Generate(std::string& output, uint32_t r) const {
   for (auto const& g : mGenerators)
@@ -69,7 +69,7 @@ void SeriesOfGeneratorsGenerator::Generate(std::string& output, uint32_t r) cons
 }
 
 AlternativeOfGeneratorsGenerator::AlternativeOfGeneratorsGenerator(GeneratorList generators)
-    : GeneratorImpl(LargestMaxLength(generators)), mGenerators(std::move(generators)) {
+    : Generator_Imp(LargestMaxLength(generators)), mGenerators(std::move(generators)) {
   if (mGenerators.empty()) throw xValueError(ERR_VALUE_INVALID, "An alternative without branches");
 }
 

@@ -30,7 +30,7 @@ using GeneratorList = std::vector<smart_ptr<I_Generator>>;
 
 // The fixed parts shared by every generator class: the interface table and
 // the longest output.
-class GeneratorImpl : public UnknownImpl<I_Generator> {
+class Generator_Imp : public UnknownImpl<I_Generator> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{kIID_Generator, FaceOffset<I_Generator>(this)}, {0, 0}};
@@ -39,14 +39,14 @@ class GeneratorImpl : public UnknownImpl<I_Generator> {
   uint32_t MaxLength() const override { return mMaxLength; }
 
  protected:
-  explicit GeneratorImpl(uint64_t maxLength)
+  explicit Generator_Imp(uint64_t maxLength)
       : mMaxLength(maxLength > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(maxLength)) {}
 
  private:
   uint32_t mMaxLength;
 };
 
-class ConstGenerator final : public GeneratorImpl {
+class ConstGenerator final : public Generator_Imp {
  public:
   explicit ConstGenerator(std::string text);
   void Generate(std::string& output, uint32_t r) const override;
@@ -55,7 +55,7 @@ class ConstGenerator final : public GeneratorImpl {
   std::string mText;
 };
 
-class CharAlternativeGenerator final : public GeneratorImpl {
+class CharAlternativeGenerator final : public Generator_Imp {
  public:
   // The characters in the order written, repeats kept; an empty set is refused (xValueError).
   explicit CharAlternativeGenerator(std::string characters);
@@ -65,7 +65,7 @@ class CharAlternativeGenerator final : public GeneratorImpl {
   std::string mCharacters;
 };
 
-class RepetitionsGenerator final : public GeneratorImpl {
+class RepetitionsGenerator final : public Generator_Imp {
  public:
   // A negative minimum, or a maximum below the minimum, is refused (xValueError).
   RepetitionsGenerator(int32_t minimum, int32_t maximum, smart_ptr<I_Generator> inner);
@@ -77,7 +77,7 @@ class RepetitionsGenerator final : public GeneratorImpl {
   smart_ptr<I_Generator> mInner;
 };
 
-class SeriesOfGeneratorsGenerator final : public GeneratorImpl {
+class SeriesOfGeneratorsGenerator final : public Generator_Imp {
  public:
   explicit SeriesOfGeneratorsGenerator(GeneratorList generators);
   void Generate(std::string& output, uint32_t r) const override;
@@ -86,7 +86,7 @@ class SeriesOfGeneratorsGenerator final : public GeneratorImpl {
   GeneratorList mGenerators;
 };
 
-class AlternativeOfGeneratorsGenerator final : public GeneratorImpl {
+class AlternativeOfGeneratorsGenerator final : public Generator_Imp {
  public:
   // At least one branch (xValueError otherwise).
   explicit AlternativeOfGeneratorsGenerator(GeneratorList generators);
