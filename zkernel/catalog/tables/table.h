@@ -60,6 +60,7 @@ class Field_Imp;
 class FtsTableSide;
 class I_DatabaseEx;
 class I_FieldEx;
+class I_FldStorage;
 class Index_Imp;
 class I_SchemaStorable_Impl;
 class Node_Explain;
