@@ -22,7 +22,7 @@
 #include "zkernel/maintenance/backup/database_backuper.h"
 #include "zkernel/maintenance/exchange/exchange.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/function_classes.h"

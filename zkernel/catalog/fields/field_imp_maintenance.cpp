@@ -7,7 +7,7 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/nodes/node_explain.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/text/patterns/deterministic_level.h"
 #include "zshared/foundation/errors/exception.h"

@@ -11,7 +11,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/sql/parser/token_list.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zshared/foundation/errors/exception.h"

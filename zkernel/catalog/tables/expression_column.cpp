@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "zkernel/sql/expressions/evaluate_node.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {

@@ -9,7 +9,7 @@
 
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/tables/table.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zshared/foundation/errors/exception.h"
 

@@ -19,7 +19,7 @@
 #include "zkernel/catalog/schema/sys_item_description.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/table_indexes.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zkernel/storage/volumes/db_storage.h"

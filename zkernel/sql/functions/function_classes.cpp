@@ -1,7 +1,7 @@
 #include "zkernel/sql/functions/function_classes.h"
 
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
-#include "zkernel/sql/functions/operators/arithmetic_classes.h"
+#include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
 #include "zkernel/sql/functions/system/misc_function_classes.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"

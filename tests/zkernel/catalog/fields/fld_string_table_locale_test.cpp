@@ -19,7 +19,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_string.h"
 #include "zkernel/catalog/fields/field_factory.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"

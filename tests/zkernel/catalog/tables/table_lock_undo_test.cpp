@@ -14,7 +14,7 @@
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/sql/expressions/enode.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"

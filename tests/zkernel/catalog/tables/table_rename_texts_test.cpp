@@ -20,7 +20,7 @@
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"

@@ -21,7 +21,7 @@
 #include "zkernel/catalog/tables/table_schema.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"

@@ -9,7 +9,7 @@
 #include "support/kernel_environment.h"
 #include "value_test_node.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
-#include "zkernel/sql/functions/operators/arithmetic.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/array/value_array.h"

@@ -15,7 +15,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/environment/environment.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"

@@ -15,7 +15,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/environment/environment.h"
-#include "zkernel/sql/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zshared/foundation/errors/exception.h"

@@ -11,7 +11,7 @@
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/properties/property_container.h"

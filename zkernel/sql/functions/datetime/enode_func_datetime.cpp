@@ -5,7 +5,7 @@
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/environment/environment.h"
-#include "zkernel/sql/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zkernel/text/patterns/date_time_text.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_database.h"

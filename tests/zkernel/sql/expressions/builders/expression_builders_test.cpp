@@ -17,7 +17,7 @@
 #include "support/test_link.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"

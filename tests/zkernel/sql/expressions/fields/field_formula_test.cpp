@@ -12,7 +12,7 @@
 #include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {

@@ -11,9 +11,9 @@
 
 #include "../../expressions/value_test_node.h"
 #include "../base/test_functions.h"
-#include "../operators/operator_test_nodes.h"
 #include "support/kernel_environment.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/functions/numeric/operator_test_nodes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
 

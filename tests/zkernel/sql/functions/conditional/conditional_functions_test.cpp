@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../../expressions/value_test_node.h"
-#include "../operators/operator_test_nodes.h"
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/sql/functions/numeric/operator_test_nodes.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {

@@ -1,4 +1,4 @@
-#include "zkernel/sql/functions/operators/bitwise.h"
+#include "zkernel/sql/functions/numeric/bitwise.h"
 
 #include <bit>
 #include <type_traits>

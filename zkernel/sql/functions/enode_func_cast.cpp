@@ -1,4 +1,4 @@
-#include "zkernel/sql/functions/cast/enode_func_cast.h"
+#include "zkernel/sql/functions/enode_func_cast.h"
 
 #include <utility>
 

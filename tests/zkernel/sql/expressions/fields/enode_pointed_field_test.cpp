@@ -3,7 +3,7 @@
 // end, NULL where none is linked, and refuses a step that reaches several
 // records; record sets map through a path both ways; the node's own answers,
 // printing and cloning.
-#include "zkernel/sql/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_bundles.h"

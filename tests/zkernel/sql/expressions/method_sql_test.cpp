@@ -1,4 +1,4 @@
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "../value_test_node.h"
 #include "support/index_stand_in.h"
 #include "support/real_table.h"
 #include "support/test_field.h"
@@ -16,6 +15,7 @@
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/value_test_node.h"
 #include "zkernel/sql/predicates/truth_tests.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"

@@ -1,4 +1,4 @@
-#include "zkernel/sql/functions/operators/arithmetic.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 
 #include <cmath>
 #include <type_traits>

@@ -21,7 +21,7 @@
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"

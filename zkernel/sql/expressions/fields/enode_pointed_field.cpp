@@ -1,4 +1,4 @@
-#include "zkernel/sql/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"

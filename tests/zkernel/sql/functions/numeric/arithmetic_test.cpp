@@ -1,6 +1,6 @@
 // The arithmetic operators over constants: every evaluation form, NULLs,
 // zero divisors, wrapping, result types, folding and the catalogue's "mod".
-#include "zkernel/sql/functions/operators/arithmetic.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zkernel/sql/expressions/methods/method_sql.h"
+#include "zkernel/sql/expressions/method_sql.h"
 
 #include <algorithm>
 #include <string>

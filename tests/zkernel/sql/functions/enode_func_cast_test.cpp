@@ -1,15 +1,15 @@
 // CAST: the result type from the target, the evaluation handed to the
 // expression, the refused targets, lengths and copies.
-#include "zkernel/sql/functions/cast/enode_func_cast.h"
+#include "zkernel/sql/functions/enode_func_cast.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "../../expressions/value_test_node.h"
-#include "../operators/operator_test_nodes.h"
 #include "support/kernel_environment.h"
+#include "zkernel/sql/expressions/value_test_node.h"
+#include "zkernel/sql/functions/numeric/operator_test_nodes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/type_names.h"
 

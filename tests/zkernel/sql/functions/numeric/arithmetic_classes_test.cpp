@@ -1,6 +1,6 @@
 // The kernel start registers the operator, CAST and conditional classes: the
 // SQL builders and the catalogue now make real nodes of them.
-#include "zkernel/sql/functions/operators/arithmetic_classes.h"
+#include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/cast/enode_func_cast.h"
 #include "zkernel/sql/functions/conditional/conditional_functions.h"
-#include "zkernel/sql/functions/operators/arithmetic.h"
-#include "zkernel/sql/functions/operators/bitwise.h"
+#include "zkernel/sql/functions/enode_func_cast.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
+#include "zkernel/sql/functions/numeric/bitwise.h"
 
 namespace tqr {
 namespace {

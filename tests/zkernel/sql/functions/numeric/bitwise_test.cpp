@@ -1,5 +1,5 @@
 // The bitwise functions and shifts over constants, in both integer widths.
-#include "zkernel/sql/functions/operators/bitwise.h"
+#include "zkernel/sql/functions/numeric/bitwise.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zkernel/sql/functions/operators/arithmetic_classes.h"
+#include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 
 #include <string>
 #include <type_traits>
@@ -7,11 +7,11 @@
 
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/functions/builtin_functions.h"
-#include "zkernel/sql/functions/cast/enode_func_cast.h"
 #include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/functions/conditional/conditional_functions.h"
-#include "zkernel/sql/functions/operators/arithmetic.h"
-#include "zkernel/sql/functions/operators/bitwise.h"
+#include "zkernel/sql/functions/enode_func_cast.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
+#include "zkernel/sql/functions/numeric/bitwise.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
