@@ -105,14 +105,14 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
       return false;
     });
   }
-  smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t count) override {
+  smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
       for (auto const& value : values)
         if (Same(key, *value)) return true;
       return false;
     });
   }
-  smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+  smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,
                                         uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
       for (auto const& value : values)

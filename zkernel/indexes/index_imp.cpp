@@ -744,7 +744,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, uint32_t maxR
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
-smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxRecID) {
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, uint32_t maxRecID) {
   CheckValid();
   if (values.empty() || get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
@@ -755,7 +755,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxR
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
-smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges,
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, RangeList const& ranges,
                                           uint32_t maxRecID) {
   CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
