@@ -432,8 +432,7 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     });
     return Restrict(found, selection);
   }
-  String folded = pattern;
-  if (caseInsensitive) folded.toLower();
+  String const folded = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
   return SearchByFormula(
       selection, [&](const I_Value& item) { return LikeMatches(item, folded, escape, caseInsensitive); },
       nullptr);
