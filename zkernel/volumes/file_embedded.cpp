@@ -259,6 +259,10 @@ void File_Embedded_OnFile::DoCreate() {
 }
 
 void File_Embedded_OnFile::DoOpen() {
+  OpenRecord(true);
+}
+
+void File_Embedded_OnFile::OpenRecord(bool checkTree) {
   if (mOpen) return;
   VolumeOnFile& volume = Volume();
   mSwapped = volume.get_NeedByteSwap();
@@ -271,7 +275,7 @@ void File_Embedded_OnFile::DoOpen() {
     mRecordIndex = volume.Table().FindRecordByName(mName, mRecord);
   else
     mRecord = volume.Table().ReadRecord(mRecordIndex);
-  if (mRecordIndex >= 0) {
+  if (mRecordIndex >= 0 && checkTree) {
     // A damaged tree is refused here, before any read can wander through it.
     uint64_t const capacity = uint64_t{mRecord.mSegmentCount} * volume.get_SegmentSize();
     std::string problem;
@@ -416,7 +420,8 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
 
 void File_Embedded_OnFile::DoThrowOut() {
   VolumeOnFile& volume = Volume();
-  if (mRecordIndex < 0) DoOpen();
+  // A file whose tree is damaged can still go: its tree is not read.
+  if (mRecordIndex < 0) OpenRecord(false);
   mOpen = false;
   if (mRecordIndex < 0) return;
   // The pages of a file being deleted are dropped unwritten.

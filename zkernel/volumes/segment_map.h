@@ -125,9 +125,11 @@ class SegmentMap_RBTree {
   // The segment holding logical segment `key`, or 0 (an error with mustFind).
   uint32_t Search(I_File_Embedded& file, uint32_t key, bool mustFind);
   // Removes the file's largest key and lowers its segment count, `count`
-  // times; stops at the first error, which passes, with the count telling
-  // exactly which keys are left.
-  void DeallocateSegments(I_File_Embedded& file, uint32_t count);
+  // times. False when a removal failed: then no further key is removed and
+  // the error goes no further; a file that was to lose every segment is left
+  // with an empty tree, any other with the tree of the failure and the count
+  // of its keys.
+  bool DeallocateSegments(I_File_Embedded& file, uint32_t count);
   // The node of segment `from` moves to `to`: its parent's link names `to`,
   // its record moves, `from` is freed. The parent is looked for first among
   // the loaded nodes of the open files, whose objects follow the move, then
