@@ -667,8 +667,8 @@ std::string SegmentMap_RBTree::TreeProblem(I_File_Embedded& file, bool& noRecord
     return "File {" + name + "}: the tree corrupted: definition violated.\n";
   } catch (RBBalanceError const&) {
     return "File {" + name + "}: the tree corrupted: balance violated.\n";
-  } catch (xException const& error) {
-    return std::string(error.what()) + "\n";
+  } catch (xException const&) {
+    throw;
   } catch (...) {
     // Whatever else a damaged tree causes (such as running out of memory on
     // a huge walk) is reported as a failed check, never passed on.
@@ -684,7 +684,12 @@ bool SegmentMap_RBTree::CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> co
   // are written, and only when it shows.
   bool const shown = report && verbosity >= kVerbose_High;
   bool noRecord = false;
-  std::string const line = TreeProblem(file, noRecord);
+  std::string line;
+  try {
+    line = TreeProblem(file, noRecord);
+  } catch (xException const& error) {
+    line = std::string(error.what()) + "\n";
+  }
   if (!line.empty() && shown && (!noRecord || verbosity > kVerbose_None)) report->put(line.c_str());
   return line.empty();
 }

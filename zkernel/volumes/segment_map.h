@@ -150,7 +150,9 @@ class SegmentMap_RBTree {
   // go to `report` only when the file's level-4 section shows at
   // `verbosity`; a null report only checks.
   bool CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> const& report, int32_t verbosity);
-  // The same check where a file is opened: `problem` says what is wrong.
+  // The same check where a file is opened: `problem` says what is wrong;
+  // an error met on the walk (damage the walk cannot go past, a failed
+  // read) passes as it is.
   bool CheckTree(I_File_Embedded& file, std::string& problem);
 
   MapNode Load(uint32_t segment);
@@ -167,6 +169,7 @@ class SegmentMap_RBTree {
   friend class MapTreeOp;
   // The problem line of the file's tree (ending in a line break), empty
   // when the tree is sound; `noRecord` tells that the record names no tree.
+  // An error met on the walk passes.
   std::string TreeProblem(I_File_Embedded& file, bool& noRecord);
   // Throws RBError, RBBalanceError or an internal error for a damaged tree;
   // false with `referrer` set when a node links segment 0.

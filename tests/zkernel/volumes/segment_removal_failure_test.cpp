@@ -112,6 +112,21 @@ TEST_F(SegmentRemovalFailureTest, AFileWhoseTreeIsDamagedIsDeleted) {
   ExpectVolumeGoesOn();
 }
 
+TEST_F(SegmentRemovalFailureTest, OpeningAFileWhoseTreeLinksAFreeSegmentNamesTheDamage) {
+  FreeNodeOnDisk(3 + kDataSegments);
+  smart_ptr<VolumeOnFile> volume = Open(false);
+  try {
+    volume->CreateEmbeddedFile(kDataName)->Open();
+    FAIL() << "the damage went unnoticed";
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_INTERNAL_SEGMENTMAP_CORRUPTED});
+    EXPECT_TRUE(error.get_Param(1).startsWith(String(u"FILE: "))) << "the place in the code comes first";
+    EXPECT_EQ(error.get_Param(2), String(u"Embedded file's tree corrupted: 0 node found"))
+        << error.get_Param(2).getBufferUtf8();
+  }
+  volume->Close();
+}
+
 TEST_F(SegmentRemovalFailureTest, AFailedWriteWhileDeletingLeavesNoFileBehind) {
   test::WarningsCollector warnings;
   {
