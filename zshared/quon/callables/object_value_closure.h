@@ -24,6 +24,8 @@ struct closure_stop {
   Any result;
 };
 
+// The BadArgument error of a value that is no value of the expected type.
+BadArgument bad_argument_error(Type const& expected, Any const& value);
 [[noreturn]] void throw_bad_argument(Type const& expected, Any const& value);
 
 template <class T>

@@ -121,6 +121,11 @@ Signature I_Callable_Generic::signature() const {
   }
   return object() ? object()->signature() : Signature();
 }
+Error I_Callable_Generic::errorTooManyArguments() const {
+  String own = name();
+  String shown = own.length() != 0 ? own : String("<anonymous function>");
+  return Error(String("{}: Too many arguments.").arg(shown));
+}
 bool I_Callable_Generic::is_callable(Any const& value) noexcept {
   return is_callable_part(value);
 }

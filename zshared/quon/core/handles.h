@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "zshared/quon/core/any.h"
@@ -115,6 +116,9 @@ class I_Callable_Generic : public virtual Any {
   // parameters they name; a parameter without a value or a default gives
   // "Unable to get value for: <name>".
   Any callWithNamed(HashMap_Generic const& arguments) const;
+  // The Error of a call with more than 12 arguments: the callable's name
+  // (or "<anonymous function>") first, then "Too many arguments.".
+  Error errorTooManyArguments() const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
@@ -577,13 +581,77 @@ class Ellipsis : public Ellipsis_Generic {
   }
 };
 
+// A value that stands for the outcome of a function not called yet: the
+// function is called when the value is first asked for, or on the object
+// system's worker pool, and its outcome is kept (callables/
+// object_value_computed.h holds the contract). Typed forms add the checks
+// of their result type.
 class Computed_Generic : public Any {
  public:
   enum class Policy : uint8_t { CACHED, DEFERRED, EAGER, LAZY };
   Computed_Generic() noexcept = default;
   explicit Computed_Generic(Any v) noexcept : Any(std::move(v)) {}
-  // The generic class of computed values.
+  explicit Computed_Generic(internal::instance_ptr adopted) noexcept : Any(adopted) {}
+
+  // A value already evaluated, LAZY and without a source.
+  static Computed_Generic make(Any value);
+  // A pending value of the policy over the function and its arguments.
+  static Computed_Generic make(Policy policy, I_Callable_Generic function,
+                               std::initializer_list<Any> arguments = {});
+
+  // The outcome as the source call gave it: a value, a pending computation
+  // or an Error, each handed back unevaluated.
+  Union<Any, Computed<Any>, Error> evaluate() const;
+  // Evaluates on the worker pool, then calls the callback (None for none)
+  // with the value, or without arguments when it takes none.
+  void evaluateAsync() const;
+  void evaluateAsync(I_Callable<None> const& callback) const;
+  // Forgets the value of a CACHED value; nothing for the other policies.
+  void invalidate() const;
+  // Waits for an evaluation that runs elsewhere, at most `milliseconds`
+  // (no limit for 0 or less); true once evaluated.
+  bool waitFor(int milliseconds) const;
+  bool isEvaluated() const noexcept;
+  bool isRequested() const noexcept;
+  Policy policy() const noexcept;
+  Union<I_Callable_Generic, None> sourceFunction() const;
+  Union<List<Any>, None> sourceArguments() const;
+
+  // Evaluated: the function called with the value now. Pending: a new LAZY
+  // value over the function with this value as its one argument.
+  Union<Any, Computed<Any>, Error> mapImpl(I_Callable<Any> const& function) const;
+  // The function called with the values now when none is pending, else a
+  // pending value that calls it with all of them.
+  static Any multiMapImpl(I_Callable<Any> function, std::initializer_list<Any> values);
+
+  // The value as a computed value: a weak reference resolved, other objects
+  // looked at through their prototypes; None otherwise.
+  static Union<Computed_Generic, None> cast(internal::Argument argument);
+  static Union<Computed_Generic, None> cast(Any const& value);
+  // The type of every computed value, and of the values of one policy.
+  static Type const& getType();
+  static Type const& getCachedType();
+  static Type const& getDeferredType();
+  static Type const& getEagerType();
+  static Type const& getLazyType();
+  // The generic class "Computed<R>".
   static Generic<Computed_Generic> const& getClass();
+
+  // A computed value whose source result type conforms to the type (of the
+  // policy, for the second form).
+  static bool castInstance(Any const& value, Type const& result_type);
+  static bool castInstance(Policy policy, Any const& value, Type const& result_type);
+  // The types of the computed values whose result conforms to T.
+  static Type getCachedTypeInstance(Type const& result_type);
+  static Type getDeferredTypeInstance(Type const& result_type);
+  static Type getEagerTypeInstance(Type const& result_type);
+  static Type getLazyTypeInstance(Type const& result_type);
+  static Type getTypeInstance(Type const& result_type, Class_Generic const& cls);
+
+ protected:
+  static internal::instance_ptr createInstance(Any value);
+  static internal::instance_ptr createInstance(Policy policy, I_Callable_Generic function,
+                                               std::initializer_list<Any> arguments);
 };
 
 template <class T>
