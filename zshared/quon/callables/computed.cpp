@@ -3,6 +3,7 @@
 // the value's policy and the result type its source declares.
 #include <initializer_list>
 
+#include "zshared/quon/callables/computed_types.h"
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_computed.h"
@@ -120,6 +121,20 @@ class object_value_computed_conformance final : public object_value_callable_fix
  private:
   Any m_predicate;
 };
+
+}  // namespace
+
+namespace internal {
+bool computed_types_conformance(Type const& type, Type const& target, bool& conforms) {
+  auto const* mine = computed_predicate_of(type_slot_value(type, TYPE_PREDICATE));
+  auto const* theirs = computed_predicate_of(type_slot_value(target, TYPE_PREDICATE));
+  if (!mine || !theirs) return false;
+  conforms = theirs->conformed_by(*mine);
+  return true;
+}
+}  // namespace internal
+
+namespace {
 
 Type computed_type(bool has_policy, Computed_Generic::Policy policy, Any result_type,
                    Class_Generic const& cls) {

@@ -539,11 +539,6 @@ Class_Generic instantiate_ellipsis(Type const& item_type) {
 
 }  // namespace internal
 
-Generic<Computed_Generic> const& Computed_Generic::getClass() {
-  static Generic<Computed_Generic> const cls(builtin_class_handle(builtin::COMPUTED));
-  return cls;
-}
-
 // ---- immutables -------------------------------------------------------------------
 
 Type const& I_Immutable::getType() {

@@ -125,6 +125,9 @@ class I_Callable_Generic : public virtual Any {
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
   static Generic<I_Callable_Generic> const& getClass();
+  // The type of every callable value (computed values evaluated, weak
+  // references resolved first).
+  static Type const& getType();
 };
 
 namespace internal {
@@ -694,6 +697,9 @@ class Undefined : public Any {
 };
 
 bool is_undefined(Any const& value);
+// Whether the value is, or leads through a weak reference or prototypes to,
+// a computed value not evaluated yet.
+bool is_computed(Any const& value);
 bool is_weak_ref(Any const& value);
 WeakRef_Generic weak_ref(Any const& value);
 
