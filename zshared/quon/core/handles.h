@@ -97,24 +97,43 @@ class I_Callable_Generic : public virtual Any {
   bool isIndependent() const;
   Type resultType() const;
   Signature signature() const;
-  // A new callable that calls this one with `instance` as its first argument.
+  // The class or module that declares the callable, or None.
+  Any declaringContext() const;
+  // A constant callable passes the context on to the value it gives when
+  // that value has none of its own.
+  void setDeclaringContext(Any const& context) const;
+  // The documentation rank, DEFAULT (30) unless set.
+  int importance() const;
+  void setImportance(int importance) const;
+  void setIndependent(bool independent) const;
+
+  // The bindings; this callable is never changed. An independent, a
+  // value-like (constant) callable, or an overload set without methods,
+  // takes no instance and is given back as it is.
   I_Callable_Generic bindInstance(Any const& instance) const;
-  // A new callable that calls this one with the items of `arguments` before
-  // the caller's own; with none it forwards every call. This one is unchanged.
+  // One value gives a one-value binding, more a several-values binding,
+  // none this callable itself.
   I_Callable_Generic bindArgumentsFrom(List_Generic const& arguments) const;
-  // A new callable that fills the parameters the caller leaves out from the
-  // entries of `arguments` whose String key names them (a parameter between
-  // them takes its default, or the call gives "Unable to get value for: ...").
-  // This one is unchanged.
+  I_Callable_Generic bindArgumentsFrom(I_Sequence_Generic const& arguments) const;
+  // Values by parameter name from the entries whose String key names them;
+  // the parameters between them take their defaults when called.
   I_Callable_Generic bindNamedArgumentsFrom(HashMap_Generic const& arguments) const;
+  // A callable whose results must match the type.
+  I_Callable_Generic bindResultType(Type const& type) const;
+  // The native forms: a constant callable is given back as it is.
+  I_Callable_Generic bindSingleArgumentImpl(Any value) const;
+  I_Callable_Generic bindMultipleArgumentsImpl(std::initializer_list<Any> values) const;
   // Calls with the items of `arguments`, in order: the callee's result, a
   // pending computation or an Error.
   Any callWith(List_Generic const& arguments) const;
-  // The same with the items of any sequence (a list, a tuple, a pack).
+  // The same with the items of any sequence (a list, a tuple, a pack); more
+  // than 12 items give the too-many-arguments Error.
   Any callWith(I_Sequence_Generic const& arguments) const;
+  // Calls with the values of an array assembled at run time.
+  Any callWithSpan(internal::small_vector<Any, 6> const& arguments) const;
   // Calls with the entries of `arguments` (String keys) as the values of the
   // parameters they name; a parameter without a value or a default gives
-  // "Unable to get value for: <name>".
+  // "<prefix>Unable to get value for: <name>.".
   Any callWithNamed(HashMap_Generic const& arguments) const;
   // The Error of a call with more than 12 arguments: the callable's name
   // (or "<anonymous function>") first, then "Too many arguments.".
@@ -131,6 +150,10 @@ class I_Callable_Generic : public virtual Any {
 };
 
 namespace internal {
+// The prefix of the messages a callable makes about its own call: "[",
+// the declaring module's or class's name and ".", the callable's name (or
+// "<anonymous function>"), "] ".
+String callable_error_prefix(I_Callable_Generic const& callable);
 // The class I_Callable<result_type>, made once per result type; throws the
 // Error of a refused instantiation.
 Class_Generic instantiate_callable(Type const& result_type);

@@ -251,7 +251,7 @@ TEST(ComputedValues, MoreThanTwelveArgumentsGiveTheTooManyArgumentsError) {
   for (int i = 0; i < 13; ++i) arguments.push_back(Any(i));
   Computed_Generic value(
       instance_ptr{new object_value_computed(fn, std::move(arguments), Type(), Policy::LAZY)});
-  EXPECT_EQ(message_of(value.evaluate()), "wide: Too many arguments.");
+  EXPECT_EQ(message_of(value.evaluate()), "[wide] Too many arguments.");
 }
 
 TEST(ComputedValues, AnErrorOutcomeIsKeptLikeAnyValue) {
