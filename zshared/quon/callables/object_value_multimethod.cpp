@@ -169,6 +169,7 @@ void object_value_multimethod::add_function(I_Callable_Generic const& function) 
       return f.isIndependent();
     }));
     m_data.valid = false;
+    ++m_generation;
   };
 
   if (object_value_multimethod* other = as_overload_set(function)) {
@@ -209,6 +210,46 @@ std::size_t object_value_multimethod::size() const {
 }
 
 // ---- the dispatch data ----------------------------------------------------------
+
+namespace {
+// The set whose dispatch data this thread is building: an overload's
+// signature that asks the same set meanwhile gets the data as it stands.
+thread_local object_value_multimethod const* t_building = nullptr;
+}  // namespace
+
+void object_value_multimethod::ensure_data() const {
+  if (t_building == this) return;
+  struct building_scope {
+    object_value_multimethod const* previous;
+    explicit building_scope(object_value_multimethod const* set) noexcept : previous(t_building) {
+      t_building = set;
+    }
+    ~building_scope() { t_building = previous; }
+    building_scope(building_scope const&) = delete;
+    building_scope& operator=(building_scope const&) = delete;
+  } scope(this);
+  for (;;) {
+    multimethod_data built;
+    uint64_t generation;
+    m_lock.lock();
+    if (m_data.valid) {
+      m_lock.unlock();
+      return;
+    }
+    built.functions = m_data.functions;
+    generation = m_generation;
+    m_lock.unlock();
+    update_data(built);
+    m_lock.lock();
+    bool current = m_generation == generation;
+    if (current && !m_data.valid) {
+      built.result_type = m_data.result_type;
+      m_data = std::move(built);
+    }
+    m_lock.unlock();
+    if (current) return;
+  }
+}
 
 void object_value_multimethod::update_data(multimethod_data& data) const {
   if (data.valid) return;
@@ -268,8 +309,8 @@ void object_value_multimethod::update_data(multimethod_data& data) const {
 
 std::vector<Type> object_value_multimethod::generate_signature(std::vector<String>* names) const {
   std::vector<Type> types{result_type()};
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   types.insert(types.end(), m_data.parameter_types.begin(), m_data.parameter_types.end());
   if (names) {
     for (std::vector<String> const& distinct : m_data.names) {
@@ -286,16 +327,16 @@ std::vector<Type> object_value_multimethod::generate_signature(std::vector<Strin
 }
 
 bool object_value_multimethod::has_variadic_parameters() const {
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   bool variadic = m_data.has_variadic;
   m_lock.unlock();
   return variadic;
 }
 
 int object_value_multimethod::parameter_count() const {
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   int count = static_cast<int>(m_data.parameter_types.size());
   m_lock.unlock();
   return count;
@@ -390,8 +431,8 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
   I_Callable_Generic chosen;
   std::vector<overload_candidate> several;
   std::vector<I_Callable_Generic> fallbacks;
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   std::vector<overload_candidate> const* listed =
       n < m_data.candidates_by_count.size() ? &m_data.candidates_by_count[n] : nullptr;
   if (listed && listed->size() == 1)

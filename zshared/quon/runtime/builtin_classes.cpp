@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "zshared/quon/callables/callable_types.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
@@ -309,6 +310,8 @@ Class_Generic class_of(Any const& value) {
       return of(builtin::TUPLE);
     case ObjectType::WEAK_REF:
       return of(builtin::WEAK_REF);
+    case ObjectType::CALLABLE:
+      return internal::callable_class_of(value);
     default:
       return Class_Generic();
   }
