@@ -32,16 +32,8 @@ bool Boolean::value() const noexcept {
   return get() == g_value_boolean_true;
 }
 
-Union<Boolean, None> Boolean::cast(Any const& v) noexcept {
-  return v.is_kind(ObjectType::BOOLEAN) ? Union<Boolean, None>(v) : Union<Boolean, None>();
-}
-
 int64_t Integer::value() const noexcept {
-  return static_cast<object_value_integer*>(get())->value();
-}
-
-Union<Integer, None> Integer::cast(Any const& v) noexcept {
-  return v.is_kind(ObjectType::INTEGER) ? Union<Integer, None>(v) : Union<Integer, None>();
+  return empty() ? 0 : static_cast<object_value_integer*>(get())->value();
 }
 
 double Float::value() const noexcept {

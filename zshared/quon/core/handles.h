@@ -55,32 +55,58 @@ inline Ordering ordering_from_sign(int64_t sign) noexcept {
   return sign < 0 ? Ordering::LESS : (sign > 0 ? Ordering::GREATER : Ordering::EQUAL);
 }
 
+// TRUE or FALSE: a value is true exactly when it is the shared TRUE object.
 class Boolean : public Any {
  public:
   Boolean() noexcept : Any(false) {}
   Boolean(bool v) noexcept : Any(v) {}
   explicit Boolean(Any v) noexcept : Any(std::move(v)) {}
   bool value() const noexcept;
-  static Union<Boolean, None> cast(Any const& v) noexcept;
+  // The truth of any value: FALSE for nothing, None, Undefined, errors,
+  // zero numbers and empty strings, byte arrays and containers; an
+  // instance is asked through its __tryConvertTo__ and then __isEmpty__.
+  static Boolean from(Any const& source);
+  // The value as a boolean (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<Boolean, None> cast(Any const& v);
   static Type const& getType();
+  // The class "Boolean", its members bound on first use.
+  static Class_Generic const& getClass();
 };
 
+// A signed 64-bit integer; the values -128 .. 255 are shared objects.
 class Integer : public Any {
  public:
   Integer(long long v) noexcept : Any(v) {}
+  Integer(long v) noexcept : Any(v) {}
   Integer(int v) noexcept : Any(v) {}
   explicit Integer(Any v) noexcept : Any(std::move(v)) {}
+  // 0 for an empty handle.
   int64_t value() const noexcept;
-  static Union<Integer, None> cast(Any const& v) noexcept;
+  String toString() const;
+  // The value as an integer (or enumeration value), looking through
+  // computed values, weak references and prototypes; None otherwise.
+  static Union<Integer, None> cast(Any const& v);
   static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
+// A double; every value equal to 0 is the shared 0.0 object.
 class Float : public Any {
  public:
+  Float() noexcept : Any(0.0) {}
   Float(double v) noexcept : Any(v) {}
   explicit Float(Any v) noexcept : Any(std::move(v)) {}
   double value() const noexcept;
+  // Fixed notation with at most six fractional digits, trailing zeros and
+  // a bare point dropped, and a "0" right before the point.
+  String toString() const;
+  // The integer as a Float when it lies in -2^53 .. 2^53 - 1, else the
+  // Error "Integer value is out of range for Float conversion.".
+  static Union<Float, Computed<Float>, Error> tryFromInteger(int64_t value);
+  static Union<Float, None> cast(Any const& v);
   static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
 // A callable value. Classes are callable too (calling one makes an

@@ -2,6 +2,8 @@
 // operations after the header's.
 #pragma once
 
+#include <optional>
+
 #include "zshared/quon/core/object_value.h"
 
 namespace quon::internal {
@@ -11,6 +13,10 @@ class object_value_boxed_base : public object_value {
   object_value_boxed_base() noexcept = default;
   ObjectType type() const noexcept override { return ObjectType::BOXED; }
   void on_release_last_strong() override { destroy_and_release(); }
+  // The native value's truth, when it has one.
+  virtual std::optional<bool> to_boolean() const { return std::nullopt; }
+  // Whether the native value is empty, when it is a container.
+  virtual std::optional<bool> is_empty() const { return std::nullopt; }
 };
 
 }  // namespace quon::internal

@@ -275,11 +275,11 @@ Class_Generic class_of(Any const& value) {
         cls->add_strong();
         return Class_Generic(Any(internal::instance_ptr{cls}));
       }
-      return of(builtin::INTEGER);
+      return Integer::getClass();
     case ObjectType::FLOAT:
-      return of(builtin::FLOAT);
+      return Float::getClass();
     case ObjectType::BOOLEAN:
-      return of(builtin::BOOLEAN);
+      return Boolean::getClass();
     case ObjectType::STRING:
       return of(builtin::STRING);
     case ObjectType::NONE:

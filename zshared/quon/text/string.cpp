@@ -7,6 +7,7 @@
 
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/text/number_text.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/utf.h"
 
@@ -125,6 +126,14 @@ String String::toLower() const {
     left -= used;
   }
   return String(std::string_view(lowered));
+}
+
+String String::fromInteger(int64_t value, int radix) {
+  return String(std::string_view(internal::integer_text(value, radix)));
+}
+
+String String::fromFloat(double value) {
+  return String(std::string_view(internal::float_text(value)));
 }
 
 }  // namespace quon

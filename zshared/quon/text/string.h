@@ -2,6 +2,7 @@
 // and bytes. Text given without content yields the shared empty objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,11 @@ class String : public Any {
   // simple case mapping, so the length in characters stays the same).
   String toLower() const;
 
+  // The digits of the integer in the radix (2 to 36), "-" first when
+  // negative.
+  static String fromInteger(int64_t value, int radix = 10);
+  // The double in fixed notation (see internal::float_text).
+  static String fromFloat(double value);
   // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
   static Any tryFromUtf16(std::u16string_view text);
   static String fromUtf32(char32_t const* text, int length);
