@@ -301,7 +301,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::UNDEFINED:
       return of(builtin::UNDEFINED);
     case ObjectType::BYTE_ARRAY:
-      return of(builtin::BYTE_ARRAY);
+      return ByteArray::getClass();
     case ObjectType::HASH_MAP:
       return of(builtin::HASH_MAP);
     case ObjectType::HASH_SET:

@@ -13,5 +13,10 @@ I_Callable<Any> scalar_factory(Any nothing_given, I_Callable_Generic converter);
 // what its __tryConvertTo__ gives for the class, else "Invalid argument: {}".
 Any integer_from_value(Any const& value);
 Any float_from_value(Any const& value);
+// Nothing gives the empty array, an integer 0 .. 255 one byte (others
+// "[ByteArray] Value is out of range for a byte: {}."), a string its UTF-8
+// bytes, a byte array itself; else its __tryConvertTo__, else "Invalid
+// argument: {}".
+Any byte_array_from_value(Any const& source);
 
 }  // namespace quon::internal

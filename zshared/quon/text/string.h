@@ -10,6 +10,16 @@
 
 namespace quon {
 
+class List_Generic;
+class Type;
+class Class_Generic;
+class Error;
+template <class T>
+class Computed;
+template <class... T>
+class Union;
+class None;
+
 namespace internal {
 class object_value_string;
 class object_value_byte_array;
@@ -55,15 +65,90 @@ class String : public Any {
   static Type const& getType();
 };
 
+// Immutable bytes. Transformations give new arrays, or this one where
+// nothing changes; slices share the bytes of the array they were cut from.
 class ByteArray : public Any {
  public:
   ByteArray() noexcept;  // the shared empty byte array
   explicit ByteArray(Any value) noexcept : Any(std::move(value)) {}
   ByteArray(char const* data, unsigned length);
+  // `count` copies of the byte.
+  ByteArray(int count, unsigned char fill);
 
   internal::object_value_byte_array* object() const noexcept;
   std::string_view bytes() const;
   unsigned length() const;
+  bool isEmpty() const { return length() == 0; }
+
+  // ---- reading (indexes below 0 count from the end)
+  // 0 outside the array.
+  unsigned char at(int index) const;
+  unsigned char atOr(int index, unsigned char fallback) const;
+  bool contains(unsigned char b) const;
+  bool contains(ByteArray const& needle) const;
+  // Non-overlapping occurrences; 0 for an empty needle.
+  int count(unsigned char b) const;
+  int count(ByteArray const& needle) const;
+  int indexOf(unsigned char b, int from = 0) const;
+  // An empty needle gives `from` as it was given.
+  int indexOf(ByteArray const& needle, int from = 0) const;
+  int lastIndexOf(unsigned char b, int from = -1) const;
+  int lastIndexOf(ByteArray const& needle, int from = -1) const;
+  bool startsWith(unsigned char b) const;
+  bool startsWith(ByteArray const& prefix) const;
+  bool endsWith(unsigned char b) const;
+  bool endsWith(ByteArray const& suffix) const;
+  // Slices sharing the bytes; out of range gives the shared empty array.
+  ByteArray sliced(int from) const;
+  ByteArray sliced(int from, int to) const;
+
+  // 32-bit FNV-1a over the bytes.
+  uint32_t hash() const;
+  bool isNullTerminated() const;
+  bool isPrintableAscii() const;
+  bool isValidUtf8() const;
+  // Little-endian 16-bit units.
+  bool isValidUtf16() const;
+  bool isView() const;
+  ByteArray asNullTerminated() const;
+  // An array owning its bytes: this one when it does already.
+  ByteArray deepClone() const;
+
+  // ---- transformations; a result beyond 2^31 - 1 bytes throws the Error
+  // "The result is too long: {} units."
+  ByteArray paddedLeft(int width, unsigned char fill) const;
+  ByteArray paddedRight(int width, unsigned char fill) const;
+  ByteArray repeated(int times) const;
+  ByteArray reversed() const;
+  ByteArray replaced(unsigned char before, unsigned char after) const;
+  ByteArray replaced(unsigned char before, ByteArray const& after) const;
+  ByteArray replaced(ByteArray const& before, unsigned char after) const;
+  ByteArray replaced(ByteArray const& before, ByteArray const& after) const;
+  // An empty separator is never found: one piece, the whole array.
+  List_Generic split(unsigned char separator) const;
+  List_Generic split(ByteArray const& separator) const;
+  List_Generic splitSkipEmpty(unsigned char separator) const;
+  List_Generic splitSkipEmpty(ByteArray const& separator) const;
+  // The items (byte arrays, or integers 0 .. 255 as one byte) with this
+  // array between them; other items are skipped.
+  ByteArray join(Any const& items) const;
+
+  // ---- encodings
+  enum Base64Options : uint32_t { STANDARD = 0, URL_SAFE = 1, OMIT_PADDING = 2 };
+  String toBase64(uint32_t options = STANDARD) const;
+  // Either alphabet, padding optional, white space skipped; else "Invalid
+  // Base64 data.".
+  static Union<ByteArray, Computed<ByteArray>, Error> fromBase64(ByteArray const& text);
+  String toHex() const;
+  // Hexadecimal digit pairs, white space skipped; else "Invalid character:
+  // {}." or "Unterminated string.".
+  static Union<ByteArray, Computed<ByteArray>, Error> fromHex(ByteArray const& text);
+
+  // The value as a byte array (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<ByteArray, None> cast(Any const& value);
+  static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
 // The display text of a value, used in messages.
