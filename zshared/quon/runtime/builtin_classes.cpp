@@ -281,7 +281,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::BOOLEAN:
       return Boolean::getClass();
     case ObjectType::STRING:
-      return of(builtin::STRING);
+      return String::getClass();
     case ObjectType::NONE:
       return of(builtin::NONE);
     case ObjectType::LIST:

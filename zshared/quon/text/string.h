@@ -11,6 +11,8 @@
 namespace quon {
 
 class List_Generic;
+class Integer;
+class Float;
 class Type;
 class Class_Generic;
 class Error;
@@ -52,6 +54,51 @@ class String : public Any {
   // A copy with every character mapped to its lower-case form (Unicode
   // simple case mapping, so the length in characters stays the same).
   String toLower() const;
+  String toUpper() const;
+  // The first character upper-cased and the rest lower-cased.
+  String capitalized() const;
+
+  // ---- searching (units are UTF-16; indexes below 0 count from the end)
+  // The unit at the index, 0 outside the text.
+  char16_t at(int index) const;
+  int indexOf(char16_t unit, int from = 0) const;
+  // An empty needle is never found.
+  int indexOf(String const& needle, int from = 0) const;
+  int lastIndexOf(String const& needle) const;
+  bool contains(String const& needle) const;
+  // Non-overlapping occurrences; 0 for an empty needle.
+  int count(String const& needle) const;
+  bool startsWith(String const& prefix) const;
+  bool endsWith(String const& suffix) const;
+
+  // ---- deriving; slices share the text. A result beyond 2^31 - 1 units
+  // throws the Error "The result is too long: {} units."
+  String sliced(int from) const;
+  String sliced(int from, int to) const;
+  List_Generic split(char16_t separator) const;
+  List_Generic split(String const& separator) const;
+  List_Generic splitSkipEmpty(String const& separator) const;
+  // The items' texts with this text between them.
+  String join(Any const& items) const;
+  String replaced(String const& before, String const& after) const;
+  String repeated(int64_t count) const;
+  String paddedLeft(int width, char16_t fill) const;
+  String paddedRight(int width, char16_t fill) const;
+  String trimmed() const;
+  String reversed() const;
+
+  // ---- numbers. Blanks before the number and its sign are skipped; "0x"
+  // reads hexadecimal digits; what follows the number is ignored. Failures
+  // are "invalid stoll argument", "stoll argument out of range" and their
+  // "stoull" forms for unsigned reads.
+  Union<Integer, Computed<Integer>, Error> toInteger() const;
+  // "Unable to convert: '{}'." when no number starts the text.
+  Union<Float, Computed<Float>, Error> toFloat() const;
+
+  // The value as a string (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<String, None> cast(Any const& value);
+  static Class_Generic const& getClass();
 
   // The digits of the integer in the radix (2 to 36), "-" first when
   // negative.
