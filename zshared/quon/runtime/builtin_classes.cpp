@@ -7,6 +7,7 @@
 
 #include "zshared/quon/callables/callable_types.h"
 #include "zshared/quon/callables/object_value_computed.h"
+#include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/spinlock.h"
@@ -312,6 +313,8 @@ Class_Generic class_of(Any const& value) {
       return of(builtin::WEAK_REF);
     case ObjectType::CALLABLE:
       return internal::callable_class_of(value);
+    case ObjectType::BOXED:
+      return Class_Generic(static_cast<internal::object_value_boxed_base*>(p)->value_class());
     default:
       return Class_Generic();
   }
