@@ -190,6 +190,12 @@ bool is_computed_value(Any obj) {
 }
 
 void register_is_computed() {
+  // Until the object system has made its module, the function waits for the
+  // next run of the start-up handlers rather than build classes early.
+  if (find_module(String("quon")).isNone()) {
+    add_init_handler(InitLevel::Functions, register_is_computed);
+    return;
+  }
   I_Callable_Generic fn =
       describe_method(make_closure(&is_computed_value, String("is_computed")), "obj",
                       "Returns TRUE if the object is unevaluated computed value.", {}, true);

@@ -124,6 +124,12 @@ Class_Generic build_multimethod_class() {
 }
 
 void register_is_none() {
+  // Until the object system has made its module, the function waits for the
+  // next run of the start-up handlers rather than build classes early.
+  if (find_module(String("quon")).isNone()) {
+    add_init_handler(InitLevel::Functions, register_is_none);
+    return;
+  }
   I_Callable_Generic fn = describe_method(make_closure(
                                               +[](Any value) { return is_none(value); }, String("is_none")),
                                           "( obj: Any ) -> Boolean",
