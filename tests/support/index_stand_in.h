@@ -19,6 +19,7 @@
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_kinds.h"
 #include "zkernel/storage/files/logical_file.h"
+#include "zkernel/text/patterns/like_match.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -105,14 +106,14 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
       return false;
     });
   }
-  smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t count) override {
+  smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
       for (auto const& value : values)
         if (Same(key, *value)) return true;
       return false;
     });
   }
-  smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+  smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,
                                         uint32_t count) override {
     return Select(count, [&](I_Value const& key) {
       for (auto const& value : values)
@@ -194,11 +195,8 @@ class IndexStandIn final : public UnknownImpl<I_Index> {
     return range.DoesInclude(smart_ptr<const I_Value>(copy));
   }
   static std::u16string Fold(std::u16string_view text, bool fold) {
-    std::u16string out(text);
-    if (fold)
-      for (char16_t& unit : out)
-        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-    return out;
+    if (!fold) return std::u16string(text);
+    return std::u16string(FoldCaseForLike(String(text.data(), static_cast<int>(text.size()))).view());
   }
   static bool Like(std::u16string const& text, size_t at, std::u16string const& pattern, size_t p,
                    char16_t escape) {

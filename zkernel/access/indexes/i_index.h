@@ -38,7 +38,9 @@ enum EIndexKind : int32_t {
   kIndexKind_NonUniqueWithOrder = 8,
 };
 
-using ValueList = std::vector<smart_ptr<I_Value>>;
+// The values a search looks for (any of them matches); not the reference-
+// counted ValueList of the field interfaces.
+using SearchValueList = std::vector<smart_ptr<I_Value>>;
 using RangeList = std::vector<smart_ptr<Range>>;
 
 class I_Index : public I_Unknown {
@@ -82,8 +84,8 @@ class I_Index : public I_Unknown {
   virtual smart_ptr<BitSet> FindRange(Range const& range, uint32_t physicalCount) = 0;
   virtual smart_ptr<ArraySet> FindRangeAsArraySet(Range const& range, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) = 0;
-  virtual smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t physicalCount) = 0;
-  virtual smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+  virtual smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t physicalCount) = 0;
+  virtual smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,
                                                 uint32_t physicalCount) = 0;
   // SQL LIKE: '%' any run, '_' one character, `escape` (0 for none) makes the next literal.
   virtual smart_ptr<BitSet> FindLike(String const& pattern, char16_t escape, bool caseInsensitive,

@@ -263,11 +263,11 @@ smart_ptr<BitSet> Index_Hash::FindAsBitSet(RangeList const&, uint32_t) {
   Refuse(u"FindAsBitSet(ranges) for hash-index");
 }
 
-smart_ptr<BitSet> Index_Hash::FindAsBitSet(ValueList const&, uint32_t) {
+smart_ptr<BitSet> Index_Hash::FindAsBitSet(SearchValueList const&, uint32_t) {
   Refuse(u"FindAsBitSet(values) for hash-index");
 }
 
-smart_ptr<BitSet> Index_Hash::FindAsBitSet(ValueList const&, RangeList const&, uint32_t) {
+smart_ptr<BitSet> Index_Hash::FindAsBitSet(SearchValueList const&, RangeList const&, uint32_t) {
   Refuse(u"FindAsBitSet(values, ranges) for hash-index");
 }
 

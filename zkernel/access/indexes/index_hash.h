@@ -66,8 +66,8 @@ class Index_Hash final : public Index_NotUnique {
   // Only the unbounded range with neither side included is answered.
   smart_ptr<BitSet> FindAsBitSet(Range const& range, uint32_t maxRecID);
   [[noreturn]] smart_ptr<BitSet> FindAsBitSet(RangeList const& ranges, uint32_t maxRecID);
-  [[noreturn]] smart_ptr<BitSet> FindAsBitSet(ValueList const& values, uint32_t maxRecID);
-  [[noreturn]] smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RangeList const& ranges,
+  [[noreturn]] smart_ptr<BitSet> FindAsBitSet(SearchValueList const& values, uint32_t maxRecID);
+  [[noreturn]] smart_ptr<BitSet> FindAsBitSet(SearchValueList const& values, RangeList const& ranges,
                                               uint32_t maxRecID);
   [[noreturn]] smart_ptr<ArraySet> FindAsArraySet(Range const& range, uint32_t limit);
   [[noreturn]] smart_ptr<ArraySet> FindFirstN(uint32_t count, bool fromEnd);
@@ -87,10 +87,10 @@ class Index_Hash final : public Index_NotUnique {
   smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) override {
     return FindAsBitSet(ranges, physicalCount);
   }
-  smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t physicalCount) override {
+  smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t physicalCount) override {
     return FindAsBitSet(values, physicalCount);
   }
-  smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+  smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,
                                         uint32_t physicalCount) override {
     return FindAsBitSet(values, ranges, physicalCount);
   }

@@ -9,6 +9,7 @@
 #include "zkernel/access/sorting/map_set.h"
 #include "zkernel/access/sorting/sort_map.h"
 #include "zkernel/base/reporting/diagnose_report.h"
+#include "zkernel/text/patterns/like_match.h"
 #include "zkernel/text/strings/user_regex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -44,46 +45,6 @@ uint64_t NextChangeStamp() {
 
 bool IsPresent(I_Value const* value) {
   return value && !value->get_IsNull();
-}
-
-std::u16string Fold(std::u16string_view text, bool fold) {
-  std::u16string out(text);
-  if (fold)
-    for (char16_t& unit : out)
-      if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  return out;
-}
-
-// SQL LIKE without backtracking blow-up: '%' any run, '_' one unit.
-bool Like(std::u16string const& text, std::u16string const& pattern, char16_t escape) {
-  size_t t = 0, p = 0, starP = std::u16string::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == u'%') {
-      starP = ++p;
-      starT = t;
-      continue;
-    }
-    if (p < pattern.size()) {
-      char16_t unit = pattern[p];
-      size_t step = 1;
-      bool any = unit == u'_';
-      if (escape != 0 && unit == escape && p + 1 < pattern.size()) {
-        unit = pattern[p + 1];
-        step = 2;
-        any = false;
-      }
-      if (any || text[t] == unit) {
-        p += step;
-        ++t;
-        continue;
-      }
-    }
-    if (starP == std::u16string::npos) return false;
-    p = starP;
-    t = ++starT;
-  }
-  while (p < pattern.size() && pattern[p] == u'%') ++p;
-  return p == pattern.size();
 }
 
 }  // namespace
@@ -744,7 +705,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, uint32_t maxR
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
-smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxRecID) {
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, uint32_t maxRecID) {
   CheckValid();
   if (values.empty() || get_DataPageCount() == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
@@ -755,7 +716,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, uint32_t maxR
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
-smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges,
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, RangeList const& ranges,
                                           uint32_t maxRecID) {
   CheckValid();
   if (get_DataPageCount() == 0) return nullptr;
@@ -887,9 +848,12 @@ smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t 
 
 smart_ptr<BitSet> Index_Imp::FindLike(String const& pattern, char16_t escape, bool caseInsensitive,
                                       uint32_t physicalCount) {
-  std::u16string const wanted = Fold(pattern.view(), caseInsensitive);
+  // Matched as the field's scan matches its records, so that both find the
+  // same records.
+  String const wanted = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
   return ScanValues(physicalCount, [&](I_Value const& key) {
-    return Like(Fold(key.get_String().view(), caseInsensitive), wanted, escape);
+    String const text = caseInsensitive ? FoldCaseForLike(key.get_String()) : key.get_String();
+    return MatchLikePattern(text.c_str(), text.length(), wanted.c_str(), wanted.length(), escape) == 1;
   });
 }
 

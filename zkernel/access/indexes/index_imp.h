@@ -119,10 +119,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) override {
     return FindAsBitSet(ranges, physicalCount);
   }
-  smart_ptr<BitSet> FindValues(ValueList const& values, uint32_t physicalCount) override {
+  smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t physicalCount) override {
     return FindAsBitSet(values, physicalCount);
   }
-  smart_ptr<BitSet> FindValuesAndRanges(ValueList const& values, RangeList const& ranges,
+  smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,
                                         uint32_t physicalCount) override {
     return FindAsBitSet(values, ranges, physicalCount);
   }
@@ -264,8 +264,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<BitSet> FindAsBitSet(I_Value const& value, uint32_t maxRecID);
   smart_ptr<BitSet> FindAsBitSet(Range const& range, uint32_t maxRecID);
   smart_ptr<BitSet> FindAsBitSet(RangeList const& ranges, uint32_t maxRecID);
-  smart_ptr<BitSet> FindAsBitSet(ValueList const& values, uint32_t maxRecID);
-  smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RangeList const& ranges, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(SearchValueList const& values, uint32_t maxRecID);
+  smart_ptr<BitSet> FindAsBitSet(SearchValueList const& values, RangeList const& ranges, uint32_t maxRecID);
   // In key order; a limit of 0xFFFFFFFF means every record.
   smart_ptr<ArraySet> FindAsArraySet(Range const& range, uint32_t limit);
   smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, uint32_t limit);

@@ -7,6 +7,7 @@
 #include "zkernel/catalog/objects/index_style.h"
 #include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/catalog/user_types/user_types.h"
+#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 
@@ -30,7 +31,9 @@ smart_ptr<I_Method> CreateMethod(smart_ptr<I_Table> table, smart_ptr<const I_Pro
 void InstallDatabaseEngines() {
   GetDatabaseEngines().mMakeType = [](I_DatabaseEx& database, int32_t id, uint32_t category,
                                       String const& name) -> smart_ptr<I_Type> {
-    if (!name.isEmpty()) return MakeUserType(database, id, category, name);
+    // Of the categories a user may name only enumerations are made; the
+    // others have no type object and the built-in factory refuses them.
+    if (!name.isEmpty() && category == vcEnumeratedType) return MakeUserType(database, id, category, name);
     return MakeType(&database, id, category);
   };
   GetDatabaseEngines().mMakeIndexStyle = [](I_DatabaseEx& database, String const& name, bool temporary,

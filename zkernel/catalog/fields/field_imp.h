@@ -166,10 +166,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
                                        int32_t preference) override;
   // Records holding any of the values, in any of the ranges, or either; each
   // value and range is brought to the field's type in place. Locked.
-  smart_ptr<I_Set> FindValues(ValueList& values, smart_ptr<const I_Set> selection, int32_t preference);
+  smart_ptr<I_Set> FindValues(SearchValueList& values, smart_ptr<const I_Set> selection, int32_t preference);
   smart_ptr<I_Set> FindRanges(RangeList& ranges, smart_ptr<const I_Set> selection, int32_t preference);
-  smart_ptr<I_Set> FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<const I_Set> selection,
-                                       int32_t preference);
+  smart_ptr<I_Set> FindValuesAndRanges(SearchValueList& values, RangeList& ranges,
+                                       smart_ptr<const I_Set> selection, int32_t preference);
   smart_ptr<I_Set> FindNulls(smart_ptr<const I_Set> selection, int32_t preference) override;
   smart_ptr<I_Set> FindNotNulls(smart_ptr<const I_Set> selection, int32_t preference) override;
   smart_ptr<I_Set> InvertSelection(smart_ptr<const I_Set> selection) override;

@@ -296,7 +296,7 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
 
 namespace {
 
-bool AnyIn(const I_Value& item, ValueList const& values, RangeList const& ranges) {
+bool AnyIn(const I_Value& item, SearchValueList const& values, RangeList const& ranges) {
   if (item.get_IsNull()) {
     for (auto const& value : values)
       if (value->get_IsNull()) return true;
@@ -311,7 +311,7 @@ bool AnyIn(const I_Value& item, ValueList const& values, RangeList const& ranges
 
 }  // namespace
 
-smart_ptr<I_Set> Field_Imp::FindValues(ValueList& values, smart_ptr<const I_Set> selection,
+smart_ptr<I_Set> Field_Imp::FindValues(SearchValueList& values, smart_ptr<const I_Set> selection,
                                        int32_t preference) {
   RangeList noRanges;
   return FindValuesAndRanges(values, noRanges, std::move(selection), preference);
@@ -319,11 +319,11 @@ smart_ptr<I_Set> Field_Imp::FindValues(ValueList& values, smart_ptr<const I_Set>
 
 smart_ptr<I_Set> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<const I_Set> selection,
                                        int32_t preference) {
-  ValueList noValues;
+  SearchValueList noValues;
   return FindValuesAndRanges(noValues, ranges, std::move(selection), preference);
 }
 
-smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& ranges,
+smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeList& ranges,
                                                 smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
   bool holdsNull = false;
@@ -356,8 +356,7 @@ namespace {
 
 bool LikeMatches(const I_Value& item, String const& pattern, char16_t escape, bool caseInsensitive) {
   if (item.get_IsNull()) return false;
-  String text = item.get_String(-1);
-  if (caseInsensitive) text.toLower();
+  String const text = caseInsensitive ? FoldCaseForLike(item.get_String(-1)) : item.get_String(-1);
   return MatchLikePattern(text.c_str(), text.length(), pattern.c_str(), pattern.length(), escape) == 1;
 }
 
@@ -433,8 +432,7 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     });
     return Restrict(found, selection);
   }
-  String folded = pattern;
-  if (caseInsensitive) folded.toLower();
+  String const folded = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
   return SearchByFormula(
       selection, [&](const I_Value& item) { return LikeMatches(item, folded, escape, caseInsensitive); },
       nullptr);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,17 @@
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
+namespace {
+
+// What an error says without the place in the code that raised it, which
+// an internal error carries before its own text.
+std::string TextOf(xException const& error) {
+  if (ErrorClassOf(error.get_ErrorCode()) == ErrorClassOf(ERR_INTERNAL_ERROR) && error.has_Param(2))
+    return error.get_Param(2).getBufferUtf8();
+  return error.what();
+}
+
+}  // namespace
 
 File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, uint64_t name, int32_t recordIndex)
     : mVolume(volume),
@@ -259,6 +271,10 @@ void File_Embedded_OnFile::DoCreate() {
 }
 
 void File_Embedded_OnFile::DoOpen() {
+  OpenRecord(true);
+}
+
+void File_Embedded_OnFile::OpenRecord(bool checkTree) {
   if (mOpen) return;
   VolumeOnFile& volume = Volume();
   mSwapped = volume.get_NeedByteSwap();
@@ -271,14 +287,21 @@ void File_Embedded_OnFile::DoOpen() {
     mRecordIndex = volume.Table().FindRecordByName(mName, mRecord);
   else
     mRecord = volume.Table().ReadRecord(mRecordIndex);
-  if (mRecordIndex >= 0) {
+  if (mRecordIndex >= 0 && checkTree) {
     // A damaged tree is refused here, before any read can wander through it.
     uint64_t const capacity = uint64_t{mRecord.mSegmentCount} * volume.get_SegmentSize();
     std::string problem;
-    if (mRecord.mSegmentCount == 0 || mRecord.mLength > capacity)
-      problem = "the record's length does not fit its segments";
-    else
-      volume.Map().CheckTree(*this, problem);
+    try {
+      if (mRecord.mSegmentCount == 0 || mRecord.mLength > capacity)
+        problem = "the record's length does not fit its segments";
+      else
+        volume.Map().CheckTree(*this, problem);
+    } catch (xException const&) {
+      // The walk's own error, which names the damage, is the one to see.
+      mRecord = FileRecord{};
+      mRecordIndex = -1;
+      throw;
+    }
     if (!problem.empty()) {
       mRecord = FileRecord{};
       mRecordIndex = -1;
@@ -416,7 +439,8 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
 
 void File_Embedded_OnFile::DoThrowOut() {
   VolumeOnFile& volume = Volume();
-  if (mRecordIndex < 0) DoOpen();
+  // A file whose tree is damaged can still go: its tree is not read.
+  if (mRecordIndex < 0) OpenRecord(false);
   mOpen = false;
   if (mRecordIndex < 0) return;
   // The pages of a file being deleted are dropped unwritten.
@@ -506,7 +530,11 @@ void FilesTableEmb::DoOpen() {
   else if (!volume.Map().IsNodeSegment(record.mRootSegment))
     problem = "the file table's root lies outside the segment map";
   mRecord = record;
-  if (problem.empty()) volume.Map().CheckTree(*this, problem);
+  try {
+    if (problem.empty()) volume.Map().CheckTree(*this, problem);
+  } catch (xException const& error) {
+    problem = TextOf(error);
+  }
   if (!problem.empty()) {
     mRecord = FileRecord{};
     throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, volume.PathText().c_str(), problem.c_str());

@@ -114,6 +114,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // Reads segment by segment; the caller holds the segment lock.
   uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
   void WriteOwnRecord(bool flush);
+  // DoOpen; `checkTree` refuses a record whose segment tree is damaged.
+  void OpenRecord(bool checkTree);
 
   VolumeOnFile* mVolume;
   uint64_t mName;

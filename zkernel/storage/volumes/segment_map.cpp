@@ -517,22 +517,37 @@ uint32_t SegmentMap_RBTree::Search(I_File_Embedded& file, uint32_t key, bool mus
   return 0;
 }
 
-void SegmentMap_RBTree::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
+bool SegmentMap_RBTree::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
   FileRecord& record = file.get_Record();
+  bool const all = count >= record.mSegmentCount;
   // The removals run on nodes of their own; the file's loaded ones are
   // reloaded on the next lookup.
   ForgetNodes(file);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (record.mRootSegment == 0 || record.mSegmentCount == 0) Corrupted("Embedded file's tree has no root");
-    MapTreeOp op(*this, record.mRootSegment);
-    uint32_t const freed = op.RemoveMax(record.mSegmentCount);
-    op.Commit();
-    record.mRootSegment = op.Root();
-    --record.mSegmentCount;
-    uint32_t cachedKey = 0, cachedSegment = 0;
-    file.get_SearchCache(cachedKey, cachedSegment);
-    if (cachedSegment == freed) file.put_SearchCache(0, 0);
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (record.mRootSegment == 0 || record.mSegmentCount == 0)
+        Corrupted("Embedded file's tree has no root");
+      MapTreeOp op(*this, record.mRootSegment);
+      uint32_t const freed = op.RemoveMax(record.mSegmentCount);
+      op.Commit();
+      record.mRootSegment = op.Root();
+      --record.mSegmentCount;
+      uint32_t cachedKey = 0, cachedSegment = 0;
+      file.get_SearchCache(cachedKey, cachedSegment);
+      if (cachedSegment == freed) file.put_SearchCache(0, 0);
+    }
+  } catch (xException const&) {
+    // A tree that cannot give up a key must not keep its file from shrinking
+    // or going: one that was to lose every key is taken as empty, any other
+    // keeps what the failure left and no further key is tried.
+    if (all) {
+      record.mRootSegment = 0;
+      record.mSegmentCount = 0;
+    }
+    file.put_SearchCache(0, 0);
+    return false;
   }
+  return true;
 }
 
 namespace {
@@ -652,8 +667,8 @@ std::string SegmentMap_RBTree::TreeProblem(I_File_Embedded& file, bool& noRecord
     return "File {" + name + "}: the tree corrupted: definition violated.\n";
   } catch (RBBalanceError const&) {
     return "File {" + name + "}: the tree corrupted: balance violated.\n";
-  } catch (xException const& error) {
-    return std::string(error.what()) + "\n";
+  } catch (xException const&) {
+    throw;
   } catch (...) {
     // Whatever else a damaged tree causes (such as running out of memory on
     // a huge walk) is reported as a failed check, never passed on.
@@ -669,7 +684,12 @@ bool SegmentMap_RBTree::CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> co
   // are written, and only when it shows.
   bool const shown = report && verbosity >= kVerbose_High;
   bool noRecord = false;
-  std::string const line = TreeProblem(file, noRecord);
+  std::string line;
+  try {
+    line = TreeProblem(file, noRecord);
+  } catch (xException const& error) {
+    line = std::string(error.what()) + "\n";
+  }
   if (!line.empty() && shown && (!noRecord || verbosity > kVerbose_None)) report->put(line.c_str());
   return line.empty();
 }

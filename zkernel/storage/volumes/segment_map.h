@@ -125,9 +125,11 @@ class SegmentMap_RBTree {
   // The segment holding logical segment `key`, or 0 (an error with mustFind).
   uint32_t Search(I_File_Embedded& file, uint32_t key, bool mustFind);
   // Removes the file's largest key and lowers its segment count, `count`
-  // times; stops at the first error, which passes, with the count telling
-  // exactly which keys are left.
-  void DeallocateSegments(I_File_Embedded& file, uint32_t count);
+  // times. False when a removal failed: then no further key is removed and
+  // the error goes no further; a file that was to lose every segment is left
+  // with an empty tree, any other with the tree of the failure and the count
+  // of its keys.
+  bool DeallocateSegments(I_File_Embedded& file, uint32_t count);
   // The node of segment `from` moves to `to`: its parent's link names `to`,
   // its record moves, `from` is freed. The parent is looked for first among
   // the loaded nodes of the open files, whose objects follow the move, then
@@ -148,7 +150,9 @@ class SegmentMap_RBTree {
   // go to `report` only when the file's level-4 section shows at
   // `verbosity`; a null report only checks.
   bool CheckTree(I_File_Embedded& file, smart_ptr<I_OStream> const& report, int32_t verbosity);
-  // The same check where a file is opened: `problem` says what is wrong.
+  // The same check where a file is opened: `problem` says what is wrong;
+  // an error met on the walk (damage the walk cannot go past, a failed
+  // read) passes as it is.
   bool CheckTree(I_File_Embedded& file, std::string& problem);
 
   MapNode Load(uint32_t segment);
@@ -165,6 +169,7 @@ class SegmentMap_RBTree {
   friend class MapTreeOp;
   // The problem line of the file's tree (ending in a line break), empty
   // when the tree is sound; `noRecord` tells that the record names no tree.
+  // An error met on the walk passes.
   std::string TreeProblem(I_File_Embedded& file, bool& noRecord);
   // Throws RBError, RBBalanceError or an internal error for a damaged tree;
   // false with `referrer` set when a node links segment 0.

@@ -563,6 +563,8 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded& file, uint32_t count) {
 
 void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
   FileRecord& record = file.get_Record();
+  uint32_t const before = record.mSegmentCount;
+  bool freed = false;
   try {
     if (mJournal) {
       std::vector<uint8_t> buffer;
@@ -572,16 +574,26 @@ void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
         if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true);
       }
     }
-    mMap.DeallocateSegments(file, count);
+    freed = mMap.DeallocateSegments(file, count);
   } catch (xException const&) {
+    // A failure to free is logged below and never passes: a tree that cannot
+    // give up its segments must not keep its file from shrinking or going.
+  }
+  if (!freed) {
     Warn("Exception caught during VolumeOnFile::DeallocateSegments()",
          "For embedded file with internal name: { " + std::to_string(record.mNameA) + "," +
              std::to_string(static_cast<int16_t>(record.mNameB)) + "," + std::to_string(record.mNameC) + "}");
-    // The map removed exactly the keys above the record's count: the record
-    // is written as it stands, so the two agree, and the error passes.
-    if (file.get_RecordIndex() >= 0 && &file != static_cast<I_File_Embedded*>(mTable.get()))
-      mTable->WriteRecord(file.get_RecordIndex(), record, false);
-    throw;
+    // Nodes loaded on the way may name what the tree no longer holds.
+    SegmentMap_RBTree::ForgetNodes(file);
+    // A file that was to lose every segment has none left, whatever its tree
+    // still holds. Any other keeps the count of the keys its tree still
+    // holds: a lower count would leave the tree naming segments the record
+    // does not, and the file could no longer be opened.
+    if (count >= before) {
+      record.mRootSegment = 0;
+      record.mSegmentCount = 0;
+      file.put_SearchCache(0, 0);
+    }
   }
   TruncateFreeTail();
   std::lock_guard lock(mMainLock);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 
@@ -89,6 +90,12 @@ int MatchLikePattern(char16_t const* text, int32_t textLength, char16_t const* p
                      char16_t escape) {
   auto same = [](char16_t a, char16_t b) { return a == b; };
   return MatchLike(text, textLength, pattern, patternLength, escape, same, same);
+}
+
+String FoldCaseForLike(String const& text) {
+  String folded = text;
+  folded.toLower();
+  return folded;
 }
 
 int MatchLikePatternNoCase(char16_t const* text, int32_t textLength, char16_t const* pattern,

@@ -17,10 +17,17 @@
 namespace tqr {
 
 class I_Collator;
+class String;
 
 // Units compare by value (LIKE).
 int MatchLikePattern(char16_t const* text, int32_t textLength, char16_t const* pattern, int32_t patternLength,
                      char16_t escape);
+
+// The case folding of a field's case-insensitive LIKE, one for every way of
+// answering it (a scan of the records or of the index keys), so that both
+// find the same records: full lower-case mapping, applied to the text and to
+// the pattern before they are matched by value.
+String FoldCaseForLike(String const& text);
 
 // Units compare through the collator, which decides case and accent
 // sensitivity (ILIKE passes a case-insensitive one): equal when its

@@ -10,6 +10,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -487,13 +488,43 @@ std::vector<Type> object_value_callable_constant::generate_signature(std::vector
   return types;
 }
 
-Type object_value_callable_constant::result_type() const {
-  return type_of_value(m_value);
+int object_value_callable_constant::parameter_count() const {
+  return Class_Generic::cast(declaring_context()).empty() ? 0 : 1;
 }
+
+Type object_value_callable_constant::result_type() const {
+  {
+    data_lock_guard guard(data_spinlock());
+    if (!m_result_type.empty()) return Type(m_result_type);
+  }
+  Type made = type_of_value(m_value);
+  data_lock_guard guard(data_spinlock());
+  if (m_result_type.empty()) m_result_type = made;
+  return Type(m_result_type);
+}
+
+namespace {
+bool is_scalar(Any const& value) {
+  switch (value.empty() ? ObjectType::UNDEFINED : value.get()->type()) {
+    case ObjectType::BOOLEAN:
+    case ObjectType::FLOAT:
+    case ObjectType::INTEGER:
+    case ObjectType::NONE:
+    case ObjectType::STRING:
+    case ObjectType::BYTE_ARRAY:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
 
 bool object_value_callable_constant::is_same(object_value_callable const& other) const {
   auto const* c = dynamic_cast<object_value_callable_constant const*>(&other);
-  return c && c->m_value.same_object(m_value);
+  if (!c) return false;
+  if (c->m_value.same_object(m_value)) return true;
+  return is_scalar(m_value) && is_scalar(c->m_value) && m_value.get()->type() == c->m_value.get()->type() &&
+         compare_objects_value(m_value, c->m_value) == 0;
 }
 
 I_Callable_Generic make_constant_callable(Any value) {

@@ -160,27 +160,38 @@ class object_value_callable_fixed : public object_value_callable {
   int m_parameters;
 };
 
-// Gives the value it was made with, whatever the arguments.
-class object_value_callable_constant : public object_value_callable_fixed {
+// Gives the value it was made with, whatever the arguments, for calls of up
+// to 11 arguments; a call of 12 is the argument-count error. Outside a class
+// it takes no parameters, inside one the instance; it says it accepts any
+// arguments (variadic) and takes no instance (independent).
+class object_value_callable_constant : public object_value_callable {
  public:
-  explicit object_value_callable_constant(Any value) noexcept
-      : object_value_callable_fixed(true, 0), m_value(std::move(value)) {
+  explicit object_value_callable_constant(Any value) noexcept : m_value(std::move(value)) {
     set_independent(true);
   }
   Any const& value() const noexcept { return m_value; }
   bool is_value() const override { return true; }
   std::vector<Type> generate_signature(std::vector<String>* names) const override;
+  bool has_variadic_parameters() const override { return true; }
+  int parameter_count() const override;
+  // The type of the value's class, worked out once.
   Type result_type() const override;
   object_value_callable* clone() const override {
     return with_state_of_this(new object_value_callable_constant(m_value));
   }
+  // The same value object, or equal scalars.
   bool is_same(object_value_callable const& other) const override;
 
  protected:
-  Any call_span(std::span<Any const>) override { return m_value; }
+  bool check_generated_signature() const override { return false; }
+  Any call_span(std::span<Any const> args) override {
+    if (args.size() >= 12) return error_arguments_count(static_cast<int>(args.size()));
+    return m_value;
+  }
 
  private:
   Any m_value;
+  mutable Any m_result_type;
 };
 
 // A handle on a new constant callable.

@@ -6,11 +6,15 @@
 
 namespace quon::internal {
 
-void throw_bad_argument(Type const& expected, Any const& value) {
+BadArgument bad_argument_error(Type const& expected, Any const& value) {
   std::string text = "Expected argument of type '";
   text += expected.name().u8();
   text += "' but got '{}' instead.\n";
-  throw BadArgument(String(std::string_view(text)).arg(value));
+  return BadArgument(String(std::string_view(text)).arg(value));
+}
+
+void throw_bad_argument(Type const& expected, Any const& value) {
+  throw bad_argument_error(expected, value);
 }
 
 String argument_conversion<String>::convert(Any const& v) {

@@ -24,6 +24,8 @@ struct closure_stop {
   Any result;
 };
 
+// The BadArgument error of a value that is no value of the expected type.
+BadArgument bad_argument_error(Type const& expected, Any const& value);
 [[noreturn]] void throw_bad_argument(Type const& expected, Any const& value);
 
 template <class T>
@@ -65,11 +67,12 @@ struct argument_conversion<Any const&> : argument_conversion<Any> {};
 template <>
 struct argument_conversion<bool> {
   static Type const& type() { return Boolean::getType(); }
+  // Every value but an Error has a truth.
   static bool convert(Any const& v) {
     Union<Boolean, None> b = Boolean::cast(v);
     if (!b.empty()) return Boolean(static_cast<Any const&>(b)).value();
     if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
-    throw_bad_argument(type(), v);
+    return Boolean::from(v).value();
   }
 };
 template <>
@@ -81,6 +84,11 @@ struct argument_conversion<int64_t> {
     if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
     throw_bad_argument(type(), v);
   }
+};
+template <>
+struct argument_conversion<Boolean> {
+  static Type const& type() { return Boolean::getType(); }
+  static Boolean convert(Any const& v) { return Boolean(argument_conversion<bool>::convert(v)); }
 };
 template <>
 struct argument_conversion<int> {

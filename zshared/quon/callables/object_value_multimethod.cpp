@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "zshared/quon/callables/object_value_bound_arguments.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
@@ -168,6 +169,7 @@ void object_value_multimethod::add_function(I_Callable_Generic const& function) 
       return f.isIndependent();
     }));
     m_data.valid = false;
+    ++m_generation;
   };
 
   if (object_value_multimethod* other = as_overload_set(function)) {
@@ -208,6 +210,46 @@ std::size_t object_value_multimethod::size() const {
 }
 
 // ---- the dispatch data ----------------------------------------------------------
+
+namespace {
+// The set whose dispatch data this thread is building: an overload's
+// signature that asks the same set meanwhile gets the data as it stands.
+thread_local object_value_multimethod const* t_building = nullptr;
+}  // namespace
+
+void object_value_multimethod::ensure_data() const {
+  if (t_building == this) return;
+  struct building_scope {
+    object_value_multimethod const* previous;
+    explicit building_scope(object_value_multimethod const* set) noexcept : previous(t_building) {
+      t_building = set;
+    }
+    ~building_scope() { t_building = previous; }
+    building_scope(building_scope const&) = delete;
+    building_scope& operator=(building_scope const&) = delete;
+  } scope(this);
+  for (;;) {
+    multimethod_data built;
+    uint64_t generation;
+    m_lock.lock();
+    if (m_data.valid) {
+      m_lock.unlock();
+      return;
+    }
+    built.functions = m_data.functions;
+    generation = m_generation;
+    m_lock.unlock();
+    update_data(built);
+    m_lock.lock();
+    bool current = m_generation == generation;
+    if (current && !m_data.valid) {
+      built.result_type = m_data.result_type;
+      m_data = std::move(built);
+    }
+    m_lock.unlock();
+    if (current) return;
+  }
+}
 
 void object_value_multimethod::update_data(multimethod_data& data) const {
   if (data.valid) return;
@@ -267,8 +309,8 @@ void object_value_multimethod::update_data(multimethod_data& data) const {
 
 std::vector<Type> object_value_multimethod::generate_signature(std::vector<String>* names) const {
   std::vector<Type> types{result_type()};
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   types.insert(types.end(), m_data.parameter_types.begin(), m_data.parameter_types.end());
   if (names) {
     for (std::vector<String> const& distinct : m_data.names) {
@@ -285,16 +327,16 @@ std::vector<Type> object_value_multimethod::generate_signature(std::vector<Strin
 }
 
 bool object_value_multimethod::has_variadic_parameters() const {
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   bool variadic = m_data.has_variadic;
   m_lock.unlock();
   return variadic;
 }
 
 int object_value_multimethod::parameter_count() const {
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   int count = static_cast<int>(m_data.parameter_types.size());
   m_lock.unlock();
   return count;
@@ -389,8 +431,8 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
   I_Callable_Generic chosen;
   std::vector<overload_candidate> several;
   std::vector<I_Callable_Generic> fallbacks;
+  ensure_data();
   m_lock.lock();
-  update_data(m_data);
   std::vector<overload_candidate> const* listed =
       n < m_data.candidates_by_count.size() ? &m_data.candidates_by_count[n] : nullptr;
   if (listed && listed->size() == 1)
@@ -424,63 +466,10 @@ Any object_value_multimethod::call_span(std::span<Any const> args) {
                    .arg(name(), static_cast<long long>(n)));
 }
 
-namespace {
-
-// A function with its first argument fixed: what calling a method of one
-// instance means.
-class object_value_bound_instance : public object_value_callable {
- public:
-  object_value_bound_instance(I_Callable_Generic function, Any instance) noexcept
-      : m_function(std::move(function)), m_instance(std::move(instance)) {
-    set_independent(true);
-  }
-  ~object_value_bound_instance() override = default;
-
-  std::vector<Type> generate_signature(std::vector<String>* names) const override {
-    std::vector<Type> types = m_function.object()->generate_signature(names);
-    if (types.size() > 1) types.erase(types.begin() + 1);
-    if (names && !names->empty()) names->erase(names->begin());
-    return types;
-  }
-  bool has_variadic_parameters() const override { return m_function.object()->has_variadic_parameters(); }
-  int parameter_count() const override {
-    int n = m_function.object()->parameter_count();
-    return n < 0 ? -1 : std::max(0, n - 1);
-  }
-  Type result_type() const override { return m_function.object()->result_type(); }
-  object_value_callable* clone() const override {
-    return with_state_of_this(new object_value_bound_instance(m_function, m_instance));
-  }
-  bool is_same(object_value_callable const& other) const override {
-    auto const* o = dynamic_cast<object_value_bound_instance const*>(&other);
-    return o && o->m_instance.same_object(m_instance) &&
-           o->m_function.object()->is_same(*m_function.object());
-  }
-
- protected:
-  bool check_generated_signature() const override { return false; }
-  Any call_span(std::span<Any const> args) override {
-    std::vector<Any> all;
-    all.reserve(args.size() + 1);
-    all.push_back(m_instance);
-    all.insert(all.end(), args.begin(), args.end());
-    return m_function.object()->call_with(all.data(), static_cast<unsigned>(all.size()));
-  }
-
- private:
-  I_Callable_Generic m_function;
-  Any m_instance;
-};
-
-}  // namespace
-
 I_Callable_Generic bind_to_instance(I_Callable_Generic const& function, Any const& instance) {
-  auto* bound = new object_value_bound_instance(function, instance);
-  I_Callable_Generic made(Any(instance_ptr{bound}));
-  bound->rename(function.object()->name());
-  bound->set_doc(function.object()->doc());
-  bound->set_independent(true);
-  return made;
+  small_vector<Any, 6> values;
+  values.push_back(instance);
+  return bind_positional(function, std::move(values), true);
 }
 
 I_Callable_Generic object_value_multimethod::derived_set(std::vector<I_Callable_Generic> functions,
@@ -542,16 +531,3 @@ object_value_multimethod* as_overload_set(Any const& callable) noexcept {
 }
 
 }  // namespace quon::internal
-
-namespace quon {
-
-// A set binds each of its overloads; any other callable is wrapped so that
-// the instance comes before the arguments.
-I_Callable_Generic I_Callable_Generic::bindInstance(Any const& instance) const {
-  if (internal::object_value_multimethod* set = internal::as_overload_set(*this))
-    return set->bind_instance(instance);
-  if (!object()) return I_Callable_Generic();
-  return internal::bind_to_instance(*this, instance);
-}
-
-}  // namespace quon

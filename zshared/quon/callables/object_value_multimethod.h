@@ -93,9 +93,12 @@ class object_value_multimethod : public object_value_callable {
     std::vector<I_Callable_Generic> open_ended;
   };
 
-  // Rebuilds the dispatch data when it is out of date; the caller holds
-  // m_lock.
+  // Rebuilds `data` from its overloads; runs without m_lock, since the
+  // overloads' signatures and types may be script code that calls this set.
   void update_data(multimethod_data& data) const;
+  // Makes the dispatch data current: rebuilt from a snapshot of the
+  // overloads outside the lock, installed when no overload came meanwhile.
+  void ensure_data() const;
   Union<I_Callable_Generic, None> subset(bool independent) const;
   // A new set made like this one (base state copied, signature cleared) that
   // holds `functions`.
@@ -103,6 +106,8 @@ class object_value_multimethod : public object_value_callable {
 
   mutable spinlock m_lock;
   mutable multimethod_data m_data;
+  // Advanced by every change of the overloads, under m_lock.
+  mutable uint64_t m_generation = 0;
   // Defaults given to the set itself, as opposed to those the rebuild
   // derives; only these are handed down to overloads.
   mutable bool m_own_defaults = false;

@@ -78,7 +78,7 @@ unsigned object_value_list::length() const {
 
 // ---- inserting --------------------------------------------------------------
 
-bool object_value_list::append(Any value) {
+bool object_value_list::append_slow(Any value) {
   if (is_frozen()) return false;
   watcher_snapshot watchers;
   unsigned index;

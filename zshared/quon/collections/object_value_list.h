@@ -44,7 +44,14 @@ class object_value_list : public object_value {
   bool is_empty() const;
   unsigned length() const;
 
-  bool append(Any value);
+  // Inline for the common case: no watchers and room in the items.
+  bool append(Any value) {
+    if (is_frozen()) return false;
+    lock_data();
+    bool done = !has_watchers() && m_items.try_push_back(std::move(value));
+    unlock_data();
+    return done || append_slow(std::move(value));
+  }
   bool append_at(int index, Any value);
   bool extend(items_t&& items);
   Any at(int index);
@@ -78,6 +85,9 @@ class object_value_list : public object_value {
   void replace_unsafe(items_t& items) noexcept { m_items.swap(items); }
 
  private:
+  // Appends growing the items, or telling the watchers.
+  bool append_slow(Any value);
+
   explicit object_value_list(Any type) noexcept : m_type(std::move(type)) {}
   object_value_list(Any type, items_t&& items) noexcept
       : m_type(std::move(type)), m_items(std::move(items)) {}

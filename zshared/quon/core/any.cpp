@@ -135,14 +135,23 @@ std::partial_ordering Any::operator<=>(Any const& other) const {
 }
 
 Any Any::call_n(Any const* args, unsigned count) const {
-  if (is_kind(ObjectType::CLASS)) {
-    Any cls(*this);
-    return call_class(static_cast<object_value_class*>(cls.get()), args, count);
-  }
-  if (!is_kind(ObjectType::CALLABLE)) return Error(String("The object is not callable."));
-  // Hold the callable while it runs, whatever the call does to this handle.
+  if (empty()) return Error::internal();
+  // Hold the callee while it runs, whatever the call does to this handle.
   Any self(*this);
-  return static_cast<object_value_callable*>(self.get())->call_with(args, count);
+  ObjectType kind = self.get()->type();
+  if (kind == ObjectType::CALLABLE)
+    return static_cast<object_value_callable*>(self.get())->call_with(args, count);
+  if (count >= 12) return Error(String("The object doesn't provide 'invoke' method"));
+  if (kind != ObjectType::CLASS && kind != ObjectType::INSTANCE) return Error::internal();
+  // An initializer, a factory or a "call" method may be native code that
+  // throws; a call answers every failure as its result.
+  try {
+    if (kind == ObjectType::CLASS)
+      return call_class(static_cast<object_value_class*>(self.get()), args, count);
+    return call_instance(self, args, count);
+  } catch (...) {
+    return Error::fromCurrentException();
+  }
 }
 
 None None::value() noexcept {

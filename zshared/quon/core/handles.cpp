@@ -4,6 +4,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/callables/object_value_field_accessors.h"
+#include "zshared/quon/callables/object_value_multimethod.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
@@ -15,6 +16,7 @@
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/members/signature.h"
+#include "zshared/quon/modules/module.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -30,16 +32,8 @@ bool Boolean::value() const noexcept {
   return get() == g_value_boolean_true;
 }
 
-Union<Boolean, None> Boolean::cast(Any const& v) noexcept {
-  return v.is_kind(ObjectType::BOOLEAN) ? Union<Boolean, None>(v) : Union<Boolean, None>();
-}
-
 int64_t Integer::value() const noexcept {
-  return static_cast<object_value_integer*>(get())->value();
-}
-
-Union<Integer, None> Integer::cast(Any const& v) noexcept {
-  return v.is_kind(ObjectType::INTEGER) ? Union<Integer, None>(v) : Union<Integer, None>();
+  return empty() ? 0 : static_cast<object_value_integer*>(get())->value();
 }
 
 double Float::value() const noexcept {
@@ -70,41 +64,72 @@ I_Callable_Generic const* class_initializer(Any const& cls) {
 int counted_by_caller(I_Callable_Generic const& init, int count) {
   return count > 0 && !init.isIndependent() ? count - 1 : count;
 }
+object_value_class* class_object(Any const& value) {
+  return static_cast<object_value_class*>(value.get());
+}
+
+// The member of a script object that implements the callable interface by
+// properties; empty when the read fails.
+Any callable_property(Any const& self, char const* name) {
+  if (self.empty()) return Any();
+  Any value = unwrap(Any(self.propertyValue(meta_property_untyped(name))));
+  return is_error_result(value) ? Any() : value;
+}
+bool property_is_true(Any const& self, char const* name) {
+  return callable_property(self, name).get() == g_value_boolean_true;
+}
+int property_integer(Any const& self, char const* name, int fallback) {
+  Any value = callable_property(self, name);
+  return value.is_kind(ObjectType::INTEGER) ? static_cast<int>(Integer(value).value()) : fallback;
+}
 }  // namespace
 
 String I_Callable_Generic::name() const {
-  if (is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(get())->name();
-  return object() ? object()->name() : String();
+  if (is_kind(ObjectType::CLASS)) return class_object(*this)->name();
+  if (object()) return object()->name();
+  Any named = callable_property(*this, "name");
+  return named.is_kind(ObjectType::STRING) ? String(named) : String();
 }
 int I_Callable_Generic::parameterCount() const {
   if (is_kind(ObjectType::CLASS)) {
+    if (int generics = class_object(*this)->parameter_count(); generics != 0) return generics;
     I_Callable_Generic const* init = class_initializer(*this);
     return init ? counted_by_caller(*init, init->parameterCount()) : 0;
   }
-  return object() ? object()->parameter_count() : 0;
+  if (object()) return object()->parameter_count();
+  return property_integer(*this, "parameterCount", 0);
 }
 int I_Callable_Generic::requiredParameterCount() const {
   if (is_kind(ObjectType::CLASS)) {
     I_Callable_Generic const* init = class_initializer(*this);
     return init ? counted_by_caller(*init, init->requiredParameterCount()) : 0;
   }
-  return object() ? static_cast<int>(object()->required_parameter_count()) : 0;
+  if (object()) return static_cast<int>(object()->required_parameter_count());
+  return property_integer(*this, "requiredParameterCount", 0);
 }
 bool I_Callable_Generic::hasVariadicParameters() const {
   if (is_kind(ObjectType::CLASS)) {
     I_Callable_Generic const* init = class_initializer(*this);
     return init && init->hasVariadicParameters();
   }
-  return object() && object()->has_variadic_parameters();
+  if (object()) return object()->has_variadic_parameters();
+  return property_is_true(*this, "hasVariadicParameters");
 }
 // Classes are called without an instance.
 bool I_Callable_Generic::isIndependent() const {
   if (is_kind(ObjectType::CLASS)) return true;
-  return object() && object()->is_independent();
+  if (object()) return object()->is_independent();
+  return property_is_true(*this, "isIndependent");
 }
 Type I_Callable_Generic::resultType() const {
-  if (is_kind(ObjectType::CLASS)) return Type(Class_Generic(static_cast<Any const&>(*this)));
-  return object() ? object()->result_type() : Any::getType();
+  if (is_kind(ObjectType::CLASS)) {
+    auto const& arguments = class_object(*this)->parameter_values();
+    if (!arguments.empty() && class_object(*this)->parent_generic()) return arguments[0];
+    return Type(Class_Generic(static_cast<Any const&>(*this)));
+  }
+  if (object()) return object()->result_type();
+  Any type = callable_property(*this, "resultType");
+  return is_type_object(type) ? Type(type) : Undefined::getType();
 }
 Signature I_Callable_Generic::signature() const {
   if (is_kind(ObjectType::CLASS)) {
@@ -119,7 +144,60 @@ Signature I_Callable_Generic::signature() const {
     while (defaults.size() > parameters.size()) defaults.erase(defaults.begin());
     return Signature(made, parameters, defaults);
   }
-  return object() ? object()->signature() : Signature();
+  if (object()) return object()->signature();
+  Union<Signature, None> read = Signature::cast(callable_property(*this, "signature"));
+  if (!read.empty()) return Signature(static_cast<Any const&>(read));
+  return Signature(resultType(), small_vector<Any, 6>());
+}
+Any I_Callable_Generic::declaringContext() const {
+  if (is_kind(ObjectType::CLASS)) return class_object(*this)->declaring_context();
+  if (object()) return object()->declaring_context();
+  Any context = callable_property(*this, "declaringContext");
+  return context.empty() ? Any(None::value()) : context;
+}
+void I_Callable_Generic::setDeclaringContext(Any const& context) const {
+  if (is_kind(ObjectType::CLASS)) return class_object(*this)->set_declaring_context(context);
+  if (object_value_callable* fn = object()) {
+    if (fn->is_value()) {
+      // The value a constant gives takes the context when it has none.
+      Any const& value = static_cast<object_value_callable_constant*>(fn)->value();
+      if (value.is_kind(ObjectType::CALLABLE) || value.is_kind(ObjectType::CLASS)) {
+        Any own = I_Callable_Generic(value).declaringContext();
+        if (own.empty() || own.is_kind(ObjectType::NONE))
+          I_Callable_Generic(value).setDeclaringContext(context);
+      } else if (is_type_object(value)) {
+        Type type(value);
+        Any own = type.declaringContext();
+        if ((own.empty() || own.is_kind(ObjectType::NONE)) && type.toClass().empty())
+          type.setDeclaringContext(context);
+      }
+    }
+    return fn->set_declaring_context(context);
+  }
+  if (!empty()) setPropertyValue(meta_property_untyped("declaringContext"), context);
+}
+int I_Callable_Generic::importance() const {
+  if (is_kind(ObjectType::CLASS)) return class_object(*this)->importance();
+  if (object()) return object()->importance();
+  if (empty()) return 30;
+  Any field = unwrap(Any(fieldValue(meta_field_untyped("_importance"))));
+  return field.is_kind(ObjectType::INTEGER) ? static_cast<int>(Integer(field).value()) : 30;
+}
+void I_Callable_Generic::setImportance(int importance) const {
+  if (is_kind(ObjectType::CLASS)) return class_object(*this)->set_importance(importance);
+  if (object_value_callable* fn = object()) return fn->set_importance(importance);
+  if (is_kind(ObjectType::INSTANCE)) {
+    setFieldValue(meta_field_untyped("_importance"), Any(importance));
+    return;
+  }
+  if (!empty()) setPropertyValue(meta_property_untyped("importance"), Any(importance));
+}
+void I_Callable_Generic::setIndependent(bool independent) const {
+  if (object_value_callable* fn = object()) return fn->set_independent(independent);
+  if (!empty()) setPropertyValue(meta_property_untyped("isIndependent"), Any(independent));
+}
+Error I_Callable_Generic::errorTooManyArguments() const {
+  return Error(String("{}Too many arguments.").arg(callable_error_prefix(*this)));
 }
 bool I_Callable_Generic::is_callable(Any const& value) noexcept {
   return is_callable_part(value);
@@ -138,30 +216,88 @@ Union<I_Callable_Generic, None> I_Callable_Generic::cast(Any const& value) {
   return Union<I_Callable_Generic, None>();
 }
 
+// ---- bindings
+
+namespace {
+bool is_value_like(I_Callable_Generic const& callable) {
+  return callable.object() && callable.object()->is_value();
+}
+}  // namespace
+
+I_Callable_Generic I_Callable_Generic::bindInstance(Any const& instance) const {
+  if (internal::object_value_multimethod* set = internal::as_overload_set(*this))
+    return set->has_dependent_functions() ? set->bind_instance(instance) : *this;
+  if (empty()) return I_Callable_Generic();
+  if (isIndependent() || is_value_like(*this)) return *this;
+  small_vector<Any, 6> values;
+  values.push_back(instance);
+  return bind_positional(*this, std::move(values), true);
+}
+
 I_Callable_Generic I_Callable_Generic::bindArgumentsFrom(List_Generic const& arguments) const {
-  std::vector<Any> positional;
-  if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) positional = arguments.copyAndLoadItems();
-  return bind_arguments(*this, std::move(positional), {});
+  std::vector<Any> items;
+  if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) items = arguments.copyAndLoadItems();
+  if (items.empty()) return *this;
+  small_vector<Any, 6> values;
+  for (Any& item : items) values.push_back(std::move(item));
+  bool single = values.size() == 1;
+  return bind_positional(*this, std::move(values), single);
+}
+
+I_Callable_Generic I_Callable_Generic::bindArgumentsFrom(I_Sequence_Generic const& arguments) const {
+  std::optional<std::vector<Any>> collected = iterable_items(arguments);
+  if (!collected || collected->empty()) return *this;
+  small_vector<Any, 6> values;
+  for (Any& item : *collected) values.push_back(std::move(item));
+  bool single = values.size() == 1;
+  return bind_positional(*this, std::move(values), single);
+}
+
+I_Callable_Generic I_Callable_Generic::bindSingleArgumentImpl(Any value) const {
+  if (is_value_like(*this)) return *this;
+  small_vector<Any, 6> values;
+  values.push_back(std::move(value));
+  return bind_positional(*this, std::move(values), true);
+}
+
+I_Callable_Generic I_Callable_Generic::bindMultipleArgumentsImpl(std::initializer_list<Any> values) const {
+  if (is_value_like(*this)) return *this;
+  small_vector<Any, 6> items;
+  for (Any const& v : values) items.push_back(v);
+  return bind_positional(*this, std::move(items), false);
 }
 
 namespace {
-// The entries of the map whose keys are strings, in the map's order.
-object_value_bound_arguments::named_values named_entries(HashMap_Generic const& arguments) {
-  object_value_bound_arguments::named_values named;
+// The entries of the map whose keys are strings, in the map's order; a name
+// given twice keeps its first value.
+named_values named_entries(HashMap_Generic const& arguments) {
+  named_values named;
   if (!arguments.empty() && arguments.is_kind(ObjectType::HASH_MAP))
-    for (Any const& key : arguments.object()->keys())
-      if (key.is_kind(ObjectType::STRING)) named.emplace_back(String(key), arguments.get(key));
+    for (Any const& key : arguments.object()->keys()) {
+      if (!key.is_kind(ObjectType::STRING)) continue;
+      String name(key);
+      bool seen = false;
+      for (auto const& entry : named) seen = seen || entry.first == name;
+      if (!seen) named.emplace_back(std::move(name), arguments.get(key));
+    }
   return named;
 }
 }  // namespace
 
 I_Callable_Generic I_Callable_Generic::bindNamedArgumentsFrom(HashMap_Generic const& arguments) const {
-  return bind_arguments(*this, {}, named_entries(arguments));
+  return bind_named(*this, named_entries(arguments));
 }
+
+I_Callable_Generic I_Callable_Generic::bindResultType(Type const& type) const {
+  return bind_result_type(*this, type);
+}
+
+// ---- calls
 
 Any I_Callable_Generic::callWith(List_Generic const& arguments) const {
   std::vector<Any> items;
   if (!arguments.empty() && arguments.is_kind(ObjectType::LIST)) items = arguments.copyAndLoadItems();
+  if (items.size() > 12) return errorTooManyArguments();
   return call_n(items.data(), static_cast<unsigned>(items.size()));
 }
 
@@ -173,20 +309,46 @@ Any I_Callable_Generic::callWith(I_Sequence_Generic const& arguments) const {
   } else if (!arguments.empty()) {
     // Strings, byte arrays and sequence instances give their items by index.
     unsigned n = arguments.length();
+    if (n > 12) return errorTooManyArguments();
     items.reserve(n);
     for (unsigned i = 0; i < n; ++i) items.push_back(arguments.atOr(static_cast<int>(i), Any()));
   }
+  if (items.size() > 12) return errorTooManyArguments();
   return call_n(items.data(), static_cast<unsigned>(items.size()));
+}
+
+Any I_Callable_Generic::callWithSpan(small_vector<Any, 6> const& arguments) const {
+  if (arguments.size() > 12) return errorTooManyArguments();
+  return call_n(arguments.data(), static_cast<unsigned>(arguments.size()));
 }
 
 Any I_Callable_Generic::callWithNamed(HashMap_Generic const& arguments) const {
-  std::vector<Any> items;
-  if (Any refused = fill_named_arguments(*this, items, named_entries(arguments), true); !refused.empty())
-    return refused;
-  return call_n(items.data(), static_cast<unsigned>(items.size()));
+  try {
+    std::vector<Any> items;
+    if (Any refused = fill_named_arguments(*this, items, named_entries(arguments), true); !refused.empty())
+      return refused;
+    if (items.size() > 12) return errorTooManyArguments();
+    return call_n(items.data(), static_cast<unsigned>(items.size()));
+  } catch (...) {
+    // A failure while the arguments are gathered is the call's result.
+    return Error::fromCurrentException();
+  }
 }
 
 namespace internal {
+String callable_error_prefix(I_Callable_Generic const& callable) {
+  std::string text = "[";
+  Any context = callable.declaringContext();
+  if (Union<Module, None> module = Module::cast(context); !module.empty())
+    text += Module(static_cast<Any const&>(module)).name().u8(), text += '.';
+  else if (context.is_kind(ObjectType::CLASS))
+    text += static_cast<object_value_class*>(context.get())->name().u8(), text += '.';
+  String own = callable.name();
+  text += own.length() != 0 ? std::string(own.u8()) : std::string("<anonymous function>");
+  text += "] ";
+  return String(std::string_view(text));
+}
+
 Any typed_call_result(Any result, Type const& wanted) {
   if (is_error_result(result)) return result;
   if (is_lazy_result(result)) {
@@ -534,11 +696,6 @@ Class_Generic instantiate_ellipsis(Type const& item_type) {
 
 }  // namespace internal
 
-Generic<Computed_Generic> const& Computed_Generic::getClass() {
-  static Generic<Computed_Generic> const cls(builtin_class_handle(builtin::COMPUTED));
-  return cls;
-}
-
 // ---- immutables -------------------------------------------------------------------
 
 Type const& I_Immutable::getType() {
@@ -584,50 +741,6 @@ Any call_setter(I_Callable_Generic const& setter, bool independent, Any const& o
   if (is_error_result(result) || result.is_kind(ObjectType::COMPUTED)) return result;
   return Any();
 }
-
-// A method with its instance fixed as the first argument.
-class object_value_bound_instance final : public object_value_callable {
- public:
-  object_value_bound_instance(I_Callable_Generic target, Any instance) noexcept
-      : m_target(std::move(target)), m_instance(std::move(instance)) {}
-  ~object_value_bound_instance() override = default;
-
-  std::vector<Type> generate_signature(std::vector<String>* names) const override {
-    object_value_callable* fn = m_target.object();
-    if (!fn) return {result_type()};
-    std::vector<Type> types = fn->generate_signature(names);
-    if (types.size() > 1) types.erase(types.begin() + 1);
-    if (names && !names->empty()) names->erase(names->begin());
-    return types;
-  }
-  bool has_variadic_parameters() const override { return m_target.hasVariadicParameters(); }
-  int parameter_count() const override {
-    int count = m_target.parameterCount();
-    return count > 0 ? count - 1 : count;
-  }
-  Type result_type() const override { return m_target.resultType(); }
-  object_value_callable* clone() const override {
-    return with_state_of_this(new object_value_bound_instance(m_target, m_instance));
-  }
-  bool is_same(object_value_callable const& other) const override {
-    auto const* bound = dynamic_cast<object_value_bound_instance const*>(&other);
-    return bound && bound->m_target.same_object(m_target) && bound->m_instance.same_object(m_instance);
-  }
-
- protected:
-  bool check_generated_signature() const override { return false; }
-  Any call_span(std::span<Any const> args) override {
-    std::vector<Any> full;
-    full.reserve(args.size() + 1);
-    full.push_back(m_instance);
-    full.insert(full.end(), args.begin(), args.end());
-    return m_target.call_n(full.data(), static_cast<unsigned>(full.size()));
-  }
-
- private:
-  I_Callable_Generic m_target;
-  Any m_instance;
-};
 
 }  // namespace
 
@@ -676,10 +789,9 @@ Any set_property_value_impl(Any const& object, meta_property_untyped key, Any co
 
 I_Callable_Generic bind_instance(I_Callable_Generic const& callable, Any const& instance) {
   if (callable.empty() || callable.isIndependent()) return callable;
-  auto* bound = new object_value_bound_instance(callable, instance);
-  I_Callable_Generic handle(Any(instance_ptr{bound}));
-  bound->rename(callable.name());
-  return handle;
+  small_vector<Any, 6> values;
+  values.push_back(instance);
+  return bind_positional(callable, std::move(values), true);
 }
 
 }  // namespace internal

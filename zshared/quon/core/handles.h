@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "zshared/quon/core/any.h"
@@ -54,32 +55,58 @@ inline Ordering ordering_from_sign(int64_t sign) noexcept {
   return sign < 0 ? Ordering::LESS : (sign > 0 ? Ordering::GREATER : Ordering::EQUAL);
 }
 
+// TRUE or FALSE: a value is true exactly when it is the shared TRUE object.
 class Boolean : public Any {
  public:
   Boolean() noexcept : Any(false) {}
   Boolean(bool v) noexcept : Any(v) {}
   explicit Boolean(Any v) noexcept : Any(std::move(v)) {}
   bool value() const noexcept;
-  static Union<Boolean, None> cast(Any const& v) noexcept;
+  // The truth of any value: FALSE for nothing, None, Undefined, errors,
+  // zero numbers and empty strings, byte arrays and containers; an
+  // instance is asked through its __tryConvertTo__ and then __isEmpty__.
+  static Boolean from(Any const& source);
+  // The value as a boolean (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<Boolean, None> cast(Any const& v);
   static Type const& getType();
+  // The class "Boolean", its members bound on first use.
+  static Class_Generic const& getClass();
 };
 
+// A signed 64-bit integer; the values -128 .. 255 are shared objects.
 class Integer : public Any {
  public:
   Integer(long long v) noexcept : Any(v) {}
+  Integer(long v) noexcept : Any(v) {}
   Integer(int v) noexcept : Any(v) {}
   explicit Integer(Any v) noexcept : Any(std::move(v)) {}
+  // 0 for an empty handle.
   int64_t value() const noexcept;
-  static Union<Integer, None> cast(Any const& v) noexcept;
+  String toString() const;
+  // The value as an integer (or enumeration value), looking through
+  // computed values, weak references and prototypes; None otherwise.
+  static Union<Integer, None> cast(Any const& v);
   static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
+// A double; every value equal to 0 is the shared 0.0 object.
 class Float : public Any {
  public:
+  Float() noexcept : Any(0.0) {}
   Float(double v) noexcept : Any(v) {}
   explicit Float(Any v) noexcept : Any(std::move(v)) {}
   double value() const noexcept;
+  // Fixed notation with at most six fractional digits, trailing zeros and
+  // a bare point dropped, and a "0" right before the point.
+  String toString() const;
+  // The integer as a Float when it lies in -2^53 .. 2^53 - 1, else the
+  // Error "Integer value is out of range for Float conversion.".
+  static Union<Float, Computed<Float>, Error> tryFromInteger(int64_t value);
+  static Union<Float, None> cast(Any const& v);
   static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
 // A callable value. Classes are callable too (calling one makes an
@@ -96,34 +123,63 @@ class I_Callable_Generic : public virtual Any {
   bool isIndependent() const;
   Type resultType() const;
   Signature signature() const;
-  // A new callable that calls this one with `instance` as its first argument.
+  // The class or module that declares the callable, or None.
+  Any declaringContext() const;
+  // A constant callable passes the context on to the value it gives when
+  // that value has none of its own.
+  void setDeclaringContext(Any const& context) const;
+  // The documentation rank, DEFAULT (30) unless set.
+  int importance() const;
+  void setImportance(int importance) const;
+  void setIndependent(bool independent) const;
+
+  // The bindings; this callable is never changed. An independent, a
+  // value-like (constant) callable, or an overload set without methods,
+  // takes no instance and is given back as it is.
   I_Callable_Generic bindInstance(Any const& instance) const;
-  // A new callable that calls this one with the items of `arguments` before
-  // the caller's own; with none it forwards every call. This one is unchanged.
+  // One value gives a one-value binding, more a several-values binding,
+  // none this callable itself.
   I_Callable_Generic bindArgumentsFrom(List_Generic const& arguments) const;
-  // A new callable that fills the parameters the caller leaves out from the
-  // entries of `arguments` whose String key names them (a parameter between
-  // them takes its default, or the call gives "Unable to get value for: ...").
-  // This one is unchanged.
+  I_Callable_Generic bindArgumentsFrom(I_Sequence_Generic const& arguments) const;
+  // Values by parameter name from the entries whose String key names them;
+  // the parameters between them take their defaults when called.
   I_Callable_Generic bindNamedArgumentsFrom(HashMap_Generic const& arguments) const;
+  // A callable whose results must match the type.
+  I_Callable_Generic bindResultType(Type const& type) const;
+  // The native forms: a constant callable is given back as it is.
+  I_Callable_Generic bindSingleArgumentImpl(Any value) const;
+  I_Callable_Generic bindMultipleArgumentsImpl(std::initializer_list<Any> values) const;
   // Calls with the items of `arguments`, in order: the callee's result, a
   // pending computation or an Error.
   Any callWith(List_Generic const& arguments) const;
-  // The same with the items of any sequence (a list, a tuple, a pack).
+  // The same with the items of any sequence (a list, a tuple, a pack); more
+  // than 12 items give the too-many-arguments Error.
   Any callWith(I_Sequence_Generic const& arguments) const;
+  // Calls with the values of an array assembled at run time.
+  Any callWithSpan(internal::small_vector<Any, 6> const& arguments) const;
   // Calls with the entries of `arguments` (String keys) as the values of the
   // parameters they name; a parameter without a value or a default gives
-  // "Unable to get value for: <name>".
+  // "<prefix>Unable to get value for: <name>.".
   Any callWithNamed(HashMap_Generic const& arguments) const;
+  // The Error of a call with more than 12 arguments: the callable's name
+  // (or "<anonymous function>") first, then "Too many arguments.".
+  Error errorTooManyArguments() const;
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
   static Generic<I_Callable_Generic> const& getClass();
+  // The type of every callable value (computed values evaluated, weak
+  // references resolved first).
+  static Type const& getType();
 };
 
 namespace internal {
+// The prefix of the messages a callable makes about its own call: "[",
+// the declaring module's or class's name and ".", the callable's name (or
+// "<anonymous function>"), "] ".
+String callable_error_prefix(I_Callable_Generic const& callable);
 // The class I_Callable<result_type>, made once per result type; throws the
 // Error of a refused instantiation.
 Class_Generic instantiate_callable(Type const& result_type);
@@ -577,13 +633,77 @@ class Ellipsis : public Ellipsis_Generic {
   }
 };
 
+// A value that stands for the outcome of a function not called yet: the
+// function is called when the value is first asked for, or on the object
+// system's worker pool, and its outcome is kept (callables/
+// object_value_computed.h holds the contract). Typed forms add the checks
+// of their result type.
 class Computed_Generic : public Any {
  public:
   enum class Policy : uint8_t { CACHED, DEFERRED, EAGER, LAZY };
   Computed_Generic() noexcept = default;
   explicit Computed_Generic(Any v) noexcept : Any(std::move(v)) {}
-  // The generic class of computed values.
+  explicit Computed_Generic(internal::instance_ptr adopted) noexcept : Any(adopted) {}
+
+  // A value already evaluated, LAZY and without a source.
+  static Computed_Generic make(Any value);
+  // A pending value of the policy over the function and its arguments.
+  static Computed_Generic make(Policy policy, I_Callable_Generic function,
+                               std::initializer_list<Any> arguments = {});
+
+  // The outcome as the source call gave it: a value, a pending computation
+  // or an Error, each handed back unevaluated.
+  Union<Any, Computed<Any>, Error> evaluate() const;
+  // Evaluates on the worker pool, then calls the callback (None for none)
+  // with the value, or without arguments when it takes none.
+  void evaluateAsync() const;
+  void evaluateAsync(I_Callable<None> const& callback) const;
+  // Forgets the value of a CACHED value; nothing for the other policies.
+  void invalidate() const;
+  // Waits for an evaluation that runs elsewhere, at most `milliseconds`
+  // (no limit for 0 or less); true once evaluated.
+  bool waitFor(int milliseconds) const;
+  bool isEvaluated() const noexcept;
+  bool isRequested() const noexcept;
+  Policy policy() const noexcept;
+  Union<I_Callable_Generic, None> sourceFunction() const;
+  Union<List<Any>, None> sourceArguments() const;
+
+  // Evaluated: the function called with the value now. Pending: a new LAZY
+  // value over the function with this value as its one argument.
+  Union<Any, Computed<Any>, Error> mapImpl(I_Callable<Any> const& function) const;
+  // The function called with the values now when none is pending, else a
+  // pending value that calls it with all of them.
+  static Any multiMapImpl(I_Callable<Any> function, std::initializer_list<Any> values);
+
+  // The value as a computed value: a weak reference resolved, other objects
+  // looked at through their prototypes; None otherwise.
+  static Union<Computed_Generic, None> cast(internal::Argument argument);
+  static Union<Computed_Generic, None> cast(Any const& value);
+  // The type of every computed value, and of the values of one policy.
+  static Type const& getType();
+  static Type const& getCachedType();
+  static Type const& getDeferredType();
+  static Type const& getEagerType();
+  static Type const& getLazyType();
+  // The generic class "Computed<R>".
   static Generic<Computed_Generic> const& getClass();
+
+  // A computed value whose source result type conforms to the type (of the
+  // policy, for the second form).
+  static bool castInstance(Any const& value, Type const& result_type);
+  static bool castInstance(Policy policy, Any const& value, Type const& result_type);
+  // The types of the computed values whose result conforms to T.
+  static Type getCachedTypeInstance(Type const& result_type);
+  static Type getDeferredTypeInstance(Type const& result_type);
+  static Type getEagerTypeInstance(Type const& result_type);
+  static Type getLazyTypeInstance(Type const& result_type);
+  static Type getTypeInstance(Type const& result_type, Class_Generic const& cls);
+
+ protected:
+  static internal::instance_ptr createInstance(Any value);
+  static internal::instance_ptr createInstance(Policy policy, I_Callable_Generic function,
+                                               std::initializer_list<Any> arguments);
 };
 
 template <class T>
@@ -626,6 +746,9 @@ class Undefined : public Any {
 };
 
 bool is_undefined(Any const& value);
+// Whether the value is, or leads through a weak reference or prototypes to,
+// a computed value not evaluated yet.
+bool is_computed(Any const& value);
 bool is_weak_ref(Any const& value);
 WeakRef_Generic weak_ref(Any const& value);
 

@@ -8,19 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "zshared/quon/core/leak_roots.h"
 #include "zshared/quon/core/spinlock.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUON_BLOCK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUON_BLOCK_ASAN 1
-#endif
-#endif
-
-#if QUON_BLOCK_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace quon::internal {
 
@@ -39,21 +28,11 @@ bool mapped(std::size_t bytes) noexcept {
 // The leak checker looks for pointers in the blocks that are handed out, and
 // not in the kept ones, whose stale contents would hide leaks.
 void handed_out(void* block, std::size_t size) noexcept {
-#if QUON_BLOCK_ASAN
-  __lsan_register_root_region(block, size);
-#else
-  (void)block;
-  (void)size;
-#endif
+  add_leak_root(block, size);
 }
 
 void taken_back(void* block, std::size_t size) noexcept {
-#if QUON_BLOCK_ASAN
-  __lsan_unregister_root_region(block, size);
-#else
-  (void)block;
-  (void)size;
-#endif
+  remove_leak_root(block, size);
 }
 
 // Released mappings kept for the next blocks of the same size, so that a

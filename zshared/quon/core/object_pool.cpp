@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "zshared/quon/core/leak_roots.h"
 #include "zshared/quon/core/spinlock.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,7 +24,6 @@
 
 #if QUON_POOL_ASAN
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
 // The pool reads and writes the links of poisoned free blocks.
 #define QUON_POOL_UNPOISONED __attribute__((no_sanitize_address, noinline))
 #else
@@ -143,10 +143,8 @@ void reserve_range() noexcept {
     uintptr_t base = (reinterpret_cast<uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
     // Spans of a few classes share a huge page: far fewer faults on first use.
     madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
-#if QUON_POOL_ASAN
     // Objects in the pool hold the only pointers to much of the heap.
-    __lsan_register_root_region(reinterpret_cast<void*>(base), size);
-#endif
+    add_leak_root(reinterpret_cast<void*>(base), size);
     g_base.store(base, std::memory_order_relaxed);
     g_reserved.store(size, std::memory_order_relaxed);
     return;

@@ -2,6 +2,10 @@
 // operations after the header's.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "zshared/quon/core/object_value.h"
 
 namespace quon::internal {
@@ -11,6 +15,29 @@ class object_value_boxed_base : public object_value {
   object_value_boxed_base() noexcept = default;
   ObjectType type() const noexcept override { return ObjectType::BOXED; }
   void on_release_last_strong() override { destroy_and_release(); }
+  // The native value's truth, when it has one.
+  virtual std::optional<bool> to_boolean() const { return std::nullopt; }
+  // Whether the native value is empty, when it is a container.
+  virtual std::optional<bool> is_empty() const { return std::nullopt; }
+  virtual std::optional<int64_t> to_integer() const { return std::nullopt; }
+  virtual std::optional<double> to_float() const { return std::nullopt; }
+  virtual std::optional<std::string> to_string() const { return std::nullopt; }
+  // The native type's name as the platform's type information gives it,
+  // demangled; valid for the life of the process.
+  virtual char const* type_name() const noexcept = 0;
+  // Same native type and equal values.
+  virtual bool equals(object_value_boxed_base const& other) const = 0;
+  // -1, 0, 1, or 2 when the values have no order.
+  virtual int compare(object_value_boxed_base const& other) const = 0;
+  // Exchange or copy the values of two boxes of one type; false when the
+  // other box is of another type or the type cannot be exchanged so.
+  virtual bool swap_with(object_value_boxed_base& other) = 0;
+  virtual bool assign_from(object_value_boxed_base const& other) = 0;
+  // A new box holding a copy, or null when the type cannot be copied.
+  virtual object_value_boxed_base* clone_box() const = 0;
+  virtual void* raw_pointer() noexcept = 0;
+  // The script class of the native type.
+  virtual Any value_class() const = 0;
 };
 
 }  // namespace quon::internal

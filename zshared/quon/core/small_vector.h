@@ -110,6 +110,13 @@ class small_vector {
     }
     ++m_end;
   }
+  // Appends without growing; false (the value untouched) when full.
+  bool try_push_back(T&& value) noexcept {
+    if (m_end == m_cap) return false;
+    ::new (m_end) T(std::move(value));
+    ++m_end;
+    return true;
+  }
   template <class... A>
   T& emplace_back(A&&... args) {
     if (m_end == m_cap) grow_to(next_capacity());

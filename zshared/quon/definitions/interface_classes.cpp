@@ -22,6 +22,8 @@
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/runtime/warnings.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
+#include "zshared/quon/types/type_predicate.h"
 
 namespace quon {
 
@@ -359,6 +361,22 @@ Generic<I_Callable_Generic> const& I_Callable_Generic::getClass() {
     return made;
   }();
   return cls;
+}
+
+namespace {
+bool test_callable_value(internal::predicate_data const&, Any const& value) {
+  return internal::is_callable_part(internal::unwrap(value));
+}
+}  // namespace
+
+Type const& I_Callable_Generic::getType() {
+  static Type const type = [] {
+    internal::small_vector<Any, 6> parts;
+    parts.push_back(getClass());
+    return internal::make_type(internal::make_predicate(test_callable_value, internal::predicate_data{}),
+                               std::move(parts), 0);
+  }();
+  return type;
 }
 
 // ---- casts and operations

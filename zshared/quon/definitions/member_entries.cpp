@@ -304,8 +304,9 @@ Union<None, Error> read_methods_inherit(class_definition& def, std::vector<Any> 
       } else {
         // A callable that forwards to the method, so that the class may
         // change the copy's doc and importance without touching the parent's.
-        copy = found->bindArgumentsFrom(List_Generic());
+        copy = found->bindMultipleArgumentsImpl({});
         made = copy.object();
+        made->set_independent(fn->is_independent());
         made->set_annotations(fn->annotations());
         made->set_importance(fn->importance());
       }

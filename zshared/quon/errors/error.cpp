@@ -129,6 +129,11 @@ Error Error::frozen() {
   return Error(internal::instance_ptr{share(obj).release()});
 }
 
+Error Error::internal() {
+  static internal::object_value* const obj = shared_error(internal::builtin::ERROR, "Internal error");
+  return Error(internal::instance_ptr{share(obj).release()});
+}
+
 Error Error::fromCurrentException() {
   std::exception_ptr stored = std::current_exception();
   try {

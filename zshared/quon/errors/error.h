@@ -46,6 +46,8 @@ class Error : public std::exception, public I_Immutable, public I_RuntimeOnly {
   static Error cast(Any const& object);
   // The shared "Cannot modify frozen value" error.
   static Error frozen();
+  // The shared "Internal error": what a call of nothing callable gives.
+  static Error internal();
   // Inside a handler: the error for the exception being handled.
   static Error fromCurrentException();
   // Makes `handler` the process-wide callable called with each new error

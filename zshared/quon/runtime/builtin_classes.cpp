@@ -5,7 +5,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "zshared/quon/callables/callable_types.h"
 #include "zshared/quon/callables/object_value_computed.h"
+#include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/spinlock.h"
@@ -274,13 +276,13 @@ Class_Generic class_of(Any const& value) {
         cls->add_strong();
         return Class_Generic(Any(internal::instance_ptr{cls}));
       }
-      return of(builtin::INTEGER);
+      return Integer::getClass();
     case ObjectType::FLOAT:
-      return of(builtin::FLOAT);
+      return Float::getClass();
     case ObjectType::BOOLEAN:
-      return of(builtin::BOOLEAN);
+      return Boolean::getClass();
     case ObjectType::STRING:
-      return of(builtin::STRING);
+      return String::getClass();
     case ObjectType::NONE:
       return of(builtin::NONE);
     case ObjectType::LIST:
@@ -300,7 +302,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::UNDEFINED:
       return of(builtin::UNDEFINED);
     case ObjectType::BYTE_ARRAY:
-      return of(builtin::BYTE_ARRAY);
+      return ByteArray::getClass();
     case ObjectType::HASH_MAP:
       return of(builtin::HASH_MAP);
     case ObjectType::HASH_SET:
@@ -309,6 +311,10 @@ Class_Generic class_of(Any const& value) {
       return of(builtin::TUPLE);
     case ObjectType::WEAK_REF:
       return of(builtin::WEAK_REF);
+    case ObjectType::CALLABLE:
+      return internal::callable_class_of(value);
+    case ObjectType::BOXED:
+      return Class_Generic(static_cast<internal::object_value_boxed_base*>(p)->value_class());
     default:
       return Class_Generic();
   }

@@ -83,6 +83,11 @@ Any property_value_impl(Any const& object, meta_property_untyped key) {
     object_value* p = current.get();
     Union<Property, None> dynamic = p->dynamic_property(key);
     if (!dynamic.empty()) return Property(dynamic).getValue(current);
+    if (p->type() == ObjectType::COMPUTED) {
+      // The computed value's own class answers first; the rest is its value's.
+      if (auto const* getter = Computed_Generic::getClass().object()->find_property_getter(key))
+        return getter_value(getter->callable, getter->independent, current);
+    }
     if (p->type() == ObjectType::COMPUTED || p->type() == ObjectType::WEAK_REF) {
       current = next_in_chain(p);
       continue;

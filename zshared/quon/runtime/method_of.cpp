@@ -53,6 +53,10 @@ Union<I_Callable_Generic, None> method_of(Any const& object, meta_method_untyped
     Union<I_Callable_Generic, None> dynamic = p->dynamic_method(key);
     if (!dynamic.empty()) return dynamic;
     if (p->type() == ObjectType::COMPUTED) {
+      // The computed value's own class answers first; the rest is its value's.
+      Class_Generic const& computed = Computed_Generic::getClass();
+      Any own = class_method(current, computed.object(), key);
+      if (!own.empty()) return Union<I_Callable_Generic, None>(std::move(own));
       current = static_cast<object_value_computed*>(p)->evaluate();
       continue;
     }

@@ -52,27 +52,49 @@ Error not_a_number(std::u16string_view part) {
   return Error(String("Not a number: {}.").arg(String(part)));
 }
 
-// The integer part and the fraction of a text split at its first ".".
-struct split_text {
+// A decimal text read for comparison: its sign, the integer part without
+// leading zeros ("0" when it has no digit, as ".5" has none) and the
+// fraction without trailing zeros. Zero is never negative: "-0" equals "0".
+struct signed_text {
+  bool negative = false;
   std::u16string_view whole;
   std::u16string_view fraction;
 };
 
-split_text split_at_point(std::u16string_view text) {
+signed_text read_signed(std::u16string_view text) {
+  signed_text read;
+  if (!text.empty() && text.front() == u'-') {
+    read.negative = true;
+    text.remove_prefix(1);
+  }
   std::size_t point = text.find(u'.');
-  if (point == std::u16string_view::npos) return {text, {}};
-  return {text.substr(0, point), text.substr(point + 1)};
+  std::u16string_view whole = point == std::u16string_view::npos ? text : text.substr(0, point);
+  std::u16string_view fraction =
+      point == std::u16string_view::npos ? std::u16string_view() : text.substr(point + 1);
+  std::size_t first = whole.find_first_not_of(u'0');
+  read.whole = first == std::u16string_view::npos ? std::u16string_view(u"0") : whole.substr(first);
+  std::size_t last = fraction.find_last_not_of(u'0');
+  read.fraction = last == std::u16string_view::npos ? std::u16string_view() : fraction.substr(0, last + 1);
+  if (read.whole == u"0" && read.fraction.empty()) read.negative = false;
+  return read;
 }
 
 // Longer integer parts are larger; equal lengths compare by code units,
-// equal integer parts by their fractions in string order.
+// equal integer parts by their fractions in string order; a negative
+// number is below every other and the order of two negatives is reversed.
 int compare_texts(String const& a, String const& b) {
-  split_text x = split_at_point(a.u16());
-  split_text y = split_at_point(b.u16());
-  if (x.whole.size() != y.whole.size()) return x.whole.size() < y.whole.size() ? -1 : 1;
-  if (int c = x.whole.compare(y.whole); c != 0) return c < 0 ? -1 : 1;
-  int c = internal::compare_objects_value(String(x.fraction), String(y.fraction));
-  return c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0));
+  signed_text x = read_signed(a.u16());
+  signed_text y = read_signed(b.u16());
+  if (x.negative != y.negative) return x.negative ? -1 : 1;
+  int magnitude = 0;
+  if (x.whole.size() != y.whole.size()) {
+    magnitude = x.whole.size() < y.whole.size() ? -1 : 1;
+  } else if (int c = x.whole.compare(y.whole); c != 0) {
+    magnitude = c < 0 ? -1 : 1;
+  } else if (int f = x.fraction.compare(y.fraction); f != 0) {
+    magnitude = f < 0 ? -1 : 1;
+  }
+  return x.negative ? -magnitude : magnitude;
 }
 
 Any decimal_compare(std::span<Any const> args) {

@@ -4,9 +4,12 @@
 
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/number_text.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/utf.h"
 
@@ -34,22 +37,62 @@ std::u16string_view String::u16() const {
   return {object()->u16_data(), object()->u16_length()};
 }
 
-String String::arg_n(Any const* values, unsigned count) const {
-  std::string_view text = u8();
-  std::string out;
+namespace internal {
+
+// "{}" takes the next argument, "{N}" argument N, "{{" stands for "{";
+// anything else after "{" is text, and an unfinished placeholder at the end
+// is dropped. A missing or None argument gives nothing, a string its text,
+// any other value its display text.
+String expand_placeholders(std::u16string_view text, Any const* values, unsigned count) {
+  std::u16string out;
   out.reserve(text.size() + 16 * count);
-  unsigned next = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}' && next < count) {
-      // A string goes in unchanged, any other value as its display text.
-      Any const& value = values[next++];
-      out += value.is_kind(ObjectType::STRING) ? String(value).u8() : display(value).u8();
+  unsigned automatic = 0;
+  auto put = [&](int64_t index) {
+    if (index < 0 || index >= static_cast<int64_t>(count)) return;
+    Any value = unwrap(values[index]);
+    if (value.empty() || value.is_kind(ObjectType::NONE)) return;
+    out += value.is_kind(ObjectType::STRING) ? String(value).u16() : display(value).u16();
+  };
+  std::size_t i = 0, n = text.size();
+  while (i < n) {
+    char16_t u = text[i];
+    if (u != u'{') {
+      out += u;
       ++i;
-    } else {
-      out += text[i];
+      continue;
     }
+    if (i + 1 < n && text[i + 1] == u'{') {
+      out += u'{';
+      i += 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < n && text[j] >= u'0' && text[j] <= u'9') ++j;
+    if (j >= n) break;
+    if (text[j] != u'}') {
+      out.append(text.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (j == i + 1) {
+      put(automatic++);
+    } else {
+      int64_t index = 0;
+      for (std::size_t k = i + 1; k < j; ++k) {
+        index = index * 10 + (text[k] - u'0');
+        if (index > 2147483647) throw std::out_of_range("stoi argument out of range");
+      }
+      put(index);
+    }
+    i = j + 1;
   }
-  return String(std::string_view(out));
+  return String(std::u16string_view(out));
+}
+
+}  // namespace internal
+
+String String::arg_n(Any const* values, unsigned count) const {
+  return expand_placeholders(u16(), values, count);
 }
 
 Any String::tryFromUtf16(std::u16string_view text) {
@@ -125,6 +168,14 @@ String String::toLower() const {
     left -= used;
   }
   return String(std::string_view(lowered));
+}
+
+String String::fromInteger(int64_t value, int radix) {
+  return String(std::string_view(internal::integer_text(value, radix)));
+}
+
+String String::fromFloat(double value) {
+  return String(std::string_view(internal::float_text(value)));
 }
 
 }  // namespace quon

@@ -2,12 +2,25 @@
 // and bytes. Text given without content yields the shared empty objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "zshared/quon/core/any.h"
 
 namespace quon {
+
+class List_Generic;
+class Integer;
+class Float;
+class Type;
+class Class_Generic;
+class Error;
+template <class T>
+class Computed;
+template <class... T>
+class Union;
+class None;
 
 namespace internal {
 class object_value_string;
@@ -41,7 +54,57 @@ class String : public Any {
   // A copy with every character mapped to its lower-case form (Unicode
   // simple case mapping, so the length in characters stays the same).
   String toLower() const;
+  String toUpper() const;
+  // The first character upper-cased and the rest lower-cased.
+  String capitalized() const;
 
+  // ---- searching (units are UTF-16; indexes below 0 count from the end)
+  // The unit at the index, 0 outside the text.
+  char16_t at(int index) const;
+  int indexOf(char16_t unit, int from = 0) const;
+  // An empty needle is never found.
+  int indexOf(String const& needle, int from = 0) const;
+  int lastIndexOf(String const& needle) const;
+  bool contains(String const& needle) const;
+  // Non-overlapping occurrences; 0 for an empty needle.
+  int count(String const& needle) const;
+  bool startsWith(String const& prefix) const;
+  bool endsWith(String const& suffix) const;
+
+  // ---- deriving; slices share the text. A result beyond 2^31 - 1 units
+  // throws the Error "The result is too long: {} units."
+  String sliced(int from) const;
+  String sliced(int from, int to) const;
+  List_Generic split(char16_t separator) const;
+  List_Generic split(String const& separator) const;
+  List_Generic splitSkipEmpty(String const& separator) const;
+  // The items' texts with this text between them.
+  String join(Any const& items) const;
+  String replaced(String const& before, String const& after) const;
+  String repeated(int64_t count) const;
+  String paddedLeft(int width, char16_t fill) const;
+  String paddedRight(int width, char16_t fill) const;
+  String trimmed() const;
+  String reversed() const;
+
+  // ---- numbers. Blanks before the number and its sign are skipped; "0x"
+  // reads hexadecimal digits; what follows the number is ignored. Failures
+  // are "invalid stoll argument", "stoll argument out of range" and their
+  // "stoull" forms for unsigned reads.
+  Union<Integer, Computed<Integer>, Error> toInteger() const;
+  // "Unable to convert: '{}'." when no number starts the text.
+  Union<Float, Computed<Float>, Error> toFloat() const;
+
+  // The value as a string (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<String, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+
+  // The digits of the integer in the radix (2 to 36), "-" first when
+  // negative.
+  static String fromInteger(int64_t value, int radix = 10);
+  // The double in fixed notation (see internal::float_text).
+  static String fromFloat(double value);
   // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
   static Any tryFromUtf16(std::u16string_view text);
   static String fromUtf32(char32_t const* text, int length);
@@ -49,15 +112,90 @@ class String : public Any {
   static Type const& getType();
 };
 
+// Immutable bytes. Transformations give new arrays, or this one where
+// nothing changes; slices share the bytes of the array they were cut from.
 class ByteArray : public Any {
  public:
   ByteArray() noexcept;  // the shared empty byte array
   explicit ByteArray(Any value) noexcept : Any(std::move(value)) {}
   ByteArray(char const* data, unsigned length);
+  // `count` copies of the byte.
+  ByteArray(int count, unsigned char fill);
 
   internal::object_value_byte_array* object() const noexcept;
   std::string_view bytes() const;
   unsigned length() const;
+  bool isEmpty() const { return length() == 0; }
+
+  // ---- reading (indexes below 0 count from the end)
+  // 0 outside the array.
+  unsigned char at(int index) const;
+  unsigned char atOr(int index, unsigned char fallback) const;
+  bool contains(unsigned char b) const;
+  bool contains(ByteArray const& needle) const;
+  // Non-overlapping occurrences; 0 for an empty needle.
+  int count(unsigned char b) const;
+  int count(ByteArray const& needle) const;
+  int indexOf(unsigned char b, int from = 0) const;
+  // An empty needle gives `from` as it was given.
+  int indexOf(ByteArray const& needle, int from = 0) const;
+  int lastIndexOf(unsigned char b, int from = -1) const;
+  int lastIndexOf(ByteArray const& needle, int from = -1) const;
+  bool startsWith(unsigned char b) const;
+  bool startsWith(ByteArray const& prefix) const;
+  bool endsWith(unsigned char b) const;
+  bool endsWith(ByteArray const& suffix) const;
+  // Slices sharing the bytes; out of range gives the shared empty array.
+  ByteArray sliced(int from) const;
+  ByteArray sliced(int from, int to) const;
+
+  // 32-bit FNV-1a over the bytes.
+  uint32_t hash() const;
+  bool isNullTerminated() const;
+  bool isPrintableAscii() const;
+  bool isValidUtf8() const;
+  // Little-endian 16-bit units.
+  bool isValidUtf16() const;
+  bool isView() const;
+  ByteArray asNullTerminated() const;
+  // An array owning its bytes: this one when it does already.
+  ByteArray deepClone() const;
+
+  // ---- transformations; a result beyond 2^31 - 1 bytes throws the Error
+  // "The result is too long: {} units."
+  ByteArray paddedLeft(int width, unsigned char fill) const;
+  ByteArray paddedRight(int width, unsigned char fill) const;
+  ByteArray repeated(int times) const;
+  ByteArray reversed() const;
+  ByteArray replaced(unsigned char before, unsigned char after) const;
+  ByteArray replaced(unsigned char before, ByteArray const& after) const;
+  ByteArray replaced(ByteArray const& before, unsigned char after) const;
+  ByteArray replaced(ByteArray const& before, ByteArray const& after) const;
+  // An empty separator is never found: one piece, the whole array.
+  List_Generic split(unsigned char separator) const;
+  List_Generic split(ByteArray const& separator) const;
+  List_Generic splitSkipEmpty(unsigned char separator) const;
+  List_Generic splitSkipEmpty(ByteArray const& separator) const;
+  // The items (byte arrays, or integers 0 .. 255 as one byte) with this
+  // array between them; other items are skipped.
+  ByteArray join(Any const& items) const;
+
+  // ---- encodings
+  enum Base64Options : uint32_t { STANDARD = 0, URL_SAFE = 1, OMIT_PADDING = 2 };
+  String toBase64(uint32_t options = STANDARD) const;
+  // Either alphabet, padding optional, white space skipped; else "Invalid
+  // Base64 data.".
+  static Union<ByteArray, Computed<ByteArray>, Error> fromBase64(ByteArray const& text);
+  String toHex() const;
+  // Hexadecimal digit pairs, white space skipped; else "Invalid character:
+  // {}." or "Unterminated string.".
+  static Union<ByteArray, Computed<ByteArray>, Error> fromHex(ByteArray const& text);
+
+  // The value as a byte array (computed values evaluated, weak references
+  // resolved, prototypes looked through), or None.
+  static Union<ByteArray, None> cast(Any const& value);
+  static Type const& getType();
+  static Class_Generic const& getClass();
 };
 
 // The display text of a value, used in messages.

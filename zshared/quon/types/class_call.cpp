@@ -8,6 +8,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon::internal {
@@ -25,11 +26,12 @@ Any instantiate_with(object_value_class* cls, Any const* args, unsigned count) {
   return Any(made);
 }
 
-Error abstract_refusal(object_value_class const* cls) {
+template <class Table>
+Error abstract_refusal(object_value_class const* cls, char const* members, Table const& table) {
   std::string text = "[" + std::string(cls->name().u8()) +
-                     "] Unable to create instance of the abstract class, unimplemented methods:";
-  for (auto const& [key, method] : cls->methods_abstract()) {
-    (void)method;
+                     "] Unable to create instance of the abstract class, unimplemented " + members + ":";
+  for (auto const& [key, member] : table) {
+    (void)member;
     text += "\n - " + std::string(key.name().u8());
   }
   return Error(String(std::string_view(text)));
@@ -44,7 +46,9 @@ bool is_nothing(Any const& value) {
 
 Any call_class(object_value_class* cls, Any const* args, unsigned count) {
   if (cls->parameter_count() != 0) return instantiate_with(cls, args, count);
-  if (!cls->methods_abstract().empty()) return abstract_refusal(cls);
+  if (!cls->methods_abstract().empty()) return abstract_refusal(cls, "methods", cls->methods_abstract());
+  if (!cls->properties_abstract().empty())
+    return abstract_refusal(cls, "properties", cls->properties_abstract());
   if (std::optional<I_Callable<Any>> const& factory = cls->factory()) return factory->call_n(args, count);
   object_value_instance* made = object_value_instance::create(cls);
   if (!made) return Error(BadAlloc());
@@ -70,6 +74,23 @@ Any call_class(object_value_class* cls, Any const* args, unsigned count) {
     if (is_error_result(result)) return result;
   }
   return self;
+}
+
+Any call_instance(Any const& instance, Any const* args, unsigned count) {
+  small_vector<Any, 6> items;
+  for (unsigned i = 0; i < count; ++i) items.push_back(args[i]);
+  List_Generic list = List_Generic::create(std::move(items));
+  auto const* object = static_cast<object_value_instance const*>(instance.get());
+  if (!object->has_dynamic_methods())
+    if (I_Callable_Generic const* call = object->class_value()->methods_raw()[raw_method::CALL];
+        call && !call->empty())
+      return (*call)(instance, list);
+  static meta_method_untyped const call_key("call");
+  Union<I_Callable_Generic, None> method = method_of(instance, call_key);
+  if (method.empty() || method.is_kind(ObjectType::NONE))
+    return helpers::error_method_not_found(String("call"), instance);
+  I_Callable_Generic fn(static_cast<Any const&>(method));
+  return fn.isIndependent() ? fn(list) : fn(instance, list);
 }
 
 }  // namespace quon::internal

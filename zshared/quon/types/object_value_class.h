@@ -97,6 +97,9 @@ class object_value_class;
 // instance initialised and handed to its __init__ and post-initializers; an
 // Error when the class is abstract or the arguments do not fit.
 Any call_class(object_value_class* cls, Any const* args, unsigned count);
+// Calls the instance through its "call" method with a list of the arguments:
+// the class's own unless the instance has methods of its own.
+Any call_instance(Any const& instance, Any const* args, unsigned count);
 
 class object_value_class : public object_value {
  public:

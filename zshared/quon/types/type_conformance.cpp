@@ -1,5 +1,6 @@
 // Conformance of types to classes, callables, types and single values, and the
 // conformance predicate of the types of generic instantiations.
+#include "zshared/quon/callables/computed_types.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
@@ -162,6 +163,7 @@ bool Type::conformsTo(Type const& u) const {
   if (fu & (ANY | UNTYPED)) return true;
   if (ft & UNTYPED) return true;
   if (ft & ANY) return false;
+  if (bool conforms; computed_types_conformance(*this, u, conforms)) return conforms;
   if (is_conformed_by(u, *this)) return true;
   small_vector<Any, 6> mine = part_items();
   if (!(ft & INTERSECTION)) {

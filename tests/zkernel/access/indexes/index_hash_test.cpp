@@ -240,12 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalRow{"Iterator", [](Index_Hash& index) { index.get_IndexIterator(); },
                    u"Using IndexIterator for hash-index"},
-        RefusalRow{"ValuesAndRanges",
-                   [](Index_Hash& index) { index.FindAsBitSet(ValueList{ULong(1)}, RangeList{From(1)}, 9); },
-                   u"FindAsBitSet(values, ranges) for hash-index"},
+        RefusalRow{
+            "ValuesAndRanges",
+            [](Index_Hash& index) { index.FindAsBitSet(SearchValueList{ULong(1)}, RangeList{From(1)}, 9); },
+            u"FindAsBitSet(values, ranges) for hash-index"},
         RefusalRow{"Ranges", [](Index_Hash& index) { index.FindAsBitSet(RangeList{From(1)}, 9); },
                    u"FindAsBitSet(ranges) for hash-index"},
-        RefusalRow{"Values", [](Index_Hash& index) { index.FindAsBitSet(ValueList{ULong(1)}, 9); },
+        RefusalRow{"Values", [](Index_Hash& index) { index.FindAsBitSet(SearchValueList{ULong(1)}, 9); },
                    u"FindAsBitSet(values) for hash-index"},
         RefusalRow{"BoundedRange", [](Index_Hash& index) { index.FindAsBitSet(*From(1), 9); },
                    u"FindAsBitSet(range) for hash-index"},

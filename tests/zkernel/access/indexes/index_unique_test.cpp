@@ -165,7 +165,7 @@ TEST_P(UniqueIndexTest, SearchesAnswerNullForNothing) {
   EXPECT_EQ(mIndex->FindAsBitSet(*ULong(5), 1000), nullptr);
   smart_ptr<const I_Value> low = ULong(30), high = ULong(40);
   EXPECT_EQ(mIndex->FindAsBitSet(Range(true, low, high, true), 1000), nullptr);
-  EXPECT_EQ(mIndex->FindAsBitSet(ValueList{ULong(1), ULong(2)}, 1000), nullptr);
+  EXPECT_EQ(mIndex->FindAsBitSet(SearchValueList{ULong(1), ULong(2)}, 1000), nullptr);
   EXPECT_EQ(mIndex->FindFirstN(3, true), nullptr);
   EXPECT_EQ(IdsOf(mIndex->FindFirstN(3, false)), (std::vector<uint32_t>{110, 111, 112}));
   // Record ids above the highest wanted are left out.
@@ -185,7 +185,7 @@ TEST_P(UniqueIndexTest, RangesHonourTheirInclusiveFlags) {
   EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(Range(), 5000)).size(), 1500u);
   EXPECT_EQ(IdsOf(mIndex->FindAsArraySet(Range(true, low, nullptr, false), 3)),
             (std::vector<uint32_t>{50, 51, 52}));
-  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(ValueList{ULong(4), ULong(7), ULong(2998)},
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(SearchValueList{ULong(4), ULong(7), ULong(2998)},
                                        RangeList{smart_ptr<Range>(new Range(true, low, high, false))}, 5000)),
             (std::vector<uint32_t>{2, 50, 51, 52, 53, 54, 1499}));
 }

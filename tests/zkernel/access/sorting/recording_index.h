@@ -56,8 +56,8 @@ class RecordingIndex final : public UnknownImpl<I_Index>, public I_WordKeyedInde
   smart_ptr<BitSet> FindRange(Range const&, uint32_t) override { return nullptr; }
   smart_ptr<ArraySet> FindRangeAsArraySet(Range const&, uint32_t) override { return nullptr; }
   smart_ptr<BitSet> FindRanges(RangeList const&, uint32_t) override { return nullptr; }
-  smart_ptr<BitSet> FindValues(ValueList const&, uint32_t) override { return nullptr; }
-  smart_ptr<BitSet> FindValuesAndRanges(ValueList const&, RangeList const&, uint32_t) override {
+  smart_ptr<BitSet> FindValues(SearchValueList const&, uint32_t) override { return nullptr; }
+  smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const&, RangeList const&, uint32_t) override {
     return nullptr;
   }
   smart_ptr<BitSet> FindLike(String const&, char16_t, bool, uint32_t) override { return nullptr; }

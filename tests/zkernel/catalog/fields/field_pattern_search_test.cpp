@@ -165,6 +165,36 @@ TEST(PatternSearchTest, AnswersKeepToTheSelection) {
   }
 }
 
+// Case folding beyond A to Z: the index and the scan find the same records.
+TEST(PatternSearchTest, NonAsciiTextFoldsAlikeWithAndWithoutIndex) {
+  std::vector<std::u16string> const texts = {u"ÄBC", u"äbc", u"abc", u"ΑΒΓ", u"αβγ", u"ПРИВЕТ", u"привет"};
+  struct Case {
+    const char* name;
+    bool caseInsensitive;
+    std::u16string pattern;
+    Ids expected;
+  } const cases[] = {
+      {"LatinUmlaut", true, u"äb_", {1, 2}},
+      {"LatinAfterAnyRun", true, u"%BC", {1, 2, 3}},
+      {"Greek", true, u"%βγ", {4, 5}},
+      {"Cyrillic", true, u"%ивЕТ", {6, 7}},
+      {"UpperPatternFindsLowerText", true, u"Ä%C", {1, 2}},
+      {"LikeKeepsCase", false, u"%ВЕТ", {6}},
+  };
+  for (IndexKind kind : {IndexKind::kNone, IndexKind::kPlain}) {
+    test::StringFieldRecords search(texts, 20, 0, kind == IndexKind::kPlain);
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == IndexKind::kNone ? " without index" : " with index"));
+      const int64_t before = search.Scans();
+      smart_ptr<I_Value> pattern = StringValue(c.pattern);
+      smart_ptr<I_Set> found = c.caseInsensitive ? search.Field().FindILike(*pattern, u'\\', nullptr, 0)
+                                                 : search.Field().FindLike(*pattern, u'\\', nullptr, 0);
+      EXPECT_EQ(Members(found), c.expected);
+      EXPECT_EQ(search.Scans() - before, kind == IndexKind::kNone ? 1 : 0);
+    }
+  }
+}
+
 TEST(PatternSearchTest, ABadRegularExpressionIsRefusedWithAnError) {
   PatternSearch search(200, IndexKind::kNone);
   EXPECT_THROW(search.Field().FindRegEx(*StringValue(u"(ap"), nullptr, 0), xException);

@@ -153,14 +153,14 @@ TEST_P(FieldSearchTest, SearchedTextIsBroughtToTheFieldsType) {
 }
 
 TEST_P(FieldSearchTest, ListsOfValuesAndRanges) {
-  ValueList values = {Long(9), Long(1)};
+  SearchValueList values = {Long(9), Long(1)};
   EXPECT_EQ(Members(mField->FindValues(values, nullptr, 0)), (Ids{5, 6}));
   RangeList ranges = {smart_ptr<Range>(new Range(true, Long(0), Long(1), true)),
                       smart_ptr<Range>(new Range(false, Long(5), nullptr, false))};
   EXPECT_EQ(Members(mField->FindRanges(ranges, nullptr, 0)), (Ids{5, 6}));
-  ValueList three = {Long(3)};
+  SearchValueList three = {Long(3)};
   EXPECT_EQ(Members(mField->FindValuesAndRanges(three, ranges, Selection({2, 5}), 0)), (Ids{2, 5}));
-  ValueList none = {Long(100)};
+  SearchValueList none = {Long(100)};
   EXPECT_EQ(mField->FindValues(none, nullptr, 0), nullptr);
 }
 

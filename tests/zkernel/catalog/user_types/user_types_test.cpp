@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/warnings_collector.h"
@@ -116,6 +118,38 @@ TEST_P(UserTypes, OnlyEnumerationsAreMadeAsUserTypes) {
   EXPECT_TRUE(made->QueryInterface(I_Goods::kInterfaceId));
   EXPECT_TRUE(made->QueryInterface(I_SchemaStorable::kInterfaceId));
   EXPECT_EQ(made->QueryInterface(1), made->QueryInterface(I_Type::kInterfaceId));
+}
+
+TEST_P(UserTypes, CreateTypeAnswersEachCategoryAsItsOwn) {
+  struct Case {
+    uint32_t category;
+    uint32_t code;  // 0: a type is made
+  };
+  Case const cases[] = {
+      {vcUnknownType, ERR_TYPE_UNKNOWN_CATEGORY},
+      {vcIntegerType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcUIntegerType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcRealType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcStringType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcDateType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcTimeType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcDateTimeType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcBinaryType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcScalarType, ERR_TYPE_UNKNOWN_CATEGORY},
+      {vcCompositeType, ERR_TYPE_UNKNOWN_CATEGORY},
+      {vcEnumeratedType, 0},
+      {vcMoneyType, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+      {vcCollectionType, ERR_TYPE_UNKNOWN_CATEGORY},
+      {vcCollectionType + 1, ERR_TYPE_HAS_INTERNAL_CATEGORY},
+  };
+  uint32_t const before = mDatabase->get_TypeCount();
+  for (Case const& c : cases) {
+    SCOPED_TRACE("category " + std::to_string(c.category));
+    String const name = String(u"T") << c.category;
+    EXPECT_EQ(ErrorOf([&] { mDatabase->CreateType(name, c.category); }), c.code);
+    EXPECT_EQ(mDatabase->get_Type(name) != nullptr, c.code == 0);
+  }
+  EXPECT_EQ(mDatabase->get_TypeCount(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, UserTypes, ::testing::Values(false),

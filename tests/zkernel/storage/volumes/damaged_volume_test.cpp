@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/kernel_strings.h"
@@ -79,6 +80,12 @@ TEST_P(DamagedVolumeTest, OpenFailsClearly) {
   } catch (xException const& error) {
     EXPECT_EQ(error.get_ErrorCode(), GetParam().mCode) << error.what();
     EXPECT_EQ(volume->get_IsOpen(), !GetParam().mAtVolumeOpen);
+    // The texts name the damage; only an internal error's first parameter
+    // names the place in the code that found it.
+    bool const internal = ErrorClassOf(error.get_ErrorCode()) == ErrorClassOf(ERR_INTERNAL_ERROR);
+    for (int i = internal ? 2 : 1; i <= 4; ++i)
+      EXPECT_EQ(error.get_Param(i).view().find(u"FILE: "), std::u16string_view::npos)
+          << "parameter " << i << ": " << error.get_Param(i).getBufferUtf8();
   }
 }
 

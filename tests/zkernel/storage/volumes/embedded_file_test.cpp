@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
+#include "support/warnings_collector.h"
 #include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
@@ -140,22 +141,31 @@ TEST_F(EmbeddedFileTest, RenamingToATakenNameChangesNothing) {
   EXPECT_FALSE(mVolume->CreateEmbeddedFile(1)->get_Exists());
 }
 
-TEST_F(EmbeddedFileTest, FailedFreeingKeepsTheRecordAndTheMapInAgreement) {
+TEST_F(EmbeddedFileTest, FailedFreeingStopsThereAndTheFileShrinksAllTheSame) {
   smart_ptr<I_File> file = Make(1);
   file->put_Length(4 * kSegment, true);
   I_File_Embedded& embedded = Embedded(file);
   // The node of logical segment 1 is wiped: freeing 4 (a red leaf) works,
   // freeing 3 needs its sibling 1 and fails.
   uint32_t const first = mVolume->Map().Search(embedded, 1, true);
+  uint32_t const third = mVolume->Map().Search(embedded, 3, true);
   uint32_t const fourth = mVolume->Map().Search(embedded, 4, true);
   mVolume->Map().Save(first, MapNode{});
   embedded.put_SearchCache(0, 0);
-  EXPECT_THROW(file->put_Length(1, true), xInternalError);
-  EXPECT_EQ(embedded.get_Record().mSegmentCount, 3u);
+  test::WarningsCollector warnings;
+  EXPECT_NO_THROW(file->put_Length(1, true));
+  ASSERT_EQ(warnings.Entries().size(), 1u);
+  EXPECT_NE(warnings.Entries()[0].find("Exception caught during VolumeOnFile::DeallocateSegments()"),
+            std::string::npos)
+      << warnings.Entries()[0];
   EXPECT_TRUE(mVolume->Map().Load(fourth).IsFree());
+  EXPECT_FALSE(mVolume->Map().Load(third).IsFree()) << "no key is tried after the failure";
+  EXPECT_EQ(embedded.get_Record().mSegmentCount, 3u);
+  EXPECT_EQ(file->get_Length(), 1u);
   FileRecord stored;
   mVolume->Table().FindRecordByName(1, stored);
   EXPECT_EQ(stored.mSegmentCount, 3u) << "the table holds what the map holds";
+  EXPECT_EQ(stored.mLength, 1u);
 }
 
 }  // namespace

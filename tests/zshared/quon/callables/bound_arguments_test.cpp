@@ -66,14 +66,15 @@ TEST(BoundArguments, PositionalValuesComeBeforeTheCallersOwn) {
   EXPECT_EQ(number(bound.bindArgumentsFrom(items({7}))()), 127);
 }
 
-TEST(BoundArguments, NothingBoundForwardsEveryCall) {
+TEST(BoundArguments, NothingBoundGivesTheCallableOrAForwarder) {
   I_Callable_Generic fn = digits(2);
-  I_Callable_Generic forwarder = fn.bindArgumentsFrom(List_Generic());
+  EXPECT_TRUE(fn.bindArgumentsFrom(List_Generic()).same_object(fn));
+  EXPECT_TRUE(fn.bindArgumentsFrom(items({})).same_object(fn));
+  I_Callable_Generic forwarder = fn.bindMultipleArgumentsImpl({});
   ASSERT_FALSE(forwarder.empty());
   EXPECT_FALSE(forwarder.same_object(fn));
   EXPECT_EQ(number(forwarder(Any(8), Any(9))), 89);
   EXPECT_EQ(forwarder.parameterCount(), 2);
-  EXPECT_FALSE(forwarder.isIndependent());
   EXPECT_TRUE(I_Callable_Generic().bindArgumentsFrom(items({1})).empty());
 }
 
@@ -88,7 +89,18 @@ TEST(BoundArguments, NamedValuesFillTheParametersLeftOut) {
   };
   row const rows[] = {
       {"AfterThePositional", "( a: Integer, b: Integer, c: Integer ) -> Integer", {{"b", 5}}, {1}, 15, ""},
-      {"GivenValueWins", "( a: Integer, b: Integer, c: Integer ) -> Integer", {{"b", 5}}, {1, 2}, 12, ""},
+      {"GivenValuesTakeTheUnboundParameters",
+       "( a: Integer, b: Integer, c: Integer ) -> Integer",
+       {{"b", 5}},
+       {1, 2},
+       152,
+       ""},
+      {"LeftOverGivenValuesAreDropped",
+       "( a: Integer, b: Integer, c: Integer ) -> Integer",
+       {{"b", 5}},
+       {1, 2, 7},
+       152,
+       ""},
       {"AllByName", "( a: Integer, b: Integer, c: Integer ) -> Integer", {{"a", 4}, {"b", 5}}, {}, 45, ""},
       {"LastByName", "( a: Integer, b: Integer, c: Integer ) -> Integer", {{"c", 9}}, {1, 2}, 129, ""},
       {"GapTakesItsDefault",
@@ -102,7 +114,7 @@ TEST(BoundArguments, NamedValuesFillTheParametersLeftOut) {
        {{"c", 9}},
        {1},
        -1,
-       "Unable to get value for: b"},
+       "[digits] Unable to get value for: b."},
       {"UnknownNameIsNotPassed",
        "( a: Integer, b: Integer, c: Integer ) -> Integer",
        {{"z", 9}},
@@ -125,8 +137,8 @@ TEST(BoundArguments, NamedValuesFillTheParametersLeftOut) {
       continue;
     }
     EXPECT_EQ(number(result), r.result);
-    // Named values fix no position: the parameters stay.
-    EXPECT_EQ(bound.parameterCount(), 3);
+    // Each bound name counts off one parameter, whether it names one or not.
+    EXPECT_EQ(bound.parameterCount(), 3 - static_cast<int>(r.bound.size()));
   }
 }
 
@@ -199,12 +211,12 @@ TEST(CallingWithContainers, EntriesNameTheParameters) {
        "( a: Integer, b: Integer, c: Integer = 7 ) -> Integer",
        {{"a", 1}},
        -1,
-       "Unable to get value for: b"},
+       "[digits] Unable to get value for: b."},
       {"MissingFirst",
        "( a: Integer, b: Integer = 6, c: Integer = 7 ) -> Integer",
        {{"c", 1}},
        -1,
-       "Unable to get value for: a"},
+       "[digits] Unable to get value for: a."},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);

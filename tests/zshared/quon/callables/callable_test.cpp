@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zshared/quon/boxes/boxed.h"
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/support/test_callable.h"
@@ -55,6 +56,6 @@ TEST(Callables, ConstantGivesItsValueAndClonesItself) {
 }
 
 TEST(Callables, BoxedBaseIsItsOwnKind) {
-  Any boxed{instance_ptr{new object_value_boxed_base()}};
+  Any boxed{instance_ptr{new object_value_boxed<int>(5)}};
   EXPECT_EQ(boxed.get()->type(), ObjectType::BOXED);
 }

@@ -86,7 +86,7 @@ TEST(Handles, ComparisonFollowsTheValueOrder) {
 TEST(Handles, CallingANonCallableGivesAnError) {
   Any result = Any(5)();
   EXPECT_TRUE(is_error_result(result));
-  EXPECT_STREQ(Error::cast(result).what(), "The object is not callable.");
+  EXPECT_STREQ(Error::cast(result).what(), "Internal error");
 }
 
 TEST(Handles, TextOfAGivenLengthIsNotReadPastItsEnd) {

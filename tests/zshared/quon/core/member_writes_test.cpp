@@ -113,7 +113,7 @@ TEST(HandleWrites, PropertiesGoThroughTheirSetters) {
   EXPECT_EQ(error_text(Any(holder.setPropertyValue(meta_property_untyped("absent"), Any(1)))),
             "The property 'absent' not found for '" + std::string(display(holder).u8()) + "'.");
   EXPECT_EQ(error_text(Any(Any().setPropertyValue(meta_property_untyped("size"), Any(1)))),
-            "The property 'size' not found for 'none'.");
+            "The property 'size' not found for ''.");
 }
 
 TEST(HandleWrites, ADynamicPropertyShadowsTheClassAndAPrototypeCarriesTheRest) {

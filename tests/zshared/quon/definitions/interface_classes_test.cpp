@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         parents_row{"Module",
                     [] { return Module::getClass(); },
                     {iface::has_doc, iface::has_annotations, iface::has_name, iface::runtime_only}},
-        parents_row{"Integer", [] { return builtin_of(builtin::INTEGER); }, {}}),
+        parents_row{"Integer", [] { return Integer::getClass(); }, {iface::cloneable, iface::immutable}},
+        parents_row{"Float", [] { return Float::getClass(); }, {iface::cloneable, iface::immutable}},
+        parents_row{"Boolean", [] { return Boolean::getClass(); }, {iface::immutable}}),
     [](::testing::TestParamInfo<parents_row> const& row) { return std::string(row.param.name); });
 
 // The interface parents come before the class's own children, so a class

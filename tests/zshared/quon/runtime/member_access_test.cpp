@@ -64,7 +64,7 @@ TEST(MemberAccess, FieldsAreReadThroughWrappersAndPrototypes) {
   plain.get()->set_prototype(Any(p));
   EXPECT_EQ(Integer(plain.fieldValue(points.x)).value(), 7);
   EXPECT_EQ(error_text(plain.fieldValue(meta_field_untyped("y"))), "A field not found: Plain.y, in <Plain>.");
-  EXPECT_EQ(error_text(Any().fieldValue(points.x)), "A field not found: .x, in none.");
+  EXPECT_EQ(error_text(Any().fieldValue(points.x)), "A field not found: .x, in .");
   Untyped failed = Untyped(Any(3)).fieldValue(points.x);
   EXPECT_TRUE(is_error_result(failed));
 }
@@ -131,7 +131,7 @@ TEST(MemberAccess, PropertySpecialMethodsAnswerBeforeTheTable) {
 
 TEST(MemberAccess, MissingPropertiesAndCyclesEndInTheNotFoundError) {
   meta_property_untyped name("name");
-  EXPECT_EQ(error_text(Any().propertyValue(name)), "The property 'name' not found for 'none'.");
+  EXPECT_EQ(error_text(Any().propertyValue(name)), "The property 'name' not found for ''.");
   Any self_proto = new_instance(new_class("Loop"));
   self_proto.get()->set_prototype(Any(self_proto));
   EXPECT_EQ(error_text(self_proto.propertyValue(name)), "The property 'name' not found for '<Loop>'.");

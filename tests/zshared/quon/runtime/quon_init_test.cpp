@@ -56,3 +56,17 @@ TEST(QuonInit, LeavesTheModuleTheSharedErrorsAndNoErrorHandler) {
   EXPECT_TRUE(Error::frozen().same_object(frozen));
   EXPECT_EQ(std::string(frozen.message().u8()), "Cannot modify frozen value");
 }
+
+// The module functions of the callables wait for the module "quon", then
+// join it with the start-up handlers of their level.
+TEST(QuonInit, ModuleFunctionsOfTheCallablesJoinModuleQuon) {
+  Module quon_module(get_module(String("quon")).unwrap());
+  invoke_init_handlers_unsafe(InitLevel::Functions);
+  for (char const* name : {"is_computed", "is_none"}) {
+    SCOPED_TRACE(name);
+    Union<I_Callable_Generic, None> fn = quon_module.findCallable(String(name));
+    ASSERT_FALSE(fn.isNone());
+    EXPECT_TRUE(Boolean(I_Callable_Generic(static_cast<Any const&>(fn))(None::value())).value() ==
+                (std::string(name) == "is_none"));
+  }
+}

@@ -225,7 +225,7 @@ TEST(StringKinds, ByteArrayViewOfAUtf8StringOutlivesTheString) {
 }
 
 TEST(StringKinds, ArgReplacesPlaceholdersWithDisplayTexts) {
-  EXPECT_EQ(bytes_of(String("x={} y={} {}").arg(Any(5), Any("s"))), "x=5 y=s {}");
+  EXPECT_EQ(bytes_of(String("x={} y={} {}").arg(Any(5), Any("s"))), "x=5 y=s ");
   EXPECT_EQ(bytes_of(display(Any(-300))), "-300");
   EXPECT_EQ(bytes_of(display(Any(true))), "true");
 }

@@ -1,0 +1,183 @@
+// Byte arrays: reading and searching, slices, transformations, Base64 and
+// hexadecimal text, and the class that scripts call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/string.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+namespace {
+
+ByteArray bytes(std::string const& text) {
+  return ByteArray(text.data(), static_cast<unsigned>(text.size()));
+}
+
+std::string text_of(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.is_kind(ObjectType::BYTE_ARRAY)) return std::string(ByteArray(plain).bytes());
+  if (plain.is_kind(ObjectType::STRING)) return std::string(String(plain).u8());
+  Error error = Error::cast(plain);
+  return error.hasError() ? "E:" + std::string(error.message().u8()) : "?";
+}
+
+std::vector<std::string> pieces(List_Generic const& list) {
+  std::vector<std::string> made;
+  for (unsigned i = 0; i < list.length(); ++i) made.push_back(text_of(list.at(i)));
+  return made;
+}
+
+Any call_method(Any const& self, char const* name, std::vector<Any> args = {}) {
+  Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+  if (bound.empty()) return Error(String("no method"));
+  return I_Callable_Generic(static_cast<Any const&>(bound))
+      .call_n(args.data(), static_cast<unsigned>(args.size()));
+}
+
+}  // namespace
+
+TEST(ByteArrays, ReadingAndSearching) {
+  ByteArray abc = bytes("abc");
+  EXPECT_EQ(abc.at(-1), 0x63);
+  EXPECT_EQ(abc.at(3), 0);
+  EXPECT_EQ(abc.at(-4), 0);
+  EXPECT_EQ(abc.atOr(5, 0x7A), 0x7A);
+  EXPECT_EQ(abc.indexOf(ByteArray(), 100), 100);
+  EXPECT_EQ(abc.indexOf(ByteArray(), -5), -5);
+  EXPECT_EQ(abc.lastIndexOf(ByteArray()), -1);
+  EXPECT_EQ(abc.count(ByteArray()), 0);
+  EXPECT_TRUE(abc.contains(ByteArray()));
+  EXPECT_EQ(bytes("aaaa").count(bytes("aa")), 2);
+  EXPECT_EQ(abc.indexOf(0x62, -1), -1);
+  EXPECT_EQ(abc.indexOf(0x61, -10), 0);
+  EXPECT_EQ(bytes("aba").lastIndexOf(0x61, -1), 2);
+  EXPECT_EQ(bytes("abab").lastIndexOf(bytes("ab"), 5), 2);
+  EXPECT_TRUE(abc.startsWith(bytes("ab")));
+  EXPECT_FALSE(abc.startsWith(bytes("abcd")));
+  EXPECT_TRUE(abc.endsWith(0x63));
+  EXPECT_EQ(bytes("a").hash(), 0xE40C292Cu);
+}
+
+TEST(ByteArrays, SlicesShareTheBytesAndOutliveTheirParent) {
+  ByteArray abcd = bytes("abcd");
+  EXPECT_EQ(text_of(abcd.sliced(1, -1)), "bc");
+  EXPECT_TRUE(abcd.sliced(2, 1).isEmpty());
+  EXPECT_TRUE(abcd.sliced(4).isEmpty());
+  ByteArray whole = abcd.sliced(0);
+  EXPECT_TRUE(whole.isView());
+  EXPECT_FALSE(abcd.isView());
+  EXPECT_EQ(text_of(whole), "abcd");
+  ByteArray kept = bytes("parent").sliced(2);
+  EXPECT_EQ(text_of(kept), "rent");
+  EXPECT_FALSE(kept.deepClone().isView());
+  EXPECT_TRUE(ByteArray().isView());
+  EXPECT_FALSE(ByteArray().isNullTerminated());
+}
+
+TEST(ByteArrays, ValidityTests) {
+  EXPECT_FALSE(bytes("abc").isValidUtf16());
+  EXPECT_FALSE(bytes(std::string("\x00\xD8", 2)).isValidUtf16());
+  EXPECT_TRUE(bytes(std::string("\x3D\xD8\x00\xDE", 4)).isValidUtf16());
+  EXPECT_FALSE(bytes("\t").isPrintableAscii());
+  EXPECT_FALSE(bytes("\x7f").isPrintableAscii());
+  EXPECT_TRUE(bytes("ab c~").isPrintableAscii());
+  EXPECT_TRUE(bytes("\xC3\xA9").isValidUtf8());
+  EXPECT_FALSE(bytes("\xC3").isValidUtf8());
+  ByteArray ends_with_zero = bytes(std::string("ab\0", 3));
+  EXPECT_TRUE(ends_with_zero.asNullTerminated().same_object(ends_with_zero));
+}
+
+TEST(ByteArrays, Transformations) {
+  EXPECT_EQ(text_of(bytes("ab").paddedLeft(5, 0x2A)), "***ab");
+  ByteArray ab = bytes("ab");
+  EXPECT_TRUE(ab.paddedRight(2, 0x2A).same_object(ab));
+  EXPECT_TRUE(ab.paddedLeft(-1, 0x2A).same_object(ab));
+  EXPECT_EQ(text_of(ab.repeated(3)), "ababab");
+  EXPECT_TRUE(ab.repeated(0).isEmpty());
+  ByteArray a = bytes("a");
+  EXPECT_TRUE(a.reversed().same_object(a));
+  EXPECT_EQ(text_of(bytes("abc").reversed()), "cba");
+  EXPECT_EQ(text_of(bytes("aXbXc").replaced(0x58, bytes("--"))), "a--b--c");
+  EXPECT_EQ(text_of(bytes("aXb").replaced(0x58, ByteArray())), "ab");
+  EXPECT_EQ(text_of(bytes("aaa").replaced(bytes("aa"), bytes("b"))), "ba");
+  EXPECT_EQ(text_of(bytes("abab").replaced(bytes("ab"), bytes("abab"))), "abababab");
+}
+
+TEST(ByteArrays, SplittingAndJoining) {
+  EXPECT_EQ(pieces(bytes("a,,b").split(',')), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(pieces(bytes(",a,").split(',')), (std::vector<std::string>{"", "a", ""}));
+  EXPECT_EQ(pieces(ByteArray().split(',')), (std::vector<std::string>{""}));
+  ByteArray abc = bytes("abc");
+  EXPECT_TRUE(Any(abc.split(',').at(0)).same_object(abc));
+  EXPECT_EQ(pieces(bytes("a::b").split(bytes("::"))), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(ByteArray(abc.split(bytes("::")).at(0)).isView());
+  EXPECT_EQ(pieces(bytes(",a,,b,").splitSkipEmpty(',')), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(pieces(bytes(",,,").splitSkipEmpty(',')).empty());
+  // An empty separator is never found, as in strings: the search ends.
+  EXPECT_EQ(pieces(abc.split(ByteArray())), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(pieces(abc.splitSkipEmpty(ByteArray())), (std::vector<std::string>{"abc"}));
+  List_Generic items = List_Generic::create({Any(bytes("a")), Any(98), Any(bytes("c")), Any(256), Any("s")});
+  EXPECT_EQ(text_of(bytes(",").join(items)), "a,b,c");
+  EXPECT_TRUE(bytes(",").join(List_Generic::create({})).isEmpty());
+}
+
+// Lengths are summed in 64 bits: a result past 2^31 - 1 bytes is refused
+// before anything is allocated.
+TEST(ByteArrays, AResultTooLongIsAnErrorNotAWrappedLength) {
+  EXPECT_THROW(bytes("ab").repeated(2000000000), Error);
+  Any refused = call_method(bytes("ab"), "repeated", {Any(2000000000)});
+  EXPECT_EQ(text_of(refused), "E:The result is too long: 4000000000 units.");
+}
+
+TEST(ByteArrays, Base64AndHex) {
+  EXPECT_EQ(text_of(bytes("abcd").toBase64()), "YWJjZA==");
+  EXPECT_EQ(text_of(bytes("abcd").toBase64(ByteArray::OMIT_PADDING)), "YWJjZA");
+  ByteArray fb = bytes("\xFB\xFF");
+  EXPECT_EQ(text_of(fb.toBase64(ByteArray::URL_SAFE)), "-_8=");
+  EXPECT_EQ(text_of(fb.toBase64()), "+/8=");
+  EXPECT_EQ(text_of(fb.toBase64(ByteArray::URL_SAFE | ByteArray::OMIT_PADDING)), "-_8");
+  EXPECT_EQ(text_of(ByteArray().toBase64(ByteArray::OMIT_PADDING)), "");
+  for (char const* good : {"YWJjZA==", "YWJjZA", "YW Jj\nZA=="}) {
+    SCOPED_TRACE(good);
+    Any decoded = ByteArray::fromBase64(bytes(good));
+    EXPECT_EQ(text_of(decoded), "abcd");
+    EXPECT_TRUE(ByteArray(decoded).isNullTerminated());
+  }
+  EXPECT_EQ(text_of(ByteArray::fromBase64(bytes("-_8"))), "\xFB\xFF");
+  EXPECT_EQ(text_of(ByteArray::fromBase64(bytes("YW=Jj"))), "E:Invalid Base64 data.");
+  EXPECT_EQ(text_of(ByteArray::fromBase64(bytes("Y"))), "E:Invalid Base64 data.");
+  EXPECT_EQ(text_of(bytes(std::string("\x00\xAB\xFF", 3)).toHex()), "00ABFF");
+  for (char const* good : {"00abFF", "00 ab ff", "0 0a bF F"}) {
+    SCOPED_TRACE(good);
+    EXPECT_EQ(text_of(ByteArray::fromHex(bytes(good))), std::string("\x00\xAB\xFF", 3));
+  }
+  EXPECT_EQ(text_of(ByteArray::fromHex(bytes("0g"))), "E:Invalid character: 103.");
+  EXPECT_EQ(text_of(ByteArray::fromHex(bytes("abc"))), "E:Unterminated string.");
+  EXPECT_EQ(text_of(ByteArray::fromHex(bytes("\xC3"))), "E:Invalid character: -61.");
+}
+
+TEST(ByteArrays, TheClassConvertsWhatItIsCalledWith) {
+  Class_Generic const& cls = ByteArray::getClass();
+  EXPECT_TRUE(Any(cls()).same_object(ByteArray()));
+  EXPECT_EQ(text_of(cls(Any(65))), "A");
+  EXPECT_EQ(text_of(cls(Any(255))), "\xFF");
+  EXPECT_EQ(text_of(cls(Any(256))), "E:[ByteArray] Value is out of range for a byte: 256.");
+  EXPECT_EQ(text_of(cls(Any(-1))), "E:[ByteArray] Value is out of range for a byte: -1.");
+  EXPECT_EQ(text_of(cls(Any("\xC3\xA9"))), "\xC3\xA9");
+  ByteArray existing = bytes("same");
+  EXPECT_TRUE(Any(cls(existing)).same_object(existing));
+  EXPECT_EQ(text_of(cls(Any(true))).rfind("E:Invalid argument: ", 0), 0u);
+  EXPECT_EQ(Integer(call_method(bytes("banana"), "count", {Any(97)})).value(), 3);
+  EXPECT_EQ(Integer(call_method(bytes("banana"), "count", {Any(bytes("a"))})).value(), 3);
+  EXPECT_EQ(text_of(call_method(bytes("aba"), "replaced", {Any(97), Any(bytes("xy"))})), "xybxy");
+  EXPECT_EQ(text_of(call_method(bytes("abc"), "sliced", {Any(1)})), "bc");
+}

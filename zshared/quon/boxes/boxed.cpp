@@ -1,0 +1,199 @@
+#include "zshared/quon/boxes/boxed.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/definitions/interface_classes.h"
+#include "zshared/quon/definitions/script_members.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
+#include "zshared/quon/types/type_predicate.h"
+
+namespace quon {
+
+using namespace internal;
+
+namespace internal {
+
+std::string demangled_name(std::type_info const& info) {
+  int status = 0;
+  char* made = abi::__cxa_demangle(info.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && made ? std::string(made) : std::string(info.name());
+  std::free(made);
+  return name;
+}
+
+std::string boxed_class_name(std::string const& native_name) {
+  std::string name = "CXX_" + native_name;
+  for (std::size_t i = 4; i < name.size(); ++i) {
+    char c = name[i];
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!keep) name[i] = '_';
+  }
+  return name;
+}
+
+}  // namespace internal
+
+namespace {
+
+object_value_boxed_base* box_of(Any const& value) {
+  return static_cast<object_value_boxed_base*>(value.get());
+}
+
+Any boxed_clone(Boxed_Generic self) {
+  object_value_boxed_base* copy = box_of(self)->clone_box();
+  if (!copy) return Error(String("The boxed value cannot be copied: {}").arg(String(self.typeName())));
+  return Any(instance_ptr{copy});
+}
+Any boxed_assign_from(Boxed_Generic self, Boxed_Generic other) {
+  return self.assignFrom(other);
+}
+Any boxed_swap(Boxed_Generic self, Boxed_Generic other) {
+  return self.swap(other);
+}
+Any boxed_compare(Boxed_Generic self, Any other) {
+  Union<Boxed_Generic, None> box = Boxed_Generic::cast(other);
+  if (box.empty()) return Any(2);
+  return Any(box_of(self)->compare(*box_of(box)));
+}
+bool boxed_is_same(Boxed_Generic self, Any other) {
+  Union<Boxed_Generic, None> box = Boxed_Generic::cast(other);
+  return !box.empty() && box_of(self)->equals(*box_of(box));
+}
+Any boxed_convert(Boxed_Generic self, Class_Generic cls) {
+  object_value_boxed_base const* box = box_of(self);
+  object_value_class const* target = cls.object();
+  if (target == builtin_class(builtin::BOOLEAN))
+    if (std::optional<bool> b = box->to_boolean()) return Any(*b);
+  if (target == builtin_class(builtin::INTEGER))
+    if (std::optional<int64_t> i = box->to_integer()) return Any(static_cast<long long>(*i));
+  if (target == builtin_class(builtin::FLOAT))
+    if (std::optional<double> f = box->to_float()) return Any(*f);
+  if (target == builtin_class(builtin::STRING))
+    if (std::optional<std::string> s = box->to_string()) return String(std::string_view(*s));
+  return unsupported_conversion();
+}
+
+void bind_boxed_members() {
+  Class_Generic cls = builtin_class_handle(builtin::BOXED);
+  extend_builtin_class({
+      cls,
+      class_entry(DefClassEntries::extends, {I_Cloneable::getClass()}),
+      class_entry(DefClassEntries::doc, {Any("A native value of the system, boxed.")}),
+      class_entry(
+          DefClassEntries::methods_override,
+          {I_Cloneable::getClass(), script_method("clone", &boxed_clone, nullptr, "Copies the native value."),
+           script_method("deepClone", &boxed_clone, nullptr, "Copies the native value.")}),
+      class_entry(
+          DefClassEntries::methods,
+          {script_method("__compare__", &boxed_compare), script_method("__isSame__", &boxed_is_same),
+           script_method("__tryConvertTo__", &boxed_convert),
+           script_method("assignFrom", &boxed_assign_from, "self, other",
+                         "Copies value from another boxed value."),
+           script_method("swap", &boxed_swap, "self, other", "Swaps values with another boxed value.")}),
+  });
+}
+
+member_binding g_boxed_members{bind_boxed_members};
+
+struct class_cache {
+  spinlock lock;
+  std::unordered_map<std::string, Class_Generic> classes;
+};
+
+class_cache& cache() {
+  static auto* made = new class_cache;  // outlives every static destructor
+  return *made;
+}
+
+}  // namespace
+
+Union<None, Computed<None>, Error> Boxed_Generic::swap(Boxed_Generic const& other) const {
+  using result = Union<None, Computed<None>, Error>;
+  if (!box_of(*this)->swap_with(*box_of(other))) return result(Error(String("Not swappable.")));
+  return result();
+}
+
+Union<None, Computed<None>, Error> Boxed_Generic::assignFrom(Boxed_Generic const& other) const {
+  using result = Union<None, Computed<None>, Error>;
+  if (!box_of(*this)->assign_from(*box_of(other))) return result(Error(String("Not assignable.")));
+  return result();
+}
+
+char const* Boxed_Generic::typeName() const {
+  return box_of(*this)->type_name();
+}
+
+Class_Generic Boxed_Generic::instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                                   bool cloneable) {
+  class_cache& c = cache();
+  {
+    data_lock_guard guard(c.lock);
+    auto found = c.classes.find(native_name);
+    if (found != c.classes.end()) return found->second;
+  }
+  // Built without the lock: a class being built may need other boxed
+  // classes, and a spin lock held across the build would wait for itself.
+  Class_Generic placeholder = get_placeholder_class(String(std::string_view(boxed_class_name(native_name))));
+  Any made = unwrap(getClass()(Type(placeholder)));
+  if (Error error = Error::cast(made); error.hasError()) throw error;
+  Class_Generic cls(made);
+  if (!factory.empty()) cls.object()->set_factory_unsafe(I_Callable<Any>(factory));
+  (void)cloneable;  // the generic class carries clone for every box; a box that cannot copy says so
+  cls.setAnnotation(String("@cppNativeName"), String(std::string_view(native_name)));
+  data_lock_guard guard(c.lock);
+  auto [it, inserted] = c.classes.try_emplace(native_name, cls);
+  (void)inserted;
+  return it->second;
+}
+
+Union<Boxed_Generic, None> Boxed_Generic::cast(Any const& value) {
+  Any current = value;
+  for (int step = 0; step < 256 && !current.empty(); ++step) {
+    object_value* p = current.get();
+    switch (p->type()) {
+      case ObjectType::BOXED:
+        return Union<Boxed_Generic, None>(current);
+      case ObjectType::COMPUTED:
+      case ObjectType::WEAK_REF:
+        current = unwrap(std::move(current));
+        continue;
+      default:
+        break;
+    }
+    if (!p->has_prototype()) break;
+    current = p->prototype();
+  }
+  return Union<Boxed_Generic, None>();
+}
+
+Generic<Boxed_Generic> const& Boxed_Generic::getClass() {
+  static Generic<Boxed_Generic> const cls(builtin_class_handle(builtin::BOXED));
+  g_boxed_members.ensure();
+  return cls;
+}
+
+namespace {
+bool test_boxed(predicate_data const&, Any const& value) {
+  return unwrap(value).is_kind(ObjectType::BOXED);
+}
+}  // namespace
+
+Type const& Boxed_Generic::getType() {
+  static Type const type = [] {
+    small_vector<Any, 6> parts;
+    parts.push_back(getClass());
+    return make_type(make_predicate(test_boxed, predicate_data{}), std::move(parts), 0);
+  }();
+  return type;
+}
+
+}  // namespace quon

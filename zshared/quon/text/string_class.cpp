@@ -1,0 +1,209 @@
+// The script class "String": the built-in class takes its members on first
+// use. Calling the class gives the empty string, or a value's text.
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/definitions/interface_classes.h"
+#include "zshared/quon/definitions/script_members.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
+#include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/scalar_factories.h"
+#include "zshared/quon/text/string.h"
+#include "zshared/quon/types/object_value_class.h"
+
+namespace quon {
+
+using namespace internal;
+
+namespace {
+
+String text_of(Any const& value) {
+  Any plain = unwrap(value);
+  return plain.is_kind(ObjectType::STRING) ? String(plain) : display(plain);
+}
+
+char16_t unit_of(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.is_kind(ObjectType::STRING) && String(plain).length() > 0) return String(plain).u16()[0];
+  if (plain.is_kind(ObjectType::INTEGER)) return static_cast<char16_t>(Integer(plain).value());
+  return u' ';
+}
+
+String s_self(String self) {
+  return self;
+}
+void s_init(Any) {}
+String s_add(String self, Any other) {
+  std::u16string joined(self.u16());
+  joined += text_of(other).u16();
+  return String(std::u16string_view(joined));
+}
+Any s_mul(String self, Any count) {
+  Any plain = unwrap(count);
+  if (!plain.is_kind(ObjectType::INTEGER)) return Error(String("Unsupported argument: {}.").arg(count));
+  return self.repeated(Integer(plain).value());
+}
+String s_arg(String self, Ellipsis_Generic values) {
+  std::vector<Any> items;
+  for (unsigned i = 0; i < values.length(); ++i) items.push_back(values.at(i));
+  return self.arg_n(items.data(), static_cast<unsigned>(items.size()));
+}
+int s_at(String self, int index) {
+  return self.at(index);
+}
+int s_index_of(String self, String needle, int from) {
+  return self.indexOf(needle, from);
+}
+int s_last_index_of(String self, String needle) {
+  return self.lastIndexOf(needle);
+}
+bool s_contains(String self, String needle) {
+  return self.contains(needle);
+}
+int s_count(String self, String needle) {
+  return self.count(needle);
+}
+bool s_starts_with(String self, String prefix) {
+  return self.startsWith(prefix);
+}
+bool s_ends_with(String self, String suffix) {
+  return self.endsWith(suffix);
+}
+String s_sliced(String self, int from, Any to) {
+  Any end = unwrap(to);
+  if (end.empty() || end.is_kind(ObjectType::NONE)) return self.sliced(from);
+  return self.sliced(from, static_cast<int>(Integer(end).value()));
+}
+Any s_split(String self, String separator) {
+  return self.split(separator);
+}
+Any s_split_skip_empty(String self, String separator) {
+  return self.splitSkipEmpty(separator);
+}
+String s_join(String self, Any items) {
+  return self.join(items);
+}
+String s_replaced(String self, String before, String after) {
+  return self.replaced(before, after);
+}
+String s_repeated(String self, int64_t count) {
+  return self.repeated(count);
+}
+String s_padded_left(String self, int width, Any fill) {
+  return self.paddedLeft(width, unit_of(fill));
+}
+String s_padded_right(String self, int width, Any fill) {
+  return self.paddedRight(width, unit_of(fill));
+}
+String s_trimmed(String self) {
+  return self.trimmed();
+}
+String s_to_lower(String self) {
+  return self.toLower();
+}
+String s_to_upper(String self) {
+  return self.toUpper();
+}
+String s_capitalized(String self) {
+  return self.capitalized();
+}
+String s_reversed(String self) {
+  return self.reversed();
+}
+Any s_to_integer(String self) {
+  return self.toInteger();
+}
+Any s_to_float(String self) {
+  return self.toFloat();
+}
+int s_length(String self) {
+  return self.length();
+}
+bool s_is_same(String self, Any other) {
+  Any plain = unwrap(other);
+  return plain.is_kind(ObjectType::STRING) && String(plain).u16() == self.u16();
+}
+// To Boolean (not empty), Float and Integer (when the text reads as one).
+Any s_convert(String self, Class_Generic cls) {
+  object_value_class const* target = cls.object();
+  if (target == builtin_class(builtin::BOOLEAN)) return Any(self.length() != 0);
+  if (target == builtin_class(builtin::FLOAT)) {
+    Any read = self.toFloat();
+    return is_error_result(read) ? Any(unsupported_conversion()) : read;
+  }
+  if (target == builtin_class(builtin::INTEGER)) {
+    Any read = self.toInteger();
+    return is_error_result(read) ? Any(unsupported_conversion()) : read;
+  }
+  return unsupported_conversion();
+}
+Any s_from(Any value) {
+  return text_of(value);
+}
+
+void bind_string_members() {
+  Class_Generic cls = builtin_class_handle(builtin::STRING);
+  extend_builtin_class({
+      cls,
+      class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+      class_entry(DefClassEntries::doc, {Any("Immutable Unicode text.")}),
+      class_entry(
+          DefClassEntries::methods_override,
+          {I_Cloneable::getClass(), script_method("clone", &s_self, nullptr, "Returns self (immutable)."),
+           script_method("deepClone", &s_self, nullptr, "Returns self (immutable).")}),
+      class_entry(
+          DefClassEntries::methods,
+          {script_method("__init__", &s_init, "source", nullptr, {}, true, {None::value()}),
+           script_method("__add__", &s_add),
+           script_method("__mul__", &s_mul),
+           script_method("__isSame__", &s_is_same),
+           script_method("__tryConvertTo__", &s_convert, nullptr, "Converts to Boolean, Float, or Integer."),
+           script_method("arg", &s_arg, "( self, args...: Any ) -> String",
+                         "Fills the placeholders with the values."),
+           script_method("at", &s_at, "self, index", "The UTF-16 unit at the index."),
+           script_method("indexOf", &s_index_of, "self, needle, from",
+                         "Position of the first occurrence, or -1.", {}, false, {Any(0)}),
+           script_method("lastIndexOf", &s_last_index_of, "self, needle",
+                         "Position of the last occurrence, or -1."),
+           script_method("contains", &s_contains, "self, needle", "TRUE if the text occurs."),
+           script_method("count", &s_count, "self, needle", "Number of non-overlapping occurrences."),
+           script_method("startsWith", &s_starts_with, "self, prefix", "TRUE if the text starts so."),
+           script_method("endsWith", &s_ends_with, "self, suffix", "TRUE if the text ends so."),
+           script_method("sliced", &s_sliced, "self, start, end", "The text from start up to end.", {}, false,
+                         {None::value()}),
+           script_method("split", &s_split, "self, separator", "The fields between separators."),
+           script_method("splitSkipEmpty", &s_split_skip_empty, "self, separator", "The non-empty fields."),
+           script_method("join", &s_join, "self, items", "The items joined with this text between them."),
+           script_method("replaced", &s_replaced, "self, before, after", "Every occurrence replaced."),
+           script_method("repeated", &s_repeated, "self, count", "The text repeated."),
+           script_method("paddedLeft", &s_padded_left, "self, width, fill", "Widened to width on the left.",
+                         {}, false, {Any(" ")}),
+           script_method("paddedRight", &s_padded_right, "self, width, fill",
+                         "Widened to width on the right.", {}, false, {Any(" ")}),
+           script_method("trimmed", &s_trimmed, nullptr, "White space removed at both ends."),
+           script_method("toLower", &s_to_lower, nullptr, "The text in lower case."),
+           script_method("toUpper", &s_to_upper, nullptr, "The text in upper case."),
+           script_method("capitalized", &s_capitalized, nullptr,
+                         "The first character upper-cased, the rest lower."),
+           script_method("reversed", &s_reversed, nullptr, "The characters in reverse order."),
+           script_method("toInteger", &s_to_integer, nullptr, "The text read as an integer."),
+           script_method("toFloat", &s_to_float, nullptr, "The text read as a float.")}),
+      class_entry(DefClassEntries::properties,
+                  {script_property<Integer>("length", &s_length, "Number of UTF-16 units.")}),
+  });
+  cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));
+  cls.object()->set_factory_unsafe(scalar_factory(String(), make_closure(&s_from, String())));
+}
+
+member_binding g_string_members{bind_string_members};
+
+}  // namespace
+
+Class_Generic const& String::getClass() {
+  static Class_Generic const cls(builtin_class_handle(builtin::STRING));
+  g_string_members.ensure();
+  return cls;
+}
+
+}  // namespace quon
