@@ -12,9 +12,9 @@
 
 namespace tqr::sqltest {
 
-// One value of a result row: null, an integer, a real or a text (UTF-8). An
-// engine gives every other kind of value as its text.
-using ResultValue = std::variant<std::monostate, int64_t, double, std::string>;
+// One value of a result row: null, a signed or unsigned integer, a real or a
+// text (UTF-8). An engine gives every other kind of value as its text.
+using ResultValue = std::variant<std::monostate, int64_t, uint64_t, double, std::string>;
 using ResultRow = std::vector<ResultValue>;
 
 struct EngineError {

@@ -10,10 +10,6 @@
 namespace tqr::sqltest {
 namespace {
 
-std::string IntegerText(int64_t value) {
-  return std::to_string(value);
-}
-
 std::string RealText(double value) {
   std::array<char, 64> buffer;
   auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -36,7 +32,8 @@ FormattedValue Mismatch(char type, const char* kind) {
 
 FormattedValue FormatValue(char type, const ResultValue& value) {
   if (std::holds_alternative<std::monostate>(value)) return {true, "NULL"};
-  if (const auto* integer = std::get_if<int64_t>(&value)) return {true, IntegerText(*integer)};
+  if (const auto* integer = std::get_if<int64_t>(&value)) return {true, std::to_string(*integer)};
+  if (const auto* natural = std::get_if<uint64_t>(&value)) return {true, std::to_string(*natural)};
   if (const auto* real = std::get_if<double>(&value)) {
     if (type == 'I') return Mismatch(type, "real");
     return {true, RealText(*real)};

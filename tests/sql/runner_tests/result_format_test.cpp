@@ -42,6 +42,7 @@ const FormatCase kFormatCases[] = {
     {"integer under I", 'I', int64_t{42}, true, "42"},
     {"negative integer", 'I', int64_t{-7}, true, "-7"},
     {"smallest integer", 'I', std::numeric_limits<int64_t>::min(), true, "-9223372036854775808"},
+    {"largest unsigned integer", 'I', std::numeric_limits<uint64_t>::max(), true, "18446744073709551615"},
     {"integer under R stays exact", 'R', int64_t{9007199254740993}, true, "9007199254740993"},
     {"integer under T", 'T', int64_t{5}, true, "5"},
     {"real under R", 'R', 2.5, true, "2.5"},
