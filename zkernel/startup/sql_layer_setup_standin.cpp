@@ -5,6 +5,7 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/startup/sql_layer_setup.h"
 #include "zshared/values/sql/i_sql_database.h"
+#include "zshared/values/sql/i_sql_statement.h"
 
 namespace tqr {
 
@@ -30,11 +31,40 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabase> {
     return table;
   }
 
+  // No SQL text runs here yet.
+  smart_ptr<I_SqlStatement> Create(const String&) override { Refuse(); }
+  using Database_imp::Create;
+  void RemoveStatement(I_SqlStatement*) override { Refuse(); }
+  I_SqlStatement* get_Statement(uint32_t) const override { return nullptr; }
+  uint32_t get_StatementCount() const override { return 0; }
+  smart_ptr<I_Cursor> SqlSelect(const String&, ECursorLocation, ELockType, ECursorDirection,
+                                smart_ptr<BindValues>) override {
+    Refuse();
+  }
+  uint32_t SqlExecute(const String&, smart_ptr<BindRows>) override { Refuse(); }
+  uint32_t SqlExecute(const String&, smart_ptr<BindValues>) override { Refuse(); }
+  smart_ptr<QueryResult> SqlQuery(const String&, ECursorLocation, ELockType, ECursorDirection,
+                                  smart_ptr<BindValues>) override {
+    Refuse();
+  }
+  smart_ptr<QueryResult> SqlQueryEx(const String&, uint16_t, ECursorLocation, ELockType, ECursorDirection,
+                                    smart_ptr<BindValues>) override {
+    Refuse();
+  }
+  smart_ptr<QueryResult> SqlQueryEx2(const String&, uint16_t, ECursorLocation, ELockType, ECursorDirection,
+                                     smart_ptr<BindValues>, smart_ptr<I_Location>) override {
+    Refuse();
+  }
+  uint32_t get_CursorCount() const override { return 0; }
+  I_Cursor* get_Cursor(uint32_t) const override { return nullptr; }
+  int32_t CancelQuery() override { return 0; }
+
   smart_ptr<I_Database> get_BaseDatabase() const override {
     return smart_ptr<I_Database>(const_cast<I_DatabaseEx*>(static_cast<I_DatabaseEx const*>(this)));
   }
 
  protected:
+  [[noreturn]] static void Refuse() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SQL texts"); }
   void OnFinalRelease() const override { LockForDestruction(); }
 };
 
