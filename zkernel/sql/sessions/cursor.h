@@ -45,8 +45,6 @@ class Table_Indirect;
 
 namespace tqr::zsql {
 
-class I_SqlNode;
-
 class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyable {
  public:
   // Operation bits of the change policy.
@@ -198,7 +196,8 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   ELockType mLockType;
   ECursorDirection mDirection;
   std::unique_ptr<LockBatch> mLocks;
-  smart_ptr<I_SqlNode> mPrepared;
+  // The statement node Prepare parsed; the base cursor never runs it.
+  smart_ptr<I_Unknown> mPrepared;
   smart_ptr<I_TableEx> mTable;
   // The table whose use count the cursor raised; it is the result table.
   I_TableEx* mUsedTable = nullptr;

@@ -17,6 +17,7 @@
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/sql/engine_databases.h"
 #include "zshared/values/sql/i_sql_connection.h"
 
 namespace tqr::zsql {
