@@ -17,10 +17,8 @@
 
 #include <antlr/ASTFactory.hpp>
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
@@ -41,36 +39,6 @@ class StCancellationScope;
 namespace tqr::zsql {
 
 class I_SqlDatabaseEx;
-
-// TRANSITIONAL (goes with the statement layer's first run): one statement of a parsed text: its
-// NODE_SQL_STATEMENT or NODE_SQL_STATEMENT_EMPTY tree and its own text.
-struct ParsedStatement {
-  antlr::RefAST tree;
-  String text;
-
-  bool IsEmpty() const;
-};
-
-// What running parsed statements needs of the statement layer.
-class SqlStatementRunner {
- public:
-  virtual ~SqlStatementRunner() = default;
-  // Runs one statement and answers the number of records it affected.
-  virtual unsigned Execute(const ParsedStatement& statement) = 0;
-  // Records a failure in the database's error variables; the text has its
-  // secrets hidden already.
-  virtual void SetLastErrorVariables(const xException& error, const String& redactedText) = 0;
-};
-
-// The outcome of loading dump commands: how many ran, how many failed, and
-// for each failure the command's text (secrets hidden) and the message.
-struct DumpLoadReport {
-  unsigned executed = 0;
-  unsigned failed = 0;
-  std::vector<String> failures;
-};
-
-using DumpCommandRunner = std::function<void(const ParsedStatement&)>;
 
 // The generated grammar parser with its token names looked up safely: any
 // index outside the table (negative, or above the token count) names
@@ -134,15 +102,6 @@ class SqlParser {
   const char* SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                     unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed);
 
-  // TRANSITIONAL: the syntax trees of a text and the runner hand-off.
-  std::vector<ParsedStatement> ParseCommand(const String& text);
-  antlr::RefAST ParseSingleCommand(const String& text);
-  unsigned SqlExecute(SqlStatementRunner& runner, const String& text);
-  const char* SqlExecuteDumpCommand(const char* command, const char* stop, unsigned offset,
-                                    const DumpCommandRunner& run, DumpLoadReport& report);
-  void Parse_UTF8(const char* begin, const char* end, bool scan);
-  void Parse_UTF16(const char16_t* begin, const char16_t* end);
-
   ZSQL_Parser& get_GrammarParser() { return mParser; }
   ZSQL_TreeParser& get_TreeParser() { return mWalker; }
   // Syntax errors are also written here, a line each, before they are
@@ -168,7 +127,8 @@ class SqlParser {
   ZSQL_TreeParser mWalker;
   std::string mUtf8;
   bool mAllCommands = true;
-  // The database a dump command switched to (USE, CREATE DATABASE).
+  // The database a dump command switched to (USE, CREATE DATABASE); the
+  // local connection keeps it as its active database.
   I_SqlDatabaseEx* mDatabaseOverride = nullptr;
 };
 

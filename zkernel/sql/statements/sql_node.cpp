@@ -25,6 +25,11 @@ smart_ptr<I_SqlNode> SqlNode::CloneSqlNode() const {
   return smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(copy->QueryInterface(I_SqlNode::kInterfaceId)));
 }
 
+void PrintParsedNode(I_OStream& stream, I_Unknown const* node) {
+  if (!node) return;
+  if (auto* parsed = static_cast<I_Node*>(node->QueryInterface(I_Node::kInterfaceId))) parsed->Print(stream);
+}
+
 void Node_EmptyExpr::Print(I_OStream& stream) {
   PrintNodeText(stream, "Empty statement");
 }

@@ -28,6 +28,10 @@ class SqlNode : public Node, public I_SqlNode {
   SqlNode(SqlNode const&) = default;
 };
 
+// Prints any parsed node (an expression, a statement, a list) through its
+// I_Node face; nothing for null or a node without one.
+void PrintParsedNode(I_OStream& stream, I_Unknown const* node);
+
 // The node of an empty statement (a lone ';'): nothing to run. The dump
 // loader skips it.
 class Node_EmptyExpr final : public SqlNode {
