@@ -41,7 +41,8 @@ I_Database* DatabaseObjectOf(I_SqlDatabaseEx* database) {
 // statements after USE take it.
 I_SqlDatabaseEx* ActiveDatabase() {
   smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
-  return active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId)) : nullptr;
+  return active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId))
+                : nullptr;
 }
 
 // One statement run's count in its database's statistics.
@@ -82,8 +83,9 @@ void SqlParser::Parse_UTF8(I_SqlDatabaseEx* database, const char* begin, const c
   I_Database* object = DatabaseObjectOf(database);
   // A name followed by '(' is an aggregate call when the database knows an
   // aggregate of that name: the same text parses differently elsewhere.
-  mParser.put_UdfAggregateTest(
-      [object](std::string_view name) { return IsExtensionAggregateName(std::string(name).c_str(), object); });
+  mParser.put_UdfAggregateTest([object](std::string_view name) {
+    return IsExtensionAggregateName(std::string(name).c_str(), object);
+  });
   try {
     if (scan) {
       mStream.put_SqlString(begin, end);
@@ -120,7 +122,8 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseE
 }
 
 void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smart_ptr<BindValues> binds,
-                             smart_ptr<I_Location> bindFile, SqlEnvironmentList& environments, bool keepClones) {
+                             smart_ptr<I_Location> bindFile, SqlEnvironmentList& environments,
+                             bool keepClones) {
   const std::u16string_view source = text.view();
   Utf16ToUtf8(source, mUtf8);
   mParser.put_StartOffset(0);
@@ -172,14 +175,14 @@ smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* database, co
 uint32_t SqlParser::SqlExecute(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
                                smart_ptr<BindValues> binds) {
   smart_ptr<QueryResult> result(new QueryResult());
-  SqlQuery_(scope, *result, database, text, kCursor_Server, kLock_ReadOnly, kDirection_Random, std::move(binds),
-            nullptr);
+  SqlQuery_(scope, *result, database, text, kCursor_Server, kLock_ReadOnly, kDirection_Random,
+            std::move(binds), nullptr);
   return result->get_AsULong();
 }
 
-smart_ptr<I_Cursor> SqlParser::SqlSelect(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
-                                         ECursorLocation location, ELockType lockType, ECursorDirection direction,
-                                         smart_ptr<BindValues> binds) {
+smart_ptr<I_Cursor> SqlParser::SqlSelect(StCancellationScope& scope, I_SqlDatabaseEx* database,
+                                         const String& text, ECursorLocation location, ELockType lockType,
+                                         ECursorDirection direction, smart_ptr<BindValues> binds) {
   smart_ptr<QueryResult> result(new QueryResult());
   SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds), nullptr);
   return result->get_AsCursor();
@@ -201,16 +204,20 @@ smart_ptr<QueryResult> SqlParser::SqlQueryEx(StCancellationScope& scope, I_SqlDa
   // The result's lists collect what the run reports, and are taken away
   // again however the run ends.
   struct Collectors {
-    explicit Collectors(QueryResult& r) { InitQueryOptions(r.get_Warnings(), r.get_Tunes(), r.get_Outputs()); }
+    explicit Collectors(QueryResult& r) {
+      InitQueryOptions(r.get_Warnings(), r.get_Tunes(), r.get_Outputs());
+    }
     ~Collectors() { InitQueryOptions(nullptr, nullptr, nullptr); }
   } collectors(*result);
-  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds), std::move(bindFile));
+  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds),
+            std::move(bindFile));
   return result;
 }
 
 void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_SqlDatabaseEx* database,
                           const String& text, ECursorLocation location, ELockType lockType,
-                          ECursorDirection direction, smart_ptr<BindValues> binds, smart_ptr<I_Location> bindFile) {
+                          ECursorDirection direction, smart_ptr<BindValues> binds,
+                          smart_ptr<I_Location> bindFile) {
   if (text.length() == 0) return;
   StClientStatus status(Redacted(text));
   StDatabaseChanger changer(database);
@@ -242,7 +249,8 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
       total += environment.mAffectedCount;
       // Flags add up over the statements: a statement that sets none keeps
       // those of the statements before it.
-      if (environment.mQueryFlags != kNoQueryFlags) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
+      if (environment.mQueryFlags != kNoQueryFlags)
+        result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       CountStatement(environment, GetUnixTime_Microseconds() - started);
     }
     running = nullptr;
@@ -273,7 +281,8 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
 // ---- dumps
 
 const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
-                                             unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed) {
+                                             unsigned offset, smart_ptr<I_Location> bindFile,
+                                             unsigned& executed) {
   const char* bufferStart = command - offset;
   const bool scan = offset == 0;
   const std::uint32_t before = static_cast<std::uint32_t>(offset) -
@@ -288,7 +297,8 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
   }
   // Nothing but blanks and comments left: the buffer is done.
   const auto& tokens = mStream.get_Tokens();
-  if (mStream.get_ReadIndex() >= tokens.size() || tokens[mStream.get_ReadIndex()]->type == ZSQLTokenTypes::EOF_)
+  if (mStream.get_ReadIndex() >= tokens.size() ||
+      tokens[mStream.get_ReadIndex()]->type == ZSQLTokenTypes::EOF_)
     return stop;
 
   I_SqlDatabaseEx* target = mDatabaseOverride ? mDatabaseOverride : database;
@@ -312,7 +322,8 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
   const std::u16string text16 = Utf8ToUtf16(commandText);
   try {
     StGlobalEngineLock lock;
-    SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr, bindFile);
+    SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr,
+                               bindFile);
     environment.mDumpReplay = true;
     environment.mNode = node;
     environment.Prepare();

@@ -66,7 +66,8 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
     // Rows in memory are shaped before their cursor is made, whoever holds
     // the query: a VALUES list or a SELECT without FROM is ordered and cut as
     // any other result.
-    const bool shape = get_IsDistinct() || (mSortOrder && mSortOrder->GetSortItemCount() > 0) || mLimitRows != -1;
+    const bool shape =
+        get_IsDistinct() || (mSortOrder && mSortOrder->GetSortItemCount() > 0) || mLimitRows != -1;
     smart_ptr<ArrayOfENodeRows> shaped(rows);
     if (shape && !environment.mResultFinal)
       shaped = ShapeRows(*rows, {mSortOrder.get(), get_IsDistinct(), mLimitRows, mLimitOffset});
@@ -91,7 +92,8 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
         smart_ptr<Table> base = indirect->get_BaseTable();
         String name = indirect->get_Label();
         if (name.isEmpty() && base) name = base->get_Name();
-        grouped.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(base.get()), name)));
+        grouped.get_Tables().AddItem(
+            smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(base.get()), name)));
         mSortOrder = BuildSortOrder(*this, *mOrderBy, grouped);
         PostProcessResult(*indirect, explain);
         ApplyOrderAndLimit(*indirect, explain);

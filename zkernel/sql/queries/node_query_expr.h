@@ -24,7 +24,6 @@ class Table_Indirect;
 
 namespace tqr::zsql {
 
-
 class Node_QueryExpr : public SqlNode {
  public:
   // "Query", then one level deeper the class's body, the ORDER BY elements

@@ -22,7 +22,11 @@ Node_QuerySelect::Node_QuerySelect(smart_ptr<Node_SelectList> selectList, smart_
       mIntoNames(std::move(intoNames)) {}
 
 Node_QuerySelect::Node_QuerySelect(Node_QuerySelect const& other)
-    : I_Unknown(other), Node_QueryExpr(other), mAll(other.mAll), mPivotFlag(other.mPivotFlag), mIntoNames(other.mIntoNames) {
+    : I_Unknown(other),
+      Node_QueryExpr(other),
+      mAll(other.mAll),
+      mPivotFlag(other.mPivotFlag),
+      mIntoNames(other.mIntoNames) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   registries.CloneParsedNode(mSelectList, other.mSelectList.get());
   if (other.mTableExpr) mTableExpr = other.mTableExpr->CloneSqlNode();

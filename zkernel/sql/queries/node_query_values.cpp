@@ -9,7 +9,8 @@
 
 namespace tqr::zsql {
 
-Node_QueryValues::Node_QueryValues(ArrayOfENodeRows const& rows) : mRows(new ArrayOfENodeRows(rows.get_Count())) {
+Node_QueryValues::Node_QueryValues(ArrayOfENodeRows const& rows)
+    : mRows(new ArrayOfENodeRows(rows.get_Count())) {
   for (uint32_t i = 1; i <= rows.get_Count(); ++i) mRows->AddItem(rows.get_ItemAt(i));
 }
 
@@ -31,8 +32,7 @@ void Node_QueryValues::PrintBody(I_OStream& stream) {
   stream.IndentRight();
   for (uint32_t r = 1; mRows && r <= mRows->get_Count(); ++r)
     if (ArrayOfENodes* row = mRows->get_ItemAt(r).get())
-      for (uint32_t c = 1; c <= row->get_Count(); ++c)
-        PrintParsedNode(stream, row->get_ItemAt(c).get());
+      for (uint32_t c = 1; c <= row->get_Count(); ++c) PrintParsedNode(stream, row->get_ItemAt(c).get());
   stream.IndentLeft();
 }
 

@@ -41,8 +41,8 @@ void Node_Select::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
-void Node_Select::put_Report(String projectName, String reportName, int32_t format, smart_ptr<I_ENode> pagesFrom,
-                             smart_ptr<I_ENode> pagesTo, bool encodeBase64) {
+void Node_Select::put_Report(String projectName, String reportName, int32_t format,
+                             smart_ptr<I_ENode> pagesFrom, smart_ptr<I_ENode> pagesTo, bool encodeBase64) {
   mForReport = true;
   mProjectName = std::move(projectName);
   mReportName = std::move(reportName);
@@ -54,8 +54,10 @@ void Node_Select::put_Report(String projectName, String reportName, int32_t form
 
 void Node_Select::PreprocessSql(SqlEnvironment& environment) {
   if (mForReport) {
-    if (mXmlMode != kXmlNone) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR XML' can not be mixed with 'FOR REPORT'");
-    if (mForJson) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR REPORT'");
+    if (mXmlMode != kXmlNone)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR XML' can not be mixed with 'FOR REPORT'");
+    if (mForJson)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR REPORT'");
   }
   if (mForJson && mXmlMode != kXmlNone)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR XML'");

@@ -45,7 +45,8 @@ int CompareValues(smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) {
 
 // ---- ORDER BY elements
 
-Node_Select_OrderBy_Elem::Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, int32_t ascending, int32_t nullsLast)
+Node_Select_OrderBy_Elem::Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, int32_t ascending,
+                                                   int32_t nullsLast)
     : mKey(std::move(key)), mAscending(ascending), mNullsLast(nullsLast) {}
 
 smart_ptr<I_Node> Node_Select_OrderBy_Elem::Clone() const {
@@ -67,7 +68,8 @@ void Node_Select_OrderBy_Elem::Print(I_OStream& stream) {
 }
 
 void Node_Select_OrderBy_Elem::PreprocessSql(SqlEnvironment&) {
-  if (ReachesThroughPointer(mKey.get())) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Order by pointed field");
+  if (ReachesThroughPointer(mKey.get()))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Order by pointed field");
 }
 
 smart_ptr<OrderByList> CloneOrderByList(OrderByList const* source) {
@@ -108,10 +110,12 @@ smart_ptr<SortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList, O
     uint32_t position = key->get_Name().isEmpty() ? key->get_ColumnNumber() : 0;
     if (!key->get_Name().isEmpty()) {
       if (selectList)
-        position = selectList->FindColumn(key->get_DescQualifier(), key->get_Name(), environment.get_Collator());
+        position =
+            selectList->FindColumn(key->get_DescQualifier(), key->get_Name(), environment.get_Collator());
       if (position == 0) {
         // Not a result column: a field of the statement's tables.
-        if (environment.get_Tables().get_Count() == 0) ThrowNoSuchColumn(key->get_DescQualifier(), key->get_Name());
+        if (environment.get_Tables().get_Count() == 0)
+          ThrowNoSuchColumn(key->get_DescQualifier(), key->get_Name());
         smart_ptr<I_Node> copy = key->Clone();
         auto* probe = dynamic_cast<ENode_Field_Desc*>(copy.get());
         smart_ptr<I_ENode> resolved = probe->Preprocess(&environment);
@@ -161,7 +165,8 @@ smart_ptr<ArrayOfENodeRows> ShapeRows(ArrayOfENodeRows const& rows, RowShaping c
 
   auto valueOf = [&](uint32_t row, uint32_t column) -> smart_ptr<I_Value> {
     ArrayOfENodes* nodes = rows.get_ItemAt(row).get();
-    I_ENode* node = nodes && column >= 1 && column <= nodes->get_Count() ? nodes->get_ItemAt(column).get() : nullptr;
+    I_ENode* node =
+        nodes && column >= 1 && column <= nodes->get_Count() ? nodes->get_ItemAt(column).get() : nullptr;
     return node ? MakeValueFromNode(*node, 0) : nullptr;
   };
 
@@ -218,9 +223,9 @@ smart_ptr<ArrayOfENodeRows> ShapeRows(ArrayOfENodeRows const& rows, RowShaping c
   size_t first = 0;
   size_t last = keyed.size();
   if (shaping.limitRows != -1) {
-    const LimitRange range = ComputeLimitRange(static_cast<uint32_t>(keyed.size()),
-                                               static_cast<uint32_t>(shaping.limitRows),
-                                               static_cast<uint32_t>(shaping.limitOffset));
+    const LimitRange range =
+        ComputeLimitRange(static_cast<uint32_t>(keyed.size()), static_cast<uint32_t>(shaping.limitRows),
+                          static_cast<uint32_t>(shaping.limitOffset));
     first = range.first == 0 ? 0 : range.first - 1;
     last = range.first == 0 ? 0 : range.last;
   }

@@ -8,8 +8,8 @@ namespace tqr::zsql {
 
 smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                      std::vector<String> columnNames) {
-  return smart_ptr<I_Cursor>(
-      new CursorOnValues(environment.mSqlDatabase, std::move(rows), environment.mQueryText, std::move(columnNames)));
+  return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
+                                                environment.mQueryText, std::move(columnNames)));
 }
 
 uint32_t RecordCountOf(I_Cursor const* cursor) {

@@ -34,7 +34,8 @@ void PrintLabel(I_OStream& stream, char const* label, String const& value) {
 
 // The fields a table shows to a star: all columns for '**' (RecID and OID
 // first), else the fields, method fields only when asked for.
-std::vector<I_Field*> StarFields(I_Table& table, bool doubleStar, bool includeMethodFields, uint32_t& looked) {
+std::vector<I_Field*> StarFields(I_Table& table, bool doubleStar, bool includeMethodFields,
+                                 uint32_t& looked) {
   std::vector<I_Field*> fields;
   if (doubleStar)
     if (auto* kernel = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId)))
@@ -137,7 +138,8 @@ int32_t SelectList_Elem_Expr::get_StarKind() const {
 void SelectList_Elem_Expr::AddColumns(Table_Indirect& table) {
   if (mColumnNames && mColumnNames->get_Count() > 0) mAlias = mColumnNames->NextName();
   if (mAlias.isEmpty()) mAlias = DefaultName(table.get_FieldCount() + 1u);
-  I_Field* field = mExpression && mExpression->get_NodeType() == kENode_FieldRef ? mExpression->get_Field() : nullptr;
+  I_Field* field =
+      mExpression && mExpression->get_NodeType() == kENode_FieldRef ? mExpression->get_Field() : nullptr;
   if (field)
     table.AddField(field, mAlias, static_cast<int32_t>(mExpression->get_JoinIndex().mPosition));
   else
@@ -211,7 +213,8 @@ uint32_t SelectList_Elem_Star::MatchColumn(String const& qualifier, String const
     if (!source) continue;
     if (!qualifier.isEmpty() && !SameName(source->get_Name(), qualifier)) {
       uint32_t ignored = 0;
-      within += static_cast<uint32_t>(StarFields(*source, get_Double(), mIncludeMethodFields, ignored).size());
+      within +=
+          static_cast<uint32_t>(StarFields(*source, get_Double(), mIncludeMethodFields, ignored).size());
       continue;
     }
     if (uint32_t found = MatchInTable(*source, get_Double(), mIncludeMethodFields, name, collation, within))
@@ -261,8 +264,8 @@ void SelectList_Elem_TableStar::AddColumns(Table_Indirect& table) {
                    mColumnCount);
 }
 
-uint32_t SelectList_Elem_TableStar::MatchColumn(String const& qualifier, String const& name, I_Collator* collation,
-                                                uint32_t& before, bool*) {
+uint32_t SelectList_Elem_TableStar::MatchColumn(String const& qualifier, String const& name,
+                                                I_Collator* collation, uint32_t& before, bool*) {
   if (!mTable) return 0;
   if (!qualifier.isEmpty() && !SameName(mTable->get_Name(), qualifier) && !SameName(mTableName, qualifier)) {
     uint32_t ignored = 0;
@@ -365,12 +368,14 @@ void Node_SelectList::AddColumnsToTable(Table_Indirect& table) {
     if (SelectList_Elem* element = get_Element(i)) element->AddColumns(table);
 }
 
-uint32_t Node_SelectList::FindColumn(String const& qualifier, String const& name, I_Collator* collation) const {
+uint32_t Node_SelectList::FindColumn(String const& qualifier, String const& name,
+                                     I_Collator* collation) const {
   uint32_t before = 0;
   for (uint32_t i = 1; i <= get_Count(); ++i) {
     SelectList_Elem* element = get_Element(i);
     if (!element) continue;
-    if (uint32_t found = element->MatchColumn(qualifier, name, collation, before, nullptr)) return found + before;
+    if (uint32_t found = element->MatchColumn(qualifier, name, collation, before, nullptr))
+      return found + before;
   }
   return 0;
 }

@@ -144,7 +144,8 @@ class SelectList_Elem_TableStar : public SelectList_Elem {
 
 class SelectList_Elem_TableDoubleStar final : public SelectList_Elem_TableStar {
  public:
-  explicit SelectList_Elem_TableDoubleStar(String tableName) : SelectList_Elem_TableStar(std::move(tableName)) {}
+  explicit SelectList_Elem_TableDoubleStar(String tableName)
+      : SelectList_Elem_TableStar(std::move(tableName)) {}
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
   int32_t get_Kind() const override { return kKindDoubleStar; }

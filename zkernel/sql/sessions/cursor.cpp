@@ -202,7 +202,8 @@ void Cursor::LockRecords(Node_Explain* parent) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(parent);
   auto const kind = static_cast<ELockKind>(get_LockMode());
   if (std::unique_ptr<LockConflict> conflict = mTable->LockRecords(set.get(), kind, mNumber))
-    throw xTableError(ERR_TABLE_RECORD_LOCKED, Decimal(conflict->mRecord).c_str(), mTable->get_Name().c_str());
+    throw xTableError(ERR_TABLE_RECORD_LOCKED, Decimal(conflict->mRecord).c_str(),
+                      mTable->get_Name().c_str());
   mLocks->mEntries.push_back({mTable, set, kind});
   if (entry) entry->Finish(String(u"Record Locks"));
 }
@@ -292,7 +293,8 @@ uint32_t Cursor::AddRecord() {
   if (recID != 0 && mode != 0) {
     if (std::unique_ptr<LockConflict> conflict =
             mTable->LockRecord(recID, static_cast<ELockKind>(mode), mNumber))
-      throw xTableError(ERR_TABLE_RECORD_LOCKED, Decimal(conflict->mRecord).c_str(), mTable->get_Name().c_str());
+      throw xTableError(ERR_TABLE_RECORD_LOCKED, Decimal(conflict->mRecord).c_str(),
+                        mTable->get_Name().c_str());
     // The new record's lock goes with the others when the cursor closes.
     if (!mLocks) mLocks = std::make_unique<LockBatch>();
     smart_ptr<I_Set> one(new ArraySet(1));
@@ -399,6 +401,8 @@ smart_ptr<ImportResult> Cursor::Import(uint16_t options, uint32_t format, smart_
   if (!disk) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Import: no disk location");
   CheckCallerPath(location.get());
   CheckLocationExists(disk);
+  // Refused whole rather than line by line.
+  CheckChange(kOp_AddRecord, "Trying to add record.");
   // The caller's container stays as it was: the limit goes into a copy.
   smart_ptr<PropertyContainer> limited(new PropertyContainer());
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i)
@@ -406,8 +410,8 @@ smart_ptr<ImportResult> Cursor::Import(uint16_t options, uint32_t format, smart_
   limited->Add(smart_ptr<I_Property>(new Prop_MaxRecordsToImport(maxRecords)));
   StQueryLists const lists(result->get_Warnings(), nullptr, result->get_Outputs());
   // The records go through the cursor, so that its policy and locks apply.
-  result->put_AsULong(::tqr::Import(smart_ptr<I_Table>(static_cast<I_Cursor*>(this)), location, limited.get(),
-                                    format));
+  result->put_AsULong(
+      ::tqr::Import(smart_ptr<I_Table>(static_cast<I_Cursor*>(this)), location, limited.get(), format));
   return result;
 }
 
@@ -420,7 +424,8 @@ uint32_t Cursor::Import(uint32_t format, smart_ptr<I_Location> location,
 
 uint32_t Cursor::get_OriginalTablesCount() const {
   if (mIndirect && mIndirect->get_IsJoin())
-    if (auto* join = dynamic_cast<Table_Join*>(mIndirect->get_BaseTable().get())) return join->get_SourceCount();
+    if (auto* join = dynamic_cast<Table_Join*>(mIndirect->get_BaseTable().get()))
+      return join->get_SourceCount();
   return 1;
 }
 

@@ -25,7 +25,8 @@ String FromLatin(char const* text) {
 }
 
 I_DatabaseEx* KernelFace(I_Database* database) {
-  return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId))
+                  : nullptr;
 }
 
 void FlushDatabase(I_Database* database) {
@@ -179,8 +180,7 @@ void LocalConnection::Flush() {
   FlushDatabase(active.get());
   if (!mAffected) return;
   for (uint32_t i = 1; i <= mAffected->get_Count(); ++i)
-    if (I_Database* database = mAffected->get_ItemAt(i); database != active.get())
-      FlushDatabase(database);
+    if (I_Database* database = mAffected->get_ItemAt(i); database != active.get()) FlushDatabase(database);
   while (mAffected->get_Count() != 0) mAffected->RemoveLast();
 }
 

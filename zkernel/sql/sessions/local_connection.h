@@ -72,6 +72,8 @@ class LocalConnection final
   // The placeholder, or null before the first SQL call without an active
   // database (and after the SQL layer's shutdown).
   I_SqlDatabase* get_DumbDatabase() const { return mDumb; }
+  // How many databases wait for the next Flush.
+  uint32_t get_AffectedCount() const { return mAffected ? mAffected->get_Count() : 0; }
 
  private:
   // The active database, made so when none is; the caller holds the lock.

@@ -88,6 +88,8 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabaseEx> {
   std::vector<I_SqlStatement*> mStatements;
   // Bit n - 1 stands for cursor number n.
   std::bitset<65535> mCursorNumbers;
+  // No number below this one is free.
+  size_t mFirstFreeNumber = 0;
   bool mEnableQueryPool = true;
   smart_ptr<I_QueryPlans> mQueryPool;
   CancellationState::LocalRequest mCancellation;
@@ -96,6 +98,11 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabaseEx> {
 // A new SQL database (the foundation's factory of local SQL databases), its
 // schema kept on system tables.
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
+
+// One statement of a text has run on the database for `microseconds`: the
+// database's statistics count it (as a query when it left a cursor) and, when
+// the database is monitored, its query statistics record the text.
+void RecordStatementRun(I_SqlDatabaseEx& database, SqlEnvironment const& environment, uint64_t microseconds);
 
 // The SQL face of a native database; null for a database without one.
 I_SqlDatabaseEx* SqlFaceOf(I_Database* database);

@@ -61,11 +61,12 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   bool get_IsPrepared() const { return !mEnvironments.empty(); }
 
  private:
-  using Environments = std::vector<std::unique_ptr<SqlEnvironment>>;
+  using Environments = std::vector<std::unique_ptr<SqlEnvironment>>;  // the facade's SqlEnvironmentList
 
   I_SqlDatabaseEx& ValidDatabase() const;
   // The value at the position of the current row, made when missing: a new
   // value at the position itself, the row grown with NULL values up to it.
+  // Position 0 throws xExternalError ERR_EXTERNAL_INVALID_PARAMETER.
   I_Value& ValueAt(uint32_t position, uint32_t typeCode);
   BindValues& CurrentRow();
   // The bind values row `row` (from 1) runs with.
@@ -84,6 +85,8 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   smart_ptr<zsql::BindRows> mRows;
   smart_ptr<BindValues> mWorking;
   Environments mEnvironments;
+  // The bind list the kept environments were made with; they read its values.
+  BindValues const* mPreparedWith = nullptr;
   uint64_t mSchemaStamp = 0;
 };
 

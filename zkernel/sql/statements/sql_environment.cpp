@@ -80,7 +80,8 @@ void SqlEnvironment::SetSqlDatabase(I_SqlDatabaseEx* database) {
 
 void SqlEnvironment::Prepare() {
   SetCurrentDb(get_Database());
-  if (!mNode) ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
+  if (!mNode)
+    ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
   smart_ptr<I_SqlNode> node = mNode;
   node->PreprocessSql(*this);
 }
@@ -95,7 +96,8 @@ void SqlEnvironment::Execute() {
     explain->mStartTime = GetTimeStamp_Milliseconds();
   }
   smart_ptr<I_SqlNode> node = mNode;
-  if (!node) ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
+  if (!node)
+    ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
   node->Execute(*this, explain.get());
   WarnUnusedBinds();
   if (!explain) return;
@@ -153,7 +155,8 @@ smart_ptr<I_SqlNode> SqlEnvironment::FindPreparedStatement(String const& name) c
 bool SqlEnvironment::RemovePreparedStatement(String const& name) {
   const bool insensitive = NamesCaseInsensitive();
   for (SqlEnvironment* environment = this; environment; environment = environment->mEnclosing)
-    for (auto it = environment->mPreparedStatements.begin(); it != environment->mPreparedStatements.end(); ++it)
+    for (auto it = environment->mPreparedStatements.begin(); it != environment->mPreparedStatements.end();
+         ++it)
       if (insensitive ? it->name.caseCompare(name) == 0 : it->name == name) {
         environment->mPreparedStatements.erase(it);
         return true;
@@ -190,12 +193,14 @@ void SqlEnvironment::CopyForReuse(SqlEnvironment const& source, SqlEnvironment& 
     target.mNode = source.mProducer ? source.mProducer->CloneTree() : nullptr;
 }
 
-SqlEnvironmentList SqlEnvironment::CloneEnvironments(SqlEnvironmentList const& cached, smart_ptr<BindValues> binds,
+SqlEnvironmentList SqlEnvironment::CloneEnvironments(SqlEnvironmentList const& cached,
+                                                     smart_ptr<BindValues> binds,
                                                      smart_ptr<I_Location> location, int mode) {
   SqlEnvironmentList copies;
   copies.reserve(cached.size());
   for (std::unique_ptr<SqlEnvironment> const& environment : cached) {
-    auto copy = std::make_unique<SqlEnvironment>(environment->mSqlDatabase, environment->mQueryText, binds, location);
+    auto copy =
+        std::make_unique<SqlEnvironment>(environment->mSqlDatabase, environment->mQueryText, binds, location);
     CopyForReuse(*environment, *copy, mode);
     copies.push_back(std::move(copy));
   }

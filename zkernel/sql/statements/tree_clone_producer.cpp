@@ -5,7 +5,8 @@
 
 namespace tqr::zsql {
 
-smart_ptr<SqlTreeCloneProducer> SqlTreeCloneProducer::MakeProducer(bool cloneNow, smart_ptr<I_SqlNode> source) {
+smart_ptr<SqlTreeCloneProducer> SqlTreeCloneProducer::MakeProducer(bool cloneNow,
+                                                                   smart_ptr<I_SqlNode> source) {
   if (!source) return nullptr;
   if (!cloneNow) return smart_ptr<SqlTreeCloneProducer>(new SqlTreeCloneProducer(std::move(source)));
   return smart_ptr<SqlTreeCloneProducer>(new SqlTreeCloneProducer(CloneOf(*source)));

@@ -1,8 +1,8 @@
 #include "zkernel/sql/walker/tree_parser_base.h"
 
+#include <algorithm>
 #include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
@@ -16,9 +16,9 @@
 #include "zkernel/expressions/constants/enode_datetime.h"
 #include "zkernel/expressions/constants/enode_number.h"
 #include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/expressions/fields/field_descriptor.h"
 #include "zkernel/functions/function_registry.h"
 #include "zkernel/functions/i_func_node.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/queries/bind_nodes.h"
 #include "zkernel/sql/queries/node_query_select.h"
@@ -172,97 +172,188 @@ void ZSQL_TreeParserBase::NotWalkedYet(char const* what) {
 
 char const* ZSQL_TreeParserBase::StatementName(int tokenType) {
   switch (tokenType) {
-    case T::IMG_ALTER_DOMAIN: return "ALTER DOMAIN";
-    case T::IMG_ALTER_EVENT: return "ALTER EVENT";
-    case T::IMG_ALTER_LINK: return "ALTER LINK";
-    case T::IMG_ALTER_SCHEMA: return "ALTER SCHEMA";
-    case T::IMG_ALTER_TABLE: return "ALTER TABLE";
-    case T::IMG_ALTER_TRIGGER: return "ALTER TRIGGER";
-    case T::IMG_ALTER_TYPE: return "ALTER TYPE";
-    case T::IMG_ALTER_VIEW: return "ALTER VIEW";
-    case T::IMG_BACKUP_DATABASE: return "BACKUP DATABASE";
-    case T::IMG_BACKUP_DATABASE_SQLITE: return "BACKUP SQLITE DATABASE";
-    case T::IMG_BACKUP_DATABASE_DUCKDB: return "BACKUP DUCKDB DATABASE";
-    case T::IMG_BACKUP_PROJECT: return "BACKUP PROJECT";
-    case T::IMG_CLONE_DATABASE: return "CLONE DATABASE";
-    case T::IMG_CLONE_PROJECT: return "CLONE PROJECT";
-    case T::IMG_CREATE_BINARY_LINK: return "CREATE BINARY LINK";
-    case T::IMG_CREATE_DATABASE: return "CREATE DATABASE";
-    case T::IMG_CREATE_DOMAIN: return "CREATE DOMAIN";
-    case T::IMG_CREATE_EVENT: return "CREATE EVENT";
-    case T::IMG_CREATE_FUNCTION: return "CREATE FUNCTION";
-    case T::IMG_CREATE_FUNCTION_AGGR: return "CREATE AGGREGATE";
-    case T::IMG_CREATE_INDEX: return "CREATE INDEX";
-    case T::IMG_CREATE_KEYVALUE: return "CREATE KEYVALUE";
-    case T::IMG_CREATE_PROCEDURE: return "CREATE PROCEDURE";
-    case T::IMG_CREATE_SCHEMA: return "CREATE SCHEMA";
-    case T::IMG_CREATE_SEQUENCE: return "CREATE SEQUENCE";
-    case T::IMG_CREATE_TABLE: return "CREATE TABLE";
-    case T::IMG_CREATE_TRIGGER: return "CREATE TRIGGER";
-    case T::IMG_CREATE_TYPE: return "CREATE TYPE";
-    case T::IMG_CREATE_VIEW: return "CREATE VIEW";
-    case T::IMG_DROP_CONNECTIONS: return "DROP CONNECTIONS";
-    case T::IMG_DROP_DATABASE: return "DROP DATABASE";
-    case T::IMG_DROP_DOMAIN: return "DROP DOMAIN";
-    case T::IMG_DROP_EVENT: return "DROP EVENT";
-    case T::IMG_DROP_FUNCTION: return "DROP FUNCTION";
-    case T::IMG_DROP_FUNCTION_AGGR: return "DROP AGGREGATE";
-    case T::IMG_DROP_INDEX: return "DROP INDEX";
-    case T::IMG_DROP_KEYVALUE: return "DROP KEYVALUE";
-    case T::IMG_DROP_LINK: return "DROP LINK";
-    case T::IMG_DROP_LOG: return "DROP LOG";
-    case T::IMG_DROP_PROCEDURE: return "DROP PROCEDURE";
-    case T::IMG_DROP_PROJECT: return "DROP PROJECT";
-    case T::IMG_DROP_SCHEMA: return "DROP SCHEMA";
-    case T::IMG_DROP_SEQUENCE: return "DROP SEQUENCE";
-    case T::IMG_DROP_TABLE: return "DROP TABLE";
-    case T::IMG_DROP_TRIGGER: return "DROP TRIGGER";
-    case T::IMG_DROP_TYPE: return "DROP TYPE";
-    case T::IMG_DROP_VIEW: return "DROP VIEW";
-    case T::IMG_INSERT_INTO: return "INSERT";
-    case T::IMG_LINK_RECORDS: return "LINK RECORDS";
-    case T::IMG_REGISTER_DATABASE: return "REGISTER DATABASE";
-    case T::IMG_REGISTER_PROJECT: return "REGISTER PROJECT";
-    case T::IMG_RESTORE_BACKUP_DATABASE: return "RESTORE BACKUP DATABASE";
-    case T::IMG_RESTORE_BACKUP_DATABASE_SQLITE: return "RESTORE BACKUP SQLITE DATABASE";
-    case T::IMG_RESTORE_BACKUP_DATABASE_DUCKDB: return "RESTORE BACKUP DUCKDB DATABASE";
-    case T::IMG_RESTORE_BACKUP_PROJECT: return "RESTORE BACKUP PROJECT";
-    case T::IMG_SET_PASSWORD: return "SET PASSWORD";
-    case T::IMG_SET_PROPERTY: return "SET PROPERTY";
-    case T::IMG_UNLINK_RECORDS: return "UNLINK RECORDS";
-    case T::IMG_UNREGISTER_DATABASE: return "UNREGISTER DATABASE";
-    case T::IMG_UNREGISTER_PROJECT: return "UNREGISTER PROJECT";
-    case T::NODE_ASSIGN_SIMPLE_LIST: return "SET";
-    case T::NODE_VARIABLE_NAME_LIST: return "SET";
-    case T::NODE_USER_CREATE: return "CREATE USER";
-    case T::NODE_USER_DROP: return "DROP USER";
-    case T::LITERAL_load: return "LOAD";
-    case T::LITERAL_with: return "WITH";
-    case T::LITERAL_truncate: return "TRUNCATE";
-    case T::LITERAL_call: return "CALL";
-    case T::LITERAL_delete: return "DELETE";
-    case T::LITERAL_update: return "UPDATE";
-    case T::LITERAL_grant: return "GRANT";
-    case T::LITERAL_revoke: return "REVOKE";
-    case T::LITERAL_begin: return "BEGIN";
-    case T::LITERAL_merge: return "MERGE";
-    case T::LITERAL_keyvalue: return "KEYVALUE";
-    case T::LITERAL_use: return "USE";
-    case T::LITERAL_report: return "REPORT";
-    case T::LITERAL_diagnose: return "DIAGNOSE";
-    case T::LITERAL_rdblink: return "CONVERT RDBLINK";
-    case T::LITERAL_links: return "COPY LINKS";
-    case T::LITERAL_print: return "PRINT";
-    case T::LITERAL_compact: return "COMPACT";
-    case T::LITERAL_defragment: return "DEFRAGMENT";
-    case T::LITERAL_repair: return "REPAIR";
-    case T::LITERAL_reindex: return "REINDEX";
-    case T::LITERAL___send_udp_message: return "SEND UDP MESSAGE";
-    case T::LITERAL___mail: return "MAIL";
-    case T::LITERAL_subscribe: return "SUBSCRIBE";
-    case T::LITERAL_unsubscribe: return "UNSUBSCRIBE";
-    case T::LITERAL_notify: return "NOTIFY";
-    default: return nullptr;
+    case T::IMG_ALTER_DOMAIN:
+      return "ALTER DOMAIN";
+    case T::IMG_ALTER_EVENT:
+      return "ALTER EVENT";
+    case T::IMG_ALTER_LINK:
+      return "ALTER LINK";
+    case T::IMG_ALTER_SCHEMA:
+      return "ALTER SCHEMA";
+    case T::IMG_ALTER_TABLE:
+      return "ALTER TABLE";
+    case T::IMG_ALTER_TRIGGER:
+      return "ALTER TRIGGER";
+    case T::IMG_ALTER_TYPE:
+      return "ALTER TYPE";
+    case T::IMG_ALTER_VIEW:
+      return "ALTER VIEW";
+    case T::IMG_BACKUP_DATABASE:
+      return "BACKUP DATABASE";
+    case T::IMG_BACKUP_DATABASE_SQLITE:
+      return "BACKUP SQLITE DATABASE";
+    case T::IMG_BACKUP_DATABASE_DUCKDB:
+      return "BACKUP DUCKDB DATABASE";
+    case T::IMG_BACKUP_PROJECT:
+      return "BACKUP PROJECT";
+    case T::IMG_CLONE_DATABASE:
+      return "CLONE DATABASE";
+    case T::IMG_CLONE_PROJECT:
+      return "CLONE PROJECT";
+    case T::IMG_CREATE_BINARY_LINK:
+      return "CREATE BINARY LINK";
+    case T::IMG_CREATE_DATABASE:
+      return "CREATE DATABASE";
+    case T::IMG_CREATE_DOMAIN:
+      return "CREATE DOMAIN";
+    case T::IMG_CREATE_EVENT:
+      return "CREATE EVENT";
+    case T::IMG_CREATE_FUNCTION:
+      return "CREATE FUNCTION";
+    case T::IMG_CREATE_FUNCTION_AGGR:
+      return "CREATE AGGREGATE";
+    case T::IMG_CREATE_INDEX:
+      return "CREATE INDEX";
+    case T::IMG_CREATE_KEYVALUE:
+      return "CREATE KEYVALUE";
+    case T::IMG_CREATE_PROCEDURE:
+      return "CREATE PROCEDURE";
+    case T::IMG_CREATE_SCHEMA:
+      return "CREATE SCHEMA";
+    case T::IMG_CREATE_SEQUENCE:
+      return "CREATE SEQUENCE";
+    case T::IMG_CREATE_TABLE:
+      return "CREATE TABLE";
+    case T::IMG_CREATE_TRIGGER:
+      return "CREATE TRIGGER";
+    case T::IMG_CREATE_TYPE:
+      return "CREATE TYPE";
+    case T::IMG_CREATE_VIEW:
+      return "CREATE VIEW";
+    case T::IMG_DROP_CONNECTIONS:
+      return "DROP CONNECTIONS";
+    case T::IMG_DROP_DATABASE:
+      return "DROP DATABASE";
+    case T::IMG_DROP_DOMAIN:
+      return "DROP DOMAIN";
+    case T::IMG_DROP_EVENT:
+      return "DROP EVENT";
+    case T::IMG_DROP_FUNCTION:
+      return "DROP FUNCTION";
+    case T::IMG_DROP_FUNCTION_AGGR:
+      return "DROP AGGREGATE";
+    case T::IMG_DROP_INDEX:
+      return "DROP INDEX";
+    case T::IMG_DROP_KEYVALUE:
+      return "DROP KEYVALUE";
+    case T::IMG_DROP_LINK:
+      return "DROP LINK";
+    case T::IMG_DROP_LOG:
+      return "DROP LOG";
+    case T::IMG_DROP_PROCEDURE:
+      return "DROP PROCEDURE";
+    case T::IMG_DROP_PROJECT:
+      return "DROP PROJECT";
+    case T::IMG_DROP_SCHEMA:
+      return "DROP SCHEMA";
+    case T::IMG_DROP_SEQUENCE:
+      return "DROP SEQUENCE";
+    case T::IMG_DROP_TABLE:
+      return "DROP TABLE";
+    case T::IMG_DROP_TRIGGER:
+      return "DROP TRIGGER";
+    case T::IMG_DROP_TYPE:
+      return "DROP TYPE";
+    case T::IMG_DROP_VIEW:
+      return "DROP VIEW";
+    case T::IMG_INSERT_INTO:
+      return "INSERT";
+    case T::IMG_LINK_RECORDS:
+      return "LINK RECORDS";
+    case T::IMG_REGISTER_DATABASE:
+      return "REGISTER DATABASE";
+    case T::IMG_REGISTER_PROJECT:
+      return "REGISTER PROJECT";
+    case T::IMG_RESTORE_BACKUP_DATABASE:
+      return "RESTORE BACKUP DATABASE";
+    case T::IMG_RESTORE_BACKUP_DATABASE_SQLITE:
+      return "RESTORE BACKUP SQLITE DATABASE";
+    case T::IMG_RESTORE_BACKUP_DATABASE_DUCKDB:
+      return "RESTORE BACKUP DUCKDB DATABASE";
+    case T::IMG_RESTORE_BACKUP_PROJECT:
+      return "RESTORE BACKUP PROJECT";
+    case T::IMG_SET_PASSWORD:
+      return "SET PASSWORD";
+    case T::IMG_SET_PROPERTY:
+      return "SET PROPERTY";
+    case T::IMG_UNLINK_RECORDS:
+      return "UNLINK RECORDS";
+    case T::IMG_UNREGISTER_DATABASE:
+      return "UNREGISTER DATABASE";
+    case T::IMG_UNREGISTER_PROJECT:
+      return "UNREGISTER PROJECT";
+    case T::NODE_ASSIGN_SIMPLE_LIST:
+      return "SET";
+    case T::NODE_VARIABLE_NAME_LIST:
+      return "SET";
+    case T::NODE_USER_CREATE:
+      return "CREATE USER";
+    case T::NODE_USER_DROP:
+      return "DROP USER";
+    case T::LITERAL_load:
+      return "LOAD";
+    case T::LITERAL_with:
+      return "WITH";
+    case T::LITERAL_truncate:
+      return "TRUNCATE";
+    case T::LITERAL_call:
+      return "CALL";
+    case T::LITERAL_delete:
+      return "DELETE";
+    case T::LITERAL_update:
+      return "UPDATE";
+    case T::LITERAL_grant:
+      return "GRANT";
+    case T::LITERAL_revoke:
+      return "REVOKE";
+    case T::LITERAL_begin:
+      return "BEGIN";
+    case T::LITERAL_merge:
+      return "MERGE";
+    case T::LITERAL_keyvalue:
+      return "KEYVALUE";
+    case T::LITERAL_use:
+      return "USE";
+    case T::LITERAL_report:
+      return "REPORT";
+    case T::LITERAL_diagnose:
+      return "DIAGNOSE";
+    case T::LITERAL_rdblink:
+      return "CONVERT RDBLINK";
+    case T::LITERAL_links:
+      return "COPY LINKS";
+    case T::LITERAL_print:
+      return "PRINT";
+    case T::LITERAL_compact:
+      return "COMPACT";
+    case T::LITERAL_defragment:
+      return "DEFRAGMENT";
+    case T::LITERAL_repair:
+      return "REPAIR";
+    case T::LITERAL_reindex:
+      return "REINDEX";
+    case T::LITERAL___send_udp_message:
+      return "SEND UDP MESSAGE";
+    case T::LITERAL___mail:
+      return "MAIL";
+    case T::LITERAL_subscribe:
+      return "SUBSCRIBE";
+    case T::LITERAL_unsubscribe:
+      return "UNSUBSCRIBE";
+    case T::LITERAL_notify:
+      return "NOTIFY";
+    default:
+      return nullptr;
   }
 }
 
@@ -300,51 +391,92 @@ SqlNodePtr ZSQL_TreeParserBase::MakeRollback() {
 
 char const* ZSQL_TreeParserBase::QueryTermName(int tokenType) {
   switch (tokenType) {
-    case T::LITERAL_union: return "UNION";
-    case T::LITERAL_except: return "EXCEPT";
-    case T::LITERAL_intersect: return "INTERSECT";
-    case T::LITERAL_table: return "TABLE";
-    case T::LITERAL_link: return "LINK";
+    case T::LITERAL_union:
+      return "UNION";
+    case T::LITERAL_except:
+      return "EXCEPT";
+    case T::LITERAL_intersect:
+      return "INTERSECT";
+    case T::LITERAL_table:
+      return "TABLE";
+    case T::LITERAL_link:
+      return "LINK";
     case T::LITERAL_call:
     case T::IDENT:
-    case T::DELIMITED: return "Queries over a procedure";
+    case T::DELIMITED:
+      return "Queries over a procedure";
     case T::NODE_NON_JOIN_TABLE:
     case T::LITERAL_join:
-    case T::LITERAL_pivot: return "Queries over table references";
-    case T::IMG_GET_PROPERTY: return "GET PROPERTY";
-    case T::LITERAL_descendants: return "DESCENDANTS";
-    case T::LITERAL_ascendants: return "ASCENDANTS";
-    case T::LITERAL_ancestors: return "ANCESTORS";
-    case T::LITERAL_brothers: return "BROTHERS";
-    case T::IMG_SHOW_BACKUPS: return "SHOW BACKUPS";
-    case T::IMG_SHOW_CHANNELS: return "SHOW CHANNELS";
-    case T::IMG_SHOW_CHECKS: return "SHOW CHECKS";
-    case T::IMG_SHOW_COLUMNS: return "SHOW COLUMNS";
-    case T::IMG_SHOW_CONNECTIONS: return "SHOW CONNECTIONS";
-    case T::IMG_SHOW_CONSTRAINTS: return "SHOW CONSTRAINTS";
-    case T::IMG_SHOW_DATABASES: return "SHOW DATABASES";
-    case T::IMG_SHOW_EVENTS: return "SHOW EVENTS";
-    case T::IMG_SHOW_GRANTS: return "SHOW GRANTS";
-    case T::IMG_SHOW_INDEXES: return "SHOW INDEXES";
-    case T::IMG_SHOW_KEYVALUES: return "SHOW KEYVALUES";
-    case T::IMG_SHOW_LINKS: return "SHOW LINKS";
-    case T::IMG_SHOW_LOGS: return "SHOW LOGS";
-    case T::IMG_SHOW_PROCEDURES: return "SHOW PROCEDURES";
-    case T::IMG_SHOW_PROJECTS: return "SHOW PROJECTS";
-    case T::IMG_SHOW_PROPERTIES: return "SHOW PROPERTIES";
-    case T::IMG_SHOW_SEQUENCES: return "SHOW SEQUENCES";
-    case T::IMG_SHOW_SERVER_LOG: return "SHOW LOG";
-    case T::IMG_SHOW_STATUS: return "SHOW STATUS";
-    case T::IMG_SHOW_TABLES: return "SHOW TABLES";
-    case T::IMG_SHOW_TRIGGERS: return "SHOW TRIGGERS";
-    case T::IMG_SHOW_TYPES: return "SHOW TYPES";
-    case T::IMG_SHOW_USERS: return "SHOW USERS";
-    case T::IMG_SHOW_VARIABLES: return "SHOW VARIABLES";
-    case T::IMG_SHOW_ZERRORS: return "SHOW ZERRORS";
-    case T::IMG_SHOW_ZEXTENSIONS: return "SHOW ZEXTENSIONS";
-    case T::IMG_SHOW_ZIDENTS: return "SHOW ZIDENTS";
-    case T::IMG_SHOW_ZKEYWORDS: return "SHOW ZKEYWORDS";
-    default: return nullptr;
+    case T::LITERAL_pivot:
+      return "Queries over table references";
+    case T::IMG_GET_PROPERTY:
+      return "GET PROPERTY";
+    case T::LITERAL_descendants:
+      return "DESCENDANTS";
+    case T::LITERAL_ascendants:
+      return "ASCENDANTS";
+    case T::LITERAL_ancestors:
+      return "ANCESTORS";
+    case T::LITERAL_brothers:
+      return "BROTHERS";
+    case T::IMG_SHOW_BACKUPS:
+      return "SHOW BACKUPS";
+    case T::IMG_SHOW_CHANNELS:
+      return "SHOW CHANNELS";
+    case T::IMG_SHOW_CHECKS:
+      return "SHOW CHECKS";
+    case T::IMG_SHOW_COLUMNS:
+      return "SHOW COLUMNS";
+    case T::IMG_SHOW_CONNECTIONS:
+      return "SHOW CONNECTIONS";
+    case T::IMG_SHOW_CONSTRAINTS:
+      return "SHOW CONSTRAINTS";
+    case T::IMG_SHOW_DATABASES:
+      return "SHOW DATABASES";
+    case T::IMG_SHOW_EVENTS:
+      return "SHOW EVENTS";
+    case T::IMG_SHOW_GRANTS:
+      return "SHOW GRANTS";
+    case T::IMG_SHOW_INDEXES:
+      return "SHOW INDEXES";
+    case T::IMG_SHOW_KEYVALUES:
+      return "SHOW KEYVALUES";
+    case T::IMG_SHOW_LINKS:
+      return "SHOW LINKS";
+    case T::IMG_SHOW_LOGS:
+      return "SHOW LOGS";
+    case T::IMG_SHOW_PROCEDURES:
+      return "SHOW PROCEDURES";
+    case T::IMG_SHOW_PROJECTS:
+      return "SHOW PROJECTS";
+    case T::IMG_SHOW_PROPERTIES:
+      return "SHOW PROPERTIES";
+    case T::IMG_SHOW_SEQUENCES:
+      return "SHOW SEQUENCES";
+    case T::IMG_SHOW_SERVER_LOG:
+      return "SHOW LOG";
+    case T::IMG_SHOW_STATUS:
+      return "SHOW STATUS";
+    case T::IMG_SHOW_TABLES:
+      return "SHOW TABLES";
+    case T::IMG_SHOW_TRIGGERS:
+      return "SHOW TRIGGERS";
+    case T::IMG_SHOW_TYPES:
+      return "SHOW TYPES";
+    case T::IMG_SHOW_USERS:
+      return "SHOW USERS";
+    case T::IMG_SHOW_VARIABLES:
+      return "SHOW VARIABLES";
+    case T::IMG_SHOW_ZERRORS:
+      return "SHOW ZERRORS";
+    case T::IMG_SHOW_ZEXTENSIONS:
+      return "SHOW ZEXTENSIONS";
+    case T::IMG_SHOW_ZIDENTS:
+      return "SHOW ZIDENTS";
+    case T::IMG_SHOW_ZKEYWORDS:
+      return "SHOW ZKEYWORDS";
+    default:
+      return nullptr;
   }
 }
 
@@ -395,7 +527,8 @@ void ZSQL_TreeParserBase::AddTableStar(SelectElements& elements, std::string con
 void ZSQL_TreeParserBase::AddExpressionElement(SelectElements& elements, ENodePtr expression,
                                                std::string const& alias) {
   if (!expression) return;
-  elements.AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_Expr(std::move(expression), ToName(alias))));
+  elements.AddItem(
+      smart_ptr<SelectList_Elem>(new SelectList_Elem_Expr(std::move(expression), ToName(alias))));
 }
 
 int32_t ZSQL_TreeParserBase::LimitNumber(std::string const& text) {
