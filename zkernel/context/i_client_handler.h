@@ -60,7 +60,9 @@ class I_ClientHandler {
   // Whether the connection's user holds the privilege on the table or the
   // database; yes when the server does not check privileges.
   virtual bool CheckTablePrivilege(I_Table const& /*table*/, EPrivilege /*privilege*/) { return true; }
-  virtual bool CheckDatabasePrivilege(I_Database const& /*database*/, EPrivilege /*privilege*/) { return true; }
+  virtual bool CheckDatabasePrivilege(I_Database const& /*database*/, EPrivilege /*privilege*/) {
+    return true;
+  }
 
  protected:
   I_ClientHandler() = default;
