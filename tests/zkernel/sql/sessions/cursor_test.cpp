@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
@@ -257,6 +258,47 @@ TEST_F(CursorOverTable, CursorNumbersAreTheLowestFreeOnes) {
   EXPECT_EQ(Object().get_Cursor(1), static_cast<zsql::I_Cursor*>(one.get()));
   EXPECT_EQ(Object().get_Cursor(0), nullptr);
   EXPECT_EQ(Object().get_Cursor(3), nullptr);
+}
+
+// A server connection whose user may read but change nothing.
+class ReadingOnlyUser : public ClientHandlerStub {
+ public:
+  bool CheckTablePrivilege(I_Table const& table, EPrivilege privilege) override {
+    asked.push_back(std::string(table.get_Name().getBufferUtf8()) + ":" + std::to_string(privilege));
+    return false;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(CursorOverTable, ChangesThroughACursorWithoutLocksAskTheUsersPrivileges) {
+  smart_ptr<Cursor> cursor = CursorOver(MakeTable(u"t", {10}));
+  ReadingOnlyUser user;
+  {
+    Serving const serving(&user);
+    try {
+      cursor->AddRecord();
+      ADD_FAILURE() << "the add was not refused";
+    } catch (xConnectionError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_CONNECTION_OPERATION_REFUSED);
+      EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "INSERT");
+      EXPECT_EQ(std::string(error.get_Param(2).getBufferUtf8()), "t");
+    }
+    EXPECT_EQ(ErrorOf([&] { cursor->UpdateRecord(); }), ERR_CONNECTION_OPERATION_REFUSED);
+    EXPECT_EQ(ErrorOf([&] { cursor->DeleteAllRecords(nullptr); }), ERR_CONNECTION_OPERATION_REFUSED);
+  }
+  EXPECT_EQ(user.asked, (std::vector<std::string>{"t:2", "t:4", "t:8"}));
+  EXPECT_EQ(Values(*cursor), std::vector<int32_t>{10});
+}
+
+TEST_F(CursorOverTable, PrepareParsesATextOfAnyCharactersAndKeepsIt) {
+  smart_ptr<Cursor> cursor = CursorOver(MakeTable(u"t", {10}));
+  // Every character takes three or four bytes in UTF-8.
+  String const text(u"SELECT '\u20ac\u20ac\u20ac\u20ac\U0001F600\U0001F600\u4e2d\u6587'");
+  EXPECT_EQ(cursor->Prepare(text), 0);
+  EXPECT_EQ(cursor->get_Query(), text);
+  EXPECT_FALSE(cursor->get_Table());
+  EXPECT_EQ(cursor->Execute(), 0);
+  EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String(u"SELECT FROM WHERE")); }), ERR_SQL_PARSER_ERROR);
 }
 
 class CursorImport : public SqlSessionTest {
