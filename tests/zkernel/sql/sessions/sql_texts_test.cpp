@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/error_of.h"
@@ -11,7 +12,9 @@
 #include "zkernel/database/database_imp.h"
 #include "zkernel/reporting/statistics.h"
 #include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/sessions/sql_statement.h"
+#include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/cursor_copy.h"
@@ -207,6 +210,38 @@ TEST_F(SqlTextRuns, ARealCursorRendersAsJsonAndCopiesIntoATable) {
   EXPECT_EQ(copy->get_Field(1)->get_Name(), String(u"a"));
   ASSERT_TRUE(copy->FirstRecord());
   EXPECT_EQ(Text(copy->get_Field(2)->get_Value()->get_String()), "x");
+}
+
+TEST_F(SqlTextRuns, TextsRunFromTwoThreadsAtOnceEachOnAParserOfItsOwn) {
+  zsql::DestroySqlParserPool();
+  std::vector<std::string> answers(2);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < answers.size(); ++t)
+    threads.emplace_back([this, t, &answers] {
+      for (int i = 0; i < 20; ++i) {
+        smart_ptr<zsql::I_Cursor> cursor = Select(t == 0 ? u"SELECT 1" : u"VALUES (2), (3)");
+        std::vector<std::string> const rows = Rows(*cursor);
+        answers[t] = rows.empty() ? "" : rows.back();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "3"}));
+  EXPECT_GE(zsql::GetSqlParserPoolSize(), 1u);
+  EXPECT_LE(zsql::GetSqlParserPoolSize(), 2u);
+}
+
+TEST_F(SqlTextRuns, TheQueryStatisticsKeepNoPassword) {
+  auto& native = dynamic_cast<Database_imp&>(Kernel());
+  native.put_IsMonitored(true);
+  zsql::SqlEnvironment environment(Sql(), String(u"ALTER USER bob IDENTIFIED BY 'hunter2'"), nullptr,
+                                   nullptr);
+  zsql::RecordStatementRun(*Sql(), environment, 5);
+  smart_ptr<I_Table> statistics = Kernel().get_Table(String(u"__QueryStatistic__"));
+  ASSERT_TRUE(statistics && statistics->FirstRecord());
+  std::string const kept = Text(statistics->get_Field(2)->get_Value()->get_String());
+  EXPECT_EQ(kept.find("hunter2"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("ALTER USER bob"), std::string::npos) << kept;
+  native.put_IsMonitored(false);
 }
 
 class StatementTexts : public SqlTexts {
