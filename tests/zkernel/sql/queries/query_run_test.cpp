@@ -3,6 +3,7 @@
 // errors of their preparation.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,16 @@ class Queries : public ::testing::Test {
     for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
       std::string row;
       for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
-        smart_ptr<I_Value> value = cursor.get_Field(i)->get_Value();
-        row += (i > 1 ? "," : "") +
-               std::string(value->get_IsNull() ? "NULL" : value->get_String(-1).getBufferUtf8());
+        smart_ptr<I_Field> field = cursor.get_Field(i);
+        smart_ptr<I_Value> value = field->get_Value();
+        std::ostringstream text;
+        if (value->get_IsNull())
+          text << "NULL";
+        else if (field->get_Type() == kTypeDouble)
+          text << value->get_Double();
+        else
+          text << value->get_String(-1).getBufferUtf8();
+        row += (i > 1 ? "," : "") + text.str();
       }
       out.push_back(row);
     }
