@@ -446,6 +446,13 @@ uint32_t Cursor::Import(uint32_t format, smart_ptr<I_Location> location,
   return Import(0, format, std::move(location), std::move(properties), maxRecords)->get_AsULong();
 }
 
+uint32_t Cursor::Export(uint32_t format, smart_ptr<I_Location> location,
+                        smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  return ::tqr::Export(smart_ptr<I_Table>(static_cast<I_Cursor*>(this)), std::move(location),
+                       properties.get(), format);
+}
+
 // ---- I_Cursor, the cursor's own
 
 uint32_t Cursor::get_OriginalTablesCount() const {

@@ -109,6 +109,8 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
                                  smart_ptr<I_PropertyContainer> properties, uint32_t maxRecords) override;
   uint32_t Import(uint32_t format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> properties,
                   uint32_t maxRecords) override;
+  uint32_t Export(uint32_t format, smart_ptr<I_Location> location,
+                  smart_ptr<I_PropertyContainer> properties) override;
 
   // ---- I_Cursor, the cursor's own
   bool get_IsReadOnly() override;

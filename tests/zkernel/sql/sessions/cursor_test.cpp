@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,17 @@ TEST_F(CursorImport, ImportsThroughTheCursorIntoItsTable) {
   EXPECT_EQ(result->get_AsULong(), 2u);
   EXPECT_EQ(Values(*cursor), (std::vector<int32_t>{10, 20, 30}));
   EXPECT_EQ(cursor->Import(kExchangeText, TextFile("40\n50\n60\n"), nullptr, 1), 1u);
+}
+
+TEST_F(CursorImport, ExportsTheRowsItShows) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10, 20, 30});
+  smart_ptr<Cursor> cursor = CursorOver(base);
+  std::string const path = mFolder.path() + "/out.txt";
+  EXPECT_EQ(cursor->Export(kExchangeText, smart_ptr<I_Location>(CreateDiskLocation(path.c_str())), nullptr),
+            3u);
+  std::ifstream in(path);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("20"), std::string::npos) << text;
 }
 
 TEST_F(CursorImport, AReadOnlyCursorRefusesTheImportedRecords) {
