@@ -3,6 +3,7 @@
 // variables and the reuse of prepared statements.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zkernel/sql/sessions/sql_statement.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/extensions/engine_extensions.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/cursor_copy.h"
 #include "zshared/values/sql/i_sql_connection.h"
@@ -242,6 +244,23 @@ TEST_F(SqlTextRuns, TheQueryStatisticsKeepNoPassword) {
   EXPECT_EQ(kept.find("hunter2"), std::string::npos) << kept;
   EXPECT_NE(kept.find("ALTER USER bob"), std::string::npos) << kept;
   native.put_IsMonitored(false);
+}
+
+TEST_F(SqlTextRuns, ACancelledTextStopsAtItsNextCheck) {
+  EXPECT_EQ(mSql->CancelQuery(), 0);  // idle: nothing to cancel
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"SELECT 1;";
+  std::atomic<bool> done{false};
+  std::thread canceller([this, &done] {
+    while (!done && mSql->CancelQuery() != 1) std::this_thread::yield();
+  });
+  EXPECT_EQ(ErrorOf([&] { mSql->SqlExecute(String(text.c_str())); }), ERR_INTERRUPT_QUERY);
+  done = true;
+  canceller.join();
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  EXPECT_EQ(mSql->CancelQuery(), 0);
+  EXPECT_EQ(Rows(*Select(u"SELECT 2")), std::vector<std::string>{"2"});
 }
 
 class StatementTexts : public SqlTexts {
