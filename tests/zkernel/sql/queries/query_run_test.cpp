@@ -103,6 +103,21 @@ TEST_F(Queries, EveryResultIsOrderedAndCut) {
   }
 }
 
+TEST_F(Queries, AResultCutToNoRowsKeepsItsColumns) {
+  std::string const llong = std::to_string(kTypeLLong);
+  for (std::u16string_view sql : {u"VALUES (1, 'x') LIMIT 0", u"SELECT 1 AS n, 'x' LIMIT 5 OFFSET 1"}) {
+    SCOPED_TRACE(std::string(String(sql.data(), static_cast<int>(sql.size())).getBufferUtf8()));
+    smart_ptr<I_Cursor> cursor = Select(sql);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->get_FieldCount(), 2u);
+    EXPECT_EQ(cursor->get_RecordCount(), 0u);
+    EXPECT_FALSE(cursor->FirstRecord());
+  }
+  smart_ptr<I_Cursor> named = Select(u"SELECT 1 AS n, 'x' LIMIT 0");
+  EXPECT_EQ(Columns(*named),
+            (std::vector<std::string>{"n:" + llong, "No_name2:" + std::to_string(kTypeString)}));
+}
+
 TEST_F(Queries, PreparationErrorsNameWhatIsWrong) {
   struct Case {
     std::u16string sql;
