@@ -45,13 +45,10 @@ I_SqlDatabaseEx* ActiveDatabase() {
                 : nullptr;
 }
 
-// One statement run's count in its database's statistics.
+// One statement run's count in its database's statistics (its query
+// statistics only when the database is monitored).
 void CountStatement(SqlEnvironment const& environment, uint64_t microseconds) {
-  I_DatabaseEx* object = environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
-  if (!object) return;
-  if (Statistics* statistics = object->get_Statistics())
-    statistics->Increment(environment.mResultCursor ? Db_Statistics::kSelect : Db_Statistics::kExecute);
-  object->RecordQueryStatistics(Redacted(environment.mQueryText), microseconds);
+  if (environment.mSqlDatabase) RecordStatementRun(*environment.mSqlDatabase, environment, microseconds);
 }
 
 }  // namespace
