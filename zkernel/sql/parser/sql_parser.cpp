@@ -9,7 +9,6 @@
 #include "zkernel/expressions/query_pool_log.h"
 #include "zkernel/functions/function_registry.h"
 #include "zkernel/reporting/kernel_logs.h"
-#include "zkernel/reporting/statistics.h"
 #include "zkernel/sql/diagnostics/parser_error_report.h"
 #include "zkernel/sql/parser/database_changer.h"
 #include "zkernel/sql/parser/sql_redaction.h"
@@ -43,12 +42,6 @@ I_SqlDatabaseEx* ActiveDatabase() {
   smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
   return active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId))
                 : nullptr;
-}
-
-// One statement run's count in its database's statistics (its query
-// statistics only when the database is monitored).
-void CountStatement(SqlEnvironment const& environment, uint64_t microseconds) {
-  if (environment.mSqlDatabase) RecordStatementRun(*environment.mSqlDatabase, environment, microseconds);
 }
 
 }  // namespace
@@ -125,28 +118,29 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   Utf16ToUtf8(source, mUtf8);
   mParser.put_StartOffset(0);
   Parse_UTF8(database, mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
-  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
-  if (binds && binds->get_Count() == 0) binds = nullptr;
 
-  auto add = [&](smart_ptr<I_SqlNode> node, String statementText) {
-    auto environment = std::make_unique<SqlEnvironment>(database, std::move(statementText), binds, bindFile);
-    if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
-    environment->mNode = std::move(node);
-    environments.push_back(std::move(environment));
-  };
-  const uint32_t count = nodes->get_Count();
-  if (count == 1) {
-    add(nodes->get_ItemAt(1), text);
-    return;
-  }
+  // Each statement's own text, cut before anything is walked: a text whose
+  // statements do not line up is a syntax error whatever they say.
+  std::vector<String> texts;
+  for (antlr::RefAST tree = mParser.getAST(); tree; tree = tree->getNextSibling()) texts.emplace_back();
+  if (texts.size() == 1) texts[0] = text;
   const std::vector<std::uint32_t>& positions = mParser.get_StatementPositions();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
     const std::uint32_t start = 2 * i < positions.size() ? positions[2 * i] : 0;
     const std::uint32_t end = 2 * i + 1 < positions.size() ? positions[2 * i + 1] : 0;
     // Statements in a row without ';' leave the positions out of step.
     if (end < start || start == 0 || end - 1 > source.size()) ThrowSyntaxError("Parser error");
-    const char16_t* first = source.data() + (start - 1);
-    add(nodes->get_ItemAt(i + 1), String(first, static_cast<int>(end - start)));
+    texts[i] = String(source.data() + (start - 1), static_cast<int>(end - start));
+  }
+
+  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
+  if (binds && binds->get_Count() == 0) binds = nullptr;
+  for (uint32_t i = 1; i <= nodes->get_Count() && i <= texts.size(); ++i) {
+    smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
+    auto environment = std::make_unique<SqlEnvironment>(database, texts[i - 1], binds, bindFile);
+    if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
+    environment->mNode = std::move(node);
+    environments.push_back(std::move(environment));
   }
 }
 
@@ -248,7 +242,8 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
       // those of the statements before it.
       if (environment.mQueryFlags != kNoQueryFlags)
         result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
-      CountStatement(environment, GetUnixTime_Microseconds() - started);
+      if (environment.mSqlDatabase)
+        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - started);
     }
     running = nullptr;
     if (!environments.empty()) {

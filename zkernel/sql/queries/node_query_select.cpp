@@ -89,7 +89,8 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment&, Node_Explain*) {}
 void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  environment.mResultCursor = MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom);
+  environment.mResultCursor =
+      MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
   if (mIntoVariables) AssignInto(environment);
   if (entry) {
     entry->mRows = RecordCountOf(environment.mResultCursor.get());

@@ -47,10 +47,14 @@ void Node_QueryValues::DoPreprocessSql(SqlEnvironment& environment) {
   }
 }
 
+smart_ptr<ArrayOfENodes> Node_QueryValues::FirstRow() const {
+  return mRows && mRows->get_Count() > 0 ? mRows->get_ItemAt(1) : nullptr;
+}
+
 void Node_QueryValues::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  environment.mResultCursor = MakeCursorOnRows(environment, std::move(rows), {});
+  environment.mResultCursor = MakeCursorOnRows(environment, std::move(rows), {}, FirstRow());
   if (entry) {
     entry->mRows = RecordCountOf(environment.mResultCursor.get());
     entry->mHasRows = true;

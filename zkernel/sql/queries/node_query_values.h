@@ -29,6 +29,7 @@ class Node_QueryValues final : public Node_QueryExpr {
 
  private:
   Node_QueryValues(Node_QueryValues const& other);
+  smart_ptr<ArrayOfENodes> FirstRow() const;
 };
 
 }  // namespace tqr::zsql

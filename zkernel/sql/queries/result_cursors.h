@@ -13,11 +13,12 @@ namespace tqr::zsql {
 
 class SqlEnvironment;
 
-// A read-only cursor of the environment's database over the rows, evaluated
-// once; a column without a name (or past the names) is "No_name" and its
-// position.
+// A read-only cursor of the environment's database over the rows; a column
+// without a name (or past the names) is "No_name" and its position. Rows cut
+// to none keep the columns `firstRow` (the first row before the cut) gives.
 smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
-                                     std::vector<String> columnNames);
+                                     std::vector<String> columnNames,
+                                     smart_ptr<ArrayOfENodes> firstRow = nullptr);
 
 // The records of the cursor's table; 0 without a cursor.
 uint32_t RecordCountOf(I_Cursor const* cursor);

@@ -15,6 +15,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/registry/value_registry.h"
 

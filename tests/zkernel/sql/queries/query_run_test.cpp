@@ -3,6 +3,7 @@
 // errors of their preparation.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,16 @@ class Queries : public ::testing::Test {
     for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
       std::string row;
       for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
-        smart_ptr<I_Value> value = cursor.get_Field(i)->get_Value();
-        row += (i > 1 ? "," : "") +
-               std::string(value->get_IsNull() ? "NULL" : value->get_String(-1).getBufferUtf8());
+        smart_ptr<I_Field> field = cursor.get_Field(i);
+        smart_ptr<I_Value> value = field->get_Value();
+        std::ostringstream text;
+        if (value->get_IsNull())
+          text << "NULL";
+        else if (field->get_Type() == kTypeDouble)
+          text << value->get_Double();
+        else
+          text << value->get_String(-1).getBufferUtf8();
+        row += (i > 1 ? "," : "") + text.str();
       }
       out.push_back(row);
     }
@@ -93,6 +101,21 @@ TEST_F(Queries, EveryResultIsOrderedAndCut) {
     ASSERT_TRUE(cursor) << "no cursor";
     EXPECT_EQ(Rows(*cursor), c.rows);
   }
+}
+
+TEST_F(Queries, AResultCutToNoRowsKeepsItsColumns) {
+  std::string const llong = std::to_string(kTypeLLong);
+  for (std::u16string_view sql : {u"VALUES (1, 'x') LIMIT 0", u"SELECT 1 AS n, 'x' LIMIT 5 OFFSET 1"}) {
+    SCOPED_TRACE(std::string(String(sql.data(), static_cast<int>(sql.size())).getBufferUtf8()));
+    smart_ptr<I_Cursor> cursor = Select(sql);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->get_FieldCount(), 2u);
+    EXPECT_EQ(cursor->get_RecordCount(), 0u);
+    EXPECT_FALSE(cursor->FirstRecord());
+  }
+  smart_ptr<I_Cursor> named = Select(u"SELECT 1 AS n, 'x' LIMIT 0");
+  EXPECT_EQ(Columns(*named),
+            (std::vector<std::string>{"n:" + llong, "No_name2:" + std::to_string(kTypeString)}));
 }
 
 TEST_F(Queries, PreparationErrorsNameWhatIsWrong) {

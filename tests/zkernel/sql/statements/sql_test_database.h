@@ -15,6 +15,7 @@
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/registry/value_registry.h"
 

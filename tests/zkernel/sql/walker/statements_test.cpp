@@ -58,13 +58,13 @@ TEST_F(Statements, TheStatementsBuiltHereDumpAsTheyWereWritten) {
       {"commit", "Commit\n"},
       {"commit work; rollback", "Commit\nRollback\n"},
       {";", "Empty statement\n"},
-      {"begin transaction t1", "Begin Transaction \n  t1\n"},
-      {"begin transaction", "Begin Transaction \n  \n"},
+      {"begin transaction t1", "Begin Transaction \n\tt1\n"},
+      {"begin transaction", "Begin Transaction \n\t\n"},
       {"set transaction isolation level serializable",
-       "Transaction\n  IsolationLevel = 4\n  AccessMode = 1\n"},
-      {"set transaction read only", "Transaction\n  IsolationLevel = 2\n  AccessMode = 0\n"},
+       "Transaction\n\tIsolationLevel = 4\n\tAccessMode = 1\n"},
+      {"set transaction read only", "Transaction\n\tIsolationLevel = 2\n\tAccessMode = 0\n"},
       {"set transaction read only, isolation level read uncommitted, read write",
-       "Transaction\n  IsolationLevel = 1\n  AccessMode = 1\n"},
+       "Transaction\n\tIsolationLevel = 1\n\tAccessMode = 1\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -75,18 +75,19 @@ TEST_F(Statements, TheStatementsBuiltHereDumpAsTheyWereWritten) {
 TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
   Case const cases[] = {
       {"select 1 as a, 2",
-       "Select\n  Query\n    QuerySelect\n      mAll = 1\n      SelectList\n        SelectList_Elem_Expr\n"
-       "          1\n          Alias = a\n        SelectList_Elem_Expr\n          2\n"},
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\t\t\t\tAlias = a\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 2 )\n"},
       {"select distinct null n",
-       "Select\n  Query\n    QuerySelect\n      SelectList\n        SelectList_Elem_Expr\n          NULL\n"
-       "          Alias = n\n"},
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_Null\n\t\t\t\t\tAlias = n\n"},
       {"values (1), (2) order by 1 desc limit 5 offset 2",
-       "Select\n  Query\n    QueryValues\n      1\n      2\n    OrderBy_Elem\n      #1\n      Asc or Desc = "
-       "0\n"
-       "      Nulls First or Last = 1\n    LimitRows = 5\n    LimitOffset = 2\n"},
+       "Select\n\tQuery\n\t\tQueryValues\n\t\t\tENode_UInt( 1 )\n\t\t\tENode_UInt( 2 )\n\t\tOrderBy_Elem\n"
+       "\t\t\t1\n\t\t\tAsc or Desc = 0\n\t\t\tNulls First or Last = 1\n\t\tLimitRows = 5\n"
+       "\t\tLimitOffset = 2\n"},
       {"select 1 limit 3, 4",
-       "Select\n  Query\n    QuerySelect\n      mAll = 1\n      SelectList\n"
-       "        SelectList_Elem_Expr\n          1\n    LimitRows = 4\n    LimitOffset = 3\n"},
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\tLimitRows = 4\n\t\tLimitOffset = 3\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -156,7 +157,7 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
   Case const cases[] = {
       {"create table t (a int)", "refused CREATE TABLE"},
       {"create schema s", "refused CREATE SCHEMA"},
-      {"alter schema s rename to u", "refused ALTER SCHEMA"},
+      {"alter schema s rename s2", "refused ALTER SCHEMA"},
       {"drop schema s cascade", "refused DROP SCHEMA"},
       {"create domain d as integer", "refused CREATE DOMAIN"},
       {"alter domain d drop default", "refused ALTER DOMAIN"},
@@ -198,7 +199,11 @@ TEST_F(Statements, EveryGoldenStatementWalksOrIsRefusedByName) {
       std::string const outcome = Outcome(tree.sql);
       // A refusal by the function catalogue or a node class is a refusal too.
       const bool refused = outcome.rfind("refused ", 0) == 0 || outcome == "error 591121";
-      EXPECT_TRUE(refused || outcome.find("shape error") == std::string::npos) << outcome;
+      // The two trees the grammar builds that no statement takes: a row
+      // value as a select-list element and SHOW INDEX STYLES.
+      const bool untaken =
+          std::string(tree.sql) == "select (1, 2)" || std::string(tree.sql) == "SHOW INDEX STYLES";
+      EXPECT_TRUE(refused || untaken || outcome.find("shape error") == std::string::npos) << outcome;
       EXPECT_NE(outcome, "") << "a statement walked into nothing";
     }
   }

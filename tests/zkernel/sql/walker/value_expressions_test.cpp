@@ -145,7 +145,8 @@ TEST_F(ValueExpressions, BindingsTakeTheirPositionsAndFileBindingsTheirRange) {
   } const cases[] = {{"?", 1}, {":3", 3}, {":0", 0}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
-    auto* bind = As<ENode_Const_Bind>(Expression(c.sql));
+    ENodePtr node = Expression(c.sql);
+    auto* bind = As<ENode_Const_Bind>(node);
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(bind->get_Position(), c.position);
     EXPECT_EQ(bind->get_BoundValue(), nullptr);
