@@ -103,6 +103,11 @@ void SqlParser::Parse_UTF16(I_SqlDatabaseEx* database, const char16_t* begin, co
 }
 
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseEx* database) {
+  // Every tree walker of the process shares the runtime's one null tree
+  // (TreeParser::ASTNULL), whose count is not atomic: walks of parsers
+  // leased by threads at once take turns. The engine lock serves: every
+  // kernel call takes it first, so it can stand against no other lock.
+  StGlobalEngineLock lock;
   mWalker.put_Database(DatabaseObjectOf(database));
   try {
     return mWalker.statements(mParser.getAST());

@@ -1,10 +1,14 @@
 #include "zkernel/sql/sessions/cursor.h"
 
+#include <new>
 #include <utility>
 
+#include "zkernel/context/client_context.h"
+#include "zkernel/context/i_client_handler.h"
 #include "zkernel/exchange/exchange.h"
 #include "zkernel/reporting/kernel_logs.h"
 #include "zkernel/sql/sessions/query_lists.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/tables/join_table.h"
 #include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/errors/exception.h"
@@ -228,9 +232,31 @@ bool Cursor::IsRefused(EOperation operation) {
 }
 
 void Cursor::CheckChange(EOperation operation, const char* what) {
-  if (!IsRefused(operation)) return;
-  if (gWarningsMode.Get() != 0) LogWarning("RO cursor", what);
-  throw xCursorError(ERR_CURSOR_READONLY, Decimal(mNumber).c_str());
+  if (IsRefused(operation)) {
+    if (gWarningsMode.Get() != 0) LogWarning("RO cursor", what);
+    throw xCursorError(ERR_CURSOR_READONLY, Decimal(mNumber).c_str());
+  }
+  CheckPrivilege(operation);
+}
+
+void Cursor::CheckPrivilege(EOperation operation) const {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  if (!handler || !mTable) return;
+  EPrivilege privilege = kPrivilege_Update;
+  char16_t const* name = u"UPDATE";
+  if (operation == kOp_AddRecord) {
+    privilege = kPrivilege_Insert;
+    name = u"INSERT";
+  } else if (operation == kOp_DeleteRecord || operation == kOp_DeleteAllRecords) {
+    privilege = kPrivilege_Delete;
+    name = u"DELETE";
+  }
+  // The rows of a result over one table are that table's.
+  I_Table const& target = mIndirect && !mIndirect->get_IsJoin() && mIndirect->get_BaseTable()
+                              ? static_cast<I_Table const&>(*mIndirect->get_BaseTable())
+                              : static_cast<I_Table const&>(*mTable);
+  if (!handler->CheckTablePrivilege(target, privilege))
+    throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, name, target.get_Name().c_str());
 }
 
 bool Cursor::get_IsReadOnly() {
@@ -420,6 +446,13 @@ uint32_t Cursor::Import(uint32_t format, smart_ptr<I_Location> location,
   return Import(0, format, std::move(location), std::move(properties), maxRecords)->get_AsULong();
 }
 
+uint32_t Cursor::Export(uint32_t format, smart_ptr<I_Location> location,
+                        smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  return ::tqr::Export(smart_ptr<I_Table>(static_cast<I_Cursor*>(this)), std::move(location),
+                       properties.get(), format);
+}
+
 // ---- I_Cursor, the cursor's own
 
 uint32_t Cursor::get_OriginalTablesCount() const {
@@ -498,8 +531,13 @@ int32_t Cursor::Prepare(const String& text) {
   mPrepared = nullptr;
   SetResultTable(nullptr);
   mQuery = text;
-  // A base cursor keeps the text only: the cursors that build their tables
-  // from a text of their own parse it in BuildTable.
+  try {
+    // The parser sizes its own buffers for the text in UTF-8.
+    StSqlParserLease parser;
+    mPrepared = parser->ParseSingleCommand(mSqlDatabase, text);
+  } catch (std::bad_alloc const&) {
+    mError = static_cast<int32_t>(ERR_INSUFFICIENT_MEMORY);
+  }
   return mError;
 }
 

@@ -32,6 +32,7 @@
 #include "zkernel/expressions/node_explain.h"
 #include "zkernel/files/record_locks.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/i_sql_node.h"
 #include "zkernel/tables/i_table_ex.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
@@ -108,6 +109,8 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
                                  smart_ptr<I_PropertyContainer> properties, uint32_t maxRecords) override;
   uint32_t Import(uint32_t format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> properties,
                   uint32_t maxRecords) override;
+  uint32_t Export(uint32_t format, smart_ptr<I_Location> location,
+                  smart_ptr<I_PropertyContainer> properties) override;
 
   // ---- I_Cursor, the cursor's own
   bool get_IsReadOnly() override;
@@ -178,8 +181,11 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   void Construct(I_SqlDatabaseEx* database);
   // True when the operation is refused; the answer is decided once.
   bool IsRefused(EOperation operation);
-  // Refused: the optional warning, then xCursorError ERR_CURSOR_READONLY.
+  // Refused: the optional warning, then xCursorError ERR_CURSOR_READONLY;
+  // on a server connection, then the user's privilege for the change
+  // (xConnectionError ERR_CONNECTION_OPERATION_REFUSED).
   void CheckChange(EOperation operation, const char* what);
+  void CheckPrivilege(EOperation operation) const;
   // The lock mode of the lock type: 0 none, 1 read, 2 write.
   uint8_t get_LockMode() const;
   void LockRecords(Node_Explain* parent);
@@ -197,7 +203,7 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   ECursorDirection mDirection;
   std::unique_ptr<LockBatch> mLocks;
   // The statement node Prepare parsed; the base cursor never runs it.
-  smart_ptr<I_Unknown> mPrepared;
+  smart_ptr<I_SqlNode> mPrepared;
   smart_ptr<I_TableEx> mTable;
   // The table whose use count the cursor raised; it is the result table.
   I_TableEx* mUsedTable = nullptr;

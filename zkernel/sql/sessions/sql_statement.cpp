@@ -1,6 +1,7 @@
 #include "zkernel/sql/sessions/sql_statement.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "zkernel/cancel/cancellation.h"
@@ -26,14 +27,6 @@ namespace {
 smart_ptr<I_Value> NewValue(uint32_t typeCode) {
   smart_ptr<I_Value> value(internal::CreateValue(typeCode, internal::kValueNullable));
   if (!value) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "a bind of a type without values");
-  value->put_IsNull(true);
-  return value;
-}
-
-// A String value that holds the whole text.
-smart_ptr<I_Value> NewStringValue(uint32_t length) {
-  smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable,
-                                                        static_cast<int32_t>(std::max(length, 1u)), nullptr));
   value->put_IsNull(true);
   return value;
 }
@@ -195,13 +188,11 @@ void SqlStatement::BindString(uint32_t position, const String& value) {
   StGlobalEngineLock lock;
   uint32_t const length = static_cast<uint32_t>(value.length());
   I_Value& slot = ValueAt(position, kTypeString);
-  // A text value too short for the text is replaced by one that holds it
-  // whole: a bound text is never cut.
-  if (IsStringKind(slot) && slot.get_MaxChars() < length)
-    CurrentRow().get_ItemAt(position) = NewStringValue(length);
-  I_Value& target = *CurrentRow().get_ItemAt(position);
-  target.put_IsNull(false);
-  target.put_String(value);
+  // A text value too short for the text grows in place (the prepared
+  // statement reads this very value): a bound text is never cut.
+  if (IsStringKind(slot) && slot.get_MaxChars() < length) slot.put_Allocated((length + 1) * 2);
+  slot.put_IsNull(false);
+  slot.put_String(value);
 }
 
 void SqlStatement::BindBinary(uint32_t position, const void* bytes, uint32_t length) {
@@ -389,15 +380,13 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
     text += "()";
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
   }
+  smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
+  // What preparing the statement reports belongs to the run as well.
+  std::optional<StQueryLists> lists;
+  if (collect) lists.emplace(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
   Environments scratch;
   Environments* environments = Ready(ValuesOfRow(1), true, scratch);
-  smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
-  if (collect) {
-    StQueryLists const lists(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
-    Run(*environments, *result, location, lockType, direction);
-  } else {
-    Run(*environments, *result, location, lockType, direction);
-  }
+  Run(*environments, *result, location, lockType, direction);
   return result;
 }
 

@@ -58,6 +58,10 @@ class I_Cursor : public I_Table {
                                          smart_ptr<I_PropertyContainer> properties, uint32_t maxRecords) = 0;
   virtual uint32_t Import(uint32_t format, smart_ptr<I_Location> location,
                           smart_ptr<I_PropertyContainer> properties, uint32_t maxRecords) = 0;
+  // The rows to a new file at the location through the exporter of the
+  // format; the number written.
+  virtual uint32_t Export(uint32_t format, smart_ptr<I_Location> location,
+                          smart_ptr<I_PropertyContainer> properties) = 0;
 
   // ---- the cursor's own
   // Whether the cursor refuses changes of its records.

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/exchange/text_format.h"
+#include "zkernel/storage/indirect_storage.h"
+#include "zkernel/tables/table_indirect.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 
@@ -259,6 +263,102 @@ TEST_F(CursorOverTable, CursorNumbersAreTheLowestFreeOnes) {
   EXPECT_EQ(Object().get_Cursor(3), nullptr);
 }
 
+// A server connection whose user may read but change nothing.
+class ReadingOnlyUser : public ClientHandlerStub {
+ public:
+  bool CheckTablePrivilege(I_Table const& table, EPrivilege privilege) override {
+    asked.push_back(std::string(table.get_Name().getBufferUtf8()) + ":" + std::to_string(privilege));
+    return false;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(CursorOverTable, ChangesThroughACursorWithoutLocksAskTheUsersPrivileges) {
+  smart_ptr<Cursor> cursor = CursorOver(MakeTable(u"t", {10}));
+  ReadingOnlyUser user;
+  {
+    Serving const serving(&user);
+    try {
+      cursor->AddRecord();
+      ADD_FAILURE() << "the add was not refused";
+    } catch (xConnectionError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_CONNECTION_OPERATION_REFUSED);
+      EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "INSERT");
+      EXPECT_EQ(std::string(error.get_Param(2).getBufferUtf8()), "t");
+    }
+    EXPECT_EQ(ErrorOf([&] { cursor->UpdateRecord(); }), ERR_CONNECTION_OPERATION_REFUSED);
+    EXPECT_EQ(ErrorOf([&] { cursor->DeleteAllRecords(nullptr); }), ERR_CONNECTION_OPERATION_REFUSED);
+  }
+  EXPECT_EQ(user.asked, (std::vector<std::string>{"t:2", "t:4", "t:8"}));
+  EXPECT_EQ(Values(*cursor), std::vector<int32_t>{10});
+}
+
+TEST_F(CursorOverTable, PrepareParsesATextOfAnyCharactersAndKeepsIt) {
+  smart_ptr<Cursor> cursor = CursorOver(MakeTable(u"t", {10}));
+  // Every character takes three or four bytes in UTF-8.
+  String const text(u"SELECT '\u20ac\u20ac\u20ac\u20ac\U0001F600\U0001F600\u4e2d\u6587'");
+  EXPECT_EQ(cursor->Prepare(text), 0);
+  EXPECT_EQ(cursor->get_Query(), text);
+  EXPECT_FALSE(cursor->get_Table());
+  EXPECT_EQ(cursor->Execute(), 0);
+  EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String(u"SELECT FROM WHERE")); }), ERR_SQL_PARSER_ERROR);
+}
+
+// A query's result over one table: its rows are records of the table in an
+// order of their own.
+class CursorOverRows : public SqlSessionTest {
+ protected:
+  smart_ptr<Table_Indirect> Rows(smart_ptr<I_Table> const& base, std::vector<uint32_t> const& order) {
+    smart_ptr<Table_Indirect> rows(new Table_Indirect(smart_ptr<Table>(dynamic_cast<Table*>(base.get())),
+                                                      String(u"rows"), -90, kTableStorage_ArraySet));
+    rows->AddAllBaseFields();
+    smart_ptr<ArraySet> ids(new ArraySet(0));
+    for (uint32_t id : order) ids->Append(id);
+    dynamic_cast<TableStorage_ArraySet&>(*rows->get_Storage()).put_SelectionArray(ids);
+    return rows;
+  }
+};
+
+TEST_F(CursorOverRows, PositionsCountTheResultsRowsAndCopyThem) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10, 20, 30, 40});
+  smart_ptr<Cursor> cursor =
+      CursorOver(smart_ptr<I_Table>(static_cast<I_TableEx*>(Rows(base, {4, 2, 3}).get())));
+  EXPECT_EQ(Values(*cursor), (std::vector<int32_t>{40, 20, 30}));
+  EXPECT_TRUE(cursor->put_Position(2));
+  EXPECT_EQ(cursor->get_Position(), 2u);
+  EXPECT_EQ(cursor->get_Field(1)->get_Value()->get_Long(), 20);
+  EXPECT_FALSE(cursor->put_Position(0));
+  EXPECT_EQ(cursor->get_OdbcPosition(), 0u);
+  smart_ptr<ArraySet> records = cursor->ToArraySet();
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->get_Count(), 3u);
+  EXPECT_EQ((*records)(1), 4u);
+  EXPECT_EQ((*records)(3), 3u);
+  EXPECT_EQ(cursor->get_OriginalTableName(1), String(u"t"));
+}
+
+TEST_F(CursorOverRows, ADroppedRowLeavesTheResultNotTheTableAndFreesItsLock) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10, 20, 30});
+  auto* kernel = static_cast<I_TableEx*>(base->QueryInterface(I_TableEx::kInterfaceId));
+  smart_ptr<Cursor> cursor = CursorOver(
+      smart_ptr<I_Table>(static_cast<I_TableEx*>(Rows(base, {1, 2, 3}).get())), zsql::kLock_ReadWrite);
+  EXPECT_EQ(kernel->get_RecordLockKind(2), lock_word::kWrite);
+  ASSERT_TRUE(cursor->put_Position(2));
+  cursor->DropRecord();
+  EXPECT_EQ(Values(*cursor), (std::vector<int32_t>{10, 30}));
+  EXPECT_EQ(base->get_FieldCount(), 1u);
+  EXPECT_EQ(kernel->get_RecordCount(), 3u);
+  EXPECT_EQ(kernel->get_RecordLockKind(2), lock_word::kFree);
+  EXPECT_EQ(kernel->get_RecordLockKind(1), lock_word::kWrite);
+}
+
+TEST_F(CursorOverRows, ACursorOwningSubCursorsGivesNoRecordSet) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10});
+  smart_ptr<Cursor> cursor = CursorOver(smart_ptr<I_Table>(static_cast<I_TableEx*>(Rows(base, {1}).get())));
+  cursor->put_OwnsCursor(CursorOver(base));
+  EXPECT_FALSE(cursor->ToArraySet());
+}
+
 class CursorImport : public SqlSessionTest {
  protected:
   smart_ptr<I_Location> TextFile(std::string const& text) {
@@ -276,6 +376,17 @@ TEST_F(CursorImport, ImportsThroughTheCursorIntoItsTable) {
   EXPECT_EQ(result->get_AsULong(), 2u);
   EXPECT_EQ(Values(*cursor), (std::vector<int32_t>{10, 20, 30}));
   EXPECT_EQ(cursor->Import(kExchangeText, TextFile("40\n50\n60\n"), nullptr, 1), 1u);
+}
+
+TEST_F(CursorImport, ExportsTheRowsItShows) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10, 20, 30});
+  smart_ptr<Cursor> cursor = CursorOver(base);
+  std::string const path = mFolder.path() + "/out.txt";
+  EXPECT_EQ(cursor->Export(kExchangeText, smart_ptr<I_Location>(CreateDiskLocation(path.c_str())), nullptr),
+            3u);
+  std::ifstream in(path);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("20"), std::string::npos) << text;
 }
 
 TEST_F(CursorImport, AReadOnlyCursorRefusesTheImportedRecords) {

@@ -33,6 +33,7 @@ class CursorStub : public zsql::I_Cursor {
   uint32_t Import(uint32_t, smart_ptr<I_Location>, smart_ptr<I_PropertyContainer>, uint32_t) override {
     return 0;
   }
+  uint32_t Export(uint32_t, smart_ptr<I_Location>, smart_ptr<I_PropertyContainer>) override { return 0; }
   bool get_IsReadOnly() override { return true; }
   bool CanInsert() const override { return false; }
   bool CanUpdate() const override { return false; }
