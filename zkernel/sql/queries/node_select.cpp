@@ -7,7 +7,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
-#include "zshared/foundation/system/clocks.h"
 
 namespace tqr::zsql {
 
