@@ -91,19 +91,28 @@ uint64_t StQueryPoolPlan::SchemaStamp() const {
 
 StQueryPoolPlan::~StQueryPoolPlan() {
   StGlobalEngineLock lock;
-  if (!mDatabase || !mDatabase->get_EnableQueryPool() || mDoNotCache || !mBinds || !mPool || mFound) return;
-  if (mEnvironments.empty()) return;
+  if (ShouldStore()) {
+    try {
+      auto plan = std::make_unique<SqlPlan>();
+      plan->mText = mText;
+      plan->mEnvironments = SqlEnvironment::CloneEnvironments(mEnvironments, nullptr, nullptr, 1);
+      mPool->Store(std::move(plan), SchemaStamp());
+    } catch (...) {  // a plan that cannot be stored is one not pooled: the run itself succeeded
+    }
+  }
+  // The statements and what they left go while the lock is held.
+  mEnvironments.clear();
+}
+
+bool StQueryPoolPlan::ShouldStore() const {
+  if (!mDatabase || !mDatabase->get_EnableQueryPool() || mDoNotCache || !mBinds || !mPool || mFound)
+    return false;
+  if (mEnvironments.empty()) return false;
   // A text that moved to another database (USE) keeps statements of that
   // database, which this pool cannot keep alive.
   for (std::unique_ptr<SqlEnvironment> const& environment : mEnvironments)
-    if (environment->mSqlDatabase != mDatabase || !environment->mProducer) return;
-  try {
-    auto plan = std::make_unique<SqlPlan>();
-    plan->mText = mText;
-    plan->mEnvironments = SqlEnvironment::CloneEnvironments(mEnvironments, nullptr, nullptr, 1);
-    mPool->Store(std::move(plan), SchemaStamp());
-  } catch (...) {  // a plan that cannot be stored is one not pooled: the run itself succeeded
-  }
+    if (environment->mSqlDatabase != mDatabase || !environment->mProducer) return false;
+  return true;
 }
 
 }  // namespace tqr::zsql

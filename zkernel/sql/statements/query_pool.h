@@ -82,6 +82,7 @@ class StQueryPoolPlan {
 
  private:
   uint64_t SchemaStamp() const;
+  bool ShouldStore() const;
 
   I_SqlDatabaseEx* mDatabase;
   String const& mText;

@@ -94,6 +94,9 @@ TEST_F(Queries, EveryResultIsOrderedAndCut) {
       {u"SELECT 5 AS a ORDER BY a LIMIT 3", {"5"}},
       {u"SELECT 5 LIMIT 1 OFFSET 1", {}},
       {u"SELECT DISTINCT 1", {"1"}},
+      // A NULL in the first row does not type its column.
+      {u"VALUES (1, NULL), (2, 'b')", {"1,NULL", "2,b"}},
+      {u"VALUES ('b'), (NULL) ORDER BY 1", {"NULL", "b"}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8()));
