@@ -28,6 +28,12 @@ I_TableEx* KernelFace(I_Table* table) {
   return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 
+bool IsListedIn(I_DatabaseEx& database, I_Table const* table) {
+  for (uint32_t i = 1, n = database.get_TableCount(); i <= n; ++i)
+    if (database.FindTable(i) == table) return true;
+  return false;
+}
+
 String Decimal(uint32_t number) {
   String text;
   text.setULLong(number);
@@ -134,7 +140,10 @@ void Cursor::OnDatabaseDestroy() {
   }
   DropOwnedTables();
   mIndirect = nullptr;
-  if (mTable) mTable->OnDatabaseDestroy();
+  // The tables the database lists are its own to detach; a table made for
+  // the result alone is the cursor's.
+  if (mTable && mSqlDatabase && !IsListedIn(*mSqlDatabase->get_DatabaseObject(), mTable.get()))
+    mTable->OnDatabaseDestroy();
   mTable = nullptr;
   // The database is going away: it neither lists the cursor nor takes its
   // number back any more.

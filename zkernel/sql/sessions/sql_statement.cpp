@@ -350,7 +350,8 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
       }
       total += environment.mAffectedCount;
       if (environment.mQueryFlags != 0) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
-      RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - start);
+      if (environment.mSqlDatabase)
+        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - start);
     }
   } catch (xException const& error) {
     if (!environments.empty()) SqlDatabase::SetLastErrorVariables(*environments.back(), error);

@@ -304,6 +304,38 @@ TEST_F(CursorOverTable, PrepareParsesATextOfAnyCharactersAndKeepsIt) {
   EXPECT_EQ(ErrorOf([&] { cursor->Prepare(String(u"SELECT FROM WHERE")); }), ERR_SQL_PARSER_ERROR);
 }
 
+TEST(CursorOverStoredTable, AClosingDatabaseKeepsTheTableTheCursorShowed) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/stored.zdb";
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  auto* face = static_cast<zsql::I_SqlDatabaseEx*>(sql.get());
+  I_DatabaseEx& kernel = *face->get_DatabaseObject();
+  kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  // Declared before the database exists: the table object stays through
+  // closing and opening.
+  smart_ptr<I_Table> table = kernel.CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+  table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  kernel.Create();
+  for (int32_t value : {10, 20}) {
+    table->SetBlank(kValueAccess_ForAdd);
+    table->get_Field(1)->get_Value()->put_Long(value);
+    table->AddRecord();
+  }
+  smart_ptr<Cursor> cursor(new Cursor(face, table, zsql::kCursor_Server, zsql::kLock_ReadOnly,
+                                      zsql::kDirection_Random, String(u"q")));
+  cursor->Init();
+  kernel.Close();
+  EXPECT_FALSE(cursor->get_Table());
+  kernel.Open();
+  smart_ptr<I_Table> again = kernel.get_Table(String(u"t"));
+  ASSERT_EQ(again.get(), table.get());
+  std::vector<int32_t> values;
+  for (bool more = again->FirstRecord(); more; more = again->NextRecord())
+    values.push_back(again->get_Field(1)->get_Value()->get_Long());
+  EXPECT_EQ(values, (std::vector<int32_t>{10, 20}));
+  kernel.Close();
+}
+
 // A query's result over one table: its rows are records of the table in an
 // order of their own.
 class CursorOverRows : public SqlSessionTest {
