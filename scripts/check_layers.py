@@ -53,6 +53,8 @@ ALLOWED_UPWARD = [
      "the exporter and importer registries exist from the library's load, before any start"),
     ("zkernel/sql/", "zkernel/startup/kernel_globals.h",
      "the tables of operand kinds exist from the library's load, before any start"),
+    ("zkernel/sql/sessions/cursor.cpp", "zkernel/maintenance/exchange/",
+     "a cursor's export and import run through the registered exporters and importers, as a table's do"),
     ("zkernel/sql/functions/numeric/enode_func_round.cpp", "zkernel/startup/kernel_start.h",
      "rounding reads the table of powers of ten while the start has filled it"),
 ]

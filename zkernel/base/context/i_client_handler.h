@@ -14,7 +14,11 @@
 namespace tqr {
 
 class I_Database;
+class I_Table;
 struct DTFormat;
+
+// The privileges a connection's user may hold on a table or a database.
+enum EPrivilege : uint32_t { kPrivilege_Insert = 2, kPrivilege_Update = 4, kPrivilege_Delete = 8 };
 
 // Order in which dumps list schema objects.
 enum EDumpSortOrder : int32_t { kSchemaDefined = 0, kSorted = 1 };
@@ -53,6 +57,12 @@ class I_ClientHandler {
   // Whether the server runs as a slave server: its databases follow a
   // master, so a connection may not switch their read-only state.
   virtual bool get_IsSlaveServer() { return false; }
+  // Whether the connection's user holds the privilege on the table or the
+  // database; yes when the server does not check privileges.
+  virtual bool CheckTablePrivilege(I_Table const& /*table*/, EPrivilege /*privilege*/) { return true; }
+  virtual bool CheckDatabasePrivilege(I_Database const& /*database*/, EPrivilege /*privilege*/) {
+    return true;
+  }
 
  protected:
   I_ClientHandler() = default;

@@ -497,9 +497,16 @@ void TableOnENodes::CreateColumns() {
   for (uint32_t k = 1; k <= first->get_Count(); ++k) {
     I_ENode* node = first->get_ItemAt(k).get();
     if (!node) continue;
+    // A NULL says nothing of its column's type: the first row with a value
+    // there types it.
+    I_ENode* typed = node;
+    for (uint32_t r = 2; typed->get_ResultType() == I_ENode::kResult_NULL && r <= mRows->get_Count(); ++r) {
+      ENodeRow const* row = mRows->get_ItemAt(r).get();
+      if (I_ENode* other = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr) typed = other;
+    }
     uint32_t columnType = 0;
     smart_ptr<I_PropertyContainer> properties;
-    switch (node->get_ResultType()) {
+    switch (typed->get_ResultType()) {
       case I_ENode::kResult_NULL:
         columnType = kTypeLong;
         break;
@@ -510,9 +517,9 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeDouble;
         break;
       case I_ENode::kResult_STRING:
-        if (node->get_StringKind() == I_ENode::kStringKind_Fixed) {
+        if (typed->get_StringKind() == I_ENode::kStringKind_Fixed) {
           columnType = kTypeString;
-          const int32_t length = node->get_MaxStringLength(0);
+          const int32_t length = typed->get_MaxStringLength(0);
           properties = Properties(
               {smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(std::max(length, 0))))});
         } else {
@@ -529,7 +536,7 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeTime;
         break;
       case I_ENode::kResult_ENUM: {
-        smart_ptr<I_Type> userType = node->get_UserType();
+        smart_ptr<I_Type> userType = typed->get_UserType();
         auto* enumType = userType
                              ? static_cast<I_Type_Enumerated*>(userType->QueryInterface(kIID_Type_Enumerated))
                              : nullptr;
@@ -549,8 +556,8 @@ void TableOnENodes::CreateColumns() {
         break;
       case I_ENode::kResult_ARRAY:
         columnType = kTypeArray;
-        properties = Properties({smart_ptr<I_Property>(new Prop_ArrayItemType(node->get_ElementValueType())),
-                                 smart_ptr<I_Property>(new Prop_ArrayItemCount(node->get_ElementCount()))});
+        properties = Properties({smart_ptr<I_Property>(new Prop_ArrayItemType(typed->get_ElementValueType())),
+                                 smart_ptr<I_Property>(new Prop_ArrayItemCount(typed->get_ElementCount()))});
         break;
       case I_ENode::kResult_VARIANT:
         columnType = kTypeVariant;

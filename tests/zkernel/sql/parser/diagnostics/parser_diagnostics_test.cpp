@@ -136,7 +136,8 @@ TEST_P(SyntaxErrors, AreThrownAndReportedToTheErrorStreamWithLineAndColumn) {
   std::ostringstream stream;
   parser.put_ErrorStream(&stream);
   try {
-    parser.ParseCommand(String(GetParam().sql));
+    SqlEnvironmentList environments;
+    parser.ParseCommand(nullptr, String(GetParam().sql), nullptr, nullptr, environments, false);
     ADD_FAILURE() << "the text parsed";
   } catch (xSQLParserError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_SQL_PARSER_ERROR);
@@ -162,7 +163,9 @@ TEST(SyntaxErrorsWithoutAStream, AreThrownAndWrittenNowhere) {
   SqlParser parser;
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
-  EXPECT_THROW(parser.ParseCommand(String(u"selec 1")), xSQLParserError);
+  SqlEnvironmentList environments;
+  EXPECT_THROW(parser.ParseCommand(nullptr, String(u"selec 1"), nullptr, nullptr, environments, false),
+               xSQLParserError);
   std::string const out = ::testing::internal::GetCapturedStdout();
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out + err, "");
@@ -173,24 +176,21 @@ TEST(SyntaxErrorsOfDumpCommands, AreReportedOnceAndCountLinesFromTheBufferStart)
   parser.put_DoAllCommands(false);
   std::ostringstream stream;
   parser.put_ErrorStream(&stream);
-  std::string const buffer = "compact;\n\n  selec 2;";
+  std::string const buffer = "commit;\n\n  selec 2;";
   char const* const begin = buffer.data();
   char const* const stop = begin + buffer.size();
-  DumpLoadReport report;
-  int ran = 0;
-  char const* next = parser.SqlExecuteDumpCommand(
-      begin, stop, 0, [&](ParsedStatement const&) { ++ran; }, report);
-  EXPECT_EQ(ran, 1);
+  unsigned ran = 0;
+  char const* next = parser.SqlExecuteDumpCommand(nullptr, begin, stop, 0, nullptr, ran);
+  EXPECT_EQ(ran, 1u);
   EXPECT_EQ(stream.str(), "");
   try {
-    parser.SqlExecuteDumpCommand(
-        next, stop, static_cast<unsigned>(next - begin), [&](ParsedStatement const&) { ++ran; }, report);
+    parser.SqlExecuteDumpCommand(nullptr, next, stop, static_cast<unsigned>(next - begin), nullptr, ran);
     ADD_FAILURE() << "a misspelt command parsed";
   } catch (xSQLParserError const& error) {
     EXPECT_EQ(MessageOf(error), "line 3:3: unexpected token: selec");
   }
   EXPECT_EQ(stream.str(), "line 3:3: unexpected token: selec\n");
-  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(ran, 1u);
 }
 
 }  // namespace
