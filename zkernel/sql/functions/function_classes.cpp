@@ -2,6 +2,8 @@
 
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
+#include "zkernel/sql/functions/numeric/math_functions.h"
+#include "zkernel/sql/functions/random/random_numbers.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
 #include "zkernel/sql/functions/system/misc_function_classes.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
@@ -16,6 +18,8 @@ void RegisterFunctionClasses() {
   RegisterMiscFunctionClasses();
   RegisterComparisonClasses();
   RegisterArithmeticClasses();
+  RegisterMathFunctionClasses();
+  RegisterRandomFunctionClasses();
   RegisterStringFunctionClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
