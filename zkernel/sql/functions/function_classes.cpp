@@ -5,6 +5,8 @@
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/functions/random/random_numbers.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
+#include "zkernel/sql/functions/strings/text_ciphers.h"
+#include "zkernel/sql/functions/strings/text_codes.h"
 #include "zkernel/sql/functions/system/misc_function_classes.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/logic/logic_classes.h"
@@ -21,6 +23,8 @@ void RegisterFunctionClasses() {
   RegisterMathFunctionClasses();
   RegisterRandomFunctionClasses();
   RegisterStringFunctionClasses();
+  RegisterTextCodeClasses();
+  RegisterTextCipherClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();

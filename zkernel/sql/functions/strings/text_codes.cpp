@@ -1,0 +1,231 @@
+#include "zkernel/sql/functions/strings/text_codes.h"
+
+#include <algorithm>
+
+#include "zkernel/sql/functions/builtin_functions.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/type_names.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr uint32_t kVariantType = 38;
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+template <class Node>
+smart_ptr<I_FuncNode> MakeForCatalogue() {
+  return smart_ptr<I_FuncNode>(new Node());
+}
+
+// Two digits per byte into `target`.
+void WriteHex(uint8_t const* bytes, size_t count, char16_t* target) {
+  for (size_t i = 0; i < count; ++i) {
+    target[2 * i] = kHexDigits[bytes[i] >> 4];
+    target[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+  }
+}
+
+bool IsText(I_ENode::ResultType type) {
+  return type != I_ENode::kResult_INT && type != I_ENode::kResult_DOUBLE && type != I_ENode::kResult_MONEY &&
+         type != I_ENode::kResult_DATE && type != I_ENode::kResult_TIME && type != I_ENode::kResult_DATETIME &&
+         type != I_ENode::kResult_POINTER && type != I_ENode::kResult_NULL;
+}
+
+}  // namespace
+
+// ---- CHR
+
+ENode_Func_CHR::ENode_Func_CHR() {
+  Describe("CHR", kFuncCat_String, 1, 1, u"X", u"Returns symbol for X code.");
+}
+
+bool ENode_Func_CHR::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  int64_t const code = Arg(1).get_LLong(record);
+  if (Arg(1).get_IsNull()) return false;
+  // Only code points name characters; a surrogate half is none.
+  if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  if (code < 0x10000) {
+    mUnits[0] = static_cast<char16_t>(code);
+    result = std::u16string_view(mUnits, 1);
+  } else {
+    uint32_t const rest = static_cast<uint32_t>(code) - 0x10000;
+    mUnits[0] = static_cast<char16_t>(0xD800 + (rest >> 10));
+    mUnits[1] = static_cast<char16_t>(0xDC00 + (rest & 0x3FF));
+    result = std::u16string_view(mUnits, 2);
+  }
+  return true;
+}
+
+// ---- HEX
+
+ENode_Func_HEX::ENode_Func_HEX() {
+  Describe("HEX", kFuncCat_String, 1, 1, u"Number", u"Returns string representation of hex number.");
+}
+
+bool ENode_Func_HEX::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  uint64_t value = static_cast<uint64_t>(Arg(1).get_LLong(record));
+  if (Arg(1).get_IsNull()) return false;
+  char16_t digits[16];
+  int count = 0;
+  do {
+    digits[count++] = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  mUnits[0] = u'0';
+  mUnits[1] = u'x';
+  for (int i = 0; i < count; ++i) mUnits[2 + i] = digits[count - 1 - i];
+  result = std::u16string_view(mUnits, static_cast<size_t>(count) + 2);
+  return true;
+}
+
+// ---- RAWTOHEX
+
+ENode_Func_RAWTOHEX::ENode_Func_RAWTOHEX() {
+  Describe("RAWTOHEX", kFuncCat_String, 1, 1, u"Str",
+           u"Returns the string representing the string str in the HEX form (LE byte order).");
+}
+
+int32_t ENode_Func_RAWTOHEX::CalcStringLength(uint32_t record) {
+  return mArgCount == 0 ? 0 : 4 * Arg(1).get_MaxStringLength(record);
+}
+
+bool ENode_Func_RAWTOHEX::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  I_ENode& argument = Arg(1);
+  if (uint8_t const* const bytes = argument.get_Bytes(record)) {
+    if (argument.get_IsNull()) return false;
+    size_t const count = static_cast<size_t>(std::max(argument.get_MaxStringLength(record), 0));
+    WriteHex(bytes, count, mResult.Reserve(static_cast<int64_t>(2 * count)));
+    mResult.put_Length(static_cast<int32_t>(2 * count));
+  } else {
+    if (!mText.Read(argument, record)) return false;
+    size_t const units = static_cast<size_t>(mText.length());
+    char16_t* const target = mResult.Reserve(static_cast<int64_t>(4 * units));
+    for (size_t i = 0; i < units; ++i) {
+      uint8_t const pair[2] = {static_cast<uint8_t>(mText.data()[i] & 0xFF),
+                               static_cast<uint8_t>(mText.data()[i] >> 8)};
+      WriteHex(pair, 2, target + 4 * i);
+    }
+    mResult.put_Length(static_cast<int32_t>(4 * units));
+  }
+  result = mResult.view();
+  return true;
+}
+
+// ---- UUID
+
+ENode_Func_UUID::ENode_Func_UUID() {
+  Describe("UUID", kFuncCat_Service, 0, 0, u"",
+           u"Returns a Universal Unique Identifier (UUID) as 36-symbols string like "
+           u"'aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee'");
+}
+
+bool ENode_Func_UUID::Compute(uint32_t, int32_t, std::u16string_view& result) {
+  mText = mUuid.get_String();
+  result = std::u16string_view(mText.getBuffer(), static_cast<size_t>(mText.length()));
+  return true;
+}
+
+// ---- TYPE_STR
+
+ENode_Func_Type_Str::ENode_Func_Type_Str() {
+  Describe("TYPE_STR", kFuncCat_String, 1, 1, u"X", u"Returns type of the field as a string.");
+}
+
+bool ENode_Func_Type_Str::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  I_Field* const field = Arg(1).FindField();
+  if (field == nullptr) return false;
+  uint32_t type = field->get_Type();
+  if (type == kVariantType) {
+    smart_ptr<I_Value> const value = Arg(1).get_Variant(record);
+    if (value && !value->get_IsNull()) type = value->get_Type();
+  }
+  mText = Type2String(type);
+  result = std::u16string_view(mText.getBuffer(), static_cast<size_t>(mText.length()));
+  return true;
+}
+
+// ---- GREATEST
+
+ENode_Func_GREATEST::ENode_Func_GREATEST() {
+  Describe("GREATEST", kFuncCat_String, 1, kUnlimitedArgs, u"arg1 [, ... , argN]",
+           u"Return greatest value in the list");
+}
+
+I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
+  if (mArgCount < get_ExpectedArgCountMin()) CheckArgCount(mArgCount);
+  ResultType const type = get_ResultType();
+  I_ENode* greatest = nullptr;
+  // The greatest value so far, in the form the type compares by.
+  int64_t greatestInt = 0;
+  double greatestDouble = 0;
+  String greatestText;
+  for (uint32_t i = 1; i <= mArgCount; ++i) {
+    I_ENode* const argument = get_Arg(i);
+    bool greater = greatest == nullptr;
+    if (type == kResult_DOUBLE || type == kResult_MONEY) {
+      double const value = argument->get_Double(record);
+      if (argument->get_IsNull()) return Null(nullptr);
+      if (greater || value > greatestDouble) greatestDouble = value, greater = true;
+    } else if (!IsText(type)) {
+      int64_t const value = argument->get_LLong(record);
+      if (argument->get_IsNull()) return Null(nullptr);
+      if (greater || value > greatestInt) greatestInt = value, greater = true;
+    } else {
+      String value = argument->get_String(record, argument->get_MaxStringLength(record));
+      if (argument->get_IsNull()) return Null(nullptr);
+      if (greater || value > greatestText) greatestText = std::move(value), greater = true;
+    }
+    if (greater) greatest = argument;
+  }
+  mIsNull = greatest == nullptr;
+  return greatest;
+}
+
+int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? greatest->get_Long(record) : 0;
+}
+
+int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? greatest->get_LLong(record) : 0;
+}
+
+double ENode_Func_GREATEST::get_Double(uint32_t record) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? greatest->get_Double(record) : 0;
+}
+
+char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? greatest->CopyString(record, buffer, capacity) : nullptr;
+}
+
+String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? greatest->get_String(record, maxLength) : String();
+}
+
+void ENode_Func_GREATEST::InitStringKind() {
+  mStringKind = kStringKind_Fixed;
+  for (uint32_t i = 1; i <= mArgCount; ++i)
+    if (get_Arg(i)->get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
+}
+
+int32_t ENode_Func_GREATEST::CalcStringLength(uint32_t record) {
+  int32_t longest = 0;
+  for (uint32_t i = 1; i <= mArgCount; ++i) longest = std::max(longest, get_Arg(i)->get_MaxStringLength(record));
+  return longest;
+}
+
+void RegisterTextCodeClasses() {
+  SetFuncClassMaker("ENode_Func_CHR", &MakeForCatalogue<ENode_Func_CHR>);
+  SetFuncClassMaker("ENode_Func_HEX", &MakeForCatalogue<ENode_Func_HEX>);
+  SetFuncClassMaker("ENode_Func_RAWTOHEX", &MakeForCatalogue<ENode_Func_RAWTOHEX>);
+  SetFuncClassMaker("ENode_Func_UUID", &MakeForCatalogue<ENode_Func_UUID>);
+  SetFuncClassMaker("ENode_Func_Type_Str", &MakeForCatalogue<ENode_Func_Type_Str>);
+  SetFuncClassMaker("ENode_Func_GREATEST", &MakeForCatalogue<ENode_Func_GREATEST>);
+}
+
+}  // namespace tqr

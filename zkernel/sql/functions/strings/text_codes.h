@@ -1,0 +1,128 @@
+// The small functions whose text is made, not transformed from a text
+// argument. A NULL argument that is read gives NULL.
+//
+//   class                  display name  result
+//   ENode_Func_CHR         CHR           the character of a code point (NULL for none)
+//   ENode_Func_HEX         HEX           "0x" and the upper-case digits of the 64-bit pattern
+//   ENode_Func_RAWTOHEX    RAWTOHEX      two upper-case digits per byte: a byte value's
+//                                        bytes, else the text's UTF-16 units low byte first
+//   ENode_Func_UUID        UUID          a new 36-character identifier per evaluation
+//   ENode_Func_Type_Str    TYPE_STR      the type name of the field read (NULL for none)
+//   ENode_Func_GREATEST    GREATEST      the greatest argument, compared in the arguments'
+//                                        promoted type, given in that type
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/sql/functions/strings/string_function_node.h"
+#include "zkernel/text/formats/uuid.h"
+
+namespace tqr {
+
+class ENode_Func_CHR final : public StringFunctionNode {
+ public:
+  ENode_Func_CHR();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_CHR(*this); }
+  int32_t CalcStringLength(uint32_t) override { return 2; }
+
+ protected:
+  bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
+
+ private:
+  ENode_Func_CHR(ENode_Func_CHR const&) = default;
+  char16_t mUnits[3] = {};
+};
+
+class ENode_Func_HEX final : public StringFunctionNode {
+ public:
+  ENode_Func_HEX();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_HEX(*this); }
+  int32_t CalcStringLength(uint32_t) override { return 18; }
+
+ protected:
+  bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
+
+ private:
+  ENode_Func_HEX(ENode_Func_HEX const&) = default;
+  char16_t mUnits[19] = {};
+};
+
+class ENode_Func_RAWTOHEX final : public StringFunctionNode {
+ public:
+  ENode_Func_RAWTOHEX();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_RAWTOHEX(*this); }
+  void InitStringKind() override { TakeStringKindOfFirst(); }
+  int32_t CalcStringLength(uint32_t record) override;
+
+ protected:
+  bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
+
+ private:
+  ENode_Func_RAWTOHEX(ENode_Func_RAWTOHEX const&) = default;
+  CharBuffer mText;
+  CharBuffer mResult;
+};
+
+class ENode_Func_UUID final : public StringFunctionNode {
+ public:
+  ENode_Func_UUID();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_UUID(*this); }
+  void InitStringKind() override { mStringKind = kStringKind_Fixed; }
+  int32_t CalcStringLength(uint32_t) override { return 36; }
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
+
+ protected:
+  bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
+
+ private:
+  ENode_Func_UUID(ENode_Func_UUID const&) = default;
+  UUID mUuid;
+  String mText;
+};
+
+class ENode_Func_Type_Str final : public StringFunctionNode {
+ public:
+  ENode_Func_Type_Str();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_Type_Str(*this); }
+  void InitStringKind() override { mStringKind = kStringKind_Fixed; }
+  int32_t CalcStringLength(uint32_t) override { return 20; }
+
+ protected:
+  bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
+
+ private:
+  ENode_Func_Type_Str(ENode_Func_Type_Str const&) = default;
+  String mText;
+};
+
+// The arguments are compared in their promoted result type: numbers as
+// numbers, dates and times by their codes, the rest as texts by UTF-16 code
+// units. The greatest argument answers every getter itself.
+class ENode_Func_GREATEST final : public ENode_Func {
+ public:
+  ENode_Func_GREATEST();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_GREATEST(*this); }
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  // Variable when any argument's is.
+  void InitStringKind() override;
+  // The largest of the arguments' maximal lengths.
+  int32_t CalcStringLength(uint32_t record) override;
+
+ private:
+  ENode_Func_GREATEST(ENode_Func_GREATEST const&) = default;
+  // The greatest argument for the record, or null (the null mark set) when
+  // an argument is NULL.
+  I_ENode* FindGreatest(uint32_t record);
+};
+
+// Installs the catalogue's makers of this file's classes.
+void RegisterTextCodeClasses();
+
+}  // namespace tqr
