@@ -255,16 +255,19 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_Size", "value_size", nullptr, kFuncCat_Numeric, "Size", kInt, 1, 1, u"Str",
       u"Returns the size of field in bytes."),
     F("ENode_Func_StrSpn", "strspn", nullptr, kFuncCat_Numeric, "StrSpn", kInt, 2, 2, u"Str, CharSet",
-      u"Returns the length of the leading part of Str that holds only characters of CharSet."),
+      u"Returns the length of the initial segment of the string Str that contains only characters from the "
+      u"CharSet."),
     F("ENode_Func_StrcSpn", "strcspn", nullptr, kFuncCat_Numeric, "StrcSpn", kInt, 2, 2, u"Str, CharSet",
-      u"Returns the length of the leading part of Str that holds no character of CharSet."),
+      u"Returns the length of the initial segment of the string Str that contains no characters from the "
+      u"CharSet."),
     F("ENode_Func_IsNormalized", "isnormalized", nullptr, kFuncCat_Numeric, "IsNormalized", kInt, 1, 2,
       u"inSourceStr [,inNormalizationMode = 'NFC']",
-      u"Returns whether the string is in the given Unicode normalization form."),
+      u"Returns TRUE if the given string is a normalized unicode string.inSourceStr - the string to "
+      u"normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD)."),
     F("ENode_Func_MurMurHash", "murmurhash", nullptr, kFuncCat_Numeric, "MurMurHash", kInt, 1, 1, u"Str",
-      u"Returns the MurmurHash value of Str."),
+      u"Returns the MurMurHash of the string str."),
     F("ENode_Func_BinaryLength", "binary_length", nullptr, kFuncCat_Numeric, "Binary_Length", kInt, 1, 1,
-      u"Str", u"Returns the length of the binary value in bytes."),
+      u"Str", u"Returns the binary length of the data."),
     F("ENode_Func_Is_TZName_Valid", "isvalidtimezonename", nullptr, kFuncCat_Numeric, "IsValidTimeZoneName",
       kInt, 1, 1, u"inSource_TimeZone_Str", u"Returns TRUE if the given string is a valid Time Zone name."),
     SEQUENCE_FUNCTIONS("Int", "", "", kFuncCat_Numeric, kInt, u"sequence_name, new_value"),
@@ -325,8 +328,8 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_SubStr", "substr", nullptr, kFuncCat_String, "SUBSTR", kText, 2, 3, u"Str, Pos [, Len]",
       u"Returns the part of Str that starts at position Pos, Len characters long or up to its end."),
     F("ENode_Func_Locate", "locate", nullptr, kFuncCat_String, "LOCATE", kInt, 2, 3, u"SubStr, Str, Pos = 0",
-      u"Returns the position of the first occurrence of SubStr in Str at or after Pos, or 0 when there is "
-      u"none."),
+      u"Returns the position of the first occurrence of substring substr in string str. If the parameter pos "
+      u"is given, then search starts from the specified position. Returns 0 if substr is not in str."),
     F("ENode_Func_Insert", "insert", "insert_str", kFuncCat_String, "INSERT", kText, 4, 4,
       u"Str, Pos, Len, NewStr", u"Returns Str with the Len characters from position Pos replaced by NewStr."),
     F("ENode_Func_Replace", "replace", nullptr, kFuncCat_String, "REPLACE", kText, 3, 3,
@@ -357,7 +360,8 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       u"Returns Str, right-padded with PadStr to the length Len."),
     F("ENode_Func_Normalize", "normalize", nullptr, kFuncCat_String, "Normalize", kText, 1, 2,
       u"inSourceStr [,inNormalizationMode = 'NFC']",
-      u"Returns the string in the given Unicode normalization form."),
+      u"Normalize a string.The string will be normalized according the specified normalization mode and "
+      u"options.inSourceStr - the string to normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD)."),
     F("ENode_Func_Head", "head", nullptr, kFuncCat_String, "HEAD", kText, 2, 2, u"Str, CharSet",
       u"Returns the leading part of Str up to the first character of CharSet."),
     F("ENode_Func_Tail", "tail", nullptr, kFuncCat_String, "TAIL", kText, 2, 2, u"Str, CharSet",

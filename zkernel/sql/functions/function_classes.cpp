@@ -4,6 +4,7 @@
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/functions/random/random_numbers.h"
+#include "zkernel/sql/functions/strings/normalization_functions.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
 #include "zkernel/sql/functions/strings/text_ciphers.h"
 #include "zkernel/sql/functions/strings/text_codes.h"
@@ -24,6 +25,7 @@ void RegisterFunctionClasses() {
   RegisterRandomFunctionClasses();
   RegisterStringFunctionClasses();
   RegisterTextCodeClasses();
+  RegisterNormalizationClasses();
   RegisterTextCipherClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
