@@ -434,15 +434,19 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
 
     // JSON functions
     F("ENode_Func_JSON_Length", "json_length", nullptr, kFuncCat_JSON, "json_length", kInt, 1, 1, u"inStr",
-      u"Returns the number of elements of the JSON array or object."),
+      u"Returns the number of elements in the outermost JSON array or object. Returns size of array if "
+      u"function was successfully completed, otherwise null.\n"),
     F("ENode_Func_JSON_Extract_Path", "json_extract_path", nullptr, kFuncCat_JSON, "json_extract_path", kText,
-      2, 3, u"inStr, inPath, inDelimiter = ','", u"Returns the JSON value found by path."),
+      2, 3, u"inStr, inPath, inDelimiter = ','", u"Returns JSON value pointed to by inPath"),
     F("ENode_Func_JSON_Typeof", "json_typeof", nullptr, kFuncCat_JSON, "json_typeof", kText, 1, 1, u"inVal",
-      u"Returns the type of the JSON value as a string."),
+      u"Returns the type of the outermost JSON value as a text string.Possible types are object, array, "
+      u"string, number, boolean, and null."),
     F("ENode_Func_JSON_Format", "json_format", nullptr, kFuncCat_JSON, "json_format", kText, 1, 1, u"inStr",
-      u"Returns the JSON string formatted for reading."),
+      u"Formatting JSON text."),
     F("ENode_Func_JSON_Insert", "json_insert", nullptr, kFuncCat_JSON, "json_insert", kText, 3, 4,
-      u"inStr, inPath, inNewValue, inDelimiter = ','", u"Insert new value in JSON string by path."),
+      u"inStr, inPath, inNewValue, inDelimiter = ','", u"Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, "
+      u"inNewValue will be inserted before target.If inStr section designated by path is in JSONB object, "
+      u"inNewValue will be inserted only if target does not exist."),
     F("ENode_Func_JSON_Set", "json_set", nullptr, kFuncCat_JSON, "json_set", kText, 3, 5,
       u"inStr, inPath, inNewValue, flagCreateMissing = TRUE, delimiter = ',' ]",
       u"Set new value in JSON string by path."),
@@ -453,8 +457,7 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       N, u"[inValue1,...,inValueN]", u"Creates a JSON array from the list of input arguments."),
     F("ENode_Func_JSON_Object", "json_object", nullptr, kFuncCat_JSON, "json_object", kText, 1, 2,
       u"inArray1 [, inArray2]",
-      u"Creates a JSON object from an array of keys and values, or from an array of keys and an array of "
-      u"values."),
+      u"Creates a JSON object from an array."),
 
     // Array functions
     F("ENode_Func_Length_Array", "array_length", nullptr, kFuncCat_Array, "array_length", kInt, 1, 1,

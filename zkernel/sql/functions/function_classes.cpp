@@ -1,6 +1,7 @@
 #include "zkernel/sql/functions/function_classes.h"
 
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
+#include "zkernel/sql/functions/json/json_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/functions/random/random_numbers.h"
@@ -27,6 +28,7 @@ void RegisterFunctionClasses() {
   RegisterTextCodeClasses();
   RegisterNormalizationClasses();
   RegisterTextCipherClasses();
+  RegisterJsonFunctionClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
