@@ -1,6 +1,7 @@
 #include "zkernel/sql/functions/function_classes.h"
 
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
+#include "zkernel/sql/functions/arrays/array_functions.h"
 #include "zkernel/sql/functions/json/json_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
@@ -29,6 +30,7 @@ void RegisterFunctionClasses() {
   RegisterNormalizationClasses();
   RegisterTextCipherClasses();
   RegisterJsonFunctionClasses();
+  RegisterArrayFunctionClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
