@@ -396,12 +396,13 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       u"Returns the value of the enumeration inEnumName that inValue names in the language of the locale "
       u"inLocaleName."),
     F("ENode_Func_Rand_String", "rand_string", "next_string_rand", kFuncCat_String, "RAND_STRING", kText, 1,
-      1, u"inLength", u"Returns a random string of inLength characters."),
+      1, u"inLength", u"Returns the random string of inLength length. "),
     F("ENode_Func_Rand_Binary", "rand_binary", "next_binary_rand", kFuncCat_String, "RAND_BINARY", kText, 1,
-      1, u"inLength", u"Returns a random binary value of inLength bytes."),
+      1, u"inLength", u"Returns the random binary data of inLength length. "),
     F("ENode_Func_Rand_RegExp_String", "rand_regexp", nullptr, kFuncCat_String, "RAND_REGEXP", kText, 1, 2,
       u"inPattern [, inRandValue]",
-      u"Returns a random string that matches the regular expression inPattern."),
+      u"Returns the random string following inPatern. inRandValue is used instead of internal random value if "
+      u"mentioned."),
     F("ENode_Func_BinaryLeft", "binary_left", nullptr, kFuncCat_String, "BINARY_LEFT", kText, 2, 2,
       u"data, Len", u"Returns the leftmost len bytes from the data in the HEX form."),
     F("ENode_Func_Get_Canonical_TZName", "getcanonicaltimezonename", nullptr, kFuncCat_String,

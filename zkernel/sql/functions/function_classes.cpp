@@ -5,7 +5,9 @@
 #include "zkernel/sql/functions/json/json_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
+#include "zkernel/sql/functions/random/random_dates.h"
 #include "zkernel/sql/functions/random/random_numbers.h"
+#include "zkernel/sql/functions/random/random_texts.h"
 #include "zkernel/sql/functions/strings/normalization_functions.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
 #include "zkernel/sql/functions/strings/text_ciphers.h"
@@ -25,6 +27,8 @@ void RegisterFunctionClasses() {
   RegisterArithmeticClasses();
   RegisterMathFunctionClasses();
   RegisterRandomFunctionClasses();
+  RegisterRandomDateClasses();
+  RegisterRandomTextClasses();
   RegisterStringFunctionClasses();
   RegisterTextCodeClasses();
   RegisterNormalizationClasses();
