@@ -3,6 +3,7 @@
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
 #include "zkernel/sql/functions/arrays/array_functions.h"
 #include "zkernel/sql/functions/json/json_functions.h"
+#include "zkernel/sql/functions/lists/list_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/functions/random/random_dates.h"
@@ -35,6 +36,7 @@ void RegisterFunctionClasses() {
   RegisterTextCipherClasses();
   RegisterJsonFunctionClasses();
   RegisterArrayFunctionClasses();
+  RegisterListFunctionClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
