@@ -27,7 +27,9 @@
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/function_classes.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
+#include "zkernel/sql/functions/system/enode_func_load_extension.h"
 #include "zkernel/sql/walker/formula_parser.h"
+#include "zkernel/startup/extension_loader.h"
 #include "zkernel/startup/icu_defaults.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zkernel/startup/object_system_setup.h"
@@ -56,6 +58,18 @@ namespace tqr {
 uint64_t gQSort_ItemsToUseThreads = 65536;
 
 namespace {
+
+// SQL's load_extension loads only what the extensions folders hold (with the
+// loader's owner and permission checks), never a file found elsewhere.
+void LoadExtensionForSql(std::string const& path, std::string const& entry, I_Database*) {
+  std::optional<std::filesystem::path> userFolder;
+  if (!gKernelInServerMode) userFolder = zsql::GetUserExtensionsFolder();
+  std::string const resolved = zsql::ResolveExtensionPath(path, zsql::GetKernelExtensionsFolder(), userFolder);
+  if (resolved == path)
+    throw xInternalError(ERR_INTERNAL_ERROR, static_cast<char16_t const*>(nullptr),
+                         String((path + ": no such extension in the extensions folders").c_str()).c_str());
+  zsql::LoadExtension(resolved, entry);
+}
 
 std::once_flag gIcuDecisionOnce;
 bool gMustSetIcuDefaults = false;
@@ -132,6 +146,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     internal::RegisterStandardValues();
     FillPowersOfTen();
     RegisterFunctionClasses();
+    SetExtensionFileLoader(&LoadExtensionForSql);
     RegisterBuiltinFunctions();
     zsql::register_standart_aggr_funcs();
     ReplayFunctionRegistrations();

@@ -10,6 +10,8 @@
 #include "zkernel/sql/functions/random/random_numbers.h"
 #include "zkernel/sql/functions/random/random_texts.h"
 #include "zkernel/sql/functions/strings/normalization_functions.h"
+#include "zkernel/sql/functions/system/enode_func_load_extension.h"
+#include "zkernel/sql/functions/system/service_texts.h"
 #include "zkernel/sql/functions/strings/string_function_classes.h"
 #include "zkernel/sql/functions/strings/text_ciphers.h"
 #include "zkernel/sql/functions/strings/text_codes.h"
@@ -37,6 +39,8 @@ void RegisterFunctionClasses() {
   RegisterJsonFunctionClasses();
   RegisterArrayFunctionClasses();
   RegisterListFunctionClasses();
+  RegisterLoadExtensionClass();
+  RegisterServiceTextClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
