@@ -2,6 +2,7 @@
 
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
 #include "zkernel/sql/functions/arrays/array_functions.h"
+#include "zkernel/sql/functions/formatting/enode_func_format.h"
 #include "zkernel/sql/functions/json/json_functions.h"
 #include "zkernel/sql/functions/lists/list_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
@@ -41,6 +42,7 @@ void RegisterFunctionClasses() {
   RegisterListFunctionClasses();
   RegisterLoadExtensionClass();
   RegisterServiceTextClasses();
+  RegisterFormatClass();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
