@@ -64,7 +64,8 @@ namespace {
 void LoadExtensionForSql(std::string const& path, std::string const& entry, I_Database*) {
   std::optional<std::filesystem::path> userFolder;
   if (!gKernelInServerMode) userFolder = zsql::GetUserExtensionsFolder();
-  std::string const resolved = zsql::ResolveExtensionPath(path, zsql::GetKernelExtensionsFolder(), userFolder);
+  std::string const resolved =
+      zsql::ResolveExtensionPath(path, zsql::GetKernelExtensionsFolder(), userFolder);
   if (resolved == path)
     throw xInternalError(ERR_INTERNAL_ERROR, static_cast<char16_t const*>(nullptr),
                          String((path + ": no such extension in the extensions folders").c_str()).c_str());

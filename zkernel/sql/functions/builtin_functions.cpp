@@ -81,16 +81,16 @@ constexpr char16_t const* kSleepHelp =
 
 constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     // Bitwise functions
-    F("ENode_Func_BitAnd", "bit_and", nullptr, kFuncCat_Bitwise, "BIT_AND", kInt, 2, 2, u"X, Y",
-      u"Returns the bitwise AND of X and Y."),
-    F("ENode_Func_BitOr", "bit_or", nullptr, kFuncCat_Bitwise, "BIT_OR", kInt, 2, 2, u"X, Y",
-      u"Returns the bitwise OR of X and Y."),
-    F("ENode_Func_BitXor", "bit_xor", nullptr, kFuncCat_Bitwise, "BIT_XOR", kInt, 2, 2, u"X, Y",
-      u"Returns the bitwise exclusive OR of X and Y."),
-    F("ENode_Func_BitNot", "bit_not", nullptr, kFuncCat_Bitwise, "BIT_NOT", kInt, 1, 1, u"X",
-      u"Returns X with every bit inverted."),
-    F("ENode_Func_BitCount", "bit_count", nullptr, kFuncCat_Bitwise, "BIT_COUNT", kInt, 1, 1, u"X",
-      u"Returns the number of bits that are set in X."),
+    F("ENode_Func_BitAnd", "bit_and", nullptr, kFuncCat_Bitwise, "BitAnd", kInt, 2, 2, u"X, Y",
+      u"Returns the bit AND for arguments X and Y."),
+    F("ENode_Func_BitOr", "bit_or", nullptr, kFuncCat_Bitwise, "BitOr", kInt, 2, 2, u"X, Y",
+      u"Returns the bit OR for arguments X and Y."),
+    F("ENode_Func_BitXor", "bit_xor", nullptr, kFuncCat_Bitwise, "BitXor", kInt, 2, 2, u"X, Y",
+      u"Returns the bit XOR for arguments X and Y."),
+    F("ENode_Func_BitNot", "bit_not", nullptr, kFuncCat_Bitwise, "BitNot", kInt, 1, 1, u"X",
+      u"Returns the inverted bits of argument X."),
+    F("ENode_Func_BitCount", "bit_count", nullptr, kFuncCat_Bitwise, "BitCount", kInt, 1, 1, u"X",
+      u"Returns the count of bits that are set in the argument X."),
     F("ENode_Func_Length", "length", nullptr, kFuncCat_Bitwise, "Char_Length", kInt, 1, 1, u"Str",
       u"Returns the length of the string str."),
 
@@ -322,26 +322,33 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       u"NULL. May have one or more arguments. A numeric argument is converted to its equivalent string "
       u"form."),
     F("ENode_Func_Left", "left", nullptr, kFuncCat_String, "LEFT", kText, 2, 2, u"Str, Len",
-      u"Returns the leftmost Len characters of Str."),
+      u"Returns the leftmost len characters from the string str."),
     F("ENode_Func_Right", "right", nullptr, kFuncCat_String, "RIGHT", kText, 2, 2, u"Str, Len",
-      u"Returns the rightmost Len characters of Str."),
+      u"Returns the rightmost len characters from the string str."),
     F("ENode_Func_SubStr", "substr", nullptr, kFuncCat_String, "SUBSTR", kText, 2, 3, u"Str, Pos [, Len]",
-      u"Returns the part of Str that starts at position Pos, Len characters long or up to its end."),
-    F("ENode_Func_Locate", "locate", nullptr, kFuncCat_String, "LOCATE", kInt, 2, 3, u"SubStr, Str, Pos = 0",
+      u"Returns substring len characters long from string str, starting at position pos. If parameter len is "
+      u"not specified then returns substring from string str, starting from position pos."),
+    F("ENode_Func_Locate", "locate", nullptr, kFuncCat_String, "Locate", kInt, 2, 3, u"SubStr, Str, Pos = 0",
       u"Returns the position of the first occurrence of substring substr in string str. If the parameter pos "
       u"is given, then search starts from the specified position. Returns 0 if substr is not in str."),
-    F("ENode_Func_Insert", "insert", "insert_str", kFuncCat_String, "INSERT", kText, 4, 4,
-      u"Str, Pos, Len, NewStr", u"Returns Str with the Len characters from position Pos replaced by NewStr."),
+    F("ENode_Func_Insert", "insert", "insert_str", kFuncCat_String, "Insert", kText, 4, 4,
+      u"Str, Pos, Len, NewStr",
+      u"Returns the string str, with the substring beginning at position pos and len characters long "
+      u"replaced by the string newstr. Returns the original string if pos is not within the length of the "
+      u"string. Replaces the rest of the string from position pos if len is not within the length of the "
+      u"rest of the string. Returns NULL if any argument is NULL."),
     F("ENode_Func_Replace", "replace", nullptr, kFuncCat_String, "REPLACE", kText, 3, 3,
-      u"Str, From_Str, To_Str", u"Returns Str with every occurrence of From_Str replaced by To_Str."),
+      u"Str, From_Str, To_Str",
+      u"Returns the string str with all occurrences of the string from_str replaced by the string to_str."),
     F("ENode_Func_RegExReplace", "regex_replace", nullptr, kFuncCat_String, "REGEX_REPLACE", kText, 3, 3,
       u"OriginalStr, PatternStr, ReplaceStr",
-      u"Zarquine uses IBM ICU library implementation of REGEX. The syntax of PatternStr is described in "
-      u"the regular expressions chapter of the ICU user guide."),
+      u"The regular expressions are those of the IBM ICU library. Their syntax is described in the regular "
+      u"expressions chapter of the ICU user guide "
+      u"(https://unicode-org.github.io/icu/userguide/strings/regexp.html)."),
     F("ENode_Func_Reverse", "reverse", nullptr, kFuncCat_String, "REVERSE", kText, 1, 1, u"Str",
-      u"Returns Str with its characters in reverse order."),
+      u"Returns the string str with the order of characters reversed."),
     F("ENode_Func_LTrim", "ltrim", nullptr, kFuncCat_String, "LTRIM", kText, 1, 2, u"str [, charSet]",
-      u"Returns the string str with leading space and, optionally charSet, characters removed."),
+      u"Returns the string str with left space and, optionally charSet, characters removed."),
     F("ENode_Func_RTrim", "rtrim", nullptr, kFuncCat_String, "RTRIM", kText, 1, 2, u"str, charSet = ' '",
       u"Returns the string str with space and, optionally charSet, characters removed."),
     F("ENode_Func_Trim", "btrim", nullptr, kFuncCat_String, "TRIM", kText, 1, 2, u"str [, charSet]",
@@ -351,25 +358,30 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_Lower", "lower", nullptr, kFuncCat_String, "LOWER", kText, 1, 1, u"Str",
       u"Returns the string str with all characters changed to lower case."),
     F("ENode_Func_Space", "space", nullptr, kFuncCat_String, "SPACE", kText, 1, 1, u"N",
-      u"Returns a string of N spaces."),
+      u"Returns a string consisting of N space characters."),
     F("ENode_Func_Repeat", "repeat", nullptr, kFuncCat_String, "REPEAT", kText, 2, 2, u"Str, Count",
-      u"Returns Str repeated Count times."),
+      u"Returns string that have string str repeated count times. If count < 0 returns empty string. Returns "
+      u"NULL if str or count is NULL."),
     F("ENode_Func_LPad", "lpad", nullptr, kFuncCat_String, "LPAD", kText, 3, 3, u"Str, Len, PadStr",
-      u"Returns Str, left-padded with PadStr to the length Len."),
+      u"Returns the string str, left-padded with the string padstr to a length of len characters. If str is "
+      u"longer than len, the return value is shortened to len characters."),
     F("ENode_Func_RPad", "rpad", nullptr, kFuncCat_String, "RPAD", kText, 3, 3, u"Str, Len, PadStr",
-      u"Returns Str, right-padded with PadStr to the length Len."),
+      u"Returns the string str, right-padded with the string padstr to a length of len characters. If str is "
+      u"longer than len, the return value is shortened to len characters."),
     F("ENode_Func_Normalize", "normalize", nullptr, kFuncCat_String, "Normalize", kText, 1, 2,
       u"inSourceStr [,inNormalizationMode = 'NFC']",
       u"Normalize a string.The string will be normalized according the specified normalization mode and "
       u"options.inSourceStr - the string to normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD)."),
     F("ENode_Func_Head", "head", nullptr, kFuncCat_String, "HEAD", kText, 2, 2, u"Str, CharSet",
-      u"Returns the leading part of Str up to the first character of CharSet."),
+      u"Returns the left substring of a Str that contains only characters from a CharSet. HEAD() allows "
+      u"using of operator NOT for Charset."),
     F("ENode_Func_Tail", "tail", nullptr, kFuncCat_String, "TAIL", kText, 2, 2, u"Str, CharSet",
-      u"Returns the part of Str behind the last character of CharSet."),
+      u"Returns the right substring of a Str that contains characters after all initial characters that are "
+      u"in CharSet. TAIL() allows the use of operator NOT for Charset."),
     F("ENode_Func_CHR", "chr", nullptr, kFuncCat_String, "CHR", kText, 1, 1, u"X",
       u"Returns symbol for X code."),
     F("ENode_Func_INITCAP", "initcap", nullptr, kFuncCat_String, "INITCAP", kText, 1, 1, u"Str",
-      u"Returns Str with the first letter of each word in upper case and the others in lower case."),
+      u"Returns the string Str with the first character in Upper case."),
     F("ENode_Func_RAWTOHEX", "rawtohex", nullptr, kFuncCat_String, "RAWTOHEX", kText, 1, 1, u"Str",
       u"Returns the string representing the string str in the HEX form (LE byte order)."),
     F("ENode_Func_HEX", "hex", nullptr, kFuncCat_String, "HEX", kText, 1, 1, u"Number",
@@ -401,7 +413,8 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       1, u"inLength", u"Returns the random binary data of inLength length. "),
     F("ENode_Func_Rand_RegExp_String", "rand_regexp", nullptr, kFuncCat_String, "RAND_REGEXP", kText, 1, 2,
       u"inPattern [, inRandValue]",
-      u"Returns the random string following inPatern. inRandValue is used instead of internal random value if "
+      u"Returns the random string following inPatern. inRandValue is used instead of internal random value "
+      u"if "
       u"mentioned."),
     F("ENode_Func_BinaryLeft", "binary_left", nullptr, kFuncCat_String, "BINARY_LEFT", kText, 2, 2,
       u"data, Len", u"Returns the leftmost len bytes from the data in the HEX form."),
@@ -445,7 +458,8 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_JSON_Format", "json_format", nullptr, kFuncCat_JSON, "json_format", kText, 1, 1, u"inStr",
       u"Formatting JSON text."),
     F("ENode_Func_JSON_Insert", "json_insert", nullptr, kFuncCat_JSON, "json_insert", kText, 3, 4,
-      u"inStr, inPath, inNewValue, inDelimiter = ','", u"Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, "
+      u"inStr, inPath, inNewValue, inDelimiter = ','",
+      u"Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, "
       u"inNewValue will be inserted before target.If inStr section designated by path is in JSONB object, "
       u"inNewValue will be inserted only if target does not exist."),
     F("ENode_Func_JSON_Set", "json_set", nullptr, kFuncCat_JSON, "json_set", kText, 3, 5,
@@ -457,8 +471,7 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_JSON_Build_Array", "json_build_array", nullptr, kFuncCat_JSON, "json_build_array", kText, 0,
       N, u"[inValue1,...,inValueN]", u"Creates a JSON array from the list of input arguments."),
     F("ENode_Func_JSON_Object", "json_object", nullptr, kFuncCat_JSON, "json_object", kText, 1, 2,
-      u"inArray1 [, inArray2]",
-      u"Creates a JSON object from an array."),
+      u"inArray1 [, inArray2]", u"Creates a JSON object from an array."),
 
     // Array functions
     F("ENode_Func_Length_Array", "array_length", nullptr, kFuncCat_Array, "array_length", kInt, 1, 1,
@@ -466,8 +479,7 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_Array_Append", "array_append", nullptr, kFuncCat_Array, "array_append", kArray, 2, 2,
       u"inArray, inNewItem", u"Appends one more item to the inArray and returns this Array."),
     F("ENode_Func_Array_Concat", "array_concat", nullptr, kFuncCat_Array, "array_concat", kArray, 2, 2,
-      u"inFirstArray, inSecondArray",
-      u"Concatenate two arrays and returns the resulting Array."),
+      u"inFirstArray, inSecondArray", u"Concatenate two arrays and returns the resulting Array."),
     F("ENode_Func_Array_Prepend", "array_prepend", nullptr, kFuncCat_Array, "array_prepend", kArray, 2, 2,
       u"inValue, inArray", u"Append an element to the beginning of an array."),
     F("ENode_Func_Array_Position", "array_position", nullptr, kFuncCat_Array, "array_position", kInt, 2, 3,
@@ -485,10 +497,10 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_Array_Remove", "array_remove", nullptr, kFuncCat_Array, "array_remove", kArray, 2, 2,
       u"inArray, inValue", u"Remove all elements equal to the given value from the array."),
     F("ENode_Func_Array_Replace", "array_replace", nullptr, kFuncCat_Array, "array_replace", kArray, 3, 3,
-      u"inArray, inValue, inNewValue", u"Replace each array element equal to the given value with a new value."),
+      u"inArray, inValue, inNewValue",
+      u"Replace each array element equal to the given value with a new value."),
     F("ENode_Func_Array_Set", "array_set", nullptr, kFuncCat_Array, "array_set", kArray, 3, 3,
-      u"inArray, inIndex, inNewValue",
-      u"Set array inIndex's element to the given new value."),
+      u"inArray, inIndex, inNewValue", u"Set array inIndex's element to the given new value."),
     F("ENode_Func_Array_To_String", "array_to_string", nullptr, kFuncCat_Array, "array_to_string", kText, 2,
       3, u"inArray, inDelimiter, inNullString",
       u"Concatenates array elements using supplied delimiter and optional null string."),

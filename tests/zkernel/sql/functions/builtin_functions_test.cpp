@@ -197,15 +197,15 @@ TEST(BuiltinFunctions, ShowListsTheCatalogueInKeyOrder) {
   EXPECT_EQ(Utf8(byName.at("abs")->mResultTypeName), "NULL");
 }
 
-// No node class of the catalogue is in the kernel yet: creation refuses,
+// A row whose node class the kernel does not have (the sequences') refuses,
 // naming the class, and never makes a node that would compute nothing.
 TEST(BuiltinFunctions, ACreatorWithoutItsNodeClassRefusesNamingTheClass) {
   try {
-    MakeFuncByName(Arguments(1), nullptr, "Sqrt");
+    MakeFuncByName(Arguments(1), nullptr, "NextVal");
     FAIL() << "a node was made";
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-    EXPECT_NE(Utf8(error.get_Param(1)).find("ENode_Func_Sqrt"), std::string::npos);
+    EXPECT_NE(Utf8(error.get_Param(1)).find("ENode_Func_Int_Seq_NextVal"), std::string::npos);
   }
 }
 
@@ -246,9 +246,11 @@ TEST(BuiltinFunctions, TheArgumentCountIsCheckedBeforeTheNodeIsMade) {
       {"PI", 1, ERR_METHOD_PARAMS_TOO_MUCH, "0"},
       {"get_fields_as_string_exclude", 3, ERR_METHOD_PARAMS_TOO_FEW, "4"},
       {"week", 4, ERR_METHOD_PARAMS_TOO_MUCH, "3"},
-      // Counts within the bounds reach the creator.
-      {"md5", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
-      {"pi", 0, ERR_FEATURE_NOT_SUPPORTED, nullptr},
+      // Counts within the bounds reach the creator, which makes the node or
+      // refuses a class the kernel does not have.
+      {"md5", 1, 0, nullptr},
+      {"pi", 0, 0, nullptr},
+      {"nextval", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.mName) + " with " + std::to_string(c.mArguments));

@@ -132,7 +132,8 @@ ItemComparison CompareItems(I_Value* left, I_Value* right, I_ENode::ResultType k
     return left->get_Double() == right->get_Double() ? ItemComparison::kEqual : ItemComparison::kDifferent;
   }
   if (kind == I_ENode::kResult_STRING && leftKind == kind && rightKind == kind)
-    return left->get_String(-1) == right->get_String(-1) ? ItemComparison::kEqual : ItemComparison::kDifferent;
+    return left->get_String(-1) == right->get_String(-1) ? ItemComparison::kEqual
+                                                         : ItemComparison::kDifferent;
   return ItemComparison::kNotComparable;
 }
 
@@ -200,7 +201,8 @@ String ArrayFunction::get_String(uint32_t record, int32_t maxLength) {
 char16_t* ArrayFunction::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = get_String(record, capacity);
   if (mIsNull) return nullptr;
-  return CopyUnitsTo(std::u16string_view(text.getBuffer(), static_cast<size_t>(text.length())), buffer, capacity);
+  return CopyUnitsTo(std::u16string_view(text.getBuffer(), static_cast<size_t>(text.length())), buffer,
+                     capacity);
 }
 
 int32_t ArrayFunction::CalcStringLength(uint32_t record) {
@@ -353,7 +355,8 @@ smart_ptr<I_Value> ENode_Func_Array_Fill::Compute(uint32_t record) {
   I_ValueArray* items = nullptr;
   smart_ptr<I_Value> result = NewArray(source->get_ItemsType(), source->get_DimSize(), items);
   smart_ptr<I_Value> const value = ItemOfNode(Arg(2), record);
-  for (uint32_t i = 1; i <= source->get_DimSize(); ++i) items->put_ValueAt(i, value ? value->Clone(true) : nullptr);
+  for (uint32_t i = 1; i <= source->get_DimSize(); ++i)
+    items->put_ValueAt(i, value ? value->Clone(true) : nullptr);
   return result;
 }
 
@@ -387,9 +390,10 @@ int64_t ENode_Func_Length_Array::get_LLong(uint32_t record) {
 }
 
 ENode_Func_Array_Position::ENode_Func_Array_Position() {
-  Describe("array_position", kFuncCat_Array, 2, 3, u"inArray, inValue, inStartPosition",
-           u"Returns the subscript of the first occurrence of the second argument in the array, starting at the "
-           u"element indicated by the third argument or at the first element (array must be one-dimensional)");
+  Describe(
+      "array_position", kFuncCat_Array, 2, 3, u"inArray, inValue, inStartPosition",
+      u"Returns the subscript of the first occurrence of the second argument in the array, starting at the "
+      u"element indicated by the third argument or at the first element (array must be one-dimensional)");
 }
 
 int64_t ENode_Func_Array_Position::get_LLong(uint32_t record) {
@@ -494,7 +498,8 @@ bool ENode_Func_Array_To_String::Compute(uint32_t record, int32_t bound, std::u1
 }
 
 ENode_Func_Array_To_JSON::ENode_Func_Array_To_JSON() {
-  Describe("array_to_json", kFuncCat_Array, 1, 2, u"inArray1 [, inFormatBool]", u"Returns the array as a JSON array.");
+  Describe("array_to_json", kFuncCat_Array, 1, 2, u"inArray1 [, inFormatBool]",
+           u"Returns the array as a JSON array.");
 }
 
 int32_t ENode_Func_Array_To_JSON::CalcStringLength(uint32_t record) {
@@ -528,7 +533,8 @@ smart_ptr<I_Value> ENode_Array_Element::Select(uint32_t record) {
   smart_ptr<I_Value> const array = ReadArrayArgument(*get_Arg(1), record, items);
   if (!array) return Null(smart_ptr<I_Value>());
   uint32_t const index = static_cast<uint32_t>(get_Arg(2)->get_LLong(record));
-  if (get_Arg(2)->get_IsNull() || index == 0 || index > items->get_DimSize()) return Null(smart_ptr<I_Value>());
+  if (get_Arg(2)->get_IsNull() || index == 0 || index > items->get_DimSize())
+    return Null(smart_ptr<I_Value>());
   smart_ptr<I_Value> item = ItemAt(*items, index);
   mIsNull = !item;
   return item;
@@ -557,7 +563,8 @@ String ENode_Array_Element::get_String(uint32_t record, int32_t maxLength) {
 char16_t* ENode_Array_Element::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = get_String(record, capacity);
   if (mIsNull) return nullptr;
-  return CopyUnitsTo(std::u16string_view(text.getBuffer(), static_cast<size_t>(text.length())), buffer, capacity);
+  return CopyUnitsTo(std::u16string_view(text.getBuffer(), static_cast<size_t>(text.length())), buffer,
+                     capacity);
 }
 
 smart_ptr<I_Value> ENode_Array_Element::get_Array(uint32_t record) {

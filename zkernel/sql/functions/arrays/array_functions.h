@@ -68,17 +68,17 @@ class ArrayFunction : public ENode_Func {
   I_ENode& Arg(uint32_t position) const { return *mArgs[position - 1]; }
 };
 
-#define ZQ_ARRAY_FUNCTION(Class)                                        \
-  class Class final : public ArrayFunction {                           \
-   public:                                                              \
-    Class();                                                            \
+#define ZQ_ARRAY_FUNCTION(Class)                                          \
+  class Class final : public ArrayFunction {                              \
+   public:                                                                \
+    Class();                                                              \
     smart_ptr<I_Node> Clone() const override { return new Class(*this); } \
-                                                                        \
-   protected:                                                           \
-    smart_ptr<I_Value> Compute(uint32_t record) override;               \
-                                                                        \
-   private:                                                             \
-    Class(Class const&) = default;                                      \
+                                                                          \
+   protected:                                                             \
+    smart_ptr<I_Value> Compute(uint32_t record) override;                 \
+                                                                          \
+   private:                                                               \
+    Class(Class const&) = default;                                        \
   }
 
 ZQ_ARRAY_FUNCTION(ENode_Func_Array_Append);
@@ -93,15 +93,15 @@ ZQ_ARRAY_FUNCTION(ENode_Func_JSON_To_Array);
 
 #undef ZQ_ARRAY_FUNCTION
 
-#define ZQ_ARRAY_MEASURE(Class)                                         \
-  class Class final : public ENode_Func_Int {                          \
-   public:                                                              \
-    Class();                                                            \
+#define ZQ_ARRAY_MEASURE(Class)                                           \
+  class Class final : public ENode_Func_Int {                             \
+   public:                                                                \
+    Class();                                                              \
     smart_ptr<I_Node> Clone() const override { return new Class(*this); } \
-    int64_t get_LLong(uint32_t record) override;                        \
-                                                                        \
-   private:                                                             \
-    Class(Class const&) = default;                                      \
+    int64_t get_LLong(uint32_t record) override;                          \
+                                                                          \
+   private:                                                               \
+    Class(Class const&) = default;                                        \
   }
 
 ZQ_ARRAY_MEASURE(ENode_Func_Length_Array);

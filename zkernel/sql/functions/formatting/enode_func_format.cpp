@@ -91,7 +91,9 @@ I_ValueFormater& ENode_Func_Format::FormatterFor(uint32_t record) {
     String const name = get_Arg(3)->get_String(record, -1);
     if (!get_Arg(3)->get_IsNull()) kind = FormatKindOf(name);
   }
-  String const locale = mArgCount >= 4 ? TextOf(get_Arg(4), record) : mArgCount >= 2 ? mDatabaseLocale : String();
+  String const locale = mArgCount >= 4   ? TextOf(get_Arg(4), record)
+                        : mArgCount >= 2 ? mDatabaseLocale
+                                         : String();
   if (!mFormatter || kind != mKind || pattern != mPattern || locale != mLocale) {
     smart_ptr<I_ValueFormater> made = CreateLocalValueFormater(&pattern, kind, &locale);
     if (!made) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FORMAT without a value formatter");

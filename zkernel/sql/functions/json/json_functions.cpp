@@ -104,7 +104,8 @@ String JsonTextOfValue(I_Value const* value) {
     }
     if (dateTime) {
       buffer[length++] = 'T';
-      clock(dateTime->get_Hours(), dateTime->get_Minutes(), dateTime->get_Seconds(), dateTime->get_Milliseconds());
+      clock(dateTime->get_Hours(), dateTime->get_Minutes(), dateTime->get_Seconds(),
+            dateTime->get_Milliseconds());
     } else if (time) {
       clock(time->get_Hours(), time->get_Minutes(), time->get_Seconds(), time->get_Milliseconds());
     }
@@ -222,7 +223,8 @@ int32_t JsonPathFunction::CalcStringLength(uint32_t record) {
   int32_t const length = Arg(1).get_MaxStringLength(record);
   // A change may lengthen the text by the new value and its key.
   int32_t extra = 0;
-  for (uint32_t i = 2; i <= mConstantArgs && i <= mArgCount; ++i) extra += Arg(i).get_MaxStringLength(record) + 4;
+  for (uint32_t i = 2; i <= mConstantArgs && i <= mArgCount; ++i)
+    extra += Arg(i).get_MaxStringLength(record) + 4;
   return mConstantArgs > 2 ? length + extra : length;
 }
 
@@ -240,7 +242,8 @@ void JsonPathFunction::SplitPath(uint32_t record) {
   size_t start = 0;
   for (;;) {
     size_t const found = separator.empty() ? std::u16string_view::npos : text.find(separator, start);
-    std::u16string_view const key = text.substr(start, found == std::u16string_view::npos ? text.npos : found - start);
+    std::u16string_view const key =
+        text.substr(start, found == std::u16string_view::npos ? text.npos : found - start);
     mKeys.emplace_back(key.data(), static_cast<int>(key.size()));
     if (found == std::u16string_view::npos) return;
     start = found + separator.size();
@@ -293,10 +296,11 @@ bool ENode_Func_JSON_Extract_Path::Compute(uint32_t record, int32_t bound, std::
 // ---- json_insert and json_set
 
 ENode_Func_JSON_Insert::ENode_Func_JSON_Insert() : JsonPathFunction(4, 3) {
-  Describe("json_insert", kFuncCat_JSON, 3, 4, u"inStr, inPath, inNewValue, inDelimiter = ','",
-           u"Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, "
-           u"inNewValue will be inserted before target.If inStr section designated by path is in JSONB object, "
-           u"inNewValue will be inserted only if target does not exist.");
+  Describe(
+      "json_insert", kFuncCat_JSON, 3, 4, u"inStr, inPath, inNewValue, inDelimiter = ','",
+      u"Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, "
+      u"inNewValue will be inserted before target.If inStr section designated by path is in JSONB object, "
+      u"inNewValue will be inserted only if target does not exist.");
 }
 
 bool ENode_Func_JSON_Insert::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
@@ -387,7 +391,8 @@ bool ENode_Func_JSON_Build_Array::Compute(uint32_t record, int32_t bound, std::u
 // ---- json_object
 
 ENode_Func_JSON_Object::ENode_Func_JSON_Object() {
-  Describe("json_object", kFuncCat_JSON, 1, 2, u"inArray1 [, inArray2]", u"Creates a JSON object from an array.");
+  Describe("json_object", kFuncCat_JSON, 1, 2, u"inArray1 [, inArray2]",
+           u"Creates a JSON object from an array.");
 }
 
 int32_t ENode_Func_JSON_Object::CalcStringLength(uint32_t record) {
@@ -405,8 +410,9 @@ bool ENode_Func_JSON_Object::Compute(uint32_t record, int32_t bound, std::u16str
   smart_ptr<I_Value> second;
   if (mArgCount >= 2) {
     second = Arg(2).get_Array(record);
-    values = second && !second->get_IsNull() ? static_cast<I_ValueArray*>(second->QueryInterface(kIID_ValueArray))
-                                             : nullptr;
+    values = second && !second->get_IsNull()
+                 ? static_cast<I_ValueArray*>(second->QueryInterface(kIID_ValueArray))
+                 : nullptr;
     // Keys and values pair up one to one.
     if (values == nullptr || values->get_DimSize() != keys->get_DimSize()) return false;
   } else if (keys->get_DimSize() % 2 != 0) {

@@ -51,7 +51,8 @@ std::vector<std::u16string_view> SplitList(std::u16string_view text, std::u16str
 // ---- GetListCount
 
 ENode_Func_GetListCount::ENode_Func_GetListCount() {
-  Describe("GetListCount", kFuncCat_List, 1, 2, u"inList, delimiter = ','", u"Returns items count in the passed list.");
+  Describe("GetListCount", kFuncCat_List, 1, 2, u"inList, delimiter = ','",
+           u"Returns items count in the passed list.");
 }
 
 int64_t ENode_Func_GetListCount::get_LLong(uint32_t record) {
@@ -119,8 +120,8 @@ bool ENode_Func_SortList::Compute(uint32_t record, int32_t, std::u16string_view&
   bool const ascending = flags[0];
   std::stable_sort(items.begin(), items.end(), [&](std::u16string_view a, std::u16string_view b) {
     int32_t compareStatus = 0;
-    int const order = collator->Compare(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                        &compareStatus);
+    int const order = collator->Compare(a.data(), static_cast<int>(a.size()), b.data(),
+                                        static_cast<int>(b.size()), &compareStatus);
     return ascending ? order < 0 : order > 0;
   });
   mResult = String();

@@ -133,10 +133,11 @@ bool Tanh(double x, double& r) {
   return true;
 }
 
-constexpr MathFunctionKind kSqrt{"Sqrt", kFuncCat_Numeric, u"Returns the non-negative square root of X.", &Sqrt};
-constexpr MathFunctionKind kExp{"Exp", kFuncCat_Numeric,
-                                u"Returns the value e (the base of natural algorithm), raised to the power of X.",
-                                &Exp};
+constexpr MathFunctionKind kSqrt{"Sqrt", kFuncCat_Numeric, u"Returns the non-negative square root of X.",
+                                 &Sqrt};
+constexpr MathFunctionKind kExp{
+    "Exp", kFuncCat_Numeric,
+    u"Returns the value e (the base of natural algorithm), raised to the power of X.", &Exp};
 constexpr MathFunctionKind kLn{"Ln", kFuncCat_Numeric, u"Returns the natural logarithm of X.", &Ln};
 constexpr MathFunctionKind kLog2{"Log2", kFuncCat_Numeric, u"Returns the base-2 logarithm of X.", &Log2};
 constexpr MathFunctionKind kLog10{"Log10", kFuncCat_Numeric, u"Returns the base-10 logarithm of X.", &Log10};
@@ -147,16 +148,19 @@ constexpr MathFunctionKind kCos{"Cos", kFuncCat_Trigonometry,
                                 u"Returns the cosine of X, where X is given in radians.", &Cos};
 constexpr MathFunctionKind kTan{"Tan", kFuncCat_Trigonometry,
                                 u"Returns the tangent of X, where X is given in radians.", &Tan};
-constexpr MathFunctionKind kASin{"ASin", kFuncCat_Trigonometry,
-                                 u"Returns the arc sine of X, that is, the value whose sine is X. Returns NULL if "
-                                 u"X is not in the range [-1, +1].",
-                                 &ASin};
-constexpr MathFunctionKind kACos{"ACos", kFuncCat_Trigonometry,
-                                 u"Returns the arc cosine of X, that is, the value whose cosine is X. Returns NULL "
-                                 u"if X is not in the range [-1, +1].",
-                                 &ACos};
+constexpr MathFunctionKind kASin{
+    "ASin", kFuncCat_Trigonometry,
+    u"Returns the arc sine of X, that is, the value whose sine is X. Returns NULL if "
+    u"X is not in the range [-1, +1].",
+    &ASin};
+constexpr MathFunctionKind kACos{
+    "ACos", kFuncCat_Trigonometry,
+    u"Returns the arc cosine of X, that is, the value whose cosine is X. Returns NULL "
+    u"if X is not in the range [-1, +1].",
+    &ACos};
 constexpr MathFunctionKind kATan{"ATan", kFuncCat_Trigonometry,
-                                 u"Returns the arc tangent of X, that is, the value whose tangent is X. ", &ATan};
+                                 u"Returns the arc tangent of X, that is, the value whose tangent is X. ",
+                                 &ATan};
 constexpr MathFunctionKind kSinh{"Sinh", kFuncCat_Trigonometry,
                                  u"Returns the hyperbolic sine of X, where X is given in radians.", &Sinh};
 constexpr MathFunctionKind kCosh{"Cosh", kFuncCat_Trigonometry,

@@ -118,7 +118,8 @@ int64_t ENode_Func_Rand_DateTime::get_LLong(uint32_t record) {
   // One time line of milliseconds: a day's 24:00 is the next day's 00:00.
   int64_t const first = DayNumberOf(lowDate) * kMillisecondsPerDay + MillisecondsOf(lowTime);
   int64_t const last = DayNumberOf(highDate) * kMillisecondsPerDay + MillisecondsOf(highTime);
-  if (last < first) ThrowReversed("Rand_DateTime", PackDateTime(lowDate, lowTime), PackDateTime(highDate, highTime));
+  if (last < first)
+    ThrowReversed("Rand_DateTime", PackDateTime(lowDate, lowTime), PackDateTime(highDate, highTime));
   mIsNull = false;
   int64_t const drawn = DrawInRange(first, last);
   int64_t day = drawn / kMillisecondsPerDay;

@@ -99,9 +99,10 @@ int64_t DrawInRange(int64_t lo, int64_t hi) {
 // ---- Rand
 
 ENode_Func_Rand::ENode_Func_Rand() {
-  Describe("Rand", kFuncCat_Numeric, 0, 1, u"[N]",
-           u"Returns the random value in 0-1 range. If a constant integer argument N is specified, it is used "
-           u"as the seed value, which produces a repeatable sequence of column values.");
+  Describe(
+      "Rand", kFuncCat_Numeric, 0, 1, u"[N]",
+      u"Returns the random value in 0-1 range. If a constant integer argument N is specified, it is used "
+      u"as the seed value, which produces a repeatable sequence of column values.");
 }
 
 double ENode_Func_Rand::get_Double(uint32_t record) {

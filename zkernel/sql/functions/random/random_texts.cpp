@@ -42,14 +42,16 @@ bool RandomText::Compute(uint32_t record, int32_t bound, std::u16string_view& re
   int64_t const count = bound > 0 && bound < length ? bound : length;
   char16_t* const units = mResult.Reserve(count);
   for (int64_t i = 0; i < count; ++i)
-    units[i] = mLetters ? static_cast<char16_t>(u'a' + DrawInRange(0, 25)) : static_cast<char16_t>(DrawInRange(0, 255));
+    units[i] = mLetters ? static_cast<char16_t>(u'a' + DrawInRange(0, 25))
+                        : static_cast<char16_t>(DrawInRange(0, 255));
   mResult.put_Length(static_cast<int32_t>(count));
   result = mResult.view();
   return true;
 }
 
 ENode_Func_Rand_String::ENode_Func_Rand_String() : RandomText(true) {
-  Describe("RAND_STRING", kFuncCat_String, 1, 1, u"inLength", u"Returns the random string of inLength length. ");
+  Describe("RAND_STRING", kFuncCat_String, 1, 1, u"inLength",
+           u"Returns the random string of inLength length. ");
 }
 
 ENode_Func_Rand_Binary::ENode_Func_Rand_Binary() : RandomText(false) {
@@ -60,9 +62,10 @@ ENode_Func_Rand_Binary::ENode_Func_Rand_Binary() : RandomText(false) {
 // ---- RAND_REGEXP
 
 ENode_Func_Rand_RegExp_String::ENode_Func_Rand_RegExp_String() {
-  Describe("RAND_REGEXP", kFuncCat_String, 1, 2, u"inPattern [, inRandValue]",
-           u"Returns the random string following inPatern. inRandValue is used instead of internal random value "
-           u"if mentioned.");
+  Describe(
+      "RAND_REGEXP", kFuncCat_String, 1, 2, u"inPattern [, inRandValue]",
+      u"Returns the random string following inPatern. inRandValue is used instead of internal random value "
+      u"if mentioned.");
 }
 
 ENode_Func_Rand_RegExp_String::ENode_Func_Rand_RegExp_String(ENode_Func_Rand_RegExp_String const& other)

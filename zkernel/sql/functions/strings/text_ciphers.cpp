@@ -144,7 +144,8 @@ bool ENode_Func_MD5::Compute(uint32_t record, int32_t, std::u16string_view& resu
   char digits[32];
   GetMD5(text, digits);
   for (int i = 0; i < 32; ++i)
-    mDigits[i] = static_cast<char16_t>(digits[i] >= 'A' && digits[i] <= 'F' ? digits[i] - 'A' + 'a' : digits[i]);
+    mDigits[i] =
+        static_cast<char16_t>(digits[i] >= 'A' && digits[i] <= 'F' ? digits[i] - 'A' + 'a' : digits[i]);
   result = std::u16string_view(mDigits, 32);
   return true;
 }
@@ -156,7 +157,9 @@ ENode_Func_FromBin::ENode_Func_FromBin() {
 }
 
 int32_t ENode_Func_FromBin::CalcStringLength(uint32_t record) {
-  return mArgCount == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(16LL * Arg(1).get_MaxStringLength(record), INT32_MAX));
+  return mArgCount == 0
+             ? 0
+             : static_cast<int32_t>(std::min<int64_t>(16LL * Arg(1).get_MaxStringLength(record), INT32_MAX));
 }
 
 bool ENode_Func_FromBin::Compute(uint32_t record, int32_t, std::u16string_view& result) {

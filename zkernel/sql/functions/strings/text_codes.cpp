@@ -28,8 +28,9 @@ void WriteHex(uint8_t const* bytes, size_t count, char16_t* target) {
 
 bool IsText(I_ENode::ResultType type) {
   return type != I_ENode::kResult_INT && type != I_ENode::kResult_DOUBLE && type != I_ENode::kResult_MONEY &&
-         type != I_ENode::kResult_DATE && type != I_ENode::kResult_TIME && type != I_ENode::kResult_DATETIME &&
-         type != I_ENode::kResult_POINTER && type != I_ENode::kResult_NULL;
+         type != I_ENode::kResult_DATE && type != I_ENode::kResult_TIME &&
+         type != I_ENode::kResult_DATETIME && type != I_ENode::kResult_POINTER &&
+         type != I_ENode::kResult_NULL;
 }
 
 }  // namespace
@@ -215,7 +216,8 @@ void ENode_Func_GREATEST::InitStringKind() {
 
 int32_t ENode_Func_GREATEST::CalcStringLength(uint32_t record) {
   int32_t longest = 0;
-  for (uint32_t i = 1; i <= mArgCount; ++i) longest = std::max(longest, get_Arg(i)->get_MaxStringLength(record));
+  for (uint32_t i = 1; i <= mArgCount; ++i)
+    longest = std::max(longest, get_Arg(i)->get_MaxStringLength(record));
   return longest;
 }
 

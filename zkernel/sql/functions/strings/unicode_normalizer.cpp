@@ -30,7 +30,8 @@ void UnicodeNormalizer::LoadMode(uint32_t record) {
   mMode = kNormalizeCompose;
   if (mModeArg == nullptr) return;
   String name = mModeArg->get_String(record, -1);
-  NormalizationForm const* const form = mModeArg->get_IsNull() ? nullptr : FindNormalizationForm(name.toUpper());
+  NormalizationForm const* const form =
+      mModeArg->get_IsNull() ? nullptr : FindNormalizationForm(name.toUpper());
   if (form == nullptr) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mOwnerName, "inNormalizationMode");
   mDataName = form->mDataName;
   mMode = form->mMode;
@@ -39,9 +40,8 @@ void UnicodeNormalizer::LoadMode(uint32_t record) {
 UNormalizer2 const* UnicodeNormalizer::GetInstance(uint32_t record) {
   if (!mModeIsConst) LoadMode(record);
   UErrorCode status = U_ZERO_ERROR;
-  UNormalizer2 const* const normalizer =
-      unorm2_getInstance(nullptr, mDataName, mMode == kNormalizeCompose ? UNORM2_COMPOSE : UNORM2_DECOMPOSE,
-                         &status);
+  UNormalizer2 const* const normalizer = unorm2_getInstance(
+      nullptr, mDataName, mMode == kNormalizeCompose ? UNORM2_COMPOSE : UNORM2_DECOMPOSE, &status);
   if (U_FAILURE(status) || normalizer == nullptr)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ICU could not create a Unicode normalizer.");
   return normalizer;
@@ -54,8 +54,8 @@ void UnicodeNormalizer::Normalize(uint32_t record, CharBuffer& result) {
   int32_t capacity = mText.length();
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t const needed =
-        unorm2_normalize(normalizer, mText.data(), mText.length(), result.Reserve(capacity), capacity, &status);
+    int32_t const needed = unorm2_normalize(normalizer, mText.data(), mText.length(),
+                                            result.Reserve(capacity), capacity, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       capacity = needed;
       continue;

@@ -68,9 +68,11 @@ smart_ptr<I_ENode> ENode_Func_LoadExtension::Preprocess_alg(Environment* environ
 int64_t ENode_Func_LoadExtension::get_LLong(uint32_t) {
   mIsNull = false;
   if (mIsLoaded) return 1;
-  if (!MayLoad()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "load_extension for a user who is no administrator");
+  if (!MayLoad())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "load_extension for a user who is no administrator");
   ExtensionFileLoader const loader = gLoader.load();
-  if (loader == nullptr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "load_extension without an extension loader");
+  if (loader == nullptr)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "load_extension without an extension loader");
   if (!IsPathInsideFolder(mPath))
     throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "load_extension", "inAbsOrRelativePath");
   loader(mPath, mEntryName, mDatabase);

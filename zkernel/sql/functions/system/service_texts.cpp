@@ -48,7 +48,8 @@ ENode_Func_KernelVersion::ENode_Func_KernelVersion() {
 }
 
 ENode_Func_DatabaseVersion::ENode_Func_DatabaseVersion() {
-  Describe("databaseVersion", kFuncCat_Service, 0, 0, u"", u"Returns the current version of database file format.");
+  Describe("databaseVersion", kFuncCat_Service, 0, 0, u"",
+           u"Returns the current version of database file format.");
 }
 
 smart_ptr<I_ENode> ENode_Func_DatabaseVersion::Preprocess_alg(Environment* environment) {

@@ -17,6 +17,7 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/functions/base/result_bases.h"
+#include "zkernel/sql/functions/builtin_functions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
@@ -513,6 +514,12 @@ class MakerScope {
 
 TEST(ENodeFunc, AClassMakerServesTheBuildersAndTheCatalogue) {
   MakerScope const scope("ENode_Func_Sqrt", &MakeFuncNodeOf<TestSqrt>);
+  // Without a catalogue maker of its own the class's builder maker serves the row.
+  FuncNodeMaker const catalogueMaker = SetFuncClassMaker("ENode_Func_Sqrt", nullptr);
+  struct Restore {
+    FuncNodeMaker mMaker;
+    ~Restore() { SetFuncClassMaker("ENode_Func_Sqrt", mMaker); }
+  } const restore{catalogueMaker};
 
   smart_ptr<FuncArguments> arguments(new FuncArguments);
   arguments->AddItem(Int(16));

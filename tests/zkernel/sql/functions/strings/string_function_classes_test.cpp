@@ -104,7 +104,7 @@ TEST(StringFunctionClasses, TheCatalogueMakesTheMeasuresByName) {
   EXPECT_NE(MakeFuncByName(ArgumentsOf({Text("abc")}), nullptr, "murmurhash"), nullptr);
 }
 
-TEST(StringFunctionClasses, TheCatalogueChecksCountsAndStillRefusesClassesNotBuilt) {
+TEST(StringFunctionClasses, TheCatalogueChecksCountsAndMakesTheNormalisingFunctions) {
   try {
     MakeFuncByName(ArgumentsOf({Text("a")}), nullptr, "substr");
     ADD_FAILURE() << "made with one argument";
@@ -112,11 +112,12 @@ TEST(StringFunctionClasses, TheCatalogueChecksCountsAndStillRefusesClassesNotBui
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_METHOD_PARAMS_TOO_FEW});
     EXPECT_EQ(test::Utf8(error.get_Param(2)), "2");
   }
-  // The Unicode normaliser is not in the kernel: its functions are refused.
-  EXPECT_EQ(test::ErrorOf([] { MakeFuncByName(ArgumentsOf({Text("a")}), nullptr, "normalize"); }),
-            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-  EXPECT_EQ(test::ErrorOf([] { MakeFuncByName(ArgumentsOf({Text("a")}), nullptr, "isnormalized"); }),
-            uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  // The functions over the Unicode normaliser are made.
+  EXPECT_EQ(test::ErrorOf([] { MakeFuncByName(ArgumentsOf({Text("a")}), nullptr, "normalize"); }), 0u);
+  EXPECT_EQ(test::ErrorOf([] {
+              MakeFuncByName(ArgumentsOf({Text("a"), Text("NFD")}), nullptr, "isnormalized");
+            }),
+            0u);
 }
 
 TEST(StringFunctionClasses, TheBuildersMakeTheNodesFromOperands) {

@@ -1,0 +1,86 @@
+// The built-in catalogue against its node classes: every row either makes a
+// node of its class, described as the class describes itself, or (for the
+// few classes the kernel does not have) refuses naming the class.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "test_func_node.h"
+#include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/sql/functions/builtin_functions.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+std::string Utf8(String const& text) {
+  return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
+}
+
+// The classes whose rows refuse: the sequences come with the sequence
+// objects; the record texts, record ids, enumerations and the diagnosis need
+// the query tables and the schema objects of the statement layer.
+bool IsNotBuiltHere(std::string const& className) {
+  static std::set<std::string> const kClasses = {
+      "ENode_Func_GetFieldsAsString_Include",
+      "ENode_Func_GetFieldsAsString_Exclude",
+      "ENode_Func_GetEnumList",
+      "ENode_Func_ConvertEnumValueTo",
+      "ENode_Func_ConvertEnumValueFrom",
+      "ENode_Func_LastRecID",
+      "ENode_Func_LastRecID_Of_Table",
+      "ENode_Func_LastLeftRecID_Of_Link",
+      "ENode_Func_LastRightRecID_Of_Link",
+      "ENode_Diagnose",
+  };
+  return kClasses.count(className) != 0 || className.find("_Seq_") != std::string::npos;
+}
+
+TEST(CatalogueClasses, EveryRowMakesItsNodeOrRefusesNamingTheClass) {
+  for (BuiltinFunction const& row : GetBuiltinFunctions()) {
+    SCOPED_TRACE(std::string(row.mName) + " (" + row.mClassName + ")");
+    if (IsNotBuiltHere(row.mClassName)) {
+      try {
+        MakeBuiltinNode(row);
+        ADD_FAILURE() << "a node was made";
+      } catch (xFeatureError const& error) {
+        EXPECT_NE(Utf8(error.get_Param(1)).find(row.mClassName), std::string::npos);
+      }
+      continue;
+    }
+    smart_ptr<I_FuncNode> node;
+    EXPECT_EQ(test::ErrorOf([&] { node = MakeBuiltinNode(row); }), 0u);
+    ASSERT_TRUE(node);
+    FuncInfo const made = node->get_Description();
+    EXPECT_EQ(made.mName, row.mDisplayName);
+    EXPECT_EQ(made.mMinArgs, row.mMinArgs);
+    EXPECT_EQ(made.mMaxArgs, row.mMaxArgs);
+  }
+}
+
+// The catalogue gives each node its row's texts: they must be the class's
+// own, or the catalogue would overwrite them with others.
+TEST(CatalogueClasses, EachRowDescribesItsClassAsTheClassDescribesItself) {
+  // Classes standing under rows of different display names.
+  std::set<std::string> const kShared = {"ENode_Func_Round", "ENode_Func_DateRound"};
+  for (BuiltinFunction const& row : GetBuiltinFunctions()) {
+    if (IsNotBuiltHere(row.mClassName) || kShared.count(row.mClassName) != 0) continue;
+    FuncNodeMaker const maker = FindFuncClassMaker(row.mClassName);
+    if (maker == nullptr) continue;  // made by the builders' maker, described by the row
+    SCOPED_TRACE(std::string(row.mName) + " (" + row.mClassName + ")");
+    FuncInfo const own = maker()->get_Description();
+    FuncInfo const listed = DescribeBuiltin(row);
+    EXPECT_EQ(own.mName, listed.mName);
+    EXPECT_EQ(own.mCategory, listed.mCategory);
+    EXPECT_EQ(own.mMinArgs, listed.mMinArgs);
+    EXPECT_EQ(own.mMaxArgs, listed.mMaxArgs);
+    EXPECT_EQ(Utf8(own.mParams), Utf8(listed.mParams));
+    EXPECT_EQ(Utf8(own.mHelp), Utf8(listed.mHelp));
+  }
+}
+
+}  // namespace
+}  // namespace tqr
