@@ -52,6 +52,11 @@ UCalendarPtr OpenDateFunctionCalendar(DTFormat const* format, char const* where)
   UErrorCode status = U_ZERO_ERROR;
   UCalendarPtr calendar = OpenKernelCalendar(&status);
   if (!calendar || U_FAILURE(status)) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, where);
+  // Dates and times here carry no zone: in a zone with daylight saving a
+  // lenient calendar would move the hours of a gap (02:30 on the day the
+  // clocks go forward) and double those of an overlap.
+  ucal_setTimeZone(calendar.get(), u"GMT", -1, &status);
+  if (U_FAILURE(status)) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, where);
   ucal_setAttribute(calendar.get(), UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, 1);
   ucal_setAttribute(calendar.get(), UCAL_FIRST_DAY_OF_WEEK,
                     WeeksStartOnMonday(format) ? UCAL_MONDAY : UCAL_SUNDAY);

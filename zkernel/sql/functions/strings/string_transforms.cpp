@@ -256,14 +256,17 @@ int32_t ENode_Func_Replace::CalcStringLength(uint32_t record) {
 
 namespace {
 
-// False when the pattern is not valid. The empty pattern is not one: it
-// would match between every two characters.
+// False for the empty pattern, which would match between every two
+// characters. A pattern the library refuses is the user's mistake, reported
+// as such rather than passed off as a NULL result.
 bool Compile(UserRegex& regex, std::u16string_view pattern, int32_t timeLimit) {
   if (pattern.empty()) {
     regex = UserRegex();
     return false;
   }
-  return regex.Compile(pattern, timeLimit);
+  if (!regex.Compile(pattern, timeLimit))
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "REGEX_REPLACE", "PatternStr");
+  return true;
 }
 
 }  // namespace

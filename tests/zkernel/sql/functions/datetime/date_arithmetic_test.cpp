@@ -111,16 +111,32 @@ TEST(DateAdd, AddsUnitsOfAPart) {
   }
 }
 
-TEST(DateAdd, HoursFollowTheDefaultZoneOverADaylightSavingChange) {
+// Zone-less values know no daylight saving: the default zone's clock change
+// neither skips nor repeats an hour of them.
+TEST(DateAdd, ZoneLessValuesIgnoreTheDefaultZonesDaylightSavingChange) {
   DefaultZone const berlin(u"Europe/Berlin");
   smart_ptr<FormatDatabase> database(new FormatDatabase());
-  // 02:00 to 03:00 of 2024-03-31 does not exist in Berlin.
-  smart_ptr<ENode_Func_Period_Add> hour = Prepared<ENode_Func_Period_Add>(
-      database.get(), {DateTimeNode(2024, 3, 31, 1, 30), Text("hour"), test::Number(1)});
-  EXPECT_EQ(Shown(*hour), "2024-03-31 03:30:00.000");
-  smart_ptr<ENode_Func_Period_Add> day = Prepared<ENode_Func_Period_Add>(
-      database.get(), {DateTimeNode(2024, 3, 30, 12, 0), Text("day"), test::Number(1)});
-  EXPECT_EQ(Shown(*day), "2024-03-31 12:00:00.000") << "a day keeps the wall-clock time";
+  // 02:00 to 03:00 of 2024-03-31 does not exist on Berlin's clocks.
+  struct Case {
+    char const* name;
+    smart_ptr<I_ENode> date;
+    char const* part;
+    int64_t delta;
+    std::string expected;
+  };
+  Case const cases[] = {
+      {"an hour into the gap", DateTimeNode(2024, 3, 31, 1, 30), "hour", 1, "2024-03-31 02:30:00.000"},
+      {"no change inside the gap", DateTimeNode(2024, 3, 31, 2, 30), "second", 0, "2024-03-31 02:30:00.000"},
+      {"a day onto the change", DateTimeNode(2024, 3, 30, 12, 0), "day", 1, "2024-03-31 12:00:00.000"},
+      {"an hour through the repeated hour", DateTimeNode(2024, 10, 27, 2, 30), "hour", 1,
+       "2024-10-27 03:30:00.000"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<ENode_Func_Period_Add> node =
+        Prepared<ENode_Func_Period_Add>(database.get(), {c.date, Text(c.part), test::Number(c.delta)});
+    EXPECT_EQ(Shown(*node), c.expected);
+  }
 }
 
 TEST(DateAdd, RefusesAPartThatIsNoLiteralOrADeltaThatIsNoInteger) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "string_nodes.h"
+#include "support/error_of.h"
 
 namespace tqr {
 namespace {
@@ -192,7 +193,6 @@ TEST(StringTransforms, RegExReplace) {
     Check({
         {"digits", [&] { return make("a1b22", "[0-9]+", "#"); }, "'a#b#'"},
         {"groups", [&] { return make("ab", "(a)(b)", "$2$1"); }, "'ba'"},
-        {"bad pattern", [&] { return make("abc", "(", "x"); }, "NULL"},
         {"bad group", [&] { return make("abc", "b", "$7"); }, "NULL"},
         {"case counts", [&] { return make("aA", "a", "x"); }, "'xA'"},
         {"longer result", [&] { return make("aaa", "a", "xyz"); }, "'xyzxyzxyz'"},
@@ -201,6 +201,11 @@ TEST(StringTransforms, RegExReplace) {
         {"bad group, no room", [&] { return make("abc", "b", "$7"); }, "NULL", 0},
     });
   }
+  // A pattern the library refuses is the user's error, not a NULL result: at
+  // preprocessing when it is constant, else when the record is evaluated.
+  EXPECT_EQ(test::ErrorOf([&] { constant("abc", "(", "x"); }), uint32_t{ERR_METHOD_WRONG_PARAM_VALUE});
+  smart_ptr<I_ENode> const bad = varying("abc", "(", "x");
+  EXPECT_EQ(test::ErrorOf([&] { bad->get_String(0, -1); }), uint32_t{ERR_METHOD_WRONG_PARAM_VALUE});
   Check({
       {"NULL source",
        [] {
