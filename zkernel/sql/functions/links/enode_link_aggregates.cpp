@@ -1,6 +1,7 @@
 #include "zkernel/sql/functions/links/enode_link_aggregates.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tqr {
@@ -120,11 +121,43 @@ T ExtremeOf(ENode_Link const& node, uint32_t record, Read read, bool greatest, b
   return Extreme(values, greatest);
 }
 
-String ExtremeText(ENode_Link const& node, uint32_t record, int32_t maxLength, bool greatest, bool& isNull) {
-  auto const read = [maxLength](I_ENode& field, uint32_t linked) {
-    return field.get_String(linked, maxLength);
+// The text of the extreme value, found in the field's own type: numbers and
+// dates by value, only texts by their characters (9 comes before 10).
+template <class Key>
+String ExtremeTextBy(ENode_Link const& node, uint32_t record, int32_t maxLength, bool greatest, bool& isNull,
+                     Key (*key)(I_ENode& field, uint32_t linked)) {
+  using Entry = std::pair<Key, String>;
+  auto const read = [maxLength, key](I_ENode& field, uint32_t linked) {
+    Key const value = key(field, linked);
+    if (field.get_IsNull()) return Entry{value, String()};
+    return Entry{value, field.get_String(linked, maxLength)};
   };
-  return ExtremeOf<String>(node, record, read, greatest, isNull);
+  std::vector<Entry> const values = node.LinkedValues<Entry>(record, read);
+  isNull = values.empty();
+  if (isNull) return String();
+  Entry const* result = &values.front();
+  for (Entry const& entry : values)
+    if (greatest ? result->first < entry.first : entry.first < result->first) result = &entry;
+  return result->second;
+}
+
+String ExtremeText(ENode_Link const& node, uint32_t record, int32_t maxLength, bool greatest, bool& isNull) {
+  switch (node.get_Arg(3)->get_ResultType()) {
+    case I_ENode::kResult_INT:
+    case I_ENode::kResult_DATE:
+    case I_ENode::kResult_TIME:
+    case I_ENode::kResult_DATETIME:
+    case I_ENode::kResult_POINTER:
+      return ExtremeTextBy<int64_t>(node, record, maxLength, greatest, isNull,
+                                    [](I_ENode& field, uint32_t linked) { return field.get_LLong(linked); });
+    case I_ENode::kResult_DOUBLE:
+    case I_ENode::kResult_MONEY:
+      return ExtremeTextBy<double>(node, record, maxLength, greatest, isNull,
+                                   [](I_ENode& field, uint32_t linked) { return field.get_Double(linked); });
+    default:
+      return ExtremeTextBy<String>(node, record, maxLength, greatest, isNull,
+                                   [](I_ENode& field, uint32_t linked) { return field.get_String(linked, -1); });
+  }
 }
 
 }  // namespace

@@ -83,9 +83,10 @@ TEST_F(LinkAggregates, MinAndMaxCompareNumbersAsNumbersAndTextsAsTexts) {
   smart_ptr<ENode_Link_Max> greatest = Prepared<ENode_Link_Max>(u"v");
   ExpectPerLeft<int64_t>(*least, {1, 9, std::nullopt, std::nullopt}, &LLong);
   ExpectPerLeft<int64_t>(*greatest, {2, 10, std::nullopt, std::nullopt}, &LLong);
-  // Read as texts, 9 is greater than 10.
-  ExpectPerLeft<std::string>(*greatest, {"2", "9", std::nullopt, std::nullopt}, &Text);
-  ExpectPerLeft<std::string>(*least, {"1", "10", std::nullopt, std::nullopt}, &Text);
+  // The text forms give the text of the number found as a number: 10 is
+  // greater than 9.
+  ExpectPerLeft<std::string>(*greatest, {"2", "10", std::nullopt, std::nullopt}, &Text);
+  ExpectPerLeft<std::string>(*least, {"1", "9", std::nullopt, std::nullopt}, &Text);
   smart_ptr<ENode_Link_Min> leastText = Prepared<ENode_Link_Min>(u"s");
   smart_ptr<ENode_Link_Max> greatestText = Prepared<ENode_Link_Max>(u"s");
   EXPECT_EQ(leastText->get_ResultType(), I_ENode::kResult_STRING);
