@@ -155,8 +155,9 @@ String ExtremeText(ENode_Link const& node, uint32_t record, int32_t maxLength, b
       return ExtremeTextBy<double>(node, record, maxLength, greatest, isNull,
                                    [](I_ENode& field, uint32_t linked) { return field.get_Double(linked); });
     default:
-      return ExtremeTextBy<String>(node, record, maxLength, greatest, isNull,
-                                   [](I_ENode& field, uint32_t linked) { return field.get_String(linked, -1); });
+      return ExtremeTextBy<String>(
+          node, record, maxLength, greatest, isNull,
+          [](I_ENode& field, uint32_t linked) { return field.get_String(linked, -1); });
   }
 }
 
