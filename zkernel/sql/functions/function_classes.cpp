@@ -4,6 +4,7 @@
 #include "zkernel/sql/functions/datetime/datetime_function_classes.h"
 #include "zkernel/sql/functions/formatting/enode_func_format.h"
 #include "zkernel/sql/functions/json/json_functions.h"
+#include "zkernel/sql/functions/lists/enum_functions.h"
 #include "zkernel/sql/functions/lists/list_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
@@ -40,6 +41,7 @@ void RegisterFunctionClasses() {
   RegisterJsonFunctionClasses();
   RegisterArrayFunctionClasses();
   RegisterListFunctionClasses();
+  RegisterEnumFunctionClasses();
   RegisterLoadExtensionClass();
   RegisterServiceTextClasses();
   RegisterFormatClass();

@@ -21,15 +21,12 @@ std::string Utf8(String const& text) {
 }
 
 // The classes whose rows refuse: the sequences come with the sequence
-// objects; the record texts, record ids, enumerations and the diagnosis need
+// objects; the record texts, record ids and the diagnosis need
 // the query tables and the schema objects of the statement layer.
 bool IsNotBuiltHere(std::string const& className) {
   static std::set<std::string> const kClasses = {
       "ENode_Func_GetFieldsAsString_Include",
       "ENode_Func_GetFieldsAsString_Exclude",
-      "ENode_Func_GetEnumList",
-      "ENode_Func_ConvertEnumValueTo",
-      "ENode_Func_ConvertEnumValueFrom",
       "ENode_Func_LastRecID",
       "ENode_Func_LastRecID_Of_Table",
       "ENode_Func_LastLeftRecID_Of_Link",
