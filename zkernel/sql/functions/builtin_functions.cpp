@@ -402,11 +402,10 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
       u"Returns '011010100' representation of binary data."),
     F("ENode_Func_ConvertEnumValueTo", "convert_enum_value_to", nullptr, kFuncCat_String,
       "ConvertEnumValueTo", kText, 2, 3, u"inEnumName, inValue, inLocaleName",
-      u"Returns the value of the enumeration inEnumName in the language of the locale inLocaleName."),
+      u"Returns inValue defined for specified inLocale (or the current client locale) for inEnumName type."),
     F("ENode_Func_ConvertEnumValueFrom", "convert_enum_value_from", nullptr, kFuncCat_String,
       "ConvertEnumValueFrom", kText, 2, 3, u"inEnumName, inValue, inLocaleName",
-      u"Returns the value of the enumeration inEnumName that inValue names in the language of the locale "
-      u"inLocaleName."),
+      u"Returns english value for inValue defined for inLocale (or client locale) for inEnumName type."),
     F("ENode_Func_Rand_String", "rand_string", "next_string_rand", kFuncCat_String, "RAND_STRING", kText, 1,
       1, u"inLength", u"Returns the random string of inLength length. "),
     F("ENode_Func_Rand_Binary", "rand_binary", "next_binary_rand", kFuncCat_String, "RAND_BINARY", kText, 1,
