@@ -281,22 +281,30 @@ constexpr auto kCatalogue = std::to_array<BuiltinFunction>({
     F("ENode_Func_Mod", "mod", nullptr, kFuncCat_Service, "%", kAny, 2, N, u"N, M [, ... ,argN]",
       u"Modulo (like the % operator in C). Returns the remainder of N divided by M."),
     F("ENode_Func_LastRecID", "last_recid", nullptr, kFuncCat_Service, "Last_RecID", kInt, 0, 1,
-      u"dbName = currentDb", u"Returns the record id of the last record added to the database."),
+      u"dbName = currentDb",
+      u"Returns the last RecID inserted in the database. If dbName is specified then returns the last RecID "
+      u"for the "
+      u"specified database. Otherwise for the current database."),
     F("ENode_Func_LastRecID_Of_Table", "last_recid_of_table", nullptr, kFuncCat_Service,
       "Last_RecID_Of_Table", kInt, 1, 2, u"[db_name = current_db], table_name",
-      u"Returns the record id of the last record added to the table."),
+      u"Returns the last RecID inserted in the particular table. If dbName is specified then table is "
+      u"seeking in "
+      u"that database, otherwise in the current database."),
     F("ENode_Func_LastLeftRecID_Of_Link", "last_left_recid_of_link", nullptr, kFuncCat_Service,
-      "Last_Left_RecID_Of_Link", kInt, 1, 2, u"[db_name = current_db], link_name",
-      u"Returns the record id of the left record of the last pair added to the link."),
+      "Last_Left_RecId_Of_Link", kInt, 1, 2, u"[db_name = current_db], link_name",
+      u"Returns the last left RecID (un)linked in the particular link. If dbName is specified then link is "
+      u"seeking "
+      u"in that database, otherwise in the current database."),
     F("ENode_Func_LastRightRecID_Of_Link", "last_right_recid_of_link", nullptr, kFuncCat_Service,
-      "Last_Right_RecID_Of_Link", kInt, 1, 2, u"[db_name = current_db], link_name",
-      u"Returns the record id of the right record of the last pair added to the link."),
+      "Last_Right_RecId_Of_Link", kInt, 1, 2, u"[db_name = current_db], link_name",
+      u"Returns the last right RecID (un)linked in the particular link. If dbName is specified then link is "
+      u"seeking in that database, otherwise in the current database."),
     F("ENode_Func_Current_UserID", "current_user_id", nullptr, kFuncCat_Service, "Current_UserID", kInt, 0, 0,
       u"", u"Returns current UserID."),
     F("ENode_Func_Current_User", "current_user_name", nullptr, kFuncCat_Service, "Current_UserName", kText, 0,
       0, u"Str", u"Returns current user login name."),
-    F("ENode_Diagnose", "diagnose_db", nullptr, kFuncCat_Service, "Diagnose_DB", kText, 0, 1,
-      u"[db_name = current_db]", u"Returns the report of a diagnosis of the database."),
+    F("ENode_Diagnose", "diagnose_db", nullptr, kFuncCat_Service, "Diagnose_db", kInt, 0, 1,
+      u"[db_name = current_db]", u"Returns 1 if db is ok 0 otherwise."),
     F("ENode_Func_KernelVersion", "version", nullptr, kFuncCat_Service, "kernelVersion", kText, 0, 0, u"",
       u"Returns the version of Zarquine engine (and therefore Zarquine Server itself)."),
     F("ENode_Func_DatabaseVersion", "databaseversion", nullptr, kFuncCat_Service, "databaseVersion", kInt, 0,

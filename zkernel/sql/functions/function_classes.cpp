@@ -17,6 +17,7 @@
 #include "zkernel/sql/functions/strings/text_codes.h"
 #include "zkernel/sql/functions/system/enode_func_load_extension.h"
 #include "zkernel/sql/functions/system/misc_function_classes.h"
+#include "zkernel/sql/functions/system/record_ids.h"
 #include "zkernel/sql/functions/system/service_texts.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/logic/logic_classes.h"
@@ -45,6 +46,7 @@ void RegisterFunctionClasses() {
   RegisterLoadExtensionClass();
   RegisterServiceTextClasses();
   RegisterFormatClass();
+  RegisterRecordIdClasses();
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();

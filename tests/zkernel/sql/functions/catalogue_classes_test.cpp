@@ -25,13 +25,8 @@ std::string Utf8(String const& text) {
 // the query tables and the schema objects of the statement layer.
 bool IsNotBuiltHere(std::string const& className) {
   static std::set<std::string> const kClasses = {
-      "ENode_Func_GetFieldsAsString_Include",
-      "ENode_Func_GetFieldsAsString_Exclude",
-      "ENode_Func_LastRecID",
-      "ENode_Func_LastRecID_Of_Table",
-      "ENode_Func_LastLeftRecID_Of_Link",
-      "ENode_Func_LastRightRecID_Of_Link",
-      "ENode_Diagnose",
+      "ENode_Func_GetFieldsAsString_Include", "ENode_Func_GetFieldsAsString_Exclude", "ENode_Func_LastRecID",
+      "ENode_Func_LastLeftRecID_Of_Link",     "ENode_Func_LastRightRecID_Of_Link",
   };
   return kClasses.count(className) != 0 || className.find("_Seq_") != std::string::npos;
 }
