@@ -64,7 +64,7 @@ TEST(LoadExtension, OnlyPathsInsideTheFoldersAreTaken) {
     EXPECT_EQ(IsPathInsideFolder(c.mPath), c.mInside);
   }
   LoaderScope const scope(nullptr);
-  EXPECT_EQ(test::ErrorOf([] { Call<ENode_Func_LoadExtension>({Text("/tmp/x.so")}); }),
+  EXPECT_EQ(test::ErrorOf([] { Call<ENode_Func_LoadExtension>({Text("/opt/x.so")}); }),
             uint32_t{ERR_METHOD_WRONG_PARAM_VALUE});
   EXPECT_TRUE(Loaded().empty());
 }
