@@ -6,6 +6,7 @@
 #include "zkernel/sql/functions/json/json_functions.h"
 #include "zkernel/sql/functions/lists/enum_functions.h"
 #include "zkernel/sql/functions/lists/list_functions.h"
+#include "zkernel/sql/functions/lists/record_text.h"
 #include "zkernel/sql/functions/numeric/arithmetic_classes.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/functions/random/random_dates.h"
@@ -43,6 +44,7 @@ void RegisterFunctionClasses() {
   RegisterArrayFunctionClasses();
   RegisterListFunctionClasses();
   RegisterEnumFunctionClasses();
+  RegisterRecordTextClasses();
   RegisterLoadExtensionClass();
   RegisterServiceTextClasses();
   RegisterFormatClass();

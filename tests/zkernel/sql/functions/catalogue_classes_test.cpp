@@ -21,12 +21,13 @@ std::string Utf8(String const& text) {
 }
 
 // The classes whose rows refuse: the sequences come with the sequence
-// objects; the record texts, record ids and the diagnosis need
-// the query tables and the schema objects of the statement layer.
+// objects; the database's last record id and a link's last linked pair are
+// kept by no object the functions can ask.
 bool IsNotBuiltHere(std::string const& className) {
   static std::set<std::string> const kClasses = {
-      "ENode_Func_GetFieldsAsString_Include", "ENode_Func_GetFieldsAsString_Exclude", "ENode_Func_LastRecID",
-      "ENode_Func_LastLeftRecID_Of_Link",     "ENode_Func_LastRightRecID_Of_Link",
+      "ENode_Func_LastRecID",
+      "ENode_Func_LastLeftRecID_Of_Link",
+      "ENode_Func_LastRightRecID_Of_Link",
   };
   return kClasses.count(className) != 0 || className.find("_Seq_") != std::string::npos;
 }
