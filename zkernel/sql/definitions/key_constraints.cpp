@@ -11,6 +11,8 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/full_text_names.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -44,6 +46,14 @@ void Node_Tbl_Constraint_Key::PrintBody(I_OStream& stream) {
   PrintNodeValueIfSet(stream, mIndexStyle, "IndexStyle");
   if (mColumns) mColumns->Print(stream);
   stream.IndentLeft();
+}
+
+void Node_Tbl_Constraint_Key::CheckNames(SqlEnvironment& environment) const {
+  CheckNameIsFree();
+  if (mName.isEmpty() || !environment.mSqlDatabase) return;
+  if (I_DatabaseEx* database = environment.mSqlDatabase->get_DatabaseObject();
+      database && IsFullTextIndexName(*database, mName))
+    throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
 }
 
 uint32_t Node_Tbl_Constraint_Key::ColumnCount() const {
@@ -102,7 +112,7 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
 
 // ---- UNIQUE and INDEX
 
-void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment&) {
+void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment& environment) {
   if (ColumnCount() == 1 && mTable && mLevel == 0) {
     StWarningsModeSaver quiet;
     I_Field& field = FieldNamed(ColumnName(1));
@@ -111,11 +121,11 @@ void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment&) {
     if (!IsUnique() && field.get_Indexed())
       throw xConstraintError(ERR_CONSTRAINT_FIELD_ALREADY_INDEXED, field.get_Name().c_str());
   }
-  CheckNameIsFree();
+  CheckNames(environment);
 }
 
-void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment&) {
-  CheckNameIsFree();
+void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment& environment) {
+  CheckNames(environment);
 }
 
 void Node_Tbl_Constraint_Indexing::Execute(SqlEnvironment& environment, Node_Explain*) {
@@ -144,14 +154,14 @@ void Node_Tbl_Constraint_Primary::RefuseSeveralColumns() const {
   if (ColumnCount() > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Multiple field based constraint");
 }
 
-void Node_Tbl_Constraint_Primary::PreprocessSql(SqlEnvironment&) {
+void Node_Tbl_Constraint_Primary::PreprocessSql(SqlEnvironment& environment) {
   RefuseSeveralColumns();
   if (!mTable) return;
   if (I_Constraint* existing = TableObject().get_PrimaryKey())
     throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, mTable->get_Name().c_str(),
                            mName.isEmpty() ? u"[AUTO GENERATED]" : mName.c_str(),
                            existing->get_Name().c_str());
-  CheckNameIsFree();
+  CheckNames(environment);
 }
 
 void Node_Tbl_Constraint_Primary::CheckForTable(SqlEnvironment&) {
