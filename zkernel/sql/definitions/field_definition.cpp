@@ -66,7 +66,6 @@ void Node_FieldDef::Print(I_OStream& stream) {
   PrintFlag(stream, mHashed, "mHashed");
   PrintFlag(stream, mCompressed, "mCompressed");
   PrintFlag(stream, mAutoIncrement, "mAutoIncrement");
-  PrintFlag(stream, mTemporary, "Temporary");
   stream.IndentLeft();
 }
 
