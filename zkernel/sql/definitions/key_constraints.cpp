@@ -51,9 +51,12 @@ void Node_Tbl_Constraint_Key::PrintBody(I_OStream& stream) {
 void Node_Tbl_Constraint_Key::CheckNames(SqlEnvironment& environment) const {
   CheckNameIsFree();
   if (mName.isEmpty() || !environment.mSqlDatabase) return;
-  if (I_DatabaseEx* database = environment.mSqlDatabase->get_DatabaseObject();
-      database && IsFullTextIndexName(*database, mName))
-    throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
+  I_DatabaseEx* database = environment.mSqlDatabase->get_DatabaseObject();
+  if (!database) return;
+  if (IsFullTextIndexName(*database, mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
+  // The constraint's index takes its name: no other index may bear it.
+  StWarningsModeSaver quiet;
+  if (database->get_Index(mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
 }
 
 uint32_t Node_Tbl_Constraint_Key::ColumnCount() const {

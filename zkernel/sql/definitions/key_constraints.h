@@ -34,9 +34,9 @@ class Node_Tbl_Constraint_Key : public Node_Tbl_Constraint {
   void PrintBody(I_OStream& stream) override;
   virtual char const* BodyLabel() const = 0;
 
-  // A named constraint may not take the name of a full-text index of the
-  // database (xIndexError ERR_INDEX_EXISTS), nor of a constraint of the
-  // table.
+  // A named constraint may not take the name of a constraint of the table,
+  // nor of an index of the database, full-text ones included (xIndexError
+  // ERR_INDEX_EXISTS).
   void CheckNames(SqlEnvironment& environment) const;
 
   uint32_t ColumnCount() const;
