@@ -54,7 +54,9 @@ void Node_Tbl_Constraint_Key::CheckNames(SqlEnvironment& environment) const {
   I_DatabaseEx* database = environment.mSqlDatabase->get_DatabaseObject();
   if (!database) return;
   if (IsFullTextIndexName(*database, mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
-  // The constraint's index takes its name: no other index may bear it.
+  // The constraint's index takes its name: no other index may bear it. (A
+  // table being created has no field yet whose index could.)
+  if (!mTable) return;
   StWarningsModeSaver quiet;
   if (database->get_Index(mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
 }
