@@ -92,10 +92,11 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
   bool const temporary = table.get_IsTemporary();
   auto* own = dynamic_cast<Field_Imp*>(&field);
   bool const reserved = own && get_Kind() != kConstraint_PrimaryKey;
-  // An index the field has already keeps its name.
-  if (own && !field.get_Indexed()) own->put_IndexName(name);
+  String const previousIndexName = own ? own->get_IndexName() : String();
   if (reserved) own->RegisterConstraintName(name);
   try {
+    // An index the field has already keeps its name.
+    if (own && !field.get_Indexed()) own->put_IndexName(name);
     smart_ptr<const I_PropertyContainer> given(properties.get());
     smart_ptr<I_Constraint> made;
     if (reserved && mLevel == kConstraintLevel_Column)
@@ -107,6 +108,7 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
     // Stored with the table, and held over the records it already has.
     TableObject().RegisterConstraint(made);
   } catch (xException const&) {
+    if (own && !field.get_Indexed() && own->get_IndexName() == name) own->put_IndexName(previousIndexName);
     // A name reserved for a constraint that was not made is free again.
     if (reserved && !Constraints().get_ConstraintByName(name))
       if (I_DatabaseEx* database = DatabaseEx())
