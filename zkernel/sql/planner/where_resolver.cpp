@@ -309,6 +309,8 @@ smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
   smart_ptr<I_Value> low = SearchConstant(*operand.field, predicate.get_Arg(2));
   smart_ptr<I_Value> high = SearchConstant(*operand.field, predicate.get_Arg(3));
   if (!low || !high) return Scan(predicate);
+  // BETWEEN orders texts by their units, not by the field's collation.
+  if (FieldTypeToResultType(operand.field->get_Type()) == I_ENode::kResult_STRING) return Scan(predicate);
   smart_ptr<PNode> node(new PNode_Field_Range(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
                                               MakeRange(true, low, high, true)));
   return WrapPointedField(Negated(std::move(node), predicate.get_IsNot()), operand);
@@ -358,6 +360,9 @@ smart_ptr<PNode> WhereResolver::ResolveLike(ENode_Pred_Like& predicate, bool ign
   if (!operand.field || !IsTextField(*operand.field) || !IsConstant(pattern) ||
       (escape && !IsConstant(escape)))
     return Scan(predicate);
+  // ILIKE folds case by the collator its preparation found, which need
+  // not be the one the field's own search folds by: it is scanned.
+  if (ignoreCase) return Scan(predicate);
   smart_ptr<I_Value> value = pattern->get_Value();
   if (!value || value->get_IsNull() || pattern->get_IsNull() ||
       FieldTypeToResultType(value->get_Type()) != I_ENode::kResult_STRING)
@@ -392,9 +397,11 @@ smart_ptr<PNode> WhereResolver::ResolveLeftEqual(ENode_Pred& predicate, I_ENode&
   String text;
   smart_ptr<I_Value> value = TextConstant(*operand.field, predicate.get_Arg(2), text);
   if (!value) return Scan(predicate);
-  // left(X, n) holds at most n units: no text of another length equals it.
-  if (length != static_cast<int32_t>(text.length()))
+  // left(X, n) holds at most n units: no longer text equals it. A shorter
+  // one equals it where X is that very text, which the equality scans.
+  if (length < static_cast<int32_t>(text.length()))
     return smart_ptr<PNode>(new PNode_Select_None(mContext.get()));
+  if (length != static_cast<int32_t>(text.length())) return Scan(predicate);
   smart_ptr<I_FieldEx> field(operand.field);
   smart_ptr<PNode> node = fromRight ? smart_ptr<PNode>(new PNode_Field_Right(mContext.get(), field, value))
                                     : smart_ptr<PNode>(new PNode_Field_Left(mContext.get(), field, value));
