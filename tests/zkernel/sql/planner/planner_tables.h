@@ -26,8 +26,10 @@
 
 #include "support/formula_table.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/planner/logic_nodes.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/plan_node.h"
+#include "zkernel/sql/planner/scan_node.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -117,27 +119,28 @@ class PlannerTables : public FormulaTable {
     return found;
   }
 
-  // The node lines of a printed plan, without the lines of scanned
-  // expressions, each indented two blanks per level.
+  // The plan's node classes in print order, an AND's or OR's operands after
+  // it; "none" without a root.
   static std::string PlanShape(WhereCondition const& condition) {
     PlanContext* plan = condition.get_Plan();
-    if (!plan || !plan->get_Root()) return "none";
-    String text;
-    smart_ptr<String_Stream> stream(new String_Stream(text));
-    plan->get_Root()->Print(*stream);
-    std::string printed = text.getBufferUtf8();
+    return plan && plan->get_Root() ? ShapeOf(*plan->get_Root()) : "none";
+  }
+  static std::string ShapeOf(PNode& node) {
     std::string shape;
-    size_t start = 0;
-    while (start < printed.size()) {
-      size_t end = printed.find('\n', start);
-      if (end == std::string::npos) end = printed.size();
-      std::string line = printed.substr(start, end - start);
-      start = end + 1;
-      size_t first = line.find_first_not_of(" \t");
-      if (first == std::string::npos || line.compare(first, 6, "PNode_") != 0) continue;
-      if (!shape.empty()) shape += ' ';
-      shape += line.substr(first);
+    if (dynamic_cast<PNode_Scan*>(&node)) {
+      // A scan prints its expression too.
+      shape = "PNode_Scan";
+    } else {
+      String text;
+      smart_ptr<String_Stream> stream(new String_Stream(text));
+      node.PrintSelf(*stream);
+      shape = text.getBufferUtf8();
+      while (!shape.empty() && (shape.back() == '\n' || shape.back() == ' ')) shape.pop_back();
+      shape.erase(0, shape.find_first_not_of(' '));
     }
+    if (auto* logic = dynamic_cast<PNode_Pred*>(&node))
+      for (uint32_t i = 1; i <= logic->get_OperandCount(); ++i)
+        shape += " " + ShapeOf(*logic->get_Operand(i));
     return shape;
   }
 
