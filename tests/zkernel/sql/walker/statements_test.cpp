@@ -155,7 +155,7 @@ TEST_F(Statements, OutputClausesAreReadIntoTheSelect) {
 
 TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
   Case const cases[] = {
-      {"create table t (a int)", "refused CREATE TABLE"},
+      {"create table t as select 1", "refused CREATE TABLE AS"},
       {"create schema s", "refused CREATE SCHEMA"},
       {"alter schema s rename s2", "refused ALTER SCHEMA"},
       {"drop schema s cascade", "refused DROP SCHEMA"},
