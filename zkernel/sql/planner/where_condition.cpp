@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "zkernel/sql/planner/plan_context.h"
+#include "zkernel/sql/planner/plan_node.h"
+#include "zkernel/sql/planner/where_resolver.h"
 #include "zkernel/sql/predicates/enode_pred.h"
-#include "zkernel/sql/predicates/resolve_where.h"
 #include "zkernel/sql/predicates/truth_tests.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 
@@ -44,16 +46,24 @@ void WhereCondition::BuildPlan() {
     mPlan.reset();
     return;
   }
-  mPlan = std::make_unique<PlanContext>(mTable.get());
+  WhereResolver resolver(mTable.get(), mPredicate, std::make_unique<PlanContext>(mTable.get()));
+  smart_ptr<PNode> root = resolver.Resolve(mPredicate.get());
+  std::unique_ptr<PlanContext> plan = resolver.TakeContext();
+  plan->put_Root(std::move(root));
+  mPlan = std::move(plan);
 }
 
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent) {
+  StGlobalEngineLock lock;
   result = nullptr;
+  if (!condition.get_Table()) return;
   smart_ptr<Node_Explain> entry;
-  if (explainParent && condition.get_Table())
+  if (explainParent)
     entry = Node_Explain::AddEntry(explainParent, u"Table", condition.get_Table()->get_Name());
   if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
-  if (condition.get_Plan()) result = ResolveWhere(condition.get_Table(), condition.get_Predicate());
+  PlanContext* plan = condition.get_Plan();
+  if (plan && plan->get_Root()) result = plan->get_Root()->Find(nullptr, entry.get());
+  if (result && result->get_IsEmpty()) result = nullptr;
   if (entry) {
     entry->Finish(u"resolve WHERE statement");
     entry->mRows = result ? result->get_Count() : 0;
