@@ -1,6 +1,6 @@
-// A WHERE over one table is planned: with an index on the field, an equality
-// with a constant searches the index (the statement's EXPLAIN tells so), and
-// the rows are those a scan finds.
+// What the EXPLAIN of a statement over one table tells: a planned WHERE that
+// searches an index (and finds the rows a scan finds), the steps that shape
+// the rows, and the step of an INSERT.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace tqr::test {
 namespace {
 
-class IndexedWhere : public SqlSessionTest {
+class TableExplain : public SqlSessionTest {
  protected:
   // The first column of every row, and the statement's EXPLAIN text.
   std::vector<int64_t> Run(char16_t const* query, std::string& explain) const {
@@ -31,7 +31,7 @@ class IndexedWhere : public SqlSessionTest {
   }
 };
 
-TEST_F(IndexedWhere, AnEqualityUsesTheIndexAndFindsWhatAScanFinds) {
+TEST_F(TableExplain, AnEqualityUsesTheIndexAndFindsWhatAScanFinds) {
   mSql->SqlExecute(String(u"CREATE TABLE t (f LONG, n LONG)"));
   mSql->SqlExecute(String(u"INSERT INTO t VALUES (5, 1), (3, 2), (5, 3), (NULL, 4), (7, 5)"));
   char16_t const* const queries[] = {u"SELECT n FROM t WHERE f = 5 ORDER BY n",
@@ -52,6 +52,36 @@ TEST_F(IndexedWhere, AnEqualityUsesTheIndexAndFindsWhatAScanFinds) {
       EXPECT_NE(explain.find("FindValue(5)"), std::string::npos) << explain;
       EXPECT_NE(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
     }
+  }
+}
+
+// DISTINCT with ORDER BY sorts once; TABLE is shaped like a query.
+TEST_F(TableExplain, EachStepOfAStatementHasItsEntry) {
+  struct Case {
+    char16_t const* query;
+    std::vector<char const*> present;
+    std::vector<char const*> absent;
+  };
+  Case const cases[] = {
+      {u"SELECT DISTINCT a FROM t ORDER BY a", {"Single Table Without GROUP BY", "DISTINCT"}, {"ORDER BY :"}},
+      {u"SELECT a FROM t ORDER BY a LIMIT 2",
+       {"Single Table Without GROUP BY", "ORDER BY", "LIMIT"},
+       {"DISTINCT"}},
+      {u"TABLE t ORDER BY a LIMIT 1", {"ORDER BY", "LIMIT : TIME"}, {}},
+      {u"INSERT INTO t VALUES (9, 9), (8, 8)", {"Insert all values", "ROWS = 2"}, {}},
+      {u"INSERT INTO t (a) VALUES (7)", {"Insert some values"}, {}},
+      {u"INSERT INTO t DEFAULT VALUES", {"Insert default values"}, {}},
+  };
+  mSql->SqlExecute(String(u"CREATE TABLE t (a LONG, b LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (2, 1), (1, 2), (2, 3)"));
+  std::string explain;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.query).getBufferUtf8());
+    Run(c.query, explain);
+    for (char const* text : c.present)
+      EXPECT_NE(explain.find(text), std::string::npos) << text << "\n" << explain;
+    for (char const* text : c.absent)
+      EXPECT_EQ(explain.find(text), std::string::npos) << text << "\n" << explain;
   }
 }
 
