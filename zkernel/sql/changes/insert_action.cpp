@@ -2,6 +2,7 @@
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -108,7 +109,16 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
 
 void Node_Insert_Action::AddRecord() {
   uint32_t const recID = mTable->AddRecord();
+  if (recID != 0) mAddedThisRun.push_back(recID);
   if (mCollected && recID != 0) mCollected->Append(recID);
+}
+
+void Node_Insert_Action::UndoRun() {
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  std::vector<uint32_t> added = std::move(mAddedThisRun);
+  mAddedThisRun.clear();
+  if (!table) return;
+  for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
 }
 
 void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source) {

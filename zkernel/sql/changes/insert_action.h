@@ -36,6 +36,11 @@ class Node_Insert_Action : public SqlNode {
   // Runs the action while collecting the ids of the records it adds.
   smart_ptr<ArraySet> ExecuteCollecting(SqlEnvironment& environment, Node_Explain* explain);
 
+  // A statement that fails adds nothing: the records a run added so far are
+  // taken out again, without triggers, last first.
+  void BeginRun() { mAddedThisRun.clear(); }
+  void UndoRun();
+
   // Set by the statement before the action is prepared.
   smart_ptr<I_Table> mTable;
 
@@ -68,6 +73,7 @@ class Node_Insert_Action : public SqlNode {
   void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
 
   smart_ptr<ArraySet> mCollected;
+  std::vector<uint32_t> mAddedThisRun;
 };
 
 // INSERT INTO t DEFAULT VALUES: one record of the table's blank values.

@@ -80,10 +80,18 @@ void Node_Insert::PrepareReturning(SqlEnvironment& environment) {
 }
 
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  if (mReturning)
-    ExecuteReturning(environment, explain);
-  else
-    mAction->Execute(environment, explain);
+  mAction->BeginRun();
+  const uint32_t counted = environment.mAffectedCount;
+  try {
+    if (mReturning)
+      ExecuteReturning(environment, explain);
+    else
+      mAction->Execute(environment, explain);
+  } catch (...) {
+    mAction->UndoRun();
+    environment.mAffectedCount = counted;
+    throw;
+  }
 }
 
 void Node_Insert::ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain) {

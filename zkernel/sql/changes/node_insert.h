@@ -3,7 +3,7 @@
 // its source (insert_action.h); the records it adds count in the
 // environment's affected count. With RETURNING the run answers a cursor over
 // the added records, or with INTO assigns the last added record's values to
-// the variables.
+// the variables. A run that fails takes out the records it added.
 #pragma once
 
 #include "zkernel/sql/changes/insert_action.h"

@@ -52,11 +52,7 @@ class InsertTest : public ::testing::Test {
                                                           : cursor->get_Field(1)->get_Value()->get_LLong());
     return values;
   }
-  void MakeTable() const {
-    smart_ptr<I_Table> table = Kernel().CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
-    table->CreateField(String(u"a"), kTypeLong, kFieldFlagNullable, nullptr);
-    table->CreateField(String(u"b"), kTypeLong, kFieldFlagNullable, nullptr);
-  }
+  void MakeTable() const { Execute(u"CREATE TABLE t (a LONG, b LONG)"); }
 
   TempFolder mFolder;
   smart_ptr<zsql::I_SqlDatabase> mSql;
@@ -95,11 +91,15 @@ TEST_F(InsertTest, ARowTooWideWritesNothing) {
 
 TEST_F(InsertTest, ADatabaseBuiltThroughSqlReopensWithItsRows) {
   MakeTable();
+  Execute(u"CREATE INDEX ia ON t (a)");
   ASSERT_EQ(Execute(u"INSERT INTO t VALUES (1, 10), (2, 20), (NULL, 30)"), 3u);
   Close();
   Open(false);
   EXPECT_EQ(Column(u"SELECT a FROM t ORDER BY b"), (std::vector<int64_t>{1, 2, -1}));
   EXPECT_EQ(Column(u"SELECT b FROM t WHERE a = 2"), (std::vector<int64_t>{20}));
+  // Rows added after the reopening join those kept.
+  ASSERT_EQ(Execute(u"INSERT INTO t (a) VALUES (2)"), 1u);
+  EXPECT_EQ(Column(u"SELECT b FROM t WHERE a = 2 ORDER BY b"), (std::vector<int64_t>{-1, 20}));
 }
 
 }  // namespace
