@@ -13,6 +13,8 @@
 header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
+#include "zkernel/sql/tables/table_ref_builders.h"
+#include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
 
@@ -49,6 +51,11 @@ options {
     typedef tqr::zsql::OrderByElemPtr OrderByElemPtr;
     typedef tqr::zsql::StatementArrayPtr StatementArrayPtr;
     typedef tqr::zsql::TransactionPtr TransactionPtr;
+    typedef tqr::zsql::TableRefPtr TableRefPtr;
+    typedef tqr::zsql::TableRefsPtr TableRefsPtr;
+    typedef tqr::zsql::TableExprPtr TableExprPtr;
+    typedef tqr::zsql::InsertPtr InsertPtr;
+    typedef tqr::zsql::InsertActionPtr InsertActionPtr;
 }
 
 // ---------------------------------------------------------------- statements
@@ -75,6 +82,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=alter_table_statement
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
+      | r=insert_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -289,23 +297,89 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// Only SELECT and VALUES have nodes yet; the other query terms are refused
-// by name.
-query_expression_body returns [tqr::zsql::QueryPtr r]
+// Only SELECT, VALUES and TABLE have nodes yet; the other query terms are
+// refused by name.
+query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
     : ( options { generateAmbigWarnings = false; }
       : r=query_specification
       | r=values_query
+      | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
       | t:. { RefuseQueryTerm(t); }
       )
     ;
 
-query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; }
+query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( #("into" into=variable_name_list) )?
-        // FROM and the clauses after it come with the table expressions.
-        ( "from" { NotWalkedYet("FROM"); } )?
+        ( e=table_expression )?
+        ( NODE_PIVOT_FLAG { NotWalkedYet("PIVOT"); } )?
       )
-        { r = MakeQuerySelect(list, into, all); }
+        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); }
+    ;
+
+// ---------------------------------------------------------------- table expressions
+
+// FROM, then WHERE; grouping and windows come with their nodes.
+table_expression returns [tqr::zsql::TableExprPtr r] { TableRefsPtr from; bool distinct = false; ENodePtr where; }
+    : from=from_clause[distinct]
+      ( #("where" where=search_condition) )?
+      ( "group" { NotWalkedYet("GROUP BY"); } )?
+      ( "having" { NotWalkedYet("HAVING"); } )?
+      ( "window" { NotWalkedYet("WINDOW"); } )?
+        { r = tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
+    ;
+
+from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t; r = tqr::zsql::CreateTableRefArray(); }
+    : #("from" ( "distinct" { distinct = true; } )? ( t=table_reference { r->AddItem(t); } )* )
+    ;
+
+table_reference returns [tqr::zsql::TableRefPtr r]
+    : r=non_join_table
+    | "join" { NotWalkedYet("Joins"); }
+    | "pivot" { NotWalkedYet("PIVOT"); }
+    ;
+
+// A named table (its alias beside the name, or inside the DOT of a
+// qualified name), or a subquery with its alias.
+non_join_table returns [tqr::zsql::TableRefPtr r] { std::string q, n, a; QueryPtr s; }
+    : #(NODE_NON_JOIN_TABLE
+        ( n=identifier ( a=identifier )? { r = tqr::zsql::CreateNode_Table_NonJoin_Local(n, a); }
+        | #(DOT q=identifier n=identifier ( a=identifier )? )
+            { r = tqr::zsql::CreateNode_Table_NonJoin_Qualified(q, n, a); }
+        | s=query_expression ( a=identifier )? { r = tqr::zsql::CreateNode_Table_Derived(s, a); }
+        | NODE_TABLE_FUNCTION { NotWalkedYet("Table functions"); }
+        )
+      )
+    ;
+
+// ---------------------------------------------------------------- INSERT
+
+insert_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; InsertActionPtr a; InsertPtr i; }
+    : #(IMG_INSERT_INTO n=identifier
+        ( "default" { a = tqr::zsql::CreateNode_Insert_Default(); }
+        | a=insert_source
+        )
+          { i = tqr::zsql::CreateNode_Insert(n, a); r = i; }
+        ( "update" { NotWalkedYet("ON DUPLICATE KEY UPDATE"); } )?
+        ( returning_clause[*i] )?
+      )
+    ;
+
+// The column list, OVERRIDING ... VALUE (which changes nothing), then the
+// VALUES rows or a query.
+insert_source returns [tqr::zsql::InsertActionPtr r] { ENodeArrayPtr columns = NewArray(); QueryPtr q; }
+    : ( column_field_list[*columns] )?
+      ( "user" | "system" )?
+      ( q=values_query
+      | q=query_expression
+      )
+        { r = tqr::zsql::CreateNode_Insert_Source(columns, q); }
+    ;
+
+// Flat: the select list, then INTO and its variables.
+returning_clause[tqr::zsql::Node_Insert& i] { SelectListPtr list; VariableNameListPtr into; }
+    : "returning" list=select_list { i.mReturning = list; }
+      ( "into" into=variable_name_list { i.mIntoNames = into; } )?
     ;
 
 set_quantifier returns [bool all] { all = true; }
