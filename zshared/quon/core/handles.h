@@ -167,12 +167,22 @@ class I_Callable_Generic : public virtual Any {
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
+  static Union<I_Callable_Generic, None> cast(internal::Argument argument);
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
   static Generic<I_Callable_Generic> const& getClass();
+  // Its instantiation for the result type Any.
+  static Class_Generic const& classAny();
   // The type of every callable value (computed values evaluated, weak
-  // references resolved first).
+  // references resolved first); the same test naming I_Callable<Any>,
+  // I_Callable<None> or I_Callable<Untyped> as its part.
   static Type const& getType();
+  static Type const& getTypeAny();
+  static Type const& getTypeNone();
+  static Type const& getTypeUntyped();
+  // A new type of the callables whose result type conforms to
+  // `result_type`, naming `cls` (instances of `cls` conform to it).
+  static Type getTypeInstance(Type const& result_type, Class_Generic const& cls);
 };
 
 namespace internal {
